@@ -38,6 +38,8 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count)
         source.SetPosition(0);
         count = source.Size();
     }
+    if (count < 0)
+        return 0;
     const int32_t maxBuffer = 0xF000;
     std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(count, maxBuffer)));
     int64_t result = count;
@@ -88,8 +90,13 @@ int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 
 void TCustomMemoryStream::SaveToStream(TStream& stream)
 {
-    if (size_ != 0)
-        stream.WriteBuffer(memory_, static_cast<int32_t>(size_));
+    const char* p = static_cast<const char*>(memory_);
+    for (int64_t left = size_; left > 0;) {
+        int32_t chunk = static_cast<int32_t>(std::min<int64_t>(left, 1 << 30));
+        stream.WriteBuffer(p, chunk);
+        p += chunk;
+        left -= chunk;
+    }
 }
 
 namespace {
@@ -148,6 +155,8 @@ void TMemoryStream::SetCapacity(int64_t capacity)
 
 void TMemoryStream::SetSize(int64_t size)
 {
+    if (size < 0)
+        throw EStreamError("Invalid stream size");
     int64_t old = position_;
     if (size > capacity_ || size == 0)
         SetCapacity(size == 0 ? 0 : (size + 8191) & ~int64_t(8191));
