@@ -1,0 +1,83 @@
+// Dates and times as the rest of the system handles them: a TDateTime is a double counting days
+// since 1899-12-30, its fraction the time of day. Values before that day are negative; their
+// fraction still counts forward from midnight (-1.25 is 1899-12-29 06:00).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace rt {
+
+using TDateTime = double;
+
+constexpr int MSecsPerDay = 24 * 60 * 60 * 1000;
+
+// The locale's words and pictures for dates and times. Pictures use the FormatDateTime tokens;
+// "/" and ":" in them stand for DateSeparator and TimeSeparator.
+struct TDateTimeFormat {
+    char DateSeparator = '/';
+    char TimeSeparator = ':';
+    std::string ShortDateFormat;
+    std::string LongDateFormat;
+    std::string ShortTimeFormat;
+    std::string LongTimeFormat;
+    std::string TimeAMString;
+    std::string TimePMString;
+    std::string ShortMonthNames[12];  // [0] = January
+    std::string LongMonthNames[12];
+    std::string ShortDayNames[7];  // [0] = Sunday, so DayOfWeek - 1 indexes them
+    std::string LongDayNames[7];
+};
+
+// The settings of a Windows locale, its date pictures turned into FormatDateTime pictures.
+TDateTimeFormat DateTimeFormatFromLocale(LCID locale);
+// The process-wide settings: those of the user's locale, read once on first use.
+const TDateTimeFormat& DefaultDateTimeFormat();
+
+// The clock.
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+TDateTime NowUTC();
+
+// Building and taking apart. Encode raises EConvertError on a field out of range.
+bool IsLeapYear(int year);
+int DaysInAMonth(int year, int month);
+int DaysInMonth(TDateTime value);
+bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int minute, int second, int msec);
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute,
+                    int& second, int& msec);
+// 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(TDateTime value);
+// Moves by whole months, keeping the time of day; the day is clamped to the target month.
+TDateTime IncMonth(TDateTime value, int months = 1);
+
+// Texts.
+std::string FormatDateTime(const std::string& format, TDateTime value);
+std::string FormatDateTime(const std::string& format, TDateTime value,
+                           const TDateTimeFormat& settings);
+// Short date and long time; the time is left out at midnight.
+std::string DateTimeToStr(TDateTime value);
+std::string DateTimeToStr(TDateTime value, const TDateTimeFormat& settings);
+std::string DateToStr(TDateTime value);
+std::string DateToStr(TDateTime value, const TDateTimeFormat& settings);
+std::string TimeToStr(TDateTime value);
+std::string TimeToStr(TDateTime value, const TDateTimeFormat& settings);
+
+// Platform forms. None of them converts between time zones.
+TDateTime SystemTimeToDateTime(const SYSTEMTIME& time);
+void DateTimeToSystemTime(TDateTime value, SYSTEMTIME& time);
+// DOS date and time packed into 32 bits (2-second steps, years 1980..2107); 0 outside that.
+int DateTimeToFileDate(TDateTime value);
+TDateTime FileDateToDateTime(int fileDate);
+// FILETIME in its own time base; failures raise EConvertError.
+TDateTime FileTimeToDateTime(const FILETIME& time);
+FILETIME DateTimeToFileTime(TDateTime value);
+
+}  // namespace rt
