@@ -322,7 +322,7 @@ bool StartsWithWord(std::string_view text, size_t at, std::string_view word)
 
 class DateTimeWriter {
 public:
-    DateTimeWriter(TDateTime value, const TDateTimeFormat& settings)
+    DateTimeWriter(TDateTime value, const TFormatSettings& settings)
         : settings_(settings), f_(Decode(value))
     {
     }
@@ -345,7 +345,7 @@ private:
     }
     static bool TwelveHourClockFollows(std::string_view format, size_t from);
 
-    const TDateTimeFormat& settings_;
+    const TFormatSettings& settings_;
     const Fields f_;
     std::string out_;
     int depth_ = 0;
@@ -412,17 +412,17 @@ void DateTimeWriter::Append(std::string_view format)
             if (count <= 2)
                 Number(f_.month, count);
             else if (count == 3)
-                Name(settings_.ShortMonthNames, 12, f_.month);
+                Name(settings_.ShortMonthNames.data(), 12, f_.month);
             else
-                Name(settings_.LongMonthNames, 12, f_.month);
+                Name(settings_.LongMonthNames.data(), 12, f_.month);
             break;
         case 'D':
             if (count <= 2)
                 Number(f_.day, count);
             else if (count == 3)
-                Name(settings_.ShortDayNames, 7, f_.dayOfWeek);
+                Name(settings_.ShortDayNames.data(), 7, f_.dayOfWeek);
             else if (count == 4)
-                Name(settings_.LongDayNames, 7, f_.dayOfWeek);
+                Name(settings_.LongDayNames.data(), 7, f_.dayOfWeek);
             else if (count == 5)
                 Append(settings_.ShortDateFormat);
             else
@@ -504,7 +504,7 @@ void DateTimeWriter::Append(std::string_view format)
 }  // namespace
 
 std::string FormatDateTime(const std::string& format, TDateTime value,
-                           const TDateTimeFormat& settings)
+                           const TFormatSettings& settings)
 {
     DateTimeWriter writer(value, settings);
     writer.Append(format.empty() ? std::string_view("c") : std::string_view(format));
@@ -513,138 +513,37 @@ std::string FormatDateTime(const std::string& format, TDateTime value,
 
 std::string FormatDateTime(const std::string& format, TDateTime value)
 {
-    return FormatDateTime(format, value, DefaultDateTimeFormat());
+    return FormatDateTime(format, value, FormatSettings());
 }
 
-std::string DateTimeToStr(TDateTime value, const TDateTimeFormat& settings)
+std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings)
 {
     return FormatDateTime("c", value, settings);
 }
 
 std::string DateTimeToStr(TDateTime value)
 {
-    return DateTimeToStr(value, DefaultDateTimeFormat());
+    return DateTimeToStr(value, FormatSettings());
 }
 
-std::string DateToStr(TDateTime value, const TDateTimeFormat& settings)
+std::string DateToStr(TDateTime value, const TFormatSettings& settings)
 {
     return FormatDateTime("ddddd", value, settings);
 }
 
 std::string DateToStr(TDateTime value)
 {
-    return DateToStr(value, DefaultDateTimeFormat());
+    return DateToStr(value, FormatSettings());
 }
 
-std::string TimeToStr(TDateTime value, const TDateTimeFormat& settings)
+std::string TimeToStr(TDateTime value, const TFormatSettings& settings)
 {
     return FormatDateTime("tt", value, settings);
 }
 
 std::string TimeToStr(TDateTime value)
 {
-    return TimeToStr(value, DefaultDateTimeFormat());
-}
-
-// ---- Locale ------------------------------------------------------------------------------
-
-namespace {
-
-const char* const EnglishShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const EnglishLongMonths[12] = {"January",   "February", "March",    "April",
-                                           "May",       "June",     "July",     "August",
-                                           "September", "October",  "November", "December"};
-const char* const EnglishShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const EnglishLongDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                        "Thursday", "Friday", "Saturday"};
-
-std::string LocaleString(LCID locale, LCTYPE type, const char* fallback)
-{
-    char buffer[256];
-    const int length = GetLocaleInfoA(locale, type, buffer, sizeof buffer);
-    return length > 0 ? std::string(buffer, static_cast<size_t>(length - 1)) : fallback;
-}
-
-char LocaleChar(LCID locale, LCTYPE type, char fallback)
-{
-    const std::string text = LocaleString(locale, type, "");
-    return text.empty() ? fallback : text[0];
-}
-
-// Windows date pictures ("M/d/yyyy", "dd.MM.yyyy") in the form FormatDateTime reads: letters in
-// lower case and the locale's separator as "/", so that a changed DateSeparator still applies.
-// Quoted text stays as it is.
-std::string TranslateDatePicture(const std::string& picture, char separator)
-{
-    std::string result;
-    char quote = '\0';
-    for (size_t i = 0; i < picture.size(); ++i) {
-        const char c = picture[i];
-        if (quote != '\0') {
-            result += c;
-            if (c == quote)
-                quote = '\0';
-        } else if (IsLead(c) && i + 1 < picture.size()) {
-            result += c;
-            result += picture[++i];
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            result += c;
-        } else if (c == separator) {
-            result += '/';
-        } else {
-            result += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-    }
-    return result;
-}
-
-}  // namespace
-
-TDateTimeFormat DateTimeFormatFromLocale(LCID locale)
-{
-    TDateTimeFormat s;
-    s.DateSeparator = LocaleChar(locale, LOCALE_SDATE, '/');
-    s.TimeSeparator = LocaleChar(locale, LOCALE_STIME, ':');
-    s.ShortDateFormat =
-        TranslateDatePicture(LocaleString(locale, LOCALE_SSHORTDATE, "m/d/yy"), s.DateSeparator);
-    s.LongDateFormat = TranslateDatePicture(LocaleString(locale, LOCALE_SLONGDATE, "mmmm d, yyyy"),
-                                            s.DateSeparator);
-    s.TimeAMString = LocaleString(locale, LOCALE_S1159, "am");
-    s.TimePMString = LocaleString(locale, LOCALE_S2359, "pm");
-
-    // Time pictures are built from the clock settings: leading zero, 12/24 hours, marker place.
-    const std::string hour = LocaleString(locale, LOCALE_ITLZERO, "0") == "1" ? "hh" : "h";
-    std::string prefix, suffix;
-    if (LocaleString(locale, LOCALE_ITIME, "0") == "0") {
-        if (LocaleString(locale, LOCALE_ITIMEMARKPOSN, "0") == "0")
-            suffix = " AMPM";
-        else
-            prefix = "AMPM ";
-    }
-    s.ShortTimeFormat = prefix + hour + ":mm" + suffix;
-    s.LongTimeFormat = prefix + hour + ":mm:ss" + suffix;
-
-    for (int i = 0; i < 12; ++i) {
-        s.ShortMonthNames[i] =
-            LocaleString(locale, LOCALE_SABBREVMONTHNAME1 + i, EnglishShortMonths[i]);
-        s.LongMonthNames[i] = LocaleString(locale, LOCALE_SMONTHNAME1 + i, EnglishLongMonths[i]);
-    }
-    // Windows counts days from Monday (DAYNAME1) to Sunday (DAYNAME7).
-    for (int i = 0; i < 7; ++i) {
-        const int windowsDay = (i + 6) % 7;
-        s.ShortDayNames[i] =
-            LocaleString(locale, LOCALE_SABBREVDAYNAME1 + windowsDay, EnglishShortDays[i]);
-        s.LongDayNames[i] = LocaleString(locale, LOCALE_SDAYNAME1 + windowsDay, EnglishLongDays[i]);
-    }
-    return s;
-}
-
-const TDateTimeFormat& DefaultDateTimeFormat()
-{
-    static const TDateTimeFormat settings = DateTimeFormatFromLocale(LOCALE_USER_DEFAULT);
-    return settings;
+    return TimeToStr(value, FormatSettings());
 }
 
 }  // namespace rt

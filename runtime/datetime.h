@@ -3,6 +3,8 @@
 // fraction still counts forward from midnight (-1.25 is 1899-12-29 06:00).
 #pragma once
 
+#include "runtime/sysutils.h"
+
 #include <windows.h>
 
 #include <string>
@@ -13,27 +15,8 @@ using TDateTime = double;
 
 constexpr int MSecsPerDay = 24 * 60 * 60 * 1000;
 
-// The locale's words and pictures for dates and times. Pictures use the FormatDateTime tokens;
-// "/" and ":" in them stand for DateSeparator and TimeSeparator.
-struct TDateTimeFormat {
-    char DateSeparator = '/';
-    char TimeSeparator = ':';
-    std::string ShortDateFormat;
-    std::string LongDateFormat;
-    std::string ShortTimeFormat;
-    std::string LongTimeFormat;
-    std::string TimeAMString;
-    std::string TimePMString;
-    std::string ShortMonthNames[12];  // [0] = January
-    std::string LongMonthNames[12];
-    std::string ShortDayNames[7];  // [0] = Sunday, so DayOfWeek - 1 indexes them
-    std::string LongDayNames[7];
-};
-
-// The settings of a Windows locale, its date pictures turned into FormatDateTime pictures.
-TDateTimeFormat DateTimeFormatFromLocale(LCID locale);
-// The process-wide settings: those of the user's locale, read once on first use.
-const TDateTimeFormat& DefaultDateTimeFormat();
+// Locale settings come from the runtime's TFormatSettings (runtime/sysutils.h): every text
+// function has a form that takes an explicit record and one that uses FormatSettings().
 
 // The clock.
 TDateTime Now();
@@ -61,14 +44,14 @@ TDateTime IncMonth(TDateTime value, int months = 1);
 // Texts.
 std::string FormatDateTime(const std::string& format, TDateTime value);
 std::string FormatDateTime(const std::string& format, TDateTime value,
-                           const TDateTimeFormat& settings);
+                           const TFormatSettings& settings);
 // Short date and long time; the time is left out at midnight.
 std::string DateTimeToStr(TDateTime value);
-std::string DateTimeToStr(TDateTime value, const TDateTimeFormat& settings);
+std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings);
 std::string DateToStr(TDateTime value);
-std::string DateToStr(TDateTime value, const TDateTimeFormat& settings);
+std::string DateToStr(TDateTime value, const TFormatSettings& settings);
 std::string TimeToStr(TDateTime value);
-std::string TimeToStr(TDateTime value, const TDateTimeFormat& settings);
+std::string TimeToStr(TDateTime value, const TFormatSettings& settings);
 
 // Platform forms. None of them converts between time zones.
 TDateTime SystemTimeToDateTime(const SYSTEMTIME& time);

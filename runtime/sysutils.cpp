@@ -29,6 +29,38 @@ int LocaleInt(LCID locale, LCTYPE type, int fallback)
 
 } // namespace
 
+namespace {
+
+// Windows date pictures ("M/d/yyyy", "dd.MM.yyyy") in the form FormatDateTime reads: letters in
+// lower case and the locale's separator as "/", so that a changed DateSeparator still applies.
+// Quoted text stays as it is.
+std::string TranslateDatePicture(const std::string& picture, char separator)
+{
+    std::string result;
+    char quote = '\0';
+    for (size_t i = 0; i < picture.size(); ++i) {
+        const char c = picture[i];
+        if (quote != '\0') {
+            result += c;
+            if (c == quote)
+                quote = '\0';
+        } else if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < picture.size()) {
+            result += c;
+            result += picture[++i];
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            result += c;
+        } else if (c == separator) {
+            result += '/';
+        } else {
+            result += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
 TFormatSettings GetLocaleFormatSettings(LCID locale)
 {
     TFormatSettings s;
@@ -36,9 +68,10 @@ TFormatSettings GetLocaleFormatSettings(LCID locale)
     s.ThousandSeparator = LocaleChar(locale, LOCALE_STHOUSAND, s.ThousandSeparator);
     s.DateSeparator = LocaleChar(locale, LOCALE_SDATE, s.DateSeparator);
     s.TimeSeparator = LocaleChar(locale, LOCALE_STIME, s.TimeSeparator);
-    // Windows date pictures read the same in the runtime's date formatting.
-    s.ShortDateFormat = LocaleText(locale, LOCALE_SSHORTDATE, s.ShortDateFormat);
-    s.LongDateFormat = LocaleText(locale, LOCALE_SLONGDATE, s.LongDateFormat);
+    s.ShortDateFormat =
+        TranslateDatePicture(LocaleText(locale, LOCALE_SSHORTDATE, "M/d/yy"), s.DateSeparator);
+    s.LongDateFormat = TranslateDatePicture(LocaleText(locale, LOCALE_SLONGDATE, "MMMM d, yyyy"),
+                                            s.DateSeparator);
     // Time pictures are built from the locale's clock settings; ":" stands for TimeSeparator.
     const std::string hour = LocaleInt(locale, LOCALE_ITLZERO, 0) == 0 ? "h" : "hh";
     std::string prefix, suffix;

@@ -12,9 +12,9 @@ using namespace rt;
 namespace {
 
 // Written out rather than read from the machine, so the cases do not depend on its locale.
-TDateTimeFormat UsSettings()
+TFormatSettings UsSettings()
 {
-    TDateTimeFormat s;
+    TFormatSettings s;
     s.DateSeparator = '/';
     s.TimeSeparator = ':';
     s.ShortDateFormat = "m/d/yyyy";
@@ -87,14 +87,14 @@ TEST(DateTime, FormatDateTimePatterns)
         {Sample(), "t|tt", "1:05 PM|1:05:09 PM"},
         {Sample(), "hh'h'nn", "13h05"},
     };
-    const TDateTimeFormat us = UsSettings();
+    const TFormatSettings us = UsSettings();
     for (const auto& c : cases)
         EXPECT_EQ(FormatDateTime(c.format, c.value, us), c.expected) << c.format;
 }
 
 TEST(DateTime, SeparatorsComeFromTheSettings)
 {
-    TDateTimeFormat settings = UsSettings();
+    TFormatSettings settings = UsSettings();
     settings.DateSeparator = '.';
     settings.TimeSeparator = '.';
     EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", Sample(), settings), "02.01.2020 13.05");
@@ -107,13 +107,13 @@ TEST(DateTime, SeparatorsComeFromTheSettings)
 TEST(DateTime, LocaleSettings)
 {
     // The test environment runs with the US English locale.
-    const TDateTimeFormat& user = DefaultDateTimeFormat();
+    const TFormatSettings& user = FormatSettings();
     EXPECT_EQ(user.ShortDateFormat, "m/d/yyyy");
     EXPECT_EQ(user.LongTimeFormat, "h:mm:ss AMPM");
     EXPECT_EQ(DateTimeToStr(Sample()), "1/2/2020 1:05:09 PM");
 
     // Windows pictures are turned into lower-case pictures with "/" for the separator.
-    const TDateTimeFormat german = DateTimeFormatFromLocale(German);
+    const TFormatSettings german = GetLocaleFormatSettings(German);
     EXPECT_EQ(german.DateSeparator, '.');
     EXPECT_EQ(german.ShortDateFormat, "d/m/yyyy");
     EXPECT_EQ(german.LongTimeFormat, "hh:mm:ss");
@@ -125,7 +125,7 @@ TEST(DateTime, LocaleSettings)
 
 TEST(DateTime, DateTimeToStrLeavesOutMidnight)
 {
-    const TDateTimeFormat us = UsSettings();
+    const TFormatSettings us = UsSettings();
     const TDateTime day = EncodeDate(2020, 1, 2);
     EXPECT_EQ(DateTimeToStr(day, us), "1/2/2020");
     EXPECT_EQ(DateTimeToStr(day + EncodeTime(0, 0, 1, 0), us), "1/2/2020 12:00:01 AM");

@@ -182,7 +182,7 @@ TEST(FormatSettings, ReadFromTheLocale)
     EXPECT_EQ(en.DecimalSeparator, '.');
     EXPECT_EQ(en.ShortTimeFormat, "h:mm AMPM");
     EXPECT_EQ(en.LongTimeFormat, "h:mm:ss AMPM");
-    EXPECT_EQ(en.ShortDateFormat, "M/d/yyyy");
+    EXPECT_EQ(en.ShortDateFormat, "m/d/yyyy");
     EXPECT_EQ(en.ShortDayNames[0], "Sun");
     EXPECT_EQ(en.ShortMonthNames[11], "Dec");
     EXPECT_EQ(en.CurrencyString, "$");
