@@ -1,0 +1,188 @@
+#include "runtime/com.h"
+
+#include <cstdio>
+
+namespace rt {
+
+namespace {
+
+std::wstring AnsiToWide(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    int length =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                        length);
+    return result;
+}
+
+std::string WideToAnsi(const wchar_t* text, int count)
+{
+    if (count <= 0)
+        return {};
+    int length = WideCharToMultiByte(CP_ACP, 0, text, count, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, count, result.data(), length, nullptr, nullptr);
+    return result;
+}
+
+BSTR AllocBStr(const wchar_t* text, size_t length)
+{
+    if (text == nullptr || length == 0)
+        return nullptr;
+    BSTR result = SysAllocStringLen(text, static_cast<UINT>(length));
+    if (result == nullptr)
+        throw EOutOfMemory("Out of memory");
+    return result;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool Supports(IUnknown* instance, REFIID iid, void** out)
+{
+    if (out == nullptr)
+        return Supports(instance, iid);
+    *out = nullptr;
+    return instance != nullptr && SUCCEEDED(instance->QueryInterface(iid, out)) && *out != nullptr;
+}
+
+bool Supports(IUnknown* instance, REFIID iid)
+{
+    ComPtr<IUnknown> found;
+    return Supports(instance, iid, reinterpret_cast<void**>(found.GetAddressOf()));
+}
+
+std::string GUIDToString(const GUID& guid)
+{
+    char text[39];
+    std::snprintf(text, sizeof text, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+                  guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+GUID StringToGUID(std::string_view text)
+{
+    auto invalid = [&]() -> EConvertError {
+        return EConvertError("'" + std::string(text) + "' is not a valid GUID value");
+    };
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}' || text[9] != '-' ||
+        text[14] != '-' || text[19] != '-' || text[24] != '-')
+        throw invalid();
+    // Reads count hex digits from position; every other position must be a digit.
+    auto hex = [&](size_t position, int count) {
+        unsigned long long value = 0;
+        for (int i = 0; i < count; ++i) {
+            int digit = HexValue(text[position + static_cast<size_t>(i)]);
+            if (digit < 0)
+                throw invalid();
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        return value;
+    };
+    GUID guid{};
+    guid.Data1 = static_cast<unsigned long>(hex(1, 8));
+    guid.Data2 = static_cast<unsigned short>(hex(10, 4));
+    guid.Data3 = static_cast<unsigned short>(hex(15, 4));
+    guid.Data4[0] = static_cast<unsigned char>(hex(20, 2));
+    guid.Data4[1] = static_cast<unsigned char>(hex(22, 2));
+    for (size_t i = 0; i < 6; ++i)
+        guid.Data4[2 + i] = static_cast<unsigned char>(hex(25 + 2 * i, 2));
+    return guid;
+}
+
+GUID CreateGUID()
+{
+    GUID guid{};
+    OleCheck(CoCreateGuid(&guid));
+    return guid;
+}
+
+CLSID ProgIDToClassID(const std::string& progID)
+{
+    CLSID classID{};
+    OleCheck(CLSIDFromProgID(AnsiToWide(progID).c_str(), &classID));
+    return classID;
+}
+
+ComPtr<IUnknown> CreateComObject(const CLSID& classID)
+{
+    ComPtr<IUnknown> result;
+    OleCheck(CoCreateInstance(classID, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                              __uuidof(IUnknown), reinterpret_cast<void**>(result.GetAddressOf())));
+    return result;
+}
+
+// --- TBStr ------------------------------------------------------------------------------------
+
+TBStr::TBStr(std::wstring_view text) : value_(AllocBStr(text.data(), text.size()))
+{
+}
+
+TBStr::TBStr(std::string_view text)
+{
+    std::wstring wide = AnsiToWide(text);
+    value_ = AllocBStr(wide.data(), wide.size());
+}
+
+TBStr::TBStr(const TBStr& other) : value_(AllocBStr(other.value_, other.Length()))
+{
+}
+
+TBStr& TBStr::operator=(const TBStr& other)
+{
+    if (this != &other)
+        Attach(AllocBStr(other.value_, other.Length()));
+    return *this;
+}
+
+TBStr& TBStr::operator=(TBStr&& other) noexcept
+{
+    if (this != &other)
+        Attach(std::exchange(other.value_, nullptr));
+    return *this;
+}
+
+TBStr::~TBStr()
+{
+    SysFreeString(value_);
+}
+
+BSTR* TBStr::Out()
+{
+    Attach(nullptr);
+    return &value_;
+}
+
+void TBStr::Attach(BSTR value)
+{
+    if (value_ != value)
+        SysFreeString(value_);
+    value_ = value;
+}
+
+std::wstring TBStr::ToWString() const
+{
+    return value_ ? std::wstring(value_, Length()) : std::wstring();
+}
+
+std::string TBStr::ToString() const
+{
+    return WideToAnsi(value_, static_cast<int>(Length()));
+}
+
+}  // namespace rt
