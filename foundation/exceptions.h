@@ -85,7 +85,18 @@ public:
 private:
     int32_t errorCode_;
 };
-RT_DECLARE_EXCEPTION(EQPXRegistryTypeMismatch, EQPXRegistryException);
+// A value of a type or size the read does not accept. The constructor lives with the registry
+// wrapper, which knows the type names: "Registry value type mismatch (Actual type: rtString)".
+enum TRegistryValueType : int;
+class EQPXRegistryTypeMismatch : public EQPXRegistryException {
+public:
+    explicit EQPXRegistryTypeMismatch(TRegistryValueType actualType);
+    const char* ClassName() const override { return "EQPXRegistryTypeMismatch"; }
+    TRegistryValueType ActualType() const { return actualType_; }
+
+private:
+    TRegistryValueType actualType_;
+};
 
 // Record lists.
 class EQPXListVirtualAllocError : public EQPXListException {

@@ -1,0 +1,152 @@
+// Registry helpers: root names, "ROOT\path" texts, the Run key, cascading deletion and access
+// checks.
+#include "foundation/registry.h"
+
+#include "runtime/sysutils.h"
+
+#include <mutex>
+#include <utility>
+
+namespace {
+
+const char* const runKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+struct TRootName {
+    HKEY root;
+    const char* name;
+};
+
+const TRootName rootNames[] = {
+    {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+    {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+    {HKEY_USERS, "HKEY_USERS"},
+    {HKEY_PERFORMANCE_DATA, "HKEY_PERFORMANCE_DATA"},
+    {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"},
+    {HKEY_DYN_DATA, "HKEY_DYN_DATA"},
+};
+
+std::mutex accessHookLock;
+TRegistryAccessHook accessHook;
+
+LONG CallAccessHook(HKEY rootKey, const std::string& key, REGSAM access)
+{
+    TRegistryAccessHook hook;
+    {
+        std::lock_guard<std::mutex> guard(accessHookLock);
+        hook = accessHook;
+    }
+    return hook ? hook(rootKey, key, access) : ERROR_SUCCESS;
+}
+
+// The text before the last backslash; empty when there is none.
+std::string ParentPath(const std::string& key)
+{
+    size_t slash = key.rfind('\\');
+    return slash == std::string::npos ? std::string() : key.substr(0, slash);
+}
+
+} // namespace
+
+std::string RootKeyToName(HKEY rootKey)
+{
+    for (const TRootName& entry : rootNames)
+        if (entry.root == rootKey)
+            return entry.name;
+    return "UNKNOWN";
+}
+
+void SplitRegistryPath(const std::string& text, HKEY& rootKey, std::string& path)
+{
+    rootKey = HKEY_CURRENT_USER;
+    path = text;
+    if (text.find("HKEY_") == std::string::npos)
+        return;
+    size_t slash = text.find('\\');
+    std::string rootName = rt::UpperCase(text.substr(0, slash));
+    path = slash == std::string::npos ? std::string() : text.substr(slash + 1);
+    for (const TRootName& entry : rootNames)
+        if (rootName == entry.name) {
+            rootKey = entry.root;
+            return;
+        }
+}
+
+bool WriteRunKeyValue(const std::string& name, const std::string& command, bool allUsers)
+{
+    try {
+        TQPXRegistry registry(allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, KEY_SET_VALUE);
+        registry.OpenKey(runKeyPath, true);
+        registry.WriteString(rt::Trim(name), rt::Trim(command));
+        return true;
+    } catch (const EQPXRegistryException&) {
+        return false;
+    }
+}
+
+void DeleteRunKeyValue(const std::string& name, bool allUsers)
+{
+    try {
+        TQPXRegistry registry(allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, KEY_SET_VALUE);
+        if (registry.TryOpenKey(runKeyPath))
+            registry.DeleteValue(rt::Trim(name));
+    } catch (const EQPXRegistryException&) {
+    }
+}
+
+bool DeleteRegistryKeyCascade(HKEY rootKey, const std::string& stopKey, const std::string& key)
+{
+    bool result;
+    try {
+        TQPXRegistry registry(rootKey, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | DELETE);
+        result = registry.DeleteKey(key);
+    } catch (const EQPXRegistryException&) {
+        result = false;
+    }
+    if (stopKey == key)
+        return result;
+
+    for (std::string parent = ParentPath(key);
+         !parent.empty() && !rt::AnsiSameText(parent, stopKey); parent = ParentPath(parent)) {
+        try {
+            TQPXRegistry registry(rootKey, KEY_READ);
+            if (!registry.TryOpenKey(parent)) {
+                result = false;
+                continue;
+            }
+            if (registry.HasSubKeys())
+                break;
+            registry.CloseKey();
+            TQPXRegistry deleter(rootKey, DELETE);
+            result = deleter.DeleteKey(parent) && result;
+        } catch (const EQPXRegistryException&) {
+            result = false;
+        }
+    }
+    return result;
+}
+
+bool CheckRegistryKeyAccess(HKEY rootKey, const std::string& key, REGSAM access, bool walkUp)
+{
+    std::string path = !key.empty() && key[0] == '\\' ? key.substr(1) : key;
+    LONG rc = CallAccessHook(rootKey, path, access);
+    if (rc == ERROR_SUCCESS) {
+        HKEY opened = nullptr;
+        rc = RegOpenKeyExA(rootKey, path.c_str(), 0, access, &opened);
+        if (rc == ERROR_SUCCESS)
+            RegCloseKey(opened);
+    }
+    if (rc == ERROR_SUCCESS)
+        return true;
+    if (rc == ERROR_ACCESS_DENIED)
+        return false;
+    if (rc != ERROR_FILE_NOT_FOUND || !walkUp || path.empty())
+        throw ECheckKeyPermissionsError(static_cast<int32_t>(rc));
+    return CheckRegistryKeyAccess(rootKey, ParentPath(path), access | KEY_CREATE_SUB_KEY, true);
+}
+
+void SetRegistryAccessHook(TRegistryAccessHook hook)
+{
+    std::lock_guard<std::mutex> guard(accessHookLock);
+    accessHook = std::move(hook);
+}
