@@ -145,8 +145,9 @@ void WaitServing(HANDLE handle)
     HANDLE handles[2] = {handle, SyncQueue().Signal()};
     const DWORD count = mainThread ? 2 : 1;
     for (;;) {
-        const DWORD result =
-            MsgWaitForMultipleObjects(count, handles, FALSE, INFINITE, QS_SENDMESSAGE);
+        // MWMO_INPUTAVAILABLE: a message sent before the wait began must wake it too.
+        const DWORD result = MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_SENDMESSAGE,
+                                                         MWMO_INPUTAVAILABLE);
         if (result == WAIT_OBJECT_0)
             return;
         if (result == WAIT_FAILED)
