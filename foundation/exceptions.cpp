@@ -1,0 +1,23 @@
+#include "foundation/exceptions.h"
+
+EQPXWindowsError::EQPXWindowsError(const char* className, int32_t code)
+    : EQPXException(std::string(className) + " (Error Code: " + std::to_string(code) + ")"),
+      errorCode_(code)
+{
+}
+
+int32_t EQPXWindowsError::LastErrorCode()
+{
+    return static_cast<int32_t>(GetLastError());
+}
+
+EQPXWindowsError EQPXWindowsError::CreateLastError()
+{
+    return EQPXWindowsError(LastErrorCode());
+}
+
+EQPXRegistryWindowsError::EQPXRegistryWindowsError(int32_t code)
+    : EQPXRegistryException("Registry Windows error (ErrorCode: " + std::to_string(code) + ")"),
+      errorCode_(code)
+{
+}
