@@ -159,6 +159,9 @@ TEST(QPXKeyedRecordList, GetOrAddFromTwoThreadsAddsEachKeyOnce)
         }
         for (int32_t i = 0; i < keys; ++i) {
             const int32_t key = step > 0 ? i : keys - 1 - i;
+            // The threads meet on the same new keys halfway through. The address returned
+            // is only used under the lock: records shift while the other thread adds.
+            map.GetOrAddRecord(key);
             TQPXListWriteLock lock(map);
             TThreadRecord* record = map.GetOrAddRecord(key);
             ASSERT_EQ(record->key, key);
