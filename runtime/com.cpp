@@ -1,3 +1,4 @@
+#include "runtime/sysutils.h"
 #include "runtime/com.h"
 
 #include <cstdio>
@@ -5,28 +6,6 @@
 namespace rt {
 
 namespace {
-
-std::wstring AnsiToWide(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    int length =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        length);
-    return result;
-}
-
-std::string WideToAnsi(const wchar_t* text, int count)
-{
-    if (count <= 0)
-        return {};
-    int length = WideCharToMultiByte(CP_ACP, 0, text, count, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, count, result.data(), length, nullptr, nullptr);
-    return result;
-}
 
 BSTR AllocBStr(const wchar_t* text, size_t length)
 {
@@ -182,7 +161,7 @@ std::wstring TBStr::ToWString() const
 
 std::string TBStr::ToString() const
 {
-    return WideToAnsi(value_, static_cast<int>(Length()));
+    return WideToAnsi(std::wstring_view(value_, Length()));
 }
 
 }  // namespace rt
