@@ -292,6 +292,10 @@ std::int64_t ToInt64(const Value& v, TVarType target)
 
 std::int32_t ToInt32(const Value& v)
 {
+    // 32-bit texts first, so that "$FFFFFFFF" is -1 as it is for an Integer.
+    std::int32_t small = 0;
+    if (v.kind == Kind::Text && TryStrToInt(Narrow(v), small))
+        return small;
     const std::int64_t value = ToInt64(v, varInteger);
     if (value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max())

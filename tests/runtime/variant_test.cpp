@@ -211,6 +211,8 @@ TEST(Variant, Conversions)
         {Variant("12"), integer, "12"},
         {Variant(L" -12"), integer, "-12"},
         {Variant("$1F"), integer, "31"},
+        {Variant("$FFFFFFFF"), integer, "-1"},
+        {Variant("$FFFFFFFF"), int64, "4294967295"},
         {Variant("12.5"), integer, "12"},
         {Variant("13.5"), integer, "14"},
         {Variant(2.5), integer, "2"},
