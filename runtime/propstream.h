@@ -3,6 +3,7 @@
 // it back; the bytes are those that stored settings and object streams already hold.
 #pragma once
 
+#include "runtime/extended.h"
 #include "runtime/stream.h"
 
 #include <cstdint>
@@ -44,9 +45,17 @@ struct TExtended80 {
     uint8_t Bytes[10];
 };
 // Exact: every double, denormals included, is a normal extended.
-TExtended80 DoubleToExtended(double value);
+inline TExtended80 DoubleToExtended(double value)
+{
+    TExtended80 result;
+    DoubleToExtended(value, result.Bytes);
+    return result;
+}
 // Rounds to nearest even; too large gives infinity, too small zero or a denormal.
-double ExtendedToDouble(const TExtended80& value);
+inline double ExtendedToDouble(const TExtended80& value)
+{
+    return ExtendedToDouble(value.Bytes);
+}
 
 class TReader;
 class TWriter;

@@ -152,17 +152,20 @@ int CompareBytes(std::string_view a, std::string_view b, bool foldCase)
     return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
+// CompareString refuses a null pointer even for an empty text.
 int LocaleCompare(std::string_view a, std::string_view b, DWORD flags)
 {
-    return CompareStringA(LOCALE_USER_DEFAULT, flags, a.data(), static_cast<int>(a.size()),
-                          b.data(), static_cast<int>(b.size())) -
+    return CompareStringA(LOCALE_USER_DEFAULT, flags, a.empty() ? "" : a.data(),
+                          static_cast<int>(a.size()), b.empty() ? "" : b.data(),
+                          static_cast<int>(b.size())) -
            CSTR_EQUAL;
 }
 
 int LocaleCompare(std::wstring_view a, std::wstring_view b, DWORD flags)
 {
-    return CompareStringW(LOCALE_USER_DEFAULT, flags, a.data(), static_cast<int>(a.size()),
-                          b.data(), static_cast<int>(b.size())) -
+    return CompareStringW(LOCALE_USER_DEFAULT, flags, a.empty() ? L"" : a.data(),
+                          static_cast<int>(a.size()), b.empty() ? L"" : b.data(),
+                          static_cast<int>(b.size())) -
            CSTR_EQUAL;
 }
 

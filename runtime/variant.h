@@ -192,8 +192,7 @@ bool VarIsArray(const Variant& v);
 // Double with 15 significant digits and the decimal separator, Currency via CurrToStr, Date as
 // short date and long time (no time at midnight). Interfaces, errors and arrays raise.
 std::string VarToStr(const Variant& v);
-std::string VarToStr(const Variant& v, const TFormatSettings& numbers,
-                     const TDateTimeFormat& dates);
+std::string VarToStr(const Variant& v, const TFormatSettings& numbers);
 std::wstring VarToWideStr(const Variant& v);
 
 // A copy converted to the type (by-reference values followed): varEmpty and varNull give those

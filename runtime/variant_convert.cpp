@@ -380,7 +380,7 @@ bool ToBoolean(const Value& v)
 }
 
 std::string ToText(const Value& v, TVarType target, bool nullAsEmpty,
-                   const TFormatSettings& numbers, const TDateTimeFormat& dates)
+                   const TFormatSettings& numbers)
 {
     switch (v.kind) {
     case Kind::Empty:
@@ -399,7 +399,7 @@ std::string ToText(const Value& v, TVarType target, bool nullAsEmpty,
     case Kind::Currency:
         return CurrToStr(static_cast<double>(v.integer) / CurrencyScale, numbers);
     case Kind::Date:
-        return DateTimeToStr(v.real, dates);
+        return DateTimeToStr(v.real, numbers);
     case Kind::Text:
         return Narrow(v);
     default:
@@ -411,7 +411,7 @@ std::wstring ToWideText(const Value& v, TVarType target, bool nullAsEmpty)
 {
     if (v.kind == Kind::Text)
         return Widen(v);
-    return AnsiToWide(ToText(v, target, nullAsEmpty, FormatSettings(), DefaultDateTimeFormat()));
+    return AnsiToWide(ToText(v, target, nullAsEmpty, FormatSettings()));
 }
 
 } // namespace variant_detail
@@ -462,7 +462,7 @@ bool Variant::AsBoolean() const
 
 std::string Variant::AsString() const
 {
-    return ToText(Load(*this), varString, false, FormatSettings(), DefaultDateTimeFormat());
+    return ToText(Load(*this), varString, false, FormatSettings());
 }
 
 std::wstring Variant::AsWideString() const
@@ -494,12 +494,12 @@ IDispatch* Variant::AsDispatch() const
 
 std::string VarToStr(const Variant& v)
 {
-    return ToText(Load(v), varString, true, FormatSettings(), DefaultDateTimeFormat());
+    return ToText(Load(v), varString, true, FormatSettings());
 }
 
-std::string VarToStr(const Variant& v, const TFormatSettings& numbers, const TDateTimeFormat& dates)
+std::string VarToStr(const Variant& v, const TFormatSettings& numbers)
 {
-    return ToText(Load(v), varString, true, numbers, dates);
+    return ToText(Load(v), varString, true, numbers);
 }
 
 std::wstring VarToWideStr(const Variant& v)
@@ -563,7 +563,7 @@ Variant VarAsType(const Variant& v, TVarType type)
     case varOleStr:
         return ToWideText(value, type, false);
     case varString:
-        return ToText(value, type, false, FormatSettings(), DefaultDateTimeFormat());
+        return ToText(value, type, false, FormatSettings());
     case varVariant: {
         if (value.type == varString)
             return v;

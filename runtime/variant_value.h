@@ -64,7 +64,7 @@ std::int64_t ToCurrency(const Value& v);
 bool ToBoolean(const Value& v);
 // Null gives "" when nullAsEmpty, else raises.
 std::string ToText(const Value& v, TVarType target, bool nullAsEmpty,
-                   const TFormatSettings& numbers, const TDateTimeFormat& dates);
+                   const TFormatSettings& numbers);
 std::wstring ToWideText(const Value& v, TVarType target, bool nullAsEmpty);
 // "True" / "False" in any case.
 bool IsBooleanWord(std::string_view text, bool& value);

@@ -120,6 +120,11 @@ TEST(Strings, TrimCaseAndComparisons)
     EXPECT_EQ(WideCompareText(L"\u00C4b", L"\u00E4B"), 0);
     EXPECT_TRUE(WideSameText(L"Gr\u00FC\u00DF", L"GR\u00DC\u00DF"));
     EXPECT_FALSE(WideSameText(L"a", L"b"));
+
+    // Empty texts without storage compare equal, not as a failed call.
+    EXPECT_EQ(AnsiCompareStr(std::string_view(), std::string_view()), 0);
+    EXPECT_LT(AnsiCompareText(std::string_view(), "a"), 0);
+    EXPECT_EQ(WideCompareStr(std::wstring_view(), std::wstring_view()), 0);
 }
 
 TEST(Strings, QuotingAndRepeating)

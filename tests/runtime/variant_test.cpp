@@ -175,14 +175,12 @@ TEST(Variant, TextForms)
     EXPECT_EQ(VarToWideStr(Variant(2.5)), L"2.5");
     EXPECT_EQ(VarToWideStr(Null()), L"");
 
-    TFormatSettings german;
-    german.DecimalSeparator = ',';
+    TFormatSettings german =
+        GetLocaleFormatSettings(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT));
     german.ThousandSeparator = '.';
-    const TDateTimeFormat germanDates =
-        DateTimeFormatFromLocale(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT));
-    EXPECT_EQ(VarToStr(Variant(1234.5), german, germanDates), "1234,5");
-    EXPECT_EQ(VarToStr(Variant(Currency(-25000)), german, germanDates), "-2,5");
-    EXPECT_EQ(VarToStr(VarFromDateTime(Sample), german, germanDates), "2.1.2020 13:05:09");
+    EXPECT_EQ(VarToStr(Variant(1234.5), german), "1234,5");
+    EXPECT_EQ(VarToStr(Variant(Currency(-25000)), german), "-2,5");
+    EXPECT_EQ(VarToStr(VarFromDateTime(Sample), german), "2.1.2020 13:05:09");
 
     Counted object;
     EXPECT_EQ(Outcome([&] { return VarToStr(Variant(&object)); }), CastError("Unknown", "String"));
