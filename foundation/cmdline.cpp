@@ -1,40 +1,12 @@
 // Command-line switches, program splitting and the small text tools.
 #include "foundation/cmdline.h"
 
+#include "foundation/stringtools.h"
 #include "runtime/sysutils.h"
 
 #include <windows.h>
 
 namespace {
-
-// TODO(string tools): the shared command-line tokenizer replaces this stand-in.
-// Reads the next blank-separated token; double quotes group and are removed. Returns the position
-// behind the token; at the end of the text the token is empty.
-const char* GetNextCommandLineToken(const char* p, std::string& token)
-{
-    token.clear();
-    for (;;) {
-        while (*p != '\0' && static_cast<unsigned char>(*p) <= 32)
-            ++p;
-        if (p[0] == '"' && p[1] == '"')
-            p += 2;
-        else
-            break;
-    }
-    bool quoted = false;
-    while (*p != '\0' && (quoted || static_cast<unsigned char>(*p) > 32)) {
-        if (*p == '"') {
-            quoted = !quoted;
-            ++p;
-        } else if (IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0') {
-            token.append(p, 2);
-            p += 2;
-        } else {
-            token += *p++;
-        }
-    }
-    return p;
-}
 
 bool ContainsChar(std::string_view set, char c)
 {

@@ -1,34 +1,12 @@
 // TQPXRegistry: typed reads and writes of the current key's values.
 #include "foundation/registry.h"
 
+#include "foundation/stringtools.h"
 #include "runtime/sysutils.h"
 
 #include <vector>
 
 namespace {
-
-// TODO(string tools): the shared environment expansion replaces these two stand-ins.
-std::string ExpandEnvironmentString(const std::string& text)
-{
-    DWORD size = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
-    if (size == 0)
-        return {};
-    std::string buffer(size + 1, '\0');
-    if (ExpandEnvironmentStringsA(text.c_str(), buffer.data(), size + 1) == 0)
-        return {};
-    return buffer.substr(0, buffer.find('\0'));
-}
-
-std::wstring ExpandEnvironmentStringW(const std::wstring& text)
-{
-    DWORD size = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-    if (size == 0)
-        return {};
-    std::wstring buffer(size + 1, L'\0');
-    if (ExpandEnvironmentStringsW(text.c_str(), buffer.data(), size + 1) == 0)
-        return {};
-    return buffer.substr(0, buffer.find(L'\0'));
-}
 
 bool IsStringType(TRegistryValueType valueType)
 {
