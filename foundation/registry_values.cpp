@@ -1,6 +1,7 @@
 // TQPXRegistry: typed reads and writes of the current key's values.
 #include "foundation/registry.h"
 
+#include "foundation/sysinfo.h"
 #include "runtime/sysutils.h"
 
 #include <vector>
@@ -280,7 +281,8 @@ std::string TQPXRegistry::ReadStringSafe(const std::string& name, const std::str
 bool TQPXRegistry::TryReadWideString(const std::string& name, std::wstring& value, bool expand)
 {
     value.clear();
-    if (IsWin9x()) {
+    // The 9x family has no wide registry calls.
+    if (IsWindows9xFamily()) {
         std::string text;
         if (!TryReadString(name, text, expand))
             return false;
