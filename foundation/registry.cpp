@@ -1,6 +1,8 @@
 // TQPXRegistry: the root, the current key and the key operations.
 #include "foundation/registry.h"
 
+#include "foundation/sysinfo.h"
+
 #include <vector>
 
 namespace {
@@ -104,12 +106,6 @@ TQPXRegistry::TQPXRegistry(HKEY rootKey, REGSAM access) : rootKey_(rootKey), acc
 TQPXRegistry::~TQPXRegistry()
 {
     CloseKey();
-}
-
-// TODO(system information): ask the shared Windows version test once it exists.
-bool TQPXRegistry::IsWin9x()
-{
-    return (GetVersion() & 0x80000000u) != 0;
 }
 
 void TQPXRegistry::RaiseError(LONG code)
@@ -233,7 +229,7 @@ void TQPXRegistry::GetKeyInfo(TRegKeyInfo& info)
                                &info.MaxDataLen, nullptr, &info.FileTime);
     if (rc != ERROR_SUCCESS)
         RaiseError(rc);
-    if (IsWin9x()) {
+    if (IsWindows9xFamily()) {
         if (info.MaxSubKeyLen > 0)
             --info.MaxSubKeyLen;
     } else if (GetSystemMetrics(SM_DBCSENABLED) != 0) {

@@ -161,8 +161,6 @@ private:
     bool TryReadFixed(const std::string& name, void* buffer, DWORD size,
                       TRegistryValueType allowed);
     [[noreturn]] static void RaiseError(LONG code);
-    // The 9x family reports key information differently and has no wide registry calls.
-    static bool IsWin9x();
 
     HKEY rootKey_;
     HKEY currentKey_ = nullptr;

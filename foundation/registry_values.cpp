@@ -2,6 +2,7 @@
 #include "foundation/registry.h"
 
 #include "foundation/stringtools.h"
+#include "foundation/sysinfo.h"
 #include "runtime/sysutils.h"
 
 #include <vector>
@@ -258,7 +259,8 @@ std::string TQPXRegistry::ReadStringSafe(const std::string& name, const std::str
 bool TQPXRegistry::TryReadWideString(const std::string& name, std::wstring& value, bool expand)
 {
     value.clear();
-    if (IsWin9x()) {
+    // The 9x family has no wide registry calls.
+    if (IsWindows9xFamily()) {
         std::string text;
         if (!TryReadString(name, text, expand))
             return false;

@@ -1,0 +1,69 @@
+// Finding running programs in the process snapshot.
+#include "foundation/sysinfo.h"
+
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <tlhelp32.h>
+
+#include <memory>
+
+namespace {
+
+using TCreateSnapshot = HANDLE(WINAPI*)(DWORD, DWORD);
+using TProcessWalk = BOOL(WINAPI*)(HANDLE, tagPROCESSENTRY32*);
+
+// The snapshot functions, bound at run time: Windows NT before 2000 has none.
+struct TToolhelp {
+    TCreateSnapshot CreateSnapshot = nullptr;
+    TProcessWalk First = nullptr;
+    TProcessWalk Next = nullptr;
+
+    bool Bind()
+    {
+        HMODULE kernel = GetModuleHandleA("kernel32.dll");
+        if (!kernel)
+            return false;
+        CreateSnapshot = reinterpret_cast<TCreateSnapshot>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "CreateToolhelp32Snapshot")));
+        First = reinterpret_cast<TProcessWalk>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "Process32First")));
+        Next = reinterpret_cast<TProcessWalk>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "Process32Next")));
+        return CreateSnapshot && First && Next;
+    }
+};
+
+// A failure to close is of no interest to the caller.
+struct TSnapshotCloser {
+    void operator()(HANDLE snapshot) const { CloseHandle(snapshot); }
+};
+
+} // namespace
+
+bool IsProcessRunning(const std::string& exeName, rt::TStrings* processIds)
+{
+    if (IsWindowsVersion(OSVersionWindowsNT351) || IsWindowsVersion(OSVersionWindowsNT4))
+        return false;
+    TToolhelp toolhelp;
+    if (!toolhelp.Bind())
+        return false;
+    HANDLE handle = toolhelp.CreateSnapshot(TH32CS_SNAPPROCESS, 0);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
+        return false;
+    std::unique_ptr<void, TSnapshotCloser> snapshot(handle);
+
+    bool found = false;
+    tagPROCESSENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = toolhelp.First(handle, &entry); more; more = toolhelp.Next(handle, &entry)) {
+        // The 9x family gives the full path of the executable, the NT family its file name.
+        if (rt::AnsiCompareText(rt::ExtractFileName(entry.szExeFile), exeName) != 0)
+            continue;
+        found = true;
+        if (!processIds)
+            break;
+        processIds->Add(rt::IntToStr(entry.th32ProcessID));
+    }
+    return found;
+}

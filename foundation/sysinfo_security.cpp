@@ -1,0 +1,150 @@
+// User Account Control, administrator membership and the logon name.
+#include "foundation/sysinfo.h"
+
+#include "foundation/registry.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// -1: ask the system; 0 or 1: the answer a test set.
+std::atomic<int> uacOverride{-1};
+std::atomic<int> administratorOverride{-1};
+
+int ToOverride(std::optional<bool> value)
+{
+    return value ? (*value ? 1 : 0) : -1;
+}
+
+struct THandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using TScopedHandle = std::unique_ptr<void, THandleCloser>;
+
+struct TSidFreer {
+    void operator()(PSID sid) const { FreeSid(sid); }
+};
+using TScopedSid = std::unique_ptr<void, TSidFreer>;
+
+struct TLibraryFreer {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using TScopedLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, TLibraryFreer>;
+
+// The calling thread's token, or the process token when the thread does not impersonate.
+TScopedHandle OpenEffectiveToken()
+{
+    HANDLE token = nullptr;
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token))
+        return TScopedHandle(token);
+    if (GetLastError() != ERROR_NO_TOKEN)
+        return nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return TScopedHandle(token);
+    return nullptr;
+}
+
+bool TokenHasGroup(HANDLE token, PSID group)
+{
+    DWORD size = 0;
+    GetTokenInformation(token, TokenGroups, nullptr, 0, &size);
+    if (size == 0)
+        return false;
+    std::vector<BYTE> buffer(size);
+    if (!GetTokenInformation(token, TokenGroups, buffer.data(), size, &size))
+        return false;
+    const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
+    for (DWORD i = 0; i < groups->GroupCount; ++i) {
+        if (EqualSid(groups->Groups[i].Sid, group))
+            return true;
+    }
+    return false;
+}
+
+// Asks for the effective token of the calling thread, which honours deny-only groups.
+bool CheckMembership(PSID group)
+{
+    using TCheckTokenMembership = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
+    TScopedLibrary advapi(LoadLibraryA("advapi32.Dll"));
+    if (!advapi)
+        return false;
+    auto check = reinterpret_cast<TCheckTokenMembership>(
+        reinterpret_cast<void*>(GetProcAddress(advapi.get(), "CheckTokenMembership")));
+    if (!check)
+        return false;
+    BOOL member = FALSE;
+    return check(nullptr, group, &member) && member;
+}
+
+bool AskUserAdministrator()
+{
+    if (IsWindows9xFamily())
+        return true;
+    TScopedHandle token = OpenEffectiveToken();
+    if (!token)
+        return false;
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID sid = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                  DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &sid))
+        return false;
+    TScopedSid administrators(sid);
+    if (IsWindowsVersionAtLeast(OSVersionWindows2000))
+        return CheckMembership(administrators.get());
+    // Windows NT 4 has no membership check of its own.
+    return TokenHasGroup(token.get(), administrators.get());
+}
+
+} // namespace
+
+bool IsUACEnabled()
+{
+    int forced = uacOverride.load();
+    if (forced >= 0)
+        return forced != 0;
+    try {
+        TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_QUERY_VALUE);
+        if (!registry.TryOpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System"))
+            return false;
+        return registry.ReadBool("EnableLUA");
+    } catch (const EQPXRegistryException&) {
+        return false;
+    }
+}
+
+bool IsUserAdministrator()
+{
+    int forced = administratorOverride.load();
+    if (forced >= 0)
+        return forced != 0;
+    return AskUserAdministrator();
+}
+
+void SetUACEnabledOverride(std::optional<bool> value)
+{
+    uacOverride.store(ToOverride(value));
+}
+
+void SetUserAdministratorOverride(std::optional<bool> value)
+{
+    administratorOverride.store(ToOverride(value));
+}
+
+std::string GetLogonUserName()
+{
+    // The bound only guards against a system that never stops asking for more.
+    for (DWORD capacity = MAX_PATH; capacity <= 32 * MAX_PATH; capacity += MAX_PATH) {
+        std::string name(capacity, '\0');
+        DWORD size = capacity;
+        if (GetUserNameA(name.data(), &size)) {
+            name.resize(std::strlen(name.c_str()));
+            return name;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            break;
+    }
+    return std::string();
+}

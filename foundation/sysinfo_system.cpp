@@ -1,0 +1,79 @@
+// Well-known folders, the module handle, free drive space and the screen's colour count.
+#include "foundation/sysinfo.h"
+
+#include "runtime/exceptions.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+namespace {
+
+// A folder from a Windows call that fills a buffer of MAX_PATH characters and returns the length;
+// a path that does not fit counts as a failure.
+template <class TGetFolder> std::string ReadFolder(TGetFolder getFolder)
+{
+    char buffer[MAX_PATH + 1] = {};
+    UINT length = getFolder(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::string();
+    return rt::IncludeTrailingPathDelimiter(std::string(buffer, length));
+}
+
+// Free bytes for the caller at the root, or -1.
+double FreeBytes(const char* root)
+{
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExA(root, &available, nullptr, nullptr))
+        return -1;
+    return static_cast<double>(available.QuadPart);
+}
+
+} // namespace
+
+std::string GetTempFolder()
+{
+    return ReadFolder([](char* buffer, UINT size) { return GetTempPathA(size, buffer); });
+}
+
+std::string GetWindowsFolder()
+{
+    return ReadFolder([](char* buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); });
+}
+
+HMODULE GetCurrentModuleHandle()
+{
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQuery(reinterpret_cast<const void*>(&GetCurrentModuleHandle), &info, sizeof(info)) ==
+        0)
+        return nullptr;
+    return static_cast<HMODULE>(info.AllocationBase);
+}
+
+double GetDriveFreeSpace(const std::string& drive)
+{
+    if (drive.empty())
+        return FreeBytes(nullptr); // the current directory's drive
+    if (drive.size() > 2)
+        return drive.compare(0, 2, "\\\\") == 0 ? 2147483647.0 : 0.0;
+    if (drive.size() < 2)
+        return 0;
+    char letter = rt::UpperCase(drive.substr(0, 1))[0];
+    if (letter < 'A' || letter > 'Z')
+        return 0;
+    const char root[] = {letter, ':', '\\', '\0'};
+    return FreeBytes(root);
+}
+
+int64_t GetScreenColorCount()
+{
+    HDC dc = GetDC(nullptr);
+    if (!dc)
+        throw rt::EOutOfResources("GetDC(0) returned an empty DC");
+    int planes = GetDeviceCaps(dc, PLANES);
+    int bitsPerPixel = GetDeviceCaps(dc, BITSPIXEL);
+    ReleaseDC(nullptr, dc);
+    int bits = planes * bitsPerPixel;
+    // 2 to the power 63 and above do not fit the result.
+    if (bits < 0 || bits > 62)
+        return bits < 0 ? 0 : INT64_MAX;
+    return int64_t{1} << bits;
+}
