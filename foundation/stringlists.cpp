@@ -16,6 +16,19 @@ unsigned char AsciiUpper(unsigned char c)
     return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
+// Reads until count bytes arrived or the stream runs dry; a stream may hand out less at a time.
+int32_t ReadUpTo(rt::TStream& stream, void* buffer, int32_t count)
+{
+    int32_t done = 0;
+    while (done < count) {
+        const int32_t read = stream.Read(static_cast<char*>(buffer) + done, count - done);
+        if (read <= 0)
+            break;
+        done += read;
+    }
+    return done;
+}
+
 // Bytes from the stream's position to its end. A memory stream is read in place.
 std::string RemainingBytes(rt::TStream& stream)
 {
@@ -35,7 +48,8 @@ std::string RemainingBytes(rt::TStream& stream)
         return text;
     }
     std::string text(size, '\0');
-    stream.ReadBuffer(text.data(), static_cast<int32_t>(size));
+    if (ReadUpTo(stream, text.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size))
+        throw rt::EReadError("Stream read error");
     return text;
 }
 
@@ -292,7 +306,7 @@ void TWideStringList::LoadFromStream(rt::TStream& stream, bool forceUnicode)
     Clear();
     const int64_t start = stream.Position();
     unsigned char mark[2] = {};
-    const bool marked = stream.Read(mark, 2) == 2;
+    const bool marked = ReadUpTo(stream, mark, 2) == 2;
     const bool littleEndian = marked && mark[0] == 0xFF && mark[1] == 0xFE;
     const bool bigEndian = marked && mark[0] == 0xFE && mark[1] == 0xFF;
     if (!littleEndian && !bigEndian)
@@ -345,8 +359,12 @@ void TWideStringList::LoadUtf16(rt::TStream& stream, bool bigEndian)
 
 void TWideStringList::LoadAnsi(rt::TStream& stream)
 {
+    std::string text;
+    char buffer[4096];
+    for (int32_t read; (read = ReadUpTo(stream, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(read));
     rt::TStringList lines;
-    lines.LoadFromStream(stream);
+    lines.SetTextStr(text);
     for (int i = 0; i < lines.Count(); ++i)
         Add(rt::AnsiToWide(lines.Get(i)));
 }
