@@ -323,8 +323,16 @@ void TStrings::LoadFromStream(TStream& stream)
     Updating(*this, [&] {
         int64_t size = std::max<int64_t>(stream.Size() - stream.Position(), 0);
         std::string text(static_cast<size_t>(size), '\0');
-        int32_t read = size ? stream.Read(text.data(), static_cast<int32_t>(size)) : 0;
-        text.resize(static_cast<size_t>(std::max(read, 0)));
+        // Streams may hand out less than asked per call: read until done or nothing comes.
+        size_t filled = 0;
+        while (filled < text.size()) {
+            int32_t chunk = static_cast<int32_t>(std::min<size_t>(text.size() - filled, 1 << 30));
+            int32_t read = stream.Read(text.data() + filled, chunk);
+            if (read <= 0)
+                break;
+            filled += static_cast<size_t>(read);
+        }
+        text.resize(filled);
         SetTextStr(text);
     });
 }
