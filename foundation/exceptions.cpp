@@ -1,5 +1,7 @@
 #include "foundation/exceptions.h"
 
+#include "runtime/sysutils.h"
+
 EQPXWindowsError::EQPXWindowsError(const char* className, int32_t code)
     : EQPXException(std::string(className) + " (Error Code: " + std::to_string(code) + ")"),
       errorCode_(code)
@@ -18,6 +20,13 @@ EQPXWindowsError EQPXWindowsError::CreateLastError()
 
 EQPXRegistryWindowsError::EQPXRegistryWindowsError(int32_t code)
     : EQPXRegistryException("Registry Windows error (ErrorCode: " + std::to_string(code) + ")"),
+      errorCode_(code)
+{
+}
+
+EFilesystemStorageError::EFilesystemStorageError(HRESULT code)
+    : EQPXException(
+          rt::Format("%s ($%.8x)", {"EFilesystemStorageError", static_cast<uint32_t>(code)})),
       errorCode_(code)
 {
 }

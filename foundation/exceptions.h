@@ -64,7 +64,6 @@ RT_DECLARE_EXCEPTION(EQPXRegistryException, EQPXException);
 RT_DECLARE_EXCEPTION(EQPXListException, EQPXException);
 RT_DECLARE_EXCEPTION(EQPXSubclassError, EQPXException);
 RT_DECLARE_EXCEPTION(EFileVersionInfoNotFound, EQPXException);
-RT_DECLARE_EXCEPTION(EFilesystemStorageError, EQPXException);
 RT_DECLARE_EXCEPTION(EStreamConfigStorageException, EQPXException);
 RT_DECLARE_EXCEPTION(EUMkTimeoutThreadError, EQPXException);
 RT_DECLARE_EXCEPTION(EQPXMiniHtmlParserError, EQPXException);
@@ -74,6 +73,18 @@ RT_DECLARE_EXCEPTION(EQPXOutlookExpressException, EQPXException);
 RT_DECLARE_EXCEPTION(EVarPathException, EQPXException);
 RT_DECLARE_EXCEPTION(EQPXCryptVerifierError, EQPXException);
 RT_DECLARE_EXCEPTION(ESoftwareUpdaterException, EQPXException);
+
+// A folder-storage failure, carrying the structured-storage result it stands for. The message is
+// "EFilesystemStorageError ($<code in 8 hex digits>)".
+class EFilesystemStorageError : public EQPXException {
+public:
+    explicit EFilesystemStorageError(HRESULT code);
+    const char* ClassName() const override { return "EFilesystemStorageError"; }
+    HRESULT ErrorCode() const { return errorCode_; }
+
+private:
+    HRESULT errorCode_;
+};
 
 // Registry wrapper. A failed registry call keeps its Windows code.
 class EQPXRegistryWindowsError : public EQPXRegistryException {
