@@ -238,8 +238,7 @@ bool TBaseConfigSection::WriteBinaryValue(const std::string& name, rt::TMemorySt
     return storage_->WriteBinary(name, stream);
 }
 
-bool TBaseConfigSection::WriteCollectionValue(const std::string& name,
-                                              rt::TCollection& collection)
+bool TBaseConfigSection::WriteCollectionValue(const std::string& name, rt::TCollection& collection)
 {
     if (!encoderClass_)
         throw rt::EInvalidOperation("No encoder class is set for the collection value " + name);

@@ -184,8 +184,8 @@ TMemIniFileConfigStorage::TMemIniFileConfigStorage(const std::string& fileName,
 std::unique_ptr<TMemIniFileConfigStorage>
 TMemIniFileConfigStorage::CreateFromStrings(const rt::TStrings& lines, std::string sectionName)
 {
-    auto storage = std::make_unique<TMemIniFileConfigStorage>(std::string(),
-                                                              std::move(sectionName));
+    auto storage =
+        std::make_unique<TMemIniFileConfigStorage>(std::string(), std::move(sectionName));
     static_cast<rt::TMemIniFile&>(storage->IniFile()).SetStrings(lines);
     return storage;
 }

@@ -254,7 +254,12 @@ bool TRegistryConfigStorage::ReadString(const std::string& name, std::string& va
     if (!OpenForReading())
         return false;
     try {
-        return registry_->TryReadString(name, value, false);
+        // The registry object clears its out value even when the read fails.
+        std::string text;
+        if (!registry_->TryReadString(name, text, false))
+            return false;
+        value = std::move(text);
+        return true;
     } catch (const std::exception&) {
         return false;
     }

@@ -51,8 +51,8 @@ private:
     static constexpr int32_t kBlockSize = 4096;
 
     struct TLine {
-        std::string name;  // empty for comments
-        int64_t length;    // bytes, CR LF included
+        std::string name; // empty for comments
+        int64_t length;   // bytes, CR LF included
     };
 
     void ParseStream();
@@ -70,6 +70,6 @@ private:
     rt::TOleStream stream_;
     std::vector<TLine> lines_;
     std::string sectionName_;
-    int64_t dataStart_ = 0;  // the header's length; 0 without header
+    int64_t dataStart_ = 0; // the header's length; 0 without header
     bool lastLineOpen_ = false;
 };

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr DWORD kShareModes = STGM_SHARE_DENY_NONE | STGM_SHARE_DENY_READ |
-                              STGM_SHARE_DENY_WRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kShareModes =
+    STGM_SHARE_DENY_NONE | STGM_SHARE_DENY_READ | STGM_SHARE_DENY_WRITE | STGM_SHARE_EXCLUSIVE;
 
 // Compound files refuse every share mode but exclusive for their streams (STG_E_INVALIDFLAG);
 // other storages take the mode as asked.
@@ -38,27 +38,28 @@ TStructuredStorageConfigStorage::TStructuredStorageConfigStorage(IStorage* stora
 {
 }
 
-rt::ComPtr<IStream> TStructuredStorageConfigStorage::OpenSectionStream(
-    IStorage* storage, const std::string& streamName, bool readOnly)
+rt::ComPtr<IStream>
+TStructuredStorageConfigStorage::OpenSectionStream(IStorage* storage, const std::string& streamName,
+                                                   bool readOnly)
 {
     if (storage == nullptr)
         throw rt::EInvalidPointer("A structured-storage configuration storage needs a storage");
     const std::wstring name = rt::AnsiToWide(streamName);
     rt::ComPtr<IStream> stream;
-    const DWORD openMode = readOnly ? STGM_READ | STGM_SHARE_DENY_NONE
-                                    : STGM_READWRITE | STGM_SHARE_DENY_NONE;
+    const DWORD openMode =
+        readOnly ? STGM_READ | STGM_SHARE_DENY_NONE : STGM_READWRITE | STGM_SHARE_DENY_NONE;
     HRESULT result = WithShareFallback(openMode, [&](DWORD mode) {
-        return storage->OpenStream(name.c_str(), nullptr, mode, 0,
-                                   stream.ReleaseAndGetAddressOf());
+        return storage->OpenStream(name.c_str(), nullptr, mode, 0, stream.ReleaseAndGetAddressOf());
     });
     if (SUCCEEDED(result))
         return stream;
     if (readOnly)
-        throw EStructuredStorageSectionNotFound(rt::Format(
-            "Branding is corrupted. It does not contain the %s section", {streamName}));
-    result = WithShareFallback(STGM_CREATE | STGM_SHARE_DENY_NONE | STGM_READWRITE, [&](DWORD mode) {
-        return storage->CreateStream(name.c_str(), mode, 0, 0, stream.ReleaseAndGetAddressOf());
-    });
+        throw EStructuredStorageSectionNotFound(
+            rt::Format("Branding is corrupted. It does not contain the %s section", {streamName}));
+    result =
+        WithShareFallback(STGM_CREATE | STGM_SHARE_DENY_NONE | STGM_READWRITE, [&](DWORD mode) {
+            return storage->CreateStream(name.c_str(), mode, 0, 0, stream.ReleaseAndGetAddressOf());
+        });
     rt::OleCheck(result);
     return stream;
 }
@@ -83,8 +84,7 @@ bool TStructuredStorageConfigStorage::WriteBinary(const std::string& name, rt::T
     return !readOnly_ && TStreamConfigStorage::WriteBinary(name, stream);
 }
 
-bool TStructuredStorageConfigStorage::WriteString(const std::string& name,
-                                                  const std::string& value)
+bool TStructuredStorageConfigStorage::WriteString(const std::string& name, const std::string& value)
 {
     return !readOnly_ && TStreamConfigStorage::WriteString(name, value);
 }

@@ -36,7 +36,7 @@ protected:
     void InitDefaults() override
     {
         RegisterStringDefault("Caption", "Hello");
-        RegisterStringDefault("CAPTION", "Ignored");  // the first registration stays
+        RegisterStringDefault("CAPTION", "Ignored"); // the first registration stays
         RegisterStringDefault("Title", "Wide");
         // What a wide text with characters outside the code page would turn into there.
         RegisterStringDefault("Marked", "a?c");
@@ -104,7 +104,8 @@ public:
     std::string name_;
 };
 
-RT_PUBLISH(TItem, rt::TCollectionItem, rt::StringProp("Name").Access<&TItem::name_, &TItem::name_>())
+RT_PUBLISH(TItem, rt::TCollectionItem,
+           rt::StringProp("Name").Access<&TItem::name_, &TItem::name_>())
 
 rt::ComPtr<IStream> NewStream()
 {
@@ -158,7 +159,7 @@ TEST(ConfigSection, WritingTheDefaultDeletesTheValue)
 {
     struct TCase {
         const char* name;
-        std::function<void(TTestSection&)> writeOther;  // leaves something to delete
+        std::function<void(TTestSection&)> writeOther; // leaves something to delete
         std::function<void(TTestSection&)> write;
         std::function<bool(TTestSection&)> readsBack;
         const char* stored;
@@ -200,8 +201,8 @@ TEST(ConfigSection, WritingTheDefaultDeletesTheValue)
         {"WideNote", [](auto&) {}, [](auto& s) { s.SetWideNote(L"\u03a9mega"); },
          [](auto& s) { return s.WideNote() == L"\u03a9mega"; }, "\xce\xa9mega"},
         {"Marked", [](auto&) {}, [](auto& s) { s.SetMarked(L"a\u03a9c"); },
-         [](auto& s) { return s.Marked() == L"a\u03a9c"; }, "a\xce\xa9"
-                                                            "c"},
+         [](auto& s) { return s.Marked() == L"a\u03a9c"; },
+         "a\xce\xa9\x63"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " -> " + c.stored);
@@ -251,9 +252,12 @@ TEST(ConfigSection, GetValueAsVariant)
         std::wstring text;
     };
     const TCase cases[] = {
-        {"usertypingRATE", rt::varInteger, L"250"}, {"caption", rt::varString, L"Hello"},
-        {"WIDENOTE", rt::varOleStr, L"\u03a9"},     {"BoolOn", rt::varEmpty, L""},
-        {"Ratio", rt::varEmpty, L""},               {"Missing", rt::varEmpty, L""},
+        {"usertypingRATE", rt::varInteger, L"250"},
+        {"caption", rt::varString, L"Hello"},
+        {"WIDENOTE", rt::varOleStr, L"\u03a9"},
+        {"BoolOn", rt::varEmpty, L""},
+        {"Ratio", rt::varEmpty, L""},
+        {"Missing", rt::varEmpty, L""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
