@@ -9,10 +9,15 @@ function(nexora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# nexora_test(NAME SOURCES... [DEPENDS targets...] [TIMEOUT seconds] [FIXTURES names...]
-#             [ENVIRONMENT var=value...]): one GoogleTest program, one CTest entry, run under Wine.
+# Stand-ins for outside programs are built into one folder; tests find them through the
+# NEXORA_STANDINS_BIN definition (a Wine path).
+set(NEXORA_STANDINS_BIN ${CMAKE_BINARY_DIR}/standins/bin)
+
+# nexora_test(NAME SOURCES... [DEPENDS targets...] [STANDINS targets...] [TIMEOUT seconds]
+#             [FIXTURES names...] [ENVIRONMENT var=value...]): one GoogleTest program, one CTest
+# entry, run under Wine. STANDINS are stand-in targets the program needs built.
 function(nexora_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;STANDINS;FIXTURES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -20,6 +25,11 @@ function(nexora_test name)
   target_compile_options(${name} PRIVATE ${NEXORA_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  string(REPLACE "/" "\\\\" standins_bin "${NEXORA_STANDINS_BIN}")
+  target_compile_definitions(${name} PRIVATE NEXORA_STANDINS_BIN="Z:${standins_bin}")
+  if(ARG_STANDINS)
+    add_dependencies(${name} ${ARG_STANDINS})
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   if(ARG_FIXTURES)
