@@ -113,7 +113,7 @@ public:
         return text;
     }
 
-    // Without waiting: true when the server was handed the macro.
+    // True when the server accepted the macro, or (without waiting) when it was handed over.
     bool ExecuteMacro(const std::string& macro, bool wait)
     {
         if (!conversation_)

@@ -1,5 +1,5 @@
-// Opening pages in Internet Explorer through its automation object, and the process-wide
-// OpenUrl that chooses between Internet Explorer and the shell.
+// Opening pages in Internet Explorer through its automation object, and OpenUrl, which chooses
+// between Internet Explorer and the shell.
 #include "foundation/browser.h"
 
 #include "foundation/registry.h"
