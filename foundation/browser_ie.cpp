@@ -1,0 +1,239 @@
+// Opening pages in Internet Explorer through its automation object, and OpenUrl, which chooses
+// between Internet Explorer and the shell.
+#include "foundation/browser.h"
+
+#include "foundation/registry.h"
+#include "runtime/comguard.h"
+#include "runtime/exceptions.h"
+
+#include <shellapi.h>
+
+#include <utility>
+
+namespace {
+
+constexpr CLSID ClassInternetExplorer = {
+    0x0002DF01, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Owns a VARIANT.
+class TRawVariant {
+public:
+    TRawVariant() { VariantInit(&value_); }
+    explicit TRawVariant(VARIANT value) : value_(value) {}
+    ~TRawVariant() { VariantClear(&value_); }
+    TRawVariant(const TRawVariant&) = delete;
+    TRawVariant& operator=(const TRawVariant&) = delete;
+    VARIANT* Get() { return &value_; }
+
+private:
+    VARIANT value_;
+};
+
+// An optional argument left out, as automation servers expect it.
+VARIANT MissingArgument()
+{
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_ERROR;
+    value.scode = DISP_E_PARAMNOTFOUND;
+    return value;
+}
+
+void Navigate(IWebBrowser2* browser, VARIANT* url)
+{
+    TRawVariant flags(MissingArgument());
+    TRawVariant postData(MissingArgument());
+    TRawVariant headers(MissingArgument());
+    TRawVariant targetFrame(rt::Variant(std::wstring()).ToRaw());
+    rt::OleCheck(
+        browser->Navigate2(url, flags.Get(), targetFrame.Get(), postData.Get(), headers.Get()));
+}
+
+void Navigate(IWebBrowser2* browser, const std::string& url)
+{
+    TRawVariant target(rt::Variant(url).ToRaw());
+    Navigate(browser, target.Get());
+}
+
+bool IsVisible(IWebBrowser2* browser)
+{
+    VARIANT_BOOL visible = VARIANT_FALSE;
+    rt::OleCheck(browser->get_Visible(&visible));
+    return visible != VARIANT_FALSE;
+}
+
+bool IsBusy(IWebBrowser2* browser)
+{
+    VARIANT_BOOL busy = VARIANT_FALSE;
+    rt::OleCheck(browser->get_Busy(&busy));
+    return busy != VARIANT_FALSE;
+}
+
+// A window the user closed no longer answers.
+bool Answers(IWebBrowser2* browser)
+{
+    SHANDLE_PTR window = 0;
+    return SUCCEEDED(browser->get_HWND(&window));
+}
+
+// A window opened by a page script without toolbar, menu bar and address bar.
+bool IsPopup(IWebBrowser2* browser)
+{
+    int toolBar = 0;
+    VARIANT_BOOL menuBar = VARIANT_FALSE;
+    VARIANT_BOOL addressBar = VARIANT_FALSE;
+    rt::OleCheck(browser->get_ToolBar(&toolBar));
+    rt::OleCheck(browser->get_MenuBar(&menuBar));
+    rt::OleCheck(browser->get_AddressBar(&addressBar));
+    return toolBar == 0 && menuBar == VARIANT_FALSE && addressBar == VARIANT_FALSE;
+}
+
+HWND BrowserWindow(IWebBrowser2* browser)
+{
+    SHANDLE_PTR window = 0;
+    rt::OleCheck(browser->get_HWND(&window));
+    return reinterpret_cast<HWND>(window);
+}
+
+// The top-level window, through the application object.
+HWND ApplicationWindow(IWebBrowser2* browser)
+{
+    rt::ComPtr<IDispatch> application;
+    rt::OleCheck(browser->get_Application(application.GetAddressOf()));
+    if (!application)
+        rt::OleCheck(E_NOINTERFACE);
+    rt::ComPtr<IWebBrowser2> applicationBrowser;
+    rt::OleCheck(application.As(&applicationBrowser));
+    return BrowserWindow(applicationBrowser.Get());
+}
+
+} // namespace
+
+rt::ComPtr<IWebBrowser2> CoInternetExplorer::Create()
+{
+    rt::ComPtr<IWebBrowser2> browser;
+    rt::OleCheck(rt::CreateComObject(ClassInternetExplorer).As(&browser));
+    return browser;
+}
+
+rt::ComPtr<IWebBrowser2> TWebBrowserInternetExplorer::NewWindow()
+{
+    rt::ComPtr<IWebBrowser2> browser = CoInternetExplorer::Create();
+    windows_.push_back(browser);
+    return browser;
+}
+
+bool TWebBrowserInternetExplorer::OpenUrl(const std::string& url, bool newWindow)
+{
+    try {
+        rt::ComPtr<IWebBrowser2> browser;
+        bool reusing = false;
+        if (!newWindow) {
+            while (!windows_.empty()) {
+                if (Answers(windows_.back().Get())) {
+                    browser = windows_.back();
+                    reusing = true;
+                    break;
+                }
+                windows_.pop_back();
+            }
+        }
+        if (!browser)
+            browser = NewWindow();
+
+        if (reusing) {
+            bool unusable = true;
+            try {
+                unusable = IsPopup(browser.Get());
+            } catch (const std::exception&) {
+                unusable = true;
+            }
+            if (unusable) {
+                browser = NewWindow();
+                reusing = false;
+            }
+        }
+
+        const bool wasVisible = IsVisible(browser.Get());
+        mainWindow_ = ApplicationWindow(browser.Get());
+        if (reusing && !wasVisible)
+            RestoreIEWindowPlacement(mainWindow_);
+        rt::OleCheck(browser->put_Visible(VARIANT_TRUE));
+
+        if (reusing && IsBusy(browser.Get())) {
+            rt::OleCheck(browser->Stop());
+            Navigate(browser.Get(), "About:Blank");
+        }
+        if (reusing && !IsVisible(browser.Get())) {
+            browser = NewWindow();
+            rt::OleCheck(browser->put_Visible(VARIANT_TRUE));
+            mainWindow_ = ApplicationWindow(browser.Get());
+        }
+
+        const bool visible = IsVisible(browser.Get());
+        if (visible) {
+            Navigate(browser.Get(), url);
+            SetForegroundWindow(mainWindow_);
+            if (IsIconic(mainWindow_))
+                ShowWindow(mainWindow_, SW_RESTORE);
+        } else {
+            mainWindow_ = nullptr;
+        }
+        return visible;
+    } catch (const std::exception&) {
+        mainWindow_ = nullptr;
+        return false;
+    }
+}
+
+void RestoreIEWindowPlacement(HWND window)
+{
+    if (!window)
+        return;
+    try {
+        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
+        if (!registry.TryOpenKey("Software\\Microsoft\\Internet Explorer\\Main") ||
+            !registry.ValueExists("Window_Placement"))
+            return;
+        WINDOWPLACEMENT placement{};
+        static_assert(sizeof(placement) == 44);
+        TRegistryValueType valueType = rtUnknown;
+        DWORD size = sizeof(placement);
+        if (registry.TryGetData("Window_Placement", &placement, valueType, size))
+            SetWindowPlacement(window, &placement);
+    } catch (const std::exception&) {
+    }
+}
+
+void OpenUrl(const rt::Variant& url, bool useShell, bool asynchronous)
+{
+    try {
+        if (useShell || !IsInternetExplorerAvailable()) {
+            std::string text = rt::VarToStr(url);
+            if (asynchronous)
+                rt::NewThread<TNavigateUrlThread>(std::move(text));
+            else
+                ShellExecuteA(nullptr, "open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+            return;
+        }
+        rt::ComPtr<IWebBrowser2> browser = CoInternetExplorer::Create();
+        TRawVariant target(url.ToRaw());
+        Navigate(browser.Get(), target.Get());
+        RestoreIEWindowPlacement(BrowserWindow(browser.Get()));
+        // A new automation window starts hidden; without a saved placement nothing has shown it.
+        if (!IsVisible(browser.Get()))
+            rt::OleCheck(browser->put_Visible(VARIANT_TRUE));
+    } catch (const std::exception&) {
+    }
+}
+
+TNavigateUrlThread::TNavigateUrlThread(std::string url) : TThread(false), url_(std::move(url))
+{
+    SetFreeOnTerminate(true);
+}
+
+void TNavigateUrlThread::Execute()
+{
+    rt::TComInitGuard com;
+    ShellExecuteA(nullptr, "open", url_.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}

@@ -1,0 +1,272 @@
+// Internet Explorer's automation object for the tests: a class object registered for its ClassID in
+// the test process. Each object has a real window (hidden at first) and records what it is asked
+// to do: "Visible=true|false", "Busy" (asked), "Stop", "Navigate2 <url>".
+#pragma once
+
+#include "runtime/com.h"
+
+#include <windows.h>
+
+#include <exdisp.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fakeie {
+
+struct TState {
+    std::vector<std::string> Events;
+    HWND Window = nullptr;
+    bool Busy = false;
+    // No toolbar, menu bar and address bar.
+    bool Popup = false;
+    // Every call fails, as with a window the user closed.
+    bool Closed = false;
+    // Asking for the bars fails.
+    bool BarsFail = false;
+    // put_Visible(true) has no effect.
+    bool StaysHidden = false;
+};
+
+inline const char* WindowClass()
+{
+    static const char* name = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "NexoraTestBrowserFrame";
+        RegisterClassA(&windowClass);
+        return "NexoraTestBrowserFrame";
+    }();
+    return name;
+}
+
+class TBrowser : public rt::TInterfacedObject<
+                     rt::ComChain<IWebBrowser2, IWebBrowserApp, IWebBrowser, IDispatch>> {
+public:
+    // A child of the desktop rather than a top-level window: the test platform's X11 driver waits
+    // two seconds for a window manager each time a top-level window is hidden or destroyed.
+    explicit TBrowser(std::shared_ptr<TState> state) : state_(std::move(state))
+    {
+        state_->Window = CreateWindowExA(
+            0, WindowClass(), "Test browser", WS_CHILD | WS_CAPTION | WS_SYSMENU, 20, 20, 320, 240,
+            GetDesktopWindow(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    ~TBrowser() override { DestroyWindow(state_->Window); }
+
+    // ---- what the system uses ----
+
+    HRESULT STDMETHODCALLTYPE Navigate2(VARIANT* url, VARIANT*, VARIANT*, VARIANT*,
+                                        VARIANT*) override
+    {
+        if (state_->Closed)
+            return RPC_E_DISCONNECTED;
+        VARIANT text;
+        VariantInit(&text);
+        if (FAILED(VariantChangeType(&text, url, 0, VT_BSTR)))
+            return E_INVALIDARG;
+        rt::TBStr owned;
+        owned.Attach(text.bstrVal);
+        state_->Events.push_back("Navigate2 " + owned.ToString());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Visible(VARIANT_BOOL* value) override
+    {
+        if (state_->Closed)
+            return RPC_E_DISCONNECTED;
+        *value = IsWindowVisible(state_->Window) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Visible(VARIANT_BOOL value) override
+    {
+        if (state_->Closed)
+            return RPC_E_DISCONNECTED;
+        state_->Events.push_back(value ? "Visible=true" : "Visible=false");
+        if (!state_->StaysHidden || !value)
+            ShowWindow(state_->Window, value ? SW_SHOW : SW_HIDE);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Busy(VARIANT_BOOL* value) override
+    {
+        if (state_->Closed)
+            return RPC_E_DISCONNECTED;
+        state_->Events.push_back("Busy");
+        *value = state_->Busy ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Stop() override
+    {
+        if (state_->Closed)
+            return RPC_E_DISCONNECTED;
+        state_->Events.push_back("Stop");
+        state_->Busy = false;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_HWND(SHANDLE_PTR* window) override
+    {
+        if (state_->Closed)
+            return RPC_E_DISCONNECTED;
+        *window = reinterpret_cast<SHANDLE_PTR>(state_->Window);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Application(IDispatch** application) override
+    {
+        if (state_->Closed)
+            return RPC_E_DISCONNECTED;
+        AddRef();
+        *application = static_cast<IWebBrowser2*>(this);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ToolBar(int* value) override { return Bar(value, 1); }
+    HRESULT STDMETHODCALLTYPE get_MenuBar(VARIANT_BOOL* value) override
+    {
+        return Bar(value, VARIANT_TRUE);
+    }
+    HRESULT STDMETHODCALLTYPE get_AddressBar(VARIANT_BOOL* value) override
+    {
+        return Bar(value, VARIANT_TRUE);
+    }
+
+    // ---- the rest of the interface ----
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GoBack() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GoForward() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GoHome() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GoSearch() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Navigate(BSTR, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Refresh() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Refresh2(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Parent(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Container(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Document(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_TopLevelContainer(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Type(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Left(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Left(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Top(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Top(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Width(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Width(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Height(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Height(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_LocationName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_LocationURL(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Quit() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ClientToWindow(int*, int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE PutProperty(BSTR, VARIANT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetProperty(BSTR, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_FullName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Path(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_StatusBar(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_StatusBar(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_StatusText(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_StatusText(BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_ToolBar(int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_MenuBar(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_FullScreen(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_FullScreen(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryStatusWB(OLECMDID, OLECMDF*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ExecWB(OLECMDID, OLECMDEXECOPT, VARIANT*, VARIANT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ShowBrowserBar(VARIANT*, VARIANT*, VARIANT*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_ReadyState(READYSTATE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Offline(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Offline(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Silent(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Silent(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_RegisterAsBrowser(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_RegisterAsBrowser(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_RegisterAsDropTarget(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_RegisterAsDropTarget(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_TheaterMode(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_TheaterMode(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_AddressBar(VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Resizable(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_Resizable(VARIANT_BOOL) override { return E_NOTIMPL; }
+
+private:
+    template <typename T> HRESULT Bar(T* value, T shown)
+    {
+        if (state_->Closed)
+            return RPC_E_DISCONNECTED;
+        if (state_->BarsFail)
+            return E_FAIL;
+        *value = state_->Popup ? T{} : shown;
+        return S_OK;
+    }
+
+    std::shared_ptr<TState> state_;
+};
+
+// Registered for Internet Explorer's ClassID while it lives. Created holds the state of every
+// object made, in order; NewStaysHidden applies to the objects made from then on.
+class TFactory : public rt::TInterfacedObject<IClassFactory> {
+public:
+    std::vector<std::shared_ptr<TState>> Created;
+    bool NewStaysHidden = false;
+
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override
+    {
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        auto state = std::make_shared<TState>();
+        state->StaysHidden = NewStaysHidden;
+        Created.push_back(state);
+        auto browser = rt::MakeComObject<TBrowser>(state);
+        return browser->QueryInterface(iid, object);
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
+class TRegistration {
+public:
+    TRegistration() : factory_(rt::MakeComObject<TFactory>())
+    {
+        static constexpr CLSID classId = {
+            0x0002DF01, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+        result_ = CoRegisterClassObject(classId, factory_.Get(), CLSCTX_INPROC_SERVER,
+                                        REGCLS_MULTIPLEUSE, &cookie_);
+    }
+    ~TRegistration()
+    {
+        if (SUCCEEDED(result_))
+            CoRevokeClassObject(cookie_);
+    }
+    TRegistration(const TRegistration&) = delete;
+    TRegistration& operator=(const TRegistration&) = delete;
+
+    HRESULT Result() const { return result_; }
+    TFactory& Factory() { return *factory_.Get(); }
+
+private:
+    rt::ComPtr<TFactory> factory_;
+    DWORD cookie_ = 0;
+    HRESULT result_ = E_FAIL;
+};
+
+} // namespace fakeie
