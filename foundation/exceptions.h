@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class EQPXException : public rt::Exception {
 public:
@@ -52,12 +53,35 @@ QPX_DECLARE_WINDOWS_ERROR(ECreateShellLinkError, EQPXWindowsError);
 QPX_DECLARE_WINDOWS_ERROR(EDeleteShellLinkError, EQPXWindowsError);
 QPX_DECLARE_WINDOWS_ERROR(EGetShellFolderPathError, EQPXWindowsError);
 QPX_DECLARE_WINDOWS_ERROR(EGetGlobalFolderPathError, EQPXWindowsError);
-QPX_DECLARE_WINDOWS_ERROR(EDelTreeError, EQPXWindowsError);
 QPX_DECLARE_WINDOWS_ERROR(EOnRebootError, EQPXWindowsError);
 QPX_DECLARE_WINDOWS_ERROR(EGetTempFileError, EQPXWindowsError);
 QPX_DECLARE_WINDOWS_ERROR(EGetShortFileName, EQPXWindowsError);
 QPX_DECLARE_WINDOWS_ERROR(ECheckKeyPermissionsError, EQPXWindowsError);
 QPX_DECLARE_WINDOWS_ERROR(EQPXCryptError, EQPXWindowsError);
+
+// A folder tree that could not be deleted. Path is the file or folder that failed; it is empty
+// when the search itself failed.
+class EDelTreeError : public EQPXWindowsError {
+public:
+    explicit EDelTreeError(int32_t code, std::string path = {})
+        : EQPXWindowsError("EDelTreeError", code), path_(std::move(path))
+    {
+    }
+    static EDelTreeError Create(int32_t code, std::string path)
+    {
+        return EDelTreeError(code, std::move(path));
+    }
+    static EDelTreeError CreateError(int32_t code) { return EDelTreeError(code); }
+    static EDelTreeError CreateLastError(std::string path = {})
+    {
+        return EDelTreeError(LastErrorCode(), std::move(path));
+    }
+    const char* ClassName() const override { return "EDelTreeError"; }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // Error kinds of the units that own them.
 RT_DECLARE_EXCEPTION(EQPXRegistryException, EQPXException);

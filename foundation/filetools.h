@@ -1,0 +1,248 @@
+// File, folder and shell tools used by every layer: deletion, copy and move that get past
+// read-only targets, whole folder trees, operations put off until the next restart (a file in use
+// is never a hard failure), temporary and unique names, long and short path names, the shell's
+// special folders and the "%desktop%"-style placeholders of configuration texts, shell links,
+// starting programs and waiting for them, and calling exports of libraries.
+//
+// Texts are 8-bit in the system code page. Failures that a function reports by raising are
+// descendants of EQPXWindowsError carrying the Windows error code.
+#pragma once
+
+#include "foundation/exceptions.h"
+#include "runtime/stringlist.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct IShellLinkA;
+
+// ---- files -------------------------------------------------------------------------------------
+
+// Takes the read-only attribute off; nothing else changes.
+void ClearReadOnlyAttribute(const std::string& FileName);
+
+// Texts of FormatByteSize, kept apart so that a translation can replace them.
+inline constexpr const char* SByteSizeBytes = "%d bytes";
+inline constexpr const char* SByteSizeKB = "%.1n KB";
+inline constexpr const char* SByteSizeMB = "%.1n MB";
+inline constexpr const char* SByteSizeGB = "%.2n GB";
+
+// "1023 bytes", "1.0 KB", "1.5 MB", "1.00 GB", with the user locale's separators.
+std::string FormatByteSize(int64_t Size);
+
+// Deletes the file even when it is read-only: 0, or the Windows error code.
+DWORD ForceDeleteFile(const std::string& FileName);
+// Copies over a read-only target unless FailIfExists.
+bool ForceCopyFile(const std::string& Source, const std::string& Target, bool FailIfExists);
+// Moves over an existing (even read-only) target; false without moving when that target stays.
+bool ForceMoveFile(const std::string& Source, const std::string& Target);
+// Byte for byte; a file that cannot be opened raises rt::EFOpenError.
+bool CompareFilesContent(const std::string& FileA, const std::string& FileB);
+// True when the file cannot be opened for writing with writers shut out (a missing file too).
+bool IsFileLocked(const std::string& FileName);
+// A name without the characters Windows refuses in file names, not empty and neither beginning
+// nor ending with "." once trimmed. Control characters are not refused.
+bool IsValidFileName(const std::string& Name);
+
+// ---- folders -----------------------------------------------------------------------------------
+
+// True when the folder exists or could be created (one level).
+bool CreateFolderIfMissing(const std::string& Folder);
+// Creates the whole chain; true when the folder exists afterwards.
+bool ForceFolderExists(const std::string& Folder);
+// Deletes the folder with everything in it, read-only, hidden and system files included. A
+// junction or symbolic link to a folder is removed itself: what it points to is never entered.
+// Raises EDelTreeError naming the file or folder that failed. An empty name does nothing.
+void DeleteFolderTree(const std::string& Folder);
+// Appends the full path of each matching file (hidden and system ones too); with Recursive the
+// sub-folders are searched as well, whatever their names.
+void FindFiles(const std::string& Folder, rt::TStrings& List, bool Recursive,
+               const std::string& Mask = "*.*");
+
+// Copies the normal, read-only and archive files of Source into Target (created one level when
+// missing), with Recursive also the sub-folders that are not hidden. Mode 0 copies every file;
+// 1 only files missing in Target or whose last-write time differs; 2 only files missing in Target
+// or older there. True when something was copied and no copy failed: a failed copy does not stop
+// the others. Target must not lie inside Source when Recursive.
+bool CopyFolderEx(const std::string& Source, const std::string& Target, bool Recursive, int Mode);
+bool CopyFolder(const std::string& Source, const std::string& Target, bool Recursive);
+
+// Backslashes after the drive part ("C:" or "\\server\share"): "C:\" is 1, "C:\a\b" is 2.
+int CountPathLevels(const std::string& Path);
+// A drive or share root ("C:\", "C:", "\\server\share").
+bool IsRootFolder(const std::string& Path);
+// Removes Folder and each parent up to, not including, Base while they are empty; one that is not
+// empty is deleted at the next restart instead. Nothing unless Base exists and holds Folder.
+void RemoveEmptyParentFolders(const std::string& Base, const std::string& Folder);
+
+// ---- paths and drives --------------------------------------------------------------------------
+
+// The full path name; the input when it cannot be formed within MAX_PATH characters.
+std::string GetFullPath(const std::string& FileName);
+// The full path name, with a mapped network drive given as its share for "\\" names.
+std::string ExpandPathName(const std::string& FileName);
+bool IsPathOnFixedDrive(const std::string& Path);
+bool IsUncNetworkPath(const std::string& Path);
+// With CheckParents each parent up to the one below the drive root counts as well.
+bool IsPathHidden(const std::string& Path, bool CheckParents);
+// Empty when the system gives no short name.
+std::string GetShortPathNameStr(const std::string& Path);
+bool TryGetShortFileName(const std::string& Path, std::string& ShortName);
+// Raises EGetShortFileName with the Windows error.
+std::string GetShortFileName(const std::string& Path);
+// The long form of every component; the input when a component cannot be found.
+std::string ExpandLongPathName(const std::string& Path);
+// ExpandLongPathName's own walk over the components, used where the system offers no long-name
+// service; exposed so that it can be checked where the service exists.
+std::string ExpandLongPathNameByComponents(const std::string& Path);
+// The module holding this code (the library when it runs inside one) or the program.
+std::string GetModuleFileNameLong(bool Long);
+std::string GetProgramFileNameLong(bool Long);
+// Frees the library behind the long-name service; for the end of the process.
+void ReleaseLongPathNameFunction();
+
+// ---- operations at the next restart ------------------------------------------------------------
+// The NT family keeps them as delayed moves of the system, the 9x family in "[rename]" of
+// WININIT.INI in the Windows folder.
+
+// Raise EOnRebootError.
+void MoveFileOnReboot(const std::string& Source, const std::string& Target, bool ReplaceExisting);
+void DeleteFileOnReboot(const std::string& FileName);
+// False instead of EOnRebootError.
+bool TryDeleteFileOnReboot(const std::string& FileName);
+// True when deleted now, false when put off until the next restart.
+bool DeleteFileNowOrOnReboot(const std::string& FileName);
+// True when deleted now or put off; false when neither worked.
+bool TryDeleteFileNowOrOnReboot(const std::string& FileName);
+
+// The Windows folder (with a trailing backslash) that WININIT.INI and the shell's icon cache are
+// looked for in; an empty value restores the system's. For running the 9x branch elsewhere.
+void SetFileToolsWindowsFolderOverride(std::optional<std::string> folder);
+// The override, else the system's Windows folder.
+std::string GetWindowsFolderForFileTools();
+
+// ---- temporary and unique names ----------------------------------------------------------------
+
+// The system's numbered temporary file (created empty) in the temporary folder; empty on failure.
+std::string CreateTempFileName(const std::string& Prefix);
+// Creates a new empty file named temporary folder + Prefix + counter (four or more hexadecimal
+// digits, from 0000) + Extension and returns its name; raises EGetTempFileError.
+std::string CreateUniqueTempFile(const std::string& Prefix, const std::string& Extension);
+// Path itself when free, else "name(1).ext", "name(2).ext" ... (files and folders both count).
+std::string GetUniqueFileName(const std::string& Path);
+// With a trailing backslash.
+std::string GetUniqueFolderName(const std::string& Path);
+
+// ---- shell folders and placeholders ------------------------------------------------------------
+
+// Ordinals are the values callers pass.
+enum TShellFolderKind : int {
+    sfDesktop = 0,
+    sfStartMenu = 1,
+    sfPrograms = 2,
+    sfStartup = 3,
+    sfDocuments = 4,
+    sfAppData = 5,
+    sfAdminTools = 6,
+    sfTemplates = 7,
+    sfCache = 8,
+    sfCookies = 9,
+    sfFavorites = 10,
+    sfHistory = 11,
+    sfLocalSettings = 12,
+    sfLocalAppData = 13,
+    sfMyPictures = 14,
+    sfNetHood = 15,
+    sfPersonal = 16,
+    sfPrintHood = 17,
+    sfRecent = 18,
+    sfSendTo = 19,
+    sfFonts = 20,
+    sfMyMusic = 21,
+    sfMyVideo = 22,
+};
+
+enum TGlobalFolderKind : int {
+    gfCommonFilesDir = 0,
+    gfProgramFilesDir = 1,
+    gfWallPaperDir = 2,
+};
+
+// The folder as the "Shell Folders" key of the user (or, with AllUsers, of the machine) names it;
+// empty when not named. Raises EGetShellFolderPathError (5) when the key cannot be opened.
+std::string GetShellFolderPath(TShellFolderKind Kind, bool AllUsers);
+// Raises EGetGlobalFolderPathError (5) when the key cannot be opened.
+std::string GetGlobalFolderPath(TGlobalFolderKind Kind);
+// Deletes the shell's icon cache file and tells the shell that file associations changed.
+bool ResetShellIconCache();
+// Replaces "%desktop%", "%programs%", "%localappdata%", "%username%" and the other placeholders of
+// existing folders, in any letter case and in one pass (replaced text is not searched again).
+std::string ExpandFolderVariables(const std::string& Text);
+
+// ---- shell links -------------------------------------------------------------------------------
+
+// The system's shell link object, created with this object (COM must be initialised).
+class TShellLink {
+public:
+    // Raises rt::EOleSysError when the object cannot be created.
+    TShellLink();
+    ~TShellLink();
+    TShellLink(const TShellLink&) = delete;
+    TShellLink& operator=(const TShellLink&) = delete;
+
+    IShellLinkA* ShellLink() const { return shellLink_; }
+
+private:
+    IShellLinkA* shellLink_ = nullptr;
+};
+
+// Writes a ".lnk" file (any other extension is replaced). An existing file raises
+// ECreateShellLinkError (87) unless Overwrite; failures of the link object raise it with their
+// code. IconFile may be empty.
+void CreateShellLink(const std::string& LinkFile, const std::string& Target,
+                     const std::string& Arguments, const std::string& WorkingFolder,
+                     int ShowCommand, bool Overwrite, const std::string& IconFile = {},
+                     int IconIndex = 0);
+// Deletes the ".lnk" file of that name when present; raises EDeleteShellLinkError.
+void DeleteShellLink(const std::string& LinkFile);
+// The target path of the link; empty when the file is missing or unreadable. Needs COM on the
+// calling thread (rt::EOleSysError otherwise), as TShellLink does.
+std::string ResolveShellLink(const std::string& LinkFile);
+
+// OLE for the starting thread of the program, from start to end of the process. The shell-link
+// pair always initialises; the shell-tools pair only when this code runs in a program, not in a
+// library loaded by another program.
+void InitShellLinkOle();
+void DoneShellLinkOle();
+void InitShellToolsOle();
+void DoneShellToolsOle();
+
+// ---- programs and libraries --------------------------------------------------------------------
+
+// Starts the file through the shell. WaitMode 0 returns at once, 1 waits until the program is
+// ready for input, 2 until it ends; false when it cannot start, the wait fails, or for another
+// mode (then nothing is started).
+bool ShellExecuteAndWait(const std::string& FileName, const std::string& Parameters,
+                         int ShowCommand, const std::string& Folder, int WaitMode);
+// Starts the file with the verb and waits for it to end while the calling thread's messages are
+// dispatched. True when started and its exit code could be read into ExitCode (0 otherwise).
+bool ShellExecuteAndWaitMessages(HWND Window, const std::string& Verb, const std::string& FileName,
+                                 const std::string& Parameters, const std::string& Folder,
+                                 int ShowCommand, DWORD& ExitCode);
+// Calls the export the way a command-line DLL runner does: (this module's instance handle in the
+// window argument, 0, CommandLine, 0). True when the export was found; the library is freed
+// afterwards.
+bool RunDllEntryPoint(const std::string& Library, const std::string& Export, int& Result,
+                      const std::string& CommandLine);
+// DllRegisterServer or DllUnregisterServer of the library: true when it exists and succeeds.
+bool RegisterComServerDll(const std::string& Library, bool Register);
+uint32_t ByteSwap32(uint32_t Value);
+
+// ---- registry ----------------------------------------------------------------------------------
+
+// Whether Key is an existing key lying deeper than ParentKey below Root (paths compared without
+// case). Registry errors give false.
+bool RegistryKeyExistsBelow(HKEY Root, const std::string& ParentKey, const std::string& Key);

@@ -1,0 +1,172 @@
+// Moves and deletions put off until the next restart: a file in use is never a hard failure of
+// the installer. The NT family keeps them as the system's delayed moves; the 9x family reads
+// "[rename]" of WININIT.INI at start-up.
+#include "foundation/filetools.h"
+
+#include "foundation/sysinfo.h"
+#include "runtime/files.h"
+#include "runtime/stringlist.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex windowsFolderLock;
+std::optional<std::string> windowsFolderOverride;
+
+class TFileHandle {
+public:
+    explicit TFileHandle(HANDLE handle) : handle_(handle) {}
+    ~TFileHandle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+
+    HANDLE Get() const { return handle_; }
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// Read and written here rather than through the streams so that the error raised is the one of
+// the failing call.
+void LoadLines(const std::string& fileName, rt::TStrings& lines)
+{
+    TFileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        throw EOnRebootError::CreateLastError();
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    for (;;) {
+        if (!ReadFile(file.Get(), buffer, sizeof(buffer), &read, nullptr))
+            throw EOnRebootError::CreateLastError();
+        if (read == 0)
+            break;
+        text.append(buffer, read);
+    }
+    lines.SetText(text);
+}
+
+void SaveLines(const std::string& fileName, const rt::TStrings& lines)
+{
+    TFileHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        throw EOnRebootError::CreateLastError();
+    const std::string text = lines.Text();
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written != text.size())
+        throw EOnRebootError::CreateLastError();
+}
+
+// WININIT.INI wants 8.3 names. A name the system gives no short form for (a target that does not
+// exist yet) is written as given rather than dropped.
+std::string ShortNameOrGiven(const std::string& name)
+{
+    const std::string shortName = GetShortPathNameStr(name);
+    return shortName.empty() ? name : shortName;
+}
+
+void AddWinInitRename(const std::string& source, const std::string& target)
+{
+    const std::string fileName = GetWindowsFolderForFileTools() + "WININIT.INI";
+    try {
+        rt::TStringList lines;
+        if (rt::FileExists(fileName))
+            LoadLines(fileName, lines);
+        const std::string line = (target.empty() ? std::string("NUL") : ShortNameOrGiven(target)) +
+                                 "=" + ShortNameOrGiven(source);
+        const int section = lines.IndexOf("[rename]");
+        if (section < 0) {
+            lines.Add("");
+            lines.Add("[rename]");
+            lines.Add(line);
+        } else {
+            int at = section + 1;
+            while (at < lines.Count() && !lines.Strings(at).empty())
+                ++at;
+            lines.Insert(at, line);
+        }
+        SaveLines(fileName, lines);
+    } catch (const EOnRebootError&) {
+        throw;
+    } catch (const rt::Exception&) {
+        // Only a file that cannot be read or written is reported; the rest is best effort.
+    }
+}
+
+void ScheduleOnReboot(const std::string& source, const std::string& target, bool replaceExisting)
+{
+    if (IsWindows9xFamily()) {
+        AddWinInitRename(source, target);
+        return;
+    }
+    DWORD flags = MOVEFILE_DELAY_UNTIL_REBOOT;
+    if (replaceExisting)
+        flags |= MOVEFILE_REPLACE_EXISTING;
+    if (!MoveFileExA(source.c_str(), target.empty() ? nullptr : target.c_str(), flags))
+        throw EOnRebootError::CreateLastError();
+}
+
+} // namespace
+
+std::string GetWindowsFolderForFileTools()
+{
+    {
+        std::lock_guard<std::mutex> guard(windowsFolderLock);
+        if (windowsFolderOverride)
+            return *windowsFolderOverride;
+    }
+    return GetWindowsFolder();
+}
+
+void SetFileToolsWindowsFolderOverride(std::optional<std::string> folder)
+{
+    std::lock_guard<std::mutex> guard(windowsFolderLock);
+    windowsFolderOverride = std::move(folder);
+}
+
+void MoveFileOnReboot(const std::string& Source, const std::string& Target, bool ReplaceExisting)
+{
+    ScheduleOnReboot(Source, Target, ReplaceExisting);
+}
+
+void DeleteFileOnReboot(const std::string& FileName)
+{
+    ScheduleOnReboot(FileName, {}, false);
+}
+
+bool TryDeleteFileOnReboot(const std::string& FileName)
+{
+    try {
+        DeleteFileOnReboot(FileName);
+        return true;
+    } catch (const EOnRebootError&) {
+        return false;
+    }
+}
+
+bool DeleteFileNowOrOnReboot(const std::string& FileName)
+{
+    if (ForceDeleteFile(FileName) == 0)
+        return true;
+    DeleteFileOnReboot(FileName);
+    return false;
+}
+
+bool TryDeleteFileNowOrOnReboot(const std::string& FileName)
+{
+    try {
+        DeleteFileNowOrOnReboot(FileName);
+        return true;
+    } catch (const EOnRebootError&) {
+        return false;
+    }
+}

@@ -1,0 +1,150 @@
+// The shell's special folders as the registry names them, and the folder placeholders of
+// configuration texts.
+#include "foundation/filetools.h"
+
+#include "foundation/registry.h"
+#include "foundation/stringtools.h"
+#include "foundation/sysinfo.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <shlobj.h>
+
+#include <iterator>
+#include <vector>
+
+namespace {
+
+constexpr const char* ShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+                                        "Shell Folders";
+constexpr const char* GlobalFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion";
+
+// Value names of each kind for the user and for all users; an empty name reads the key's default
+// value, which is normally absent.
+struct TShellFolderNames {
+    const char* currentUser;
+    const char* allUsers;
+};
+
+constexpr TShellFolderNames ShellFolderNames[] = {
+    {"Desktop", "Common Desktop"},
+    {"Start Menu", "Common Start Menu"},
+    {"Programs", "Common Programs"},
+    {"Startup", "Common Startup"},
+    {"", "Common Documents"},
+    {"AppData", "Common AppData"},
+    {"Administrative Tools", "Common Administrative Tools"},
+    {"Templates", "Common Templates"},
+    {"Cache", ""},
+    {"Cookies", ""},
+    {"Favorites", ""},
+    {"History", ""},
+    {"Local Settings", ""},
+    {"Local AppData", ""},
+    {"My Pictures", ""},
+    {"NetHood", ""},
+    {"Personal", "Personal"},
+    {"PrintHood", ""},
+    {"Recent", ""},
+    {"SendTo", ""},
+    {"Fonts", ""},
+    {"My Music", ""},
+    {"My Video", ""},
+};
+
+constexpr const char* GlobalFolderNames[] = {"CommonFilesDir", "ProgramFilesDir", "WallPaperDir"};
+
+// In this order: where two have the same placeholder, the first whose folder exists wins.
+struct TFolderPlaceholder {
+    const wchar_t* placeholder;
+    TShellFolderKind kind;
+    bool allUsers;
+};
+
+constexpr TFolderPlaceholder FolderPlaceholders[] = {
+    {L"%desktop%", sfDesktop, false},       {L"%startmenu%", sfStartMenu, false},
+    {L"%programs%", sfPrograms, false},     {L"%startup%", sfStartup, false},
+    {L"%documents%", sfDocuments, false},   {L"%admintools%", sfAdminTools, false},
+    {L"%templates%", sfTemplates, false},   {L"%cache%", sfCache, false},
+    {L"%cookies%", sfCookies, false},       {L"%favorites%", sfFavorites, false},
+    {L"%history%", sfHistory, false},       {L"%localsettings%", sfLocalSettings, false},
+    {L"%mypictures%", sfMyPictures, false}, {L"%nethood%", sfNetHood, false},
+    {L"%mydocuments%", sfPersonal, false},  {L"%printhood%", sfPrintHood, false},
+    {L"%recent%", sfRecent, false},         {L"%sendto%", sfSendTo, false},
+    {L"%fonts%", sfFonts, false},           {L"%localappdata%", sfLocalAppData, false},
+    {L"%localappdata%", sfAppData, false},  {L"%alluserslocalappdata%", sfAppData, true},
+};
+
+std::string ReadFolderValue(HKEY root, const char* key, const char* valueName, bool& keyOpened)
+{
+    TQPXRegistry registry(root, KEY_READ);
+    keyOpened = registry.TryOpenKey(key);
+    if (!keyOpened)
+        return {};
+    return registry.ReadStringSafe(valueName, {});
+}
+
+} // namespace
+
+std::string GetShellFolderPath(TShellFolderKind Kind, bool AllUsers)
+{
+    if (Kind < 0 || Kind >= static_cast<int>(std::size(ShellFolderNames)))
+        throw EGetShellFolderPathError::CreateError(ERROR_INVALID_PARAMETER);
+    const TShellFolderNames& names = ShellFolderNames[Kind];
+    bool opened = false;
+    std::string path =
+        ReadFolderValue(AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, ShellFoldersKey,
+                        AllUsers ? names.allUsers : names.currentUser, opened);
+    if (!opened)
+        throw EGetShellFolderPathError::CreateError(ERROR_ACCESS_DENIED);
+    return path;
+}
+
+std::string GetGlobalFolderPath(TGlobalFolderKind Kind)
+{
+    if (Kind < 0 || Kind >= static_cast<int>(std::size(GlobalFolderNames)))
+        throw EGetGlobalFolderPathError::CreateError(ERROR_INVALID_PARAMETER);
+    bool opened = false;
+    std::string path =
+        ReadFolderValue(HKEY_LOCAL_MACHINE, GlobalFoldersKey, GlobalFolderNames[Kind], opened);
+    if (!opened)
+        throw EGetGlobalFolderPathError::CreateError(ERROR_ACCESS_DENIED);
+    return path;
+}
+
+bool ResetShellIconCache()
+{
+    try {
+        DeleteFileA((GetWindowsFolderForFileTools() + "ShellIconCache").c_str());
+        SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string ExpandFolderVariables(const std::string& Text)
+{
+    std::vector<std::wstring> placeholders;
+    std::vector<std::wstring> paths;
+    for (const TFolderPlaceholder& entry : FolderPlaceholders) {
+        std::string path;
+        try {
+            path = GetShellFolderPath(entry.kind, entry.allUsers);
+        } catch (const EGetShellFolderPathError&) {
+            // Without the key no folder is known, and the placeholder stays as written.
+        }
+        if (path.empty() || !rt::DirectoryExists(path))
+            continue;
+        placeholders.emplace_back(entry.placeholder);
+        paths.push_back(rt::AnsiToWide(path));
+    }
+    const std::string userName = GetLogonUserName();
+    if (!userName.empty()) {
+        placeholders.emplace_back(L"%username%");
+        paths.push_back(rt::AnsiToWide(userName));
+    }
+    if (placeholders.empty())
+        return Text;
+    return rt::WideToAnsi(WideReplaceMultiple(rt::AnsiToWide(Text), placeholders, paths, false));
+}

@@ -1,0 +1,66 @@
+// Temporary files and names that do not collide with existing files or folders.
+#include "foundation/filetools.h"
+
+#include "foundation/sysinfo.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+namespace {
+
+bool NameTaken(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+std::string CreateTempFileName(const std::string& Prefix)
+{
+    const std::string folder = GetTempFolder();
+    if (folder.empty() || !ForceFolderExists(folder))
+        return {};
+    char name[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), Prefix.c_str(), 0, name) == 0)
+        return {};
+    return name;
+}
+
+std::string CreateUniqueTempFile(const std::string& Prefix, const std::string& Extension)
+{
+    const std::string base = GetTempFolder() + Prefix;
+    for (uint32_t counter = 0;; ++counter) {
+        const std::string name = base + rt::IntToHex(counter, 4) + Extension;
+        // A folder of that name blocks the name as much as a file does.
+        if (NameTaken(name))
+            continue;
+        const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return name;
+        }
+        const DWORD code = GetLastError();
+        // Someone else took the name between the test and the creation.
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+            continue;
+        throw EGetTempFileError::CreateError(static_cast<int32_t>(code));
+    }
+}
+
+std::string GetUniqueFileName(const std::string& Path)
+{
+    if (!NameTaken(Path))
+        return Path;
+    const std::string stem = rt::ChangeFileExt(Path, "");
+    const std::string extension = rt::ExtractFileExt(Path);
+    for (int n = 1;; ++n) {
+        std::string candidate = rt::Format("%s(%d)%s", {stem, n, extension});
+        if (!NameTaken(candidate))
+            return candidate;
+    }
+}
+
+std::string GetUniqueFolderName(const std::string& Path)
+{
+    return rt::IncludeTrailingBackslash(GetUniqueFileName(rt::ExcludeTrailingBackslash(Path)));
+}

@@ -1,0 +1,332 @@
+#include "foundation/filetools.h"
+
+#include "foundation/sysinfo.h"
+#include "runtime/sysutils.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TPendingPair = std::pair<std::string, std::string>;
+
+constexpr const char* SessionManagerKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr const char* PendingValue = "PendingFileRenameOperations";
+
+// The machine's pending operations as (source, target) pairs, read past the code under test.
+std::vector<TPendingPair> ReadPendingPairs()
+{
+    std::vector<TPendingPair> pairs;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SessionManagerKey, 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return pairs;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, PendingValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        std::string data(size, '\0');
+        RegQueryValueExA(key, PendingValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
+                         &size);
+        data.resize(size);
+        std::vector<std::string> items;
+        for (size_t pos = 0; pos < data.size();) {
+            const size_t end = std::min(data.find('\0', pos), data.size());
+            items.push_back(data.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        for (size_t i = 0; i + 1 < items.size() && !items[i].empty(); i += 2)
+            pairs.emplace_back(items[i], items[i + 1]);
+    }
+    RegCloseKey(key);
+    return pairs;
+}
+
+void WritePendingPairs(const std::vector<TPendingPair>& pairs)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, SessionManagerKey, 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    if (pairs.empty()) {
+        RegDeleteValueA(key, PendingValue);
+    } else {
+        std::string data;
+        for (const auto& [source, target] : pairs) {
+            data += source + '\0';
+            data += target + '\0';
+        }
+        data += '\0';
+        RegSetValueExA(key, PendingValue, 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
+    }
+    RegCloseKey(key);
+}
+
+bool Names(const std::string& entry, const std::string& folder)
+{
+    std::string name = entry;
+    if (!name.empty() && name[0] == '!')
+        name.erase(0, 1);
+    if (name.compare(0, 4, "\\??\\") == 0)
+        name.erase(0, 4);
+    return rt::AnsiSameText(name.substr(0, folder.size()), folder);
+}
+
+// The pending operations are the machine's: a test removes exactly the pairs it added, which all
+// name its own folder.
+class TPendingCleanup {
+public:
+    explicit TPendingCleanup(std::string folder) : folder_(std::move(folder)) {}
+    ~TPendingCleanup() { Remove(); }
+
+    std::vector<TPendingPair> Own() const
+    {
+        std::vector<TPendingPair> own;
+        for (const TPendingPair& pair : ReadPendingPairs())
+            if (Names(pair.first, folder_) || Names(pair.second, folder_))
+                own.push_back(pair);
+        return own;
+    }
+
+    void Remove() const
+    {
+        std::vector<TPendingPair> pairs = ReadPendingPairs();
+        const auto own = [&](const TPendingPair& pair) {
+            return Names(pair.first, folder_) || Names(pair.second, folder_);
+        };
+        if (std::any_of(pairs.begin(), pairs.end(), own)) {
+            pairs.erase(std::remove_if(pairs.begin(), pairs.end(), own), pairs.end());
+            WritePendingPairs(pairs);
+        }
+    }
+
+private:
+    std::string folder_;
+};
+
+void RemoveTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA data;
+    const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = folder + "\\" + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ShortName(const std::string& path)
+{
+    char buffer[MAX_PATH];
+    const DWORD length = GetShortPathNameA(path.c_str(), buffer, MAX_PATH);
+    EXPECT_GT(length, 0u) << path;
+    return std::string(buffer, length);
+}
+
+class RestartOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = GetTempFolder() + "filetools_" + info->name() + "_" +
+                  std::to_string(GetCurrentProcessId());
+        RemoveTree(folder_);
+        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+        cleanup_ = std::make_unique<TPendingCleanup>(folder_ + "\\");
+    }
+    void TearDown() override
+    {
+        cleanup_.reset();
+        RemoveTree(folder_);
+    }
+
+    std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
+    std::string MakeFile(const std::string& name, const std::string& content = "x") const
+    {
+        std::ofstream(Path(name), std::ios::binary) << content;
+        return Path(name);
+    }
+
+    std::string folder_;
+    std::unique_ptr<TPendingCleanup> cleanup_;
+};
+
+// ---- the NT family: the system's delayed moves -----------------------------------------------
+
+TEST_F(RestartOperationsTest, AFileInUseIsDeletedAtTheNextRestart)
+{
+    const std::string busy = MakeFile("in use.txt");
+    const std::string free = MakeFile("free.txt");
+    const HANDLE lock = CreateFileA(busy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+    EXPECT_TRUE(DeleteFileNowOrOnReboot(free));
+    EXPECT_FALSE(Exists(free));
+    EXPECT_FALSE(DeleteFileNowOrOnReboot(busy));
+    EXPECT_TRUE(Exists(busy));
+    EXPECT_EQ(cleanup_->Own(), (std::vector<TPendingPair>{{"\\??\\" + busy, ""}}));
+    CloseHandle(lock);
+
+    cleanup_->Remove();
+    EXPECT_TRUE(cleanup_->Own().empty());
+}
+
+TEST_F(RestartOperationsTest, DelayedMovesAndDeletions)
+{
+    const std::string source = MakeFile("source.txt");
+    MoveFileOnReboot(source, Path("replaced.txt"), true);
+    MoveFileOnReboot(source, Path("moved.txt"), false);
+    DeleteFileOnReboot(Path("deleted.txt"));
+    EXPECT_TRUE(TryDeleteFileOnReboot(Path("tried.txt")));
+    EXPECT_TRUE(TryDeleteFileNowOrOnReboot(Path("tried now.txt")));
+    EXPECT_EQ(cleanup_->Own(), (std::vector<TPendingPair>{
+                                   {"\\??\\" + source, "!\\??\\" + Path("replaced.txt")},
+                                   {"\\??\\" + source, "\\??\\" + Path("moved.txt")},
+                                   {"\\??\\" + Path("deleted.txt"), ""},
+                                   {"\\??\\" + Path("tried.txt"), ""},
+                                   {"\\??\\" + Path("tried now.txt"), ""},
+                               }));
+    // Nothing moved yet.
+    EXPECT_TRUE(Exists(source));
+}
+
+TEST_F(RestartOperationsTest, RemoveEmptyParentFolders)
+{
+    const std::string base = Path("base");
+    ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
+    for (const char* folder : {"base\\a", "base\\a\\b", "base\\a\\b\\c", "base\\a\\other"})
+        ASSERT_TRUE(CreateDirectoryA(Path(folder).c_str(), nullptr));
+    MakeFile("base\\a\\other\\keep.txt");
+    ASSERT_TRUE(CreateDirectoryA(Path("based").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(Path("based\\x").c_str(), nullptr));
+
+    // A name that merely begins like the base is not inside it.
+    RemoveEmptyParentFolders(base, Path("based\\x"));
+    EXPECT_TRUE(Exists(Path("based\\x")));
+
+    RemoveEmptyParentFolders(base + "\\", Path("base\\a\\b\\c\\"));
+    EXPECT_FALSE(Exists(Path("base\\a\\b")));
+    // "a" still holds something: it goes at the next restart.
+    EXPECT_TRUE(Exists(Path("base\\a")));
+    EXPECT_TRUE(Exists(base));
+    EXPECT_EQ(cleanup_->Own(), (std::vector<TPendingPair>{{"\\??\\" + Path("base\\a\\"), ""}}));
+}
+
+// ---- the 9x family: WININIT.INI ------------------------------------------------------------
+
+// Runs the 9x branch against a Windows folder of the test's own.
+class TWindows9x {
+public:
+    explicit TWindows9x(const std::string& windowsFolder)
+    {
+        SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindows98, false});
+        SetFileToolsWindowsFolderOverride(windowsFolder);
+    }
+    ~TWindows9x()
+    {
+        SetRunningWindowsVersionOverride(std::nullopt);
+        SetFileToolsWindowsFolderOverride(std::nullopt);
+    }
+};
+
+TEST_F(RestartOperationsTest, Windows9xWritesRenameLinesWithShortNames)
+{
+    const TWindows9x windows9x(folder_ + "\\");
+    const std::string wininit = Path("WININIT.INI");
+    const std::string file = MakeFile("a long file name.txt");
+    const std::string target = MakeFile("another long name.txt");
+    const std::string line = "NUL=" + ShortName(file);
+    const std::string moveLine = ShortName(target) + "=" + ShortName(file);
+
+    const struct {
+        const char* before; // nullptr: no file
+        std::string after;
+    } cases[] = {
+        {nullptr, "\r\n[rename]\r\n" + line + "\r\n"},
+        {"[boot]\r\nx=1\r\n", "[boot]\r\nx=1\r\n\r\n[rename]\r\n" + line + "\r\n"},
+        // Into the section: before the first empty line after it, else at the end.
+        {"[Rename]\r\nNUL=C:\\OLD.TXT\r\n\r\n[other]\r\n\r\n",
+         "[Rename]\r\nNUL=C:\\OLD.TXT\r\n" + line + "\r\n\r\n[other]\r\n\r\n"},
+        {"[rename]\r\nNUL=C:\\OLD.TXT", "[rename]\r\nNUL=C:\\OLD.TXT\r\n" + line + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        DeleteFileA(wininit.c_str());
+        if (c.before)
+            std::ofstream(wininit, std::ios::binary) << c.before;
+        DeleteFileOnReboot(file);
+        EXPECT_EQ(ReadAll(wininit), c.after) << (c.before ? c.before : "(no file)");
+    }
+
+    DeleteFileA(wininit.c_str());
+    MoveFileOnReboot(file, target, true);
+    EXPECT_EQ(ReadAll(wininit), "\r\n[rename]\r\n" + moveLine + "\r\n");
+    // The system's own list is left alone.
+    EXPECT_TRUE(cleanup_->Own().empty());
+}
+
+TEST_F(RestartOperationsTest, Windows9xReportsAWininitThatCannotBeWritten)
+{
+    const TWindows9x windows9x(folder_ + "\\");
+    const std::string wininit = MakeFile("WININIT.INI", "[rename]\r\n");
+    const std::string busy = MakeFile("busy.txt");
+    {
+        // Another program has the file open and lets nobody else in.
+        const HANDLE lock = CreateFileA(wininit.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        try {
+            DeleteFileOnReboot(busy);
+            ADD_FAILURE() << "wrote a WININIT.INI in use";
+        } catch (const EOnRebootError& e) {
+            EXPECT_EQ(e.ErrorCode(), ERROR_SHARING_VIOLATION);
+        }
+        EXPECT_FALSE(TryDeleteFileOnReboot(busy));
+        CloseHandle(lock);
+    }
+    EXPECT_EQ(ReadAll(wininit), "[rename]\r\n");
+
+    // Deleted now, nothing is written; neither now nor later, the call says so.
+    const HANDLE wininitLock = CreateFileA(wininit.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_TRUE(TryDeleteFileNowOrOnReboot(busy));
+    EXPECT_FALSE(Exists(busy));
+    const std::string locked = MakeFile("locked.txt");
+    const HANDLE lock = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_FALSE(TryDeleteFileNowOrOnReboot(locked));
+    CloseHandle(lock);
+    CloseHandle(wininitLock);
+    EXPECT_EQ(ReadAll(wininit), "[rename]\r\n");
+}
+
+} // namespace
