@@ -1,0 +1,167 @@
+#include "foundation/errorlog.h"
+
+#include "foundation/filetools.h"
+#include "runtime/datetime.h"
+#include "runtime/exceptions.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+#include "runtime/threads.h"
+
+#include <windows.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+struct TErrorLog {
+    std::mutex Lock;
+    // Created with the first entry.
+    std::unique_ptr<std::vector<std::string>> Entries;
+    bool TraceLevelSet = false;
+    int TraceLevel = 0;
+};
+
+TErrorLog& ErrorLog()
+{
+    // Never destroyed: components may still report errors while the process ends.
+    static TErrorLog* log = new TErrorLog;
+    return *log;
+}
+
+std::string FormatEntry(const std::string& error, const std::string& description)
+{
+    std::string entry = rt::Format("Error:\t%s\r\nTime:\t%s\r\nDescription:\t%s",
+                                   {error, rt::DateTimeToStr(rt::Now()), description});
+    const DWORD thread = GetCurrentThreadId();
+    if (thread == rt::MainThreadID())
+        entry += "\r\nThread:\tMainThread";
+    else
+        entry += rt::Format("\r\nThread:\t%d", {static_cast<int64_t>(thread)});
+    return entry + "\r\n";
+}
+
+std::string TypeName(const std::type_info& type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string result = status == 0 && name ? name : type.name();
+    std::free(name);
+    return result;
+}
+
+struct TExceptionText {
+    std::string ClassName;
+    std::string Message;
+};
+
+TExceptionText Describe(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const rt::Exception*>(&e))
+        return {own->ClassName(), own->Message()};
+    return {TypeName(typeid(e)), e.what()};
+}
+
+TExceptionText DescribeCurrent()
+{
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return {};
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+        return Describe(e);
+    } catch (...) {
+        return {"Unknown exception", {}};
+    }
+}
+
+}  // namespace
+
+void AddErrorLogEntry(const std::string& Error, const std::string& Description)
+{
+    std::string entry = FormatEntry(Error, Description);
+    TErrorLog& log = ErrorLog();
+    std::lock_guard<std::mutex> guard(log.Lock);
+    if (!log.Entries)
+        log.Entries = std::make_unique<std::vector<std::string>>();
+    log.Entries->push_back(std::move(entry));
+}
+
+void LogUnexpectedException(const std::string& Error, const std::exception* ExceptionObject)
+{
+    // Taken first: what runs below may change it.
+    const DWORD lastError = GetLastError();
+    const TExceptionText text = ExceptionObject ? Describe(*ExceptionObject) : DescribeCurrent();
+    AddErrorLogEntry(Error, rt::Format("Unexpected exception\r\nClass Name:\t%s\r\nMessage:\t%s"
+                                       "\r\nLast Error:\t0x%.8x",
+                                       {text.ClassName, text.Message,
+                                        static_cast<int64_t>(lastError)}));
+}
+
+int GetErrorLogCount()
+{
+    TErrorLog& log = ErrorLog();
+    std::lock_guard<std::mutex> guard(log.Lock);
+    return log.Entries ? static_cast<int>(log.Entries->size()) : 0;
+}
+
+int CopyErrorLog(rt::TStrings& List)
+{
+    TErrorLog& log = ErrorLog();
+    std::lock_guard<std::mutex> guard(log.Lock);
+    if (!log.Entries)
+        return 0;
+    List.BeginUpdate();
+    List.Clear();
+    for (const std::string& entry : *log.Entries)
+        List.Add(entry);
+    List.EndUpdate();
+    return static_cast<int>(log.Entries->size());
+}
+
+void SetErrorLogTraceLevel(int Level)
+{
+    TErrorLog& log = ErrorLog();
+    std::lock_guard<std::mutex> guard(log.Lock);
+    log.TraceLevel = Level;
+    log.TraceLevelSet = true;
+}
+
+bool GetErrorLogTraceLevel(int& Level)
+{
+    TErrorLog& log = ErrorLog();
+    std::lock_guard<std::mutex> guard(log.Lock);
+    if (log.TraceLevelSet)
+        Level = log.TraceLevel;
+    return log.TraceLevelSet;
+}
+
+std::string GetLocalAppDataFolder()
+{
+    try {
+        std::string folder = GetShellFolderPath(sfLocalAppData, false);
+        if (folder.empty())
+            folder = GetShellFolderPath(sfAppData, false);
+        return folder;
+    } catch (const rt::Exception&) {
+        // The error-log files are a convenience: no folder, no files.
+        return {};
+    }
+}
+
+std::string ExpandErrorLogFolder(const std::string& FolderText)
+{
+    if (FolderText.empty())
+        return {};
+    const std::string localAppData = GetLocalAppDataFolder();
+    if (localAppData.empty())
+        return {};
+    return rt::IncludeTrailingBackslash(rt::StringReplace(
+        FolderText, "%localappdata%", localAppData, rt::rfReplaceAll | rt::rfIgnoreCase));
+}
