@@ -1,0 +1,140 @@
+#include "config/tempfilesclerk.h"
+
+#include "foundation/filetools.h"
+#include "foundation/sysinfo.h"
+#include "runtime/files.h"
+
+#include <windows.h>
+
+#include <vector>
+
+RT_PUBLISH(TTempFilesClerkConfigSection, TBaseConfigSection,
+           TEMP_FILES_CLERK_PROPS(RT_PROP_ENTRY))
+
+namespace {
+
+std::vector<std::string> SplitNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    if (text.empty())
+        return names;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = text.find('|', start);
+        names.push_back(text.substr(start, bar - start));
+        if (bar == std::string::npos)
+            return names;
+        start = bar + 1;
+    }
+}
+
+std::string JoinNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += '|';
+        text += names[i];
+    }
+    return text;
+}
+
+// A name that stays inside the folder it is joined to: no separators, drives, streams or parent
+// steps, and none that Windows would shorten to the folder itself ("." or "...").
+bool IsBareName(const std::string& name)
+{
+    return IsValidFileName(name) && name.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+TTempFilesClerk::~TTempFilesClerk()
+{
+    if (IsBound()) {
+        CleanFiles();
+        CleanFolders();
+    }
+}
+
+void TTempFilesClerk::Bind(std::unique_ptr<TBaseConfigStorageEx> Storage)
+{
+    Section_ = std::make_unique<TTempFilesClerkConfigSection>(std::move(Storage));
+    CleanFiles();
+    CleanFolders();
+}
+
+void TTempFilesClerk::CheckBound() const
+{
+    if (!IsBound())
+        throw ETempFilesClerkException("The temporary-files clerk is not bound");
+}
+
+std::string TTempFilesClerk::CreateTempFile(const std::string& Prefix, const std::string& Extension)
+{
+    CheckBound();
+    const std::string path = CreateUniqueTempFile(Prefix, Extension);
+    if (path.empty())
+        throw ECouldNotCreateTempFile("Could not create temp file");
+    AddActiveFile(rt::ExtractFileName(path));
+    return path;
+}
+
+void TTempFilesClerk::AddActiveFile(const std::string& Name)
+{
+    CheckBound();
+    const std::string files = Section_->ActiveFiles();
+    Section_->SetActiveFiles(files.empty() ? Name : files + "|" + Name);
+}
+
+void TTempFilesClerk::CleanFiles()
+{
+    if (!IsBound())
+        return;
+    const std::string folder = GetTempFolder();
+    // Without the folder every name would be taken relative to the current directory.
+    if (folder.empty())
+        return;
+    std::vector<std::string> kept;
+    for (const std::string& name : SplitNames(Section_->ActiveFiles())) {
+        if (!IsBareName(name))
+            continue;
+        const std::string path = folder + name;
+        if (rt::FileExists(path) && !DeleteFileA(path.c_str()))
+            kept.push_back(name);
+    }
+    Section_->SetActiveFiles(JoinNames(kept));
+}
+
+void TTempFilesClerk::CleanFolders()
+{
+    if (!IsBound())
+        return;
+    const std::string folder = GetTempFolder();
+    if (folder.empty())
+        return;
+    std::vector<std::string> kept;
+    for (const std::string& entry : SplitNames(Section_->ActiveFolders())) {
+        if (entry.empty()) {
+            kept.push_back(entry);
+            continue;
+        }
+        if (!IsBareName(entry))
+            continue;
+        const std::string path = folder + entry;
+        if (!rt::DirectoryExists(path))
+            continue;
+        try {
+            // Removes a link to a folder as a link, without entering it.
+            DeleteFolderTree(path);
+        } catch (const std::exception&) {
+            kept.push_back(entry);
+        }
+    }
+    Section_->SetActiveFolders(JoinNames(kept));
+}
+
+TTempFilesClerk& GetTempFilesClerkInstance()
+{
+    static TTempFilesClerk clerk;
+    return clerk;
+}

@@ -1,0 +1,26 @@
+// The running application: it shows that it runs through its running event and ends when the
+// service class asks it to close.
+#include "standins/nexoraapp/standin.h"
+
+#include <windows.h>
+
+using namespace nexoraapp;
+
+int main()
+{
+    const std::wstring running = RunningEventSetting();
+    if (running.empty())
+        return 2;
+    const HANDLE runningEvent = CreateEventW(nullptr, TRUE, FALSE, running.c_str());
+    const HANDLE closeEvent =
+        CreateEventW(nullptr, FALSE, FALSE, (running + kCloseEventSuffix).c_str());
+    if (!runningEvent || !closeEvent)
+        return 2;
+    RecordCall(L"Service.Started");
+    // A program left behind by a failed test must not run for ever.
+    const bool closed = WaitForSingleObject(closeEvent, 120000) == WAIT_OBJECT_0;
+    RecordCall(closed ? L"Service.Closed" : L"Service.TimedOut");
+    CloseHandle(closeEvent);
+    CloseHandle(runningEvent);
+    return closed ? 0 : 3;
+}
