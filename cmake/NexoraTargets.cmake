@@ -22,7 +22,10 @@ function(nexora_test name)
     set(ARG_TIMEOUT 300)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${NEXORA_WARNINGS})
+  # Test code is mostly GoogleTest macros: unoptimised and with one precompiled header it builds
+  # several times faster; the code under test keeps its optimised build.
+  target_compile_options(${name} PRIVATE ${NEXORA_WARNINGS} -O0)
+  target_precompile_headers(${name} PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
   string(REPLACE "/" "\\\\" standins_bin "${NEXORA_STANDINS_BIN}")
