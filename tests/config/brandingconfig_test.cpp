@@ -339,18 +339,12 @@ std::string MarkExpanded(const std::string& text)
 // The repository and build folders as Windows paths (they are reached through drive Z:).
 std::string SourceRoot()
 {
-    std::string path = __FILE__; // <root>/tests/config/brandingconfig_test.cpp
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    for (int level = 0; level < 3; ++level)
-        path = rt::ExtractFileDir(path);
-    return path.size() > 1 && path[0] == '\\' ? "Z:" + path : path;
+    return NEXORA_SOURCE_DIR;
 }
 
 std::string BuildRoot()
 {
-    return rt::ExtractFileDir(rt::ExtractFileDir(NEXORA_STANDINS_BIN));
+    return NEXORA_BUILD_DIR;
 }
 
 std::string SampleBrandingFolder()
