@@ -21,17 +21,19 @@ rt::ComPtr<IUnknown> CreateNexoraObject(const std::string& ClassText, REFIID Int
     return result;
 }
 
-rt::ComPtr<INexoraConfiguration> GetNexoraConfiguration(INexora& Application)
+rt::ComPtr<INexoraConfiguration> GetNexoraConfiguration(INexora* Application)
 {
+    if (!Application)
+        rt::OleCheck(E_POINTER);
     rt::ComPtr<INexoraConfiguration> configuration;
-    rt::OleCheck(Application.GetConfiguration(configuration.GetAddressOf()));
+    rt::OleCheck(Application->GetConfiguration(configuration.GetAddressOf()));
     // A server that answers success without an object must not take the caller down.
     if (!configuration)
         rt::OleCheck(E_POINTER);
     return configuration;
 }
 
-std::wstring GetNexoraDataFolder(INexora& Application)
+std::wstring GetNexoraDataFolder(INexora* Application)
 {
     const rt::ComPtr<INexoraConfiguration> configuration = GetNexoraConfiguration(Application);
     rt::TBStr folder;
@@ -39,7 +41,9 @@ std::wstring GetNexoraDataFolder(INexora& Application)
     return folder.ToWString();
 }
 
-void RequestNexoraServiceClose(INexoraService& Service)
+void RequestNexoraServiceClose(INexoraService* Service)
 {
-    rt::OleCheck(Service.CloseNexoraService());
+    if (!Service)
+        rt::OleCheck(E_POINTER);
+    rt::OleCheck(Service->CloseNexoraService());
 }

@@ -26,9 +26,10 @@ template <typename I> rt::ComPtr<I> CreateNexoraObject(const std::string& ClassT
 rt::ComPtr<INexora> CreateNexoraApplicationObject();
 rt::ComPtr<IPluginHelper> CreatePluginHelperObject();
 
+// Calls on the objects; a nil object raises E_POINTER.
 // The application's configuration object.
-rt::ComPtr<INexoraConfiguration> GetNexoraConfiguration(INexora& Application);
+rt::ComPtr<INexoraConfiguration> GetNexoraConfiguration(INexora* Application);
 // The application's data folder, as the application gives it.
-std::wstring GetNexoraDataFolder(INexora& Application);
+std::wstring GetNexoraDataFolder(INexora* Application);
 // Asks the running application to close.
-void RequestNexoraServiceClose(INexoraService& Service);
+void RequestNexoraServiceClose(INexoraService* Service);
