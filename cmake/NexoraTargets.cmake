@@ -22,11 +22,17 @@ function(nexora_test name)
     set(ARG_TIMEOUT 300)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${NEXORA_WARNINGS})
+  # Test code is mostly GoogleTest macros: unoptimised and with one precompiled header it builds
+  # several times faster; the code under test keeps its optimised build.
+  target_compile_options(${name} PRIVATE ${NEXORA_WARNINGS} -O0)
+  target_precompile_headers(${name} PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>
+                            ${PROJECT_SOURCE_DIR}/tests/testpaths.h)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
-  string(REPLACE "/" "\\\\" standins_bin "${NEXORA_STANDINS_BIN}")
-  target_compile_definitions(${name} PRIVATE NEXORA_STANDINS_BIN="Z:${standins_bin}")
+  target_compile_definitions(${name} PRIVATE
+    [[NEXORA_STANDINS_BIN=NexoraTestPath("NEXORA_STANDINS_BIN")]]
+    [[NEXORA_SOURCE_DIR=NexoraTestPath("NEXORA_SOURCE_DIR")]]
+    [[NEXORA_BUILD_DIR=NexoraTestPath("NEXORA_BUILD_DIR")]])
   if(ARG_STANDINS)
     add_dependencies(${name} ${ARG_STANDINS})
   endif()
@@ -35,9 +41,11 @@ function(nexora_test name)
   if(ARG_FIXTURES)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
   endif()
-  if(ARG_ENVIRONMENT)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
-  endif()
+  nexora_wine_path(source_dir ${PROJECT_SOURCE_DIR})
+  nexora_wine_path(build_dir ${CMAKE_BINARY_DIR})
+  nexora_wine_path(standins_bin ${NEXORA_STANDINS_BIN})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "NEXORA_SOURCE_DIR=${source_dir};NEXORA_BUILD_DIR=${build_dir};NEXORA_STANDINS_BIN=${standins_bin};${ARG_ENVIRONMENT}")
 endfunction()
 
 # Converts a host path to the Windows path that Wine maps it to (drive Z:).

@@ -1,0 +1,179 @@
+#include "config/brandingconfig.h"
+
+#include "foundation/stringtools.h"
+#include "foundation/sysinfo.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// --- file and folder helpers, private until the shared file tools provide them ----------------
+
+// The file name of the module that holds this code (the library when it runs inside a DLL).
+std::string GetModuleFileNameLong(bool longForm)
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&GetModuleFileNameLong), &module))
+        module = nullptr;
+    std::string name(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameA(module, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0)
+            return {};
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        name.resize(name.size() * 2);
+    }
+    if (!longForm)
+        return name;
+    char buffer[MAX_PATH + 1];
+    const DWORD length = GetLongPathNameA(name.c_str(), buffer, sizeof buffer);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : name;
+}
+
+// The folder placeholders of configuration texts, in the order that decides between two entries
+// of the same name ("%localappdata%" falls back to the roaming folder).
+struct TFolderVariable {
+    const wchar_t* name;
+    int csidl; // -1: the logon user name
+};
+
+constexpr TFolderVariable kFolderVariables[] = {
+    {L"%desktop%", CSIDL_DESKTOPDIRECTORY},
+    {L"%startmenu%", CSIDL_STARTMENU},
+    {L"%programs%", CSIDL_PROGRAMS},
+    {L"%startup%", CSIDL_STARTUP},
+    {L"%admintools%", CSIDL_ADMINTOOLS},
+    {L"%templates%", CSIDL_TEMPLATES},
+    {L"%cache%", CSIDL_INTERNET_CACHE},
+    {L"%cookies%", CSIDL_COOKIES},
+    {L"%favorites%", CSIDL_FAVORITES},
+    {L"%history%", CSIDL_HISTORY},
+    {L"%mypictures%", CSIDL_MYPICTURES},
+    {L"%nethood%", CSIDL_NETHOOD},
+    {L"%mydocuments%", CSIDL_PERSONAL},
+    {L"%printhood%", CSIDL_PRINTHOOD},
+    {L"%recent%", CSIDL_RECENT},
+    {L"%sendto%", CSIDL_SENDTO},
+    {L"%fonts%", CSIDL_FONTS},
+    {L"%localappdata%", CSIDL_LOCAL_APPDATA},
+    {L"%localappdata%", CSIDL_APPDATA},
+    {L"%alluserslocalappdata%", CSIDL_COMMON_APPDATA},
+    {L"%username%", -1},
+};
+
+// Replaces the folder placeholders (any letter case) in one pass; a placeholder whose folder
+// does not exist stays as written.
+std::string ExpandFolderVariables(const std::string& text)
+{
+    if (text.find('%') == std::string::npos)
+        return text;
+    std::vector<std::wstring> names;
+    std::vector<std::wstring> paths;
+    for (const TFolderVariable& variable : kFolderVariables) {
+        std::wstring path;
+        if (variable.csidl < 0) {
+            path = rt::AnsiToWide(GetLogonUserName());
+        } else {
+            wchar_t buffer[MAX_PATH] = {};
+            if (SUCCEEDED(SHGetFolderPathW(nullptr, variable.csidl, nullptr, SHGFP_TYPE_CURRENT,
+                                           buffer))) {
+                const DWORD attributes = GetFileAttributesW(buffer);
+                if (attributes != INVALID_FILE_ATTRIBUTES &&
+                    (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                    path = buffer;
+            }
+        }
+        if (path.empty())
+            continue;
+        names.push_back(variable.name);
+        paths.push_back(std::move(path));
+    }
+    if (names.empty())
+        return text;
+    return rt::WideToAnsi(WideReplaceMultiple(rt::AnsiToWide(text), names, paths, false));
+}
+
+std::atomic<TBrandingFolderExpander> folderExpander{nullptr};
+
+// The text with the first occurrence of the pattern (ignoring case) replaced.
+std::string ReplaceFirst(const std::string& text, std::string_view pattern,
+                         std::string_view replacement)
+{
+    return rt::StringReplace(text, pattern, replacement, rt::rfIgnoreCase);
+}
+
+constexpr std::string_view kBuildNumber = "%BUILDNUMBER%";
+constexpr std::string_view kToolbarBuildNumber = "%TOOLBARBUILDNUMBER%";
+
+} // namespace
+
+void SetBrandingFolderExpander(TBrandingFolderExpander expander)
+{
+    folderExpander.store(expander);
+}
+
+TBrandingFolderExpander GetBrandingFolderExpander()
+{
+    TBrandingFolderExpander expander = folderExpander.load();
+    return expander ? expander : &ExpandFolderVariables;
+}
+
+// --- TBaseBrandingConfigSection ------------------------------------------------------------------
+
+RT_PUBLISH(TBaseBrandingConfigSection, TBaseConfigSection)
+
+TBaseBrandingConfigSection::TBaseBrandingConfigSection(
+    std::unique_ptr<TBaseConfigStorageEx> storage, std::string buildNumber)
+    : TBaseConfigSection(std::move(storage)), buildNumber_(std::move(buildNumber))
+{
+}
+
+std::string TBaseBrandingConfigSection::GetFileNameValue(int index) const
+{
+    const std::string stored = GetStringValue(index);
+    const std::string numbered =
+        ReplaceFirst(ReplaceFirst(stored, kBuildNumber, buildNumber_), kToolbarBuildNumber, "");
+    // Libraries and programs ship beside the module, with or without the number in their names.
+    const std::string folder = rt::ExtractFilePath(GetModuleFileNameLong(true));
+    if (rt::FileExists(folder + numbered))
+        return numbered;
+    const std::string plain =
+        ReplaceFirst(ReplaceFirst(stored, kBuildNumber, ""), kToolbarBuildNumber, "");
+    return rt::FileExists(folder + plain) ? plain : numbered;
+}
+
+std::string TBaseBrandingConfigSection::GetFolderValue(int index) const
+{
+    return GetBrandingFolderExpander()(GetStringValue(index));
+}
+
+// --- the sections --------------------------------------------------------------------------------
+
+RT_PUBLISH(TApplicationCoreConfig, TBaseBrandingConfigSection,
+           APPLICATION_CORE_PROPS(BRANDING_PROP_ENTRY))
+
+std::string TApplicationCoreConfig::BuildRegistryKeyPath(const std::string& key) const
+{
+    std::string path = HighLevelRegistryKeyPart() + '\\' + BrandingRegistryKeyPart() + '\\' + key;
+    if (path.back() == '\\')
+        path.pop_back();
+    return path;
+}
+
+RT_PUBLISH(TBrandedConfig, TBaseConfigSection, BRANDED_CONFIG_PROPS(BRANDING_PROP_ENTRY))
+RT_PUBLISH(TDynamicButtonsConfig, TBaseConfigSection, DYNAMIC_BUTTONS_PROPS(BRANDING_PROP_ENTRY))
+RT_PUBLISH(TBrandedInstallerConfig, TBaseConfigSection,
+           BRANDED_INSTALLER_PROPS(BRANDING_PROP_ENTRY))
