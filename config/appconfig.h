@@ -171,8 +171,8 @@ private:
     P(Boolean, EnableQueryCompletion, 7, true)                                                     \
     P(Boolean, EnableQueryCorrection, 8, true)
 
-// Indices 10 to 21; 22 (SearchAsYouTypeEnabled) has a fixed read accessor. GPOHiddenSearchCategories
-// holds comma-separated category names.
+// Indices 10 to 21; 22 (SearchAsYouTypeEnabled) has a fixed read accessor.
+// GPOHiddenSearchCategories holds comma-separated category names.
 #define GPO_APP_USER_CONFIG_PROPS_B(P)                                                             \
     P(Boolean, DisplayCategoryTabText, 10, true)                                                   \
     P(String, GPOHiddenSearchCategories, 11)                                                       \
@@ -340,10 +340,7 @@ public:
     TSearchHistoryConfigSection& SearchHistoryConfig() const { return *searchHistoryConfig_; }
     TWebCategoriesConfigSection& WebCategoriesConfig() const { return *webCategoriesConfig_; }
     TAppConfigSystemConfigSection& SystemConfig() const { return *systemConfig_; }
-    TAppConfigLegacySystemConfigSection& LegacySystemConfig() const
-    {
-        return *legacySystemConfig_;
-    }
+    TAppConfigLegacySystemConfigSection& LegacySystemConfig() const { return *legacySystemConfig_; }
 
     // The policy storages under the twins, owned by their sections; nil while the branding
     // turns policy off (GPODisable).
@@ -404,7 +401,8 @@ private:
 TAppConfig* GetAppConfig();
 // Frees it; the next GetAppConfig builds a new one (after the branding changed).
 void FreeAppConfig();
-// Process start and end: the lock of GetAppConfig, and freeing the configuration.
+// Process start and end: the lock of GetAppConfig (and "%approotfolder%" in branding folder
+// values, SetBrandingFolderExpander), and freeing the configuration.
 void InitAppConfigLock();
 void DoneAppConfig();
 

@@ -25,7 +25,9 @@ TAppConfigState& State()
 
 } // namespace
 
-TAppConfig::TAppConfig() : TAppConfig(GetBrandingManager()->ApplicationCore()) {}
+TAppConfig::TAppConfig() : TAppConfig(GetBrandingManager()->ApplicationCore())
+{
+}
 
 TAppConfig* GetAppConfig()
 {
@@ -40,7 +42,6 @@ TAppConfig* GetAppConfig()
     if (config == nullptr) {
         config = new TAppConfig(branding->ApplicationCore());
         state.instance.store(config, std::memory_order_release);
-        SetBrandingFolderExpander(&ExpandAppRootFolder);
     }
     return config;
 }
@@ -55,6 +56,7 @@ void FreeAppConfig()
 void InitAppConfigLock()
 {
     State();
+    // Branding folder values may name the application's root folder from now on.
     SetBrandingFolderExpander(&ExpandAppRootFolder);
 }
 

@@ -179,7 +179,8 @@ void TAppConfig::Build(const TApplicationCoreConfig* branding)
     display_ = std::make_unique<TAppConfigDisplaySection>(stacks.Safe(display, true));
     gpoEnabledDisplay_ = std::make_unique<TGPOApplicationDisplayConfigSection>(
         stacks.Policy(display, true, keys.GPOUserConfig + "\\Display", displayPolicy_));
-    deskbandConfig_ = std::make_unique<TAppConfigDeskbandConfigSection>(stacks.Safe(deskband, true));
+    deskbandConfig_ =
+        std::make_unique<TAppConfigDeskbandConfigSection>(stacks.Safe(deskband, true));
     gpoEnabledDeskbandConfig_ = std::make_unique<TGPOAppConfigDeskbandConfigSection>(
         stacks.Policy(deskband, true, keys.GPOUserConfig + "\\Deskband", deskbandPolicy_));
     oldToolbarConfig_ =

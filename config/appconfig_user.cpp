@@ -7,6 +7,8 @@ RT_PUBLISH(TAppConfigDisplaySection, TBaseConfigSection, APP_DISPLAY_PROPS(RT_PR
 RT_PUBLISH(TGPOApplicationDisplayConfigSection, TGPOConfigSection,
            GPO_APP_DISPLAY_PROPS(RT_PROP_ENTRY))
 
+// One table line per setting; the fixed and read-only ones sit at their index.
+// clang-format off
 RT_PUBLISH(TAppUserConfigSection, TBaseConfigSection,
            APP_USER_CONFIG_PROPS_A(RT_PROP_ENTRY)
            rt::IntegerProp("PreviewPanelPosition", 12, 1).Read<&Self::FixedPreviewPanelPosition>(),
@@ -21,6 +23,7 @@ RT_PUBLISH(TGPOApplicationUserConfigSection, TGPOConfigSection,
            rt::BooleanProp("GPOIndexAllEmailStores", 31, false).ReadOnly(),
            rt::StringProp("HomePageMenuItemCaption", 32).ReadOnly(),
            GPO_APP_USER_CONFIG_PROPS_D(RT_PROP_ENTRY))
+// clang-format on
 
 RT_PUBLISH(TSearchHistoryConfigSection, TBaseConfigSection)
 

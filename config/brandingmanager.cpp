@@ -195,7 +195,7 @@ void TBrandingManager::CreateSections()
 rt::ComPtr<IStorage> TBrandingManager::OpenSubStorage(const std::string& path) const
 {
     rt::ComPtr<IStorage> storage = root_;
-    if (storage == nullptr)
+    if (!storage)
         return {};
     size_t start = 0;
     while (start <= path.size()) {
@@ -207,7 +207,7 @@ rt::ComPtr<IStorage> TBrandingManager::OpenSubStorage(const std::string& path) c
             rt::ComPtr<IStorage> child;
             if (FAILED(storage->OpenStorage(piece.c_str(), nullptr, 0, nullptr, 0,
                                             child.GetAddressOf())) ||
-                child == nullptr)
+                !child)
                 return {};
             storage = child;
         }
@@ -219,16 +219,16 @@ rt::ComPtr<IStorage> TBrandingManager::OpenSubStorage(const std::string& path) c
 bool TBrandingManager::ReadBrandingFile(const std::string& subStoragePath,
                                         const std::string& fileName, IStream* target) const
 {
-    if (root_ == nullptr || target == nullptr)
+    if (!root_ || target == nullptr)
         return false;
     try {
         const rt::ComPtr<IStorage> storage = OpenSubStorage(subStoragePath);
-        if (storage == nullptr)
+        if (!storage)
             return false;
         rt::ComPtr<IStream> stream;
         const std::wstring name = rt::AnsiToWide(fileName);
         if (FAILED(storage->OpenStream(name.c_str(), nullptr, 0, 0, stream.GetAddressOf())) ||
-            stream == nullptr)
+            !stream)
             return false;
         STATSTG stat{};
         if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)))

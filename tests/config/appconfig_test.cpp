@@ -173,8 +173,8 @@ std::vector<TSectionTable> SectionTables()
          Make<TAppConfigDeskbandConfigSection>(),
          {B(0, "OpenMainAppOnVKReturn", false), I(1, "UserTypingRate", 250),
           I(2, "DeskbandSingleCategoryItemsPerGroup", 50), I(3, "DeskbandWinkeyShortcut", 83),
-          B(4, "DeskbandEnabled", true), B(5, "ShowCategoriesOnDeskband", true),
-          S(6, "WindowPos"), I(7, "KeepResultsDelay", 120000)}},
+          B(4, "DeskbandEnabled", true), B(5, "ShowCategoriesOnDeskband", true), S(6, "WindowPos"),
+          I(7, "KeepResultsDelay", 120000)}},
         {"TGPOAppConfigDeskbandConfigSection",
          true,
          Make<TGPOAppConfigDeskbandConfigSection>(),
@@ -298,11 +298,10 @@ void DeleteFolderTree(const std::wstring& folder)
 void SetDword(HKEY root, const std::string& key, const char* name, DWORD value)
 {
     HKEY handle = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
+    ASSERT_EQ(
+        RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr),
+        ERROR_SUCCESS);
+    RegSetValueExA(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(handle);
 }
 
@@ -333,8 +332,8 @@ protected:
     void SetUp() override
     {
         static int counter = 0;
-        brandingPart_ = "AppConfig" + std::to_string(GetCurrentProcessId()) + "_" +
-                        std::to_string(++counter);
+        brandingPart_ =
+            "AppConfig" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
         oldToolbarKey_ = highLevelPart + "\\" + brandingPart_ + "_OldToolbar";
         policyKey_ = highLevelPart + "\\" + brandingPart_ + "_Policies";
         branding_ = std::make_unique<TApplicationCoreConfig>(
@@ -515,15 +514,34 @@ TEST_F(AppConfigRegistry, SectionsKeepTheirKeysAcrossRebuilds)
     EXPECT_EQ(again.LegacySystemConfig().BuildNumber(), 2300);
 }
 
+// This program has no branding beside it, so its process-wide configuration has empty key parts
+// and makes its large-binary folders straight under the application-data folder. They are
+// removed at the end when still empty.
+class TUnbrandedFolders : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        FreeAppConfig();
+        wchar_t appData[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData)))
+            return;
+        for (const wchar_t* folder :
+             {L"\\Display", L"\\Deskband", L"\\Legacy\\System", L"\\Legacy"})
+            RemoveDirectoryW((std::wstring(appData) + folder).c_str());
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const unbrandedFolders =
+    ::testing::AddGlobalTestEnvironment(new TUnbrandedFolders);
+
 // "%approotfolder%" in any letter case becomes the stored root folder without its backslash.
 TEST(AppConfigExpand, AppRootFolder)
 {
     TAppConfig* config = GetAppConfig();
     ASSERT_NE(config, nullptr);
     const std::string stored = config->GlobalConfig().RootFolder();
-    const std::string root = stored.empty() || stored.back() != '\\'
-                                 ? stored
-                                 : stored.substr(0, stored.size() - 1);
+    const std::string root =
+        stored.empty() || stored.back() != '\\' ? stored : stored.substr(0, stored.size() - 1);
     EXPECT_EQ(ExpandAppRootFolder("%AppRootFolder%\\Data;%approotfolder%"),
               root + "\\Data;" + root);
     EXPECT_EQ(ExpandAppRootFolder("no folder"), "no folder");

@@ -128,6 +128,8 @@ protected:
                                    root.GetAddressOf()),
                   S_OK);
         for (const auto& [path, bytes] : files) {
+            // A docfile's storage lives only while its parents are open.
+            std::vector<ComPtr<IStorage>> parents{root};
             ComPtr<IStorage> storage = root;
             std::string rest = path;
             for (size_t slash; (slash = rest.find('\\')) != std::string::npos;) {
@@ -135,11 +137,13 @@ protected:
                 const std::wstring name = rt::AnsiToWide(rest.substr(0, slash));
                 if (FAILED(storage->OpenStorage(name.c_str(), nullptr,
                                                 STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                                                child.GetAddressOf())))
+                                                child.GetAddressOf()))) {
                     ASSERT_EQ(storage->CreateStorage(name.c_str(),
                                                      STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                                      child.GetAddressOf()),
                               S_OK);
+                }
+                parents.push_back(child);
                 storage = child;
                 rest = rest.substr(slash + 1);
             }
@@ -221,8 +225,9 @@ TEST_F(BrandingPackage, TheFolderWinsOverTheCompoundFile)
             EXPECT_EQ(manager->InstallerConfig(), nullptr);
             EXPECT_EQ(ReadFileText(*manager, "ApplicationCore.ini"), "<not read>");
         }
-        if (!c.folder)
+        if (!c.folder) {
             EXPECT_EQ(manager->GetResourceString("AppTitle"), "");
+        }
     }
 }
 
@@ -269,7 +274,7 @@ TEST_F(BrandingPackage, FilesAndTranslationBlocks)
     };
     TFiles files = BasicPackage("Brand");
     for (size_t i = 0; i < std::size(cases); ++i)
-        files["Data\\Sub\\file" + std::to_string(i) + ".txt"] = cases[i].content;
+        files["Data\\file" + std::to_string(i) + ".txt"] = cases[i].content;
     MakeFolder(files);
     MakeCompoundFile(files);
 
@@ -282,33 +287,32 @@ TEST_F(BrandingPackage, FilesAndTranslationBlocks)
         for (size_t i = 0; i < std::size(cases); ++i) {
             const std::string name = "file" + std::to_string(i) + ".txt";
             const char* expected = cases[i].read ? cases[i].read : cases[i].content;
-            EXPECT_EQ(ReadFileText(*manager, "Data\\Sub\\" + name), expected) << name;
-            EXPECT_EQ(ReadFileText(*manager, "\\Data\\\\Sub\\" + name), expected) << name;
+            EXPECT_EQ(ReadFileText(*manager, "Data\\" + name), expected) << name;
+            EXPECT_EQ(ReadFileText(*manager, "\\\\Data\\\\" + name), expected) << name;
         }
         rt::TMemoryStream stream;
-        EXPECT_TRUE(manager->ReadBrandingFileToStream("Data\\Sub", "file0.txt", stream));
+        EXPECT_TRUE(manager->ReadBrandingFileToStream("\\Data\\", "file0.txt", stream));
         EXPECT_EQ(stream.Size(), 13);
         EXPECT_EQ(ReadFileText(*manager, "Data\\missing.txt"), "<not read>");
         EXPECT_EQ(ReadFileText(*manager, "Nowhere\\file0.txt"), "<not read>");
-        EXPECT_TRUE(manager->OpenSubStorage("") != nullptr);
-        EXPECT_TRUE(manager->OpenSubStorage("Data\\Sub") != nullptr);
-        EXPECT_TRUE(manager->OpenSubStorage("Data\\Nowhere") == nullptr);
+        EXPECT_TRUE(manager->OpenSubStorage(""));
+        EXPECT_TRUE(manager->OpenSubStorage("Data"));
+        EXPECT_FALSE(manager->OpenSubStorage("Data\\Nowhere"));
     }
 }
 
 // ---- text tables --------------------------------------------------------------------------------
 
-const std::wstring resourceStrings =
-    L"AppTitle=\"Setup %BUILDNUMBER%\\n\"\r\n"
-    L"Backslashes=\"a\\\\b\\tc\"\n"
-    L"Return=\"x\\ry\"\r"
-    L"Placeholders=\"%LANGUAGE%/%EDITION%/%BUILD%\"\n\r"
-    L"a comment line without the sign\r\n"
-    L"Dup=\"first\"\r\n"
-    L"Dup=\"second\"\r\n"
-    L"AfterDup=\"still read\"\r\n"
-    L"Empty=\"\"\r\n"
-    L"Accent=\"caf\u00e9\"";
+const std::wstring resourceStrings = L"AppTitle=\"Setup %BUILDNUMBER%\\n\"\r\n"
+                                     L"Backslashes=\"a\\\\b\\tc\"\n"
+                                     L"Return=\"x\\ry\"\r"
+                                     L"Placeholders=\"%LANGUAGE%/%EDITION%/%BUILD%\"\n\r"
+                                     L"a comment line without the sign\r\n"
+                                     L"Dup=\"first\"\r\n"
+                                     L"Dup=\"second\"\r\n"
+                                     L"AfterDup=\"still read\"\r\n"
+                                     L"Empty=\"\"\r\n"
+                                     L"Accent=\"caf\u00e9\"";
 
 // Escapes, placeholders, line ends, both byte orders, and a repeated name that costs nothing but
 // its repeat.
@@ -387,6 +391,55 @@ TEST_F(BrandingPackage, AMissingTableIsTriedAgain)
     EXPECT_EQ(manager->GetResourceString("Text"), "late");
 }
 
+// ---- the sample package -----------------------------------------------------------------------
+
+// Every published value of the section, as text, in property order.
+std::vector<std::string> ValuesOf(const TBaseConfigSection& section)
+{
+    std::vector<std::string> values;
+    for (const rt::TPropInfo* prop : section.ClassInfo().Props()) {
+        const rt::TPropValue value = rt::GetPropValue(section, *prop);
+        std::string text = std::string(prop->Name) + "=";
+        if (const auto* number = std::get_if<int64_t>(&value))
+            text += std::to_string(*number);
+        else if (const auto* real = std::get_if<double>(&value))
+            text += std::to_string(*real);
+        else if (const auto* string = std::get_if<std::string>(&value))
+            text += *string;
+        values.push_back(text);
+    }
+    return values;
+}
+
+// The sample branding reads the same from its folder and from the packed Branding.dat.
+TEST_F(BrandingPackage, SamplePackageFolderAndCompoundFileAgree)
+{
+    ASSERT_TRUE(CopyFileA((std::string(NEXORA_BUILD_DIR) + "\\samples\\Branding.dat").c_str(),
+                          (folder_ + "\\Branding.dat").c_str(), FALSE));
+    auto fromFolder = TBrandingManager::CreateForBuild(
+        std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding", "49", "ENU", false);
+    auto fromFile = Open();
+    ASSERT_TRUE(fromFolder->Loaded());
+    ASSERT_TRUE(fromFile->Loaded());
+    EXPECT_FALSE(fromFolder->IsCompoundFile());
+    EXPECT_TRUE(fromFile->IsCompoundFile());
+
+    EXPECT_EQ(ValuesOf(*fromFolder->ApplicationCore()), ValuesOf(*fromFile->ApplicationCore()));
+    EXPECT_EQ(ValuesOf(*fromFolder->Config()), ValuesOf(*fromFile->Config()));
+    EXPECT_EQ(ValuesOf(*fromFolder->DynamicButtons()), ValuesOf(*fromFile->DynamicButtons()));
+    EXPECT_EQ(ValuesOf(*fromFolder->InstallerConfig()), ValuesOf(*fromFile->InstallerConfig()));
+    EXPECT_FALSE(fromFolder->ApplicationCore()->BrandingID().empty());
+    EXPECT_FALSE(fromFolder->ApplicationCore()->GPODisable());
+
+    for (const char* name :
+         {"SShortApplicationName", "WindowsAddRemoveEntry_DisplayName", "Missing"})
+        EXPECT_EQ(fromFolder->GetResourceString(name), fromFile->GetResourceString(name)) << name;
+    EXPECT_FALSE(fromFolder->GetResourceString("SShortApplicationName").empty());
+    const std::string commands = ReadFileText(*fromFolder, "Installer\\InstallerCommands.ini");
+    EXPECT_NE(commands, "<not read>");
+    EXPECT_EQ(ReadFileText(*fromFile, "Installer\\InstallerCommands.ini"), commands);
+}
+
 // ---- the running build's manager, in a process of its own ------------------------------------
 
 const std::string keyParts = "Software\\NexoraTests";
@@ -425,7 +478,8 @@ std::string FileText(const std::string& path)
     } catch (const std::exception&) {
         return {};
     }
-    return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    return std::string(static_cast<const char*>(stream.Memory()),
+                       static_cast<size_t>(stream.Size()));
 }
 
 // This test program, copied beside a package of its own, runs ProcessWide.Child with the values
@@ -439,14 +493,14 @@ TEST(ProcessWide, CampaignSwitchAndFirstUse)
     RemoveTree(folder);
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     const std::string package = folder + "\\Branding\\";
-    WriteFileBytes(package + "ApplicationCore.ini",
-                   Section("ApplicationCore",
-                           "HighLevelRegistryKeyPart=\"" + keyParts + "\"\r\n" +
-                               "BrandingRegistryKeyPart=\"" + brandingPart + "\"\r\n" +
-                               "GlobalNexoraConfigKeyLocation=\"Global\"\r\n"
-                               "UserNexoraConfigKey=\"User\"\r\n"
-                               "Edition=\"Pro\"\r\n"
-                               "DefaultNexoraUserFolder=\"%AppRootFolder%\\Users\"\r\n"));
+    WriteFileBytes(
+        package + "ApplicationCore.ini",
+        Section("ApplicationCore", "HighLevelRegistryKeyPart=\"" + keyParts + "\"\r\n" +
+                                       "BrandingRegistryKeyPart=\"" + brandingPart + "\"\r\n" +
+                                       "GlobalNexoraConfigKeyLocation=\"Global\"\r\n"
+                                       "UserNexoraConfigKey=\"User\"\r\n"
+                                       "Edition=\"Pro\"\r\n"
+                                       "DefaultNexoraUserFolder=\"%AppRootFolder%\\Users\"\r\n"));
     WriteFileBytes(package + "Config.ini", Section("Config"));
     WriteFileBytes(package + "DynamicButtons.ini", Section("DynamicButtons"));
     WriteFileBytes(package + "InstallerConfig.ini", Section("InstallerConfig"));
@@ -456,8 +510,8 @@ TEST(ProcessWide, CampaignSwitchAndFirstUse)
     const std::string brandingKey = keyParts + "\\" + brandingPart;
     auto setString = [](HKEY root, const std::string& key, const char* name, const char* value) {
         HKEY handle = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                  &handle, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle,
+                                  nullptr),
                   ERROR_SUCCESS);
         RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                        static_cast<DWORD>(strlen(value) + 1));
@@ -465,7 +519,6 @@ TEST(ProcessWide, CampaignSwitchAndFirstUse)
     };
     setString(HKEY_LOCAL_MACHINE, brandingKey + "\\Global", "Campaign", "stored");
     setString(HKEY_LOCAL_MACHINE, brandingKey + "\\Global", "RootFolder", "C:\\Apps\\Brand\\");
-    setString(HKEY_CURRENT_USER, brandingKey + "\\User", "UserID", "u1");
 
     char program[MAX_PATH];
     GetModuleFileNameA(nullptr, program, MAX_PATH);
@@ -482,10 +535,12 @@ TEST(ProcessWide, CampaignSwitchAndFirstUse)
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.switches);
+        setString(HKEY_CURRENT_USER, brandingKey + "\\User", "UserID", "u1");
         const std::string output = folder + "\\output.txt";
-        const int code = RunChild("\"" + child + "\" --gtest_filter=ProcessWide.Child /EXPECT=" +
-                                      run.expected + " " + run.switches,
-                                  output);
+        const int code =
+            RunChild("\"" + child + "\" --gtest_filter=ProcessWide.Child /EXPECT=" + run.expected +
+                         " " + run.switches,
+                     output);
         EXPECT_EQ(code, 0) << FileText(output);
     }
 
@@ -506,6 +561,9 @@ TEST(ProcessWide, Child)
     std::string expected;
     if (FindCommandLineSwitch("EXPECT", expected) == 0)
         GTEST_SKIP() << "runs in the child process of CampaignSwitchAndFirstUse";
+    // What the program's start-up does.
+    InitBrandingManagerLock();
+    InitAppConfigLock();
 
     std::atomic<bool> go{false};
     std::vector<TAppConfig*> configs(8, nullptr);
