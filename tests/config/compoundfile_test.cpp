@@ -1,4 +1,5 @@
 #include "config/compoundfile.h"
+#include "tests/support.h"
 
 #include "config/filesystemstorage.h"
 #include "runtime/sysutils.h"
@@ -15,26 +16,6 @@
 namespace {
 
 using rt::ComPtr;
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = folder + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
 
 std::string StandInLibrary()
 {

@@ -1,4 +1,5 @@
 #include "runtime/files.h"
+#include "tests/support.h"
 
 #include "runtime/textfile.h"
 
@@ -11,27 +12,6 @@
 using namespace rt;
 
 namespace {
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA data;
-    const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folder + "\\" + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        ::FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
 
 // A fresh folder per test, removed with everything in it afterwards.
 class TempFolder : public ::testing::Test {
