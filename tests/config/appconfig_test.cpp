@@ -3,7 +3,9 @@
 #include "config/brandingconfig.h"
 #include "config/gpostorage.h"
 #include "config/memorystorage.h"
+#include "runtime/sysutils.h"
 #include "runtime/typinfo.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -275,26 +277,6 @@ TEST(AppConfigSections, EveryValueAsDeclared)
 
 const std::string highLevelPart = "Software\\NexoraTests";
 
-void DeleteFolderTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = folder + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteFolderTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 void SetDword(HKEY root, const std::string& key, const char* name, DWORD value)
 {
     HKEY handle = nullptr;
@@ -362,8 +344,7 @@ protected:
         }
         wchar_t appData[MAX_PATH] = {};
         if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData)))
-            DeleteFolderTree(std::wstring(appData) + L"\\" +
-                             std::wstring(brandingPart_.begin(), brandingPart_.end()));
+            RemoveTree(rt::WideToAnsi(appData) + "\\" + brandingPart_);
     }
 
     // A key below the branding's key parts.

@@ -7,6 +7,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -26,26 +27,6 @@ namespace {
 
 using rt::ComPtr;
 using TFiles = std::map<std::string, std::string>; // path inside the package -> bytes
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folder + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
 
 void WriteFileBytes(const std::string& path, const std::string& bytes)
 {
@@ -470,18 +451,6 @@ int RunChild(const std::string& commandLine, const std::string& outputFile)
     return static_cast<int>(code);
 }
 
-std::string FileText(const std::string& path)
-{
-    rt::TMemoryStream stream;
-    try {
-        stream.LoadFromFile(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-    return std::string(static_cast<const char*>(stream.Memory()),
-                       static_cast<size_t>(stream.Size()));
-}
-
 // This test program, copied beside a package of its own, runs ProcessWide.Child with the values
 // the child must see: the campaign from the command line when given, else the stored one.
 TEST(ProcessWide, CampaignSwitchAndFirstUse)
@@ -541,7 +510,7 @@ TEST(ProcessWide, CampaignSwitchAndFirstUse)
             RunChild("\"" + child + "\" --gtest_filter=ProcessWide.Child /EXPECT=" + run.expected +
                          " " + run.switches,
                      output);
-        EXPECT_EQ(code, 0) << FileText(output);
+        EXPECT_EQ(code, 0) << ReadAll(output);
     }
 
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
