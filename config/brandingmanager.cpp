@@ -29,8 +29,6 @@ constexpr int32_t kLastBuildWithoutInstallerConfig = 2324;
 struct TBrandingState {
     rt::TCriticalSection lock;
     std::atomic<TBrandingManager*> instance{nullptr};
-    // Managers that hold a compound file open.
-    int compoundFileManagers = 0;
 };
 
 TBrandingState& State()
@@ -125,14 +123,10 @@ TBrandingManager::~TBrandingManager()
     config_.reset();
     applicationCore_.reset();
     root_.Reset();
-    if (compoundFile_) {
-        TBrandingState& state = State();
-        rt::TLockGuard guard(state.lock);
-        --state.compoundFileManagers;
-        // Each manager gives back the reference its open took, so overlapping managers leave
-        // none behind; the library stays loaded while any of them holds it.
+    // Each manager gives back the reference its open took, so overlapping managers leave none
+    // behind; the library stays loaded while any of them holds it.
+    if (compoundFile_)
         ReleaseCompoundFileLibrary();
-    }
 }
 
 bool TBrandingManager::OpenBrandingStorage(const std::string& folder)
@@ -158,9 +152,6 @@ bool TBrandingManager::OpenBrandingStorage(const std::string& folder)
         return false;
     }
     compoundFile_ = true;
-    TBrandingState& state = State();
-    rt::TLockGuard guard(state.lock);
-    ++state.compoundFileManagers;
     return true;
 }
 

@@ -212,6 +212,20 @@ TEST_F(BrandingPackage, TheFolderWinsOverTheCompoundFile)
     }
 }
 
+// Managers that share the compound-file library each give back their own reference: the
+// library stays while one of them reads through it and goes with the last.
+TEST_F(BrandingPackage, OverlappingManagersOfTheCompoundFile)
+{
+    MakeCompoundFile(BasicPackage("FromDat"));
+    auto first = Open();
+    auto second = Open();
+    first.reset();
+    EXPECT_NE(GetModuleHandleA("Indrix-s.dll"), nullptr);
+    EXPECT_EQ(second->ApplicationCore()->BrandingID(), "FromDat");
+    second.reset();
+    EXPECT_EQ(GetModuleHandleA("Indrix-s.dll"), nullptr);
+}
+
 // Builds up to 2324 of another installation have no InstallerConfig.ini; the running build
 // always reads it; another build's number must be a number.
 TEST_F(BrandingPackage, InstallerConfigOfOtherBuilds)
