@@ -37,7 +37,7 @@ template <size_t N> constexpr bool SlotsRunOn(const int (&slots)[N], int first)
     return slots[N - 1] == -1;
 }
 
-}  // namespace nexoracom
+} // namespace nexoracom
 
 #define NEXORA_COM_METHOD(Slot, Name, Params) virtual HRESULT STDMETHODCALLTYPE Name Params = 0;
 #define NEXORA_COM_SLOT_NAME(Slot, Name, Params) Name = Slot,
@@ -45,7 +45,7 @@ template <size_t N> constexpr bool SlotsRunOn(const int (&slots)[N], int first)
 
 // Declares interface Name (base Base, id Text) with the methods of METHODS(M), each listed as
 // M(position, name, (parameters)), and Name##Slots::<method> with each method's position.
-#define NEXORA_COM_INTERFACE(Name, Base, Text, METHODS)                                           \
+#define NEXORA_COM_INTERFACE(Name, Base, Text, METHODS)                                            \
     RT_INTERFACE(Name, Base, Text){METHODS(NEXORA_COM_METHOD)};                                    \
     struct Name##Slots {                                                                           \
         enum : int { METHODS(NEXORA_COM_SLOT_NAME) };                                              \

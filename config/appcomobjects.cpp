@@ -1,5 +1,7 @@
 #include "config/appcomobjects.h"
 
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 
@@ -17,8 +19,34 @@ rt::ComPtr<IUnknown> CreateNexoraObject(const std::string& ClassText, REFIID Int
 {
     const rt::ComPtr<IUnknown> object = rt::CreateComObject(NexoraClassIDFromText(ClassText));
     rt::ComPtr<IUnknown> result;
-    rt::OleCheck(object->QueryInterface(Interface, reinterpret_cast<void**>(result.GetAddressOf())));
+    rt::OleCheck(
+        object->QueryInterface(Interface, reinterpret_cast<void**>(result.GetAddressOf())));
     return result;
+}
+
+namespace {
+
+// The class text of a value of the application core; empty without branding, which the creation
+// reports as an invalid class string.
+std::string BrandingClassText(std::string (TApplicationCoreConfig::*value)() const)
+{
+    const TBrandingManager* branding = GetBrandingManager();
+    const TApplicationCoreConfig* core = branding ? branding->ApplicationCore() : nullptr;
+    return core ? (core->*value)() : std::string();
+}
+
+} // namespace
+
+rt::ComPtr<INexora> CreateNexoraApplicationObject()
+{
+    return CreateNexoraObject<INexora>(
+        BrandingClassText(&TApplicationCoreConfig::NexoraKernelClassID));
+}
+
+rt::ComPtr<IPluginHelper> CreatePluginHelperObject()
+{
+    return CreateNexoraObject<IPluginHelper>(
+        BrandingClassText(&TApplicationCoreConfig::PluginHelperClassID));
 }
 
 rt::ComPtr<INexoraConfiguration> GetNexoraConfiguration(INexora* Application)

@@ -1,15 +1,19 @@
 #include "config/tempfilesclerk.h"
 
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "config/registrystorage.h"
 #include "foundation/filetools.h"
 #include "foundation/sysinfo.h"
 #include "runtime/files.h"
 
 #include <windows.h>
 
+#include <mutex>
+#include <utility>
 #include <vector>
 
-RT_PUBLISH(TTempFilesClerkConfigSection, TBaseConfigSection,
-           TEMP_FILES_CLERK_PROPS(RT_PROP_ENTRY))
+RT_PUBLISH(TTempFilesClerkConfigSection, TBaseConfigSection, TEMP_FILES_CLERK_PROPS(RT_PROP_ENTRY))
 
 namespace {
 
@@ -46,7 +50,7 @@ bool IsBareName(const std::string& name)
     return IsValidFileName(name) && name.find("..") == std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 TTempFilesClerk::~TTempFilesClerk()
 {
@@ -133,8 +137,52 @@ void TTempFilesClerk::CleanFolders()
     Section_->SetActiveFolders(JoinNames(kept));
 }
 
+namespace {
+
+std::mutex& ClerkLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Freed by DoneTempFilesClerk, never by a static destructor: at that late point the tables its
+// section reads through may already be gone.
+TTempFilesClerk* clerkInstance = nullptr;
+
+} // namespace
+
 TTempFilesClerk& GetTempFilesClerkInstance()
 {
-    static TTempFilesClerk clerk;
+    std::lock_guard<std::mutex> guard(ClerkLock());
+    if (!clerkInstance)
+        clerkInstance = new TTempFilesClerk;
+    return *clerkInstance;
+}
+
+TTempFilesClerk& GetTempFilesClerk()
+{
+    TTempFilesClerk& clerk = GetTempFilesClerkInstance();
+    std::lock_guard<std::mutex> guard(ClerkLock());
+    if (clerk.IsBound())
+        return clerk;
+    // Without branding there is no key to keep the records in: the clerk stays unbound.
+    const TBrandingManager* branding = GetBrandingManager();
+    const TApplicationCoreConfig* core = branding ? branding->ApplicationCore() : nullptr;
+    if (core)
+        clerk.Bind(TRegistryConfigStorage::CreateForBranding(
+            HKEY_CURRENT_USER, core->HighLevelRegistryKeyPart(), core->BrandingRegistryKeyPart(),
+            core->UserTempFilesKeyLocation() + "\\" +
+                rt::ExtractFileName(GetProgramFileNameLong(true)),
+            true, true));
     return clerk;
+}
+
+void DoneTempFilesClerk()
+{
+    TTempFilesClerk* clerk = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(ClerkLock());
+        std::swap(clerk, clerkInstance);
+    }
+    delete clerk;
 }

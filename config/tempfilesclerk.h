@@ -66,8 +66,11 @@ private:
     std::unique_ptr<TTempFilesClerkConfigSection> Section_;
 };
 
-// The process-wide clerk, created unbound on first use.
+// The process-wide clerk, created unbound on first use and freed by DoneTempFilesClerk.
 TTempFilesClerk& GetTempFilesClerkInstance();
 // The process-wide clerk, bound on first use to the user's registry key that the branding names
 // for this program's temporary files.
 TTempFilesClerk& GetTempFilesClerk();
+// Process end: frees the process-wide clerk, which cleans its recorded files and folders once
+// more (those no longer in use go now, the others at the next run's binding).
+void DoneTempFilesClerk();

@@ -81,7 +81,7 @@ TExceptionText DescribeCurrent()
     }
 }
 
-}  // namespace
+} // namespace
 
 void AddErrorLogEntry(const std::string& Error, const std::string& Description)
 {
@@ -98,10 +98,10 @@ void LogUnexpectedException(const std::string& Error, const std::exception* Exce
     // Taken first: what runs below may change it.
     const DWORD lastError = GetLastError();
     const TExceptionText text = ExceptionObject ? Describe(*ExceptionObject) : DescribeCurrent();
-    AddErrorLogEntry(Error, rt::Format("Unexpected exception\r\nClass Name:\t%s\r\nMessage:\t%s"
-                                       "\r\nLast Error:\t0x%.8x",
-                                       {text.ClassName, text.Message,
-                                        static_cast<int64_t>(lastError)}));
+    AddErrorLogEntry(Error,
+                     rt::Format("Unexpected exception\r\nClass Name:\t%s\r\nMessage:\t%s"
+                                "\r\nLast Error:\t0x%.8x",
+                                {text.ClassName, text.Message, static_cast<int64_t>(lastError)}));
 }
 
 int GetErrorLogCount()

@@ -15,7 +15,8 @@
 void AddErrorLogEntry(const std::string& Error, const std::string& Description);
 // Adds an entry whose description names the exception's class, its message and the calling
 // thread's last Windows error. Without an exception object, the exception being handled is used.
-void LogUnexpectedException(const std::string& Error, const std::exception* ExceptionObject = nullptr);
+void LogUnexpectedException(const std::string& Error,
+                            const std::exception* ExceptionObject = nullptr);
 int GetErrorLogCount();
 // Replaces List's content with the entries and returns their count; before the first entry List
 // is left as it is and the result is 0.

@@ -133,4 +133,4 @@ private:
     bool registered_ = false;
 };
 
-}  // namespace nexoraapp
+} // namespace nexoraapp

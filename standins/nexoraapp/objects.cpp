@@ -148,7 +148,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 IUnknown* NewApplication()
 {
@@ -165,4 +165,4 @@ IUnknown* NewService()
     return rt::MakeComObject<TService>().Detach()->GetUnknown();
 }
 
-}  // namespace nexoraapp
+} // namespace nexoraapp

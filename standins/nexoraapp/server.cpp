@@ -18,7 +18,7 @@ std::atomic<long> serverLocks{0};
 
 struct TClassEntry {
     const wchar_t* ClassID;
-    const wchar_t* ProgID;  // nil: the class has none
+    const wchar_t* ProgID; // nil: the class has none
     const wchar_t* Description;
     IUnknown* (*Create)();
 };
@@ -73,8 +73,8 @@ private:
 bool SetKeyValue(const std::wstring& path, const wchar_t* name, const std::wstring& value)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
         return false;
     const LONG result =
         RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -87,7 +87,8 @@ std::wstring ModulePath()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length =
+            GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0)
             return {};
         if (length < path.size()) {
@@ -103,9 +104,9 @@ void DeleteKey(const std::wstring& path)
     RegDeleteTreeW(HKEY_CLASSES_ROOT, path.c_str());
 }
 
-}  // namespace
+} // namespace
 
-}  // namespace nexoraapp
+} // namespace nexoraapp
 
 using namespace nexoraapp;
 

@@ -24,7 +24,7 @@ std::string ToUtf8(const std::wstring& text)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 std::wstring Setting(const wchar_t* variable, const wchar_t* valueName)
 {
@@ -69,9 +69,9 @@ void RecordCall(const std::wstring& call)
         return;
     // One write per line on a file opened for appending: lines of several threads and processes
     // never mix.
-    const HANDLE file =
-        CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                    FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     const std::string line = ToUtf8(call) + "\r\n";
@@ -95,4 +95,4 @@ long LiveObjects()
     return liveObjects;
 }
 
-}  // namespace nexoraapp
+} // namespace nexoraapp

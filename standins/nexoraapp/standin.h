@@ -28,4 +28,4 @@ IUnknown* NewApplication();
 IUnknown* NewPluginHelper();
 IUnknown* NewService();
 
-}  // namespace nexoraapp
+} // namespace nexoraapp

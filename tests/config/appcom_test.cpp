@@ -94,7 +94,7 @@ TEST_F(AppComTest, DataFolderThroughTheApplicationObject)
     const rt::ComPtr<INexora> application = CreateNexoraObject<INexora>("QuillfenSearch.Kernel");
     EXPECT_EQ(GetNexoraDataFolder(application.Get()), L"C:\\Users\\Data\\Quillfen");
     EXPECT_EQ(Calls(), (std::vector<std::string>{"INexora.GetConfiguration",
-                                                  "INexoraConfiguration.GetDataFolder"}));
+                                                 "INexoraConfiguration.GetDataFolder"}));
 
     SetEnvironmentVariableW(nexoraapp::kDataFolderVariable, nullptr);
     EXPECT_EQ(ErrorCodeOf([&] { GetNexoraDataFolder(application.Get()); }), E_FAIL);
@@ -105,11 +105,12 @@ TEST_F(AppComTest, DataFolderThroughTheApplicationObject)
 TEST_F(AppComTest, FixedPositionsReachTheServersMethods)
 {
     const rt::ComPtr<INexora> application = CreateNexoraObject<INexora>("QuillfenSearch.Kernel");
-    const rt::ComPtr<INexoraConfiguration> configuration = GetNexoraConfiguration(application.Get());
+    const rt::ComPtr<INexoraConfiguration> configuration =
+        GetNexoraConfiguration(application.Get());
     rt::ComPtr<IConfigurationPrivate> configurationPrivate;
     ASSERT_EQ(configuration.As(&configurationPrivate), S_OK);
-    const rt::ComPtr<INexoraService> service = CreateNexoraObject<INexoraService>(
-        "{9F7F0828-AD91-4C31-A471-BAE17772DDBA}");
+    const rt::ComPtr<INexoraService> service =
+        CreateNexoraObject<INexoraService>("{9F7F0828-AD91-4C31-A471-BAE17772DDBA}");
     DeleteFileA(callLog_.c_str());
 
     using TNoArgument = HRESULT(STDMETHODCALLTYPE*)(IUnknown*);
@@ -117,7 +118,7 @@ TEST_F(AppComTest, FixedPositionsReachTheServersMethods)
     struct TCase {
         IUnknown* object;
         int slot;
-        bool out;  // one out pointer, else no argument
+        bool out; // one out pointer, else no argument
         HRESULT result;
         const char* call;
     };
@@ -156,7 +157,7 @@ TEST_F(AppComTest, CreationFailuresRaiseTheComError)
 {
     struct TCase {
         const char* classText;
-        bool asApplication;  // else as plug-in helper
+        bool asApplication; // else as plug-in helper
         HRESULT expected;
     };
     const TCase cases[] = {
@@ -187,8 +188,7 @@ TEST_F(AppComTest, ObjectsServeEveryApartment)
             rt::TComInitGuard com(i % 2 ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED);
             try {
                 folders[i] =
-                    GetNexoraDataFolder(
-                    CreateNexoraObject<INexora>("QuillfenSearch.Kernel").Get());
+                    GetNexoraDataFolder(CreateNexoraObject<INexora>("QuillfenSearch.Kernel").Get());
             } catch (const rt::Exception& e) {
                 folders[i] = rt::AnsiToWide(e.Message());
             }
@@ -231,10 +231,10 @@ TEST_F(AppComTest, CloseRequestEndsTheRunningApplication)
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hProcess);
     EXPECT_EQ(exitCode, 0u);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"Service.Started",
-                                                 "INexoraService.CloseNexoraService",
-                                                 "Service.Closed"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"Service.Started", "INexoraService.CloseNexoraService",
+                                        "Service.Closed"}));
     EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, runningEvent.c_str()), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -3,6 +3,7 @@
 #include "config/registrystorage.h"
 #include "foundation/sysinfo.h"
 #include "runtime/files.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +14,6 @@
 #include <string>
 
 namespace {
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA data;
-    const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folder + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 void MakeFile(const std::string& path)
 {
@@ -175,8 +151,8 @@ TEST_F(TempFilesClerkTest, NamesOutsideTheTemporaryFolderAreForgottenUntouched)
     MakeFile(InTemp("kept.txt"));
     const std::string absolute = scratch_ + "\\victim.txt";
     const std::string files[] = {"..\\victim.txt", "../victim.txt", absolute, "..", "."};
-    const std::string folders[] = {"..\\victims", "../victims", scratch_ + "\\victims", "..",
-                                   ".", "...", "C:victims", "\\"};
+    const std::string folders[] = {
+        "..\\victims", "../victims", scratch_ + "\\victims", "..", ".", "...", "C:victims", "\\"};
     for (const std::string& name : folders) {
         Record({}, name);
         TTempFilesClerk clerk;
@@ -203,4 +179,4 @@ TEST_F(TempFilesClerkTest, UnboundClerkRefusesToCreate)
     clerk.CleanFolders();
 }
 
-}  // namespace
+} // namespace

@@ -156,4 +156,4 @@ TEST(ErrorLog, ErrorLogFolderFromItsText)
         EXPECT_EQ(ExpandErrorLogFolder(c.text), c.expected) << c.text;
 }
 
-}  // namespace
+} // namespace

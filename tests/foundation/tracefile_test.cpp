@@ -96,4 +96,4 @@ TEST_F(TraceFileTest, OpenFailureRaisesInOutError)
     }
 }
 
-}  // namespace
+} // namespace

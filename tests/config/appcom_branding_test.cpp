@@ -1,0 +1,199 @@
+// What the process-wide branding decides: the error-log folder, the application's objects and the
+// temporary-files clerk's key. The branding manager reads the package beside the running program,
+// so the test program runs a copy of itself in a folder that holds the sample branding, with the
+// error-log folder and the registry key parts made unique to this run.
+#include "config/appcomobjects.h"
+#include "config/errorlogfiles.h"
+#include "config/tempfilesclerk.h"
+
+#include "foundation/errorlog.h"
+#include "foundation/filetools.h"
+#include "foundation/sysinfo.h"
+#include "runtime/comguard.h"
+#include "runtime/files.h"
+#include "runtime/stringlist.h"
+#include "runtime/sysutils.h"
+#include "standins/nexoraapp/contract.h"
+#include "tests/support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kChildVariable[] = "NEXORA_APPCOM_BRANDED_CHILD";
+
+std::string Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Replaces the value lines of a section text ("Name="text"" lines, CR LF).
+void SetSectionValue(const std::string& file, const std::string& name, const std::string& value)
+{
+    std::string text = ReadAll(file);
+    const std::string start = "\r\n" + name + "=\"";
+    const size_t at = text.find(start);
+    ASSERT_NE(at, std::string::npos) << name;
+    const size_t end = text.find("\r\n", at + start.size());
+    text.replace(at, end - at, start + value + "\"");
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+int RunChild(std::string commandLine, const std::string& outputFile)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(output);
+    if (!started)
+        return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+std::string ReadRegistryString(const std::string& key, const char* name)
+{
+    char value[1024] = {};
+    DWORD size = sizeof(value);
+    if (RegGetValueA(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS)
+        return "<none>";
+    return value;
+}
+
+TEST(BrandedProcess, ErrorLogFolderObjectsAndClerkFollowTheBranding)
+{
+    const std::string tag = "NexoraAppComTest." + std::to_string(GetCurrentProcessId());
+    const std::string folder = GetTempFolder() + tag;
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string temp = folder + "\\temp";
+    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+
+    ASSERT_TRUE(CopyFolder(std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding\\Branding",
+                           folder + "\\Branding", true));
+    const std::string core = folder + "\\Branding\\ApplicationCore.ini";
+    SetSectionValue(core, "NexoraErrorLogFolder", "%LocalAppData%\\" + tag + "\\ErrorLogs");
+    SetSectionValue(core, "HighLevelRegistryKeyPart", "Software\\NexoraTests");
+    SetSectionValue(core, "BrandingRegistryKeyPart", tag);
+    char program[MAX_PATH];
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    const std::string child = folder + "\\brandedchild.exe";
+    ASSERT_TRUE(CopyFileA(program, child.c_str(), FALSE));
+
+    const nexoraapp::TNexoraAppRegistration registration(
+        rt::AnsiToWide(std::string(NEXORA_STANDINS_BIN) + "\\") + nexoraapp::kServerFileName);
+    ASSERT_TRUE(registration.Registered());
+    const std::string calls = folder + "\\calls.log";
+    char oldTmp[MAX_PATH * 2] = {};
+    const DWORD oldTmpLength = GetEnvironmentVariableA("TMP", oldTmp, sizeof(oldTmp));
+    SetEnvironmentVariableA("TMP", (temp + "\\").c_str());
+    SetEnvironmentVariableA(kChildVariable, tag.c_str());
+    SetEnvironmentVariableW(nexoraapp::kCallLogVariable, rt::AnsiToWide(calls).c_str());
+    SetEnvironmentVariableW(nexoraapp::kDataFolderVariable, L"D:\\Quillfen Data");
+
+    const std::string output = folder + "\\output.txt";
+    const int code = RunChild("\"" + child + "\" --gtest_filter=BrandedProcess.Child", output);
+
+    SetEnvironmentVariableA("TMP",
+                            oldTmpLength > 0 && oldTmpLength < sizeof(oldTmp) ? oldTmp : nullptr);
+    SetEnvironmentVariableA(kChildVariable, nullptr);
+    SetEnvironmentVariableW(nexoraapp::kCallLogVariable, nullptr);
+    SetEnvironmentVariableW(nexoraapp::kDataFolderVariable, nullptr);
+
+    EXPECT_EQ(code, 0) << ReadAll(output);
+    // The clerk of the ended run removed its file and its record at its end.
+    const std::string clerkKey =
+        "Software\\NexoraTests\\" + tag + "\\User\\TempFiles\\brandedchild.exe";
+    EXPECT_FALSE(Exists(temp + "\\nx0000.tmp"));
+    EXPECT_EQ(ReadRegistryString(clerkKey, "ActiveFiles"), "<none>");
+    std::ifstream log(calls);
+    std::string line;
+    int dataFolderCalls = 0;
+    while (std::getline(log, line))
+        dataFolderCalls += line.rfind("INexoraConfiguration.GetDataFolder", 0) == 0;
+    EXPECT_EQ(dataFolderCalls, 1);
+
+    RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\NexoraTests\\" + tag).c_str());
+    RemoveTree(GetShellFolderPath(sfAppData, false) + "\\" + tag);
+    RemoveTree(GetLocalAppDataFolder() + "\\" + tag);
+    RemoveTree(folder);
+}
+
+// The child of the test above.
+TEST(BrandedProcess, Child)
+{
+    const std::string tag = Variable(kChildVariable);
+    if (tag.empty())
+        GTEST_SKIP() << "runs in the child process of the test above";
+    rt::TComInitGuard com;
+
+    // The error-log folder: the placeholder in mixed case is expanded, a backslash ends it.
+    const std::string local = GetLocalAppDataFolder();
+    const std::string logs = local + "\\" + tag + "\\ErrorLogs\\";
+    EXPECT_EQ(GetErrorLogFolder(), logs);
+    rt::TStringList files;
+    EXPECT_FALSE(ListErrorLogFiles(files));
+    ASSERT_TRUE(ForceFolderExists(logs));
+    for (const char* name : {"ErrorLog20240131.err", "ErrorLog7.err", "Other.err", "ErrorLog.txt"})
+        std::ofstream(logs + name) << "report";
+    SetFileAttributesA((logs + "ErrorLog7.err").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    files.Add("kept");
+    EXPECT_TRUE(ListErrorLogFiles(files));
+    std::vector<std::string> listed;
+    for (int i = 0; i < files.Count(); ++i)
+        listed.push_back(files.Strings(i));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{logs + "ErrorLog20240131.err",
+                                                logs + "ErrorLog7.err", "kept"}));
+    DeleteErrorLogFiles();
+    EXPECT_FALSE(Exists(logs + "ErrorLog20240131.err"));
+    EXPECT_FALSE(Exists(logs + "ErrorLog7.err"));
+    EXPECT_TRUE(Exists(logs + "Other.err"));
+    EXPECT_FALSE(ListErrorLogFiles(files));
+    DeleteFileA((logs + "Other.err").c_str());
+    DeleteFileA((logs + "ErrorLog.txt").c_str());
+    RemoveEmptyErrorLogFolders();
+    EXPECT_FALSE(Exists(local + "\\" + tag));
+    EXPECT_TRUE(Exists(local));
+
+    // The application's objects from the branding's ProgIDs.
+    EXPECT_EQ(GetNexoraDataFolder(CreateNexoraApplicationObject().Get()), L"D:\\Quillfen Data");
+    EXPECT_TRUE(CreatePluginHelperObject());
+
+    // The clerk keeps its records under the branding's key for this program.
+    TTempFilesClerk& clerk = GetTempFilesClerk();
+    ASSERT_TRUE(clerk.IsBound());
+    EXPECT_EQ(&clerk, &GetTempFilesClerkInstance());
+    const std::string file = clerk.CreateTempFile("nx", ".tmp");
+    EXPECT_EQ(file, GetTempFolder() + "nx0000.tmp");
+    EXPECT_EQ(
+        ReadRegistryString("Software\\NexoraTests\\" + tag + "\\User\\TempFiles\\brandedchild.exe",
+                           "ActiveFiles"),
+        "nx0000.tmp");
+    // The end of the process frees the clerk, which cleans once more (checked by the parent).
+    DoneTempFilesClerk();
+}
+
+} // namespace
