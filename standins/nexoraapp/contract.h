@@ -5,9 +5,12 @@
 //   application object   ProgID "QuillfenSearch.Kernel"        INexora
 //   plug-in helper       ProgID "QuillfenSearch.PluginHelper"  IPluginHelper
 //   service class        {9F7F0828-AD91-4C31-A471-BAE17772DDBA} INexoraService
+// The sample branding names no class ids for its two ProgIDs; the ones below are the stand-in's.
 // INexora::GetConfiguration gives a new configuration object (INexoraConfiguration and
 // IConfigurationPrivate) on each call. The interfaces are those of config/appcominterfaces.h;
-// reserved positions answer E_NOTIMPL.
+// reserved positions answer E_NOTIMPL. More of the application (sources, schedules, file
+// extensions, document-source plug-ins) comes as methods at the end of those lists, or as new
+// interfaces there, and as objects in objects.cpp; nothing here changes for it.
 //
 // Settings, each read on every use from the environment variable, else from the value of that
 // name under HKEY_CURRENT_USER\Software\NexoraStandIns\NexoraApp (for runs by hand):
@@ -25,8 +28,8 @@
 // 3; without a running-event name it ends with 2 at once.
 //
 // Registration is machine-wide and test programs run at the same time: TNexoraAppRegistration
-// registers the server for as long as any program holds one (a count under a named mutex) and
-// unregisters it when the last one lets go.
+// registers the server for as long as any program holds one (a count kept in the settings key's
+// value RegisteredBy, under a named mutex) and unregisters it when the last one lets go.
 #pragma once
 
 #include <windows.h>
