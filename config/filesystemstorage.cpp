@@ -1,4 +1,5 @@
 #include "config/filesystemstorage.h"
+#include "runtime/handles.h"
 
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -102,38 +103,9 @@ HRESULT ExceptionResult()
     }
 }
 
-class TFindHandle {
-public:
-    explicit TFindHandle(HANDLE handle) : handle_(handle) {}
-    ~TFindHandle()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            FindClose(handle_);
-    }
-    TFindHandle(const TFindHandle&) = delete;
-    TFindHandle& operator=(const TFindHandle&) = delete;
-    HANDLE Get() const { return handle_; }
+using TFindHandle = rt::TFindHandleOwner;
 
-private:
-    HANDLE handle_;
-};
-
-class TFileHandle {
-public:
-    explicit TFileHandle(HANDLE handle) : handle_(handle) {}
-    ~TFileHandle()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
+using TFileHandle = rt::THandleOwner;
 
 bool IsDotEntry(const char* name)
 {

@@ -1,4 +1,5 @@
 #include "config/registrystorage.h"
+#include "runtime/handles.h"
 
 #include "config/valuetext.h"
 #include "runtime/streams.h"
@@ -55,23 +56,7 @@ std::wstring MakeBinaryFolder(const std::string& brandingKeyPart, const std::str
     return folder;
 }
 
-class TFileHandle {
-public:
-    explicit TFileHandle(HANDLE handle) : handle_(handle) {}
-    ~TFileHandle()
-    {
-        if (Valid())
-            CloseHandle(handle_);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
+using TFileHandle = rt::THandleOwner;
 
 } // namespace
 

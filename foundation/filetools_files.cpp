@@ -1,6 +1,7 @@
 // Single files: attributes, size texts, deletion, copy and move over read-only targets, content
 // comparison, locks and name validity.
 #include "foundation/filetools.h"
+#include "runtime/handles.h"
 
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -10,23 +11,7 @@
 
 namespace {
 
-class THandleGuard {
-public:
-    explicit THandleGuard(HANDLE handle) : handle_(handle) {}
-    ~THandleGuard()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    THandleGuard(const THandleGuard&) = delete;
-    THandleGuard& operator=(const THandleGuard&) = delete;
-
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
+using THandleGuard = rt::THandleOwner;
 
 HANDLE OpenForComparison(const std::string& fileName)
 {

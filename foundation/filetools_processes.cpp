@@ -1,6 +1,7 @@
 // Starting programs through the shell and waiting for them, and calling exports of libraries the
 // way the system's own runners do.
 #include "foundation/filetools.h"
+#include "runtime/handles.h"
 
 #include "foundation/dllproc.h"
 #include "foundation/sysinfo.h"
@@ -38,22 +39,7 @@ HANDLE ShellStart(HWND window, const std::string& verb, const std::string& fileN
     return started ? info.hProcess : nullptr;
 }
 
-class TProcessHandle {
-public:
-    explicit TProcessHandle(HANDLE handle) : handle_(handle) {}
-    ~TProcessHandle()
-    {
-        if (handle_)
-            CloseHandle(handle_);
-    }
-    TProcessHandle(const TProcessHandle&) = delete;
-    TProcessHandle& operator=(const TProcessHandle&) = delete;
-
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
+using TProcessHandle = rt::THandleOwner;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // the installer. The NT family keeps them as the system's delayed moves; the 9x family reads
 // "[rename]" of WININIT.INI at start-up.
 #include "foundation/filetools.h"
+#include "runtime/handles.h"
 
 #include "foundation/sysinfo.h"
 #include "runtime/files.h"
@@ -14,23 +15,7 @@ namespace {
 std::mutex windowsFolderLock;
 std::optional<std::string> windowsFolderOverride;
 
-class TFileHandle {
-public:
-    explicit TFileHandle(HANDLE handle) : handle_(handle) {}
-    ~TFileHandle()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
+using TFileHandle = rt::THandleOwner;
 
 // Read and written here rather than through the streams so that the error raised is the one of
 // the failing call.

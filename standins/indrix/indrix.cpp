@@ -131,7 +131,7 @@ public:
             return STG_E_ACCESSDENIED;
         try {
             std::lock_guard<std::recursive_mutex> guard(file_->lock);
-            rt::ComPtr<IStorage> storage;
+            OpenedPath storage;
             rt::ComPtr<IStream> source, copy;
             HRESULT result = Open(storage);
             if (SUCCEEDED(result))
@@ -174,7 +174,8 @@ public:
             return STG_E_ACCESSDENIED;
         try {
             std::lock_guard<std::recursive_mutex> guard(file_->lock);
-            rt::ComPtr<IStorage> parent, child;
+            OpenedPath parent;
+            rt::ComPtr<IStorage> child;
             HRESULT result = Open(parent);
             if (SUCCEEDED(result))
                 result = parent->OpenStorage(name, nullptr, elementMode, nullptr, 0,
@@ -194,7 +195,7 @@ public:
                                      SNB excludedNames, IStorage* destination) override
     {
         std::lock_guard<std::recursive_mutex> guard(file_->lock);
-        rt::ComPtr<IStorage> storage;
+        OpenedPath storage;
         HRESULT result = Open(storage);
         if (FAILED(result))
             return result;
@@ -222,7 +223,7 @@ public:
             auto entries = std::make_shared<TSnapshotEnumerator::TEntries>();
             {
                 std::lock_guard<std::recursive_mutex> guard(file_->lock);
-                rt::ComPtr<IStorage> storage;
+                OpenedPath storage;
                 rt::ComPtr<IEnumSTATSTG> source;
                 HRESULT result = Open(storage);
                 if (SUCCEEDED(result))
@@ -262,7 +263,7 @@ public:
         if (stat == nullptr)
             return STG_E_INVALIDPOINTER;
         std::lock_guard<std::recursive_mutex> guard(file_->lock);
-        rt::ComPtr<IStorage> storage;
+        OpenedPath storage;
         HRESULT result = Open(storage);
         if (FAILED(result))
             return result;
@@ -271,16 +272,23 @@ public:
 
 private:
     // Opens this storage's path below the root; the caller holds the file's lock.
-    HRESULT Open(rt::ComPtr<IStorage>& storage)
+    // The storages along the path stay open with the one handed out: a docfile reverts a child
+    // whose parent was released.
+    struct OpenedPath {
+        std::vector<rt::ComPtr<IStorage>> chain;
+        IStorage* operator->() const { return chain.back().Get(); }
+    };
+
+    HRESULT Open(OpenedPath& storage)
     {
-        storage = file_->root;
+        storage.chain.assign(1, file_->root);
         for (const std::wstring& name : path_) {
             rt::ComPtr<IStorage> child;
             HRESULT result = storage->OpenStorage(name.c_str(), nullptr, elementMode, nullptr, 0,
                                                   child.GetAddressOf());
             if (FAILED(result))
                 return result;
-            storage = std::move(child);
+            storage.chain.push_back(std::move(child));
         }
         return S_OK;
     }

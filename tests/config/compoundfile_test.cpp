@@ -86,6 +86,11 @@ protected:
                                       installer.GetAddressOf()),
                   S_OK);
         PutStream(installer.Get(), L"InstallerCommands.ini", commandsText);
+        ComPtr<IStorage> nested;
+        ASSERT_EQ(installer->CreateStorage(L"Icons", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                           nested.GetAddressOf()),
+                  S_OK);
+        PutStream(nested.Get(), L"Mail.txt", configText);
     }
 
     void TearDown() override
@@ -199,6 +204,10 @@ TEST_F(CompoundFile, ReadsTheBrandingTree)
     EXPECT_EQ(StreamText(installer.Get(), L"InstallerCommands.ini", 0), commandsText);
     EXPECT_EQ(StreamText(again.Get(), L"InstallerCommands.ini", STGM_READ | STGM_SHARE_DENY_NONE),
               commandsText);
+    // Two levels down: the storages along the path must stay open while the element is read.
+    ComPtr<IStorage> icons;
+    ASSERT_EQ(installer->OpenStorage(L"Icons", nullptr, 0, nullptr, 0, icons.GetAddressOf()), S_OK);
+    EXPECT_EQ(StreamText(icons.Get(), L"Mail.txt", 0), configText);
 
     STATSTG stat;
     ASSERT_EQ(installer->Stat(&stat, STATFLAG_DEFAULT), S_OK);
