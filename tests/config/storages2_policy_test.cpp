@@ -28,7 +28,15 @@ protected:
                 std::to_string(GetCurrentProcessId());
         Clear();
     }
-    void TearDown() override { Clear(); }
+    void TearDown() override
+    {
+        Clear();
+        // The shared parents go once empty; a key still holding another test's keys stays.
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            RegDeleteKeyA(root, "Software\\NexoraTests\\Policies");
+            RegDeleteKeyA(root, "Software\\NexoraTests");
+        }
+    }
 
     void Clear()
     {
