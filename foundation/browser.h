@@ -73,59 +73,48 @@ private:
 
 // The other browsers keep the program path or open command their detection found and open pages
 // with it: through the shell when the flag is set, else through DDE (the shell when that fails).
-class TWebBrowserNetscape : public TWebBrowser {
+// A browser started through a command line that detection found.
+class TCommandLineWebBrowser : public TWebBrowser {
 public:
-    void Detect(bool& installed, std::string& description) override;
-    bool IsDefault() override;
-    bool OpenUrl(const std::string& url, bool throughShell) override;
     const std::string& Command() const { return command_; }
 
-private:
+protected:
     std::string command_;
 };
 
-class TWebBrowserOpera : public TWebBrowser {
+class TWebBrowserNetscape : public TCommandLineWebBrowser {
 public:
     void Detect(bool& installed, std::string& description) override;
     bool IsDefault() override;
     bool OpenUrl(const std::string& url, bool throughShell) override;
-    const std::string& Command() const { return command_; }
-
-private:
-    std::string command_;
 };
 
-class TWebBrowserMozilla : public TWebBrowser {
+class TWebBrowserOpera : public TCommandLineWebBrowser {
 public:
     void Detect(bool& installed, std::string& description) override;
     bool IsDefault() override;
     bool OpenUrl(const std::string& url, bool throughShell) override;
-    const std::string& Command() const { return command_; }
-
-private:
-    std::string command_;
 };
 
-class TWebBrowserFirefox : public TWebBrowser {
+class TWebBrowserMozilla : public TCommandLineWebBrowser {
 public:
     void Detect(bool& installed, std::string& description) override;
     bool IsDefault() override;
     bool OpenUrl(const std::string& url, bool throughShell) override;
-    const std::string& Command() const { return command_; }
-
-private:
-    std::string command_;
 };
 
-class TWebBrowserSafari : public TWebBrowser {
+class TWebBrowserFirefox : public TCommandLineWebBrowser {
 public:
     void Detect(bool& installed, std::string& description) override;
     bool IsDefault() override;
     bool OpenUrl(const std::string& url, bool throughShell) override;
-    const std::string& Command() const { return command_; }
+};
 
-private:
-    std::string command_;
+class TWebBrowserSafari : public TCommandLineWebBrowser {
+public:
+    void Detect(bool& installed, std::string& description) override;
+    bool IsDefault() override;
+    bool OpenUrl(const std::string& url, bool throughShell) override;
 };
 
 // One instance of each browser, in the order Internet Explorer, Netscape, Opera, Mozilla,
