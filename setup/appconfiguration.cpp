@@ -69,28 +69,28 @@ TNexoraConfiguration TNexoraConfiguration::Of(INexora* Application)
 TSourcesConfig TNexoraConfiguration::GetSources() const
 {
     rt::ComPtr<ISourcesConfig> sources;
-    CheckObject(configuration_->GetSources(sources.GetAddressOf()), sources.Get());
+    CheckObject(configuration_->GetSources(sources.GetAddressOf()), sources);
     return TSourcesConfig(std::move(sources));
 }
 
 TSourcesConfig TNexoraConfiguration::GetMonitoredSources() const
 {
     rt::ComPtr<ISourcesConfig> sources;
-    CheckObject(configuration_->GetMonitoredSources(sources.GetAddressOf()), sources.Get());
+    CheckObject(configuration_->GetMonitoredSources(sources.GetAddressOf()), sources);
     return TSourcesConfig(std::move(sources));
 }
 
 TRefreshSchedules TNexoraConfiguration::GetRefreshSchedules() const
 {
     rt::ComPtr<IRefreshSchedules> schedules;
-    CheckObject(configuration_->GetRefreshSchedules(schedules.GetAddressOf()), schedules.Get());
+    CheckObject(configuration_->GetRefreshSchedules(schedules.GetAddressOf()), schedules);
     return TRefreshSchedules(std::move(schedules));
 }
 
 TFileExtensionsConfig TNexoraConfiguration::GetFileExtensions() const
 {
     rt::ComPtr<IFileExtensionsConfig> extensions;
-    CheckObject(configuration_->GetFileExtensions(extensions.GetAddressOf()), extensions.Get());
+    CheckObject(configuration_->GetFileExtensions(extensions.GetAddressOf()), extensions);
     return TFileExtensionsConfig(std::move(extensions));
 }
 

@@ -63,7 +63,7 @@ TDocumentSource TDocumentSourcePluginInfo::CreateDocumentSource() const
     if (!rt::Supports(Checked(), plugin))
         return TDocumentSource();
     rt::ComPtr<IDocumentSource> source;
-    CheckObject(plugin->CreateDocumentSource(source.GetAddressOf()), source.Get());
+    CheckObject(plugin->CreateDocumentSource(source.GetAddressOf()), source);
     return TDocumentSource(std::move(source));
 }
 
@@ -85,7 +85,7 @@ int32_t TDocumentSourcePlugins::Count() const
 TDocumentSourcePluginInfo TDocumentSourcePlugins::Item(int32_t Index) const
 {
     rt::ComPtr<IDocumentSourcePluginInfo> plugin;
-    CheckObject(plugins_->Item(Index, plugin.GetAddressOf()), plugin.Get());
+    CheckObject(plugins_->Item(Index, plugin.GetAddressOf()), plugin);
     return TDocumentSourcePluginInfo(std::move(plugin));
 }
 
@@ -101,6 +101,6 @@ TDocumentSourcePlugins GetDocumentSourcePlugins(IPluginHelper* Helper)
     if (!Helper)
         rt::OleCheck(E_POINTER);
     rt::ComPtr<IDocumentSourcePlugins> plugins;
-    CheckObject(Helper->GetDocumentSourcePlugins(plugins.GetAddressOf()), plugins.Get());
+    CheckObject(Helper->GetDocumentSourcePlugins(plugins.GetAddressOf()), plugins);
     return TDocumentSourcePlugins(std::move(plugins));
 }

@@ -107,7 +107,7 @@ int32_t TSourcesConfig::Count() const
 TSourceConfig TSourcesConfig::Item(int32_t Index) const
 {
     rt::ComPtr<ISourceConfig> source;
-    CheckObject(sources_->Item(Index, source.GetAddressOf()), source.Get());
+    CheckObject(sources_->Item(Index, source.GetAddressOf()), source);
     return TSourceConfig(std::move(source));
 }
 

@@ -9,8 +9,8 @@
 namespace setupcom {
 
 // A call that answers success must also hand out its object; a server that does not would
-// otherwise take the caller down later.
-inline void CheckObject(HRESULT result, const void* object)
+// otherwise take the caller down later. The object is looked at only after the call.
+template <typename I> void CheckObject(HRESULT result, const rt::ComPtr<I>& object)
 {
     rt::OleCheck(result);
     if (!object)
