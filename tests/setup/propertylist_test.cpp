@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using nexoracom::IPropertyList;
@@ -221,6 +225,94 @@ TEST(PropertyListObject, CountsItsReferencesAcrossItsInterfaces)
     EXPECT_EQ(editor->Release(), 0u);
     EXPECT_EQ(inner->AddRef(), 3u); // the list let its copy go
     inner->Release();
+}
+
+} // namespace
+
+namespace {
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Random operations with random names (few letters, mixed case, '_' and a byte above 127, so that
+// names collide and sort at the edges) against a plain model: a map keyed by the upper-cased name
+// that keeps the first spelling. Every call's result and the whole list must match the model.
+TEST(PropertyListRandom, MatchesAModelUnderRandomOperations)
+{
+    std::mt19937 random(4116);
+    const char alphabet[] = {'a', 'B', 'b', '_', 'z', 'Z', '\xe9'};
+    auto randomName = [&] {
+        std::string name;
+        const int length = static_cast<int>(random() % 4);
+        for (int i = 0; i < length; ++i)
+            name += alphabet[random() % sizeof(alphabet)];
+        return name;
+    };
+    const rt::ComPtr<IPropertyList> list = setup::NewPropertyList();
+    rt::ComPtr<IPropertyListEditor> editor;
+    ASSERT_EQ(list.As(&editor), S_OK);
+    std::map<std::string, std::pair<std::string, int>> model; // upper name -> (name, value)
+
+    for (int step = 0; step < 3000; ++step) {
+        const std::string name = randomName();
+        const rt::TBStr wideName(name);
+        const int value = static_cast<int>(random() % 1000);
+        TValue raw{rt::Variant(value)};
+        const auto present = model.find(Upper(name));
+        const LONG index = static_cast<LONG>(random() % (model.size() + 2)) - 1;
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            ASSERT_EQ(list->Add(wideName.Get(), raw.v), present == model.end() ? S_OK : E_FAIL);
+            model.try_emplace(Upper(name), name, value);
+            break;
+        case 2:
+            ASSERT_EQ(editor->SetValue(wideName.Get(), raw.v),
+                      present == model.end() ? E_FAIL : S_OK);
+            if (present != model.end())
+                present->second.second = value;
+            break;
+        case 3:
+            ASSERT_EQ(editor->Remove(wideName.Get()), present == model.end() ? E_FAIL : S_OK);
+            if (present != model.end())
+                model.erase(present);
+            break;
+        case 4: {
+            const bool inRange = index >= 0 && index < static_cast<LONG>(model.size());
+            ASSERT_EQ(editor->Delete(index), inRange ? S_OK : E_FAIL);
+            if (inRange)
+                model.erase(std::next(model.begin(), index));
+            break;
+        }
+        default: {
+            TValue got;
+            ASSERT_EQ(list->GetValue(wideName.Get(), &got.v),
+                      present == model.end() ? S_FALSE : S_OK);
+            if (present != model.end()) {
+                ASSERT_EQ(got.v.lVal, present->second.second);
+            }
+            break;
+        }
+        }
+        LONG count = -1;
+        ASSERT_EQ(list->GetCount(&count), S_OK);
+        ASSERT_EQ(count, static_cast<LONG>(model.size()));
+        LONG i = 0;
+        for (const auto& [upper, pair] : model) {
+            rt::TBStr gotName;
+            TValue got;
+            ASSERT_EQ(list->GetName(i, gotName.Out()), S_OK);
+            ASSERT_EQ(list->GetValueAt(i, &got.v), S_OK);
+            ASSERT_EQ(gotName.ToString(), pair.first) << "step " << step;
+            ASSERT_EQ(got.v.lVal, pair.second) << "step " << step;
+            ++i;
+        }
+    }
 }
 
 } // namespace
