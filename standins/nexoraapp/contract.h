@@ -21,7 +21,7 @@
 //   category is E_INVALIDARG; RemoveSource, RemoveSourceAt of an absent entry answer S_FALSE;
 //   RemoveSource of an entry that is not this server's is E_INVALIDARG; FindSource of an absent
 //   one S_FALSE and no object; Item outside the list E_INVALIDARG; EndRead or EndUpdate without
-//   their begin E_UNEXPECTED. IsFolderBlocked: the folder is, or lies below, a blocked folder.
+//   their begin on the same list object E_UNEXPECTED. IsFolderBlocked: the folder is, or lies below, a blocked folder.
 //   GetRefreshSchedules: Clear and SetSchedule keep nothing; the call record is their result.
 //   GetFileExtensions: AddExtension (E_INVALIDARG for an empty extension) and FindExtension.
 //   Save stores the source lists and extensions; IConfigurationPrivate::Reload goes back to what
