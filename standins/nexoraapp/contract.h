@@ -21,20 +21,20 @@
 //   category is E_INVALIDARG; RemoveSource, RemoveSourceAt of an absent entry answer S_FALSE;
 //   RemoveSource of an entry that is not this server's is E_INVALIDARG; FindSource of an absent
 //   one S_FALSE and no object; Item outside the list E_INVALIDARG; EndRead or EndUpdate without
-//   their begin on the same list object E_UNEXPECTED. IsFolderBlocked: the folder is, or lies below, a blocked folder.
-//   GetRefreshSchedules: Clear and SetSchedule keep nothing; the call record is their result.
-//   GetFileExtensions: AddExtension (E_INVALIDARG for an empty extension) and FindExtension.
-//   Save stores the source lists and extensions; IConfigurationPrivate::Reload goes back to what
-//   was stored last (scripted entries count as stored). IsSourceTypeLocked: the type is locked.
-//   IPluginHelper::GetDocumentSourcePlugins: the scripted plug-ins in the order added; a plug-in
-//   without a document source does not answer IDocumentSourcePlugin. A document source answers
-//   IsAvailable as scripted; EnumerateChildren(Path) asks the callback IsCancelled (true: stop),
-//   then calls EnumerationStarted, ContentWanted and DetailLevel, and for each scripted folder of
-//   its plug-in whose parent is Path (compared with a trailing backslash, ignoring case), in the
-//   order added: CreatePropertyList, Add of the folder's properties (displayname as a string,
-//   internal_emailfoldertype, internal_isdefaultstore, internal_ispublicstore,
-//   internal_isprotected as 32-bit integers; each only when scripted), AddItem (name, list). A
-//   failing callback result ends the walk with that result.
+//   their begin on the same list object E_UNEXPECTED. IsFolderBlocked: the folder is, or lies
+//   below, a blocked folder. GetRefreshSchedules: Clear and SetSchedule keep nothing; the call
+//   record is their result. GetFileExtensions: AddExtension (E_INVALIDARG for an empty extension)
+//   and FindExtension. Save stores the source lists and extensions; IConfigurationPrivate::Reload
+//   goes back to what was stored last (scripted entries count as stored). IsSourceTypeLocked: the
+//   type is locked. IPluginHelper::GetDocumentSourcePlugins: the scripted plug-ins in the order
+//   added; a plug-in without a document source does not answer IDocumentSourcePlugin. A document
+//   source answers IsAvailable as scripted; EnumerateChildren(Path) asks the callback IsCancelled
+//   (true: stop), then calls EnumerationStarted, ContentWanted and DetailLevel, and for each
+//   scripted folder of its plug-in whose parent is Path (compared with a trailing backslash,
+//   ignoring case), in the order added: CreatePropertyList, Add of the folder's properties
+//   (displayname as a string, internal_emailfoldertype, internal_isdefaultstore,
+//   internal_ispublicstore, internal_isprotected as 32-bit integers; each only when scripted),
+//   AddItem (name, list). A failing callback result ends the walk with that result.
 //
 // Control exports of NexoraApp.dll (TNexoraAppControl calls them):
 //   NexoraAppReset              empties the configuration and drops a scripted fault.
