@@ -17,24 +17,26 @@
 //   and ApplyConfiguration only record their call.
 //   GetSources / GetMonitoredSources: the two source lists (ISourcesConfig with
 //   ISourcesConfigPrivateIntf). Entries are copies taken when handed out. Category and path
-//   compare ignoring case; AddSource of a present entry changes its Include and Flags and an empty
-//   category is E_INVALIDARG; RemoveSource, RemoveSourceAt of an absent entry answer S_FALSE;
-//   RemoveSource of an entry that is not this server's is E_INVALIDARG; FindSource of an absent
-//   one S_FALSE and no object; Item outside the list E_INVALIDARG; EndRead or EndUpdate without
-//   their begin on the same list object E_UNEXPECTED. IsFolderBlocked: the folder is, or lies
-//   below, a blocked folder. GetRefreshSchedules: Clear and SetSchedule keep nothing; the call
-//   record is their result. GetFileExtensions: AddExtension (E_INVALIDARG for an empty extension)
-//   and FindExtension. Save stores the source lists and extensions; IConfigurationPrivate::Reload
-//   goes back to what was stored last (scripted entries count as stored). IsSourceTypeLocked: the
-//   type is locked. IPluginHelper::GetDocumentSourcePlugins: the scripted plug-ins in the order
-//   added; a plug-in without a document source does not answer IDocumentSourcePlugin. A document
-//   source answers IsAvailable as scripted; EnumerateChildren(Path) asks the callback IsCancelled
-//   (true: stop), then calls EnumerationStarted, ContentWanted and DetailLevel, and for each
-//   scripted folder of its plug-in whose parent is Path (compared with a trailing backslash,
-//   ignoring case), in the order added: CreatePropertyList, Add of the folder's properties
-//   (displayname as a string, internal_emailfoldertype, internal_isdefaultstore,
-//   internal_ispublicstore, internal_isprotected as 32-bit integers; each only when scripted),
-//   AddItem (name, list). A failing callback result ends the walk with that result.
+//   compare ignoring case. AddSource of a present entry changes its Include and Flags; an empty
+//   category is E_INVALIDARG. RemoveSource and RemoveSourceAt of an absent entry answer S_FALSE;
+//   RemoveSource of an entry that is not this server's is E_INVALIDARG. FindSource of an absent
+//   entry answers S_FALSE and no object. Item outside the list is E_INVALIDARG. EndRead or
+//   EndUpdate without their begin on the same list object is E_UNEXPECTED. IsFolderBlocked: the
+//   folder is, or lies below, a blocked folder.
+//   GetRefreshSchedules: Clear and SetSchedule keep nothing; the call record is their result.
+//   GetFileExtensions: AddExtension (E_INVALIDARG for an empty extension) and FindExtension.
+//   Save stores the source lists and extensions; IConfigurationPrivate::Reload goes back to what
+//   was stored last (scripted entries count as stored). IsSourceTypeLocked: the type is locked.
+//   IPluginHelper::GetDocumentSourcePlugins: the scripted plug-ins in the order added; a plug-in
+//   without a document source does not answer IDocumentSourcePlugin.
+//   A document source answers IsAvailable as scripted. EnumerateChildren (Path) asks the
+//   callback IsCancelled (true: stop), then calls EnumerationStarted, ContentWanted and
+//   DetailLevel, and for each scripted folder of its plug-in whose parent is Path (compared with
+//   a trailing backslash, ignoring case), in the order added: CreatePropertyList, Add of the
+//   folder's properties (displayname as a string; internal_emailfoldertype,
+//   internal_isdefaultstore, internal_ispublicstore and internal_isprotected as 32-bit integers;
+//   each only when scripted), AddItem (name, list). A failing callback result ends the walk with
+//   that result.
 //
 // Control exports of NexoraApp.dll (TNexoraAppControl calls them):
 //   NexoraAppReset              empties the configuration and drops a scripted fault.
