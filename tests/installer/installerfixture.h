@@ -10,6 +10,7 @@
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <map>
@@ -24,9 +25,7 @@ namespace installertest {
 
 inline void WriteFileBytes(const std::string& path, const std::string& bytes)
 {
-    const std::string folder = path.substr(0, path.rfind('\\'));
-    CreateDirectoryA(folder.substr(0, folder.rfind('\\')).c_str(), nullptr);
-    CreateDirectoryA(folder.c_str(), nullptr);
+    SHCreateDirectoryExA(nullptr, path.substr(0, path.rfind('\\')).c_str(), nullptr);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
