@@ -20,7 +20,8 @@ void ReadDocumentation(TQPXRegistry& registry, TMVR2xBrandingInformation& info)
     info.InstallID = ReadText(registry, "InstallID");
     info.GlobalConfigSystemRegKey = ReadText(registry, "GlobalConfigSystemRegKey");
     info.GlobalConfigPluginsRegKey = ReadText(registry, "GlobalConfigPluginsRegKey");
-    info.GlobalConfigSoftwareUpdaterRegKey = ReadText(registry, "GlobalConfigSoftwareUpdaterRegKey");
+    info.GlobalConfigSoftwareUpdaterRegKey =
+        ReadText(registry, "GlobalConfigSoftwareUpdaterRegKey");
     info.UserConfigRegKey = ReadText(registry, "UserConfigRegKey");
     info.UserConfigServiceRegKey = ReadText(registry, "UserConfigServiceRegKey");
     info.UserConfigSourcesRegKey = ReadText(registry, "UserConfigSourcesRegKey");

@@ -29,8 +29,8 @@ bool SameFileName(const std::string& a, const std::string& b)
 {
     const std::string la = LowerFileName(a);
     const std::string lb = LowerFileName(b);
-    return CompareStringA(LOCALE_USER_DEFAULT, 0, la.data(), static_cast<int>(la.size()),
-                          lb.data(), static_cast<int>(lb.size())) == CSTR_EQUAL;
+    return CompareStringA(LOCALE_USER_DEFAULT, 0, la.data(), static_cast<int>(la.size()), lb.data(),
+                          static_cast<int>(lb.size())) == CSTR_EQUAL;
 }
 
 // The names the file goes by: its long path name and, when it has one, its short one.
@@ -83,8 +83,8 @@ void CleanWininit(const std::string& path, bool onlyDeletes)
         else if (!onlyDeletes) {
             const size_t equals = line.find('=');
             if (equals != std::string::npos)
-                remove = names.Matches(line.substr(0, equals)) ||
-                         names.Matches(line.substr(equals + 1));
+                remove =
+                    names.Matches(line.substr(0, equals)) || names.Matches(line.substr(equals + 1));
         }
         if (remove) {
             lines.Delete(i);
@@ -223,8 +223,8 @@ void ClearSetupCleanerRunOnceEntries(const std::string& Path)
         return;
     try {
         HKEY opened = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0,
-                          KEY_QUERY_VALUE | KEY_SET_VALUE, &opened) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunOnceKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                          &opened) != ERROR_SUCCESS)
             return;
         const rt::TRegKey key(opened);
         std::vector<std::string> valueNames;

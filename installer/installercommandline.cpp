@@ -136,10 +136,9 @@ void TInstallerInformation::ApplySetupPolicies()
                 const rt::ComPtr<INexoraConfiguration> configuration =
                     GetNexoraConfiguration(application.Get());
                 rt::ComPtr<IConfigurationPrivate> privateSide;
-                if (configuration &&
-                    SUCCEEDED(configuration->QueryInterface(
-                        __uuidof(IConfigurationPrivate),
-                        reinterpret_cast<void**>(privateSide.GetAddressOf())))) {
+                if (configuration && SUCCEEDED(configuration->QueryInterface(
+                                         __uuidof(IConfigurationPrivate),
+                                         reinterpret_cast<void**>(privateSide.GetAddressOf())))) {
                     privateSide->Reload();
                     privateSide->ApplyPolicies();
                 }
@@ -184,8 +183,6 @@ void TInstallerInformation::UpdateLogFolder(TInstallerState Mode)
     if (candidate.empty() || !ForceFolderExists(candidate))
         return;
     const std::lock_guard<std::recursive_mutex> guard(logLock_);
-    if (!rt::SameText(LogFolder_, candidate))
-        CloseLogFile();
     LogFolder_ = candidate;
     LogFolderKnown_ = true;
 }

@@ -14,6 +14,7 @@
 namespace {
 
 rt::TKernelHandle instanceEvent;
+bool instanceEventCreated = false;
 rt::TKernelHandle groupEvent;
 rt::TKernelHandle quitEvent;
 
@@ -31,9 +32,13 @@ rt::TKernelHandle CreateNamedEvent(const std::string& name, bool& created)
 
 bool CreateInstallerEvent(const std::string& Name)
 {
-    bool created = false;
-    instanceEvent = CreateNamedEvent(Name, created);
-    return created;
+    instanceEvent = CreateNamedEvent(Name, instanceEventCreated);
+    return instanceEventCreated;
+}
+
+bool InstallerEventCreated()
+{
+    return instanceEvent && instanceEventCreated;
 }
 
 void SignalInstallerEvent()
@@ -114,7 +119,8 @@ std::string TrayLauncherCommand(const std::string& InstallFolder)
     std::string exe;
     if (TApplicationCoreConfig* core = InstallerBranding().ApplicationCore())
         exe = core->NexoraServiceExeName();
-    return rt::Format("\"%s\" /%s", {rt::IncludeTrailingPathDelimiter(InstallFolder) + exe, "tray"});
+    return rt::Format("\"%s\" /%s",
+                      {rt::IncludeTrailingPathDelimiter(InstallFolder) + exe, "tray"});
 }
 
 bool AddTrayLauncher(const std::string& InstallFolder)
@@ -141,6 +147,7 @@ void InitInstallerEvents()
 void DoneInstallerEvents()
 {
     instanceEvent.Reset();
+    instanceEventCreated = false;
     groupEvent.Reset();
     quitEvent.Reset();
 }

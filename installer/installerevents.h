@@ -12,6 +12,8 @@ inline constexpr unsigned kInstallerEventWaitMs = 15000;
 // Creates or opens the event and keeps it (a kept one is closed first); true when it did not
 // exist before.
 bool CreateInstallerEvent(const std::string& Name);
+// Whether this process created the kept instance event.
+bool InstallerEventCreated();
 // Sets the kept instance event.
 void SignalInstallerEvent();
 // False when no event is kept; otherwise whether it became signalled within the time.

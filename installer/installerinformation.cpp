@@ -19,8 +19,8 @@ std::atomic<TInstallerInformation*> instance{nullptr};
 
 const char* InstallerStateName(TInstallerState State)
 {
-    static const char* const names[] = {"isUnknown", "isInstall",  "isUninstall",
-                                        "isRegister", "isSetup", "isRepair"};
+    static const char* const names[] = {"isUnknown",  "isInstall", "isUninstall",
+                                        "isRegister", "isSetup",   "isRepair"};
     return State >= isUnknown && State <= isRepair ? names[State] : "";
 }
 

@@ -114,8 +114,8 @@ bool TInstallerInformation::OpenLogFile()
     bool openedExisting = false;
     if (rt::FileExists(name)) {
         const rt::TKernelHandle existing(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                                     nullptr, OPEN_EXISTING,
-                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                     nullptr));
         if (existing) {
             openedExisting = true;
         } else if (Destroying_ || LogLockWait_ >= kLogLockWaitMs) {

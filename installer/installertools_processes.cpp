@@ -45,7 +45,8 @@ DWORD ExecuteWithExitCode(const std::string& CommandLine, const std::string& Wor
         if (TimeLimitMs > 0 && elapsed >= TimeLimitMs) {
             TerminateProcessAfterGrace(info.dwProcessId, 5000);
             throw EExecuteWithExitCodeError(rt::Format(
-                "Allowed run time for the '%0:s' process has elapsed. | Delay: %1:d | Elapsed: %2:d",
+                "Allowed run time for the '%0:s' process has elapsed. | Delay: %1:d | Elapsed: "
+                "%2:d",
                 {CommandLine, static_cast<int64_t>(TimeLimitMs), static_cast<int64_t>(elapsed)}));
         }
     }
@@ -56,8 +57,7 @@ DWORD ExecuteWithExitCode(const std::string& CommandLine, const std::string& Wor
 
 void TerminateProcessAfterGrace(DWORD ProcessId, DWORD GraceMs)
 {
-    const rt::TKernelHandle process(
-        OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ProcessId));
+    const rt::TKernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ProcessId));
     if (!process)
         return;
     if (WaitForSingleObject(process.Get(), GraceMs) == WAIT_TIMEOUT)

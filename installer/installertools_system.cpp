@@ -78,9 +78,9 @@ bool StartInstalled(const std::string& exeName, const std::string& parameters,
         Log(rt::Format("Could not find the executable file: %s", {exe}));
         return false;
     }
-    const std::string arguments =
-        InstallerInformation().Silent() ? rt::Format("%s %s", {parameters, "/silentinstall"})
-                                        : parameters;
+    const std::string arguments = InstallerInformation().Silent()
+                                      ? rt::Format("%s %s", {parameters, "/silentinstall"})
+                                      : parameters;
     ShellExecuteVia("open", exe, arguments, SW_SHOWNORMAL);
     Log(startedText);
     return true;
@@ -202,7 +202,8 @@ void RegisterMapiApplicationFiles()
 
 void WriteFirefoxEndpointsFile()
 {
-    const std::string file = rt::IncludeTrailingPathDelimiter(InstallFolder()) + kFirefoxEndpointsFile;
+    const std::string file =
+        rt::IncludeTrailingPathDelimiter(InstallFolder()) + kFirefoxEndpointsFile;
     const std::string text = rt::Format("[FirefoxEndpoints]\r\nConfigGuid=%s\r\n",
                                         {CoreText(&TApplicationCoreConfig::FirefoxConnectorGUID)});
     const rt::TKernelHandle handle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr,
@@ -215,7 +216,8 @@ void WriteFirefoxEndpointsFile()
 
 void DeleteFirefoxEndpointsFile()
 {
-    const std::string file = rt::IncludeTrailingPathDelimiter(InstallFolder()) + kFirefoxEndpointsFile;
+    const std::string file =
+        rt::IncludeTrailingPathDelimiter(InstallFolder()) + kFirefoxEndpointsFile;
     if (rt::FileExists(file))
         TryDeleteFileNowOrOnReboot(file);
 }

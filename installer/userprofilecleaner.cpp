@@ -51,7 +51,8 @@ std::string ReadDataFolder(const std::string& userKey)
     try {
         TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
         if (registry.TryOpenKey(userKey))
-            folder = rt::ExcludeTrailingBackslash(registry.ReadStringSafe("UserDataFolder", {}, true));
+            folder =
+                rt::ExcludeTrailingBackslash(registry.ReadStringSafe("UserDataFolder", {}, true));
     } catch (...) {
         folder.clear();
     }

@@ -23,9 +23,11 @@ protected:
     void TearDown() override
     {
         for (const std::string& id : ids_)
-            RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kBrandingDocumentationKey) + "\\" + id).c_str());
+            RegDeleteTreeA(HKEY_LOCAL_MACHINE,
+                           (std::string(kBrandingDocumentationKey) + "\\" + id).c_str());
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kBrandingDocumentationKey);
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\NexoraInstallerTests\\" + brandingId_).c_str());
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE,
+                       ("SOFTWARE\\NexoraInstallerTests\\" + brandingId_).c_str());
         InstallerRun::TearDown();
     }
 

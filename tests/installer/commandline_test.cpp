@@ -34,7 +34,8 @@ TEST_F(CommandLine, SwitchPrecedence)
         {"/UNINSTALL /S /KEEPPROFILE", false, isUninstall, true, false, ssNoSetup},
         {"/UNINSTALL /S", false, isUninstall, true, true, ssNoSetup},
         {"/UNINSTALL /DELETEUSERPROFILE", false, isUninstall, false, false, ssNoSetup},
-        // A flag is the exact name: S is no SILENT and SILENTX no SILENT; S counts in removals only.
+        // A flag is the exact name: S is no SILENT and SILENTX no SILENT; S counts in removals
+        // only.
         {"/INSTALL /S", true, isInstall, false, false, ssNoSetup},
         {"/INSTALL /SILENTX /SETUPX", true, isInstall, false, false, ssNoSetup},
         {"/INSTALL SILENT", true, isInstall, false, false, ssNoSetup},
@@ -57,8 +58,8 @@ TEST_F(CommandLine, SwitchPrecedence)
         EXPECT_EQ(info.SetupState(), c.setup);
         EXPECT_EQ(LogHas("Installer state changed to: "), c.state != isUnknown);
         if (c.state != isUnknown) {
-            EXPECT_TRUE(LogHas(std::string("Installer state changed to: ") +
-                               InstallerStateName(c.state)));
+            EXPECT_TRUE(
+                LogHas(std::string("Installer state changed to: ") + InstallerStateName(c.state)));
         }
     }
 }
@@ -126,9 +127,25 @@ TEST_F(CommandLine, SettersLogTheirValues)
 TEST_F(CommandLine, RandomCommandLines)
 {
     StartRun({{"AllowSilentInstall", "-1"}});
-    const char* pieces[] = {"/SETUP", "/INSTALL", "/UNINSTALL", "/S", "/SILENT", "/UPGRADE",
-                            "-KEEPPROFILE", "/INSTALLERPATH:", "/UNINSTALLERPATH=", "\"", " ",
-                            "=", ":", "/", "-", "x", "\t", "/SHOWSETUP", "/DEFAULTCONFIG",
+    const char* pieces[] = {"/SETUP",
+                            "/INSTALL",
+                            "/UNINSTALL",
+                            "/S",
+                            "/SILENT",
+                            "/UPGRADE",
+                            "-KEEPPROFILE",
+                            "/INSTALLERPATH:",
+                            "/UNINSTALLERPATH=",
+                            "\"",
+                            " ",
+                            "=",
+                            ":",
+                            "/",
+                            "-",
+                            "x",
+                            "\t",
+                            "/SHOWSETUP",
+                            "/DEFAULTCONFIG",
                             "\"/INSTALLERPATH=C:\\a b"};
     std::mt19937 random(20261213);
     for (int run = 0; run < 300; ++run) {

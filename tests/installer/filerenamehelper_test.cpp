@@ -147,18 +147,28 @@ TEST_F(PendingRenames, WininitAndSetupCleanerOnThe9xFamily)
     SetRunningWindowsVersionOverride(TRunningWindowsVersion{{1, 4, 10, 0}, false});
     SetFileToolsWindowsFolderOverride(folder_ + "\\");
     const std::string wininit = folder_ + "\\wininit.ini";
-    const std::string content = "[Other]\r\nNUL=" + file_ + "\r\n"
+    const std::string content = "[Other]\r\nNUL=" + file_ +
+                                "\r\n"
                                 "[rename]\r\n"
-                                "NUL=" + short_ + "\r\n"
+                                "NUL=" +
+                                short_ +
+                                "\r\n"
                                 "NUL=C:\\keep.txt\r\n"
-                                "C:\\dest.txt=" + file_ + "\r\n"
+                                "C:\\dest.txt=" +
+                                file_ +
+                                "\r\n"
                                 "C:\\keep2.txt=C:\\src.txt\r\n"
-                                "[Later]\r\nNUL=" + file_ + "\r\n";
+                                "[Later]\r\nNUL=" +
+                                file_ + "\r\n";
     WriteFileBytes(wininit, content);
     ClearWininitDeleteEntries(file_);
-    EXPECT_EQ(ReadAll(wininit), "[Other]\r\nNUL=" + file_ + "\r\n[rename]\r\nNUL=C:\\keep.txt\r\n"
-                                "C:\\dest.txt=" + file_ + "\r\nC:\\keep2.txt=C:\\src.txt\r\n"
-                                "[Later]\r\nNUL=" + file_ + "\r\n");
+    EXPECT_EQ(ReadAll(wininit), "[Other]\r\nNUL=" + file_ +
+                                    "\r\n[rename]\r\nNUL=C:\\keep.txt\r\n"
+                                    "C:\\dest.txt=" +
+                                    file_ +
+                                    "\r\nC:\\keep2.txt=C:\\src.txt\r\n"
+                                    "[Later]\r\nNUL=" +
+                                    file_ + "\r\n");
     WriteFileBytes(wininit, content);
     const std::string cleanerId = "C:\\No Such Folder\\cleaner id";
     const std::string from = Unique("SetupCleanerFrom");
@@ -177,8 +187,10 @@ TEST_F(PendingRenames, WininitAndSetupCleanerOnThe9xFamily)
     setRunOnce(id, "C:\\SetupCleaner.exe /p=\"" + cleanerId + "\"");
     ClearPendingFileOperations(cleanerId);
 
-    EXPECT_EQ(ReadAll(wininit), "[Other]\r\nNUL=" + file_ + "\r\n[rename]\r\nNUL=C:\\keep.txt\r\n"
-                                "C:\\keep2.txt=C:\\src.txt\r\n[Later]\r\nNUL=" + file_ + "\r\n");
+    EXPECT_EQ(ReadAll(wininit), "[Other]\r\nNUL=" + file_ +
+                                    "\r\n[rename]\r\nNUL=C:\\keep.txt\r\n"
+                                    "C:\\keep2.txt=C:\\src.txt\r\n[Later]\r\nNUL=" +
+                                    file_ + "\r\n");
     auto exists = [](const std::string& name) {
         return RegGetValueA(HKEY_LOCAL_MACHINE, kRunOnce, name.c_str(), RRF_RT_ANY, nullptr,
                             nullptr, nullptr) == ERROR_SUCCESS;

@@ -13,12 +13,14 @@ TEST_F(InstallerEvents, CreateWaitAndExist)
     EXPECT_FALSE(WaitForInstallerEvent(0)) << "no event kept";
     EXPECT_FALSE(InstallerEventExists(name));
     EXPECT_TRUE(CreateInstallerEvent(name));
+    EXPECT_TRUE(InstallerEventCreated());
     EXPECT_TRUE(InstallerEventExists(name));
     EXPECT_FALSE(WaitForInstallerEvent(50));
     SignalInstallerEvent();
     EXPECT_TRUE(WaitForInstallerEvent(0));
     // Taken again while this process holds it: not new.
     EXPECT_FALSE(CreateInstallerEvent(name));
+    EXPECT_FALSE(InstallerEventCreated());
     DoneInstallerEvents();
     EXPECT_FALSE(InstallerEventExists(name)) << "closing frees the name";
 }
@@ -80,8 +82,8 @@ TEST_F(InstallerEvents, UpgradeRemovalRunsBesideTheNewerInstaller)
 {
     StartRun();
     auto newer = StartReadyHelper("/event=" + brandingId_ + "_Installer /sleep=forever");
-    auto group = StartReadyHelper("/event=" + GetBrandGroupEventName(brandingId_) +
-                                  " /sleep=forever");
+    auto group =
+        StartReadyHelper("/event=" + GetBrandGroupEventName(brandingId_) + " /sleep=forever");
     InstallerInformation().ParseCommandLine("prog.exe /UNINSTALL /UPGRADE");
     EXPECT_TRUE(TakeInstallerInstanceEvent(100));
     EXPECT_FALSE(TakeBrandGroupEvent(brandingId_)) << "the group is taken";

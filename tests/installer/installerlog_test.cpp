@@ -48,7 +48,8 @@ TEST_F(InstallerLog, LinesWaitForTheFolderAndKeepTheirOrder)
     const size_t state = At(text, "Installer state changed to: isInstall");
     const size_t first = At(text, ": first line\r\n");
     const size_t second = At(text, ": second line\r\n");
-    const size_t folder = At(text, "Application installation folder changed to: " + InstallFolder());
+    const size_t folder =
+        At(text, "Application installation folder changed to: " + InstallFolder());
     const size_t third = At(text, ": third line\r\n");
     const size_t completed = At(text, ": Log completed\r\n");
     for (size_t position : {banner, started, state, first, second, folder, third, completed})
@@ -89,6 +90,21 @@ TEST_F(InstallerLog, NothingIsWrittenUntilEnabledOrInRepairMode)
     EXPECT_FALSE(repair.LogFolderKnown());
     EXPECT_FALSE(Exists(folder_ + "\\Repair"));
     EXPECT_TRUE(LogHas("kept"));
+}
+
+// In setup mode the log lives in the user's data folder: the application's, else the
+// branding's default one.
+TEST_F(InstallerLog, SetupModeLogsToTheUserDataFolder)
+{
+    StartRun({{"DefaultNexoraUserFolder", folder_ + "\\User Data"}});
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /SETUP");
+    EXPECT_TRUE(info.LogFolderKnown());
+    EXPECT_EQ(info.LogFolder(), folder_ + "\\User Data\\");
+    info.EnableLog();
+    info.Log("setup line");
+    EXPECT_NE(ReadAll(folder_ + "\\User Data\\NexoraInstaller.log").find(": setup line\r\n"),
+              std::string::npos);
 }
 
 TEST_F(InstallerLog, ALockedFileIsRetriedThenANumberedNameIsUsed)
@@ -191,8 +207,8 @@ TEST_F(InstallerLog, InstallerCommandsAndOldLogs)
     EXPECT_TRUE(LogHas("Installer commands .ini file not found in branding"));
 
     const std::string logs = folder_ + "\\Logs\\";
-    for (const char* name : {"NexoraInstaller.log", "nexorainstaller(1).LOG", "Other.log",
-                             "NexoraInstaller.txt"})
+    for (const char* name :
+         {"NexoraInstaller.log", "nexorainstaller(1).LOG", "Other.log", "NexoraInstaller.txt"})
         WriteFileBytes(logs + name, "x");
     TInstallerInformation::DeleteInstallerLogs(logs);
     EXPECT_FALSE(Exists(logs + "NexoraInstaller.log"));

@@ -103,8 +103,8 @@ TEST_F(InstallerTools, DefaultInstallFolder)
     const std::string folder = GetDefaultInstallFolder();
     EXPECT_FALSE(folder.empty());
     EXPECT_TRUE(folder.ends_with("\\Brand\\Product\\")) << folder;
-    EXPECT_TRUE(rt::DirectoryExists(rt::ExtractFileDir(rt::ExcludeTrailingBackslash(
-        rt::ExtractFileDir(rt::ExcludeTrailingBackslash(folder))))));
+    EXPECT_TRUE(rt::DirectoryExists(rt::ExtractFileDir(
+        rt::ExcludeTrailingBackslash(rt::ExtractFileDir(rt::ExcludeTrailingBackslash(folder))))));
     StartRun();
     EXPECT_EQ(GetDefaultInstallFolder(), "");
 }
@@ -123,10 +123,11 @@ TEST_F(InstallerTools, ProcessesExitCodesAndTimeLimits)
         ExecuteWithExitCode(helper + " /sleep=forever", "", SW_HIDE, 500);
         ADD_FAILURE() << "no error";
     } catch (const EExecuteWithExitCodeError& error) {
-        EXPECT_EQ(std::string(error.Message()).rfind("Allowed run time for the '" + helper +
-                                                     " /sleep=forever' process has elapsed. | "
-                                                     "Delay: 500 | Elapsed: ",
-                                                     0),
+        EXPECT_EQ(std::string(error.Message())
+                      .rfind("Allowed run time for the '" + helper +
+                                 " /sleep=forever' process has elapsed. | "
+                                 "Delay: 500 | Elapsed: ",
+                             0),
                   0u)
             << error.Message();
     }
@@ -219,7 +220,8 @@ TEST_F(InstallerTools, BrandingCheck)
         {"GlobalNexoraSystemConfigKeyLocation", "SYSTEM"},
         {"WindowsAddRemoveProgramID", "BrandARP"},
     };
-    const std::map<std::string, std::string> commands = {{"InstallerCommands.ini", "[Install]\r\n"}};
+    const std::map<std::string, std::string> commands = {
+        {"InstallerCommands.ini", "[Install]\r\n"}};
     struct TCase {
         const char* what;
         TValues change;
@@ -230,7 +232,9 @@ TEST_F(InstallerTools, BrandingCheck)
         {"no installer commands", {}, false, false},
         {"updater key elsewhere", {{"SoftwareUpdaterConfigKeyLocation", "Updater"}}, true, false},
         {"malformed class id", {{"ServiceClassID", "{6666-2222}"}}, true, false},
-        {"unknown ProgID", {{"MainApplicationSingleInstanceIdentifier", "No.Such.ProgID"}}, true,
+        {"unknown ProgID",
+         {{"MainApplicationSingleInstanceIdentifier", "No.Such.ProgID"}},
+         true,
          false},
         {"no event name", {{"NexoraInstallerEventName", ""}}, true, false},
         {"no Add/Remove id", {{"WindowsAddRemoveProgramID", ""}}, true, false},
@@ -318,14 +322,14 @@ TEST_F(InstallerTools, SystemRegistrations)
     const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exe;
     char data[MAX_PATH] = {};
     DWORD size = sizeof(data);
-    ASSERT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data,
-                           &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data, &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(std::string(data), install + exe);
     size = sizeof(data);
-    ASSERT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "Path", RRF_RT_REG_SZ, nullptr, data,
-                           &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "Path", RRF_RT_REG_SZ, nullptr, data, &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(std::string(data), install);
     UnregisterAppPath();
     HKEY opened = nullptr;
@@ -378,7 +382,8 @@ TEST_F(InstallerTools, LicenceErrorLevelAndStartWithWindows)
     EXPECT_FALSE(LoadLicenseText(none));
     EXPECT_TRUE(LogHas("Error while loading license."));
     SetStartWithWindowsLogged();
-    EXPECT_TRUE(LogHas("Failed to set application to start when computer starts for current user "));
+    EXPECT_TRUE(
+        LogHas("Failed to set application to start when computer starts for current user "));
 }
 
 } // namespace
