@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kSessionManagerKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr const char* kPendingValue = "PendingFileRenameOperations";
+constexpr const wchar_t* kPendingValueW = L"PendingFileRenameOperations";
 constexpr const char* kRunOnceKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
 std::string LowerFileName(const std::string& name)
@@ -52,6 +53,106 @@ struct TFileNames {
     std::string shortName;
     bool hasShort = false;
 };
+
+// The raw value in 8-bit or UTF-16 characters.
+bool QueryPending(HKEY key, std::string& data)
+{
+    DWORD size = 0;
+    if (RegQueryValueExA(key, kPendingValue, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    data.assign(size, '\0');
+    if (RegQueryValueExA(key, kPendingValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
+                         &size) != ERROR_SUCCESS)
+        return false;
+    data.resize(size);
+    return true;
+}
+
+bool QueryPending(HKEY key, std::wstring& data)
+{
+    DWORD size = 0;
+    if (RegQueryValueExW(key, kPendingValueW, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    data.assign(size / sizeof(wchar_t), L'\0');
+    if (RegQueryValueExW(key, kPendingValueW, nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+        return false;
+    data.resize(size / sizeof(wchar_t));
+    return true;
+}
+
+void SetPending(HKEY key, DWORD type, const std::string& data)
+{
+    RegSetValueExA(key, kPendingValue, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                   static_cast<DWORD>(data.size()));
+}
+
+void SetPending(HKEY key, DWORD type, const std::wstring& data)
+{
+    RegSetValueExW(key, kPendingValueW, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                   static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+}
+
+std::string NarrowName(const std::string& name)
+{
+    return name;
+}
+
+// A name that does not fit the code page cannot name the (8-bit) file being cleaned.
+std::string NarrowName(const std::wstring& name)
+{
+    return rt::WideToAnsi(name);
+}
+
+template <class S> S TrimPiece(const S& piece)
+{
+    size_t first = 0;
+    size_t last = piece.size();
+    while (first < last && piece[first] <= ' ')
+        ++first;
+    while (last > first && piece[last - 1] <= ' ')
+        --last;
+    return piece.substr(first, last - first);
+}
+
+// Removes the pairs naming the file; the value goes when nothing is left.
+template <class S> void CleanPendingValue(HKEY key, DWORD type, const TFileNames& names)
+{
+    using C = typename S::value_type;
+    S data;
+    if (!QueryPending(key, data))
+        return;
+    // The pieces up to each null; the final empty piece of the double null stays.
+    std::vector<S> list;
+    size_t start = 0;
+    for (size_t at; (at = data.find(C(0), start)) != S::npos; start = at + 1)
+        list.push_back(TrimPiece(data.substr(start, at - start)));
+
+    bool changed = false;
+    size_t i = 0;
+    while (i + 2 < list.size()) {
+        const std::string source = StripNtPathPrefix(NarrowName(list[i]));
+        const std::string target = StripNtPathPrefix(NarrowName(list[i + 1]));
+        if (names.Matches(source) || names.Matches(target)) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i),
+                       list.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            changed = true;
+        } else {
+            i += 2;
+        }
+    }
+    if (!changed)
+        return;
+    S text;
+    for (const S& piece : list) {
+        text += piece;
+        text += C(0);
+    }
+    if (text.empty() || text == S(1, C(0)))
+        RegDeleteValueA(key, kPendingValue);
+    else
+        SetPending(key, type, text);
+}
 
 bool IsNtFamilyFrom4()
 {
@@ -175,44 +276,16 @@ void ClearPendingRenameOperations(const std::string& Path)
         const rt::TRegKey key(opened);
         DWORD type = 0;
         DWORD size = 0;
-        if (RegQueryValueExA(key.Get(), kPendingValue, nullptr, &type, nullptr, &size) !=
+        if (RegQueryValueExW(key.Get(), kPendingValueW, nullptr, &type, nullptr, &size) !=
             ERROR_SUCCESS)
             return;
-        std::string data(size, '\0');
-        if (RegQueryValueExA(key.Get(), kPendingValue, nullptr, &type,
-                             reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-            return;
-        data.resize(size);
-
-        rt::TStringList list;
-        SplitMultiStringValue(data, list);
         const TFileNames names(Path);
-        bool changed = false;
-        int i = 0;
-        while (i + 1 < list.Count() - 1) {
-            const std::string source = StripNtPathPrefix(list.Strings(i));
-            const std::string target = StripNtPathPrefix(list.Strings(i + 1));
-            if (names.Matches(source) || names.Matches(target)) {
-                list.Delete(i + 1);
-                list.Delete(i);
-                changed = true;
-            } else {
-                i += 2;
-            }
-        }
-        if (!changed)
-            return;
-        std::string text;
-        for (int line = 0; line < list.Count(); ++line) {
-            text += list.Strings(line);
-            text += '\0';
-        }
-        if (text.empty() || text == std::string(1, '\0'))
-            RegDeleteValueA(key.Get(), kPendingValue);
+        // Text values are handled in UTF-16 so that the other files' names, which need not fit
+        // the code page, are written back unchanged.
+        if (type == REG_MULTI_SZ || type == REG_SZ || type == REG_EXPAND_SZ)
+            CleanPendingValue<std::wstring>(key.Get(), type, names);
         else
-            RegSetValueExA(key.Get(), kPendingValue, 0, type,
-                           reinterpret_cast<const BYTE*>(text.data()),
-                           static_cast<DWORD>(text.size()));
+            CleanPendingValue<std::string>(key.Get(), type, names);
     } catch (...) {
     }
 }

@@ -8,6 +8,7 @@
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {

@@ -129,6 +129,29 @@ TEST_F(PendingRenames, PairsNamingTheFileGo)
     EXPECT_EQ(ReadPending()->bytes, kept);
 }
 
+// Names of other files that do not fit the code page come back unchanged.
+TEST_F(PendingRenames, OtherNamesOutsideTheCodePageSurvive)
+{
+    const std::wstring other = L"\\??\\C:\\\x65E5\x672C\x8A9E.txt";
+    const std::wstring file = rt::AnsiToWide(file_);
+    std::wstring before = other + L'\0' + L'\0' + L"\\??\\" + file + L'\0' + L'\0' + L'\0';
+    ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE,
+                              L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                              L"PendingFileRenameOperations", REG_MULTI_SZ, before.data(),
+                              static_cast<DWORD>(before.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    ClearPendingFileOperations(file_);
+    wchar_t after[MAX_PATH] = {};
+    DWORD size = sizeof(after);
+    DWORD type = 0;
+    ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE,
+                           L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                           L"PendingFileRenameOperations", RRF_RT_ANY, &type, after, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+    EXPECT_EQ(std::wstring(after, size / sizeof(wchar_t)), other + L'\0' + L'\0' + L'\0');
+}
+
 TEST_F(PendingRenames, SplitAndStrip)
 {
     rt::TStringList list;
