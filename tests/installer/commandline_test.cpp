@@ -123,6 +123,36 @@ TEST_F(CommandLine, SettersLogTheirValues)
     EXPECT_TRUE(LogHas("Current process is a pre-upgrade removal."));
 }
 
+// Group policy may turn the first-run setup into a silent default configuration.
+TEST_F(CommandLine, SetupPolicies)
+{
+    const std::string policyKey = "Software\\Policies\\NexoraInstallerTests\\" + brandingId_;
+    const DWORD on = 1;
+    for (const char* name : {"GPOSilentDefaultConfig", "GPOIndexAllEmailStores"})
+        ASSERT_EQ(
+            RegSetKeyValueA(HKEY_CURRENT_USER, policyKey.c_str(), name, REG_DWORD, &on, sizeof(on)),
+            ERROR_SUCCESS);
+    const TValues policy = {{"GPODisable", "0"}, {"GPOUserNexoraConfigKeyLocation", policyKey}};
+
+    StartRun(policy);
+    TInstallerInformation& setup = InstallerInformation();
+    setup.ParseCommandLine("prog.exe /SETUP /SHOWSETUP");
+    EXPECT_TRUE(setup.Silent());
+    EXPECT_EQ(setup.SetupState(), ssDefaultConfig);
+    EXPECT_TRUE(setup.IndexAllEmailStores);
+    EXPECT_FALSE(LogHas("Installer set to silent mode.")) << "set without a log line";
+
+    // Only the setup mode reads the policies.
+    StartRun(policy);
+    TInstallerInformation& install = InstallerInformation();
+    install.ParseCommandLine("prog.exe /INSTALL /SHOWSETUP");
+    EXPECT_FALSE(install.Silent());
+    EXPECT_EQ(install.SetupState(), ssShowSetup);
+    EXPECT_FALSE(install.IndexAllEmailStores);
+
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Policies\\NexoraInstallerTests");
+}
+
 // Command lines are outside input: random ones end in some state, never in a crash.
 TEST_F(CommandLine, RandomCommandLines)
 {

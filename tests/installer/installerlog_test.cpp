@@ -211,10 +211,29 @@ TEST_F(InstallerLog, InstallerCommandsAndOldLogs)
          {"NexoraInstaller.log", "nexorainstaller(1).LOG", "Other.log", "NexoraInstaller.txt"})
         WriteFileBytes(logs + name, "x");
     TInstallerInformation::DeleteInstallerLogs(logs);
+    TInstallerInformation::DeleteInstallerLogs(folder_ + "\\Missing");
     EXPECT_FALSE(Exists(logs + "NexoraInstaller.log"));
     EXPECT_FALSE(Exists(logs + "nexorainstaller(1).LOG"));
     EXPECT_TRUE(Exists(logs + "Other.log"));
     EXPECT_TRUE(Exists(logs + "NexoraInstaller.txt"));
+
+    // The user's data folder (here the branding's default one) and the installation folder,
+    // unless the logs are to be kept.
+    StartRun({{"DefaultNexoraUserFolder", folder_ + "\\User"}});
+    TInstallerInformation& info2 = InstallerInformation();
+    info2.SetInstallFolder(folder_ + "\\App");
+    WriteFileBytes(folder_ + "\\User\\NexoraInstaller.log", "x");
+    WriteFileBytes(folder_ + "\\App\\NexoraInstaller.log", "x");
+    info2.KeepLogs = true;
+    info2.DeleteUserFolderLogs();
+    info2.DeleteOldInstallerLogs();
+    EXPECT_TRUE(Exists(folder_ + "\\User\\NexoraInstaller.log"));
+    EXPECT_TRUE(Exists(folder_ + "\\App\\NexoraInstaller.log"));
+    info2.KeepLogs = false;
+    info2.DeleteUserFolderLogs();
+    info2.DeleteOldInstallerLogs();
+    EXPECT_FALSE(Exists(folder_ + "\\User\\NexoraInstaller.log"));
+    EXPECT_FALSE(Exists(folder_ + "\\App\\NexoraInstaller.log"));
 }
 
 } // namespace
