@@ -135,6 +135,26 @@ TEST_F(InstallerLog, ALockedFileIsRetriedThenANumberedNameIsUsed)
     EXPECT_EQ(ReadAll(LogFile()), "");
 }
 
+// At the end of the run there is no time to wait: a held file gives way to a numbered one at once.
+TEST_F(InstallerLog, ALockedFileAtTheEndUsesTheNumberedNameAtOnce)
+{
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\App").c_str(), nullptr));
+    auto holder = StartReadyHelper("/lock=\"" + LogFile() + "\" /sleep=forever");
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /INSTALL");
+    info.EnableLog();
+    info.SetInstallFolder(folder_ + "\\App");
+    info.Log("last words");
+    info.WriteLogBesideProgram = false;
+    FreeInstallerInformation();
+    started_ = false;
+    holder.reset();
+    const std::string text = ReadAll(InstallFolder() + "NexoraInstaller(1).log");
+    EXPECT_NE(text.find(": last words\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(": Log completed\r\n"), std::string::npos);
+}
+
 TEST_F(InstallerLog, LeftLinesGoBesideTheProgramAtTheEnd)
 {
     const std::string besideProgram =
