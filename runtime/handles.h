@@ -28,7 +28,7 @@ struct TKernelHandleTraits {
 
 // FindFirstFile searches.
 struct TFindHandleTraits : TKernelHandleTraits {
-    static void Close(Type h) { FindClose(h); }
+    static void Close(Type h) { ::FindClose(h); }
 };
 
 struct TRegKeyTraits : TNullHandleTraits<HKEY> {
