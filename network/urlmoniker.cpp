@@ -381,7 +381,11 @@ HRESULT TUrlMoniker::HandleResponse(DWORD responseCode, const std::wstring& resp
             continueTransfer = false;
         }
     }
-    return continueTransfer ? S_OK : E_ABORT;
+    if (continueTransfer)
+        return S_OK;
+    // Not every URL-moniker library ends the transfer on this answer alone.
+    AbortBinding();
+    return E_ABORT;
 }
 
 HRESULT TUrlMoniker::HandleAuthenticate(HWND& window, std::wstring& userName,
