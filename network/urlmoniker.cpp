@@ -209,6 +209,9 @@ void TUrlMoniker::Execute()
             frame.operationResult = operationResult_;
             frame.statusCode = statusCode_;
         }
+        // An asynchronous transfer whose end was already reported is not reported again.
+        if (frame.ended && frame.asynchronous)
+            hr = S_OK;
         if (FAILED(hr))
             throw EUMkBindFailed(MapResult(hr, frame.abortReason), frame.statusCode);
         if (!frame.asynchronous && FAILED(frame.operationResult))
@@ -426,11 +429,15 @@ HRESULT TUrlMoniker::HandleStartBinding(IBinding* binding)
         rt::TLockGuard lock(bindingLock_);
         binding_ = binding;
     }
+    // A Cancel inside OnStart aborts by itself; one from before the start is carried out now.
+    const bool cancelledBefore = cancelRequested_;
     if (OnStart)
         OnStart(*this);
-    if (cancelRequested_)
+    if (cancelledBefore)
         Cancel();
-    return S_OK;
+    // Some URL-moniker libraries ignore an abort while the binding is starting; the answer
+    // stops it there as well.
+    return cancelRequested_ ? E_ABORT : S_OK;
 }
 
 HRESULT TUrlMoniker::HandleProgress(ULONG progress, ULONG progressMax, ULONG statusCode,
@@ -569,6 +576,8 @@ HRESULT TUrlMoniker::HandleStopBinding(HRESULT result)
     if (static_cast<uint64_t>(data.Size()) > bytesReceived_)
         ResizeKeepingPosition(data, static_cast<int64_t>(bytesReceived_));
     ReleaseTransfer();
+    if (frame_)
+        frame_->ended = true;
 
     result = MapResult(result, abortReason_);
     if (FAILED(dataError_))

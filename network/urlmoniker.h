@@ -131,6 +131,7 @@ private:
     // What a synchronous Execute needs after its moniker was destroyed under it.
     struct TExecuteFrame {
         bool gone = false;
+        bool ended = false; // the end of the binding has run
         int32_t abortReason = arNone;
         bool asynchronous = false;
         HRESULT operationResult = S_OK;

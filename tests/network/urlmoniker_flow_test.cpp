@@ -205,6 +205,35 @@ TEST_F(UrlMonikerFlowTest, CancelEndsWithAbort)
     EXPECT_FALSE(moniker.Running());
 }
 
+// A handler that fails at the start makes the system end the binding at once, and the start
+// call fails as well: the end is reported once, through OnDone.
+TEST_F(UrlMonikerFlowTest, AFailedStartIsReportedOnce)
+{
+    TUrlMoniker moniker;
+    moniker.SetURL(server.Url("/chain/0"));
+    moniker.Asynchronous = true;
+    moniker.OnStart = [](TUrlMoniker&) { throw rt::Exception("no start"); };
+    int doneCalls = 0;
+    HRESULT result = S_OK;
+    moniker.OnDone = [&](TUrlMoniker&, HRESULT r) {
+        ++doneCalls;
+        result = r;
+    };
+    try {
+        moniker.Execute();
+    } catch (const EUMkBindFailed& e) {
+        // Allowed only when the end was not reported.
+        EXPECT_EQ(0, doneCalls);
+        result = e.ResultCode();
+        ++doneCalls;
+    }
+    PumpUntil([&] { return doneCalls > 0; }, 3000);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(1, doneCalls);
+    EXPECT_TRUE(FAILED(result));
+    EXPECT_FALSE(moniker.Running());
+}
+
 TEST_F(UrlMonikerFlowTest, CancelBeforeExecuteHasNoEffect)
 {
     TUrlMoniker moniker;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 namespace {
@@ -269,6 +270,98 @@ TEST_F(UrlMonikerTest, ABodyShorterThanAnnouncedEndsAtWhatArrived)
     moniker.SetURL(server.Url("/short"));
     RunAsync(moniker);
     EXPECT_EQ(600, moniker.Data().Size());
+}
+
+// The asynchronous open hands over a copy of the data that lives on without the moniker, also
+// on another thread; failures come as exception objects.
+TEST_F(UrlMonikerTest, AsynchronousOpenHandsOverACopyOrTheError)
+{
+    struct TOutcome {
+        std::unique_ptr<rt::TStream> stream;
+        std::string errorClass;
+        int status = 0;
+        bool done = false;
+    };
+    auto open = [&](const std::string& path, bool cancel) {
+        TOutcome outcome;
+        TUrlMoniker moniker;
+        moniker.SetURL(server.Url(path));
+        moniker.OnOpenDone = [&](TObjectMoniker&, std::unique_ptr<rt::TStream> stream,
+                                 std::exception_ptr error) {
+            outcome.stream = std::move(stream);
+            outcome.done = true;
+            if (error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const EUMkBindFailed& e) {
+                    outcome.errorClass = e.ClassName();
+                    outcome.status = e.StatusCode();
+                } catch (const rt::Exception& e) {
+                    outcome.errorClass = e.ClassName();
+                }
+            }
+        };
+        if (cancel)
+            moniker.OnStart = [](TUrlMoniker& sender) { sender.Cancel(); };
+        moniker.OpenStreamAsync();
+        EXPECT_TRUE(PumpUntil([&] { return outcome.done; }));
+        return outcome;
+    };
+
+    TOutcome ok = open("/hello", false);
+    ASSERT_NE(nullptr, ok.stream);
+    EXPECT_EQ("", ok.errorClass);
+    std::string readElsewhere;
+    std::thread reader([&] { readElsewhere = StreamText(*ok.stream); });
+    reader.join();
+    EXPECT_EQ("hello world", readElsewhere);
+
+    TOutcome missing = open("/absent", false);
+    EXPECT_EQ(nullptr, missing.stream);
+    EXPECT_EQ("EUMkBindFailed", missing.errorClass);
+    EXPECT_EQ(404, missing.status);
+
+    TOutcome cancelled = open("/hello", true);
+    EXPECT_EQ(nullptr, cancelled.stream);
+    EXPECT_EQ("EObjectMonikerAsyncCancelled", cancelled.errorClass);
+}
+
+// Whatever a server sends back, a transfer ends with a result: the body or a bind failure.
+TEST_F(UrlMonikerTest, RandomAnswersEndInAResult)
+{
+    std::mt19937 random(20261213);
+    const std::vector<std::string> pieces = {
+        "HTTP/1.1 ", "HTTP/1.0 ", "200 OK", "302 Found", "404 x", "999", "\r\n", "\n",
+        "Content-Length: ", "-5", "99999999999", "12", "Location: ", "http://127.0.0.1:1/",
+        "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n", ":", " ", "\0",
+        "Content-Type: text/html\r\n", "\xff\xfe", "\r\n\r\n"};
+    std::string answer;
+    server.Route("/random", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Send(answer);
+    });
+    for (int round = 0; round < 40; ++round) {
+        answer.clear();
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            if (random() % 4 == 0)
+                answer += static_cast<char>(random() % 256);
+            else
+                answer += pieces[random() % pieces.size()];
+        }
+        SCOPED_TRACE(round);
+        TUrlMoniker moniker;
+        moniker.SetURL(server.Url("/random"));
+        moniker.Timeout = 3000;
+        moniker.MaxRedirections = 3;
+        try {
+            moniker.Execute();
+            EXPECT_EQ(S_OK, moniker.OperationResult());
+        } catch (const EUMkBindFailed& e) {
+            EXPECT_TRUE(FAILED(e.ResultCode()));
+        }
+        EXPECT_FALSE(moniker.Running());
+        EXPECT_LE(moniker.Data().Size(), 1 << 20);
+    }
 }
 
 } // namespace
