@@ -326,6 +326,34 @@ TEST_F(UrlMonikerTest, AsynchronousOpenHandsOverACopyOrTheError)
     EXPECT_EQ("EObjectMonikerAsyncCancelled", cancelled.errorClass);
 }
 
+// The body arrives intact whatever the buffer sizes and growth strategy.
+TEST_F(UrlMonikerTest, LargeBodiesArriveIntact)
+{
+    std::string body(300000, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>((i * 7919) >> 3);
+    server.Route("/large", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Respond(200, body);
+    });
+    for (bool avoidReallocation : {true, false}) {
+        for (int32_t bufferSize : {7, 4096, 1 << 20}) {
+            SCOPED_TRACE(std::to_string(bufferSize) + (avoidReallocation ? " presized" : ""));
+            TUrlMoniker moniker;
+            moniker.SetURL(server.Url("/large"));
+            moniker.AvoidReallocation = avoidReallocation;
+            moniker.BufferSize = bufferSize;
+            moniker.BufferIncrement = 1000;
+            moniker.Asynchronous = true;
+            bool done = false;
+            moniker.OnDone = [&](TUrlMoniker&, HRESULT) { done = true; };
+            moniker.Execute();
+            ASSERT_TRUE(PumpUntil([&] { return done; }));
+            EXPECT_EQ(S_OK, moniker.OperationResult());
+            EXPECT_TRUE(DataText(moniker) == body);
+        }
+    }
+}
+
 // Whatever a server sends back, a transfer ends with a result: the body or a bind failure.
 TEST_F(UrlMonikerTest, RandomAnswersEndInAResult)
 {
