@@ -76,7 +76,8 @@ HRESULT STDMETHODCALLTYPE TBindStatusCallback::QueryInterface(REFIID iid, void**
 
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnStartBinding(DWORD, IBinding* binding)
 {
-    return Forward(this, Events.OnStartBinding, [&](const auto& handler) { return handler(binding); });
+    return Forward(this, Events.OnStartBinding,
+                   [&](const auto& handler) { return handler(binding); });
 }
 
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::GetPriority(LONG* priority)
@@ -105,7 +106,8 @@ HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnProgress(ULONG progress, ULONG 
 
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnStopBinding(HRESULT result, LPCWSTR error)
 {
-    return Forward(this, Events.OnStopBinding, [&](const auto& handler) { return handler(result, Text(error)); });
+    return Forward(this, Events.OnStopBinding,
+                   [&](const auto& handler) { return handler(result, Text(error)); });
 }
 
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::GetBindInfo(DWORD* bindFlags, BINDINFO* bindInfo)
@@ -121,8 +123,7 @@ HRESULT STDMETHODCALLTYPE TBindStatusCallback::GetBindInfo(DWORD* bindFlags, BIN
 }
 
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnDataAvailable(DWORD flags, DWORD size,
-                                                               FORMATETC* format,
-                                                               STGMEDIUM* medium)
+                                                               FORMATETC* format, STGMEDIUM* medium)
 {
     return Forward(this, Events.OnDataAvailable,
                    [&](const auto& handler) { return handler(flags, size, format, medium); });
@@ -130,7 +131,8 @@ HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnDataAvailable(DWORD flags, DWOR
 
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnObjectAvailable(REFIID iid, IUnknown* object)
 {
-    return Forward(this, Events.OnObjectAvailable, [&](const auto& handler) { return handler(iid, object); });
+    return Forward(this, Events.OnObjectAvailable,
+                   [&](const auto& handler) { return handler(iid, object); });
 }
 
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::Authenticate(HWND* window, LPWSTR* userName,
@@ -192,7 +194,8 @@ HRESULT STDMETHODCALLTYPE TBindStatusCallback::GetWindow(REFGUID reason, HWND* w
 
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnSecurityProblem(DWORD problem)
 {
-    return Forward(this, Events.OnSecurityProblem, [&](const auto& handler) { return handler(problem); });
+    return Forward(this, Events.OnSecurityProblem,
+                   [&](const auto& handler) { return handler(problem); });
 }
 
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnCodeInstallProblem(ULONG statusCode,

@@ -12,8 +12,7 @@
 
 class TBindStatusCallback
     : public rt::TInterfacedObject<IBindStatusCallback, IAuthenticate, IHttpNegotiate,
-                                   rt::ComChain<IHttpSecurity, IWindowForBindingUI>,
-                                   ICodeInstall> {
+                                   rt::ComChain<IHttpSecurity, IWindowForBindingUI>, ICodeInstall> {
 public:
     // Made by rt::MakeComObject, which hands over the first reference.
     TBindStatusCallback() = default;

@@ -46,9 +46,8 @@ protected:
 class TObjectMoniker : public TMoniker {
 public:
     // The handler owns the stream (null on failure) and gets the error (null on success).
-    using TOpenDoneEvent = std::function<void(TObjectMoniker& sender,
-                                              std::unique_ptr<rt::TStream> stream,
-                                              std::exception_ptr error)>;
+    using TOpenDoneEvent = std::function<void(
+        TObjectMoniker& sender, std::unique_ptr<rt::TStream> stream, std::exception_ptr error)>;
 
     // A new stream that the caller owns.
     virtual std::unique_ptr<rt::TStream> OpenStream() = 0;

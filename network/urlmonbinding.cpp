@@ -69,8 +69,14 @@ HRESULT UrlMonCreateAsyncBindCtx(DWORD reserved, IBindStatusCallback* callback,
                                                                          formats, bindCtx);
 }
 
-bool UrlMonIsValidURLSupported() { return Bind("IsValidURL", isValidURLProc); }
-bool UrlMonCreateURLMonikerSupported() { return Bind("CreateURLMoniker", createURLMonikerProc); }
+bool UrlMonIsValidURLSupported()
+{
+    return Bind("IsValidURL", isValidURLProc);
+}
+bool UrlMonCreateURLMonikerSupported()
+{
+    return Bind("CreateURLMoniker", createURLMonikerProc);
+}
 bool UrlMonCreateAsyncBindCtxSupported()
 {
     return Bind("CreateAsyncBindCtx", createAsyncBindCtxProc);

@@ -164,7 +164,7 @@ void TUrlMoniker::Execute()
             return HandleStartBinding(binding);
         };
         callback_->Events.OnProgress = [this](ULONG progress, ULONG progressMax, ULONG statusCode,
-                                       const std::wstring& text) {
+                                              const std::wstring& text) {
             return HandleProgress(progress, progressMax, statusCode, text);
         };
         callback_->Events.OnDataAvailable = [this](DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) {
@@ -174,15 +174,15 @@ void TUrlMoniker::Execute()
             return HandleStopBinding(result);
         };
         callback_->Events.OnBeginningTransaction = [this](const std::wstring&, const std::wstring&,
-                                                   std::wstring& additional) {
+                                                          std::wstring& additional) {
             return HandleBeginningTransaction(additional);
         };
         callback_->Events.OnResponse = [this](DWORD code, const std::wstring& responseHeaders,
-                                       const std::wstring&, std::wstring&) {
+                                              const std::wstring&, std::wstring&) {
             return HandleResponse(code, responseHeaders);
         };
         callback_->Events.OnAuthenticate = [this](HWND& window, std::wstring& user,
-                                           std::wstring& password) {
+                                                  std::wstring& password) {
             return HandleAuthenticate(window, user, password);
         };
 
@@ -364,9 +364,8 @@ HRESULT TUrlMoniker::HandleBeginningTransaction(std::wstring& additionalHeaders)
                        "\r\n";
         else if (vars_ && vars_->Count() > 0)
             headers += "Content-Type: " +
-                       (VarsContentType.empty()
-                            ? std::string("application/x-www-form-urlencoded")
-                            : VarsContentType) +
+                       (VarsContentType.empty() ? std::string("application/x-www-form-urlencoded")
+                                                : VarsContentType) +
                        "\r\n";
     }
     additionalHeaders = rt::AnsiToWide(headers);
@@ -593,8 +592,8 @@ HRESULT TUrlMoniker::HandleStopBinding(HRESULT result)
             if (SUCCEEDED(result))
                 copy = CloneByStreaming(&data);
             else if (result == E_ABORT)
-                error = std::make_exception_ptr(
-                    EObjectMonikerAsyncCancelled("TUrlMoniker: Cancelled"));
+                error =
+                    std::make_exception_ptr(EObjectMonikerAsyncCancelled("TUrlMoniker: Cancelled"));
             else
                 error = std::make_exception_ptr(EUMkBindFailed(result, statusCode_));
             DoOpenDone(std::move(copy), error);

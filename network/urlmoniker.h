@@ -82,10 +82,10 @@ public:
     bool Refresh = true;
     bool NoCache = false; // asynchronous transfers only
     bool Silent = true;
-    uint32_t Timeout = 0; // inactivity limit in milliseconds; 0 = none
-    int32_t MaxRedirections = 100;         // -1 = unlimited
-    int32_t MaxCircularRedirections = 2;   // -1 = unlimited
-    bool AllowCookieOverride = false;      // neither send nor store cookies
+    uint32_t Timeout = 0;                // inactivity limit in milliseconds; 0 = none
+    int32_t MaxRedirections = 100;       // -1 = unlimited
+    int32_t MaxCircularRedirections = 2; // -1 = unlimited
+    bool AllowCookieOverride = false;    // neither send nor store cookies
 
     const std::string& URL() const { return url_; }
     // Raises EUMkInvalidURL (keeping the old value) for a text the system does not accept.

@@ -53,13 +53,12 @@ void TDownloaderMonikerDoneEvent::Execute()
 
 TUrlMonikerDownloader::TUrlMonikerDownloader() : ownerThread_(GetCurrentThreadId())
 {
-    window_ = rt::AllocateHWnd(
-        [](UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
-            if (message != WM_DOWNLOADER_EVENT)
-                return std::nullopt;
-            reinterpret_cast<TDownloaderMonikerEvent*>(lParam)->Execute();
-            return 0;
-        });
+    window_ = rt::AllocateHWnd([](UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message != WM_DOWNLOADER_EVENT)
+            return std::nullopt;
+        reinterpret_cast<TDownloaderMonikerEvent*>(lParam)->Execute();
+        return 0;
+    });
 }
 
 TUrlMonikerDownloader::~TUrlMonikerDownloader()
@@ -90,8 +89,9 @@ TUrlMoniker& TUrlMonikerDownloader::NewMoniker(const std::string& url)
     moniker->OnContentTypeAvailable = [this](TUrlMoniker& sender, const std::string& type) {
         MonikerContentTypeAvailable(sender, type);
     };
-    moniker->OnRedirection = [this](TUrlMoniker& sender, const std::string& newURL,
-                                    bool& follow) { MonikerRedirection(sender, newURL, follow); };
+    moniker->OnRedirection = [this](TUrlMoniker& sender, const std::string& newURL, bool& follow) {
+        MonikerRedirection(sender, newURL, follow);
+    };
     moniker->OnDone = [this](TUrlMoniker& sender, HRESULT result) { MonikerDone(sender, result); };
     pending_.Add(moniker.get());
     return *moniker.release();

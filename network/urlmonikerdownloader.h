@@ -112,8 +112,8 @@ public:
     using TMonikerProgressEvent = std::function<void(
         TUrlMonikerDownloader& sender, TUrlMoniker& moniker, uint32_t current, uint32_t maximum)>;
     using TMonikerHeadersEvent =
-        std::function<void(TUrlMonikerDownloader& sender, TUrlMoniker& moniker,
-                           uint32_t statusCode, const std::wstring& headers, bool& continueFlag)>;
+        std::function<void(TUrlMonikerDownloader& sender, TUrlMoniker& moniker, uint32_t statusCode,
+                           const std::wstring& headers, bool& continueFlag)>;
     using TMonikerContentTypeAvailableEvent = std::function<void(
         TUrlMonikerDownloader& sender, TUrlMoniker& moniker, const std::string& contentType)>;
     using TMonikerRedirectionEvent =

@@ -8,8 +8,7 @@ void TDownloaderUrlMonikerList::FinalizeItems(void* first, int32_t count)
             delete owned;
 }
 
-std::unique_ptr<TUrlMoniker> TURLMonikerFactory::CreateMoniker(
-    const TUrlMonikerClass& monikerClass)
+std::unique_ptr<TUrlMoniker> TURLMonikerFactory::CreateMoniker(const TUrlMonikerClass& monikerClass)
 {
     if (monikerClass)
         return monikerClass();

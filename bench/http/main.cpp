@@ -33,9 +33,8 @@ int main(int argc, char** argv)
     TTestHttpServer server;
     const std::string small(512, 's');
     const std::string chunk(1 << 20, 'L');
-    server.Route("/small", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
-        c.Respond(200, small);
-    });
+    server.Route("/small",
+                 [&](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, small); });
     server.Route("/large", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
         if (!c.Send("HTTP/1.1 200 OK\r\nContent-Length: " +
                     std::to_string(static_cast<long long>(megabytes) << 20) +

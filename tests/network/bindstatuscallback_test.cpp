@@ -49,8 +49,7 @@ TEST(BindStatusCallbackTest, InterfacesAreOfferedOnlyWithTheirEvents)
 TEST(BindStatusCallbackTest, CredentialsGoBackAsTaskMemoryOrNone)
 {
     auto callback = rt::MakeComObject<TBindStatusCallback>();
-    callback->Events.OnAuthenticate = [](HWND& window, std::wstring& user,
-                                         std::wstring& password) {
+    callback->Events.OnAuthenticate = [](HWND& window, std::wstring& user, std::wstring& password) {
         window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x1234));
         user.clear();
         password = L"secret";

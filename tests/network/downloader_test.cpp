@@ -36,13 +36,11 @@ protected:
             Log("start " + m.URL());
         };
         manager.OnMonikerHeaders = [this](TUrlMonikerDownloader&, TUrlMoniker&, uint32_t status,
-                                          const std::wstring&, bool&) {
-            Log("headers " + std::to_string(status));
-        };
+                                          const std::wstring&,
+                                          bool&) { Log("headers " + std::to_string(status)); };
         manager.OnMonikerRedirection = [this](TUrlMonikerDownloader&, TUrlMoniker&,
-                                              const std::string& url, bool&) {
-            Log("redirect " + url);
-        };
+                                              const std::string& url,
+                                              bool&) { Log("redirect " + url); };
         manager.OnMonikerContentTypeAvailable = [this](TUrlMonikerDownloader&, TUrlMoniker&,
                                                        const std::string& type) {
             Log("type " + type);

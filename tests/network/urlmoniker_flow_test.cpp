@@ -11,7 +11,6 @@ HRESULT RunAsync(TUrlMoniker& moniker, DWORD timeout = 15000)
     bool done = false;
     HRESULT result = E_FAIL;
     moniker.Asynchronous = true;
-    auto previous = moniker.OnDone;
     moniker.OnDone = [&](TUrlMoniker&, HRESULT r) {
         done = true;
         result = r;
@@ -42,16 +41,15 @@ protected:
     {
         // /chain/N redirects to /chain/N-1; /chain/0 answers.
         for (int i = 0; i <= 5; ++i) {
-            server.Route("/chain/" + std::to_string(i),
-                         [this, i](const TTestHttpRequest&, TTestHttpConnection& c) {
-                             if (i == 0)
-                                 c.Respond(200, "end of chain");
-                             else
-                                 c.Respond(302, "",
-                                           "Location: " + server.Url("/chain/" +
-                                                                     std::to_string(i - 1)) +
-                                               "\r\n");
-                         });
+            server.Route("/chain/" + std::to_string(i), [this, i](const TTestHttpRequest&,
+                                                                  TTestHttpConnection& c) {
+                if (i == 0)
+                    c.Respond(200, "end of chain");
+                else
+                    c.Respond(302, "",
+                              "Location: " + server.Url("/chain/" + std::to_string(i - 1)) +
+                                  "\r\n");
+            });
         }
         // /a and /b send the client to each other for ever.
         server.Route("/a", [this](const TTestHttpRequest&, TTestHttpConnection& c) {

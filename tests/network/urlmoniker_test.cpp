@@ -52,9 +52,8 @@ protected:
         server.Route("/hello", [](const TTestHttpRequest&, TTestHttpConnection& c) {
             c.Respond(200, "hello world", "Content-Type: text/plain\r\n");
         });
-        server.Route("/echo", [](const TTestHttpRequest&, TTestHttpConnection& c) {
-            c.Respond(200, "ok");
-        });
+        server.Route("/echo",
+                     [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, "ok"); });
     }
 
     TComScope com;
@@ -151,10 +150,9 @@ TEST_F(UrlMonikerTest, VerbsVariablesAndBodies)
          "application/x-www-form-urlencoded"},
         {"post data wins over vars", umPost, true, "raw body", "", "POST", "/echo", "raw body",
          "multipart/form-data"},
-        {"post data with its type", umPost, false, "{\"x\":1}", "application/json", "POST",
-         "/echo", "{\"x\":1}", "application/json"},
-        {"put", umPut, false, "put body", "text/plain", "PUT", "/echo", "put body",
-         "text/plain"},
+        {"post data with its type", umPost, false, "{\"x\":1}", "application/json", "POST", "/echo",
+         "{\"x\":1}", "application/json"},
+        {"put", umPut, false, "put body", "text/plain", "PUT", "/echo", "put body", "text/plain"},
         {"custom verb", umCustom, false, "", "", "DELETE", "/echo", "", ""},
     };
     for (const TCase& c : cases) {
@@ -332,9 +330,8 @@ TEST_F(UrlMonikerTest, LargeBodiesArriveIntact)
     std::string body(300000, '\0');
     for (size_t i = 0; i < body.size(); ++i)
         body[i] = static_cast<char>((i * 7919) >> 3);
-    server.Route("/large", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
-        c.Respond(200, body);
-    });
+    server.Route("/large",
+                 [&](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, body); });
     for (bool avoidReallocation : {true, false}) {
         for (int32_t bufferSize : {7, 4096, 1 << 20}) {
             SCOPED_TRACE(std::to_string(bufferSize) + (avoidReallocation ? " presized" : ""));
@@ -358,15 +355,31 @@ TEST_F(UrlMonikerTest, LargeBodiesArriveIntact)
 TEST_F(UrlMonikerTest, RandomAnswersEndInAResult)
 {
     std::mt19937 random(20261213);
-    const std::vector<std::string> pieces = {
-        "HTTP/1.1 ", "HTTP/1.0 ", "200 OK", "302 Found", "404 x", "999", "\r\n", "\n",
-        "Content-Length: ", "-5", "99999999999", "12", "Location: ", "http://127.0.0.1:1/",
-        "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n", ":", " ", "\0",
-        "Content-Type: text/html\r\n", "\xff\xfe", "\r\n\r\n"};
+    const std::vector<std::string> pieces = {"HTTP/1.1 ",
+                                             "HTTP/1.0 ",
+                                             "200 OK",
+                                             "302 Found",
+                                             "404 x",
+                                             "999",
+                                             "\r\n",
+                                             "\n",
+                                             "Content-Length: ",
+                                             "-5",
+                                             "99999999999",
+                                             "12",
+                                             "Location: ",
+                                             "http://127.0.0.1:1/",
+                                             "Transfer-Encoding: chunked\r\n",
+                                             "5\r\nhello\r\n0\r\n\r\n",
+                                             ":",
+                                             " ",
+                                             "\0",
+                                             "Content-Type: text/html\r\n",
+                                             "\xff\xfe",
+                                             "\r\n\r\n"};
     std::string answer;
-    server.Route("/random", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
-        c.Send(answer);
-    });
+    server.Route("/random",
+                 [&](const TTestHttpRequest&, TTestHttpConnection& c) { c.Send(answer); });
     for (int round = 0; round < 40; ++round) {
         answer.clear();
         const int count = 1 + static_cast<int>(random() % 12);
