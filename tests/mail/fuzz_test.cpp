@@ -96,6 +96,8 @@ TEST(MailFuzz, MutatedFolderFilesEndInAResultOrTheReadersError)
         const int steps = 1 + static_cast<int>(random() % 4);
         for (int step = 0; step < steps; ++step) {
             const uint32_t size = static_cast<uint32_t>(bytes.size());
+            if (size <= 16)
+                break;
             const uint32_t at = 8 + random() % (size - 12);
             if (random() % 8 == 0) {
                 bytes.resize(8 + random() % (size - 8));
