@@ -152,11 +152,15 @@ std::string ResolveRelativeDirectory(const std::string& value, const std::string
 
 std::string FromUtf8(const std::string& text)
 {
+    // Text that is not UTF-8 after all stays as it was written: a lenient decoder would take
+    // the bytes after a stray lead byte, a path's last backslash among them.
+    if (!text.empty() && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                             static_cast<int>(text.size()), nullptr, 0) == 0)
+        return text;
     try {
         return rt::WideToAnsi(
             TEscapeString::ConvertToWide(&CreateEscaper<TEscapeStringUTF8toUnicode>, text));
     } catch (const rt::Exception&) {
-        // Text that is not UTF-8 after all stays as it was written.
         return text;
     }
 }

@@ -1,6 +1,7 @@
 // Mutated Mork texts and folder files: every read ends in a result or the reader's own error.
 #include "mail/morkreader.h"
 #include "mail/outlookexpress.h"
+#include "mail/thunderbirdfolders.h"
 #include "tests/mail/dbxbuilder.h"
 #include "tests/mail/mailfixtures.h"
 
@@ -121,6 +122,33 @@ TEST(MailFuzz, MutatedFolderFilesEndInAResultOrTheReadersError)
         }
         for (int32_t r = 0; r < reader.GetCount(); ++r)
             reader.GetItem(r).GetFullPath();
+    }
+}
+
+const char* const PrefsSeed =
+    "user_pref(\"mail.server.server1.directory\", \"C:\\\\Mail\\\\Local Folders\");\r\n"
+    "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]Mail/x/../Local Folders\");\r\n"
+    "user_pref(\"mail.server.server1.name\", \"Local Folders\");\r\n"
+    "user_pref(\"mail.server.server2.deferred_to_account\", \"account1\");\r\n"
+    "user_pref(\"mail.server.server2.directory\", \"C:\\\\Mail\\\\pop\");\r\n"
+    "user_pref(\"mail.server.server2.name\", \"Caf\xC3\xA9\");\r\n"
+    "user_pref(\"prefs.converted-to-utf8\", true);\r\n";
+
+TEST(MailFuzz, MutatedProfilesEndInAccountsAndFolders)
+{
+    TTestFolder folder;
+    const std::string profile = folder.Path() + "\\";
+    folder.Write("Mail\\Local Folders\\Inbox.msf", "");
+    std::mt19937 random(2007);
+    for (int i = 0; i < 1000; ++i) {
+        folder.Write("prefs.js", Mutate(PrefsSeed, random));
+        folder.Write("panacea.dat", Mutate(MorkSeeds[0], random));
+        SCOPED_TRACE(::testing::Message() << "case " << i);
+        TTBFolderTree tree(profile);
+        for (const auto& account : tree.Accounts) {
+            ASSERT_FALSE(account->Directory.empty());
+            ASSERT_EQ(account->Directory.back(), '\\');
+        }
     }
 }
 

@@ -169,9 +169,22 @@ TEST(MorkReader, RowsOutsideTablesUpdateNamedRowsWhenAsked)
     EXPECT_EQ(Cell(row, 0x82), "added");
 }
 
-} // namespace
+// A reader whose column 0x81 holds 16-bit text.
+class TWideColumnReader : public TMorkDatabaseReader {
+protected:
+    bool IsWideColumn(uint32_t columnId) override { return columnId == 0x81; }
+};
 
-namespace {
+TEST(MorkReader, WideColumnsAreReadAsSixteenBitText)
+{
+    const std::string text = "<(80=s)(81=w)>\r\n{1:^80 {} [1(^81=A$00$E9$00)(^82=A$00)]}";
+    TWideColumnReader reader;
+    reader.Run(text.data(), text.size());
+    ASSERT_EQ(reader.Tables().Count(), 1);
+    TTableRow& row = reader.Tables().Item(0).Row(0);
+    EXPECT_EQ(Cell(row, 0x81), "A\xE9");
+    EXPECT_EQ(Cell(row, 0x82), std::string("A\0", 2));
+}
 
 TEST(MozillaEscapes, DecodesDollarAndBackslashEscapes)
 {
