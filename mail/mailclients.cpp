@@ -19,7 +19,8 @@ struct TOutlookExpressVersion {
 
 constexpr TOutlookExpressVersion OutlookExpressVersions[] = {{5, 0}, {5, 5}, {6, 0}};
 
-constexpr const char* OutlookExpressVersionKey = "\\SOFTWARE\\Microsoft\\Outlook Express\\Version Info";
+constexpr const char* OutlookExpressVersionKey =
+    "\\SOFTWARE\\Microsoft\\Outlook Express\\Version Info";
 constexpr const char* MozillaKey = "SOFTWARE\\Mozilla";
 constexpr const char* EudoraKey = "\\Software\\Qualcomm\\Eudora\\CommandLine";
 constexpr const char* WabKey = "Software\\Microsoft\\WAB\\DllPath";
@@ -60,8 +61,8 @@ bool IsOutlookExpressVersion(int32_t index, bool atLeast)
     size_t start = 0;
     while (items.size() < 2 && start <= current.size()) {
         const size_t comma = current.find(',', start);
-        items.push_back(current.substr(start, comma == std::string::npos ? std::string::npos
-                                                                         : comma - start));
+        items.push_back(
+            current.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos)
             break;
         start = comma + 1;

@@ -291,8 +291,7 @@ void TMorkDatabaseReader::Mark(const char*, const char*, int32_t&, int32_t&, int
 }
 
 void TMorkDatabaseReader::TakeKey(const char* text, const char* last, int32_t& nextState,
-                                  int32_t& advance, int32_t state, bool atEnd,
-                                  const char* current)
+                                  int32_t& advance, int32_t state, bool atEnd, const char* current)
 {
     if (*current != LineEnd)
         pendingKey_ = Token(current);
@@ -303,14 +302,14 @@ void TMorkDatabaseReader::AddColumn(const char*, const char*, int32_t&, int32_t&
                                     const char* current)
 {
     std::string value = rt::StringReplace(Token(current), "\\)", ")", rt::rfReplaceAll);
-    const std::string key = pendingKey_.find('\r') != std::string::npos ? Trim(pendingKey_)
-                                                                          : pendingKey_;
+    const std::string key =
+        pendingKey_.find('\r') != std::string::npos ? Trim(pendingKey_) : pendingKey_;
     columns_.Add(HexOrZero(key), std::move(value));
     pendingKey_.clear();
 }
 
-void TMorkDatabaseReader::AddAtom(const char*, const char*, int32_t& nextState, int32_t&,
-                                  int32_t, bool, const char* current)
+void TMorkDatabaseReader::AddAtom(const char*, const char*, int32_t& nextState, int32_t&, int32_t,
+                                  bool, const char* current)
 {
     const bool escaped = current - text_ >= 1 && current[-1] == '\\' &&
                          !(current - text_ >= 2 && current[-2] == '\\');
@@ -320,14 +319,14 @@ void TMorkDatabaseReader::AddAtom(const char*, const char*, int32_t& nextState, 
         return;
     }
     std::string value = rt::StringReplace(Token(current), "\\)", ")", rt::rfReplaceAll);
-    const std::string key = pendingKey_.find('\r') != std::string::npos ? Trim(pendingKey_)
-                                                                          : pendingKey_;
+    const std::string key =
+        pendingKey_.find('\r') != std::string::npos ? Trim(pendingKey_) : pendingKey_;
     atoms_.Add(HexOrZero(key), std::move(value));
     pendingKey_.clear();
 }
 
-void TMorkDatabaseReader::SkipEscape(const char*, const char*, int32_t&, int32_t& advance,
-                                     int32_t, bool, const char* current)
+void TMorkDatabaseReader::SkipEscape(const char*, const char*, int32_t&, int32_t& advance, int32_t,
+                                     bool, const char* current)
 {
     advance = 2;
     if (current + 2 < end_ && IsLineBreak(current[1]) && IsLineBreak(current[2]))
@@ -404,8 +403,8 @@ void TMorkDatabaseReader::TableAttributes(const char* text, const char* last, in
     Mark(text, last, nextState, advance, state, atEnd, current);
 }
 
-void TMorkDatabaseReader::RowReference(const char*, const char*, int32_t&, int32_t&, int32_t,
-                                       bool, const char* current)
+void TMorkDatabaseReader::RowReference(const char*, const char*, int32_t&, int32_t&, int32_t, bool,
+                                       const char* current)
 {
     if (table_ == nullptr)
         return;
@@ -510,8 +509,7 @@ void TMorkDatabaseReader::RowOutsideTable(const char*, const char*, int32_t&, in
     std::string id, scope;
     SplitHeader(token, id, scope);
     uint32_t scopeId = 0;
-    if (scope.empty() || scope[0] != '^' ||
-        !TryReadHex(std::string_view(scope).substr(1), scopeId))
+    if (scope.empty() || scope[0] != '^' || !TryReadHex(std::string_view(scope).substr(1), scopeId))
         return;
     for (int32_t t = 0; t < tables_.Count() && !IsCancelled(); ++t) {
         TMorkTable& table = tables_.Item(t);
@@ -559,9 +557,9 @@ void TMorkDatabaseReader::MoveRow(const std::string& id)
                                  [](const auto& a, const auto& b) { return a->RowId < b->RowId; });
                 other.RowsSorted = true;
             }
-            const auto it = std::lower_bound(
-                other.Rows.begin(), other.Rows.end(), rowId,
-                [](const auto& row, uint32_t key) { return row->RowId < key; });
+            const auto it =
+                std::lower_bound(other.Rows.begin(), other.Rows.end(), rowId,
+                                 [](const auto& row, uint32_t key) { return row->RowId < key; });
             if (it != other.Rows.end() && (*it)->RowId == rowId) {
                 table_->Rows.push_back(std::move(*it));
                 table_->RowsSorted = false;

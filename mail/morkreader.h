@@ -114,16 +114,13 @@ private:
     void SkipEscape(const char*, const char*, int32_t&, int32_t&, int32_t, bool, const char*);
     void OpenTableBody(const char*, const char*, int32_t&, int32_t&, int32_t, bool, const char*);
     void StartTable(const char*, const char*, int32_t&, int32_t&, int32_t, bool, const char*);
-    void TableAttributes(const char*, const char*, int32_t&, int32_t&, int32_t, bool,
-                         const char*);
+    void TableAttributes(const char*, const char*, int32_t&, int32_t&, int32_t, bool, const char*);
     void RowReference(const char*, const char*, int32_t&, int32_t&, int32_t, bool, const char*);
-    void EndOfReferences(const char*, const char*, int32_t&, int32_t&, int32_t, bool,
-                         const char*);
+    void EndOfReferences(const char*, const char*, int32_t&, int32_t&, int32_t, bool, const char*);
     void StartRow(const char*, const char*, int32_t&, int32_t&, int32_t, bool, const char*);
     void CellColumn(const char*, const char*, int32_t&, int32_t&, int32_t, bool, const char*);
     void CellValue(const char*, const char*, int32_t&, int32_t&, int32_t, bool, const char*);
-    void RowOutsideTable(const char*, const char*, int32_t&, int32_t&, int32_t, bool,
-                         const char*);
+    void RowOutsideTable(const char*, const char*, int32_t&, int32_t&, int32_t, bool, const char*);
 
     // The text from the token start up to the current character.
     std::string Token(const char* current) const;

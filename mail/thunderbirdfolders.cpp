@@ -113,8 +113,8 @@ void TTBFolderTree::ReadFolderCache(const std::string& profileFolder)
                     const std::string column = reader.GetColumnName(cell.Id);
                     if (rt::SameText(column, "key")) {
                         key = cell.Text;
-                        const std::string folder = rt::IncludeTrailingBackslash(
-                            rt::LowerCase(WithoutFolderEnding(key)));
+                        const std::string folder =
+                            rt::IncludeTrailingBackslash(rt::LowerCase(WithoutFolderEnding(key)));
                         account = -1;
                         for (size_t a = 0; a < Accounts.size(); ++a) {
                             if (StringStartsWith(folder, Accounts[a]->Directory, true)) {
@@ -266,8 +266,9 @@ void TTBFolderTree::AddFolderFile(const TFolderObjectWrapper& wrapper)
         if (component.empty())
             continue;
         const auto found = std::find_if(
-            current->Children.begin(), current->Children.end(),
-            [&](const auto& child) { return rt::SameText(WithoutExtension(child->Name), component); });
+            current->Children.begin(), current->Children.end(), [&](const auto& child) {
+                return rt::SameText(WithoutExtension(child->Name), component);
+            });
         if (found != current->Children.end()) {
             current = found->get();
             continue;
@@ -300,9 +301,9 @@ void TTBFolderTree::ReadFolderDirectory(const std::string& directory, TTBFolder*
             continue;
         const std::string path = directory + "\\" + name;
         const std::string extension = rt::LowerCase(rt::ExtractFileExt(name));
-        const bool taken = extension == ".sbd" ||
-                           (extension == ".msf" &&
-                            !rt::DirectoryExists(rt::ChangeFileExt(path, ".sbd")));
+        const bool taken =
+            extension == ".sbd" ||
+            (extension == ".msf" && !rt::DirectoryExists(rt::ChangeFileExt(path, ".sbd")));
         if (!taken)
             continue;
         auto folder = std::make_unique<TTBFolder>(*this, parent, name, path);

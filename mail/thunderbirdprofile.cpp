@@ -68,9 +68,9 @@ std::string GetThunderbirdProfileFolder()
         if (!StringStartsWith(section, "profile", true))
             continue;
         std::vector<std::string> lines = ReadIniList(iniFile, section.c_str());
-        std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-            return rt::CompareText(a, b) < 0;
-        });
+        std::stable_sort(
+            lines.begin(), lines.end(),
+            [](const std::string& a, const std::string& b) { return rt::CompareText(a, b) < 0; });
         // Each section stands alone: a value it lacks is not taken from the one before.
         bool relative = false;
         bool isDefault = false;
@@ -205,8 +205,8 @@ public:
         const size_t open = rest.find('"', afterMarker);
         if (open != std::string::npos) {
             const size_t close = rest.find('"', open + 1);
-            value = rest.substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                       : close - open - 1);
+            value = rest.substr(open + 1,
+                                close == std::string::npos ? std::string::npos : close - open - 1);
         }
         switch (setting) {
         case ssDirectory:

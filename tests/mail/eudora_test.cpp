@@ -22,8 +22,8 @@ std::vector<std::string> FullPaths(TEudoraFolder& folder)
 TEST(EudoraFolders, ListsFolFoldersAndMbxMailboxesOnly)
 {
     TTestFolder folder;
-    for (const char* file : {"In.mbx", "OUT.MBX", "Work.fol\\Projects.mbx",
-                             "Work.fol\\Old.mbx", "Plain\\Hidden.mbx", "notes.txt", "Descmap.pce"})
+    for (const char* file : {"In.mbx", "OUT.MBX", "Work.fol\\Projects.mbx", "Work.fol\\Old.mbx",
+                             "Plain\\Hidden.mbx", "notes.txt", "Descmap.pce"})
         folder.Write("Mail Data\\" + std::string(file), "");
     folder.Folder("Mail Data\\Empty.FOL");
     const std::string mailFolder = folder.Path() + "\\Mail Data\\";
@@ -40,8 +40,8 @@ TEST(EudoraFolders, ListsFolFoldersAndMbxMailboxesOnly)
             work = &root.GetItem(i);
     ASSERT_NE(work, nullptr);
     EXPECT_EQ(work->Path, folder.Path() + "\\Mail Data\\Work.fol");
-    EXPECT_EQ(FullPaths(*work), (std::vector<std::string>{"Mail Data\\Work\\Old",
-                                                          "Mail Data\\Work\\Projects"}));
+    EXPECT_EQ(FullPaths(*work),
+              (std::vector<std::string>{"Mail Data\\Work\\Old", "Mail Data\\Work\\Projects"}));
     EXPECT_EQ(work->GetItem(0).GetCount(), 0);
 
     EXPECT_EQ(TEudoraFolderTree(folder.Path() + "\\missing").GetCount(), 0);

@@ -19,8 +19,7 @@ protected:
     {
         roots_.PutKey(true, "SOFTWARE\\Mozilla\\" + name + "\\bin");
         if (pathToExe != nullptr)
-            roots_.PutString(true, "SOFTWARE\\Mozilla\\" + name + "\\bin", "PathToExe",
-                             *pathToExe);
+            roots_.PutString(true, "SOFTWARE\\Mozilla\\" + name + "\\bin", "PathToExe", *pathToExe);
     }
 
     TTestFolder folder_;
@@ -100,8 +99,8 @@ TEST_F(MailClients, AddressBookLibraryPath)
     EXPECT_FALSE(IsWindowsAddressBookAvailable());
     folder_.Write("wab32.dll", "");
     SetEnvironmentVariableA("NEXORA_WAB_FOLDER", folder_.Path().c_str());
-    roots_.PutString(true, "Software\\Microsoft\\WAB\\DllPath", "", "%NEXORA_WAB_FOLDER%\\wab32.dll",
-                     REG_EXPAND_SZ);
+    roots_.PutString(true, "Software\\Microsoft\\WAB\\DllPath", "",
+                     "%NEXORA_WAB_FOLDER%\\wab32.dll", REG_EXPAND_SZ);
     EXPECT_EQ(GetWabDllPath(), folder_.Path() + "\\wab32.dll");
     EXPECT_TRUE(IsWindowsAddressBookAvailable());
     roots_.PutString(true, "Software\\Microsoft\\WAB\\DllPath", "", "C:\\gone\\wab32.dll");

@@ -16,8 +16,8 @@ inline std::string TestFolderName()
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(temp) + "nexora_mail_" + info->test_suite_name() + "_" + info->name() +
-           "_" + std::to_string(GetCurrentProcessId());
+    return std::string(temp) + "nexora_mail_" + info->test_suite_name() + "_" + info->name() + "_" +
+           std::to_string(GetCurrentProcessId());
 }
 
 // A fresh folder, removed with everything in it at the end.
@@ -77,8 +77,7 @@ class TRegistryRoots {
 public:
     TRegistryRoots()
     {
-        const ::testing::TestInfo* info =
-            ::testing::UnitTest::GetInstance()->current_test_info();
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         base_ = std::string("Software\\NexoraTests\\mail_") + info->test_suite_name() + "_" +
                 info->name() + "_" + std::to_string(GetCurrentProcessId());
         RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());

@@ -33,8 +33,8 @@ TEST(OutlookExpressFolders, ReadsTheTreeOfOneStore)
     TOutlookExpressFolder& inbox = top.GetItem(0);
     EXPECT_EQ(inbox.Parent, &top);
     EXPECT_EQ(inbox.FileName, folder.Path() + "\\Store\\Inbox.dbx");
-    EXPECT_EQ(inbox.GetFullPath(), std::wstring(L"{11111111-2222-3333-4444-555555555555}") +
-                                       L"\\Local Folders\\Inbox");
+    EXPECT_EQ(inbox.GetFullPath(),
+              std::wstring(L"{11111111-2222-3333-4444-555555555555}") + L"\\Local Folders\\Inbox");
     ASSERT_EQ(inbox.GetCount(), 1);
     EXPECT_EQ(inbox.GetItem(0).TopFolderName, "Local Folders");
     EXPECT_EQ(inbox.GetItem(0).ParentId, 2);
@@ -73,7 +73,8 @@ TEST(OutlookExpressFolders, TextValuesEndAtTheirLengthAndFirstZero)
     TTestFolder folder;
     B dbx;
     // A name of one byte is empty; the file name stops at its zero.
-    const uint32_t one = dbx.AddItem({B::Direct(0, 1), B::Raw(3, std::string("a.dbx\0junk", 10)), B::Raw(2, "Z")});
+    const uint32_t one =
+        dbx.AddItem({B::Direct(0, 1), B::Raw(3, std::string("a.dbx\0junk", 10)), B::Raw(2, "Z")});
     dbx.SetHeader(1, dbx.AddNode({{one}}));
     TDBXFileReader reader;
     ASSERT_TRUE(reader.ReadFolders(folder.Write("Folders.dbx", dbx.Bytes()), Key));

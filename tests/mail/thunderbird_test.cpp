@@ -46,7 +46,8 @@ TEST_F(ThunderbirdProfiles, ValuesDoNotCarryOverBetweenSections)
     // The second section has neither IsRelative nor Name: its path stays absolute and its name
     // is the section's.
     WriteProfiles("[Profile0]\r\nName=first\r\nIsRelative=1\r\nPath=Profiles/first\r\n"
-                  "[Profile1]\r\nPath=" + absolute + "\r\nDefault=1\r\n");
+                  "[Profile1]\r\nPath=" +
+                  absolute + "\r\nDefault=1\r\n");
     EXPECT_EQ(GetThunderbirdProfileFolder(), absolute + "\\");
 }
 
@@ -77,9 +78,11 @@ TEST(ThunderbirdAccounts, ReadsServersAsWrittenInSortedOrder)
         "user_pref(\"mail.server.server1.hostname\", \"Local Folders\");\r\n"
         "user_pref(\"mail.server.server1.name\", \"Local Folders\");\r\n"
         "user_pref(\"mail.server.server2.deferred_to_account\", \"account1\");\r\n"
-        "user_pref(\"mail.server.server2.directory\", \"" + Escaped(pop) + "\");\r\n"
-        "user_pref(\"mail.server.server2.name\", \"Caf\xC3\xA9 POP\");\r\n"
-        "user_pref(\"prefs.converted-to-utf8\", true);\r\n");
+        "user_pref(\"mail.server.server2.directory\", \"" +
+            Escaped(pop) +
+            "\");\r\n"
+            "user_pref(\"mail.server.server2.name\", \"Caf\xC3\xA9 POP\");\r\n"
+            "user_pref(\"prefs.converted-to-utf8\", true);\r\n");
     TServerAccounts accounts;
     ReadAccounts(profile, accounts);
     ASSERT_EQ(accounts.size(), 2u);
@@ -172,8 +175,7 @@ TEST_F(ThunderbirdTree, BuildsTheTreeFromCacheAndDisk)
     EXPECT_EQ(root.GetName(), "Local Folders");
     EXPECT_EQ(root.Path, local_);
     EXPECT_FALSE(root.Flag19);
-    EXPECT_EQ(ChildNames(root),
-              (std::vector<std::string>{"Drafts", "Inbox.sbd", "Trash.msf"}));
+    EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"Drafts", "Inbox.sbd", "Trash.msf"}));
 
     TTBFolder* inbox = Child(root, "Inbox");
     ASSERT_NE(inbox, nullptr);
@@ -214,8 +216,8 @@ TEST_F(ThunderbirdTree, DefaultProfileIsFoundThroughTheProfileList)
 {
     TRegistryRoots roots;
     roots.SetAppData(folder_.Path());
-    folder_.Write("Thunderbird\\profiles.ini", "[Profile0]\r\nName=x\r\nPath=" +
-                                                   folder_.Path() + "\r\n");
+    folder_.Write("Thunderbird\\profiles.ini",
+                  "[Profile0]\r\nName=x\r\nPath=" + folder_.Path() + "\r\n");
     WriteCache(Row(1, local_, "0"));
     TTBFolderTree tree;
     ASSERT_EQ(tree.GetCount(), 1);
