@@ -2,7 +2,6 @@
 // operations.
 #include "forms/graphic.h"
 #include "forms/graphics.h"
-#include "forms/graphics_internal.h"
 
 namespace forms {
 
@@ -366,13 +365,5 @@ void TWindowCanvas::CreateHandle()
     windowDC_ = GetDC(window_);
     SetHandle(windowDC_);
 }
-
-}  // namespace forms
-
-namespace forms {
-
-// Pattern brushes from bitmaps come with the bitmap class; until then a brush with a bitmap
-// falls back to its colour.
-HBITMAP BrushPatternHandle(TBitmap&) { return nullptr; }
 
 }  // namespace forms
