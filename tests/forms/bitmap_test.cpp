@@ -206,3 +206,14 @@ TEST(Bitmap, BrushWithABitmapPaintsItsPattern)
     EXPECT_EQ(PixelAt(*target, 5, 1), clRed);
     EXPECT_EQ(PixelAt(*target, 9, 1), clBlue);
 }
+
+TEST(Bitmap, LoadsBitmapResources)
+{
+    TBitmap bitmap;
+    bitmap.LoadFromResourceName(GetModuleHandleA(nullptr), "TWOBYTWO");
+    ASSERT_EQ(bitmap.Width(), 2);
+    EXPECT_EQ(bitmap.Canvas().Pixels(0, 0), clRed);
+    EXPECT_EQ(bitmap.Canvas().Pixels(1, 1), clWhite);
+    EXPECT_THROW(bitmap.LoadFromResourceName(GetModuleHandleA(nullptr), "MISSING"),
+                 rt::EResNotFound);
+}

@@ -104,3 +104,12 @@ TEST(Icon, InvalidFilesRaiseInvalidGraphic)
         EXPECT_THROW(icon.LoadFromStream(stream), rt::EInvalidGraphic) << i;
     }
 }
+
+TEST(Icon, LoadsIconResourcesAtTheSizeAskedFor)
+{
+    TIcon icon;
+    icon.SetSize(16, 16);
+    icon.LoadFromResourceName(GetModuleHandleA(nullptr), "BLUEICON");
+    EXPECT_EQ(icon.Width(), 16);
+    EXPECT_EQ(DrawnColour(icon), clBlue);
+}
