@@ -3,6 +3,7 @@
 // the files beside it.
 #pragma once
 
+#include "runtime/com.h"
 #include "runtime/handles.h"
 #include "runtime/typinfo.h"
 
@@ -202,10 +203,16 @@ public:
     const TFontData& Data() const { return data_; }
     void SetData(const TFontData& data);
 
+    // An object told of changes on behalf of an outside holder of the font; kept and handed
+    // back, not copied by Assign.
+    IUnknown* FontAdapter() const { return adapter_.Get(); }
+    void SetFontAdapter(IUnknown* adapter) { adapter_ = rt::ComPtr<IUnknown>(adapter); }
+
 protected:
     void Changed() override;
 
 private:
+    rt::ComPtr<IUnknown> adapter_;
     TFontData data_;
     TColor color_ = clWindowText;
     int pixelsPerInch_;
@@ -384,6 +391,8 @@ public:
 
     void FillRect(const TRect& rect);
     void FrameRect(const TRect& rect);
+    // The dotted focus frame (drawn by inverting: drawing it twice restores the pixels).
+    void DrawFocusRect(const TRect& rect);
     void Rectangle(int x1, int y1, int x2, int y2);
     void Rectangle(const TRect& rect) { Rectangle(rect.left, rect.top, rect.right, rect.bottom); }
     void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);

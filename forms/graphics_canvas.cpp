@@ -178,6 +178,14 @@ void TCanvas::FrameRect(const TRect& rect)
     Changed();
 }
 
+void TCanvas::DrawFocusRect(const TRect& rect)
+{
+    Changing();
+    RequiredState(csHandleValid | csBrushValid);
+    ::DrawFocusRect(handle_, &rect);
+    Changed();
+}
+
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
     Changing();

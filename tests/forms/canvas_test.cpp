@@ -84,6 +84,24 @@ TEST(Canvas, TextLandsInItsExtentWithTheFontColour)
     EXPECT_EQ(surface.At(81, 25), clWhite);
 }
 
+TEST(Canvas, FocusRectInvertsAndRestores)
+{
+    TTestSurface surface(20, 20);
+    TCanvas canvas(surface.DC());
+    canvas.Brush().SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, 20, 20));
+    canvas.DrawFocusRect(Rect(2, 3, 12, 15));
+    const RECT dots = surface.BoundsOf(clBlack);
+    EXPECT_GE(dots.left, 2);
+    EXPECT_LE(dots.right, 12);
+    EXPECT_GE(dots.top, 3);
+    EXPECT_LE(dots.bottom, 15);
+    EXPECT_GT(dots.right - dots.left, 5);
+    EXPECT_EQ(surface.At(7, 9), clWhite);
+    canvas.DrawFocusRect(Rect(2, 3, 12, 15));
+    EXPECT_EQ(surface.BoundsOf(clBlack).right, 0);
+}
+
 TEST(Canvas, CopyRectAndClipRect)
 {
     TTestSurface source(10, 10);
