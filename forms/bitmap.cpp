@@ -28,7 +28,7 @@ private:
     HGDIOBJ old_;
 };
 
-}  // namespace
+} // namespace
 
 const rt::TEnumInfo PixelFormatInfo{"TPixelFormat", pixelFormatNames};
 
@@ -43,11 +43,17 @@ void CheckPictureSize(int64_t width, int64_t height)
                                   std::to_string(height) + ")");
 }
 
-HBITMAP BrushPatternHandle(TBitmap& bitmap) { return bitmap.Handle(); }
+HBITMAP BrushPatternHandle(TBitmap& bitmap)
+{
+    return bitmap.Handle();
+}
 
 // --- TBitmapCanvas -------------------------------------------------------------------------
 
-void TBitmapCanvas::FreeContext() { DropHandle(); }
+void TBitmapCanvas::FreeContext()
+{
+    DropHandle();
+}
 
 void TBitmapCanvas::CreateHandle()
 {
@@ -80,9 +86,15 @@ TBitmap::~TBitmap()
         canvas_->FreeContext();
 }
 
-int TBitmap::BitsPerPixel() const { return Empty() ? 0 : DibBitsOf(pixelFormat_); }
+int TBitmap::BitsPerPixel() const
+{
+    return Empty() ? 0 : DibBitsOf(pixelFormat_);
+}
 
-int TBitmap::RowBytes() const { return DibRowBytes(width_, BitsPerPixel()); }
+int TBitmap::RowBytes() const
+{
+    return DibRowBytes(width_, BitsPerPixel());
+}
 
 TBitmapCanvas& TBitmap::Canvas()
 {
@@ -154,8 +166,8 @@ void TBitmap::SetSize(int width, int height)
             const int bytes = std::min(DibRowBytes(width, info.Header.biBitCount),
                                        DibRowBytes(width_, info.Header.biBitCount));
             for (int row = 0; row < rows; ++row)
-                std::memcpy(DibRow(bits, width, height, info.Header.biBitCount, row),
-                            ScanLine(row), static_cast<size_t>(bytes));
+                std::memcpy(DibRow(bits, width, height, info.Header.biBitCount, row), ScanLine(row),
+                            static_cast<size_t>(bytes));
             TakeDib(dib.Release(), bits, width, height, pixelFormat_, &info);
         }
     }
@@ -322,8 +334,7 @@ void TBitmap::Assign(const rt::TPersistent* source)
         GdiFlush();
         std::memcpy(bits, bitmap->bits_,
                     size_t(DibRowBytes(bitmap->width_, info.Header.biBitCount)) * bitmap->height_);
-        TakeDib(dib.Release(), bits, bitmap->width_, bitmap->height_, bitmap->pixelFormat_,
-                &info);
+        TakeDib(dib.Release(), bits, bitmap->width_, bitmap->height_, bitmap->pixelFormat_, &info);
     }
     transparentMode_ = bitmap->transparentMode_;
     transparentColor_ = bitmap->transparentColor_;
@@ -332,4 +343,4 @@ void TBitmap::Assign(const rt::TPersistent* source)
     Changed();
 }
 
-}  // namespace forms
+} // namespace forms

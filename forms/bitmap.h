@@ -10,7 +10,17 @@
 
 namespace forms {
 
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TPixelFormat {
+    pfDevice,
+    pf1bit,
+    pf4bit,
+    pf8bit,
+    pf15bit,
+    pf16bit,
+    pf24bit,
+    pf32bit,
+    pfCustom
+};
 extern const rt::TEnumInfo PixelFormatInfo;
 enum TTransparentMode { tmAuto, tmFixed };
 
@@ -107,8 +117,8 @@ public:
 private:
     friend class TBitmapCanvas;
     // Makes a DIB section of the format and size; colour table for palette formats.
-    void Recreate(int width, int height, TPixelFormat format, const RGBQUAD* colors,
-                  int colorCount, bool keepPixels);
+    void Recreate(int width, int height, TPixelFormat format, const RGBQUAD* colors, int colorCount,
+                  bool keepPixels);
     void ReadDIB(rt::TStream& stream, int64_t size, bool fileHeader);
     void TakeDib(HBITMAP dib, void* bits, int width, int height, TPixelFormat format,
                  const TDibInfo* info);
@@ -127,4 +137,4 @@ private:
     std::unique_ptr<TBitmapCanvas> canvas_;
 };
 
-}  // namespace forms
+} // namespace forms

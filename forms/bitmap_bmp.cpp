@@ -11,17 +11,19 @@ namespace forms {
 
 namespace {
 
-[[noreturn]] void Invalid(const char* what) { throw rt::EInvalidGraphic(what); }
+[[noreturn]] void Invalid(const char* what)
+{
+    throw rt::EInvalidGraphic(what);
+}
 
-template <class T>
-T ReadValue(const BYTE* p)
+template <class T> T ReadValue(const BYTE* p)
 {
     T value;
     std::memcpy(&value, p, sizeof(T));
     return value;
 }
 
-}  // namespace
+} // namespace
 
 void TBitmap::LoadFromStream(rt::TStream& stream)
 {
@@ -35,7 +37,7 @@ void TBitmap::LoadFromStream(rt::TStream& stream)
 
 void TBitmap::LoadFromResourceName(HINSTANCE instance, const std::string& name)
 {
-    rt::TResourceStream stream(instance, name, MAKEINTRESOURCEA(2));  // RT_BITMAP
+    rt::TResourceStream stream(instance, name, MAKEINTRESOURCEA(2)); // RT_BITMAP
     ReadDIB(stream, stream.Size(), false);
 }
 
@@ -170,8 +172,8 @@ void TBitmap::SaveToStream(rt::TStream& stream)
     const int rowBytes = DibRowBytes(width_, h.biBitCount);
     h.biSizeImage = DWORD(rowBytes) * DWORD(height_);
     const int tableBytes = h.biCompression == BI_BITFIELDS ? 12
-                           : h.biBitCount <= 8              ? int(DibColorCount(h)) * 4
-                                                            : 0;
+                           : h.biBitCount <= 8             ? int(DibColorCount(h)) * 4
+                                                           : 0;
     if (h.biBitCount <= 8)
         h.biClrUsed = DWORD(DibColorCount(h));
     const DWORD offset = 14 + sizeof(BITMAPINFOHEADER) + DWORD(tableBytes);
@@ -187,4 +189,4 @@ void TBitmap::SaveToStream(rt::TStream& stream)
     stream.WriteBuffer(bits_, static_cast<int32_t>(h.biSizeImage));
 }
 
-}  // namespace forms
+} // namespace forms

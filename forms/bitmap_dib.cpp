@@ -8,10 +8,10 @@ namespace forms {
 namespace {
 
 constexpr RGBQUAD vgaColors[16] = {
-    {0, 0, 0, 0},       {0, 0, 0x80, 0},    {0, 0x80, 0, 0},       {0, 0x80, 0x80, 0},
-    {0x80, 0, 0, 0},    {0x80, 0, 0x80, 0}, {0x80, 0x80, 0, 0},    {0xC0, 0xC0, 0xC0, 0},
-    {0x80, 0x80, 0x80, 0}, {0, 0, 0xFF, 0}, {0, 0xFF, 0, 0},       {0, 0xFF, 0xFF, 0},
-    {0xFF, 0, 0, 0},    {0xFF, 0, 0xFF, 0}, {0xFF, 0xFF, 0, 0},    {0xFF, 0xFF, 0xFF, 0}};
+    {0, 0, 0, 0},          {0, 0, 0x80, 0},    {0, 0x80, 0, 0},    {0, 0x80, 0x80, 0},
+    {0x80, 0, 0, 0},       {0x80, 0, 0x80, 0}, {0x80, 0x80, 0, 0}, {0xC0, 0xC0, 0xC0, 0},
+    {0x80, 0x80, 0x80, 0}, {0, 0, 0xFF, 0},    {0, 0xFF, 0, 0},    {0, 0xFF, 0xFF, 0},
+    {0xFF, 0, 0, 0},       {0xFF, 0, 0xFF, 0}, {0xFF, 0xFF, 0, 0}, {0xFF, 0xFF, 0xFF, 0}};
 
 // 8-bit default: the 16 VGA colours, a 6 x 6 x 6 colour cube and a grey ramp.
 void Default256(RGBQUAD* colors)
@@ -29,31 +29,44 @@ void Default256(RGBQUAD* colors)
     }
 }
 
-}  // namespace
+} // namespace
 
 int DibBitsOf(TPixelFormat format)
 {
     switch (format) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
+    case pf1bit:
+        return 1;
+    case pf4bit:
+        return 4;
+    case pf8bit:
+        return 8;
     case pf15bit:
-    case pf16bit: return 16;
-    case pf24bit: return 24;
-    default: return 32;  // pfDevice is held as 32 bits
+    case pf16bit:
+        return 16;
+    case pf24bit:
+        return 24;
+    default:
+        return 32; // pfDevice is held as 32 bits
     }
 }
 
 TPixelFormat DibFormatOf(int bitsPerPixel)
 {
     switch (bitsPerPixel) {
-    case 1: return pf1bit;
-    case 4: return pf4bit;
-    case 8: return pf8bit;
-    case 16: return pf15bit;
-    case 24: return pf24bit;
-    case 32: return pf32bit;
-    default: return pfCustom;
+    case 1:
+        return pf1bit;
+    case 4:
+        return pf4bit;
+    case 8:
+        return pf8bit;
+    case 16:
+        return pf15bit;
+    case 24:
+        return pf24bit;
+    case 32:
+        return pf32bit;
+    default:
+        return pfCustom;
     }
 }
 
@@ -72,7 +85,10 @@ TPixelFormat FormatOfDib(const TDibInfo& info)
     return pfCustom;
 }
 
-int DibRowBytes(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
+int DibRowBytes(int width, int bitsPerPixel)
+{
+    return ((width * bitsPerPixel + 31) / 32) * 4;
+}
 
 void* DibRow(void* bits, int width, int height, int bitsPerPixel, int row)
 {
@@ -160,4 +176,4 @@ HBITMAP CreateDibFrom(TDibInfo& info, void** bits)
     return dib;
 }
 
-}  // namespace forms
+} // namespace forms

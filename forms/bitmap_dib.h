@@ -32,4 +32,4 @@ TDibInfo DibInfoOf(HBITMAP dib);
 // A DIB section from a header; EOutOfResources when it cannot be made.
 HBITMAP CreateDibFrom(TDibInfo& info, void** bits);
 
-}  // namespace forms
+} // namespace forms

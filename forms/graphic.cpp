@@ -52,11 +52,14 @@ void TGraphic::SaveToClipboardFormat(uint16_t&, HANDLE&, HPALETTE&)
     RefuseOperation("save", " to the clipboard");
 }
 
-void TGraphic::Assign(const rt::TPersistent* source) { rt::TPersistent::Assign(source); }
+void TGraphic::Assign(const rt::TPersistent* source)
+{
+    rt::TPersistent::Assign(source);
+}
 
 void TGraphic::RefuseOperation(const std::string& verb, const std::string& rest) const
 {
     throw rt::EInvalidGraphicOperation("Cannot " + verb + " a " + ClassName() + rest);
 }
 
-}  // namespace forms
+} // namespace forms

@@ -65,4 +65,4 @@ private:
     bool modified_ = false;
 };
 
-}  // namespace forms
+} // namespace forms

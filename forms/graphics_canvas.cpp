@@ -15,9 +15,15 @@ TCanvas::TCanvas()
     brush_.OnChange = [this](rt::TPersistent*) { BrushChanged(); };
 }
 
-TCanvas::TCanvas(HDC borrowed) : TCanvas() { SetHandle(borrowed); }
+TCanvas::TCanvas(HDC borrowed) : TCanvas()
+{
+    SetHandle(borrowed);
+}
 
-TCanvas::~TCanvas() { DropHandle(); }
+TCanvas::~TCanvas()
+{
+    DropHandle();
+}
 
 HDC TCanvas::Handle()
 {
@@ -61,7 +67,10 @@ void TCanvas::DeselectHandles()
     state_ &= ~unsigned(csFontValid | csPenValid | csBrushValid);
 }
 
-void TCanvas::Refresh() { DeselectHandles(); }
+void TCanvas::Refresh()
+{
+    DeselectHandles();
+}
 
 void TCanvas::RequiredState(unsigned state)
 {
@@ -347,7 +356,10 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source)
 
 // --- TWindowCanvas -------------------------------------------------------------------------
 
-TWindowCanvas::~TWindowCanvas() { FreeHandle(); }
+TWindowCanvas::~TWindowCanvas()
+{
+    FreeHandle();
+}
 
 void TWindowCanvas::SetWindow(HWND window)
 {
@@ -374,4 +386,4 @@ void TWindowCanvas::CreateHandle()
     SetHandle(windowDC_);
 }
 
-}  // namespace forms
+} // namespace forms

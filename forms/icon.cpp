@@ -19,18 +19,19 @@ namespace {
 constexpr size_t MaxIconFile = size_t(64) << 20;
 constexpr int MaxIconImages = 256;
 
-[[noreturn]] void Invalid(const std::string& what) { throw rt::EInvalidGraphic(what); }
+[[noreturn]] void Invalid(const std::string& what)
+{
+    throw rt::EInvalidGraphic(what);
+}
 
-template <class T>
-T Value(const uint8_t* p)
+template <class T> T Value(const uint8_t* p)
 {
     T value;
     std::memcpy(&value, p, sizeof(T));
     return value;
 }
 
-template <class T>
-void Put(std::vector<uint8_t>& out, T value)
+template <class T> void Put(std::vector<uint8_t>& out, T value)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(&value);
     out.insert(out.end(), p, p + sizeof(T));
@@ -66,7 +67,7 @@ HICON IconFromPixels(const std::vector<uint32_t>& pixels, int width, int height)
     return CreateIconIndirect(&icon);
 }
 
-}  // namespace
+} // namespace
 
 TIcon::TIcon() = default;
 TIcon::~TIcon() = default;
@@ -135,7 +136,7 @@ void TIcon::LoadFromStream(rt::TStream& stream)
             rt::TMemoryStream bytes;
             bytes.WriteBuffer(image, static_cast<int32_t>(e.Size));
             bytes.SetPosition(0);
-            png.LoadFromStream(bytes);  // EInvalidGraphic for a damaged image
+            png.LoadFromStream(bytes); // EInvalidGraphic for a damaged image
             e.Width = png.Width();
             e.Height = png.Height();
             e.BitCount = 32;
@@ -153,15 +154,15 @@ void TIcon::LoadFromStream(rt::TStream& stream)
                 (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
                 Invalid("Icon image is not valid");
             const int height = doubled / 2;
-            const uint64_t colors = bits <= 8 ? (used != 0 && used < (1u << bits) ? used : 1u << bits)
-                                              : 0;
+            const uint64_t colors =
+                bits <= 8 ? (used != 0 && used < (1u << bits) ? used : 1u << bits) : 0;
             if (bits <= 8 && used > (1u << bits))
                 Invalid("Icon image is not valid");
             const uint64_t xorBytes = uint64_t(DibRowBytes(width, bits)) * height;
             const uint64_t andBytes = uint64_t(DibRowBytes(width, 1)) * height;
             uint64_t needed = 40 + colors * 4 + xorBytes + andBytes;
             if (bits == 32 && needed > e.Size)
-                needed -= andBytes;  // some 32-bit images leave the mask out
+                needed -= andBytes; // some 32-bit images leave the mask out
             if (needed > e.Size)
                 Invalid("Icon image data is shorter than its header declares");
             e.Width = width;
@@ -260,8 +261,8 @@ HICON TIcon::ReleaseHandle()
 
 void TIcon::LoadFromResourceName(HINSTANCE instance, const std::string& name)
 {
-    const HANDLE icon = LoadImageA(instance, name.c_str(), IMAGE_ICON, Width(), Height(),
-                                   LR_DEFAULTCOLOR);
+    const HANDLE icon =
+        LoadImageA(instance, name.c_str(), IMAGE_ICON, Width(), Height(), LR_DEFAULTCOLOR);
     if (icon == nullptr)
         throw rt::EResNotFound("Resource " + name + " not found");
     SetHandle(static_cast<HICON>(icon));
@@ -269,8 +270,8 @@ void TIcon::LoadFromResourceName(HINSTANCE instance, const std::string& name)
 
 void TIcon::LoadFromResourceID(HINSTANCE instance, int id)
 {
-    const HANDLE icon = LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_ICON, Width(), Height(),
-                                   LR_DEFAULTCOLOR);
+    const HANDLE icon =
+        LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_ICON, Width(), Height(), LR_DEFAULTCOLOR);
     if (icon == nullptr)
         throw rt::EResNotFound("Resource " + std::to_string(id) + " not found");
     SetHandle(static_cast<HICON>(icon));
@@ -376,4 +377,4 @@ void TIcon::Assign(const rt::TPersistent* source)
     Changed();
 }
 
-}  // namespace forms
+} // namespace forms

@@ -79,4 +79,4 @@ private:
     int handleHeight_ = 0;
 };
 
-}  // namespace forms
+} // namespace forms

@@ -11,13 +11,16 @@ namespace {
 
 COLORREF ListColor(TColor color)
 {
-    return color == clNone ? CLR_NONE : color == clDefault ? CLR_DEFAULT
-                                                             : COLORREF(ColorToRGB(color));
+    return color == clNone      ? CLR_NONE
+           : color == clDefault ? CLR_DEFAULT
+                                : COLORREF(ColorToRGB(color));
 }
 
-}  // namespace
+} // namespace
 
-TCustomImageList::TCustomImageList(int width, int height) : width_(width), height_(height) {}
+TCustomImageList::TCustomImageList(int width, int height) : width_(width), height_(height)
+{
+}
 
 TCustomImageList::~TCustomImageList()
 {
@@ -55,7 +58,10 @@ void TCustomImageList::SetSize(int width, int height)
     Changed();
 }
 
-int TCustomImageList::Count() const { return handle_ != nullptr ? ImageList_GetImageCount(handle_) : 0; }
+int TCustomImageList::Count() const
+{
+    return handle_ != nullptr ? ImageList_GetImageCount(handle_) : 0;
+}
 
 int TCustomImageList::Add(TBitmap& image, TBitmap* mask)
 {
@@ -63,7 +69,8 @@ int TCustomImageList::Add(TBitmap& image, TBitmap* mask)
     image.Canvas().FreeContext();
     if (mask != nullptr)
         mask->Canvas().FreeContext();
-    const int index = ImageList_Add(Handle(), image.Handle(), mask != nullptr ? mask->Handle() : nullptr);
+    const int index =
+        ImageList_Add(Handle(), image.Handle(), mask != nullptr ? mask->Handle() : nullptr);
     Changed();
     return index;
 }
@@ -164,4 +171,4 @@ void TCustomImageList::Assign(const rt::TPersistent* source)
     Changed();
 }
 
-}  // namespace forms
+} // namespace forms

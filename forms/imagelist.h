@@ -61,4 +61,4 @@ private:
     TColor bkColor_ = clNone;
 };
 
-}  // namespace forms
+} // namespace forms

@@ -28,7 +28,9 @@ void OnErrorExit(j_common_ptr info)
     longjmp(errors->Jump, 1);
 }
 
-void OnOutputMessage(j_common_ptr) {}
+void OnOutputMessage(j_common_ptr)
+{
+}
 
 struct TDecompressor {
     jpeg_decompress_struct Info{};
@@ -123,14 +125,23 @@ bool WriteRows(TCompressor& c, int width, int height, int quality, uint8_t** row
     return true;
 }
 
-}  // namespace
+} // namespace
 
-TJPEGImage::TJPEGImage() : bitmap_(std::make_unique<TBitmap>()) { bitmap_->SetPixelFormat(pf24bit); }
+TJPEGImage::TJPEGImage() : bitmap_(std::make_unique<TBitmap>())
+{
+    bitmap_->SetPixelFormat(pf24bit);
+}
 
 TJPEGImage::~TJPEGImage() = default;
 
-void TJPEGImage::SetWidth(int) { RefuseOperation("resize"); }
-void TJPEGImage::SetHeight(int) { RefuseOperation("resize"); }
+void TJPEGImage::SetWidth(int)
+{
+    RefuseOperation("resize");
+}
+void TJPEGImage::SetHeight(int)
+{
+    RefuseOperation("resize");
+}
 
 void TJPEGImage::SetCompressionQuality(int quality)
 {
@@ -206,7 +217,10 @@ void TJPEGImage::SaveToStream(rt::TStream& stream)
     stream.WriteBuffer(data_.data(), static_cast<int32_t>(data_.size()));
 }
 
-void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) { bitmap_->Draw(canvas, rect); }
+void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect)
+{
+    bitmap_->Draw(canvas, rect);
+}
 
 void TJPEGImage::Assign(const rt::TPersistent* source)
 {
@@ -239,4 +253,4 @@ void TJPEGImage::AssignTo(rt::TPersistent* dest) const
         TGraphic::AssignTo(dest);
 }
 
-}  // namespace forms
+} // namespace forms

@@ -53,4 +53,4 @@ private:
     bool grayscale_ = false;
 };
 
-}  // namespace forms
+} // namespace forms

@@ -31,7 +31,8 @@ std::vector<TFileFormat>& Formats()
     static std::vector<TFileFormat> formats = {
         {"bmp", "Bitmaps", [] { return std::unique_ptr<TGraphic>(new TBitmap); }},
         {"ico", "Icons", [] { return std::unique_ptr<TGraphic>(new TIcon); }},
-        {"png", "Portable Network Graphics", [] { return std::unique_ptr<TGraphic>(new TPNGObject); }},
+        {"png", "Portable Network Graphics",
+         [] { return std::unique_ptr<TGraphic>(new TPNGObject); }},
         {"jpg", "JPEG Image File", [] { return std::unique_ptr<TGraphic>(new TJPEGImage); }},
         {"jpeg", "JPEG Image File", [] { return std::unique_ptr<TGraphic>(new TJPEGImage); }},
     };
@@ -57,7 +58,7 @@ std::unique_ptr<TGraphic> NewOfKind(const TGraphic& graphic)
     return std::unique_ptr<TGraphic>(copy);
 }
 
-}  // namespace
+} // namespace
 
 void RegisterFileFormat(const std::string& extension, const std::string& description,
                         TGraphicFactory factory)
@@ -135,7 +136,10 @@ void TPicture::SetGraphic(const TGraphic* graphic)
     Take(std::move(copy));
 }
 
-void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) { Take(std::move(graphic)); }
+void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic)
+{
+    Take(std::move(graphic));
+}
 
 TBitmap& TPicture::Bitmap()
 {
@@ -153,8 +157,14 @@ TIcon& TPicture::Icon()
     return static_cast<TIcon&>(*graphic_);
 }
 
-int TPicture::Width() const { return graphic_ ? graphic_->Width() : 0; }
-int TPicture::Height() const { return graphic_ ? graphic_->Height() : 0; }
+int TPicture::Width() const
+{
+    return graphic_ ? graphic_->Width() : 0;
+}
+int TPicture::Height() const
+{
+    return graphic_ ? graphic_->Height() : 0;
+}
 
 void TPicture::LoadFromFile(const std::string& fileName)
 {
@@ -185,4 +195,4 @@ void TPicture::Assign(const rt::TPersistent* source)
     }
 }
 
-}  // namespace forms
+} // namespace forms

@@ -66,4 +66,4 @@ private:
     std::unique_ptr<TGraphic> graphic_;
 };
 
-}  // namespace forms
+} // namespace forms

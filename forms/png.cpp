@@ -35,13 +35,19 @@ std::vector<uint8_t> ReadRest(rt::TStream& stream)
     return data;
 }
 
-}  // namespace
+} // namespace
 
 TPNGObject::TPNGObject() = default;
 TPNGObject::~TPNGObject() = default;
 
-void TPNGObject::SetWidth(int) { RefuseOperation("resize"); }
-void TPNGObject::SetHeight(int) { RefuseOperation("resize"); }
+void TPNGObject::SetWidth(int)
+{
+    RefuseOperation("resize");
+}
+void TPNGObject::SetHeight(int)
+{
+    RefuseOperation("resize");
+}
 
 void TPNGObject::Changed()
 {
@@ -54,9 +60,12 @@ int TPNGObject::RowBytes() const
 {
     switch (header_.ColorType) {
     case 2:
-    case 6: return header_.Width * 3;
-    case 3: return (header_.Width * header_.BitDepth + 7) / 8;
-    default: return header_.Width;
+    case 6:
+        return header_.Width * 3;
+    case 3:
+        return (header_.Width * header_.BitDepth + 7) / 8;
+    default:
+        return header_.Width;
     }
 }
 
@@ -84,8 +93,8 @@ HPALETTE TPNGObject::Palette() const
         pal.log.palVersion = 0x300;
         pal.log.palNumEntries = WORD(palette_.size());
         for (size_t i = 0; i < palette_.size(); ++i)
-            pal.log.palPalEntry[i] = PALETTEENTRY{palette_[i].rgbRed, palette_[i].rgbGreen,
-                                                  palette_[i].rgbBlue, 0};
+            pal.log.palPalEntry[i] =
+                PALETTEENTRY{palette_[i].rgbRed, palette_[i].rgbGreen, palette_[i].rgbBlue, 0};
         paletteHandle_.Reset(CreatePalette(&pal.log));
     }
     return paletteHandle_.Get();
@@ -111,11 +120,11 @@ void TPNGObject::LoadFromStream(rt::TStream& stream)
     TColor transparent = clNone;
 
     for (size_t i = 0; i + 2 < decoded.Palette.size(); i += 3)
-        palette.push_back(RGBQUAD{decoded.Palette[i + 2], decoded.Palette[i + 1],
-                                  decoded.Palette[i], 0});
+        palette.push_back(
+            RGBQUAD{decoded.Palette[i + 2], decoded.Palette[i + 1], decoded.Palette[i], 0});
     const bool hasAlphaChannel = decoded.ColorType == 4 || decoded.ColorType == 6;
     if (decoded.ColorType == 3) {
-        colors = std::move(decoded.Rows);  // packed rows as read
+        colors = std::move(decoded.Rows); // packed rows as read
         paletteAlpha = decoded.PaletteAlpha;
         paletteAlpha.resize(std::min(paletteAlpha.size(), palette.size()));
         int clear = -1;
@@ -131,8 +140,8 @@ void TPNGObject::LoadFromStream(rt::TStream& stream)
         }
         if (clearCount == 1 && !partial) {
             mode = ptmBit;
-            transparent = TColor(RGB(palette[clear].rgbRed, palette[clear].rgbGreen,
-                                     palette[clear].rgbBlue));
+            transparent =
+                TColor(RGB(palette[clear].rgbRed, palette[clear].rgbGreen, palette[clear].rgbBlue));
         } else if (clearCount > 0 || partial) {
             mode = ptmPartial;
             alpha.assign(size_t(width) * height, 255);
@@ -220,7 +229,9 @@ void TPNGObject::GetPixels32(std::vector<uint32_t>& pixels) const
                           uint32_t(palette_[index].rgbRed) << 16;
                 break;
             }
-            default: bgr = uint32_t(row[x]) * 0x010101u; break;
+            default:
+                bgr = uint32_t(row[x]) * 0x010101u;
+                break;
             }
             uint32_t a = 255;
             if (transparencyMode_ == ptmBit && bgr == key)
@@ -411,4 +422,4 @@ void TPNGObject::AssignTo(rt::TPersistent* dest) const
     bitmap->Changed();
 }
 
-}  // namespace forms
+} // namespace forms

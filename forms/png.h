@@ -97,4 +97,4 @@ private:
     std::unique_ptr<TBitmap> drawCache_;
 };
 
-}  // namespace forms
+} // namespace forms

@@ -29,7 +29,9 @@ void OnError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+void OnWarning(png_structp, png_const_charp)
+{
+}
 
 void ReadData(png_structp png, png_bytep buffer, size_t count)
 {
@@ -46,7 +48,9 @@ void WriteData(png_structp png, png_bytep buffer, size_t count)
     context->Output->insert(context->Output->end(), buffer, buffer + count);
 }
 
-void FlushData(png_structp) {}
+void FlushData(png_structp)
+{
+}
 
 // Owns the read structures; destroyed outside the setjmp scopes.
 struct TReader {
@@ -108,8 +112,8 @@ bool WriteAll(TWriter& writer, TContext& context, const TEncodeJob& job, png_byt
     if (paletteCount > 0)
         png_set_PLTE(writer.Png, writer.Info, palette, paletteCount);
     if (!job.PaletteAlpha.empty())
-        png_set_tRNS(writer.Png, writer.Info, job.PaletteAlpha.data(),
-                     int(job.PaletteAlpha.size()), nullptr);
+        png_set_tRNS(writer.Png, writer.Info, job.PaletteAlpha.data(), int(job.PaletteAlpha.size()),
+                     nullptr);
     else if (transparent != nullptr)
         png_set_tRNS(writer.Png, writer.Info, nullptr, 0, transparent);
     png_write_info(writer.Png, writer.Info);
@@ -120,7 +124,7 @@ bool WriteAll(TWriter& writer, TContext& context, const TEncodeJob& job, png_byt
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool Decode(const uint8_t* data, size_t size, TDecoded& result, std::string& message)
 {
@@ -234,4 +238,4 @@ bool Encode(const TEncodeJob& job, std::vector<uint8_t>& file, std::string& mess
     return true;
 }
 
-}  // namespace forms::png
+} // namespace forms::png

@@ -20,7 +20,7 @@ struct TDecoded {
     int Channels = 0;
     size_t RowBytes = 0;
     std::vector<uint8_t> Rows;
-    std::vector<uint8_t> Palette;  // red, green, blue per entry
+    std::vector<uint8_t> Palette; // red, green, blue per entry
     std::vector<uint8_t> PaletteAlpha;
     bool HasTransparentColor = false;
     uint16_t TransparentRed = 0, TransparentGreen = 0, TransparentBlue = 0, TransparentGrey = 0;
@@ -46,4 +46,4 @@ struct TEncodeJob {
 
 bool Encode(const TEncodeJob& job, std::vector<uint8_t>& file, std::string& message);
 
-}  // namespace forms::png
+} // namespace forms::png

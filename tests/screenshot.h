@@ -33,9 +33,9 @@ inline std::string SaveScreenshot(forms::TBitmap& bitmap, const std::string& nam
 
 // A 24-bit bitmap of the size filled with the background, then painted by paint; saved as a
 // screenshot when a name is given.
-inline std::unique_ptr<forms::TBitmap> RenderToBitmap(
-    int width, int height, const std::function<void(forms::TCanvas&)>& paint,
-    const std::string& name = {}, forms::TColor background = forms::clWhite)
+inline std::unique_ptr<forms::TBitmap>
+RenderToBitmap(int width, int height, const std::function<void(forms::TCanvas&)>& paint,
+               const std::string& name = {}, forms::TColor background = forms::clWhite)
 {
     auto bitmap = std::make_unique<forms::TBitmap>(width, height, forms::pf24bit);
     forms::TCanvas& canvas = bitmap->Canvas();
@@ -52,8 +52,8 @@ inline std::unique_ptr<forms::TBitmap> CaptureWindow(HWND window, const std::str
 {
     RECT r{};
     GetWindowRect(window, &r);
-    auto bitmap = std::make_unique<forms::TBitmap>(r.right - r.left, r.bottom - r.top,
-                                                   forms::pf24bit);
+    auto bitmap =
+        std::make_unique<forms::TBitmap>(r.right - r.left, r.bottom - r.top, forms::pf24bit);
     PrintWindow(window, bitmap->Canvas().Handle(), 0);
     if (!name.empty())
         SaveScreenshot(*bitmap, name);

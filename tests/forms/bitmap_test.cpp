@@ -13,11 +13,11 @@ TEST(Bitmap, ScanLineRowZeroIsTheTopRow)
     bitmap.Canvas().FillRect(Rect(0, 0, 4, 3));
     bitmap.Canvas().SetPixels(1, 0, clRed);
     auto* top = static_cast<BYTE*>(bitmap.ScanLine(0));
-    EXPECT_EQ(top[3 + 2], 0xFF);  // red byte of pixel 1
+    EXPECT_EQ(top[3 + 2], 0xFF); // red byte of pixel 1
     EXPECT_EQ(top[3 + 0], 0x00);
     // Writing through the scan line shows on the canvas.
     auto* bottom = static_cast<BYTE*>(bitmap.ScanLine(2));
-    bottom[0] = 0xFF;  // blue at (0, 2)
+    bottom[0] = 0xFF; // blue at (0, 2)
     EXPECT_EQ(bitmap.Canvas().Pixels(0, 2), clBlue);
     EXPECT_EQ(bitmap.RowBytes(), 12);
     EXPECT_THROW(bitmap.ScanLine(3), rt::EInvalidGraphicOperation);
@@ -26,12 +26,15 @@ TEST(Bitmap, ScanLineRowZeroIsTheTopRow)
 
 TEST(Bitmap, FormatChangesKeepThePixels)
 {
-    auto bitmap = RenderToBitmap(8, 8, [](TCanvas& canvas) {
-        canvas.Brush().SetColor(clRed);
-        canvas.FillRect(Rect(0, 0, 4, 8));
-        canvas.Brush().SetColor(clBlue);
-        canvas.FillRect(Rect(4, 0, 8, 4));
-    }, "bitmap-formats");
+    auto bitmap = RenderToBitmap(
+        8, 8,
+        [](TCanvas& canvas) {
+            canvas.Brush().SetColor(clRed);
+            canvas.FillRect(Rect(0, 0, 4, 8));
+            canvas.Brush().SetColor(clBlue);
+            canvas.FillRect(Rect(4, 0, 8, 4));
+        },
+        "bitmap-formats");
     const TPixelFormat formats[] = {pf32bit, pf16bit, pf15bit, pf8bit, pf4bit, pf24bit, pfDevice};
     for (TPixelFormat format : formats) {
         bitmap->SetPixelFormat(format);
@@ -85,7 +88,7 @@ TEST(Bitmap, ResizeKeepsTheStayingPartAndAssignCopiesDeeply)
 TEST(Bitmap, BmpFilesLoadAndSave)
 {
     // 2 x 2, 24 bits, top-down: red green / blue white.
-    const TBytes rows = {0, 0, 0xFF, 0, 0xFF, 0, 0, 0,  0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0};
+    const TBytes rows = {0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0};
     TBitmap bitmap;
     TBytesStream topDown(MakeBmp(2, -2, 24, {}, rows));
     bitmap.LoadFromStream(topDown);
@@ -121,15 +124,15 @@ TEST(Bitmap, InvalidBmpFilesRaiseInvalidGraphic)
 {
     const TBytes good = MakeBmp(2, 2, 24, {}, TBytes(16, 0x7F));
     std::vector<TBytes> bad;
-    bad.push_back(TBytes(good.begin(), good.end() - 1));  // one byte short
+    bad.push_back(TBytes(good.begin(), good.end() - 1)); // one byte short
     TBytes magic = good;
     magic[0] = 'X';
     bad.push_back(magic);
     TBytes huge = good;
-    huge[18] = 0xFF, huge[19] = 0xFF, huge[20] = 0xFF, huge[21] = 0x7F;  // width 2^31 - 1
+    huge[18] = 0xFF, huge[19] = 0xFF, huge[20] = 0xFF, huge[21] = 0x7F; // width 2^31 - 1
     bad.push_back(huge);
     TBytes wide = good;
-    wide[18] = 0x00, wide[19] = 0x40;  // 16384 x 2: data far too short
+    wide[18] = 0x00, wide[19] = 0x40; // 16384 x 2: data far too short
     bad.push_back(wide);
     TBytes depth = good;
     depth[28] = 7;
@@ -156,10 +159,11 @@ TEST(Bitmap, TransparentDrawingLeavesTheKeyColourOut)
     sprite.Canvas().FillRect(Rect(1, 1, 3, 3));
     sprite.SetTransparent(true);
     EXPECT_EQ(sprite.TransparentMode(), tmAuto);
-    EXPECT_EQ(sprite.TransparentColor(), clFuchsia);  // bottom-left pixel
+    EXPECT_EQ(sprite.TransparentColor(), clFuchsia); // bottom-left pixel
 
-    auto target = RenderToBitmap(8, 8, [&](TCanvas& canvas) { canvas.StretchDraw(Rect(0, 0, 8, 8), sprite); },
-                                 "bitmap-transparent", clYellow);
+    auto target = RenderToBitmap(
+        8, 8, [&](TCanvas& canvas) { canvas.StretchDraw(Rect(0, 0, 8, 8), sprite); },
+        "bitmap-transparent", clYellow);
     EXPECT_EQ(PixelAt(*target, 0, 0), clYellow);
     EXPECT_EQ(PixelAt(*target, 4, 4), clNavy);
     RECT navy = BoundsOfColor(*target, clNavy);
@@ -168,8 +172,8 @@ TEST(Bitmap, TransparentDrawingLeavesTheKeyColourOut)
 
     sprite.SetTransparentColor(clNavy);
     EXPECT_EQ(sprite.TransparentMode(), tmFixed);
-    auto second = RenderToBitmap(4, 4, [&](TCanvas& canvas) { canvas.Draw(0, 0, sprite); }, {},
-                                 clYellow);
+    auto second = RenderToBitmap(
+        4, 4, [&](TCanvas& canvas) { canvas.Draw(0, 0, sprite); }, {}, clYellow);
     EXPECT_EQ(PixelAt(*second, 1, 1), clYellow);
     EXPECT_EQ(PixelAt(*second, 0, 0), clFuchsia);
 }

@@ -14,7 +14,7 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Canvas, FillsAndFramesLandWhereAsked)
 {
@@ -29,7 +29,7 @@ TEST(Canvas, FillsAndFramesLandWhereAsked)
     canvas.Brush().SetColor(clBlue);
     canvas.FrameRect(Rect(20, 2, 30, 12));
     EXPECT_TRUE(SameRect(surface.BoundsOf(clBlue), Rect(20, 2, 30, 12)));
-    EXPECT_EQ(surface.At(25, 7), clWhite);  // a frame leaves the inside alone
+    EXPECT_EQ(surface.At(25, 7), clWhite); // a frame leaves the inside alone
 
     // Rectangle: pen outline, brush inside.
     canvas.Pen().SetColor(clLime);
@@ -112,7 +112,7 @@ TEST(Canvas, CopyRectAndClipRect)
     from.FillRect(Rect(0, 0, 10, 10));
     to.Brush().SetColor(clBlack);
     to.FillRect(Rect(0, 0, 20, 20));
-    to.CopyRect(Rect(0, 0, 20, 20), from, Rect(0, 0, 5, 5));  // stretched twice as large
+    to.CopyRect(Rect(0, 0, 20, 20), from, Rect(0, 0, 5, 5)); // stretched twice as large
     EXPECT_TRUE(SameRect(target.BoundsOf(clGreen), Rect(0, 0, 20, 20)));
     to.SetCopyMode(cmNotSrcCopy);
     to.CopyRect(Rect(0, 0, 4, 4), from, Rect(0, 0, 4, 4));

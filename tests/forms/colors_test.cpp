@@ -31,10 +31,14 @@ TEST(Colors, Texts)
         TColor color;
         const char* text;
     };
-    const Case cases[] = {{clBlack, "clBlack"},          {clMoneyGreen, "clMoneyGreen"},
-                          {clBtnFace, "clBtnFace"},      {clNone, "clNone"},
-                          {clDefault, "clDefault"},      {cl3DDkShadow, "cl3DDkShadow"},
-                          {clMenuBar, "clMenuBar"},      {0x123456, "$00123456"},
+    const Case cases[] = {{clBlack, "clBlack"},
+                          {clMoneyGreen, "clMoneyGreen"},
+                          {clBtnFace, "clBtnFace"},
+                          {clNone, "clNone"},
+                          {clDefault, "clDefault"},
+                          {cl3DDkShadow, "cl3DDkShadow"},
+                          {clMenuBar, "clMenuBar"},
+                          {0x123456, "$00123456"},
                           {TColor(0x80000082), "$80000082"}};
     for (const Case& c : cases) {
         EXPECT_EQ(ColorToString(c.color), c.text);
@@ -65,7 +69,7 @@ TEST_F(PixelsPerInch, FontSizeAndHeightFollowTheDensity)
     font.SetSize(10);
     EXPECT_EQ(font.Height(), -17);
     font.SetHeight(-16);
-    EXPECT_EQ(font.Size(), 10);  // 16 * 72 / 120 = 9.6, rounded
+    EXPECT_EQ(font.Size(), 10); // 16 * 72 / 120 = 9.6, rounded
 
     // A font of another density keeps its point size when assigned.
     TScreen::SetPixelsPerInchOverride(96);
@@ -85,7 +89,7 @@ TEST(GraphicsObjects, ChangesNotifyAndHandlesFollowAttributes)
     const HFONT first = font.Handle();
     EXPECT_EQ(font.Handle(), first);
     font.SetStyle(FontStyle(fsBold) | FontStyle(fsItalic));
-    font.SetStyle(FontStyle(fsBold) | FontStyle(fsItalic));  // no change, no event
+    font.SetStyle(FontStyle(fsBold) | FontStyle(fsItalic)); // no change, no event
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(font.HandleAllocated());
     LOGFONTA log{};
@@ -102,7 +106,7 @@ TEST(GraphicsObjects, ChangesNotifyAndHandlesFollowAttributes)
     EXPECT_EQ(brush.Style(), bsSolid);
     brush.SetStyle(bsClear);
     brush.SetColor(clRed);
-    EXPECT_EQ(brush.Style(), bsSolid);  // a colour makes a clear brush solid
+    EXPECT_EQ(brush.Style(), bsSolid); // a colour makes a clear brush solid
     TBrush other;
     other.Assign(brush);
     EXPECT_EQ(other.Data(), brush.Data());

@@ -21,8 +21,7 @@ inline void PutBE32(TBytes& out, uint32_t v)
         out.push_back(uint8_t(v >> shift));
 }
 
-template <class T>
-void PutLE(TBytes& out, T v)
+template <class T> void PutLE(TBytes& out, T v)
 {
     for (size_t i = 0; i < sizeof(T); ++i)
         out.push_back(uint8_t(uint64_t(v) >> (8 * i)));

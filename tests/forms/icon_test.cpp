@@ -11,8 +11,7 @@ namespace {
 // Two images: 16 x 16 blue and 32 x 32 red (0xAARRGGBB).
 TBytes TwoSizes()
 {
-    return MakeIco({{16, IcoImage32(16, 0xFF0000FFu)},
-                    {32, IcoImage32(32, 0xFFFF0000u)}});
+    return MakeIco({{16, IcoImage32(16, 0xFF0000FFu)}, {32, IcoImage32(32, 0xFFFF0000u)}});
 }
 
 TColor DrawnColour(TIcon& icon)
@@ -21,12 +20,12 @@ TColor DrawnColour(TIcon& icon)
     return PixelAt(*target, 2, 2);
 }
 
-}  // namespace
+} // namespace
 
 TEST(Icon, TheSizeAskedForPicksTheImage)
 {
     struct Case {
-        int ask;  // 0: the system size
+        int ask; // 0: the system size
         TColor colour;
         int size;
     };
@@ -79,7 +78,7 @@ TEST(Icon, HandlesSaveAndCopy)
     copy.Assign(&fromFile);
     fromFile.SetHandle(nullptr);
     EXPECT_EQ(copy.Images().size(), 2u);
-    EXPECT_EQ(DrawnColour(copy), clBlue);  // the copy keeps the size asked for
+    EXPECT_EQ(DrawnColour(copy), clBlue); // the copy keeps the size asked for
     EXPECT_TRUE(copy.Transparent());
 }
 
@@ -89,14 +88,14 @@ TEST(Icon, InvalidFilesRaiseInvalidGraphic)
     std::vector<TBytes> bad;
     bad.push_back(TBytes(good.begin(), good.begin() + 5));
     TBytes type = good;
-    type[2] = 2;  // a cursor file
+    type[2] = 2; // a cursor file
     bad.push_back(type);
     TBytes offset = good;
-    offset[6 + 12 + 3] = 0x7F;  // first image far beyond the file
+    offset[6 + 12 + 3] = 0x7F; // first image far beyond the file
     bad.push_back(offset);
-    bad.push_back(TBytes(good.begin(), good.end() - 200));  // last image cut short
+    bad.push_back(TBytes(good.begin(), good.end() - 200)); // last image cut short
     TBytes header = good;
-    header[6 + 32 + 14] = 7;  // bit count in the first image's header
+    header[6 + 32 + 14] = 7; // bit count in the first image's header
     bad.push_back(header);
     for (size_t i = 0; i < bad.size(); ++i) {
         TIcon icon;

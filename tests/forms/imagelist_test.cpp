@@ -20,14 +20,17 @@ TEST(ImageList, MaskedImagesDrawEnabledAndDisabled)
     EXPECT_EQ(list.AddMasked(*strip, clFuchsia), 0);
     EXPECT_EQ(list.Count(), 2);
     EXPECT_NE(list.Handle(), nullptr);
-    EXPECT_EQ(PixelAt(*strip, 0, 0), clFuchsia);  // the caller's bitmap is left alone
+    EXPECT_EQ(PixelAt(*strip, 0, 0), clFuchsia); // the caller's bitmap is left alone
 
-    auto target = RenderToBitmap(40, 10, [&](TCanvas& canvas) {
-        list.Draw(canvas, 0, 0, 0);
-        list.Draw(canvas, 10, 0, 1);
-        list.Draw(canvas, 20, 0, 1, false);
-        list.Draw(canvas, 30, 0, 7);  // out of range: nothing
-    }, "imagelist", clYellow);
+    auto target = RenderToBitmap(
+        40, 10,
+        [&](TCanvas& canvas) {
+            list.Draw(canvas, 0, 0, 0);
+            list.Draw(canvas, 10, 0, 1);
+            list.Draw(canvas, 20, 0, 1, false);
+            list.Draw(canvas, 30, 0, 7); // out of range: nothing
+        },
+        "imagelist", clYellow);
     EXPECT_EQ(PixelAt(*target, 0, 0), clYellow);
     EXPECT_EQ(PixelAt(*target, 3, 3), clNavy);
     EXPECT_EQ(PixelAt(*target, 13, 3), clRed);

@@ -46,7 +46,7 @@ protected:
     std::string folder_;
 };
 
-}  // namespace
+} // namespace
 
 TEST(Jpeg, CompressesABitmapAndLoadsItBack)
 {
@@ -66,13 +66,14 @@ TEST(Jpeg, CompressesABitmapAndLoadsItBack)
     pixels.Assign(&loaded);
     EXPECT_TRUE(Near(PixelAt(pixels, 2, 8), clRed));
     EXPECT_TRUE(Near(PixelAt(pixels, 13, 8), clBlue));
-    auto drawn = RenderToBitmap(16, 16, [&](TCanvas& canvas) { canvas.Draw(0, 0, loaded); }, "jpeg");
+    auto drawn = RenderToBitmap(
+        16, 16, [&](TCanvas& canvas) { canvas.Draw(0, 0, loaded); }, "jpeg");
     EXPECT_TRUE(Near(PixelAt(*drawn, 13, 2), clBlue));
     EXPECT_THROW(loaded.SetWidth(3), rt::EInvalidGraphicOperation);
 
     TBytesStream broken(TBytes{0xFF, 0xD8, 0xFF, 0xC0, 0, 2});
     EXPECT_THROW(loaded.LoadFromStream(broken), rt::EInvalidGraphic);
-    EXPECT_EQ(loaded.Width(), 16);  // a failed load keeps the picture
+    EXPECT_EQ(loaded.Width(), 16); // a failed load keeps the picture
 }
 
 TEST_F(PictureFiles, KindFollowsTheExtension)
@@ -108,7 +109,7 @@ TEST_F(PictureFiles, KindFollowsTheExtension)
     EXPECT_GE(changes, 3);
 
     EXPECT_THROW(picture.LoadFromFile(folder_ + "\\d.xyz"), rt::EInvalidGraphic);
-    EXPECT_NE(dynamic_cast<TIcon*>(picture.Graphic()), nullptr);  // unchanged
+    EXPECT_NE(dynamic_cast<TIcon*>(picture.Graphic()), nullptr); // unchanged
 
     // A copy is deep and of the same kind; Bitmap replaces another kind.
     TPicture copy;
