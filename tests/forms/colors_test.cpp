@@ -122,3 +122,21 @@ TEST(GraphicsObjects, ChangesNotifyAndHandlesFollowAttributes)
 
     EXPECT_THROW(font.Assign(&pen), rt::EConvertError);
 }
+
+TEST(ScreenCursors, PredefinedAndOwnCursors)
+{
+    EXPECT_EQ(Screen().Cursors(crHandPoint), LoadCursorA(nullptr, IDC_HAND));
+    EXPECT_EQ(Screen().Cursors(crSizeWE), LoadCursorA(nullptr, IDC_SIZEWE));
+    EXPECT_EQ(Screen().Cursors(crDrag), LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(Screen().Cursors(crNone), nullptr);
+
+    const HCURSOR own = CopyCursor(LoadCursorA(nullptr, IDC_CROSS));
+    Screen().SetCursors(5, own);
+    EXPECT_EQ(Screen().Cursors(5), own);
+    Screen().SetCursor(5);
+    EXPECT_EQ(Screen().Cursor(), 5);
+    EXPECT_EQ(GetCursor(), own);
+    Screen().SetCursor(crDefault);
+    Screen().SetCursors(5, nullptr);  // destroys it
+    EXPECT_EQ(Screen().Cursors(5), LoadCursorA(nullptr, IDC_ARROW));
+}
