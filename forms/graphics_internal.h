@@ -8,4 +8,4 @@ namespace forms {
 // The bitmap handle a pattern brush is made from.
 HBITMAP BrushPatternHandle(TBitmap& bitmap);
 
-}  // namespace forms
+} // namespace forms

@@ -14,28 +14,42 @@ std::atomic<int> pixelsPerInchOverride{0};
 LPCSTR SystemCursorOf(TCursor index)
 {
     switch (index) {
-    case crCross: return IDC_CROSS;
-    case crIBeam: return IDC_IBEAM;
-    case crSizeNESW: return IDC_SIZENESW;
+    case crCross:
+        return IDC_CROSS;
+    case crIBeam:
+        return IDC_IBEAM;
+    case crSizeNESW:
+        return IDC_SIZENESW;
     case crSizeNS:
-    case crVSplit: return IDC_SIZENS;
-    case crSizeNWSE: return IDC_SIZENWSE;
+    case crVSplit:
+        return IDC_SIZENS;
+    case crSizeNWSE:
+        return IDC_SIZENWSE;
     case crSizeWE:
-    case crHSplit: return IDC_SIZEWE;
-    case crUpArrow: return IDC_UPARROW;
+    case crHSplit:
+        return IDC_SIZEWE;
+    case crUpArrow:
+        return IDC_UPARROW;
     case crHourGlass:
-    case crSQLWait: return IDC_WAIT;
+    case crSQLWait:
+        return IDC_WAIT;
     case crNo:
-    case crNoDrop: return IDC_NO;
-    case crAppStart: return IDC_APPSTARTING;
-    case crHelp: return IDC_HELP;
-    case crHandPoint: return IDC_HAND;
-    case crSizeAll: return IDC_SIZEALL;
-    default: return IDC_ARROW;  // crDefault, crArrow, crDrag, crMultiDrag, unknown
+    case crNoDrop:
+        return IDC_NO;
+    case crAppStart:
+        return IDC_APPSTARTING;
+    case crHelp:
+        return IDC_HELP;
+    case crHandPoint:
+        return IDC_HAND;
+    case crSizeAll:
+        return IDC_SIZEALL;
+    default:
+        return IDC_ARROW; // crDefault, crArrow, crDrag, crMultiDrag, unknown
     }
 }
 
-}  // namespace
+} // namespace
 
 TScreen::TScreen() = default;
 
@@ -118,4 +132,4 @@ TScreen& Screen()
     return screen;
 }
 
-}  // namespace forms
+} // namespace forms

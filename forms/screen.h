@@ -76,4 +76,4 @@ private:
 // The process-wide screen, made on first use.
 TScreen& Screen();
 
-}  // namespace forms
+} // namespace forms
