@@ -152,14 +152,13 @@ HRESULT STDMETHODCALLTYPE HrGetOneProp(IMAPIProp* object, ULONG tag, SPropValue*
 
 // ---- control calls of the tests ----------------------------------------------------------------
 
-// Replaces the profile and forgets the record; false for a fixture it cannot read.
+// Replaces the profile and forgets the record (the count of initialisations stays); false for a fixture it cannot read.
 BOOL WINAPI MapiStandinLoad(const char* fixture)
 {
     TProfile profile;
     TState& state = State();
     std::lock_guard guard(state.lock);
     state.log.clear();
-    state.initializeCount = 0;
     if (!LoadProfile(fixture ? fixture : "", profile))
         return FALSE;
     state.profile = std::move(profile);

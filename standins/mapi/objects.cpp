@@ -121,7 +121,17 @@ HRESULT OpenEntryOf(const char* who, ULONG size, ENTRYID* entryId, const IID* ii
 // Every property object: the scripted values of one profile object.
 template <typename Chain> class TPropObject : public rt::TInterfacedObject<Chain> {
 public:
-    explicit TPropObject(TObject object) : object_(std::move(object)) {}
+    // Every object knows its own entry id, as a provider's objects do.
+    explicit TPropObject(TObject object) : object_(std::move(object))
+    {
+        for (const TProp& prop : object_.props)
+            if (PropId(prop.tag) == PropId(PR_ENTRYID))
+                return;
+        TProp entryId;
+        entryId.tag = PR_ENTRYID;
+        entryId.text.assign(object_.entryId.begin(), object_.entryId.end());
+        object_.props.push_back(entryId);
+    }
 
     HRESULT STDMETHODCALLTYPE GetLastError(HRESULT result, ULONG flags,
                                            MAPIERROR** error) override
