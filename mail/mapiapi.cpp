@@ -36,7 +36,8 @@ std::string LibraryName()
 }
 
 // Some builds export the helpers under their decorated names only, others under the plain ones.
-template <typename T> T Bind(void* volatile& cell, const char* name, const char* plainName = nullptr)
+template <typename T>
+T Bind(void* volatile& cell, const char* name, const char* plainName = nullptr)
 {
     TMapiBinding& binding = Binding();
     const std::string library = LibraryName();
@@ -48,7 +49,10 @@ template <typename T> T Bind(void* volatile& cell, const char* name, const char*
 
 } // namespace
 
-std::string GetMapiLibraryName() { return LibraryName(); }
+std::string GetMapiLibraryName()
+{
+    return LibraryName();
+}
 
 void SetMapiLibraryOverride(const std::string& libraryName)
 {
@@ -95,8 +99,8 @@ void MapiUninitialize()
     }
 }
 
-HRESULT MapiLogonEx(ULONG_PTR uiParam, const std::string& profileName,
-                    const std::string& password, ULONG flags, IMAPISession** session)
+HRESULT MapiLogonEx(ULONG_PTR uiParam, const std::string& profileName, const std::string& password,
+                    ULONG flags, IMAPISession** session)
 {
     auto proc = Bind<TMAPILogonEx>(Binding().logonEx, "MAPILogonEx");
     if (!proc)
@@ -119,8 +123,7 @@ ULONG MapiFreeBuffer(void* buffer)
     return proc ? proc(buffer) : 2;
 }
 
-HRESULT MapiHrQueryAllRows(IMAPITable* table, SPropTagArray* columns, LONG maxRows,
-                           SRowSet** rows)
+HRESULT MapiHrQueryAllRows(IMAPITable* table, SPropTagArray* columns, LONG maxRows, SRowSet** rows)
 {
     auto proc =
         Bind<THrQueryAllRows>(Binding().queryAllRows, "HrQueryAllRows@24", "HrQueryAllRows");

@@ -18,11 +18,10 @@ void SetMapiLibraryOverride(const std::string& libraryName);
 // inside the call.
 HRESULT MapiInitialize(ULONG flags);
 void MapiUninitialize();
-HRESULT MapiLogonEx(ULONG_PTR uiParam, const std::string& profileName,
-                    const std::string& password, ULONG flags, IMAPISession** session);
+HRESULT MapiLogonEx(ULONG_PTR uiParam, const std::string& profileName, const std::string& password,
+                    ULONG flags, IMAPISession** session);
 HRESULT MapiAllocateBuffer(ULONG size, void** buffer);
 ULONG MapiFreeBuffer(void* buffer);
-HRESULT MapiHrQueryAllRows(IMAPITable* table, SPropTagArray* columns, LONG maxRows,
-                           SRowSet** rows);
+HRESULT MapiHrQueryAllRows(IMAPITable* table, SPropTagArray* columns, LONG maxRows, SRowSet** rows);
 void MapiFreeProws(SRowSet* rows);
 HRESULT MapiHrGetOneProp(IMAPIProp* object, ULONG tag, SPropValue** value);

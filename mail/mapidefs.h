@@ -24,9 +24,18 @@ inline constexpr ULONG MV_FLAG = 0x1000;
 inline constexpr ULONG PT_MV_STRING8 = MV_FLAG | PT_STRING8;
 inline constexpr ULONG PT_MV_BINARY = MV_FLAG | PT_BINARY;
 
-constexpr ULONG PropType(ULONG tag) { return tag & 0xFFFF; }
-constexpr ULONG PropId(ULONG tag) { return tag >> 16; }
-constexpr ULONG ChangePropType(ULONG tag, ULONG type) { return (tag & 0xFFFF0000) | type; }
+constexpr ULONG PropType(ULONG tag)
+{
+    return tag & 0xFFFF;
+}
+constexpr ULONG PropId(ULONG tag)
+{
+    return tag >> 16;
+}
+constexpr ULONG ChangePropType(ULONG tag, ULONG type)
+{
+    return (tag & 0xFFFF0000) | type;
+}
 
 inline constexpr ULONG PR_ENTRYID = 0x0FFF0102;
 inline constexpr ULONG PR_STORE_ENTRYID = 0x0FFB0102;
@@ -87,7 +96,8 @@ inline constexpr LONG PidLidEmail1OriginalDisplayName = 0x8084;
 inline constexpr LONG PidLidEmail2OriginalDisplayName = 0x8094;
 inline constexpr LONG PidLidEmail3OriginalDisplayName = 0x80A4;
 inline constexpr LONG PidLidHtml = 0x802B;
-inline constexpr GUID PSETID_Address = rt::detail::ParseGuid("00062004-0000-0000-C000-000000000046");
+inline constexpr GUID PSETID_Address =
+    rt::detail::ParseGuid("00062004-0000-0000-C000-000000000046");
 
 // ---- results, flags and object types -----------------------------------------------------------
 
@@ -213,7 +223,7 @@ RT_INTERFACE(IMAPITable, IUnknown, "00020301-0000-0000-C000-000000000046"){};
 RT_INTERFACE(IMAPIProp, IUnknown, "00020303-0000-0000-C000-000000000046")
 {
     virtual HRESULT STDMETHODCALLTYPE GetLastError(HRESULT result, ULONG flags,
-                                                   MAPIERROR** error) = 0;
+                                                   MAPIERROR * *error) = 0;
     virtual HRESULT STDMETHODCALLTYPE SaveChanges(ULONG flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetProps(SPropTagArray * tags, ULONG flags, ULONG * count,
                                                SPropValue * *values) = 0;
@@ -223,18 +233,17 @@ RT_INTERFACE(IMAPIProp, IUnknown, "00020303-0000-0000-C000-000000000046")
     virtual HRESULT STDMETHODCALLTYPE SetProps(ULONG count, SPropValue * values,
                                                void** problems) = 0;
     virtual HRESULT STDMETHODCALLTYPE DeleteProps(SPropTagArray * tags, void** problems) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CopyTo(ULONG excludeCount, const IID* excludeIids,
-                                             SPropTagArray* excludeProps, ULONG_PTR uiParam,
-                                             void* progress, const IID* iid, void* destination,
-                                             ULONG flags, void** problems) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CopyTo(
+        ULONG excludeCount, const IID* excludeIids, SPropTagArray* excludeProps, ULONG_PTR uiParam,
+        void* progress, const IID* iid, void* destination, ULONG flags, void** problems) = 0;
     virtual HRESULT STDMETHODCALLTYPE CopyProps(SPropTagArray * includeProps, ULONG_PTR uiParam,
                                                 void* progress, const IID* iid, void* destination,
                                                 ULONG flags, void** problems) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetNamesFromIDs(SPropTagArray * *tags, GUID * propSet,
                                                       ULONG flags, ULONG * count,
                                                       MAPINAMEID * **names) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetIDsFromNames(ULONG count, MAPINAMEID * *names,
-                                                      ULONG flags, SPropTagArray * *tags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetIDsFromNames(ULONG count, MAPINAMEID * *names, ULONG flags,
+                                                      SPropTagArray * *tags) = 0;
 };
 
 RT_INTERFACE(IMAPIContainer, IMAPIProp, "0002030B-0000-0000-C000-000000000046")
@@ -257,14 +266,14 @@ RT_INTERFACE(IMsgStore, IMAPIProp, "00020306-0000-0000-C000-000000000046")
     virtual HRESULT STDMETHODCALLTYPE Advise(ULONG size, ENTRYID * entryId, ULONG eventMask,
                                              IUnknown * sink, ULONG_PTR * connection) = 0;
     virtual HRESULT STDMETHODCALLTYPE Unadvise(ULONG_PTR connection) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CompareEntryIDs(ULONG size1, ENTRYID * entryId1,
-                                                      ULONG size2, ENTRYID * entryId2,
-                                                      ULONG flags, ULONG * result) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CompareEntryIDs(ULONG size1, ENTRYID * entryId1, ULONG size2,
+                                                      ENTRYID * entryId2, ULONG flags,
+                                                      ULONG * result) = 0;
     virtual HRESULT STDMETHODCALLTYPE OpenEntry(ULONG size, ENTRYID * entryId, const IID* iid,
                                                 ULONG flags, ULONG* objectType,
                                                 IUnknown** object) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetReceiveFolder(LPSTR messageClass, ULONG flags,
-                                                       ULONG size, ENTRYID * entryId) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetReceiveFolder(LPSTR messageClass, ULONG flags, ULONG size,
+                                                       ENTRYID * entryId) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetReceiveFolder(LPSTR messageClass, ULONG flags,
                                                        ULONG * size, ENTRYID * *entryId,
                                                        LPSTR * explicitClass) = 0;
@@ -273,17 +282,17 @@ RT_INTERFACE(IMsgStore, IMAPIProp, "00020306-0000-0000-C000-000000000046")
 RT_INTERFACE(IMsgServiceAdmin, IUnknown, "0002031D-0000-0000-C000-000000000046")
 {
     virtual HRESULT STDMETHODCALLTYPE GetLastError(HRESULT result, ULONG flags,
-                                                   MAPIERROR** error) = 0;
+                                                   MAPIERROR * *error) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetMsgServiceTable(ULONG flags, IMAPITable * *table) = 0;
 };
 
 RT_INTERFACE(IMAPISession, IUnknown, "00020300-0000-0000-C000-000000000046")
 {
     virtual HRESULT STDMETHODCALLTYPE GetLastError(HRESULT result, ULONG flags,
-                                                   MAPIERROR** error) = 0;
+                                                   MAPIERROR * *error) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetMsgStoresTable(ULONG flags, IMAPITable * *table) = 0;
-    virtual HRESULT STDMETHODCALLTYPE OpenMsgStore(ULONG_PTR uiParam, ULONG size,
-                                                   ENTRYID * entryId, const IID* iid, ULONG flags,
+    virtual HRESULT STDMETHODCALLTYPE OpenMsgStore(ULONG_PTR uiParam, ULONG size, ENTRYID * entryId,
+                                                   const IID* iid, ULONG flags,
                                                    IMsgStore** store) = 0;
     virtual HRESULT STDMETHODCALLTYPE OpenAddressBook(ULONG_PTR uiParam, const IID* iid,
                                                       ULONG flags, IUnknown** addressBook) = 0;
@@ -293,19 +302,17 @@ RT_INTERFACE(IMAPISession, IUnknown, "00020300-0000-0000-C000-000000000046")
     virtual HRESULT STDMETHODCALLTYPE OpenEntry(ULONG size, ENTRYID * entryId, const IID* iid,
                                                 ULONG flags, ULONG* objectType,
                                                 IUnknown** object) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CompareEntryIDs(ULONG size1, ENTRYID * entryId1,
-                                                      ULONG size2, ENTRYID * entryId2,
-                                                      ULONG flags, ULONG * result) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CompareEntryIDs(ULONG size1, ENTRYID * entryId1, ULONG size2,
+                                                      ENTRYID * entryId2, ULONG flags,
+                                                      ULONG * result) = 0;
     virtual HRESULT STDMETHODCALLTYPE Advise(ULONG size, ENTRYID * entryId, ULONG eventMask,
                                              IUnknown * sink, ULONG_PTR * connection) = 0;
     virtual HRESULT STDMETHODCALLTYPE Unadvise(ULONG_PTR connection) = 0;
     virtual HRESULT STDMETHODCALLTYPE MessageOptions(ULONG_PTR uiParam, ULONG flags,
                                                      LPSTR addressType, IMessage * message) = 0;
-    virtual HRESULT STDMETHODCALLTYPE QueryDefaultMessageOpt(LPSTR addressType, ULONG flags,
-                                                             ULONG * count,
-                                                             SPropValue * *options) = 0;
-    virtual HRESULT STDMETHODCALLTYPE EnumAdrTypes(ULONG flags, ULONG * count,
-                                                   LPSTR * *types) = 0;
+    virtual HRESULT STDMETHODCALLTYPE QueryDefaultMessageOpt(
+        LPSTR addressType, ULONG flags, ULONG * count, SPropValue * *options) = 0;
+    virtual HRESULT STDMETHODCALLTYPE EnumAdrTypes(ULONG flags, ULONG * count, LPSTR * *types) = 0;
     virtual HRESULT STDMETHODCALLTYPE QueryIdentity(ULONG * size, ENTRYID * *entryId) = 0;
     virtual HRESULT STDMETHODCALLTYPE Logoff(ULONG_PTR uiParam, ULONG flags, ULONG reserved) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetDefaultStore(ULONG flags, ULONG size,
@@ -326,5 +333,4 @@ using THrQueryAllRows = HRESULT(STDMETHODCALLTYPE*)(IMAPITable* table, SPropTagA
                                                     void* restriction, void* sortOrder,
                                                     LONG maxRows, SRowSet** rows);
 using TFreeProws = void(STDMETHODCALLTYPE*)(SRowSet* rows);
-using THrGetOneProp = HRESULT(STDMETHODCALLTYPE*)(IMAPIProp* object, ULONG tag,
-                                                  SPropValue** value);
+using THrGetOneProp = HRESULT(STDMETHODCALLTYPE*)(IMAPIProp* object, ULONG tag, SPropValue** value);

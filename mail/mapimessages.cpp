@@ -77,8 +77,13 @@ rt::ComPtr<IMessage> TQPXMapiMessage::GetMessageIntf()
 
 int32_t TQPXMapiMessage::GetRequiredProperties(TMessageClassRequiredProperties& tags)
 {
-    tags = {PR_ENTRYID,        PR_DISPLAY_NAME,           PR_SUBJECT,      PR_NORMALIZED_SUBJECT,
-            PR_LAST_MODIFICATION_TIME, PR_ATTR_HIDDEN, PR_MESSAGE_CLASS};
+    tags = {PR_ENTRYID,
+            PR_DISPLAY_NAME,
+            PR_SUBJECT,
+            PR_NORMALIZED_SUBJECT,
+            PR_LAST_MODIFICATION_TIME,
+            PR_ATTR_HIDDEN,
+            PR_MESSAGE_CLASS};
     return static_cast<int32_t>(tags.size()) - 1;
 }
 
@@ -99,7 +104,10 @@ void TQPXMapiMessage::ReadProperties(const TQPXPropValues& values)
         Hidden = values.GetValue(PR_ATTR_HIDDEN).b != 0;
 }
 
-bool TQPXMapiMessage::AcceptsMessageClass(const std::string&) { return true; }
+bool TQPXMapiMessage::AcceptsMessageClass(const std::string&)
+{
+    return true;
+}
 
 // ---- TQPXMapiMessageMail -----------------------------------------------------------------------
 
@@ -176,14 +184,27 @@ const TContactField contactFields[] = {
 int32_t TQPXMapiMessageContact::GetRequiredProperties(TMessageClassRequiredProperties& tags)
 {
     TQPXMapiMessage::GetRequiredProperties(tags);
-    tags.insert(tags.end(),
-                {PR_HOME_TELEPHONE_NUMBER, PR_MOBILE_TELEPHONE_NUMBER,
-                 PR_BUSINESS_TELEPHONE_NUMBER, PR_BUSINESS_FAX_NUMBER, PR_BUSINESS_HOME_PAGE,
-                 PR_COMPANY_NAME, PR_COUNTRY, PR_LOCALITY, PR_POSTAL_CODE, PR_STATE_OR_PROVINCE,
-                 PR_STREET_ADDRESS, PR_TITLE, PR_HOME_FAX_NUMBER, PR_HOME_ADDRESS_COUNTRY,
-                 PR_HOME_ADDRESS_STATE_OR_PROVINCE, PR_HOME_ADDRESS_POSTAL_CODE,
-                 PR_HOME_ADDRESS_CITY, PR_HOME_ADDRESS_STREET, PR_CONTACT_EMAIL2_ADDRTYPE,
-                 PR_CONTACT_EMAIL1_ADDRTYPE, PR_OFFICE_LOCATION});
+    tags.insert(tags.end(), {PR_HOME_TELEPHONE_NUMBER,
+                             PR_MOBILE_TELEPHONE_NUMBER,
+                             PR_BUSINESS_TELEPHONE_NUMBER,
+                             PR_BUSINESS_FAX_NUMBER,
+                             PR_BUSINESS_HOME_PAGE,
+                             PR_COMPANY_NAME,
+                             PR_COUNTRY,
+                             PR_LOCALITY,
+                             PR_POSTAL_CODE,
+                             PR_STATE_OR_PROVINCE,
+                             PR_STREET_ADDRESS,
+                             PR_TITLE,
+                             PR_HOME_FAX_NUMBER,
+                             PR_HOME_ADDRESS_COUNTRY,
+                             PR_HOME_ADDRESS_STATE_OR_PROVINCE,
+                             PR_HOME_ADDRESS_POSTAL_CODE,
+                             PR_HOME_ADDRESS_CITY,
+                             PR_HOME_ADDRESS_STREET,
+                             PR_CONTACT_EMAIL2_ADDRTYPE,
+                             PR_CONTACT_EMAIL1_ADDRTYPE,
+                             PR_OFFICE_LOCATION});
     return static_cast<int32_t>(tags.size()) - 1;
 }
 
@@ -199,8 +220,7 @@ void TQPXMapiMessageContact::ReadProperties(const TQPXPropValues& values)
 
 void TQPXMapiMessageContact::ReadNamedProperties()
 {
-    static constexpr LONG ids[] = {PidLidEmail1OriginalDisplayName,
-                                   PidLidEmail2OriginalDisplayName,
+    static constexpr LONG ids[] = {PidLidEmail1OriginalDisplayName, PidLidEmail2OriginalDisplayName,
                                    PidLidEmail3OriginalDisplayName, PidLidHtml};
     std::string* const fields[] = {&Email1DisplayName, &Email2DisplayName, &Email3DisplayName,
                                    &WebPage};
@@ -252,17 +272,33 @@ TQPXMapiContainer::TQPXMapiContainer(IABContainer* container) : container_(conta
     Contacts = std::make_unique<TQPXMapiContainerContacts>(*this);
 }
 
-TQPXMapiContact::TQPXMapiContact(IMAPIProp* mailUser) : intf_(mailUser) { ReadProperties(nullptr); }
+TQPXMapiContact::TQPXMapiContact(IMAPIProp* mailUser) : intf_(mailUser)
+{
+    ReadProperties(nullptr);
+}
 
 void TQPXMapiContact::ReadProperties(const TQPXPropValues* extra)
 {
-    const TQPXPropValues values(
-        intf_.Get(),
-        {PR_ENTRYID, PR_DISPLAY_NAME, PR_EMAIL_ADDRESS, PR_BUSINESS_TELEPHONE_NUMBER,
-         PR_MOBILE_TELEPHONE_NUMBER, PR_HOME_TELEPHONE_NUMBER, PR_EMS_AB_PROXY_ADDRESSES,
-         PR_NORMALIZED_SUBJECT, PR_BODY, PR_BUSINESS_FAX_NUMBER, PR_BUSINESS_HOME_PAGE,
-         PR_COMPANY_NAME, PR_COUNTRY, PR_LOCALITY, PR_OFFICE_LOCATION, PR_POSTAL_CODE,
-         PR_STATE_OR_PROVINCE, PR_STREET_ADDRESS, PR_TITLE, PR_ADDRTYPE});
+    const TQPXPropValues values(intf_.Get(), {PR_ENTRYID,
+                                              PR_DISPLAY_NAME,
+                                              PR_EMAIL_ADDRESS,
+                                              PR_BUSINESS_TELEPHONE_NUMBER,
+                                              PR_MOBILE_TELEPHONE_NUMBER,
+                                              PR_HOME_TELEPHONE_NUMBER,
+                                              PR_EMS_AB_PROXY_ADDRESSES,
+                                              PR_NORMALIZED_SUBJECT,
+                                              PR_BODY,
+                                              PR_BUSINESS_FAX_NUMBER,
+                                              PR_BUSINESS_HOME_PAGE,
+                                              PR_COMPANY_NAME,
+                                              PR_COUNTRY,
+                                              PR_LOCALITY,
+                                              PR_OFFICE_LOCATION,
+                                              PR_POSTAL_CODE,
+                                              PR_STATE_OR_PROVINCE,
+                                              PR_STREET_ADDRESS,
+                                              PR_TITLE,
+                                              PR_ADDRTYPE});
     if (values.HasProp(PR_ENTRYID)) {
         const UPropValue& id = values.GetValue(PR_ENTRYID);
         EntryID.SetData(static_cast<int32_t>(id.bin.cb), id.bin.lpb);

@@ -20,8 +20,7 @@ public:
 
     // Reads the class's properties; a failing read raises EQPXMapiErrorWithCode. Create runs it.
     void Load();
-    template <class T>
-    static std::unique_ptr<T> Create(TQPXMapiSession* session, IMessage* message)
+    template <class T> static std::unique_ptr<T> Create(TQPXMapiSession* session, IMessage* message)
     {
         auto result = std::make_unique<T>(session, message);
         result->Load();
@@ -99,11 +98,10 @@ public:
     // "IPM.Contact...", any letter case.
     bool AcceptsMessageClass(const std::string& messageClass) override;
 
-    std::string HomePhone, MobilePhone, EmailAddress1, BusinessPhone, BusinessFax,
-        BusinessHomePage, CompanyName, Country, Locality, OfficeLocation, PostalCode,
-        StateOrProvince, StreetAddress, Title, EmailAddress2, HomeFax, HomeCountry,
-        HomeStateOrProvince, HomePostalCode, HomeCity, HomeStreet, WebPage, Email1DisplayName,
-        Email2DisplayName, Email3DisplayName;
+    std::string HomePhone, MobilePhone, EmailAddress1, BusinessPhone, BusinessFax, BusinessHomePage,
+        CompanyName, Country, Locality, OfficeLocation, PostalCode, StateOrProvince, StreetAddress,
+        Title, EmailAddress2, HomeFax, HomeCountry, HomeStateOrProvince, HomePostalCode, HomeCity,
+        HomeStreet, WebPage, Email1DisplayName, Email2DisplayName, Email3DisplayName;
 
 private:
     // The display names and the web page are named properties; any failure leaves them empty.
@@ -150,8 +148,8 @@ public:
         MobilePhone, HomePhone, SmtpAddress;
     IMAPIProp* Intf() const { return intf_.Get(); }
     TQPXEntryID EntryID;
-    std::string Body, BusinessFax, BusinessHomePage, CompanyName, Country, Locality,
-        OfficeLocation, PostalCode, StateOrProvince, StreetAddress, Title;
+    std::string Body, BusinessFax, BusinessHomePage, CompanyName, Country, Locality, OfficeLocation,
+        PostalCode, StateOrProvince, StreetAddress, Title;
 
 private:
     rt::ComPtr<IMAPIProp> intf_;

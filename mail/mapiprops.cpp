@@ -14,9 +14,14 @@ TQPXEntryID::TQPXEntryID(const SPropValue& value)
     SetData(static_cast<int32_t>(value.Value.bin.cb), value.Value.bin.lpb);
 }
 
-TQPXEntryID::TQPXEntryID(const TQPXEntryID& other) : TQPXExtendedMapiBase(), data_(other.data_) {}
+TQPXEntryID::TQPXEntryID(const TQPXEntryID& other) : TQPXExtendedMapiBase(), data_(other.data_)
+{
+}
 
-TQPXEntryID::TQPXEntryID(int32_t size, const void* data) { SetData(size, data); }
+TQPXEntryID::TQPXEntryID(int32_t size, const void* data)
+{
+    SetData(size, data);
+}
 
 void TQPXEntryID::SetData(int32_t size, const void* data)
 {

@@ -91,8 +91,8 @@ bool TQPXMapiSession::Logon()
     if (!IsOutlookConfigured())
         return false;
     try {
-        CheckMapiResult(MapiInitialize(MAPI_MULTITHREAD_NOTIFICATIONS |
-                                       (NoCoInitialize ? MAPI_NO_COINIT : 0)));
+        CheckMapiResult(
+            MapiInitialize(MAPI_MULTITHREAD_NOTIFICATIONS | (NoCoInitialize ? MAPI_NO_COINIT : 0)));
     } catch (const EQPXMapiError&) {
         return false;
     }
@@ -155,9 +155,9 @@ std::unique_ptr<TQPXExtendedMapiBase> TQPXMapiSession::OpenEntry(const TQPXEntry
         return nullptr;
     ULONG objectType = 0;
     rt::ComPtr<IUnknown> object;
-    const HRESULT result = session_->OpenEntry(
-        entryId ? static_cast<ULONG>(entryId->Size()) : 0, entryId ? entryId->EntryId() : nullptr,
-        info->iid, flags, &objectType, object.GetAddressOf());
+    const HRESULT result = session_->OpenEntry(entryId ? static_cast<ULONG>(entryId->Size()) : 0,
+                                               entryId ? entryId->EntryId() : nullptr, info->iid,
+                                               flags, &objectType, object.GetAddressOf());
     if (result != S_OK || !object)
         return nullptr;
     if (info->iid ? objectType != info->objectType : InterfaceOfType(objectType) == nullptr)

@@ -46,8 +46,8 @@ public:
 
     // A new wrapper of the asked kind, or null when the object cannot be opened or is of another
     // kind. Reading the new object's properties may raise EQPXMapiErrorWithCode.
-    std::unique_ptr<TQPXExtendedMapiBase> OpenEntry(const TQPXEntryID* entryId,
-                                                    int32_t kind, ULONG flags);
+    std::unique_ptr<TQPXExtendedMapiBase> OpenEntry(const TQPXEntryID* entryId, int32_t kind,
+                                                    ULONG flags);
     // True only for two present, non-empty ids that the provider reports equal.
     bool CompareEntryIDs(const TQPXEntryID* a, const TQPXEntryID* b);
 

@@ -154,11 +154,11 @@ IMsgStore* TQPXMsgStore::GetMsgStoreIntf()
         ULONG flags = MAPI_BEST_ACCESS | MDB_NO_MAIL;
         if (!session.LogonUI)
             flags |= MDB_NO_DIALOG;
-        CheckMapiResult(intf->OpenMsgStore(
-                            session.UIParam, tableEntryId_ ? tableEntryId_->Size() : 0,
-                            tableEntryId_ ? tableEntryId_->EntryId() : nullptr,
-                            &__uuidof(IMsgStore), flags, store_.ReleaseAndGetAddressOf()),
-                        intf);
+        CheckMapiResult(
+            intf->OpenMsgStore(session.UIParam, tableEntryId_ ? tableEntryId_->Size() : 0,
+                               tableEntryId_ ? tableEntryId_->EntryId() : nullptr,
+                               &__uuidof(IMsgStore), flags, store_.ReleaseAndGetAddressOf()),
+            intf);
     } catch (const EQPXMapiErrorWithCode&) {
         store_.Reset();
     } catch (const std::exception& e) {
@@ -285,8 +285,7 @@ TQPXMapiFolder::TQPXMapiFolder(TQPXMsgStore& store, const TQPXEntryID& entryId)
 }
 
 TQPXMapiFolder::TQPXMapiFolder(TQPXMapiSession& session, IMAPIFolder* folder)
-    : session_(&session), folder_(folder),
-      subFolders_(std::make_unique<TQPXMapiSubFolders>(*this)),
+    : session_(&session), folder_(folder), subFolders_(std::make_unique<TQPXMapiSubFolders>(*this)),
       messages_(std::make_unique<TQPXMapiFolderMessages>(*this))
 {
     TQPXPropValues values(folder, {PR_ENTRYID});
@@ -313,8 +312,7 @@ IMAPIFolder* TQPXMapiFolder::GetFolderIntf()
     ULONG objectType = 0;
     rt::ComPtr<IUnknown> object;
     CheckMapiResult(store->OpenEntry(static_cast<ULONG>(entryId_->Size()), entryId_->EntryId(),
-                                     &__uuidof(IMAPIFolder), 0, &objectType,
-                                     object.GetAddressOf()),
+                                     &__uuidof(IMAPIFolder), 0, &objectType, object.GetAddressOf()),
                     store);
     if (!rt::Supports(object.Get(), folder_))
         throw EQPXMapiErrorWithCode(E_NOINTERFACE);
@@ -355,7 +353,8 @@ TQPXMsgStore* TQPXMapiFolder::GetMsgStore()
         return store_;
     TQPXPropValues values(GetFolderIntf(), {PR_STORE_ENTRYID});
     const std::unique_ptr<TQPXEntryID> storeId = values.GetEntryID(PR_STORE_ENTRYID);
-    std::unique_ptr<TQPXExtendedMapiBase> opened = session_->OpenEntry(storeId.get(), mokMsgStore, 0);
+    std::unique_ptr<TQPXExtendedMapiBase> opened =
+        session_->OpenEntry(storeId.get(), mokMsgStore, 0);
     if (auto* store = dynamic_cast<TQPXMsgStore*>(opened.get())) {
         opened.release();
         ownStore_.reset(store);

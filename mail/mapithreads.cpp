@@ -86,7 +86,8 @@ TQPXMapiSession* GetThreadMapiSession()
     TQPXThreadList& threads = moduleState.threads;
     threads.AcquireReadLock();
     try {
-        TQPXMapiSession* session = threads.GetItem(threads.IndexOfKey(GetCurrentThreadId()))->Session;
+        TQPXMapiSession* session =
+            threads.GetItem(threads.IndexOfKey(GetCurrentThreadId()))->Session;
         if (!session->LoggedOn())
             session->Logon();
         threads.ReleaseReadLock();

@@ -47,9 +47,12 @@ HRESULT STDMETHODCALLTYPE MAPILogonEx(ULONG_PTR uiParam, LPSTR profileName, LPST
     char line[160];
     // The password itself is not recorded, only whether one came.
     std::snprintf(line, sizeof line, "MAPILogonEx ui=%lX profile=%s%s%s password=%s flags=%lX",
-                  static_cast<ULONG>(uiParam), profileName ? "'" : "", 
+                  static_cast<ULONG>(uiParam), profileName ? "'" : "",
                   profileName ? profileName : "(null)", profileName ? "'" : "",
-                  password == nullptr ? "(null)" : *password ? "given" : "''", flags);
+                  password == nullptr ? "(null)"
+                  : *password         ? "given"
+                                      : "''",
+                  flags);
     Record(line);
     *session = nullptr;
     if (HRESULT failure = SessionFailure("MAPILogonEx"); failure != S_OK)
@@ -152,7 +155,8 @@ HRESULT STDMETHODCALLTYPE HrGetOneProp(IMAPIProp* object, ULONG tag, SPropValue*
 
 // ---- control calls of the tests ----------------------------------------------------------------
 
-// Replaces the profile and forgets the record (the count of initialisations stays); false for a fixture it cannot read.
+// Replaces the profile and forgets the record (the count of initialisations stays); false for a
+// fixture it cannot read.
 BOOL WINAPI MapiStandinLoad(const char* fixture)
 {
     TProfile profile;

@@ -38,8 +38,8 @@ HRESULT GetLastErrorRecord(HRESULT, ULONG, MAPIERROR** error)
     const TProfile& profile = state.profile;
     if (!profile.hasLastError)
         return S_OK;
-    const size_t size = sizeof(MAPIERROR) + profile.lastErrorText.size() +
-                        profile.lastErrorComponent.size() + 2;
+    const size_t size =
+        sizeof(MAPIERROR) + profile.lastErrorText.size() + profile.lastErrorComponent.size() + 2;
     auto* record = static_cast<MAPIERROR*>(Allocate(size));
     char* text = reinterpret_cast<char*>(record + 1);
     std::strcpy(text, profile.lastErrorText.c_str());
@@ -110,8 +110,8 @@ HRESULT OpenEntryOf(const char* who, ULONG size, ENTRYID* entryId, const IID* ii
     if (HRESULT failure = Failure(object.failures, "OpenEntry"); failure != S_OK)
         return failure;
     rt::ComPtr<IUnknown> made = MakeObject(object);
-    const HRESULT found = made->QueryInterface(iid ? *iid : __uuidof(IUnknown),
-                                               reinterpret_cast<void**>(result));
+    const HRESULT found =
+        made->QueryInterface(iid ? *iid : __uuidof(IUnknown), reinterpret_cast<void**>(result));
     if (FAILED(found))
         return E_NOINTERFACE;
     *objectType = ObjectType(object.kind);
@@ -133,8 +133,7 @@ public:
         object_.props.push_back(entryId);
     }
 
-    HRESULT STDMETHODCALLTYPE GetLastError(HRESULT result, ULONG flags,
-                                           MAPIERROR** error) override
+    HRESULT STDMETHODCALLTYPE GetLastError(HRESULT result, ULONG flags, MAPIERROR** error) override
     {
         return GetLastErrorRecord(result, flags, error);
     }
@@ -328,8 +327,7 @@ rt::ComPtr<IUnknown> MakeObject(const TObject& object)
 
 class TServiceAdmin : public rt::TInterfacedObject<IMsgServiceAdmin> {
 public:
-    HRESULT STDMETHODCALLTYPE GetLastError(HRESULT result, ULONG flags,
-                                           MAPIERROR** error) override
+    HRESULT STDMETHODCALLTYPE GetLastError(HRESULT result, ULONG flags, MAPIERROR** error) override
     {
         return GetLastErrorRecord(result, flags, error);
     }
@@ -351,8 +349,7 @@ private:
 
 class TSession : public rt::TInterfacedObject<IMAPISession> {
 public:
-    HRESULT STDMETHODCALLTYPE GetLastError(HRESULT result, ULONG flags,
-                                           MAPIERROR** error) override
+    HRESULT STDMETHODCALLTYPE GetLastError(HRESULT result, ULONG flags, MAPIERROR** error) override
     {
         return GetLastErrorRecord(result, flags, error);
     }
@@ -368,11 +365,10 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE OpenMsgStore(ULONG_PTR uiParam, ULONG size, ENTRYID* entryId,
-                                           const IID* iid, ULONG flags,
-                                           IMsgStore** store) override
+                                           const IID* iid, ULONG flags, IMsgStore** store) override
     {
-        Record("OpenMsgStore ui=" + Flags(static_cast<ULONG>(uiParam)) + " " +
-               Hex(entryId, size) + " flags=" + Flags(flags));
+        Record("OpenMsgStore ui=" + Flags(static_cast<ULONG>(uiParam)) + " " + Hex(entryId, size) +
+               " flags=" + Flags(flags));
         *store = nullptr;
         if (HRESULT failure = SessionFailure("OpenMsgStore"); failure != S_OK)
             return failure;
@@ -462,6 +458,9 @@ private:
 
 } // namespace
 
-IMAPISession* NewSession() { return rt::MakeComObject<TSession>().Detach(); }
+IMAPISession* NewSession()
+{
+    return rt::MakeComObject<TSession>().Detach();
+}
 
 } // namespace mapistandin

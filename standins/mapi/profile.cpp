@@ -95,7 +95,10 @@ bool ParseValue(ULONG tag, const std::string& text, TProp& prop)
     }
 }
 
-TBytes ToBytes(const std::string& text) { return TBytes(text.begin(), text.end()); }
+TBytes ToBytes(const std::string& text)
+{
+    return TBytes(text.begin(), text.end());
+}
 
 } // namespace
 
@@ -119,8 +122,8 @@ bool LoadProfile(const std::string& text, TProfile& profile)
         std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
         const size_t restSpace = rest.find(' ');
         const std::string arg = rest.substr(0, restSpace);
-        const std::string value = restSpace == std::string::npos ? std::string()
-                                                                 : rest.substr(restSpace + 1);
+        const std::string value =
+            restSpace == std::string::npos ? std::string() : rest.substr(restSpace + 1);
         bool ok = true;
         std::string bytes;
         if (word == "object") {
@@ -142,8 +145,8 @@ bool LoadProfile(const std::string& text, TProfile& profile)
             failures = &profile.failures;
         } else if (word == "prop" && props) {
             TProp prop;
-            ok = ParseValue(static_cast<ULONG>(std::strtoul(arg.c_str(), nullptr, 16)), value,
-                            prop);
+            ok =
+                ParseValue(static_cast<ULONG>(std::strtoul(arg.c_str(), nullptr, 16)), value, prop);
             props->push_back(prop);
         } else if (word == "named" && object) {
             // Named properties live at ids of their own, found only through GetIDsFromNames.
@@ -253,8 +256,8 @@ void Fill(TLayout& layout, SPropValue* value, const TProp* prop, ULONG tag)
         local.ulPropTag = prop->tag;
         switch (PropType(prop->tag)) {
         case PT_STRING8:
-            local.Value.lpszA = reinterpret_cast<LPSTR>(
-                layout.Place(prop->text.c_str(), prop->text.size() + 1));
+            local.Value.lpszA =
+                reinterpret_cast<LPSTR>(layout.Place(prop->text.c_str(), prop->text.size() + 1));
             break;
         case PT_BINARY:
             local.Value.bin.cb = static_cast<ULONG>(prop->text.size());
@@ -277,15 +280,15 @@ void Fill(TLayout& layout, SPropValue* value, const TProp* prop, ULONG tag)
                 items.push_back(
                     reinterpret_cast<LPSTR>(layout.Place(item.c_str(), item.size() + 1)));
             local.Value.MVszA.cValues = static_cast<ULONG>(items.size());
-            local.Value.MVszA.lppszA = reinterpret_cast<LPSTR*>(
-                layout.Place(items.data(), items.size() * sizeof(LPSTR)));
+            local.Value.MVszA.lppszA =
+                reinterpret_cast<LPSTR*>(layout.Place(items.data(), items.size() * sizeof(LPSTR)));
             break;
         }
         case PT_MV_BINARY: {
             std::vector<SBinary> items;
             for (const std::string& item : prop->multi)
-                items.push_back({static_cast<ULONG>(item.size()),
-                                 layout.Place(item.data(), item.size())});
+                items.push_back(
+                    {static_cast<ULONG>(item.size()), layout.Place(item.data(), item.size())});
             local.Value.MVbin.cValues = static_cast<ULONG>(items.size());
             local.Value.MVbin.lpbin = reinterpret_cast<SBinary*>(
                 layout.Place(items.data(), items.size() * sizeof(SBinary)));
@@ -300,8 +303,7 @@ void Fill(TLayout& layout, SPropValue* value, const TProp* prop, ULONG tag)
 const TProp* FindProp(const TProps& props, ULONG tag)
 {
     for (const TProp& prop : props)
-        if (prop.tag == tag ||
-            (PropType(tag) == PT_UNSPECIFIED && PropId(prop.tag) == PropId(tag)))
+        if (prop.tag == tag || (PropType(tag) == PT_UNSPECIFIED && PropId(prop.tag) == PropId(tag)))
             return &prop;
     return nullptr;
 }
@@ -321,8 +323,8 @@ SPropValue* BuildValues(const TProps& props, const ULONG* tags, ULONG count, boo
         Fill(sizing, nullptr, FindProp(props, tag), tag);
     BYTE* block = static_cast<BYTE*>(Allocate(sizing.Used()));
     TLayout layout(block);
-    auto* values = reinterpret_cast<SPropValue*>(
-        layout.Place(nullptr, asked.size() * sizeof(SPropValue)));
+    auto* values =
+        reinterpret_cast<SPropValue*>(layout.Place(nullptr, asked.size() * sizeof(SPropValue)));
     for (size_t i = 0; i < asked.size(); ++i) {
         const TProp* prop = FindProp(props, asked[i]);
         missing = missing || prop == nullptr || PropType(prop->tag) == PT_ERROR;

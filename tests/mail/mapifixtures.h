@@ -58,10 +58,7 @@ public:
     }
 
 private:
-    void* Proc(const char* name)
-    {
-        return reinterpret_cast<void*>(GetProcAddress(module_, name));
-    }
+    void* Proc(const char* name) { return reinterpret_cast<void*>(GetProcAddress(module_, name)); }
 
     using TLoad = BOOL(WINAPI*)(const char*);
     using TLog = DWORD(WINAPI*)(char*, DWORD);

@@ -22,7 +22,8 @@ object message 00000000C001
   prop 59090003 2
   prop 0E1B000B 0
   prop 00170003 5
-  prop 30080040 )") + fileTime2000 + R"(
+  prop 30080040 )") + fileTime2000 +
+                                   R"(
   prop 00390040 )" + fileTime2000 + R"(
 object message 00000000C002
   prop 0FFF000A 0x8004010F
@@ -144,10 +145,14 @@ TEST_F(TMapiMessagesTest, MessageClassesAccepted)
         const char* messageClass;
         bool mail, contact;
     } cases[] = {
-        {"IPM.Note", true, false},          {"ipm.NOTE.Receipt", true, false},
-        {"IPM.Post", true, false},          {"IPM.Contact", false, true},
-        {"ipm.contact.Custom", false, true}, {"IPM.Appointment", false, false},
-        {"IPM", false, false},              {"", false, false},
+        {"IPM.Note", true, false},
+        {"ipm.NOTE.Receipt", true, false},
+        {"IPM.Post", true, false},
+        {"IPM.Contact", false, true},
+        {"ipm.contact.Custom", false, true},
+        {"IPM.Appointment", false, false},
+        {"IPM", false, false},
+        {"", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(mail->AcceptsMessageClass(c.messageClass), c.mail) << c.messageClass;

@@ -125,9 +125,11 @@ TEST_F(TMapiStoresTest, FolderTreeAndDefaultFolders)
         int32_t kind;
         const char* name; // null: none
     } cases[] = {
-        {dfNone, nullptr},         {dfInbox, "Inbox"},
-        {dfSentItems, "Sent Items"}, {dfOutbox, nullptr}, // not a child of the top folder
-        {dfDeletedItems, nullptr},                        // no property
+        {dfNone, nullptr},
+        {dfInbox, "Inbox"},
+        {dfSentItems, "Sent Items"},
+        {dfOutbox, nullptr},       // not a child of the top folder
+        {dfDeletedItems, nullptr}, // no property
         {7, nullptr},
     };
     for (const auto& c : cases) {
@@ -216,8 +218,8 @@ TEST_F(TMapiStoresTest, MessageServicesOfTheProfile)
     EXPECT_EQ(services->GetItem(2)->ServiceName, "Ombrix");
     EXPECT_THROW(services->GetItem(3), EQPXListIndexOutOfBounds);
     EXPECT_TRUE(standin_.Logged("AdminServices flags=0"));
-    EXPECT_TRUE(
-        standin_.Logged("HrQueryAllRows 3001001E 3D0A001E 3D0B001E 3D09001E 3D0C0102 max=7FFFFFFF"));
+    EXPECT_TRUE(standin_.Logged(
+        "HrQueryAllRows 3001001E 3D0A001E 3D0B001E 3D09001E 3D0C0102 max=7FFFFFFF"));
 }
 
 TEST(TMapiStoreReceiveFolder, NullStoreIsAFailure)
