@@ -11,7 +11,7 @@
 
 namespace {
 
-// The stores of this service belong to the desktop-search application itself.
+// Stores of this message service are never offered as mail sources.
 const char* const skippedServiceName = "Ombrix";
 
 [[noreturn]] void RaiseIndexError(int32_t index)
