@@ -6,7 +6,7 @@
 
 #include <objbase.h>
 
-#include <mutex>
+#include <memory>
 
 namespace {
 
@@ -41,7 +41,6 @@ struct TModuleState {
             CoUninitialize();
     }
     bool coInitialized;
-    std::recursive_mutex lock; // kept for callers that serialise MAPI set-up; unused here
     TQPXThreadList threads;
 };
 

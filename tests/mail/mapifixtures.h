@@ -55,6 +55,7 @@ public:
         EXPECT_EQ(objects, 0);
         EXPECT_EQ(buffers, 0);
         EXPECT_EQ(initializations, 0);
+        EXPECT_EQ(Log().find("MAPIFreeBuffer of an unknown buffer"), std::string::npos);
     }
 
 private:
