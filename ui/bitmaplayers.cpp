@@ -309,8 +309,8 @@ TMaskBitmapAlphaLayer::TMaskBitmapAlphaLayer(TBitmap& bitmap, int x, int y)
 {
 }
 
-TTransparentColorAlphaLayer::TTransparentColorAlphaLayer(TColorLayer* colors,
-                                                         forms::TColor color, bool ownsColors)
+TTransparentColorAlphaLayer::TTransparentColorAlphaLayer(TColorLayer* colors, forms::TColor color,
+                                                         bool ownsColors)
     : colors_(colors), ownsColors_(ownsColors), color_(forms::ColorToRGB(color))
 {
 }

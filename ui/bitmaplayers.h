@@ -137,7 +137,10 @@ private:
 class TDIBitsColorLayer : public TColorLayer {
 public:
     TDIBitsColorLayer(const BITMAPINFOHEADER& header, void* bits);
-    int32_t GetHeight() override { return header_.biHeight < 0 ? -header_.biHeight : header_.biHeight; }
+    int32_t GetHeight() override
+    {
+        return header_.biHeight < 0 ? -header_.biHeight : header_.biHeight;
+    }
     int32_t GetWidth() override { return header_.biWidth; }
     uint8_t* StartRow(int32_t row) override;
     uint8_t* Advance(int32_t count) override { return current_ += count * bytesPerPixel_; }
@@ -178,7 +181,10 @@ public:
     TFixedAlphaLayer(int percent, TAlphaLayer* inner);
     int32_t GetHeight() override { return inner_ ? inner_->GetHeight() : UnlimitedLayerSize; }
     int32_t GetWidth() override { return inner_ ? inner_->GetWidth() : UnlimitedLayerSize; }
-    uint8_t* StartRow(int32_t row) override { return Apply(inner_ ? inner_->StartRow(row) : nullptr); }
+    uint8_t* StartRow(int32_t row) override
+    {
+        return Apply(inner_ ? inner_->StartRow(row) : nullptr);
+    }
     uint8_t* Advance(int32_t count) override
     {
         return Apply(inner_ ? inner_->Advance(count) : nullptr);

@@ -213,9 +213,8 @@ TColor ParseColorText(const std::string& text)
     size_t start = 0;
     while (true) {
         const size_t comma = inner.find(',', start);
-        const std::string piece =
-            rt::Trim(inner.substr(start, comma == std::string::npos ? std::string::npos
-                                                                    : comma - start));
+        const std::string piece = rt::Trim(
+            inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         const TColor rgb = forms::ColorToRGB(ParseColorValue(piece));
         red += GetRValue(rgb);
         green += GetGValue(rgb);

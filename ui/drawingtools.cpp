@@ -16,8 +16,7 @@ void PaintParentBackground(HWND control, HDC dc)
     POINT origin{};
     GetWindowOrgEx(dc, &origin);
     SetWindowOrgEx(dc, origin.x + bounds.left, origin.y + bounds.top, nullptr);
-    SendMessageA(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc),
-                 reinterpret_cast<LPARAM>(dc));
+    SendMessageA(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dc));
     SetWindowOrgEx(dc, origin.x, origin.y, nullptr);
     RestoreDC(dc, saved);
 }

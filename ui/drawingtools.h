@@ -27,11 +27,11 @@ void DrawIconStretched(forms::TCanvas& canvas, const forms::TRect& rect, forms::
 
 // A linear two-colour gradient over the part of rect inside the DC's clip box, by GradientFill
 // when the system has it, else in bands.
-void FillGradientRect(HDC dc, const forms::TRect& rect, forms::TColor color1,
-                      forms::TColor color2, uint8_t direction);
+void FillGradientRect(HDC dc, const forms::TRect& rect, forms::TColor color1, forms::TColor color2,
+                      uint8_t direction);
 // The same gradient as solid bands, no more than the colour difference needs.
-void FillGradientBands(HDC dc, const forms::TRect& rect, forms::TColor color1,
-                       forms::TColor color2, uint8_t direction);
+void FillGradientBands(HDC dc, const forms::TRect& rect, forms::TColor color1, forms::TColor color2,
+                       uint8_t direction);
 // Consecutive gradient zones, each taking its percentage of the rectangle (cut where the total
 // would pass 100); a rectangle the zones do not cover stays as it was.
 void FillMultiZoneGradient(HDC dc, const forms::TRect& rect,

@@ -88,12 +88,12 @@ void DrawIconStretched(forms::TCanvas& canvas, const forms::TRect& rect, forms::
     // The background under the rectangle, brought to the icon's size so that the icon is drawn
     // over it unscaled, and the result scaled back.
     TBitmap background(width, height, forms::pf24bit);
-    BitBlt(background.Canvas().Handle(), 0, 0, width, height, canvas.Handle(), rect.left,
-           rect.top, SRCCOPY);
+    BitBlt(background.Canvas().Handle(), 0, 0, width, height, canvas.Handle(), rect.left, rect.top,
+           SRCCOPY);
     TBitmap atIconSize;
     ResizeBitmapBilinear(background, atIconSize, icon.Width(), icon.Height());
-    DrawIconEx(atIconSize.Canvas().Handle(), 0, 0, handle, icon.Width(), icon.Height(), 0,
-               nullptr, DI_NORMAL);
+    DrawIconEx(atIconSize.Canvas().Handle(), 0, 0, handle, icon.Width(), icon.Height(), 0, nullptr,
+               DI_NORMAL);
     GdiFlush();
     TBitmap result;
     ResizeBitmapBilinear(atIconSize, result, width, height);

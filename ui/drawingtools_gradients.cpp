@@ -35,8 +35,12 @@ void FillSolid(HDC dc, const TRect& rect, TColor color)
 
 TRIVERTEX Vertex(LONG x, LONG y, TColor rgb)
 {
-    return TRIVERTEX{x, y, COLOR16(GetRValue(rgb) << 8), COLOR16(GetGValue(rgb) << 8),
-                     COLOR16(GetBValue(rgb) << 8), 0};
+    return TRIVERTEX{x,
+                     y,
+                     COLOR16(GetRValue(rgb) << 8),
+                     COLOR16(GetGValue(rgb) << 8),
+                     COLOR16(GetBValue(rgb) << 8),
+                     0};
 }
 
 } // namespace
@@ -97,11 +101,10 @@ void FillGradientBands(HDC dc, const TRect& rect, TColor color1, TColor color2, 
     for (int k = 0; k < bands; ++k) {
         const int end = MulDiv(k + 1, size, bands);
         // A single band has no step to take: it is the start colour.
-        const TColor color =
-            bands == 1 ? c1
-                       : TColor(RGB(GetRValue(c1) + MulDiv(k, dr, bands - 1),
-                                    GetGValue(c1) + MulDiv(k, dg, bands - 1),
-                                    GetBValue(c1) + MulDiv(k, db, bands - 1)));
+        const TColor color = bands == 1 ? c1
+                                        : TColor(RGB(GetRValue(c1) + MulDiv(k, dr, bands - 1),
+                                                     GetGValue(c1) + MulDiv(k, dg, bands - 1),
+                                                     GetBValue(c1) + MulDiv(k, db, bands - 1)));
         TRect band = rect;
         if (vertical) {
             band.top = rect.top + start;

@@ -54,7 +54,8 @@ uint8_t* TPNGBitmapRGBLayer::StartRow(int32_t row)
 }
 
 TPNGBitmapPaletteLayer::TPNGBitmapPaletteLayer(TPNGObject& picture, const TRect& rect)
-    : picture_(picture), rect_(ClipToPicture(picture, rect)), bitsPerPixel_(picture.Header().BitDepth)
+    : picture_(picture), rect_(ClipToPicture(picture, rect)),
+      bitsPerPixel_(picture.Header().BitDepth)
 {
     const int type = picture.Header().ColorType;
     if (type != 3)

@@ -177,7 +177,8 @@ TEST(MultiZoneGradient, ZonesTakeTheirShareAndStopAtOneHundred)
 
 TEST(GreyBitmaps, EveryReadableFormatBecomesTwentyFourBitGrey)
 {
-    for (forms::TPixelFormat format : {forms::pf24bit, forms::pf32bit, forms::pf16bit, forms::pf8bit}) {
+    for (forms::TPixelFormat format :
+         {forms::pf24bit, forms::pf32bit, forms::pf16bit, forms::pf8bit}) {
         TBitmap bitmap(3, 1, format);
         bitmap.Canvas().SetPixels(0, 0, forms::clRed);
         bitmap.Canvas().SetPixels(1, 0, forms::clLime);
@@ -234,7 +235,8 @@ HICON HalfRedIcon()
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    rt::TGdiObject<HBITMAP> color(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    rt::TGdiObject<HBITMAP> color(
+        CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     auto* pixels = static_cast<uint32_t*>(bits);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -334,11 +336,11 @@ TEST(DrawingHelpers, DpiScalingAndRectangles)
         bool Partial, Expected;
     };
     const TCase cases[] = {
-        {forms::Rect(20, 30, 40, 50), false, true},   // inside
-        {forms::Rect(0, 30, 40, 50), false, false},   // overlapping only
+        {forms::Rect(20, 30, 40, 50), false, true}, // inside
+        {forms::Rect(0, 30, 40, 50), false, false}, // overlapping only
         {forms::Rect(0, 30, 40, 50), true, true},
-        {forms::Rect(60, 30, 70, 50), true, false},   // apart
-        {forms::Rect(50, 30, 70, 50), true, false},   // touching edges do not overlap
+        {forms::Rect(60, 30, 70, 50), true, false}, // apart
+        {forms::Rect(50, 30, 70, 50), true, false}, // touching edges do not overlap
     };
     for (const TCase& c : cases)
         EXPECT_EQ(RectIntersects(c.A, r, c.Partial), c.Expected)

@@ -18,7 +18,8 @@ struct TDisplayDepth {
 };
 
 // A 24-bit bitmap whose pixel (x, y) is blue x, green y, red 7.
-std::unique_ptr<TBitmap> Numbered(int width, int height, forms::TPixelFormat format = forms::pf24bit)
+std::unique_ptr<TBitmap> Numbered(int width, int height,
+                                  forms::TPixelFormat format = forms::pf24bit)
 {
     auto bitmap = std::make_unique<TBitmap>(width, height, format);
     const int step = bitmap->BitsPerPixel() / 8;
@@ -36,7 +37,7 @@ std::unique_ptr<TBitmap> Numbered(int width, int height, forms::TPixelFormat for
 // A layer that serves one row whose pixel i has blue byte i, and counts its reads.
 class TCountingLayer : public TColorLayer {
 public:
-    explicit TCountingLayer(int width) : pixels_(size_t(width) * 3) 
+    explicit TCountingLayer(int width) : pixels_(size_t(width) * 3)
     {
         for (int i = 0; i < width; ++i)
             pixels_[size_t(i) * 3] = uint8_t(i);
@@ -176,8 +177,8 @@ TEST(BitmapLayers, SixteenBitPixelsAreWidened)
     p = layer.Advance(1);
     EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{0, 0, 255}));
     p = layer.Advance(1);
-    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{255 / 31, 32 * 255 / 63,
-                                                                      16 * 255 / 31}));
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}),
+              (std::vector<int>{255 / 31, 32 * 255 / 63, 16 * 255 / 31}));
 }
 
 TEST(BitmapLayers, PaletteIndexesServeTheirEntries)

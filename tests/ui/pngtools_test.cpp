@@ -46,8 +46,8 @@ TEST(PngLayers, RgbWithoutTransparencyIsOpaque)
 TEST(PngLayers, RgbWithOneTransparentColour)
 {
     // tRNS on RGB: 16-bit samples of the colour (0, 0, 255).
-    auto picture = Decode(MakePng(3, 1, 8, 2, {255, 0, 0, 0, 0, 255, 0, 0, 255}, {},
-                                  {0, 0, 0, 0, 0, 255}));
+    auto picture =
+        Decode(MakePng(3, 1, 8, 2, {255, 0, 0, 0, 0, 255, 0, 0, 255}, {}, {0, 0, 0, 0, 0, 255}));
     ASSERT_EQ(picture->TransparencyMode(), forms::ptmBit);
     TBitmap bitmap;
     AssignPngToBitmap(bitmap, *picture);
