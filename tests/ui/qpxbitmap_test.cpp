@@ -355,3 +355,19 @@ TEST_F(QPXBitmap, ComposedPictureScreenshot)
     EXPECT_GT(GetRValue(faded), 80);
     EXPECT_LT(GetRValue(faded), GetRValue(centre));
 }
+
+TEST_F(QPXBitmap, DeviceFormatOnAShallowDisplayIsReadAsTwentyFourBits)
+{
+    WithoutSystemBlend();
+    SetDisplayBitsPerPixelOverride(16);
+    auto bitmap = std::make_unique<TQPXBitmap>();
+    bitmap->SetSize(2, 2); // device format
+    bitmap->Canvas().Brush().SetColor(forms::clWhite);
+    bitmap->Canvas().FillRect(forms::Rect(0, 0, 2, 2));
+    bitmap->SetOpacity(50);
+    TSurface surface(2, 2, forms::clBlack);
+    bitmap->DrawAt(surface.DC(), 0, 0);
+    SetDisplayBitsPerPixelOverride(std::nullopt);
+    EXPECT_EQ(bitmap->PixelFormat(), forms::pf24bit);
+    EXPECT_EQ(surface.At(1, 1), RGB(127, 127, 127));
+}
