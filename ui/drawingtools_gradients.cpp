@@ -15,16 +15,25 @@ namespace {
 
 std::optional<TGradientFillProc> gradientFillOverride;
 
-// Bound once per process; the library stays loaded until the process ends.
+// Bound once per process; the library is let go when the process shuts down.
+struct TGradientFillBinding {
+    void* volatile library = nullptr;
+    void* volatile proc = nullptr;
+    ~TGradientFillBinding()
+    {
+        if (library)
+            FreeLibrary(static_cast<HMODULE>(library));
+    }
+};
+
 TGradientFillProc GradientFillProc()
 {
     if (gradientFillOverride)
         return *gradientFillOverride;
-    static void* volatile library = nullptr;
-    static void* volatile proc = nullptr;
-    if (!LoadDllProcOnce("msimg32.dll", library, "GradientFill", proc))
+    static TGradientFillBinding binding;
+    if (!LoadDllProcOnce("msimg32.dll", binding.library, "GradientFill", binding.proc))
         return nullptr;
-    return reinterpret_cast<TGradientFillProc>(proc);
+    return reinterpret_cast<TGradientFillProc>(binding.proc);
 }
 
 void FillSolid(HDC dc, const TRect& rect, TColor color)

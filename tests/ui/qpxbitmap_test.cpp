@@ -161,7 +161,7 @@ TEST_F(QPXBitmap, AFailedSystemBlendIsReported)
     blendAnswer = FALSE;
     auto bitmap = Filled32(4, 4, forms::clWhite, 128);
     TSurface surface(4, 4);
-    EXPECT_THROW(bitmap->DrawAt(surface.DC(), 0, 0), rt::Exception);
+    EXPECT_THROW(bitmap->DrawAt(surface.DC(), 0, 0), rt::EOSError);
 }
 
 TEST_F(QPXBitmap, SoftwareComposition)
