@@ -4,7 +4,9 @@
 #include "forms/graphics_internal.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace forms {
 
@@ -46,6 +48,19 @@ void CheckPictureSize(int64_t width, int64_t height)
 HBITMAP BrushPatternHandle(TBitmap& bitmap)
 {
     return bitmap.Handle();
+}
+
+HPALETTE CreatePaletteOf(const PALETTEENTRY* entries, int count)
+{
+    count = std::clamp(count, 0, 256);
+    std::vector<BYTE> buffer(offsetof(LOGPALETTE, palPalEntry) + 256 * sizeof(PALETTEENTRY));
+    LOGPALETTE header{};
+    header.palVersion = 0x300;
+    header.palNumEntries = WORD(count);
+    std::memcpy(buffer.data(), &header, offsetof(LOGPALETTE, palPalEntry));
+    std::memcpy(buffer.data() + offsetof(LOGPALETTE, palPalEntry), entries,
+                size_t(count) * sizeof(PALETTEENTRY));
+    return CreatePalette(reinterpret_cast<const LOGPALETTE*>(buffer.data()));
 }
 
 // --- TBitmapCanvas -------------------------------------------------------------------------
@@ -241,19 +256,11 @@ HPALETTE TBitmap::Palette() const
     if (!palette_ && handle_ && DibBitsOf(pixelFormat_) <= 8) {
         const TDibInfo& info = *info_;
         const int count = DibColorCount(info.Header);
-        struct {
-            LOGPALETTE log;
-            PALETTEENTRY more[255];
-        } pal{};
-        pal.log.palVersion = 0x300;
-        pal.log.palNumEntries = static_cast<WORD>(count);
-        for (int i = 0; i < count; ++i) {
-            PALETTEENTRY& e = pal.log.palPalEntry[i];
-            e.peRed = info.Colors[i].rgbRed;
-            e.peGreen = info.Colors[i].rgbGreen;
-            e.peBlue = info.Colors[i].rgbBlue;
-        }
-        palette_.Reset(CreatePalette(&pal.log));
+        PALETTEENTRY entries[256]{};
+        for (int i = 0; i < count && i < 256; ++i)
+            entries[i] = PALETTEENTRY{info.Colors[i].rgbRed, info.Colors[i].rgbGreen,
+                                      info.Colors[i].rgbBlue, 0};
+        palette_.Reset(CreatePaletteOf(entries, count));
     }
     return palette_.Get();
 }

@@ -3,7 +3,9 @@
 
 #include "forms/bitmap.h"
 #include "forms/png_codec.h"
+#include "forms/graphics_internal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace forms {
@@ -86,16 +88,12 @@ uint8_t* TPNGObject::AlphaScanline(int row)
 HPALETTE TPNGObject::Palette() const
 {
     if (!paletteHandle_ && !palette_.empty()) {
-        struct {
-            LOGPALETTE log;
-            PALETTEENTRY more[255];
-        } pal{};
-        pal.log.palVersion = 0x300;
-        pal.log.palNumEntries = WORD(palette_.size());
-        for (size_t i = 0; i < palette_.size(); ++i)
-            pal.log.palPalEntry[i] =
+        PALETTEENTRY entries[256]{};
+        const int count = int(std::min<size_t>(palette_.size(), 256));
+        for (int i = 0; i < count; ++i)
+            entries[i] =
                 PALETTEENTRY{palette_[i].rgbRed, palette_[i].rgbGreen, palette_[i].rgbBlue, 0};
-        paletteHandle_.Reset(CreatePalette(&pal.log));
+        paletteHandle_.Reset(CreatePaletteOf(entries, count));
     }
     return paletteHandle_.Get();
 }

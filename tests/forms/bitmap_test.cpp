@@ -58,6 +58,18 @@ TEST(Bitmap, FormatChangesKeepThePixels)
     TBitmap b8(2, 2, pf8bit);
     PALETTEENTRY entries[256];
     EXPECT_EQ(GetPaletteEntries(b8.Palette(), 0, 256, entries), 256u);
+    // ... the same colours as the bitmap's own colour table, every entry.
+    RGBQUAD table[256];
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, b8.Handle());
+    ASSERT_EQ(GetDIBColorTable(dc, 0, 256, table), 256u);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(entries[i].peRed, table[i].rgbRed) << i;
+        EXPECT_EQ(entries[i].peGreen, table[i].rgbGreen) << i;
+        EXPECT_EQ(entries[i].peBlue, table[i].rgbBlue) << i;
+    }
 }
 
 TEST(Bitmap, ResizeKeepsTheStayingPartAndAssignCopiesDeeply)
