@@ -202,6 +202,11 @@ TEST_F(RegistryTest, StringReads)
     const wchar_t wide[] = L"Gr\u00fc\u00df \u20ac";
     RegSetValueExW(key, L"wide", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide), sizeof wide);
     RegSetValueExW(key, L"zero", 0, REG_SZ, nullptr, 0);
+    // Malformed data of an odd byte count, as another program can write them. (The registry adds
+    // a null character to data whose next character in memory is one: 0x7800 keeps it out.)
+    RegSetValueExW(key, L"odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"abc"), 5);
+    const wchar_t halfNull[] = {L'a', L'b', L'c', 0x7800, 0};
+    RegSetValueExW(key, L"oddnull", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(halfNull), 7);
     RegCloseKey(key);
 
     char windowsDir[MAX_PATH];
@@ -223,6 +228,8 @@ TEST_F(RegistryTest, StringReads)
     EXPECT_EQ(reg.ReadWideString("unterminated"), L"abc");
     EXPECT_EQ(reg.ReadWideString("wide"), L"Gr\u00fc\u00df \u20ac");
     EXPECT_EQ(reg.ReadWideString("zero"), L"");
+    EXPECT_EQ(reg.ReadWideString("odd"), L"abc");
+    EXPECT_EQ(reg.ReadWideString("oddnull"), L"abc");
 
     // An empty text is stored as one null character.
     reg.WriteString("empty", "");
@@ -273,7 +280,8 @@ TEST_F(RegistryTest, WritesAndRawData)
     TRegistryValueType type = rtUnknown;
     EXPECT_FALSE(reg.TryGetData("none", small, type, size));
     size = sizeof small;
-    EXPECT_THROW(reg.TryGetData("blob", small, type, size), EQPXRegistryWindowsError);
+    EXPECT_THROW(static_cast<void>(reg.TryGetData("blob", small, type, size)),
+                 EQPXRegistryWindowsError);
 
     EXPECT_TRUE(reg.DeleteValue("blob"));
     EXPECT_FALSE(reg.DeleteValue("blob"));
