@@ -238,13 +238,14 @@ const rt::Variant& TExpressionProgram::Fetch(const TOperand& operand,
     case okConstant:
         return constants_[operand.Index];
     case okVariable:
-        scratch = rt::Variant();
+        scratch.Clear();
         if (onVariable)
             onVariable(*operand.Name, scratch);
         return scratch;
-    case okNone:
-        scratch = rt::Variant();
-        return scratch;
+    case okNone: {
+        static const rt::Variant empty;
+        return empty;
+    }
     case okSlot:
         return slots[operand.Index];
     case okNoValue:
@@ -262,7 +263,7 @@ void TExpressionProgram::Run(std::vector<rt::Variant>& slots, rt::Variant& resul
         ~TClear()
         {
             for (rt::Variant& slot : slots)
-                slot = rt::Variant();
+                slot.Clear();
         }
     } clear{slots};
 
@@ -290,9 +291,9 @@ void TExpressionProgram::Run(std::vector<rt::Variant>& slots, rt::Variant& resul
         }
         // Intermediates go as soon as they are used.
         if (step.Left.Kind == okSlot && step.Left.Index != step.Target)
-            slots[step.Left.Index] = rt::Variant();
+            slots[step.Left.Index].Clear();
         if (step.Right.Kind == okSlot && step.Right.Index != step.Target)
-            slots[step.Right.Index] = rt::Variant();
+            slots[step.Right.Index].Clear();
     }
     if (failed_)
         throw EEvaluateExpressionError(error_);

@@ -75,13 +75,18 @@ int TExpressionEvaluatorsCache::Compare(std::string_view a, std::string_view b) 
 
 bool TExpressionEvaluatorsCache::Find(std::string_view text, size_t& index) const
 {
+    // Data files evaluate the same text many times in a row: the last record found comes first.
+    if (lastFound_ < records_.size() && records_[lastFound_]->Text == text) {
+        index = lastFound_;
+        return true;
+    }
     size_t low = 0;
     size_t high = records_.size();
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         const int order = Compare(records_[middle]->Text, text);
         if (order == 0) {
-            index = middle;
+            index = lastFound_ = middle;
             return true;
         }
         if (order < 0)
@@ -109,6 +114,7 @@ void TExpressionEvaluatorsCache::Evaluate(std::string_view text, const rt::Varia
         TokenizeExpression(text, created->Tokens);
         record = created.get();
         records_.insert(records_.begin() + static_cast<ptrdiff_t>(index), std::move(created));
+        lastFound_ = index;
     }
     if (record->HasResult) {
         result = record->Result;

@@ -98,4 +98,5 @@ private:
     // Sorted by text; records never move, so an evaluation holds on to its record while a
     // nested one adds others.
     std::vector<std::unique_ptr<TExpressionEvaluatorRecord>> records_;
+    mutable size_t lastFound_ = 0; // the index Find answered last
 };
