@@ -522,3 +522,36 @@ TEST(RegistryHelpers, RunKeyValuesAreTrimmedOnWriteAndDelete)
         EXPECT_NO_THROW(DeleteRunKeyValue(name, allUsers));
     }
 }
+
+// Registry errors name where they happened, besides their unchanged messages.
+TEST_F(RegistryTest, ErrorsCarryRootKeyPathAndValueName)
+{
+    Put("text", REG_SZ, "abc", 4);
+    TQPXRegistry reg(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+    reg.OpenKey(base_, false);
+    try {
+        reg.ReadInteger("missing");
+        ADD_FAILURE();
+    } catch (const EQPXRegistryWindowsError& e) {
+        EXPECT_EQ(e.Message(), "Registry Windows error (ErrorCode: 2)");
+        EXPECT_EQ(e.RootKey(), HKEY_CURRENT_USER);
+        EXPECT_EQ(e.KeyPath(), base_);
+        EXPECT_EQ(e.ValueName(), "missing");
+    }
+    try {
+        reg.ReadInteger("text");
+        ADD_FAILURE();
+    } catch (const EQPXRegistryTypeMismatch& e) {
+        EXPECT_EQ(e.Message(), "Registry value type mismatch (Actual type: rtString)");
+        EXPECT_EQ(e.KeyPath(), base_);
+        EXPECT_EQ(e.ValueName(), "text");
+    }
+    try {
+        reg.OpenKey("Absent\\Deeper", false);
+        ADD_FAILURE();
+    } catch (const EQPXRegistryWindowsError& e) {
+        EXPECT_EQ(e.ErrorCode(), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(e.KeyPath(), base_ + "\\Absent\\Deeper");
+        EXPECT_EQ(e.ValueName(), "");
+    }
+}
