@@ -310,6 +310,11 @@ TEST(TranslationBlock, RandomizedBlocksEndInATextOrTheBrandingError)
 {
     EXPECT_EQ(ApplyTranslationBlock("[TRANSLATION]\r\nab=x\r\nx=yz\r\n[/TRANSLATION]\r\nabab"),
               "yzyz");
+    std::string doubling = kTranslationBlockStart;
+    for (int i = 0; i < 30; ++i)
+        doubling += "a=aa\r\n";
+    EXPECT_THROW(ApplyTranslationBlock(doubling + "[/TRANSLATION]\r\na"),
+                 EBrandingTranslationError);
     const char* const pieces[] = {"a", "aa", "b", "=", "\r\n", "//", "[/TRANSLATION]\r\n", "ab"};
     std::mt19937 random(20261213);
     for (int round = 0; round < 2000; ++round) {

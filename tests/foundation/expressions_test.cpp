@@ -330,6 +330,25 @@ TEST(ExpressionEvaluator, AnyTextEndsInValueOrError)
             value = found->second;
     };
 
+    // Crafted: long chains over long values, many groups, an operator left without operand.
+    std::vector<std::string> crafted = {std::string(5000, '(') + "s" + std::string(4999, ')')};
+    std::string chain = "s";
+    for (int i = 0; i < 3000; ++i)
+        chain += i % 3 ? " + s" : " + (s + big)";
+    crafted.push_back(chain);
+    crafted.push_back(chain + " *");
+    crafted.push_back("NOT " + chain);
+    for (const std::string& text : crafted) {
+        try {
+            TTokenList tokens;
+            TokenizeExpression(text, tokens);
+            TExpressionEvaluator evaluator(tokens, onVariable);
+            Variant result;
+            evaluator.Evaluate(result);
+        } catch (const EEvaluateExpressionError&) {
+        }
+    }
+
     std::mt19937 random(20240611);
     std::uniform_int_distribution<size_t> pieceOf(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> lengthOf(0, 12);
