@@ -128,6 +128,7 @@ HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionCo
             rt::TFileStream file(rt::WideToAnsi(fileName), rt::fmOpenRead | rt::fmShareDenyNone);
             rt::TMemoryStream inflated;
             if (HasCompressionHeader(file)) {
+                file.SetPosition(0);
                 DecompressStream(file, inflated);
                 CopyStreamToTempFile(inflated, L".xml", temp.name);
             } else {
