@@ -114,6 +114,9 @@ ComPtr<IFileRepositoryVersion> TFileRepository::CurrentVersion()
                                                                                   : updated;
     else
         current_ = updated ? updated : shipped;
+    // The version passed over must let go of its lock, or it could not be purged.
+    updated.Reset();
+    shipped.Reset();
     if (current_)
         PurgeOlderVersions(VersionNumberOf(current_.Get()));
     return current_;

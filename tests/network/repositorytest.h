@@ -175,10 +175,10 @@ inline std::string DefinitionXml(int version, const std::vector<TTestFile>& file
 // Writes a complete version folder: the definition (signed) and every file that is not
 // optional.
 inline void WriteVersion(const std::string& folder, int version, const std::vector<TTestFile>& files,
-                         const std::string& definitionName = "repository.def")
+                         bool sign = true, const std::string& definitionName = "repository.def")
 {
-    WriteBytes(folder + definitionName,
-               TTestSigner::Shared().Sign(DefinitionXml(version, files)));
+    const std::string xml = DefinitionXml(version, files);
+    WriteBytes(folder + definitionName, sign ? TTestSigner::Shared().Sign(xml) : xml);
     for (const TTestFile& f : files)
         if (!f.optional)
             WriteBytes(folder + f.name, f.content);
