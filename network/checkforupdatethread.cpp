@@ -117,6 +117,9 @@ void TCheckForUpdateThread::Execute()
         RunCheck();
     } catch (...) {
     }
+    // The thread object outlives the check; the version it was built from must not stay locked
+    // by it, or it could never be purged.
+    settings_.currentVersion.Reset();
     if (SUCCEEDED(com))
         CoUninitialize();
     if (settings_.notifyWindow != nullptr)
