@@ -82,7 +82,8 @@ bool CompareDefinitions(IFileRepositoryDefinition* newDefinition,
         files->GetItem(i, file.GetAddressOf());
         std::wstring name = repodef::NameOf(file.Get());
         ComPtr<IFileRepositoryDefinitionFileDefinition> current;
-        if (currentFiles && currentFiles->FindByName(name.c_str(), current.GetAddressOf()) == S_OK &&
+        if (currentFiles &&
+            currentFiles->FindByName(name.c_str(), current.GetAddressOf()) == S_OK &&
             repodef::FileVersionOf(current.Get()) == repodef::FileVersionOf(file.Get()))
             unchanged.push_back(name);
         else
@@ -91,8 +92,7 @@ bool CompareDefinitions(IFileRepositoryDefinition* newDefinition,
     return true;
 }
 
-TCheckForUpdateThread::TCheckForUpdateThread(bool verify, std::string publicKey,
-                                             TSettings settings)
+TCheckForUpdateThread::TCheckForUpdateThread(bool verify, std::string publicKey, TSettings settings)
     : rt::TThread(true), verify_(verify), publicKey_(std::move(publicKey)),
       settings_(std::move(settings))
 {

@@ -18,9 +18,9 @@ class TCheckForUpdateThread : public rt::TThread {
 public:
     struct TSettings {
         rt::ComPtr<IFileRepositoryVersion> currentVersion; // none without a version yet
-        std::wstring stagingFolder;                         // with a trailing backslash
-        std::wstring updateBaseFolder;                      // with a trailing backslash
-        std::wstring definitionURL;                         // resolved
+        std::wstring stagingFolder;                        // with a trailing backslash
+        std::wstring updateBaseFolder;                     // with a trailing backslash
+        std::wstring definitionURL;                        // resolved
         std::wstring definitionFileName;
         std::wstring registryKey;
         HWND notifyWindow = nullptr;

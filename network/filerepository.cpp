@@ -110,8 +110,8 @@ ComPtr<IFileRepositoryVersion> TFileRepository::CurrentVersion()
     if (!baseFolder_.empty())
         shipped = FindNewestVersion(baseFolder_, true);
     if (updated && shipped)
-        current_ = VersionNumberOf(shipped.Get()) > VersionNumberOf(updated.Get()) ? shipped
-                                                                                  : updated;
+        current_ =
+            VersionNumberOf(shipped.Get()) > VersionNumberOf(updated.Get()) ? shipped : updated;
     else
         current_ = updated ? updated : shipped;
     // The version passed over must let go of its lock, or it could not be purged.

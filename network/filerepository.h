@@ -23,8 +23,7 @@ public:
 
 private:
     rt::ComPtr<IFileRepositoryVersion> CurrentVersion();
-    rt::ComPtr<IFileRepositoryVersion> FindNewestVersion(const std::wstring& folder,
-                                                         bool unlocked);
+    rt::ComPtr<IFileRepositoryVersion> FindNewestVersion(const std::wstring& folder, bool unlocked);
     void PurgeOlderVersions(LONG currentNumber);
 
     bool initialized_ = false;

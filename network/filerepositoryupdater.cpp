@@ -130,7 +130,8 @@ bool TFileRepositoryUpdater::TakeMutex()
     if (mutexHeld_)
         return false;
     if (!mutex_) {
-        mutex_.Reset(CreateMutexW(nullptr, FALSE, mutexName_.empty() ? nullptr : mutexName_.c_str()));
+        mutex_.Reset(
+            CreateMutexW(nullptr, FALSE, mutexName_.empty() ? nullptr : mutexName_.c_str()));
         if (!mutex_)
             return false;
     }
@@ -172,8 +173,8 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryUpdater::StartUpdate()
         // The definition is read here, so the check thread finds it loaded.
         settings.definitionURL = ResolveDefinitionURL(settings.currentVersion.Get());
         settings.definitionFileName = definitionFileName_;
-        settings.stagingFolder = rt::AnsiToWide(
-            GetUniqueFolderName(rt::WideToAnsi(updateBaseFolder_ + L"Temp")));
+        settings.stagingFolder =
+            rt::AnsiToWide(GetUniqueFolderName(rt::WideToAnsi(updateBaseFolder_ + L"Temp")));
         settings.updateBaseFolder = updateBaseFolder_;
         settings.registryKey = registryKey_;
         settings.notifyWindow = window_;

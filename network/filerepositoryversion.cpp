@@ -114,8 +114,8 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::Initialize(LPCWSTR folder,
     return TakeLock(false) ? S_OK : E_FAIL;
 }
 
-HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::GetDefinition(
-    IFileRepositoryDefinition** definition)
+HRESULT STDMETHODCALLTYPE
+TFileRepositoryVersion::GetDefinition(IFileRepositoryDefinition** definition)
 {
     if (definition == nullptr)
         return E_POINTER;
@@ -130,7 +130,8 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::GetFilePath(LPCWSTR fileName, 
     *path = nullptr;
     try {
         ComPtr<IFileRepositoryDefinitionFileDefinition> entry;
-        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files = repodef::FilesOf(Definition().Get());
+        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
+            repodef::FilesOf(Definition().Get());
         if (!files || files->FindByName(fileName, entry.GetAddressOf()) != S_OK)
             return E_FAIL;
         std::wstring full = folder_ + repodef::NameOf(entry.Get());
@@ -150,14 +151,15 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::OpenFile(LPCWSTR fileName, ISt
     *stream = nullptr;
     try {
         ComPtr<IFileRepositoryDefinitionFileDefinition> entry;
-        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files = repodef::FilesOf(Definition().Get());
+        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
+            repodef::FilesOf(Definition().Get());
         if (!files || files->FindByName(fileName, entry.GetAddressOf()) != S_OK)
             return E_FAIL;
         std::wstring path = folder_ + repodef::NameOf(entry.Get());
         if (!FileExistsW(path))
             return E_FAIL;
-        auto file = std::make_unique<TQPXFileStream>(path, fsamRead, fssShareRead,
-                                                     fsdOpenExisting, -1, 0);
+        auto file =
+            std::make_unique<TQPXFileStream>(path, fsamRead, fssShareRead, fsdOpenExisting, -1, 0);
         if (verify_) {
             // The digest covers the file as stored, compressed or not.
             BYTE expected[16];
@@ -198,7 +200,8 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::CheckIntegrity()
         ComPtr<IFileRepositoryDefinition> definition = Definition();
         if (!definition)
             return E_FAIL;
-        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files = repodef::FilesOf(definition.Get());
+        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
+            repodef::FilesOf(definition.Get());
         LONG count = files ? files->GetCount() : 0;
         for (LONG i = 0; i < count; ++i) {
             ComPtr<IFileRepositoryDefinitionFileDefinition> file;
@@ -240,7 +243,8 @@ HRESULT TFileRepositoryVersion::DeleteVersion(bool onReboot)
             return E_FAIL;
         bool ok = true;
         std::set<std::wstring> folders;
-        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files = repodef::FilesOf(definition.Get());
+        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
+            repodef::FilesOf(definition.Get());
         LONG count = files ? files->GetCount() : 0;
         for (LONG i = 0; i < count; ++i) {
             ComPtr<IFileRepositoryDefinitionFileDefinition> file;
@@ -274,9 +278,15 @@ HRESULT TFileRepositoryVersion::DeleteVersion(bool onReboot)
     }
 }
 
-HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::Delete() { return DeleteVersion(false); }
+HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::Delete()
+{
+    return DeleteVersion(false);
+}
 
-HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::DeleteOnReboot() { return DeleteVersion(true); }
+HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::DeleteOnReboot()
+{
+    return DeleteVersion(true);
+}
 
 HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::SetUnlocked(BOOL unlocked)
 {
@@ -284,7 +294,10 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::SetUnlocked(BOOL unlocked)
     return S_OK;
 }
 
-BOOL STDMETHODCALLTYPE TFileRepositoryVersion::IsUnlocked() { return unlocked_; }
+BOOL STDMETHODCALLTYPE TFileRepositoryVersion::IsUnlocked()
+{
+    return unlocked_;
+}
 
 HRESULT CopyFileFromVersion(const std::wstring& fileName, IFileRepositoryVersion* version,
                             const std::wstring& targetFolder)

@@ -21,19 +21,15 @@ HRESULT STDMETHODCALLTYPE TLiveContentEngine::OpenFile(LPCWSTR fileName, IStream
     }
 }
 
-HRESULT STDMETHODCALLTYPE TLiveContentEngine::Initialize(LPCWSTR baseFolder,
-                                                         LPCWSTR updateBaseFolder,
-                                                         LPCWSTR definitionURL,
-                                                         LPCWSTR definitionFileName,
-                                                         LPCWSTR mutexName, LONG updateDelayHours,
-                                                         LPCWSTR registryKey)
+HRESULT STDMETHODCALLTYPE TLiveContentEngine::Initialize(
+    LPCWSTR baseFolder, LPCWSTR updateBaseFolder, LPCWSTR definitionURL, LPCWSTR definitionFileName,
+    LPCWSTR mutexName, LONG updateDelayHours, LPCWSTR registryKey)
 {
     if (FAILED(repository_->Initialize(baseFolder, updateBaseFolder, definitionURL,
                                        definitionFileName)))
         return E_FAIL;
     if (FAILED(updater_->Initialize(updateBaseFolder, definitionURL, definitionFileName,
-                                    repository_.Get(), mutexName, updateDelayHours,
-                                    registryKey)))
+                                    repository_.Get(), mutexName, updateDelayHours, registryKey)))
         return E_FAIL;
     initialized_ = true;
     return S_OK;
@@ -56,7 +52,10 @@ HRESULT STDMETHODCALLTYPE TLiveContentEngine::CheckIntegrity()
     }
 }
 
-HRESULT STDMETHODCALLTYPE TLiveContentEngine::StartUpdate() { return updater_->StartUpdate(); }
+HRESULT STDMETHODCALLTYPE TLiveContentEngine::StartUpdate()
+{
+    return updater_->StartUpdate();
+}
 
 HRESULT STDMETHODCALLTYPE TLiveContentEngine::ReloadCurrentVersion()
 {
@@ -97,4 +96,7 @@ HRESULT STDMETHODCALLTYPE TLiveContentEngine::ForceUpdate()
     return updater_->StartUpdate();
 }
 
-HRESULT STDMETHODCALLTYPE TLiveContentEngine::WaitForUpdate() { return updater_->WaitForUpdate(); }
+HRESULT STDMETHODCALLTYPE TLiveContentEngine::WaitForUpdate()
+{
+    return updater_->WaitForUpdate();
+}

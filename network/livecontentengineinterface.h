@@ -38,9 +38,9 @@ RT_INTERFACE(ILiveContentEngine, IUnknown, "0F6B7958-22DE-4A71-85C9-98F423F008CE
 {
     virtual HRESULT STDMETHODCALLTYPE OpenFile(LPCWSTR fileName, IStream * *stream) = 0;
     virtual HRESULT STDMETHODCALLTYPE Initialize(LPCWSTR baseFolder, LPCWSTR updateBaseFolder,
-                                                 LPCWSTR definitionURL,
-                                                 LPCWSTR definitionFileName, LPCWSTR mutexName,
-                                                 LONG updateDelayHours, LPCWSTR registryKey) = 0;
+                                                 LPCWSTR definitionURL, LPCWSTR definitionFileName,
+                                                 LPCWSTR mutexName, LONG updateDelayHours,
+                                                 LPCWSTR registryKey) = 0;
     virtual HRESULT STDMETHODCALLTYPE Uninitialize() = 0;
     virtual HRESULT STDMETHODCALLTYPE CheckIntegrity() = 0;
     virtual HRESULT STDMETHODCALLTYPE StartUpdate() = 0;

@@ -59,8 +59,8 @@ bool TQPXCryptoManager::Verify(rt::TStream& data, rt::TStream& signature, rt::TS
         if (CryptCreateHash(provider_, CALG_SHA1, 0, 0, &hash)) {
             if (CryptHashData(hash, dataBytes.data(), static_cast<DWORD>(dataBytes.size()), 0))
                 valid = CryptVerifySignatureW(hash, signatureBytes.data(),
-                                              static_cast<DWORD>(signatureBytes.size()),
-                                              publicKey, nullptr, 0) != FALSE;
+                                              static_cast<DWORD>(signatureBytes.size()), publicKey,
+                                              nullptr, 0) != FALSE;
             CryptDestroyHash(hash);
         }
         CryptDestroyKey(publicKey);

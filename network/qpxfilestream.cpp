@@ -40,7 +40,10 @@ DWORD SystemDisposition(int index)
     return index >= 0 && index <= 4 ? static_cast<DWORD>(index + 1) : 0;
 }
 
-std::string LastErrorText() { return rt::SysErrorMessage(GetLastError()); }
+std::string LastErrorText()
+{
+    return rt::SysErrorMessage(GetLastError());
+}
 
 } // namespace
 
@@ -49,7 +52,7 @@ TQPXFileStream::TQPXFileStream(const std::wstring& fileName, int accessMode, uin
     : accessMode_(accessMode), shareSet_(shareSet), granularity_(GetAllocationGranularity())
 {
     sizeIncrement_ = sizeIncrement == -1 ? granularity_ : std::max<int64_t>(sizeIncrement, 0);
-    DWORD access = accessMode == fsamRead            ? GENERIC_READ
+    DWORD access = accessMode == fsamRead        ? GENERIC_READ
                    : accessMode == fsamReadWrite ? GENERIC_READ | GENERIC_WRITE
                                                  : 0;
     file_.Reset(CreateFileW(fileName.c_str(), access, SystemShareMode(shareSet), nullptr,
@@ -94,16 +97,15 @@ uint8_t* TQPXFileStream::MapView(int64_t count, int64_t offset)
         UnmapView();
         if (!mapping_) {
             bool readOnly = accessMode_ == fsamRead;
-            mapping_.Reset(CreateFileMappingW(file_.Get(), nullptr,
-                                              readOnly ? PAGE_READONLY : PAGE_READWRITE, 0, 0,
-                                              nullptr));
+            mapping_.Reset(CreateFileMappingW(
+                file_.Get(), nullptr, readOnly ? PAGE_READONLY : PAGE_READWRITE, 0, 0, nullptr));
             if (!mapping_)
                 throw EQPXFileStreamMappingError(LastErrorText());
         }
         DWORD access = accessMode_ == fsamRead ? FILE_MAP_READ : FILE_MAP_ALL_ACCESS;
-        void* view = MapViewOfFile(mapping_.Get(), access, static_cast<DWORD>(start >> 32),
-                                   static_cast<DWORD>(start & 0xFFFFFFFF),
-                                   static_cast<SIZE_T>(end - start));
+        void* view =
+            MapViewOfFile(mapping_.Get(), access, static_cast<DWORD>(start >> 32),
+                          static_cast<DWORD>(start & 0xFFFFFFFF), static_cast<SIZE_T>(end - start));
         if (view == nullptr) {
             DWORD code = GetLastError();
             if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY)

@@ -50,8 +50,8 @@ class TQPXFileStream : public rt::TStream {
 public:
     // sizeIncrement -1 means the allocation granularity; 0 and other negative values keep the
     // file at its exact size.
-    TQPXFileStream(const std::wstring& fileName, int accessMode, uint32_t shareSet,
-                   int disposition, int64_t sizeIncrement = -1, uint32_t flagSet = 0);
+    TQPXFileStream(const std::wstring& fileName, int accessMode, uint32_t shareSet, int disposition,
+                   int64_t sizeIncrement = -1, uint32_t flagSet = 0);
     // Flushes and closes; errors are swallowed here.
     ~TQPXFileStream() override;
     TQPXFileStream(const TQPXFileStream&) = delete;

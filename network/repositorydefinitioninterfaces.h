@@ -12,11 +12,11 @@
 RT_INTERFACE(IDefinitionContext, IUnknown, "B1FBB562-DA7F-4D2F-9135-F03AA0F17F9E")
 {
     virtual LONG STDMETHODCALLTYPE GetMessageCount() = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetMessage(LONG index, BSTR* text) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMessage(LONG index, BSTR * text) = 0;
     virtual LONG STDMETHODCALLTYPE GetElementCount() = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetElement(LONG index, BSTR* name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetElement(LONG index, BSTR * name) = 0;
     // The element names joined with "~", first pushed first.
-    virtual HRESULT STDMETHODCALLTYPE GetElementPath(BSTR* text) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetElementPath(BSTR * text) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddMessage(LPCWSTR text) = 0;
     virtual HRESULT STDMETHODCALLTYPE ClearMessages() = 0;
     virtual HRESULT STDMETHODCALLTYPE PushElement(LPCWSTR name) = 0;
@@ -24,8 +24,7 @@ RT_INTERFACE(IDefinitionContext, IUnknown, "B1FBB562-DA7F-4D2F-9135-F03AA0F17F9E
     virtual HRESULT STDMETHODCALLTYPE PopElement() = 0;
 };
 
-RT_INTERFACE(IFileRepositoryDefinitionBaseObject, IUnknown,
-             "2F14CDF2-E699-4539-A2CA-CC8127035CD7")
+RT_INTERFACE(IFileRepositoryDefinitionBaseObject, IUnknown, "2F14CDF2-E699-4539-A2CA-CC8127035CD7")
 {
     virtual BOOL STDMETHODCALLTYPE Load(IXMLDOMNode * node, IDefinitionContext * context) = 0;
 };
@@ -81,8 +80,8 @@ RT_INTERFACE(IFileRepositoryDefinitionFilesDefinitions, IUnknown,
     virtual HRESULT STDMETHODCALLTYPE GetItem(LONG index,
                                               IFileRepositoryDefinitionFileDefinition * *file) = 0;
     // The first file of that name, without regard to case; S_FALSE and null when none.
-    virtual HRESULT STDMETHODCALLTYPE FindByName(LPCWSTR name,
-                                                 IFileRepositoryDefinitionFileDefinition * *file) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindByName(
+        LPCWSTR name, IFileRepositoryDefinitionFileDefinition * *file) = 0;
     virtual LONG STDMETHODCALLTYPE GetCount() = 0;
     virtual LONG STDMETHODCALLTYPE Add(IFileRepositoryDefinitionFileDefinition * file) = 0;
     virtual HRESULT STDMETHODCALLTYPE Clear() = 0;
@@ -110,5 +109,6 @@ LONG FileVersionOf(IFileRepositoryDefinitionFileDefinition* file);
 bool IsOptionalFile(IFileRepositoryDefinitionFileDefinition* file);
 // The file's digest; false when it lists none.
 bool MD5Of(IFileRepositoryDefinitionFileDefinition* file, BYTE (&digest)[16]);
-rt::ComPtr<IFileRepositoryDefinitionFilesDefinitions> FilesOf(IFileRepositoryDefinition* definition);
+rt::ComPtr<IFileRepositoryDefinitionFilesDefinitions>
+FilesOf(IFileRepositoryDefinition* definition);
 } // namespace repodef

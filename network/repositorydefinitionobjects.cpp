@@ -54,7 +54,10 @@ std::vector<ComPtr<IXMLDOMNode>> ChildNodes(IXMLDOMNode* node)
     return children;
 }
 
-bool SameName(const std::wstring& a, const wchar_t* b) { return _wcsicmp(a.c_str(), b) == 0; }
+bool SameName(const std::wstring& a, const wchar_t* b)
+{
+    return _wcsicmp(a.c_str(), b) == 0;
+}
 
 void AddError(IDefinitionContext* context, const std::wstring& text)
 {
@@ -193,8 +196,7 @@ public:
         for (int i = 0; i < 16; ++i) {
             int high = HexValue(hex[2 * i]), low = HexValue(hex[2 * i + 1]);
             if (high < 0 || low < 0)
-                throw EFileRepositoryDefinitionError(
-                    "The MD5 digest is not 32 hexadecimal digits");
+                throw EFileRepositoryDefinitionError("The MD5 digest is not 32 hexadecimal digits");
             digest_[i] = static_cast<BYTE>(high * 16 + low);
         }
         return TRUE;
@@ -376,7 +378,8 @@ private:
 class TFileRepositoryDefinition
     : public TFileRepositoryDefinitionBaseObject<IFileRepositoryDefinition> {
 public:
-    TFileRepositoryDefinition() : files_(rt::MakeComObject<TFileRepositoryDefinitionFilesDefinitions>())
+    TFileRepositoryDefinition()
+        : files_(rt::MakeComObject<TFileRepositoryDefinitionFilesDefinitions>())
     {
     }
 

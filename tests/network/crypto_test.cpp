@@ -15,8 +15,8 @@ std::string CryptoApiMD5(const std::string& data)
     CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT);
     HCRYPTHASH hash = 0;
     CryptCreateHash(provider, CALG_MD5, 0, 0, &hash);
-    CryptHashData(hash, reinterpret_cast<const BYTE*>(data.data()),
-                  static_cast<DWORD>(data.size()), 0);
+    CryptHashData(hash, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()),
+                  0);
     BYTE digest[16];
     DWORD size = 16;
     CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0);
@@ -37,8 +37,7 @@ TEST(MD5Digest, AgreesWithTheSystemsDigest)
         std::string data(length, '\0');
         for (char& c : data)
             c = static_cast<char>(random());
-        EXPECT_EQ(MD5ToHex(MD5OfBuffer(data.data(), data.size())), CryptoApiMD5(data))
-            << length;
+        EXPECT_EQ(MD5ToHex(MD5OfBuffer(data.data(), data.size())), CryptoApiMD5(data)) << length;
         rt::TStringStream stream(data);
         EXPECT_EQ(MD5ToHex(MD5OfStream(stream)), CryptoApiMD5(data)) << length;
     }
@@ -94,7 +93,9 @@ TEST(SignedFile, TamperedByteOrOtherKeyFails)
 TEST(SignedFile, SignatureLengthPastTheEndIsAStreamError)
 {
     TTestFolder folder;
-    WriteBytes(folder.Path() + "short.def", std::string("\xff\x00\x00\x00" "abc", 7));
+    WriteBytes(folder.Path() + "short.def", std::string("\xff\x00\x00\x00"
+                                                        "abc",
+                                                        7));
     std::wstring name = folder.WPath() + L"short.def";
     rt::TStringStream key(TTestSigner::Shared().PublicKey());
     EXPECT_THROW(VerifySignedFile(name, key), rt::EStreamError);
@@ -115,7 +116,8 @@ TEST(CryptoManager, EachManagerHasItsOwnContainerAndLeavesNone)
     EXPECT_NE(first, second);
     for (const std::wstring& name : {first, second}) {
         HCRYPTPROV provider = 0;
-        EXPECT_FALSE(CryptAcquireContextW(&provider, name.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL, 0));
+        EXPECT_FALSE(
+            CryptAcquireContextW(&provider, name.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL, 0));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(NTE_BAD_KEYSET));
     }
 }

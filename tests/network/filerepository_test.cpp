@@ -125,11 +125,10 @@ TEST_F(RepositoryTest, OpensListedFilesOnly)
         HRESULT result;
         std::string content;
     };
-    for (const Case& c : {Case{L"CONFIG.XML", S_OK, "<config/>"},
-                          Case{L"pics\\deep\\logo.png", S_OK, "PNGDATA"},
-                          Case{L"packed.txt", S_OK, "inflated text"},
-                          Case{L"unlisted.txt", E_FAIL, ""}, Case{L"extra.txt", E_FAIL, ""},
-                          Case{L"..\\..\\repository.def", E_FAIL, ""}}) {
+    for (const Case& c :
+         {Case{L"CONFIG.XML", S_OK, "<config/>"}, Case{L"pics\\deep\\logo.png", S_OK, "PNGDATA"},
+          Case{L"packed.txt", S_OK, "inflated text"}, Case{L"unlisted.txt", E_FAIL, ""},
+          Case{L"extra.txt", E_FAIL, ""}, Case{L"..\\..\\repository.def", E_FAIL, ""}}) {
         SCOPED_TRACE(rt::WideToAnsi(c.name));
         ComPtr<IStream> stream;
         EXPECT_EQ(repository->OpenFile(c.name, stream.GetAddressOf()), c.result);
@@ -199,7 +198,8 @@ TEST_F(RepositoryTest, NewerVersionIsServedAfterReloadAndTheOldOnePurged)
     WriteVersion(staging, 2, kFiles);
     const std::string key = TTestSigner::Shared().PublicKey();
     {
-        ComPtr<IFileRepositoryVersion> staged = rt::MakeComObject<TFileRepositoryVersion>(true, key);
+        ComPtr<IFileRepositoryVersion> staged =
+            rt::MakeComObject<TFileRepositoryVersion>(true, key);
         ASSERT_EQ(staged->Initialize(W(staging).c_str(), L"repository.def"), S_OK);
         EXPECT_EQ(staged->CheckIntegrity(), S_OK);
         EXPECT_EQ(staged->MoveTo(W(Update() + "1").c_str()), E_FAIL); // taken

@@ -81,9 +81,8 @@ protected:
     ComPtr<TLiveContentEngine> NewEngine(LONG delay = 0, const std::string& key = {})
     {
         auto made = rt::MakeComObject<TLiveContentEngine>(true, TTestSigner::Shared().PublicKey());
-        made->Initialize(L"", W(Update()).c_str(), W(server.Url("/def")).c_str(),
-                         L"repository.def", mutexName.c_str(), delay,
-                         W(key.empty() ? registryKey : key).c_str());
+        made->Initialize(L"", W(Update()).c_str(), W(server.Url("/def")).c_str(), L"repository.def",
+                         mutexName.c_str(), delay, W(key.empty() ? registryKey : key).c_str());
         return made;
     }
 
@@ -240,8 +239,7 @@ TEST_F(EngineTest, ChecksThatInstallNothing)
         bool movesLastUpdate;
     };
     const Case cases[] = {
-        {"same version", signer.Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))),
-         true},
+        {"same version", signer.Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))), true},
         {"file fails its digest", signer.Sign(DefinitionXml(2, broken)), false},
         {"file not found", signer.Sign(DefinitionXml(2, notFound)), false},
         {"file from a local address", signer.Sign(DefinitionXml(2, localFile)), false},
@@ -271,16 +269,16 @@ TEST_F(EngineTest, DefinitionMayMoveTheAddressToTheWebOnly)
     ServeFile("/files/b", "beta");
     ServeFile("/moved", signer.Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))));
     // Version 1 names a local address: ignored, the next check asks the configured one.
-    std::string local = DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"),
-                                      "file:///C:/somewhere/%filename%");
+    std::string local =
+        DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"), "file:///C:/somewhere/%filename%");
     Publish(signer.Sign(local));
     ASSERT_EQ(RunCheck(), "updated");
     server.ClearRequests();
     EXPECT_EQ(RunCheck(), "not updated");
     EXPECT_EQ(Requests("/def"), 1);
 
-    Publish(signer.Sign(
-        DefinitionXml(2, Files(server, 1, "alpha", 1, "beta"), server.Url("/moved"))));
+    Publish(
+        signer.Sign(DefinitionXml(2, Files(server, 1, "alpha", 1, "beta"), server.Url("/moved"))));
     ASSERT_EQ(RunCheck(), "updated");
     ASSERT_EQ(engine->ReloadCurrentVersion(), S_OK);
     server.ClearRequests();

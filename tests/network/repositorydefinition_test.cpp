@@ -163,8 +163,8 @@ TEST_F(DefinitionTest, ErrorsAndTheirMessages)
         {"unknown in file", head + file(name + "<Size>3</Size>") + tail, E_FAIL,
          L"Error: Unknown xml element \"Size\" within xml structure "
          L"\"FileRepositoryDefinition~File\"."},
-        {"MD5 not hexadecimal", head + file(name + url + version + "<MD5>bm90IGhleA==</MD5>") + tail,
-         E_FAIL, L""},
+        {"MD5 not hexadecimal",
+         head + file(name + url + version + "<MD5>bm90IGhleA==</MD5>") + tail, E_FAIL, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,8 +182,9 @@ TEST_F(DefinitionTest, ErrorsAndTheirMessages)
 
 TEST_F(DefinitionTest, FileNamesStayInsideTheVersionFolder)
 {
-    for (const char* bad : {"..\\evil.txt", "a\\..\\..\\b.txt", "C:\\windows\\x.dll", "\\root.txt",
-                            "\\\\server\\share\\x", "a\\\\b", "x.txt:stream", "dots...", "a/../b"}) {
+    for (const char* bad :
+         {"..\\evil.txt", "a\\..\\..\\b.txt", "C:\\windows\\x.dll", "\\root.txt",
+          "\\\\server\\share\\x", "a\\\\b", "x.txt:stream", "dots...", "a/../b"}) {
         SCOPED_TRACE(bad);
         TLoadResult r = LoadBytes("<FileRepositoryDefinition><Version>1</Version><File><Name>" +
                                   std::string(bad) +
@@ -250,9 +251,18 @@ TEST_F(DefinitionTest, RandomizedInputsEndInADefinitionOrAnError)
     const std::string xml = DefinitionXml(5, kFiles, "http://example.test/def");
     const auto& signer = TTestSigner::Shared();
     const std::string seeds[] = {xml, Compress(xml), signer.Sign(xml), Compress(signer.Sign(xml))};
-    const char* fragments[] = {"<File>", "</File>", "<Name>", "..\\", "C:\\", "<!--", "-->",
-                               "<MD5>", "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///c:/\">]>", "&e;",
-                               "\xff\xff\xff\x7f", "<Optional/>"};
+    const char* fragments[] = {"<File>",
+                               "</File>",
+                               "<Name>",
+                               "..\\",
+                               "C:\\",
+                               "<!--",
+                               "-->",
+                               "<MD5>",
+                               "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///c:/\">]>",
+                               "&e;",
+                               "\xff\xff\xff\x7f",
+                               "<Optional/>"};
     std::mt19937 random(2024);
     const size_t before = CountTempCopies();
     int loaded = 0;

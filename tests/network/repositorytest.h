@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
-inline std::wstring W(const std::string& text) { return rt::AnsiToWide(text); }
+inline std::wstring W(const std::string& text)
+{
+    return rt::AnsiToWide(text);
+}
 
 // A new empty folder below the temporary folder, removed with everything in it afterwards.
 class TTestFolder {
@@ -174,8 +177,9 @@ inline std::string DefinitionXml(int version, const std::vector<TTestFile>& file
 
 // Writes a complete version folder: the definition (signed) and every file that is not
 // optional.
-inline void WriteVersion(const std::string& folder, int version, const std::vector<TTestFile>& files,
-                         bool sign = true, const std::string& definitionName = "repository.def")
+inline void WriteVersion(const std::string& folder, int version,
+                         const std::vector<TTestFile>& files, bool sign = true,
+                         const std::string& definitionName = "repository.def")
 {
     const std::string xml = DefinitionXml(version, files);
     WriteBytes(folder + definitionName, sign ? TTestSigner::Shared().Sign(xml) : xml);
