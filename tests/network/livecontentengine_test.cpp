@@ -348,6 +348,27 @@ TEST_F(EngineTest, OneCheckAtATime)
     EXPECT_EQ(recorder->events.size(), 1u);
 }
 
+TEST_F(EngineTest, UninitializeStopsARunningCheck)
+{
+    Serve("/stalled", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+        if (c.Pause(20000))
+            c.Respond(200, "late");
+    });
+    engine->Uninitialize();
+    engine = rt::MakeComObject<TLiveContentEngine>(true, TTestSigner::Shared().PublicKey());
+    engine->Initialize(L"", W(Update()).c_str(), W(server.Url("/stalled")).c_str(),
+                       L"repository.def", mutexName.c_str(), 0, W(registryKey).c_str());
+    engine->AddListener(recorder.Get());
+    EXPECT_EQ(engine->StartUpdate(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Requests("/stalled") == 1; }));
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(engine->Uninitialize(), S_OK);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_TRUE(PumpUntil([&] { return !recorder->events.empty(); }));
+    EXPECT_EQ(recorder->events.back(), "not updated");
+    EXPECT_FALSE(Exists(Update() + "Temp\\repository.def"));
+}
+
 // Run in a child process by the next test: holds the named mutex until told to let go.
 TEST(MutexHolder, Hold)
 {
