@@ -87,7 +87,7 @@ void TEscapeStringURLToIso::EscapeChar(const uint8_t* input, int32_t remaining, 
 
 // ---- bytes ------------------------------------------------------------------------------------
 
-uint32_t RotateLeft8(uint32_t value, uint32_t count)
+uint32_t RotateLowByteLeft(uint32_t value, uint32_t count)
 {
     const uint32_t shift = count % 8;
     const uint32_t low = value & 0xFF;
@@ -95,9 +95,9 @@ uint32_t RotateLeft8(uint32_t value, uint32_t count)
     return (value & ~0xFFu) | rotated;
 }
 
-uint32_t RotateRight8(uint32_t value, uint32_t count)
+uint32_t RotateLowByteRight(uint32_t value, uint32_t count)
 {
-    return RotateLeft8(value, 8 - count % 8);
+    return RotateLowByteLeft(value, 8 - count % 8);
 }
 
 // ---- per-thread lists -------------------------------------------------------------------------

@@ -34,9 +34,10 @@ protected:
                     int32_t& outputLength, const uint8_t*& output) override;
 };
 
-// The low byte rotated by count modulo 8; the higher bits are kept.
-uint32_t RotateLeft8(uint32_t value, uint32_t count);
-uint32_t RotateRight8(uint32_t value, uint32_t count);
+// The low byte rotated by count modulo 8; the higher bits are kept. (The platform headers take
+// the names RotateLeft8 and RotateRight8 for macros of their own.)
+uint32_t RotateLowByteLeft(uint32_t value, uint32_t count);
+uint32_t RotateLowByteRight(uint32_t value, uint32_t count);
 
 // One object list per thread; each thread sees only its own. Safe from any thread.
 class TQPXThreadObjectList {
