@@ -62,8 +62,19 @@ struct IToolbarDebugger : public IDispatch {
 
 class TDebugger final : public IToolbarDebugger {
 public:
-    TDebugger() : epoch_(Env(L"TRACEDBG_EPOCH")) { ++g_objects; }
-    ~TDebugger() { --g_objects; }
+    // Like most in-process servers marked "Both", it aggregates the free-threaded marshaler:
+    // every apartment of the process may call it directly.
+    TDebugger() : epoch_(Env(L"TRACEDBG_EPOCH"))
+    {
+        ++g_objects;
+        CoCreateFreeThreadedMarshaler(static_cast<IToolbarDebugger*>(this), &marshaler_);
+    }
+    ~TDebugger()
+    {
+        if (marshaler_)
+            marshaler_->Release();
+        --g_objects;
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
@@ -77,6 +88,8 @@ public:
             AddRef();
             return S_OK;
         }
+        if (iid == IID_IMarshal && marshaler_)
+            return marshaler_->QueryInterface(iid, object);
         return E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
@@ -113,6 +126,7 @@ public:
 private:
     std::atomic<ULONG> refs_{1};
     std::wstring epoch_;
+    IUnknown* marshaler_ = nullptr;
 };
 
 class TFactory final : public IClassFactory {

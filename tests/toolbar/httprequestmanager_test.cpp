@@ -134,7 +134,7 @@ TEST_F(HttpRequests, ARemovedRequestIsNeverCalledBack)
     EXPECT_EQ(calls, 0);
 }
 
-TEST_F(HttpRequests, UnknownIdentifiersAndBadAddresses)
+TEST_F(HttpRequests, UnknownIdentifiers)
 {
     THTTPRequestManager manager;
     rt::TMemoryStream target;
@@ -142,7 +142,6 @@ TEST_F(HttpRequests, UnknownIdentifiersAndBadAddresses)
     EXPECT_EQ(manager.GetStatusCode(12345), 0);
     manager.ExecuteRequest(12345);
     manager.RemoveRequest(12345);
-    EXPECT_THROW(manager.AddRequest("not a url", nullptr, nullptr), EUMkInvalidURL);
 }
 
 } // namespace

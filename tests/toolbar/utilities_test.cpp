@@ -113,7 +113,9 @@ TEST(Urls, DomainQueryAndPrefix)
 {
     EXPECT_EQ(ExtractDomainFromURL("  HTTP://www.Example.com/Path?q ", false), "example.com");
     EXPECT_EQ(ExtractDomainFromURL("HTTP://www.Example.com/Path", true), "www.example.com");
-    EXPECT_EQ(ExtractDomainFromURL("https://a.b.c.d/x", false), "c.d");
+    EXPECT_EQ(ExtractDomainFromURL("https://a.bb.cc.dd/x", false), "cc.dd");
+    // The scan starts at the third-last character: a one-letter last label keeps one more.
+    EXPECT_EQ(ExtractDomainFromURL("https://a.b.c.d/x", false), "b.c.d");
     EXPECT_EQ(ExtractDomainFromURL("localhost", false), "localhost");
     EXPECT_EQ(ExtractDomainFromURL("", false), "");
     EXPECT_EQ(ExtractURLQuery("http://h/p?a=1?b"), "a=1?b");

@@ -48,19 +48,24 @@ struct TTraceSinkState {
             __uuidof(IToolbarDebugger), reinterpret_cast<void**>(server.GetAddressOf()));
         if (FAILED(result) || !server)
             return result;
+        // Kept as IUnknown: that marshals without a proxy for the server's own interface.
         if (const auto table = Table())
-            table->RegisterInterfaceInGlobal(server.Get(), __uuidof(IToolbarDebugger), &cookie);
+            table->RegisterInterfaceInGlobal(server.Get(), IID_IUnknown, &cookie);
         return S_OK;
     }
 
     rt::ComPtr<IToolbarDebugger> Server()
     {
         rt::ComPtr<IToolbarDebugger> server;
-        if (cookie == 0)
+        rt::ComPtr<IUnknown> unknown;
+        const auto table = Table();
+        if (cookie == 0 || !table ||
+            FAILED(table->GetInterfaceFromGlobal(cookie, IID_IUnknown,
+                                                 reinterpret_cast<void**>(unknown.GetAddressOf()))))
             return server;
-        if (const auto table = Table())
-            table->GetInterfaceFromGlobal(cookie, __uuidof(IToolbarDebugger),
-                                          reinterpret_cast<void**>(server.GetAddressOf()));
+        // A thread that cannot reach the server's interface (no proxy for it in its apartment)
+        // leaves its line out.
+        rt::Supports(unknown.Get(), server);
         return server;
     }
 };
