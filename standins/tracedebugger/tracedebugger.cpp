@@ -19,8 +19,10 @@
 
 namespace {
 
-const CLSID kClassId = {0x3FD80551, 0x3DA9, 0x4AF4, {0xBD, 0x4B, 0x9F, 0x32, 0xF6, 0x7F, 0x38, 0xB7}};
-const IID kDebuggerId = {0x088FDF35, 0x2DC0, 0x46E2, {0x96, 0x16, 0x6B, 0x9D, 0xC5, 0x65, 0x65, 0x60}};
+const CLSID kClassId = {
+    0x3FD80551, 0x3DA9, 0x4AF4, {0xBD, 0x4B, 0x9F, 0x32, 0xF6, 0x7F, 0x38, 0xB7}};
+const IID kDebuggerId = {
+    0x088FDF35, 0x2DC0, 0x46E2, {0x96, 0x16, 0x6B, 0x9D, 0xC5, 0x65, 0x65, 0x60}};
 const IID kProbeId = {0xAAB80A65, 0x8403, 0x40CA, {0xB9, 0xD1, 0x5F, 0x7D, 0x5B, 0xAA, 0xD2, 0x35}};
 const wchar_t kClassKey[] = L"CLSID\\{3FD80551-3DA9-4AF4-BD4B-9F32F67F38B7}";
 
@@ -41,14 +43,15 @@ void Record(const std::wstring& line)
     if (path.empty())
         return;
     const std::wstring withEnd = line + L"\n";
-    const int size = WideCharToMultiByte(CP_UTF8, 0, withEnd.data(), static_cast<int>(withEnd.size()),
-                                         nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(
+        CP_UTF8, 0, withEnd.data(), static_cast<int>(withEnd.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, withEnd.data(), static_cast<int>(withEnd.size()), bytes.data(),
                         size, nullptr, nullptr);
     // Several threads may trace at once: each line goes out in one appending write.
-    const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
@@ -183,9 +186,9 @@ bool SetValue(HKEY root, const std::wstring& key, const wchar_t* name, const std
     if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr) !=
         ERROR_SUCCESS)
         return false;
-    const LONG result = RegSetValueExW(handle, name, 0, REG_SZ,
-                                       reinterpret_cast<const BYTE*>(value.c_str()),
-                                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    const LONG result =
+        RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(handle);
     return result == ERROR_SUCCESS;
 }

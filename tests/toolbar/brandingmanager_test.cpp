@@ -97,19 +97,19 @@ protected:
             std::vector<ComPtr<IStorage>> parents{root};
             for (size_t slash; (slash = rest.find('\\')) != std::string::npos;) {
                 ComPtr<IStorage> child;
-                ASSERT_EQ(storage->CreateStorage(rt::AnsiToWide(rest.substr(0, slash)).c_str(),
-                                                 STGM_CREATE | STGM_READWRITE |
-                                                     STGM_SHARE_EXCLUSIVE,
-                                                 0, 0, child.GetAddressOf()),
-                          S_OK);
+                ASSERT_EQ(
+                    storage->CreateStorage(rt::AnsiToWide(rest.substr(0, slash)).c_str(),
+                                           STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                           0, child.GetAddressOf()),
+                    S_OK);
                 parents.push_back(child);
                 storage = child;
                 rest = rest.substr(slash + 1);
             }
             ComPtr<IStream> stream;
             ASSERT_EQ(storage->CreateStream(rt::AnsiToWide(rest).c_str(),
-                                            STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
-                                            0, 0, stream.GetAddressOf()),
+                                            STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                            0, stream.GetAddressOf()),
                       S_OK);
             ULONG written = 0;
             stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
@@ -153,9 +153,9 @@ TEST_F(ToolbarBranding, TheFolderWinsAndAMissingSectionLeavesBrandingUnavailable
         RemoveTree(folder_ + "\\Branding");
         DeleteFileA((folder_ + "\\Branding.dat").c_str());
         if (c.folder)
-            MakeFolder(c.withCore ? TFiles{{"ApplicationCore.ini",
-                                            Core("BrandingID=\"FromFolder\"\r\n")}}
-                                  : TFiles{{"Other.txt", "x"}});
+            MakeFolder(c.withCore
+                           ? TFiles{{"ApplicationCore.ini", Core("BrandingID=\"FromFolder\"\r\n")}}
+                           : TFiles{{"Other.txt", "x"}});
         if (c.compoundFile)
             MakeCompoundFile({{"ApplicationCore.ini", Core("BrandingID=\"FromDat\"\r\n")}});
         {
@@ -277,9 +277,8 @@ TEST_F(ToolbarBranding, MissingTextsAreReadAgainAndAReleaseReadsThePackageAgain)
 
 TEST_F(ToolbarBranding, FilesAndSubStorages)
 {
-    MakeCompoundFile({{"ApplicationCore.ini", Core("")},
-                      {"Skins\\Blue\\Skin.txt", "blue"},
-                      {"Top.txt", "top"}});
+    MakeCompoundFile(
+        {{"ApplicationCore.ini", Core("")}, {"Skins\\Blue\\Skin.txt", "blue"}, {"Top.txt", "top"}});
     const auto manager = GetBrandingManager();
     EXPECT_EQ(ReadFile(*manager, "", "Top.txt"), "top");
     EXPECT_EQ(ReadFile(*manager, "\\Skins\\\\Blue\\", "Skin.txt"), "blue");
@@ -335,7 +334,8 @@ TEST_F(ToolbarBranding, PathMacros)
     const ShellFolderValue localValue("Local AppData", local);
     const ShellFolderValue roamingValue("AppData", roaming);
 
-    const std::string key = "Software\\NexoraTests\\tb_root_" + std::to_string(GetCurrentProcessId());
+    const std::string key =
+        "Software\\NexoraTests\\tb_root_" + std::to_string(GetCurrentProcessId());
     MakeFolder({{"ApplicationCore.ini", Core("RootFolderKeyLocation=\"" + key + "\"\r\n")}});
     {
         const auto manager = GetBrandingManager();

@@ -35,8 +35,7 @@ protected:
 
     // Pumps messages until done() holds or the time is up. held: a request-done message of the
     // manager's window that is kept back instead of dispatched.
-    static bool Pump(const std::function<bool()>& done, HWND holdFor = nullptr,
-                     MSG* held = nullptr)
+    static bool Pump(const std::function<bool()>& done, HWND holdFor = nullptr, MSG* held = nullptr)
     {
         const DWORD start = GetTickCount();
         while (!done()) {

@@ -1,6 +1,7 @@
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/propertylist.h"
 
+#include "foundation/exceptions.h"
 #include "runtime/com.h"
 #include "runtime/datetime.h"
 #include "runtime/stringlist.h"
@@ -60,10 +61,12 @@ TEST(PropertyList, NamesIgnoreAsciiCaseAndRefuseEmptyValues)
 TEST(PropertyList, EightBitStringsComeBackWide)
 {
     const auto list = NewPropertyList();
-    ASSERT_EQ(list->Add(Name(L"A").Get(), [] {
-        rt::Variant v(std::string("narrow"));
-        return v.ToRaw();
-    }()), S_OK);
+    ASSERT_EQ(list->Add(Name(L"A").Get(),
+                        [] {
+                            rt::Variant v(std::string("narrow"));
+                            return v.ToRaw();
+                        }()),
+              S_OK);
     VARIANT value;
     VariantInit(&value);
     ASSERT_EQ(list->GetValueAt(0, &value), S_OK);
@@ -255,6 +258,31 @@ TEST(InvariantConversions, CommaDelimitedTextKeepsQuotedCommas)
     AssignCommaDelimitedText("a,\"b,c\",d", list);
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Get(1), "b,c");
+}
+
+} // namespace
+
+namespace {
+
+TEST(StringVariantMap, ComparisonRulesAndDuplicates)
+{
+    toolbarlib::TQPXStringVariantMap map;
+    map.Add("b", rt::Variant(1));
+    map.Add("B", rt::Variant(2)); // case-sensitive at first: two names
+    map.Add("\xE9", rt::Variant(3));
+    EXPECT_EQ(map.GetPair(0).Name, "B");
+    int32_t index = -1;
+    EXPECT_FALSE(map.FindName("\xC9", index));
+    EXPECT_EQ(map.RemoveName("B"), 0);
+    EXPECT_EQ(map.RemoveName("B"), -1);
+    // Folding covers ASCII letters only; the locale's rule folds the rest too.
+    map.SetCaseSensitive(false);
+    EXPECT_TRUE(map.FindName("B", index));
+    EXPECT_FALSE(map.FindName("\xC9", index));
+    map.SetLocaleAware(true);
+    EXPECT_TRUE(map.FindName("\xC9", index));
+    EXPECT_THROW(map.Add("\xC9", rt::Variant(4)), EQPXListDuplicateError);
+    EXPECT_EQ(map.Count(), 2);
 }
 
 } // namespace

@@ -89,12 +89,10 @@ TEST(PropertyStream, BytesOfEveryKind)
         {"LongWord large", rt::Variant(3000000000UL), kVariant + " 13 00 5E D0 B2 00 00 00 00",
          rt::varInt64},
         {"Single", rt::Variant(1.5f), kVariant + " 0F 00 00 C0 3F", rt::varSingle},
-        {"Double", rt::Variant(1.0), kVariant + " 05 00 00 00 00 00 00 00 80 FF 3F",
-         rt::varDouble},
+        {"Double", rt::Variant(1.0), kVariant + " 05 00 00 00 00 00 00 00 80 FF 3F", rt::varDouble},
         {"Currency", rt::Variant(currency), kVariant + " 10 39 30 00 00 00 00 00 00",
          rt::varCurrency},
-        {"Date", rt::VarFromDateTime(1.5), kVariant + " 11 00 00 00 00 00 00 F8 3F",
-         rt::varDate},
+        {"Date", rt::VarFromDateTime(1.5), kVariant + " 11 00 00 00 00 00 00 F8 3F", rt::varDate},
         {"OleStr", rt::Variant(L"ab"), kVariant + " 12 02 00 00 00 61 00 62 00", rt::varOleStr},
         {"Boolean true", rt::Variant(true), kVariant + " 09", rt::varBoolean},
         {"Boolean false", rt::Variant(false), kVariant + " 08", rt::varBoolean},
@@ -131,10 +129,11 @@ TEST(PropertyStream, LongTextsAndRefusedValues)
 TEST(PropertyStream, ReaderAcceptsTheOtherTokens)
 {
     // UTF-8 text, IEEE double, Empty.
-    EXPECT_EQ(ReadBack(std::string("\x07\x07Variant\x14\x02\x00\x00\x00\xC3\xA9", 16))
-                  .AsWideString(),
-              L"\u00E9");
-    const rt::Variant d = ReadBack(std::string("\x07\x07Variant\x15\x00\x00\x00\x00\x00\x00\xF8\x3F", 18));
+    EXPECT_EQ(
+        ReadBack(std::string("\x07\x07Variant\x14\x02\x00\x00\x00\xC3\xA9", 16)).AsWideString(),
+        L"\u00E9");
+    const rt::Variant d =
+        ReadBack(std::string("\x07\x07Variant\x15\x00\x00\x00\x00\x00\x00\xF8\x3F", 18));
     EXPECT_EQ(d.VType(), rt::varDouble);
     EXPECT_EQ(d.AsDouble(), 1.5);
     EXPECT_EQ(ReadBack(std::string("\x07\x07Variant\x0D", 10)).VType(), rt::varEmpty);
@@ -228,9 +227,10 @@ TEST(PropertyStream, RandomFloatsRoundTripThroughText)
 TEST(PropertyStream, RandomBytesEndInAResultOrAReadError)
 {
     std::mt19937 random(99);
-    const std::string seeds[] = {Written(rt::Variant(L"text")), Written(rt::Variant(70000)),
-                                 Written(rt::Variant(static_cast<IUnknown*>(StreamOf("xyz").Get()))),
-                                 Written(rt::Null()), Written(rt::Variant(std::string(300, 'q')))};
+    const std::string seeds[] = {
+        Written(rt::Variant(L"text")), Written(rt::Variant(70000)),
+        Written(rt::Variant(static_cast<IUnknown*>(StreamOf("xyz").Get()))), Written(rt::Null()),
+        Written(rt::Variant(std::string(300, 'q')))};
     for (int i = 0; i < 20000; ++i) {
         std::string bytes = seeds[random() % 5];
         const int edits = 1 + static_cast<int>(random() % 4);

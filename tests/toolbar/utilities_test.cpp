@@ -14,9 +14,9 @@ namespace {
 
 using namespace toolbarlib;
 
-const std::vector<std::string> kMonths = {"January", "February", "March",     "April",
-                                          "May",     "June",     "July",      "August",
-                                          "September", "October", "November", "December"};
+const std::vector<std::string> kMonths = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
 
 int OneHourEast()
 {
@@ -73,7 +73,8 @@ TEST(DatePicture, Errors)
         const char* picture;
         const char* message;
     } cases[] = {
-        {"12:00 AM", "hh:nn ampm", "Hour value is higher than 12 and AM is found in time expression"},
+        {"12:00 AM", "hh:nn ampm",
+         "Hour value is higher than 12 and AM is found in time expression"},
         {"1 AM 2 PM", "h ampm h ampm", "Both AM and Pm seems to be found in expression"},
         {"2009-02-30", "yyyy-mm-dd", nullptr},
         {"2009-01-01 49:00", "yyyy-mm-dd hh:nn", nullptr},
@@ -129,9 +130,9 @@ TEST(Urls, DomainQueryAndPrefix)
 
 TEST(Escapes, PercentSequencesBecomeBytes)
 {
-    EXPECT_EQ(TEscapeString::ConvertString(&CreateEscaper<TEscapeStringURLToIso>,
-                                           "a%41%4a%e9%zz+%4"),
-              "aAJ\xE9\xFF+%4");
+    EXPECT_EQ(
+        TEscapeString::ConvertString(&CreateEscaper<TEscapeStringURLToIso>, "a%41%4a%e9%zz+%4"),
+        "aAJ\xE9\xFF+%4");
 }
 
 TEST(Bytes, Rotations)

@@ -117,8 +117,8 @@ bool TBrandingManager::OpenRoot(const std::string& folder)
     // The open counts a reference on the library even when it fails.
     compoundFile_ = true;
     try {
-        root_ = TQPXReadOnlyCompoundFileStorage::OpenFile(rt::AnsiToWide(folder + "Branding.dat"),
-                                                          0);
+        root_ =
+            TQPXReadOnlyCompoundFileStorage::OpenFile(rt::AnsiToWide(folder + "Branding.dat"), 0);
     } catch (const std::exception&) {
         root_.Reset();
     }
@@ -231,16 +231,26 @@ std::string TBrandingManager::ExpandPathMacros(const std::string& text) const
     };
     // The first row that matches wins: "%localappdata%" falls back to the roaming folder.
     static const TMacro macros[] = {
-        {"%desktop%", sfDesktop},           {"%startmenu%", sfStartMenu},
-        {"%programs%", sfPrograms},         {"%startup%", sfStartup},
-        {"%admintools%", sfAdminTools},     {"%templates%", sfTemplates},
-        {"%cache%", sfCache},               {"%cookies%", sfCookies},
-        {"%favorites%", sfFavorites},       {"%history%", sfHistory},
-        {"%localsettings%", sfLocalSettings}, {"%mypictures%", sfMyPictures},
-        {"%nethood%", sfNetHood},           {"%mydocuments%", sfPersonal},
-        {"%printhood%", sfPrintHood},       {"%recent%", sfRecent},
-        {"%sendto%", sfSendTo},             {"%fonts%", sfFonts},
-        {"%localappdata%", sfLocalAppData}, {"%localappdata%", sfAppData},
+        {"%desktop%", sfDesktop},
+        {"%startmenu%", sfStartMenu},
+        {"%programs%", sfPrograms},
+        {"%startup%", sfStartup},
+        {"%admintools%", sfAdminTools},
+        {"%templates%", sfTemplates},
+        {"%cache%", sfCache},
+        {"%cookies%", sfCookies},
+        {"%favorites%", sfFavorites},
+        {"%history%", sfHistory},
+        {"%localsettings%", sfLocalSettings},
+        {"%mypictures%", sfMyPictures},
+        {"%nethood%", sfNetHood},
+        {"%mydocuments%", sfPersonal},
+        {"%printhood%", sfPrintHood},
+        {"%recent%", sfRecent},
+        {"%sendto%", sfSendTo},
+        {"%fonts%", sfFonts},
+        {"%localappdata%", sfLocalAppData},
+        {"%localappdata%", sfAppData},
     };
     std::vector<std::pair<std::string, std::string>> table;
     for (const TMacro& macro : macros) {

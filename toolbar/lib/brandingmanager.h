@@ -75,7 +75,10 @@ namespace toolbarlib {
 #define TOOLBAR_CORE_ACCESSORS_Boolean(...) RT_PROP_ACCESSORS(Boolean, __VA_ARGS__)
 #define TOOLBAR_CORE_ACCESSORS_String(...) RT_PROP_ACCESSORS(String, __VA_ARGS__)
 #define TOOLBAR_CORE_ACCESSORS_ModuleName(Name, Index)                                             \
-    std::string Name() const { return GetModuleNameValue(Index); }
+    std::string Name() const                                                                       \
+    {                                                                                              \
+        return GetModuleNameValue(Index);                                                          \
+    }
 
 class TApplicationCoreConfig : public ::TBaseBrandingConfigSection {
     RT_PUBLISHED

@@ -73,9 +73,8 @@ bool TryStrToFloatInvariant(const std::string& text, double& value)
     int32_t fractionPart = 0;
     if (fraction.empty() || !rt::TryStrToInt(fraction, fractionPart))
         return true;
-    const double magnitude =
-        std::fabs(static_cast<double>(integerPart)) +
-        fractionPart / std::pow(10.0, static_cast<double>(fraction.size()));
+    const double magnitude = std::fabs(static_cast<double>(integerPart)) +
+                             fractionPart / std::pow(10.0, static_cast<double>(fraction.size()));
     value = (!integerText.empty() && integerText[0] == '-') ? -magnitude : magnitude;
     return true;
 }

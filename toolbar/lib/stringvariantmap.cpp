@@ -10,38 +10,36 @@ TQPXStringVariantMap::TQPXStringVariantMap(bool threadSafe) : TQPXTypedList(thre
     SetDuplicates(ldError);
 }
 
-void TQPXStringVariantMap::Resort()
+void TQPXStringVariantMap::SetComparison(bool caseSensitive, bool localeAware)
 {
     TQPXListWriteLock lock(*this);
+    if (caseSensitive == caseSensitive_ && localeAware == localeAware_)
+        return;
+    caseSensitive_ = caseSensitive;
+    localeAware_ = localeAware;
     if (Sorted())
         Sort();
+    // A cached record may no longer be the first equal one.
     ResetFindCache();
 }
 
 void TQPXStringVariantMap::SetCaseSensitive(bool caseSensitive)
 {
-    if (caseSensitive == caseSensitive_)
-        return;
-    caseSensitive_ = caseSensitive;
-    Resort();
+    SetComparison(caseSensitive, localeAware_);
 }
 
 void TQPXStringVariantMap::SetLocaleAware(bool localeAware)
 {
-    if (localeAware == localeAware_)
-        return;
-    localeAware_ = localeAware;
-    Resort();
+    SetComparison(caseSensitive_, localeAware);
 }
 
 int32_t TQPXStringVariantMap::Compare(const TStringVariantPair& a, const TStringVariantPair& b)
 {
     if (!localeAware_)
         return CompareStringKeys(a.Name, b.Name, caseSensitive_);
-    const int result =
-        CompareStringA(LOCALE_USER_DEFAULT, caseSensitive_ ? 0 : NORM_IGNORECASE, a.Name.data(),
-                       static_cast<int>(a.Name.size()), b.Name.data(),
-                       static_cast<int>(b.Name.size()));
+    const int result = CompareStringA(LOCALE_USER_DEFAULT, caseSensitive_ ? 0 : NORM_IGNORECASE,
+                                      a.Name.data(), static_cast<int>(a.Name.size()), b.Name.data(),
+                                      static_cast<int>(b.Name.size()));
     return result - CSTR_EQUAL;
 }
 

@@ -37,7 +37,7 @@ protected:
     int32_t Compare(const TStringVariantPair& a, const TStringVariantPair& b) override;
 
 private:
-    void Resort();
+    void SetComparison(bool caseSensitive, bool localeAware);
 
     bool caseSensitive_ = true;
     bool localeAware_ = false;

@@ -102,7 +102,9 @@ uint32_t RotateLowByteRight(uint32_t value, uint32_t count)
 
 // ---- per-thread lists -------------------------------------------------------------------------
 
-TQPXThreadObjectList::TQPXThreadObjectList(bool ownsObjects) : ownsObjects_(ownsObjects) {}
+TQPXThreadObjectList::TQPXThreadObjectList(bool ownsObjects) : ownsObjects_(ownsObjects)
+{
+}
 
 TQPXThreadObjectList::~TQPXThreadObjectList()
 {
@@ -135,8 +137,7 @@ rt::TObject* TQPXThreadObjectList::GetItem(int32_t index)
 {
     std::shared_lock guard(lock_);
     const auto found = lists_.find(GetCurrentThreadId());
-    if (found == lists_.end() || index < 0 ||
-        static_cast<size_t>(index) >= found->second.size())
+    if (found == lists_.end() || index < 0 || static_cast<size_t>(index) >= found->second.size())
         throw EQPXListIndexOutOfBounds("List index out of bounds: " + std::to_string(index));
     return found->second[static_cast<size_t>(index)];
 }

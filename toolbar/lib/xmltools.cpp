@@ -3,7 +3,6 @@
 #include "runtime/com.h"
 #include "runtime/exceptions.h"
 
-
 namespace toolbarlib {
 
 namespace {
@@ -34,9 +33,9 @@ bool TryCreateMSXMLDocument(int kind)
     if (kind < 0 || kind > kLastKind)
         return false;
     IUnknown* document = nullptr;
-    const HRESULT result = CoCreateInstance(kKinds[kind].classId, nullptr, CLSCTX_INPROC_SERVER,
-                                            kKinds[kind].interfaceId,
-                                            reinterpret_cast<void**>(&document));
+    const HRESULT result =
+        CoCreateInstance(kKinds[kind].classId, nullptr, CLSCTX_INPROC_SERVER,
+                         kKinds[kind].interfaceId, reinterpret_cast<void**>(&document));
     if (document != nullptr)
         document->Release();
     return SUCCEEDED(result) && document != nullptr;
@@ -69,7 +68,9 @@ int32_t ReadIStream(IStream* stream, void* buffer, int32_t count)
 int64_t SeekIStream(IStream* stream, int origin, int64_t offset)
 {
     const rt::ComPtr<IStream> hold(stream);
-    const DWORD from = origin == 0 ? STREAM_SEEK_SET : origin == 1 ? STREAM_SEEK_CUR : STREAM_SEEK_END;
+    const DWORD from = origin == 0   ? STREAM_SEEK_SET
+                       : origin == 1 ? STREAM_SEEK_CUR
+                                     : STREAM_SEEK_END;
     LARGE_INTEGER move;
     move.QuadPart = offset;
     ULARGE_INTEGER position{};
