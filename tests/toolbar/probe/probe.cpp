@@ -12,6 +12,8 @@
 extern "C" __declspec(dllexport) int ProbeToolbarLibrary(const char* brandingFolder)
 {
     toolbarlib::SetBrandingFolderOverride(brandingFolder);
+    // Made here first, so that the two threads share it rather than race to create it.
+    const auto shared = toolbarlib::GetBrandingManager();
     bool brandingOk = false;
     std::thread branding([&] {
         const auto manager = toolbarlib::GetBrandingManager();
