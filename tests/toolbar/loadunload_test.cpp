@@ -32,8 +32,9 @@ int LeftBehind(const std::string& library, int cycles)
         const auto probe = reinterpret_cast<TProbe>(
             reinterpret_cast<void*>(GetProcAddress(module, "ProbeToolbarLibrary")));
         EXPECT_NE(probe, nullptr);
-        if (probe)
+        if (probe) {
             EXPECT_EQ(probe(branding.c_str()), 1);
+        }
         EXPECT_TRUE(FreeLibrary(module));
     };
     // The first rounds let the system set up what it keeps for the process (COM, caches).
