@@ -289,14 +289,16 @@ TEST_F(ToolbarBranding, FilesAndSubStorages)
     EXPECT_FALSE(manager->OpenSubStorage("Skins\\Red"));
 }
 
-// A value of the user's shell folders, set for one test and restored afterwards.
+// A value of the user's shell folders, set for one test and restored afterwards. Tests set it
+// below a redirected HKEY_CURRENT_USER: the prefix's real values are read by other test
+// programs running at the same time.
 class ShellFolderValue {
 public:
     ShellFolderValue(const char* name, const std::string& value) : name_(name)
     {
-        RegOpenKeyExA(HKEY_CURRENT_USER,
-                      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
-                      KEY_READ | KEY_WRITE, &key_);
+        RegCreateKeyExA(HKEY_CURRENT_USER,
+                        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                        nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
         char buffer[MAX_PATH] = {};
         DWORD size = sizeof buffer;
         had_ = RegQueryValueExA(key_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
@@ -329,6 +331,7 @@ TEST_F(ToolbarBranding, PathMacros)
     const std::string roaming = folder_ + "\\Roaming";
     CreateDirectoryA(desktop.c_str(), nullptr);
     CreateDirectoryA(roaming.c_str(), nullptr);
+    const TRegistryRedirect userHive(UniqueTestKey(), {HKEY_CURRENT_USER});
     const ShellFolderValue desktopValue("Desktop", desktop);
     const ShellFolderValue templatesValue("Templates", folder_ + "\\Gone");
     const ShellFolderValue localValue("Local AppData", local);
