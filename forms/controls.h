@@ -182,7 +182,7 @@ public:
     int ClientHeight() const;
     void SetClientWidth(int value);
     void SetClientHeight(int value);
-    TPoint ClientOrigin() const;
+    virtual TPoint ClientOrigin() const;
     TPoint ClientToScreen(TPoint point) const;
     TPoint ScreenToClient(TPoint point) const;
 
@@ -420,6 +420,7 @@ public:
     TBrush& Brush() { return brush_; }
 
     TRect ClientRect() const override;
+    TPoint ClientOrigin() const override;
     std::string Text() const override;
     bool Showing() const override;
     void SetBounds(int left, int top, int width, int height) override;

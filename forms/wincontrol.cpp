@@ -576,6 +576,15 @@ TRect TWinControl::ClientRect() const
     return TControl::ClientRect();
 }
 
+TPoint TWinControl::ClientOrigin() const
+{
+    if (handle_ == nullptr)
+        return TControl::ClientOrigin();
+    POINT origin{0, 0};
+    ::ClientToScreen(handle_, &origin);
+    return origin;
+}
+
 bool TWinControl::Showing() const
 {
     return handle_ != nullptr && IsWindowVisible(handle_);
