@@ -122,6 +122,13 @@ void TApplication::CreateHandle()
         rt::RaiseLastOSError();
 }
 
+HWND TApplication::ActiveFormHandle() const
+{
+    if (TCustomForm* form = Screen().ActiveForm(); form != nullptr && form->HandleAllocated())
+        return form->Handle();
+    return handle_;
+}
+
 std::string TApplication::Title() const
 {
     if (!title_.empty())
@@ -304,12 +311,12 @@ void TApplication::ShowException(std::exception_ptr error)
     }
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
         text += '.';
-    ::MessageBoxA(GetDialogOwnerWindow(), text.c_str(), Title().c_str(), MB_OK | MB_ICONSTOP);
+    ::MessageBoxA(ActiveFormHandle(), text.c_str(), Title().c_str(), MB_OK | MB_ICONSTOP);
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags)
 {
-    return ::MessageBoxA(GetDialogOwnerWindow(), text.c_str(), caption.c_str(), flags);
+    return ::MessageBoxA(ActiveFormHandle(), text.c_str(), caption.c_str(), flags);
 }
 
 void TApplication::Notification(TComponent* component, TOperation operation)

@@ -77,6 +77,9 @@ public:
 
     // The hidden application window; 0 before Initialize (and in a library).
     HWND Handle() const { return handle_; }
+    // The active form's window, else the application window (0 when neither exists): the
+    // owner of message boxes.
+    HWND ActiveFormHandle() const;
     // The title set, else the program's file name without its extension.
     std::string Title() const;
     void SetTitle(const std::string& title);

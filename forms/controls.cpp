@@ -92,13 +92,6 @@ TCustomForm* GetParentForm(TControl* control)
     return dynamic_cast<TCustomForm*>(control);
 }
 
-HWND GetDialogOwnerWindow()
-{
-    if (TCustomForm* form = Screen().ActiveForm(); form != nullptr && form->HandleAllocated())
-        return form->Handle();
-    return Application().Handle();
-}
-
 // --- TSizeConstraints ----------------------------------------------------------------------
 
 void TSizeConstraints::Change()

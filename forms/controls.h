@@ -576,7 +576,5 @@ private:
 
 // The form a control sits on (the top-most parent that is a form), or null.
 TCustomForm* GetParentForm(TControl* control);
-// The form's window, else the application window, else 0: the owner for message boxes.
-HWND GetDialogOwnerWindow();
 
 }  // namespace forms

@@ -284,6 +284,9 @@ void TWinControl::RecreateWnd()
     const bool hadFocus = Focused();
     DestroyHandle();
     CreateHandle();
+    // Top-level windows are shown by the code that shows them, not by their style.
+    if (Visible() && !IsWindowVisible(handle_))
+        UpdateShowing();
     if (hadFocus)
         ::SetFocus(handle_);
 }
