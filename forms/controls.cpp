@@ -263,6 +263,9 @@ void TControl::Dispatch(TMessage& message)
     case WM_CANCELMODE:
         WMCancelMode(message);
         break;
+    case WM_CONTEXTMENU:
+        WMContextMenu(message);
+        break;
     case CM_ENABLEDCHANGED:
         CMEnabledChanged(message);
         break;
@@ -355,7 +358,50 @@ void TControl::DoConstraints(int& width, int& height)
         height = minH;
 }
 
-void TControl::ConstrainedResize(int&, int&, int&, int&) {}
+void TControl::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)
+{
+    if (OnConstrainedResize)
+        OnConstrainedResize(this, minWidth, minHeight, maxWidth, maxHeight);
+}
+
+bool TControl::CanResize(int& newWidth, int& newHeight)
+{
+    bool resize = true;
+    if (OnCanResize)
+        OnCanResize(this, newWidth, newHeight, resize);
+    return resize;
+}
+
+bool TControl::CheckNewSize(int& width, int& height)
+{
+    if ((width != width_ || height != height_) && !CanResize(width, height))
+        return false;
+    DoConstraints(width, height);
+    return true;
+}
+
+void TControl::DoContextPopup(TPoint mousePos, bool& handled)
+{
+    if (OnContextPopup)
+        OnContextPopup(this, mousePos, handled);
+}
+
+void TControl::WMContextMenu(TMessage& message)
+{
+    TPoint pos{message.XPos(), message.YPos()};
+    if (pos.x != -1 || pos.y != -1) {
+        try {
+            pos = ScreenToClient(pos);
+        } catch (const rt::EInvalidOperation&) {
+        }
+    }
+    bool handled = false;
+    DoContextPopup(pos, handled);
+    if (handled)
+        message.Result = 1;
+    else
+        DefaultHandler(message);
+}
 
 void TControl::ConstraintsChanged(rt::TPersistent*)
 {
@@ -364,7 +410,8 @@ void TControl::ConstraintsChanged(rt::TPersistent*)
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    DoConstraints(width, height);
+    if (!CheckNewSize(width, height))
+        return;
     if (left == left_ && top == top_ && width == width_ && height == height_)
         return;
     InvalidateControl(visible_, false);
@@ -715,6 +762,10 @@ bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos)
     bool handled = false;
     if (OnMouseWheel)
         OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+    if (!handled && wheelDelta < 0 && OnMouseWheelDown)
+        OnMouseWheelDown(this, shift, mousePos, handled);
+    if (!handled && wheelDelta > 0 && OnMouseWheelUp)
+        OnMouseWheelUp(this, shift, mousePos, handled);
     return handled;
 }
 

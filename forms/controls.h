@@ -95,6 +95,15 @@ using TMouseEvent =
 using TMouseMoveEvent = std::function<void(rt::TPersistent* sender, TShiftState shift, int x, int y)>;
 using TMouseWheelEvent = std::function<void(rt::TPersistent* sender, TShiftState shift,
                                             int wheelDelta, TPoint mousePos, bool& handled)>;
+using TMouseWheelUpDownEvent =
+    std::function<void(rt::TPersistent* sender, TShiftState shift, TPoint mousePos, bool& handled)>;
+using TCanResizeEvent =
+    std::function<void(rt::TPersistent* sender, int& newWidth, int& newHeight, bool& resize)>;
+using TConstrainedResizeEvent = std::function<void(rt::TPersistent* sender, int& minWidth,
+                                                   int& minHeight, int& maxWidth, int& maxHeight)>;
+// MousePos in client coordinates; (-1, -1) when the menu key asked.
+using TContextPopupEvent =
+    std::function<void(rt::TPersistent* sender, TPoint mousePos, bool& handled)>;
 using TKeyEvent = std::function<void(rt::TPersistent* sender, WORD& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(rt::TPersistent* sender, char& key)>;
 
@@ -254,6 +263,11 @@ public:
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
     TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    TCanResizeEvent OnCanResize;
+    TConstrainedResizeEvent OnConstrainedResize;
+    TContextPopupEvent OnContextPopup;
 
     // Simulates a click (Click).
     virtual void Click();
@@ -273,6 +287,12 @@ protected:
     // Applies AutoSize.
     virtual void AdjustSize();
     virtual void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
+    // OnCanResize may refuse a new size (the bounds stay as they are) or change it.
+    virtual bool CanResize(int& newWidth, int& newHeight);
+    // CanResize, then the constraints; false when the size was refused.
+    bool CheckNewSize(int& width, int& height);
+    virtual void DoContextPopup(TPoint mousePos, bool& handled);
+    void WMContextMenu(TMessage& message);
     virtual void SetZOrder(bool topMost);
     void Loaded() override;
     // Asks the parent to align its controls again.

@@ -615,20 +615,8 @@ void TWinControl::UpdateBounds()
 void TWinControl::SetBounds(int left, int top, int width, int height)
 {
     int w = width, h = height;
-    // Constraints first, as the base does.
-    {
-        int minW = Constraints().MinWidth(), minH = Constraints().MinHeight();
-        int maxW = Constraints().MaxWidth(), maxH = Constraints().MaxHeight();
-        ConstrainedResize(minW, minH, maxW, maxH);
-        if (maxW > 0 && w > maxW)
-            w = maxW;
-        if (minW > 0 && w < minW)
-            w = minW;
-        if (maxH > 0 && h > maxH)
-            h = maxH;
-        if (minH > 0 && h < minH)
-            h = minH;
-    }
+    if (!CheckNewSize(w, h))
+        return;
     if (left == left_ && top == top_ && w == width_ && h == height_)
         return;
     if (handle_ != nullptr && !IsIconic(handle_)) {

@@ -45,8 +45,9 @@ TEST_F(FormTest, BorderStylesGiveTheWindowItsFrameAndKeepItsContent)
         SCOPED_TRACE(static_cast<int>(c.style));
         const HWND old = form->Handle();
         form->SetBorderStyle(c.style);
-        if (c.style != bsSizeable)  // the default: no change, no new window
+        if (c.style != bsSizeable) {  // the default: no change, no new window
             EXPECT_NE(form->Handle(), old);
+        }
         EXPECT_EQ(Style() & c.has, c.has);
         EXPECT_EQ(Style() & c.hasNot, 0);
         EXPECT_EQ(ExStyle() & c.exHas, c.exHas);

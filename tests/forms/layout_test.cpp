@@ -183,3 +183,25 @@ TEST_F(LayoutTest, ScrollBoxScrollsItsChildren)
     box->VertScrollBar().SetPosition(0);
     EXPECT_EQ(distant->Top(), 250);
 }
+
+TEST_F(LayoutTest, ResizeEventsMayRefuseOrNarrowANewSize)
+{
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(10, 10, 50, 50);
+    bool allow = false;
+    panel->OnCanResize = [&](rt::TPersistent*, int& width, int&, bool& resize) {
+        resize = allow;
+        width = std::min(width, 80);
+    };
+    panel->OnConstrainedResize = [](rt::TPersistent*, int&, int& minHeight, int&, int&) {
+        minHeight = 40;
+    };
+    panel->SetBounds(20, 20, 100, 10);  // refused: neither moved nor sized
+    EXPECT_TRUE(SameRect(panel->BoundsRect(), Rect(10, 10, 60, 60)));
+    panel->SetLeft(30);  // a move alone is no resize
+    EXPECT_EQ(panel->Left(), 30);
+    allow = true;
+    panel->SetBounds(30, 10, 100, 10);
+    EXPECT_TRUE(SameRect(panel->BoundsRect(), Rect(30, 10, 110, 50))) << Show(panel->BoundsRect());
+}
