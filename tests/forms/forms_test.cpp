@@ -45,9 +45,7 @@ TEST_F(FormTest, BorderStylesGiveTheWindowItsFrameAndKeepItsContent)
         SCOPED_TRACE(static_cast<int>(c.style));
         const HWND old = form->Handle();
         form->SetBorderStyle(c.style);
-        if (c.style != bsSizeable) {  // the default: no change, no new window
-            EXPECT_NE(form->Handle(), old);
-        }
+        EXPECT_NE(form->Handle(), old);  // a new window with the new frame
         EXPECT_EQ(Style() & c.has, c.has);
         EXPECT_EQ(Style() & c.hasNot, 0);
         EXPECT_EQ(ExStyle() & c.exHas, c.exHas);
@@ -173,4 +171,19 @@ TEST(PublishedDefaults, PanelDeclaresThePlatformsDefaultsAndStartsWithThem)
         EXPECT_EQ(std::get<int64_t>(rt::GetPropValue(panel, *prop)), c.value) << c.name;
     }
     EXPECT_EQ(panel.ClassName(), "TPanel");
+}
+
+TEST_F(FormTest, ClientSizeSetBeforeTheWindowExistsHoldsAfterwards)
+{
+    form->SetBorderStyle(bsDialog);
+    form->SetClientWidth(300);
+    form->SetClientHeight(120);
+    auto* panel = new TPanel(form);
+    panel->SetAlign(alClient);
+    panel->SetParent(form);
+    EXPECT_EQ(panel->Width(), 300);
+    form->Show();
+    EXPECT_EQ(form->ClientWidth(), 300);
+    EXPECT_EQ(form->ClientHeight(), 120);
+    EXPECT_EQ(panel->Height(), 120);
 }
