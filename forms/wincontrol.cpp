@@ -120,8 +120,10 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner)
 TWinControl::~TWinControl()
 {
     Destroying();
-    if (TCustomForm* form = GetParentForm(this); form != nullptr && form != this)
-        form->ControlRemoving(this);
+    // Leave the parent while this is still a windowed control: the parent's tab list and the
+    // form's focus records hold it as one.
+    if (Parent() != nullptr)
+        Parent()->RemoveControl(this);
     if (HandleAllocated())
         DestroyWindowHandle();
     while (!controls_.empty()) {

@@ -110,6 +110,9 @@ TEST_F(FocusTest, HiddenOrDisabledControlsRefuseTheFocusAndGoneOnesAreForgotten)
     delete a;
     EXPECT_EQ(form->ActiveControl(), nullptr);
     EXPECT_NE(Screen().ActiveControl(), gone);  // the focus went back to the form
+    std::vector<TWinControl*> tabList;
+    form->GetTabOrderList(tabList);
+    EXPECT_EQ(tabList, (std::vector<TWinControl*>{b}));
 }
 
 TEST_F(FocusTest, KeyPreviewGivesTheFormTheKeysFirst)
