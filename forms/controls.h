@@ -497,7 +497,6 @@ protected:
     bool DoKeyUp(TMessage& message);
     bool DoKeyPress(TMessage& message);
     void Loaded() override;
-    void Notification(TComponent* component, TOperation operation) override;
     // Shows or hides the window to match Visible and the parents.
     void UpdateShowing();
 
@@ -524,7 +523,6 @@ protected:
     void CMColorChangedWin(TMessage& message);
     void CMFontChangedWin(TMessage& message);
     void CMEnabledChangedWin(TMessage& message);
-    void CMTextChangedWin(TMessage& message);
     void CMVisibleChangedWin(TMessage& message);
     void CMEnterExit(TMessage& message);
     // Moves of children between these two calls are the framework's (aligning, scrolling), not

@@ -452,7 +452,13 @@ void TCustomForm::ControlRemoving(TWinControl* control)
         ::SetFocus(Handle());
 }
 
-void TCustomForm::SendCancelModeTo(TControl*) {}
+void TCustomForm::SendCancelModeTo(TControl* sender)
+{
+    // A control that opened something (a drop-down, a capture) closes it when another is
+    // pressed.
+    if (active_ && activeControl_ != nullptr && activeControl_ != sender)
+        activeControl_->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
+}
 
 void TCustomForm::SetActive(bool value)
 {

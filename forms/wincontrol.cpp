@@ -923,11 +923,6 @@ void TWinControl::Loaded()
     Realign();
 }
 
-void TWinControl::Notification(TComponent* component, TOperation operation)
-{
-    TControl::Notification(component, operation);
-}
-
 void TWinControl::UpdateShowing()
 {
     if (handle_ == nullptr) {
@@ -969,8 +964,6 @@ void TWinControl::CMFontChangedWin(TMessage& message)
     NotifyControls(CM_PARENTFONTCHANGED);
     TControl::Dispatch(message);
 }
-
-void TWinControl::CMTextChangedWin(TMessage& message) { TControl::Dispatch(message); }
 
 // --- painting ------------------------------------------------------------------------------
 

@@ -249,3 +249,25 @@ TEST_F(ApplicationTest, HintsAskTheControlAndShowTheShortText)
     control->WindowProc = original;
     Application().OnShowHint = nullptr;
 }
+
+TEST_F(ApplicationTest, HintOperationsGoToTheThreadHooksWhileRunIsNotRunning)
+{
+    std::vector<std::string> calls;
+    TApplication::TThreadHintHooks hooks;
+    hooks.MouseMove = [&](TControl*, TMessage&) { calls.push_back("move"); };
+    hooks.Activate = [&](TPoint) { calls.push_back("activate"); };
+    hooks.Cancel = [&] { calls.push_back("cancel"); };
+    hooks.ControlDestroyed = [&](TControl*) { calls.push_back("destroyed"); };
+    Application().SetThreadHintHooks(hooks);
+    auto* form = new TForm(&Application());
+    auto* control = new TRecordingControl(form);
+    control->SetParent(form);
+    control->SetShowHint(true);
+    control->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    Application().ActivateHint(Point(0, 0));
+    Application().CancelHint();
+    delete control;
+    Application().SetThreadHintHooks({});
+    EXPECT_EQ(calls, (std::vector<std::string>{"move", "activate", "cancel", "destroyed"}));
+    EXPECT_EQ(Application().HintControl(), nullptr);
+}

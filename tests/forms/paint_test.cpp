@@ -1,5 +1,6 @@
 #include "forms/panels.h"
 #include "tests/forms/capture.h"
+#include "tests/forms/surface.h"
 #include "tests/forms/framework.h"
 #include "tests/support.h"
 
@@ -181,4 +182,20 @@ TEST_F(PaintTest, ScreenshotOfAFormWithAPanelAFrameAndACustomControl)
     // The custom control's own painting.
     EXPECT_TRUE(SameRect(capture.BoundsOf(clMaroon), Rect(10, 100, 150, 180)));
     EXPECT_EQ(capture.At(5, 5), clWhite);
+}
+
+TEST_F(PaintTest, PrintClientPaintsIntoTheGivenDC)
+{
+    auto* control = new TRecordingControl(form);
+    control->SetBounds(0, 0, 40, 30);
+    control->PaintColor = clTeal;
+    auto* swatch = new TSwatch(form, clOlive);
+    swatch->SetBounds(5, 5, 10, 10);
+    control->SetParent(form);
+    swatch->SetParent(control);
+    TTestSurface surface(40, 30);
+    SendMessageA(control->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface.DC()),
+                 PRF_CLIENT);
+    EXPECT_EQ(surface.At(30, 20), clTeal);
+    EXPECT_TRUE(SameRect(surface.BoundsOf(clOlive), Rect(5, 5, 15, 15)));
 }
