@@ -32,7 +32,10 @@ extern const rt::TEnumInfo AlignInfo;
 
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = uint32_t;
-constexpr TAnchors Anchor(TAnchorKind kind) { return TAnchors(1) << kind; }
+constexpr TAnchors Anchor(TAnchorKind kind)
+{
+    return TAnchors(1) << kind;
+}
 constexpr TAnchors kDefaultAnchors = (1u << akLeft) | (1u << akTop);
 extern const rt::TEnumInfo AnchorKindInfo;
 
@@ -89,10 +92,10 @@ TShiftState KeyboardStateToShiftState();
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
-using TMouseEvent =
-    std::function<void(rt::TPersistent* sender, TMouseButton button, TShiftState shift, int x,
-                       int y)>;
-using TMouseMoveEvent = std::function<void(rt::TPersistent* sender, TShiftState shift, int x, int y)>;
+using TMouseEvent = std::function<void(rt::TPersistent* sender, TMouseButton button,
+                                       TShiftState shift, int x, int y)>;
+using TMouseMoveEvent =
+    std::function<void(rt::TPersistent* sender, TShiftState shift, int x, int y)>;
 using TMouseWheelEvent = std::function<void(rt::TPersistent* sender, TShiftState shift,
                                             int wheelDelta, TPoint mousePos, bool& handled)>;
 using TMouseWheelUpDownEvent =
@@ -183,7 +186,10 @@ public:
     void SetWidth(int value) { SetBounds(left_, top_, value, height_); }
     void SetHeight(int value) { SetBounds(left_, top_, width_, value); }
     TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
-    void SetBoundsRect(const TRect& r) { SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+    void SetBoundsRect(const TRect& r)
+    {
+        SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
     // Applies constraints, moves the window, realigns the parent and raises OnResize.
     virtual void SetBounds(int left, int top, int width, int height);
     virtual TRect ClientRect() const;
@@ -595,4 +601,4 @@ private:
 // The form a control sits on (the top-most parent that is a form), or null.
 TCustomForm* GetParentForm(TControl* control);
 
-}  // namespace forms
+} // namespace forms

@@ -10,15 +10,18 @@
 
 namespace forms {
 
-RT_PUBLISH(TWinControl, TControl,
-           rt::BooleanProp("TabStop").Access<&Self::TabStop, &Self::SetTabStop>().WithDefault(false),
-           rt::IntegerProp("TabOrder").Access<&Self::TabOrder, &Self::SetTabOrder>().WithDefault(-1),
-           rt::BooleanProp("DoubleBuffered")
-               .Access<&Self::DoubleBuffered, &Self::SetDoubleBuffered>()
-               .WithDefault(false),
-           rt::BooleanProp("ParentBackground")
-               .Access<&Self::ParentBackground, &Self::SetParentBackground>(),
-           rt::IntegerProp("BorderWidth").Access<&Self::BorderWidth, &Self::SetBorderWidth>().WithDefault(0))
+RT_PUBLISH(
+    TWinControl, TControl,
+    rt::BooleanProp("TabStop").Access<&Self::TabStop, &Self::SetTabStop>().WithDefault(false),
+    rt::IntegerProp("TabOrder").Access<&Self::TabOrder, &Self::SetTabOrder>().WithDefault(-1),
+    rt::BooleanProp("DoubleBuffered")
+        .Access<&Self::DoubleBuffered, &Self::SetDoubleBuffered>()
+        .WithDefault(false),
+    rt::BooleanProp("ParentBackground")
+        .Access<&Self::ParentBackground, &Self::SetParentBackground>(),
+    rt::IntegerProp("BorderWidth")
+        .Access<&Self::BorderWidth, &Self::SetBorderWidth>()
+        .WithDefault(0))
 RT_PUBLISH(TCustomControl, TWinControl)
 
 namespace {
@@ -30,7 +33,7 @@ constexpr const char* kControlProp = "FormsControlOfWindow";
 // new window binds the two.
 thread_local TWinControl* creationControl = nullptr;
 
-}  // namespace
+} // namespace
 
 namespace detail {
 
@@ -59,7 +62,7 @@ HINSTANCE ModuleInstance()
     return module;
 }
 
-}  // namespace detail
+} // namespace detail
 
 // --- the window procedure ------------------------------------------------------------------
 
@@ -196,8 +199,8 @@ void TWinControl::CreateSubClass(TCreateParams& params, const char* className)
 void TWinControl::CreateWindowHandle(const TCreateParams& params)
 {
     CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
-                    params.Style, params.X, params.Y, params.Width, params.Height,
-                    params.WndParent, nullptr, params.WindowClass.hInstance, params.Param);
+                    params.Style, params.X, params.Y, params.Width, params.Height, params.WndParent,
+                    nullptr, params.WindowClass.hInstance, params.Param);
 }
 
 void TWinControl::CreateWnd()
@@ -208,8 +211,8 @@ void TWinControl::CreateWnd()
         throw rt::EInvalidOperation("Control '" + Name() + "' has no parent window");
     defWndProc_ = params.WindowClass.lpfnWndProc;
     WNDCLASSA existing{};
-    const bool registered = GetClassInfoA(params.WindowClass.hInstance,
-                                          params.WinClassName.c_str(), &existing) != FALSE;
+    const bool registered = GetClassInfoA(params.WindowClass.hInstance, params.WinClassName.c_str(),
+                                          &existing) != FALSE;
     if (!registered || existing.lpfnWndProc != &InitWndProc) {
         if (registered)
             UnregisterClassA(params.WinClassName.c_str(), params.WindowClass.hInstance);
@@ -379,8 +382,7 @@ bool TWinControl::IsControlMouseMsg(TMessage& message)
     if (message.Msg == WM_MOUSEWHEEL)
         return false;
     TControl* control = nullptr;
-    if (captureControl_ != nullptr && captureControl_->Parent() == this &&
-        GetCapture() == handle_)
+    if (captureControl_ != nullptr && captureControl_->Parent() == this && GetCapture() == handle_)
         control = captureControl_;
     else
         control = ControlAtPos(Point(message.XPos(), message.YPos()), false);
@@ -561,7 +563,7 @@ void TWinControl::WMCommandReflect(TMessage& message)
         if (message.LParam != 0)
             child = reinterpret_cast<DELETEITEMSTRUCT*>(message.LParam)->hwndItem;
         break;
-    default:  // WM_COMMAND, scroll bars, list keys, colours: the child in LParam
+    default: // WM_COMMAND, scroll bars, list keys, colours: the child in LParam
         child = reinterpret_cast<HWND>(message.LParam);
     }
     if (child != nullptr && ReflectToChild(message, child))
@@ -661,7 +663,10 @@ void TWinControl::AdjustClientRect(TRect& rect)
     InflateRect(&rect, -borderWidth_, -borderWidth_);
 }
 
-void TWinControl::DisableAlign() { ++alignLevel_; }
+void TWinControl::DisableAlign()
+{
+    ++alignLevel_;
+}
 
 void TWinControl::EnableAlign()
 {
@@ -702,11 +707,16 @@ void TWinControl::DoAlign(TAlign align, TRect& rect)
             list.push_back(control);
     auto key = [align](const TControl* c) {
         switch (align) {
-        case alTop: return c->Top();
-        case alBottom: return -(c->Top() + c->Height());
-        case alLeft: return c->Left();
-        case alRight: return -(c->Left() + c->Width());
-        default: return 0;
+        case alTop:
+            return c->Top();
+        case alBottom:
+            return -(c->Top() + c->Height());
+        case alLeft:
+            return c->Left();
+        case alRight:
+            return -(c->Left() + c->Width());
+        default:
+            return 0;
         }
     };
     std::stable_sort(list.begin(), list.end(),
@@ -774,7 +784,8 @@ bool TWinControl::CanAutoSize(int& newWidth, int& newHeight)
     TRect adjusted = client;
     AdjustClientRect(adjusted);
     newWidth = right + (width_ - (client.right - client.left)) + (client.right - adjusted.right);
-    newHeight = bottom + (height_ - (client.bottom - client.top)) + (client.bottom - adjusted.bottom);
+    newHeight =
+        bottom + (height_ - (client.bottom - client.top)) + (client.bottom - adjusted.bottom);
     return true;
 }
 
@@ -998,7 +1009,8 @@ void TWinControl::SetParentBackground(bool value)
 {
     if (value == ParentBackground())
         return;
-    controlStyle_ = value ? (controlStyle_ | csParentBackground) : (controlStyle_ & ~csParentBackground);
+    controlStyle_ =
+        value ? (controlStyle_ | csParentBackground) : (controlStyle_ & ~csParentBackground);
     Invalidate();
 }
 
@@ -1160,7 +1172,10 @@ bool TWinControl::CanFocus() const
     return true;
 }
 
-bool TWinControl::Focused() const { return handle_ != nullptr && GetFocus() == handle_; }
+bool TWinControl::Focused() const
+{
+    return handle_ != nullptr && GetFocus() == handle_;
+}
 
 void TWinControl::SetFocus()
 {
@@ -1178,9 +1193,15 @@ void TWinControl::WMSetFocus(TMessage& message)
         form->SetFocusedControl(this);
 }
 
-void TWinControl::WMKillFocus(TMessage& message) { DefaultHandler(message); }
+void TWinControl::WMKillFocus(TMessage& message)
+{
+    DefaultHandler(message);
+}
 
-void TWinControl::CMFocusChanged(TMessage& message) { Broadcast(message); }
+void TWinControl::CMFocusChanged(TMessage& message)
+{
+    Broadcast(message);
+}
 
 void TWinControl::CMEnterExit(TMessage& message)
 {
@@ -1246,8 +1267,8 @@ void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const
     }
 }
 
-TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward,
-                                          bool checkTabStop, bool checkParent) const
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
+                                          bool checkParent) const
 {
     std::vector<TWinControl*> list;
     GetTabOrderList(list);
@@ -1255,8 +1276,8 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward,
         return nullptr;
     const int count = static_cast<int>(list.size());
     const auto found = std::find(list.begin(), list.end(), current);
-    int start = found != list.end() ? static_cast<int>(found - list.begin())
-                                     : (goForward ? count - 1 : 0);
+    int start =
+        found != list.end() ? static_cast<int>(found - list.begin()) : (goForward ? count - 1 : 0);
     int i = start;
     do {
         i = goForward ? (i + 1) % count : (i + count - 1) % count;
@@ -1290,7 +1311,7 @@ TShiftState KeyDataToShiftState(LPARAM keyData)
     return shift;
 }
 
-}  // namespace
+} // namespace
 
 void TWinControl::KeyDown(WORD& key, TShiftState shift)
 {
@@ -1427,12 +1448,20 @@ void TWinControl::CMChildKey(TMessage& message)
         message.Result = Parent()->Perform(CM_CHILDKEY, message.WParam, message.LParam);
 }
 
-void TWinControl::CMDialogKey(TMessage& message) { Broadcast(message); }
-void TWinControl::CMDialogChar(TMessage& message) { Broadcast(message); }
+void TWinControl::CMDialogKey(TMessage& message)
+{
+    Broadcast(message);
+}
+void TWinControl::CMDialogChar(TMessage& message)
+{
+    Broadcast(message);
+}
 
 // --- TCustomControl ------------------------------------------------------------------------
 
-TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), canvas_(this) {}
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), canvas_(this)
+{
+}
 
 void TCustomControl::Dispatch(TMessage& message)
 {
@@ -1466,4 +1495,4 @@ void TCustomControl::PaintWindow(HDC dc)
     canvas_.Unlock();
 }
 
-}  // namespace forms
+} // namespace forms

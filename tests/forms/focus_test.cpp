@@ -20,8 +20,12 @@ protected:
         control->SetBounds(x, 10, 30, 30);
         control->SetTabStop(true);
         control->SetParent(parent);
-        control->OnEnter = [this, name](rt::TPersistent*) { log.push_back(std::string("enter ") + name); };
-        control->OnExit = [this, name](rt::TPersistent*) { log.push_back(std::string("exit ") + name); };
+        control->OnEnter = [this, name](rt::TPersistent*) {
+            log.push_back(std::string("enter ") + name);
+        };
+        control->OnExit = [this, name](rt::TPersistent*) {
+            log.push_back(std::string("exit ") + name);
+        };
         return control;
     }
     void Tab(TWinControl* from)
@@ -33,7 +37,7 @@ protected:
     std::vector<std::string> log;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FocusTest, TabMovesAlongTheTabOrderSkippingWhatCannotTakeTheFocus)
 {
@@ -55,9 +59,9 @@ TEST_F(FocusTest, TabMovesAlongTheTabOrderSkippingWhatCannotTakeTheFocus)
     Tab(a);
     EXPECT_TRUE(b->Focused());
     Tab(b);
-    EXPECT_TRUE(e->Focused());  // C disabled, D no tab stop
+    EXPECT_TRUE(e->Focused()); // C disabled, D no tab stop
     Tab(e);
-    EXPECT_TRUE(a->Focused());  // wraps
+    EXPECT_TRUE(a->Focused()); // wraps
     e->SetTabOrder(1);
     EXPECT_EQ(e->TabOrder(), 1);
     EXPECT_EQ(b->TabOrder(), 2);
@@ -109,7 +113,7 @@ TEST_F(FocusTest, HiddenOrDisabledControlsRefuseTheFocusAndGoneOnesAreForgotten)
     const TWinControl* gone = a;
     delete a;
     EXPECT_EQ(form->ActiveControl(), nullptr);
-    EXPECT_NE(Screen().ActiveControl(), gone);  // the focus went back to the form
+    EXPECT_NE(Screen().ActiveControl(), gone); // the focus went back to the form
     std::vector<TWinControl*> tabList;
     form->GetTabOrderList(tabList);
     EXPECT_EQ(tabList, (std::vector<TWinControl*>{b}));
@@ -122,14 +126,14 @@ TEST_F(FocusTest, KeyPreviewGivesTheFormTheKeysFirst)
     form->OnKeyDown = [&](rt::TPersistent*, WORD& key, TShiftState) {
         formKeys.push_back(key);
         if (key == 'A')
-            key = 0;  // taken
+            key = 0; // taken
     };
     a->OnKeyDown = [&](rt::TPersistent*, WORD& key, TShiftState) { controlKeys.push_back(key); };
     form->Show();
     PostMessageA(a->Handle(), WM_KEYDOWN, 'A', 1);
     PostMessageA(a->Handle(), WM_KEYDOWN, 'B', 1);
     Pump();
-    EXPECT_TRUE(formKeys.empty());  // without KeyPreview the form hears nothing
+    EXPECT_TRUE(formKeys.empty()); // without KeyPreview the form hears nothing
     EXPECT_EQ(controlKeys, (std::vector<WORD>{'A', 'B'}));
     controlKeys.clear();
     form->SetKeyPreview(true);

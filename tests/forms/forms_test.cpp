@@ -18,7 +18,7 @@ protected:
     TForm* form = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FormTest, BorderStylesGiveTheWindowItsFrameAndKeepItsContent)
 {
@@ -45,7 +45,7 @@ TEST_F(FormTest, BorderStylesGiveTheWindowItsFrameAndKeepItsContent)
         SCOPED_TRACE(static_cast<int>(c.style));
         const HWND old = form->Handle();
         form->SetBorderStyle(c.style);
-        EXPECT_NE(form->Handle(), old);  // a new window with the new frame
+        EXPECT_NE(form->Handle(), old); // a new window with the new frame
         EXPECT_EQ(Style() & c.has, c.has);
         EXPECT_EQ(Style() & c.hasNot, 0);
         EXPECT_EQ(ExStyle() & c.exHas, c.exHas);
@@ -158,10 +158,10 @@ TEST(PublishedDefaults, PanelDeclaresThePlatformsDefaultsAndStartsWithThem)
         int64_t value;
     };
     const TCase cases[] = {
-        {"Alignment", taCenter},  {"BevelInner", bvNone},  {"BevelOuter", bvRaised},
-        {"BevelWidth", 1},        {"BorderStyle", bsNone}, {"Color", clBtnFace},
-        {"FullRepaint", 1},       {"ParentBackground", 1}, {"ParentColor", 0},
-        {"Enabled", 1},           {"Visible", 1},          {"Align", alNone},
+        {"Alignment", taCenter}, {"BevelInner", bvNone},  {"BevelOuter", bvRaised},
+        {"BevelWidth", 1},       {"BorderStyle", bsNone}, {"Color", clBtnFace},
+        {"FullRepaint", 1},      {"ParentBackground", 1}, {"ParentColor", 0},
+        {"Enabled", 1},          {"Visible", 1},          {"Align", alNone},
     };
     for (const TCase& c : cases) {
         const rt::TPropInfo* prop = rt::GetPropInfo(panel, c.name);
