@@ -481,6 +481,9 @@ protected:
     // control's window class: its messages go to the class's procedure after ours.
     static void CreateSubClass(TCreateParams& params, const char* className);
     virtual void CreateWindowHandle(const TCreateParams& params);
+    // Registers params' window class over its base procedure, once per name. EInvalidOperation
+    // when the name was registered over another base (give such controls a name of their own).
+    static void RegisterWindowClass(const TCreateParams& params);
     virtual void CreateWnd();
     virtual void DestroyWnd();
     virtual void CreateHandle();

@@ -7,6 +7,8 @@
 #include "runtime/exceptions.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace forms {
 
@@ -203,6 +205,43 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params)
                     nullptr, params.WindowClass.hInstance, params.Param);
 }
 
+namespace {
+
+// The base procedure each window class of ours was registered over. One name must not stand for
+// two bases: a window would get the extra bytes of one and the procedure of the other.
+std::mutex classLock;
+std::map<std::string, WNDPROC>& RegisteredBases()
+{
+    static std::map<std::string, WNDPROC> bases;
+    return bases;
+}
+
+} // namespace
+
+void TWinControl::RegisterWindowClass(const TCreateParams& params)
+{
+    std::lock_guard<std::mutex> guard(classLock);
+    auto& bases = RegisteredBases();
+    const auto found = bases.find(params.WinClassName);
+    WNDCLASSA existing{};
+    const bool registered = GetClassInfoA(params.WindowClass.hInstance, params.WinClassName.c_str(),
+                                          &existing) != FALSE;
+    if (registered && existing.lpfnWndProc == &InitWndProc) {
+        if (found != bases.end() && found->second != params.WindowClass.lpfnWndProc)
+            throw rt::EInvalidOperation("Window class " + params.WinClassName +
+                                        " is registered over another base class");
+        return;
+    }
+    if (registered)
+        UnregisterClassA(params.WinClassName.c_str(), params.WindowClass.hInstance);
+    WNDCLASSA windowClass = params.WindowClass;
+    windowClass.lpfnWndProc = &InitWndProc;
+    windowClass.lpszClassName = params.WinClassName.c_str();
+    if (RegisterClassA(&windowClass) == 0)
+        rt::RaiseLastOSError();
+    bases[params.WinClassName] = params.WindowClass.lpfnWndProc;
+}
+
 void TWinControl::CreateWnd()
 {
     TCreateParams params;
@@ -210,18 +249,7 @@ void TWinControl::CreateWnd()
     if ((params.Style & WS_CHILD) && params.WndParent == nullptr)
         throw rt::EInvalidOperation("Control '" + Name() + "' has no parent window");
     defWndProc_ = params.WindowClass.lpfnWndProc;
-    WNDCLASSA existing{};
-    const bool registered = GetClassInfoA(params.WindowClass.hInstance, params.WinClassName.c_str(),
-                                          &existing) != FALSE;
-    if (!registered || existing.lpfnWndProc != &InitWndProc) {
-        if (registered)
-            UnregisterClassA(params.WinClassName.c_str(), params.WindowClass.hInstance);
-        WNDCLASSA windowClass = params.WindowClass;
-        windowClass.lpfnWndProc = &InitWndProc;
-        windowClass.lpszClassName = params.WinClassName.c_str();
-        if (RegisterClassA(&windowClass) == 0)
-            rt::RaiseLastOSError();
-    }
+    RegisterWindowClass(params);
     creationControl = this;
     controlState_ |= csCreating;
     try {
@@ -946,6 +974,10 @@ void TWinControl::UpdateShowing()
 
 void TWinControl::CMVisibleChangedWin(TMessage& message)
 {
+    if (!Visible()) {
+        if (TCustomForm* form = GetParentForm(this); form != nullptr && form != this)
+            form->ControlRemoving(this);
+    }
     UpdateShowing();
     TControl::Dispatch(message);
 }

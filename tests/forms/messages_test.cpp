@@ -263,3 +263,35 @@ TEST_F(MessagesTest, KeysPassThroughCNKeyDownAndChildKeyFirst)
     EXPECT_EQ(control->Count(WM_KEYDOWN), 0);
     control->WindowProc = original;
 }
+
+TEST_F(MessagesTest, OneWindowClassNameCannotStandForTwoBaseClasses)
+{
+    struct TPlain : TWinControl {
+        using TWinControl::TWinControl;
+        void CreateParams(TCreateParams& params) override
+        {
+            TWinControl::CreateParams(params);
+            params.WinClassName = "TSharedName";
+        }
+    };
+    struct TOverEdit : TWinControl {
+        using TWinControl::TWinControl;
+        void CreateParams(TCreateParams& params) override
+        {
+            TWinControl::CreateParams(params);
+            CreateSubClass(params, "EDIT");
+            params.WinClassName = "TSharedName";
+        }
+    };
+    auto* plain = new TPlain(form);
+    plain->SetParent(form);
+    EXPECT_NE(plain->Handle(), nullptr);
+    auto* edit = new TOverEdit(form);
+    try {
+        edit->SetParent(form);
+        FAIL();
+    } catch (const rt::EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), "Window class TSharedName is registered over another base class");
+    }
+    EXPECT_FALSE(edit->HandleAllocated());
+}
