@@ -117,12 +117,14 @@ void TScreen::SetCursors(TCursor index, HCURSOR cursor)
 
 void TScreen::AddForm(TCustomForm* form)
 {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (std::find(forms_.begin(), forms_.end(), form) == forms_.end())
         forms_.push_back(form);
 }
 
 void TScreen::RemoveForm(TCustomForm* form)
 {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
     if (activeForm_ == form) {
         activeForm_ = nullptr;
@@ -134,6 +136,7 @@ void TScreen::RemoveForm(TCustomForm* form)
 
 void TScreen::SetActiveForm(TCustomForm* form)
 {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (form == activeForm_)
         return;
     activeForm_ = form;
@@ -143,6 +146,7 @@ void TScreen::SetActiveForm(TCustomForm* form)
 
 void TScreen::SetActiveControl(TWinControl* control)
 {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (control == activeControl_)
         return;
     activeControl_ = control;
