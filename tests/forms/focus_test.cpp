@@ -143,3 +143,39 @@ TEST_F(FocusTest, KeyPreviewGivesTheFormTheKeysFirst)
     EXPECT_EQ(formKeys, (std::vector<WORD>{'A', 'B'}));
     EXPECT_EQ(controlKeys, (std::vector<WORD>{'B'}));
 }
+
+TEST_F(FocusTest, ReturnAndEscapeAreOfferedToAllControlsOfTheForm)
+{
+    TRecordingControl* edit = Add(form, "Edit", 0);
+    TRecordingControl* button = Add(form, "Default", 40);
+    // A default button takes Return from wherever the focus is.
+    std::vector<WPARAM> taken;
+    TWndMethod original = button->WindowProc;
+    button->WindowProc = [&](TMessage& message) {
+        if (message.Msg == CM_DIALOGKEY && message.WParam == VK_RETURN) {
+            taken.push_back(message.WParam);
+            message.Result = 1;
+            return;
+        }
+        original(message);
+    };
+    form->Show();
+    PostMessageA(edit->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageA(edit->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    Pump();
+    EXPECT_EQ(taken, (std::vector<WPARAM>{VK_RETURN}));
+    EXPECT_EQ(edit->Count(WM_KEYDOWN), 1);  // Escape, which nobody took, reaches the control
+    // A control that wants the key keeps it.
+    edit->WindowProc = [&, inner = edit->WindowProc](TMessage& message) {
+        if (message.Msg == CM_WANTSPECIALKEY && message.WParam == VK_RETURN) {
+            message.Result = 1;
+            return;
+        }
+        inner(message);
+    };
+    PostMessageA(edit->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    Pump();
+    EXPECT_EQ(taken.size(), 1u);
+    EXPECT_EQ(edit->Count(WM_KEYDOWN), 2);
+    button->WindowProc = original;
+}
