@@ -164,7 +164,7 @@ TEST_F(FocusTest, ReturnAndEscapeAreOfferedToAllControlsOfTheForm)
     PostMessageA(edit->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
     Pump();
     EXPECT_EQ(taken, (std::vector<WPARAM>{VK_RETURN}));
-    EXPECT_EQ(edit->Count(WM_KEYDOWN), 1);  // Escape, which nobody took, reaches the control
+    EXPECT_EQ(edit->Count(WM_KEYDOWN), 1); // Escape, which nobody took, reaches the control
     // A control that wants the key keeps it.
     edit->WindowProc = [&, inner = edit->WindowProc](TMessage& message) {
         if (message.Msg == CM_WANTSPECIALKEY && message.WParam == VK_RETURN) {
