@@ -259,7 +259,7 @@ void TCustomForm::ApplyPosition()
 void TCustomForm::ShowingChanged()
 {
     if (Visible()) {
-        if (Parent() == nullptr)
+        if (Parent() == nullptr && ParentWindow() == nullptr)
             ApplyPosition();
         HandleNeeded();
         DoShow();
