@@ -3,6 +3,7 @@
 
 #include "runtime/handles.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace forms {
@@ -125,6 +126,49 @@ void TScreen::SetCursors(TCursor index, HCURSOR cursor)
     if (cursor != nullptr)
         ownCursors_[index] = cursor;
 }
+
+// --- forms and focus ---
+
+void TScreen::AddForm(TCustomForm* form)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (std::find(forms_.begin(), forms_.end(), form) == forms_.end())
+        forms_.push_back(form);
+}
+
+void TScreen::RemoveForm(TCustomForm* form)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+    if (activeForm_ == form) {
+        activeForm_ = nullptr;
+        activeControl_ = nullptr;
+        if (OnActiveFormChange)
+            OnActiveFormChange();
+    }
+}
+
+void TScreen::SetActiveForm(TCustomForm* form)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (form == activeForm_)
+        return;
+    activeForm_ = form;
+    if (OnActiveFormChange)
+        OnActiveFormChange();
+}
+
+void TScreen::SetActiveControl(TWinControl* control)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (control == activeControl_)
+        return;
+    activeControl_ = control;
+    if (OnActiveControlChange)
+        OnActiveControlChange();
+}
+
+// --- end of forms and focus ---
 
 TScreen& Screen()
 {

@@ -4,10 +4,15 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace forms {
+
+class TCustomForm;
+class TWinControl;
 
 // Cursor identifiers: the predefined ones are negative; programs add their own with positive
 // numbers through TScreen::SetCursors.
@@ -66,7 +71,25 @@ public:
     // when replaced or at exit). A null handle removes the identifier.
     void SetCursors(TCursor index, HCURSOR cursor);
 
+    // --- forms and focus (kept up to date by the forms, which change them under the lock) ---
+    int FormCount() const { return static_cast<int>(forms_.size()); }
+    TCustomForm* Forms(int index) const { return forms_.at(static_cast<size_t>(index)); }
+    // The form that was activated last, and the control with the focus in it; null when none.
+    TCustomForm* ActiveForm() const { return activeForm_; }
+    TWinControl* ActiveControl() const { return activeControl_; }
+    std::function<void()> OnActiveFormChange;
+    std::function<void()> OnActiveControlChange;
+    void AddForm(TCustomForm* form);
+    void RemoveForm(TCustomForm* form);
+    void SetActiveForm(TCustomForm* form);
+    void SetActiveControl(TWinControl* control);
+
 private:
+    std::vector<TCustomForm*> forms_;
+    TCustomForm* activeForm_ = nullptr;
+    TWinControl* activeControl_ = nullptr;
+    // --- end of forms and focus ---
+
     mutable int pixelsPerInch_ = 0;
     TCursor cursor_ = crDefault;
     std::map<TCursor, HCURSOR> ownCursors_;

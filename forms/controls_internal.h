@@ -1,0 +1,15 @@
+// What the control files share and nobody else needs.
+#pragma once
+
+#include "forms/controls.h"
+
+namespace forms::detail {
+
+// The control the mouse is over (for CM_MOUSEENTER / CM_MOUSELEAVE), per thread.
+TControl*& MouseControl();
+// Forgets a control that goes away wherever the framework remembers it.
+void ControlGone(TControl* control);
+// The module whose window classes the framework registers (the program or the library).
+HINSTANCE ModuleInstance();
+
+} // namespace forms::detail

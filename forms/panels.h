@@ -1,0 +1,58 @@
+// Panels: a container with bevels, a border and a caption.
+#pragma once
+
+#include "forms/forms.h"
+
+namespace forms {
+
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+extern const rt::TEnumInfo BevelCutInfo;
+extern const rt::TEnumInfo AlignmentInfo;
+
+// Draws a 3-D frame of the given width inside rect and shrinks rect by it.
+void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);
+
+class TCustomPanel : public TCustomControl {
+    RT_PUBLISHED
+public:
+    explicit TCustomPanel(TComponent* owner);
+
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment value);
+    TBevelCut BevelInner() const { return bevelInner_; }
+    void SetBevelInner(TBevelCut value);
+    TBevelCut BevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(TBevelCut value);
+    int BevelWidth() const { return bevelWidth_; }
+    void SetBevelWidth(int value);
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle value);
+    // Repaint everything on resize (the caption is centred), not only the area that grew.
+    bool FullRepaint() const { return fullRepaint_; }
+    void SetFullRepaint(bool value) { fullRepaint_ = value; }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void AdjustClientRect(TRect& rect) override;
+    void Paint() override;
+    void Dispatch(TMessage& message) override;
+    // The total width of bevels and border inside the client area.
+    int FrameWidth() const;
+
+private:
+    TAlignment alignment_ = taCenter;
+    TBevelCut bevelInner_ = bvNone;
+    TBevelCut bevelOuter_ = bvRaised;
+    int bevelWidth_ = 1;
+    TBorderStyle borderStyle_ = bsNone;
+    bool fullRepaint_ = true;
+};
+
+class TPanel : public TCustomPanel {
+    RT_PUBLISHED
+public:
+    explicit TPanel(TComponent* owner) : TCustomPanel(owner) {}
+};
+
+} // namespace forms
