@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using ui::TRangeObject;
+
 TCanvasState::TCanvasState()
 {
     brush_.SetStyle(forms::bsClear);
@@ -114,7 +116,7 @@ TCanvasStates::TCanvasStates(int length, const TCanvasState* templateState)
 
 TCanvasState& TCanvasStates::Items(int index) const
 {
-    return static_cast<TCanvasState&>(TRangeList::Items(index));
+    return static_cast<TCanvasState&>(ui::TRangeList::Items(index));
 }
 
 void TCanvasStates::ApplyState(int start, int length, const TCanvasState& source,

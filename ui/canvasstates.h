@@ -33,14 +33,14 @@ constexpr TCanvasStateParts cspFont = 0x3FF;
 constexpr TCanvasStateParts cspBrush = 0x1C00;
 constexpr TCanvasStateParts cspPen = 0x1E000;
 
-class TCanvasState : public TRangeObject {
+class TCanvasState : public ui::TRangeObject {
 public:
     // A default font and pen and a clear brush.
     TCanvasState();
 
-    std::unique_ptr<TRangeObject> NewInstance() const override;
+    std::unique_ptr<ui::TRangeObject> NewInstance() const override;
     // The range, then font, brush and pen.
-    void Assign(const TRangeObject& source) override;
+    void Assign(const ui::TRangeObject& source) override;
 
     forms::TFont& Font() { return font_; }
     forms::TBrush& Brush() { return brush_; }
@@ -65,7 +65,7 @@ void CopyStateParts(TCanvasState& target, const TCanvasState& source, TCanvasSta
 // adapter are not compared.
 bool SameCanvasState(const TCanvasState& a, const TCanvasState& b);
 
-class TCanvasStates : public TRangeList {
+class TCanvasStates : public ui::TRangeList {
 public:
     // One state covering 1 .. length: a copy of the template when given, else a default one.
     explicit TCanvasStates(int length, const TCanvasState* templateState = nullptr);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace ui {
+
 std::unique_ptr<TRangeObject> TRangeObject::NewInstance() const
 {
     return std::make_unique<TRangeObject>();
@@ -147,3 +149,5 @@ int TRangeList::InsertObject(std::unique_ptr<TRangeObject> object, bool& split)
         items_[i]->Offset(length);
     return index;
 }
+
+} // namespace ui

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+// The foundation library has a TRangeList of its own; these live in the toolkit's namespace.
+namespace ui {
+
 // A stretch of 1-based positions; Length 0 is an empty range sitting at Start. Derived classes
 // override NewInstance and Assign so that splits and copies keep their own data.
 class TRangeObject : public rt::TObject {
@@ -74,3 +77,5 @@ protected:
     void CheckIndex(int index) const;
     std::vector<std::unique_ptr<TRangeObject>> items_;
 };
+
+} // namespace ui

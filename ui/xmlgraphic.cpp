@@ -24,6 +24,10 @@ template <typename T> TXMLGraphicLayerFactory FactoryOf()
     };
 }
 
+// IXMLDOMDocument; its GUID is not declared for __uuidof by the system headers.
+constexpr GUID IID_XMLDOMDocument = {
+    0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
 bool IsElement(IXMLDOMNode* node)
 {
     DOMNodeType type = NODE_INVALID;
@@ -78,7 +82,7 @@ void TXMLGraphic::LoadFromStream(rt::TStream& stream)
     rt::TComInitGuard com;
     rt::ComPtr<IXMLDOMDocument> document;
     if (!rt::Supports(rt::CreateComObject(rt::ProgIDToClassID("Msxml2.DOMDocument")).Get(),
-                      document))
+                      IID_XMLDOMDocument, reinterpret_cast<void**>(document.GetAddressOf())))
         throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
     document->put_async(VARIANT_FALSE);
     document->put_validateOnParse(VARIANT_FALSE);

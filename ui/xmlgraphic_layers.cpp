@@ -197,6 +197,11 @@ void TXMLGraphicLayerList::ResetCache()
 rt::Variant TBaseSizableXMLGraphicLayer::Evaluate(const std::string& text,
                                                   const rt::Variant& defaultValue) const
 {
+    // Plain numbers, negative ones included (the expression language has no unary minus),
+    // are their own value.
+    int32_t number = 0;
+    if (rt::TryStrToInt(text, number))
+        return number;
     rt::Variant result;
     const TSize size = ExpressionSize();
     try {
