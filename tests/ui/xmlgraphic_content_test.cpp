@@ -1,6 +1,8 @@
 // Image, text and line layers of XML pictures: placement and stretch rules, the fetch-once and
 // reset protocol of the external-data handler, text alignment, wrap and ellipsis (checked by
 // bounds measured with the same font, never by glyph shapes), and repeated pens.
+#include "forms/icon.h"
+#include "tests/forms/fixtures.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
 #include "tests/ui/xmlgraphictest.h"
@@ -118,6 +120,34 @@ TEST_F(XMLGraphicTest, ImagePlacementAndStretchRules)
         const RECT found = Bounds(surface, Blue);
         EXPECT_TRUE(
             IsRect(found, c.expected.left, c.expected.top, c.expected.right, c.expected.bottom));
+    }
+}
+
+TEST_F(XMLGraphicTest, FixedStretchSizeMakesAnIconPickItsImage)
+{
+    // 16 x 16 blue and 32 x 32 red (0xAARRGGBB).
+    const TBytes ico =
+        MakeIco({{16, IcoImage32(16, 0xFF0000FFu)}, {32, IcoImage32(32, 0xFFFF0000u)}});
+    for (const char* info : {"<StretchInfo Width=\"16\" Height=\"16\"/>",
+                             "<StretchInfo MinWidth=\"16\" MaxWidth=\"16\" MinHeight=\"16\" "
+                             "MaxHeight=\"16\"/>"}) {
+        SCOPED_TRACE(info);
+        TXMLGraphic picture;
+        picture.OnExternalData = [&](TXMLGraphic&, TXMLGraphicExternalData& request) {
+            if (auto* image = dynamic_cast<TXMLGraphicImageExternalData*>(&request)) {
+                auto* icon = new forms::TIcon;
+                rt::TMemoryStream stream;
+                stream.WriteBuffer(ico.data(), int32_t(ico.size()));
+                stream.SetPosition(0);
+                icon->LoadFromStream(stream);
+                image->SetGraphic(icon, true);
+            }
+        };
+        LoadPicture(picture, Document(std::string("<Image Name=\"icon\">") + info + "</Image>"));
+        TSurface surface(40, 40, forms::clWhite);
+        DrawInto(picture, surface, forms::Rect(0, 0, 40, 40));
+        EXPECT_TRUE(IsRect(Bounds(surface, Blue), 0, 0, 16, 16));
+        EXPECT_TRUE(IsRect(Bounds(surface, RGB(255, 0, 0)), 0, 0, 0, 0));
     }
 }
 
