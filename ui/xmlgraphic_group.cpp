@@ -120,9 +120,10 @@ void TXMLGraphicLayer::InvalidateRoundedWindow(HDC dc, const TRect& clip) const
                                           bounds.top + HeightEllips),
                               forms::Rect(bounds.right - WidthEllips, bounds.bottom - HeightEllips,
                                           bounds.right, bounds.bottom)};
+    // Touching counts, so that a corner box without height (only WidthEllips set) still asks.
     for (const TRect& corner : corners) {
-        TRect touched{};
-        if (IntersectRect(&touched, &corner, &clip)) {
+        if (corner.left <= clip.right && corner.right >= clip.left && corner.top <= clip.bottom &&
+            corner.bottom >= clip.top) {
             InvalidateRect(window, &bounds, FALSE);
             return;
         }

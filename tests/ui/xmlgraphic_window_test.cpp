@@ -100,5 +100,22 @@ TEST_F(XMLGraphicTest, RoundedGroupInvalidatesItsWindowOnlyForPartialPaints)
     }
     ReleaseDC(window.Handle, dc);
     EXPECT_FALSE(window.NeedsPaint());
+
+    // Only a corner width: clipped to the rectangle, yet the corner paint still asks for all.
+    LoadPicture(picture, Document("<Layer WidthEllips=\"10\" BgColor=\"#0000FF\"/>"));
+    window.Pump();
+    dc = GetDC(window.Handle);
+    HRGN bottomRight = CreateRectRgn(100, 60, 120, 80);
+    SelectClipRgn(dc, bottomRight);
+    DeleteObject(bottomRight);
+    {
+        forms::TCanvas canvas(dc);
+        picture.Draw(canvas, forms::Rect(0, 0, 120, 80));
+    }
+    ReleaseDC(window.Handle, dc);
+    ASSERT_TRUE(GetUpdateRect(window.Handle, &update, FALSE));
+    EXPECT_EQ(update.right - update.left, 120);
+    window.Pump();
+    EXPECT_FALSE(window.NeedsPaint());
     shown = nullptr;
 }
