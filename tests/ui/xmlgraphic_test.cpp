@@ -428,3 +428,21 @@ TEST_F(XMLGraphicTest, RichSampleScreenshot)
         << std::hex << PixelAt(*shot, 198, 42);
     EXPECT_LT(GetRValue(PixelAt(*shot, 2, 2)), 0x40); // the gradient's dark top shows
 }
+
+// Runs twice: in the normal run (point) and under a German locale (comma, test_ui_locale_de).
+TEST(DecimalSeparator, PercentagesFollowTheUsersSeparator)
+{
+    rt::TComInitGuard com;
+    TXMLGraphic picture;
+    LoadPicture(picture, Document("<Gradient ID=\"g\"><Zone Percentage=\"0.5\"/>"
+                                  "<Zone Percentage=\"0,5\"/></Gradient>"));
+    const auto& zones = Layer<TXMLGraphicGradient>(picture, "g").Zones;
+    ASSERT_EQ(zones.size(), 2u);
+    if (rt::FormatSettings().DecimalSeparator == ',') {
+        EXPECT_DOUBLE_EQ(zones[0].Percentage, 100);
+        EXPECT_DOUBLE_EQ(zones[1].Percentage, 0.5);
+    } else {
+        EXPECT_DOUBLE_EQ(zones[0].Percentage, 0.5);
+        EXPECT_DOUBLE_EQ(zones[1].Percentage, 100);
+    }
+}
