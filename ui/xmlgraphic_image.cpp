@@ -72,8 +72,8 @@ void TImageStretchInfos::LoadFromXML(IXMLDOMNode* element)
 
 void TImageStretchInfos::GetImageRect(const forms::TGraphic* picture, TRect& rect) const
 {
-    if (!picture || picture->Width() <= 0 || picture->Height() <= 0 || RectWidth(rect) == 0 ||
-        RectHeight(rect) == 0)
+    if (!picture || picture->Width() <= 0 || picture->Height() <= 0 || RectWidth(rect) <= 0 ||
+        RectHeight(rect) <= 0)
         return;
     int width = RectWidth(rect);
     int height = RectHeight(rect);
