@@ -354,6 +354,7 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner), items_(new TTreeNo
     SetBounds(0, 0, 121, 97);
     SetTabStop(true);
     SetColor(clWindow);
+    SetParentColor(false);  // a field to type or pick in, whatever its parent's colour
 }
 
 TTreeView::~TTreeView()

@@ -17,6 +17,7 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner)
     SetBounds(0, 0, 121, 21);
     SetTabStop(true);
     SetColor(clWindow);
+    SetParentColor(false);  // a field to type or pick in, whatever its parent's colour
 }
 
 void TCustomEdit::CreateParams(TCreateParams& params)

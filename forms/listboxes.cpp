@@ -84,6 +84,7 @@ TComboBox::TComboBox(TComponent* owner)
     SetBounds(0, 0, 145, 21);
     SetTabStop(true);
     SetColor(clWindow);
+    SetParentColor(false);  // a field to type or pick in, whatever its parent's colour
 }
 
 TComboBox::~TComboBox() = default;
@@ -279,6 +280,7 @@ TListBox::TListBox(TComponent* owner)
     SetBounds(0, 0, 121, 97);
     SetTabStop(true);
     SetColor(clWindow);
+    SetParentColor(false);  // a field to type or pick in, whatever its parent's colour
 }
 
 TListBox::~TListBox() = default;

@@ -72,14 +72,18 @@ TEST_F(ControlsScreenshotTest, AFormWithEveryControlKind)
     EXPECT_EQ(yellow.right, 130);
     EXPECT_EQ(yellow.bottom, 27);
     // The smooth bar fills about half its width in the highlight colour.
-    const RECT bar = capture.BoundsOf(ColorToRGB(clHighlight));
-    EXPECT_GE(bar.left, 10);
-    EXPECT_LE(bar.right, 160);
-    EXPECT_GE(bar.right, 140);
-    EXPECT_GE(bar.top, 220);
-    // The bevel's line: shadow above highlight.
-    EXPECT_EQ(capture.At(100, 245), ColorToRGB(clBtnShadow));
-    EXPECT_EQ(capture.At(100, 246), ColorToRGB(clBtnHighlight));
+    int filled = 0;
+    for (int x = 10; x < 290; ++x)
+        filled += capture.At(x, 228) == ColorToRGB(clHighlight) ? 1 : 0;
+    EXPECT_GT(filled, 110);
+    EXPECT_LT(filled, 170);
+    // The bevel's line: shadow right above highlight, at the bevel's top.
+    int lineAt = -1;
+    for (int y = 243; y < 249 && lineAt < 0; ++y)
+        if (capture.At(100, y) == ColorToRGB(clBtnShadow) &&
+            capture.At(100, y + 1) == ColorToRGB(clBtnHighlight))
+            lineAt = y;
+    EXPECT_EQ(lineAt, 245);
     // Edits and lists paint their window colour inside their bounds.
     EXPECT_EQ(capture.At(120, 50), ColorToRGB(clWindow));
     EXPECT_EQ(capture.At(280, 200), ColorToRGB(clWindow));

@@ -119,6 +119,8 @@ TEST_F(ListBoxesTest, ListBoxSelectionByMouseAndInCode)
     EXPECT_EQ(list->ItemAtPos({5, 115}), -1);
 
     list->SetMultiSelect(true);
+    EXPECT_TRUE(list->Selected(1));  // the single selection carries over
+    list->SetSelected(1, false);
     list->SetSelected(0, true);
     list->SetSelected(2, true);
     EXPECT_EQ(list->SelCount(), 2);

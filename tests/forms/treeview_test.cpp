@@ -137,6 +137,8 @@ TEST_F(TreeViewTest, SelectionEventsAndDeletion)
     };
     form->Show();
     mail->Expand(false);
+    Pump();
+    events.clear();  // the tree selects its first node when it takes the focus
     const POINT onSent = Center(sent->DisplayRect(true));
     // The tree tracks the mouse after a press on a caption until the release is queued.
     PostMessageA(tree->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(onSent.x, onSent.y));
