@@ -66,8 +66,8 @@ void TTreeNode::ApplyState()
     if (item_ == nullptr || !owner_.HandleAllocated())
         return;
     TVITEMA item{};
-    item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE |
-                TVIF_CHILDREN;
+    item.mask =
+        TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN;
     item.hItem = item_;
     item.pszText = const_cast<char*>(text_.c_str());
     item.iImage = imageIndex_;
@@ -83,8 +83,8 @@ void TTreeNode::InsertIntoWindow(HWND window, HTREEITEM after)
     TVINSERTSTRUCTA insert{};
     insert.hParent = parent_ != nullptr ? parent_->item_ : TVI_ROOT;
     insert.hInsertAfter = after;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE |
-                       TVIF_CHILDREN;
+    insert.item.mask =
+        TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN;
     insert.item.pszText = const_cast<char*>(text_.c_str());
     insert.item.lParam = reinterpret_cast<LPARAM>(this);
     insert.item.iImage = imageIndex_;
@@ -173,7 +173,10 @@ void TTreeNode::Collapse(bool recursive)
             child->Collapse(true);
 }
 
-bool TTreeNode::Selected() const { return owner_.Selected() == this; }
+bool TTreeNode::Selected() const
+{
+    return owner_.Selected() == this;
+}
 
 void TTreeNode::SetSelected(bool value)
 {
@@ -226,7 +229,7 @@ void TTreeNode::Delete()
                                     [this](const auto& node) { return node.get() == this; });
     std::unique_ptr<TTreeNode> self = std::move(*found);
     siblings.erase(found);
-    self.reset();  // this node is gone from here on
+    self.reset(); // this node is gone from here on
     if (parent != nullptr && parent->children_.empty()) {
         parent->expanded_ = false;
         parent->ApplyState();
@@ -250,7 +253,7 @@ void Walk(TTreeNode* node, const std::function<bool(TTreeNode*)>& visit)
         Walk(node->Item(i), visit);
 }
 
-}  // namespace
+} // namespace
 
 int TTreeNodes::Count() const
 {
@@ -354,7 +357,7 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(owner), items_(new TTreeNo
     SetBounds(0, 0, 121, 97);
     SetTabStop(true);
     SetColor(clWindow);
-    SetParentColor(false);  // a field to type or pick in, whatever its parent's colour
+    SetParentColor(false); // a field to type or pick in, whatever its parent's colour
 }
 
 TTreeView::~TTreeView()
@@ -452,8 +455,8 @@ TTreeNode* TTreeView::GetNodeAt(int x, int y)
     TVHITTESTINFO hit{};
     hit.pt = {x, y};
     SendMessageA(Handle(), TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-    if (hit.hItem == nullptr || !(hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT |
-                                               TVHT_ONITEMBUTTON)))
+    if (hit.hItem == nullptr ||
+        !(hit.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON)))
         return nullptr;
     TVITEMA data{};
     data.mask = TVIF_HANDLE | TVIF_PARAM;
@@ -471,11 +474,16 @@ THitTests TTreeView::GetHitTestInfoAt(int x, int y)
     const struct {
         UINT Flag;
         THitTest Test;
-    } map[] = {{TVHT_ABOVE, htAbove},           {TVHT_BELOW, htBelow},
-               {TVHT_NOWHERE, htNowhere},       {TVHT_ONITEMBUTTON, htOnButton},
-               {TVHT_ONITEMICON, htOnIcon},     {TVHT_ONITEMINDENT, htOnIndent},
-               {TVHT_ONITEMLABEL, htOnLabel},   {TVHT_ONITEMRIGHT, htOnRight},
-               {TVHT_ONITEMSTATEICON, htOnStateIcon}, {TVHT_TOLEFT, htToLeft},
+    } map[] = {{TVHT_ABOVE, htAbove},
+               {TVHT_BELOW, htBelow},
+               {TVHT_NOWHERE, htNowhere},
+               {TVHT_ONITEMBUTTON, htOnButton},
+               {TVHT_ONITEMICON, htOnIcon},
+               {TVHT_ONITEMINDENT, htOnIndent},
+               {TVHT_ONITEMLABEL, htOnLabel},
+               {TVHT_ONITEMRIGHT, htOnRight},
+               {TVHT_ONITEMSTATEICON, htOnStateIcon},
+               {TVHT_TOLEFT, htToLeft},
                {TVHT_TORIGHT, htToRight}};
     for (const auto& entry : map)
         if (hit.flags & entry.Flag)
@@ -629,8 +637,8 @@ void TTreeView::CustomDraw(TMessage& message)
         bool paintImages = true;
         bool defaultDraw = true;
         try {
-            OnAdvancedCustomDrawItem(this, node, state, pre ? cdPrePaint : cdPostPaint,
-                                     paintImages, defaultDraw);
+            OnAdvancedCustomDrawItem(this, node, state, pre ? cdPrePaint : cdPostPaint, paintImages,
+                                     defaultDraw);
         } catch (...) {
             canvas_.SetHandle(nullptr);
             throw;
@@ -700,4 +708,4 @@ void TProgressBar::SetSmooth(bool value)
     RecreateWnd();
 }
 
-}  // namespace forms
+} // namespace forms

@@ -123,10 +123,25 @@ private:
     int updateCount_ = 0;
 };
 
-enum THitTest { htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, htOnIndent,
-                htOnLabel, htOnRight, htOnStateIcon, htToLeft, htToRight };
+enum THitTest {
+    htAbove,
+    htBelow,
+    htNowhere,
+    htOnItem,
+    htOnButton,
+    htOnIcon,
+    htOnIndent,
+    htOnLabel,
+    htOnRight,
+    htOnStateIcon,
+    htToLeft,
+    htToRight
+};
 using THitTests = uint32_t;
-constexpr THitTests HitTestFlag(THitTest test) { return THitTests(1) << test; }
+constexpr THitTests HitTestFlag(THitTest test)
+{
+    return THitTests(1) << test;
+}
 
 enum TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
 enum TCustomDrawStateFlag : uint32_t {
@@ -269,4 +284,4 @@ private:
     bool smooth_ = false;
 };
 
-}  // namespace forms
+} // namespace forms

@@ -178,9 +178,12 @@ TDialogAnswer ShowFolderDialog(const TDialogRequest& request)
     return {mrOk, path};
 }
 
-}  // namespace
+} // namespace
 
-void SetDialogHook(TDialogHook hook) { DialogHook() = std::move(hook); }
+void SetDialogHook(TDialogHook hook)
+{
+    DialogHook() = std::move(hook);
+}
 
 TDialogAnswer ExecuteDialog(const TDialogRequest& request)
 {
@@ -214,7 +217,9 @@ void ShowMessage(const std::string& message)
     MessageDlg(message, mtCustom, MsgDlgBtn(mbOK));
 }
 
-TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner) {}
+TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner)
+{
+}
 
 bool TOpenDialog::DoExecute(TDialogKind kind)
 {
@@ -234,8 +239,14 @@ bool TOpenDialog::DoExecute(TDialogKind kind)
     return true;
 }
 
-bool TOpenDialog::Execute() { return DoExecute(dkOpenFile); }
-bool TSaveDialog::Execute() { return DoExecute(dkSaveFile); }
+bool TOpenDialog::Execute()
+{
+    return DoExecute(dkOpenFile);
+}
+bool TSaveDialog::Execute()
+{
+    return DoExecute(dkSaveFile);
+}
 
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory)
 {
@@ -252,4 +263,4 @@ bool SelectDirectory(const std::string& caption, const std::string& root, std::s
     return true;
 }
 
-}  // namespace forms
+} // namespace forms

@@ -14,10 +14,24 @@ namespace forms {
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
-                  mbYesToAll, mbHelp };
+enum TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp
+};
 using TMsgDlgButtons = uint32_t;
-constexpr TMsgDlgButtons MsgDlgBtn(TMsgDlgBtn button) { return TMsgDlgButtons(1) << button; }
+constexpr TMsgDlgButtons MsgDlgBtn(TMsgDlgBtn button)
+{
+    return TMsgDlgButtons(1) << button;
+}
 constexpr TMsgDlgButtons mbYesNo = MsgDlgBtn(mbYes) | MsgDlgBtn(mbNo);
 constexpr TMsgDlgButtons mbYesNoCancel = mbYesNo | MsgDlgBtn(mbCancel);
 constexpr TMsgDlgButtons mbOKCancel = MsgDlgBtn(mbOK) | MsgDlgBtn(mbCancel);
@@ -29,7 +43,7 @@ enum TDialogKind { dkMessage, dkOpenFile, dkSaveFile, dkFolder };
 struct TDialogRequest {
     TDialogKind Kind = dkMessage;
     std::string Caption;
-    std::string Text;  // the message; the folder dialog's prompt
+    std::string Text; // the message; the folder dialog's prompt
     TMsgDlgType Type = mtCustom;
     TMsgDlgButtons Buttons = 0;
     // File dialogs: filter ("Text files|*.txt|All|*.*"), default extension, proposed name
@@ -103,4 +117,4 @@ public:
 // in directory when it names a folder.
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory);
 
-}  // namespace forms
+} // namespace forms

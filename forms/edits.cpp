@@ -17,7 +17,7 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner)
     SetBounds(0, 0, 121, 21);
     SetTabStop(true);
     SetColor(clWindow);
-    SetParentColor(false);  // a field to type or pick in, whatever its parent's colour
+    SetParentColor(false); // a field to type or pick in, whatever its parent's colour
 }
 
 void TCustomEdit::CreateParams(TCreateParams& params)
@@ -97,7 +97,10 @@ std::string TCustomEdit::SelText()
     return start < text.size() ? text.substr(start, static_cast<size_t>(SelLength())) : "";
 }
 
-void TCustomEdit::SelectAll() { SendMessageA(Handle(), EM_SETSEL, 0, -1); }
+void TCustomEdit::SelectAll()
+{
+    SendMessageA(Handle(), EM_SETSEL, 0, -1);
+}
 
 bool TCustomEdit::Modified()
 {
@@ -222,7 +225,7 @@ private:
     TMemo& memo_;
 };
 
-}  // namespace
+} // namespace
 
 TMemo::TMemo(TComponent* owner) : TCustomEdit(owner), lines_(new TMemoStrings(*this))
 {
@@ -272,4 +275,4 @@ void TMemo::Dispatch(TMessage& message)
     TCustomEdit::Dispatch(message);
 }
 
-}  // namespace forms
+} // namespace forms

@@ -75,4 +75,4 @@ void TBevel::Paint()
     }
 }
 
-}  // namespace forms
+} // namespace forms

@@ -25,4 +25,4 @@ private:
     TBevelStyle style_ = bsLowered;
 };
 
-}  // namespace forms
+} // namespace forms

@@ -42,7 +42,10 @@ void TControlItems::PutObject(int index, rt::TObject* object)
     items_[static_cast<size_t>(index)].second = object;
 }
 
-void TControlItems::Insert(int index, const std::string& s) { InsertObject(index, s, nullptr); }
+void TControlItems::Insert(int index, const std::string& s)
+{
+    InsertObject(index, s, nullptr);
+}
 
 void TControlItems::InsertObject(int index, const std::string& s, rt::TObject* object)
 {
@@ -71,7 +74,8 @@ void TControlItems::Clear()
 void TControlItems::CopyToWindow(HWND window) const
 {
     for (size_t i = 0; i < items_.size(); ++i)
-        SendMessageA(window, messages_.Insert, i, reinterpret_cast<LPARAM>(items_[i].first.c_str()));
+        SendMessageA(window, messages_.Insert, i,
+                     reinterpret_cast<LPARAM>(items_[i].first.c_str()));
 }
 
 // --- TComboBox -------------------------------------------------------------------------------
@@ -84,7 +88,7 @@ TComboBox::TComboBox(TComponent* owner)
     SetBounds(0, 0, 145, 21);
     SetTabStop(true);
     SetColor(clWindow);
-    SetParentColor(false);  // a field to type or pick in, whatever its parent's colour
+    SetParentColor(false); // a field to type or pick in, whatever its parent's colour
 }
 
 TComboBox::~TComboBox() = default;
@@ -218,8 +222,7 @@ void TComboBox::Complete()
         return;
     for (int i = 0; i < items_->GetCount(); ++i) {
         const std::string item = items_->Get(i);
-        if (item.size() > text.size() &&
-            _strnicmp(item.c_str(), text.c_str(), text.size()) == 0) {
+        if (item.size() > text.size() && _strnicmp(item.c_str(), text.c_str(), text.size()) == 0) {
             // The typed part stays as typed; the completion is selected so typing replaces it.
             const std::string completed = text + item.substr(text.size());
             SetWindowTextA(Handle(), completed.c_str());
@@ -280,7 +283,7 @@ TListBox::TListBox(TComponent* owner)
     SetBounds(0, 0, 121, 97);
     SetTabStop(true);
     SetColor(clWindow);
-    SetParentColor(false);  // a field to type or pick in, whatever its parent's colour
+    SetParentColor(false); // a field to type or pick in, whatever its parent's colour
 }
 
 TListBox::~TListBox() = default;
@@ -405,7 +408,7 @@ int TListBox::ItemAtPos(TPoint pos) const
 {
     const LRESULT hit = SendMessageA(const_cast<TListBox*>(this)->Handle(), LB_ITEMFROMPOINT, 0,
                                      MAKELPARAM(pos.x, pos.y));
-    if (HIWORD(hit) != 0)  // outside every item
+    if (HIWORD(hit) != 0) // outside every item
         return -1;
     return LOWORD(hit) < Count() ? LOWORD(hit) : -1;
 }
@@ -427,4 +430,4 @@ void TListBox::Dispatch(TMessage& message)
     TWinControl::Dispatch(message);
 }
 
-}  // namespace forms
+} // namespace forms

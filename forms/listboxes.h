@@ -132,7 +132,7 @@ private:
     std::unique_ptr<TControlItems> items_;
     bool multiSelect_ = false;
     int itemIndex_ = -1;
-    std::vector<bool> selection_;  // kept across window recreation
+    std::vector<bool> selection_; // kept across window recreation
 };
 
-}  // namespace forms
+} // namespace forms

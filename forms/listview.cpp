@@ -76,7 +76,10 @@ TListItem::TListItem(TListView& owner) : owner_(owner), subItems_(new rt::TStrin
 
 TListItem::~TListItem() = default;
 
-int TListItem::Index() const { return owner_.items_->IndexOf(this); }
+int TListItem::Index() const
+{
+    return owner_.items_->IndexOf(this);
+}
 
 void TListItem::ApplyText(int column)
 {
@@ -145,10 +148,22 @@ void TListItem::SetState(UINT state, UINT mask)
                  reinterpret_cast<LPARAM>(&item));
 }
 
-bool TListItem::Selected() const { return HasState(LVIS_SELECTED); }
-void TListItem::SetSelected(bool value) { SetState(value ? LVIS_SELECTED : 0, LVIS_SELECTED); }
-bool TListItem::Focused() const { return HasState(LVIS_FOCUSED); }
-void TListItem::SetFocused(bool value) { SetState(value ? LVIS_FOCUSED : 0, LVIS_FOCUSED); }
+bool TListItem::Selected() const
+{
+    return HasState(LVIS_SELECTED);
+}
+void TListItem::SetSelected(bool value)
+{
+    SetState(value ? LVIS_SELECTED : 0, LVIS_SELECTED);
+}
+bool TListItem::Focused() const
+{
+    return HasState(LVIS_FOCUSED);
+}
+void TListItem::SetFocused(bool value)
+{
+    SetState(value ? LVIS_FOCUSED : 0, LVIS_FOCUSED);
+}
 
 void TListItem::MakeVisible(bool partialOk)
 {
@@ -167,7 +182,10 @@ TRect TListItem::DisplayRect() const
     return rect;
 }
 
-void TListItem::Delete() { owner_.items_->Delete(Index()); }
+void TListItem::Delete()
+{
+    owner_.items_->Delete(Index());
+}
 
 // --- TListItems ------------------------------------------------------------------------------
 
@@ -186,7 +204,10 @@ int TListItems::IndexOf(const TListItem* item) const
     return -1;
 }
 
-TListItem* TListItems::Add() { return Insert(Count()); }
+TListItem* TListItems::Add()
+{
+    return Insert(Count());
+}
 
 TListItem* TListItems::Insert(int index)
 {
@@ -302,9 +323,9 @@ void TListView::DestroyWnd()
     for (auto& column : columns_)
         column->width_ = column->Width();
     for (auto& item : items_->items_)
-        item->savedState_ = static_cast<UINT>(SendMessageA(
-            Handle(), LVM_GETITEMSTATE, static_cast<WPARAM>(item->Index()),
-            LVIS_SELECTED | LVIS_FOCUSED));
+        item->savedState_ = static_cast<UINT>(SendMessageA(Handle(), LVM_GETITEMSTATE,
+                                                           static_cast<WPARAM>(item->Index()),
+                                                           LVIS_SELECTED | LVIS_FOCUSED));
     TWinControl::DestroyWnd();
 }
 
@@ -339,7 +360,8 @@ int TListView::CompareItems(TListItem* item1, TListItem* item2)
     }
     if (sortType_ == stText || sortType_ == stBoth)
         result = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, item1->caption_.c_str(), -1,
-                                item2->caption_.c_str(), -1) - CSTR_EQUAL;
+                                item2->caption_.c_str(), -1) -
+                 CSTR_EQUAL;
     if (result == 0 && (sortType_ == stData || sortType_ == stBoth))
         result = item1->data_ < item2->data_ ? -1 : item1->data_ > item2->data_ ? 1 : 0;
     return result;
@@ -389,12 +411,15 @@ TListItem* TListView::GetNextSelected(TListItem* after) const
                 return items_->Item(i);
         return nullptr;
     }
-    const int index = static_cast<int>(SendMessageA(Window(), LVM_GETNEXTITEM,
-                                                    static_cast<WPARAM>(start), LVNI_SELECTED));
+    const int index = static_cast<int>(
+        SendMessageA(Window(), LVM_GETNEXTITEM, static_cast<WPARAM>(start), LVNI_SELECTED));
     return index >= 0 && index < items_->Count() ? items_->Item(index) : nullptr;
 }
 
-TListItem* TListView::Selected() const { return GetNextSelected(nullptr); }
+TListItem* TListView::Selected() const
+{
+    return GetNextSelected(nullptr);
+}
 
 void TListView::SetSelected(TListItem* item)
 {
@@ -443,7 +468,7 @@ TListItem* TListView::GetItemAt(int x, int y)
     const int index =
         static_cast<int>(SendMessageA(Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
     return index >= 0 && index < items_->Count() && (hit.flags & LVHT_ONITEM) ? items_->Item(index)
-                                                                             : nullptr;
+                                                                              : nullptr;
 }
 
 void TListView::Dispatch(TMessage& message)
@@ -498,4 +523,4 @@ void TListView::CNNotify(TMessage& message)
     }
 }
 
-}  // namespace forms
+} // namespace forms

@@ -79,7 +79,7 @@ private:
     std::unique_ptr<rt::TStringList> subItems_;
     int imageIndex_ = -1;
     void* data_ = nullptr;
-    UINT savedState_ = 0;  // selection and focus while there is no window
+    UINT savedState_ = 0; // selection and focus while there is no window
 };
 
 class TListItems {
@@ -193,4 +193,4 @@ private:
     bool reordering_ = false;
 };
 
-}  // namespace forms
+} // namespace forms

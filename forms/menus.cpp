@@ -35,7 +35,7 @@ UINT NewCommand(TMenuItem* item)
     return next;
 }
 
-}  // namespace
+} // namespace
 
 TMenuItem* FindMenuItemByCommand(UINT command)
 {
@@ -45,26 +45,28 @@ TMenuItem* FindMenuItemByCommand(UINT command)
 
 HWND PopupListWindow()
 {
-    static HWND window = rt::AllocateHWnd([](UINT msg, WPARAM wParam,
-                                             LPARAM lParam) -> std::optional<LRESULT> {
-        if (msg == WM_COMMAND && lParam == 0 && HIWORD(wParam) == 0) {
-            if (TMenuItem* item = FindMenuItemByCommand(LOWORD(wParam))) {
-                try {
-                    item->Click();
-                } catch (...) {
-                    Application().HandleException(std::current_exception());
+    static HWND window =
+        rt::AllocateHWnd([](UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+            if (msg == WM_COMMAND && lParam == 0 && HIWORD(wParam) == 0) {
+                if (TMenuItem* item = FindMenuItemByCommand(LOWORD(wParam))) {
+                    try {
+                        item->Click();
+                    } catch (...) {
+                        Application().HandleException(std::current_exception());
+                    }
+                    return 0;
                 }
-                return 0;
             }
-        }
-        return std::nullopt;
-    });
+            return std::nullopt;
+        });
     return window;
 }
 
 // --- TMenuItem -------------------------------------------------------------------------------
 
-TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(NewCommand(this)) {}
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(NewCommand(this))
+{
+}
 
 TMenuItem::~TMenuItem()
 {
@@ -154,7 +156,7 @@ void TMenuItem::AppendTo(HMENU menu) const
             HMENU sub = CreatePopupMenu();
             item->AppendTo(sub);
             info.fMask |= MIIM_SUBMENU;
-            info.hSubMenu = sub;  // destroyed with its parent menu
+            info.hSubMenu = sub; // destroyed with its parent menu
         }
         InsertMenuItemA(menu, position++, TRUE, &info);
     }
@@ -162,7 +164,9 @@ void TMenuItem::AppendTo(HMENU menu) const
 
 // --- TMenu -----------------------------------------------------------------------------------
 
-TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullptr)) {}
+TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullptr))
+{
+}
 
 TMenu::~TMenu() = default;
 
@@ -193,7 +197,9 @@ bool TMenu::DispatchCommand(UINT command)
 
 // --- TPopupMenu ------------------------------------------------------------------------------
 
-TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner)
+{
+}
 
 void TPopupMenu::DoPopup()
 {
@@ -213,4 +219,4 @@ void TPopupMenu::Popup(int x, int y)
     PostMessageA(window, WM_NULL, 0, 0);
 }
 
-}  // namespace forms
+} // namespace forms

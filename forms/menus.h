@@ -132,4 +132,4 @@ private:
     TComponent* popupComponent_ = nullptr;
 };
 
-}  // namespace forms
+} // namespace forms

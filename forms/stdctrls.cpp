@@ -13,14 +13,13 @@ bool IsAccel(char key, const std::string& caption)
     for (size_t i = 0; i + 1 < caption.size(); ++i) {
         if (caption[i] != '&')
             continue;
-        if (caption[i + 1] == '&') {  // "&&" is a plain ampersand
+        if (caption[i + 1] == '&') { // "&&" is a plain ampersand
             ++i;
             continue;
         }
         const auto upper = [](char c) {
-            return static_cast<char>(reinterpret_cast<uintptr_t>(
-                CharUpperA(reinterpret_cast<LPSTR>(static_cast<uintptr_t>(
-                    static_cast<unsigned char>(c))))));
+            return static_cast<char>(reinterpret_cast<uintptr_t>(CharUpperA(
+                reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<unsigned char>(c))))));
         };
         return upper(caption[i + 1]) == upper(key);
     }
@@ -39,7 +38,7 @@ DWORD ButtonAlignmentStyle(TAlignment alignment, bool wordWrap)
     return style;
 }
 
-}  // namespace
+} // namespace
 
 // --- TButton ---------------------------------------------------------------------------------
 
@@ -228,7 +227,8 @@ void TRadioButton::SetChecked(bool value)
         return;
     if (Parent() != nullptr)
         for (int i = 0; i < Parent()->ControlCount(); ++i)
-            if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other && other != this)
+            if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i));
+                other && other != this)
                 other->SetChecked(false);
     Click();
 }
@@ -421,4 +421,4 @@ void TLabel::Dispatch(TMessage& message)
     TGraphicControl::Dispatch(message);
 }
 
-}  // namespace forms
+} // namespace forms

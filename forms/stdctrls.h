@@ -220,4 +220,4 @@ private:
     bool wantTabs_ = false;
 };
 
-}  // namespace forms
+} // namespace forms

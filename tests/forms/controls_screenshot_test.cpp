@@ -19,7 +19,7 @@ template <class T> T* Put(TWinControl* parent, int left, int top, int width, int
     return control;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlsScreenshotTest, AFormWithEveryControlKind)
 {
@@ -103,14 +103,16 @@ TEST_F(ControlsScreenshotTest, TheHintCycleShowsAndHidesAButtonsHint)
     Application().SetHintHidePause(300);
     SetCursorPos(150, 150);
     button->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(50, 50));
-    ASSERT_TRUE(PumpUntil([] {
-        return Application().HintWindow() != nullptr &&
-               IsWindowVisible(Application().HintWindow()->Handle());
-    }, 2000));
+    ASSERT_TRUE(PumpUntil(
+        [] {
+            return Application().HintWindow() != nullptr &&
+                   IsWindowVisible(Application().HintWindow()->Handle());
+        },
+        2000));
     EXPECT_EQ(Application().HintWindow()->Caption(), "Open the options");
     // It goes by itself after the hide pause.
-    EXPECT_TRUE(PumpUntil([] { return !IsWindowVisible(Application().HintWindow()->Handle()); },
-                          3000));
+    EXPECT_TRUE(
+        PumpUntil([] { return !IsWindowVisible(Application().HintWindow()->Handle()); }, 3000));
     Application().SetHintPause(500);
     Application().SetHintHidePause(2500);
 }

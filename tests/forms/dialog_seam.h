@@ -25,7 +25,8 @@ public:
         forms::SetDialogHook([this](const forms::TDialogRequest& request) {
             Asked.push_back(request);
             if (answers_.empty()) {
-                ADD_FAILURE() << "Unexpected dialog \"" << request.Caption << "\": " << request.Text;
+                ADD_FAILURE() << "Unexpected dialog \"" << request.Caption
+                              << "\": " << request.Text;
                 return forms::TDialogAnswer{forms::mrCancel, {}};
             }
             forms::TDialogAnswer answer = answers_.front();

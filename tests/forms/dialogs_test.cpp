@@ -19,7 +19,7 @@ public:
 
 class DialogsTest : public FormsTest {};
 
-}  // namespace
+} // namespace
 
 TEST_F(DialogsTest, MessagesAnswerFromTheSeamAndAreRecorded)
 {

@@ -24,7 +24,7 @@ protected:
     TForm* form = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ListBoxesTest, ComboBoxEventsAndItemIndex)
 {
@@ -33,7 +33,7 @@ TEST_F(ListBoxesTest, ComboBoxEventsAndItemIndex)
     combo->SetStyle(csDropDownList);
     for (const char* item : {"Bing", "Google", "Yahoo"})
         combo->Items().Add(item);
-    combo->SetItemIndex(1);  // before the window exists
+    combo->SetItemIndex(1); // before the window exists
     std::vector<std::string> events;
     combo->OnChange = [&](rt::TPersistent*) { events.push_back("change"); };
     combo->OnClick = [&](rt::TPersistent*) { events.push_back("click"); };
@@ -81,7 +81,7 @@ TEST_F(ListBoxesTest, ComboBoxTypingChangesAndCompletes)
     const HWND edit = GetWindow(combo->Handle(), GW_CHILD);
     ASSERT_NE(edit, nullptr);
     SendMessageA(edit, WM_CHAR, 'a', 0);
-    EXPECT_EQ(combo->Text(), "apple");  // completed; "pple" selected
+    EXPECT_EQ(combo->Text(), "apple"); // completed; "pple" selected
     EXPECT_EQ(combo->SelStart(), 1);
     EXPECT_EQ(combo->SelLength(), 4);
     SendMessageA(edit, WM_CHAR, 'p', 0);
@@ -119,12 +119,12 @@ TEST_F(ListBoxesTest, ListBoxSelectionByMouseAndInCode)
     EXPECT_EQ(list->ItemAtPos({5, 115}), -1);
 
     list->SetMultiSelect(true);
-    EXPECT_TRUE(list->Selected(1));  // the single selection carries over
+    EXPECT_TRUE(list->Selected(1)); // the single selection carries over
     list->SetSelected(1, false);
     list->SetSelected(0, true);
     list->SetSelected(2, true);
     EXPECT_EQ(list->SelCount(), 2);
-    list->RecreateWnd();  // the selection survives a new window
+    list->RecreateWnd(); // the selection survives a new window
     EXPECT_TRUE(list->Selected(0));
     EXPECT_FALSE(list->Selected(1));
     EXPECT_TRUE(list->Selected(2));

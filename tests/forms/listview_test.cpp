@@ -49,11 +49,11 @@ protected:
     TListView* view = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ListViewTest, RowsColumnsAndSelectionSurviveANewWindow)
 {
-    AddRow("C:\\Docs", "Documents");  // before the window
+    AddRow("C:\\Docs", "Documents"); // before the window
     form->Show();
     TListItem* music = AddRow("D:\\Music", "Music");
     EXPECT_EQ(WindowText(0, 0), "C:\\Docs");
@@ -72,12 +72,12 @@ TEST_F(ListViewTest, RowsColumnsAndSelectionSurviveANewWindow)
     EXPECT_EQ(view->SelCount(), 2);
     view->OnChange = nullptr;
 
-    view->SetHideSelection(false);  // a new window
+    view->SetHideSelection(false); // a new window
     EXPECT_EQ(SendMessageA(view->Handle(), LVM_GETITEMCOUNT, 0, 0), 2);
     EXPECT_EQ(WindowText(1, 1), "Any");
     EXPECT_EQ(view->SelCount(), 2);
     EXPECT_EQ(view->Columns(0)->Width(), 250);
-    view->Columns(0)->SetWidth(20);  // never below the minimum
+    view->Columns(0)->SetWidth(20); // never below the minimum
     EXPECT_EQ(view->Columns(0)->Width(), 60);
     EXPECT_TRUE(SendMessageA(view->Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) &
                 LVS_EX_FULLROWSELECT);
@@ -96,9 +96,8 @@ TEST_F(ListViewTest, SortingByCompareEventAndDeletionEvents)
     };
     form->Show();
     static int marker = 1;
-    for (const auto& [path, include] :
-         std::vector<std::pair<std::string, bool>>{{"c:\\zeta", true}, {"C:\\temp", false},
-                                                   {"C:\\Alpha", true}}) {
+    for (const auto& [path, include] : std::vector<std::pair<std::string, bool>>{
+             {"c:\\zeta", true}, {"C:\\temp", false}, {"C:\\Alpha", true}}) {
         TListItem* item = view->Items().Add();
         item->SetData(include ? &marker : nullptr);
         item->SetCaption(path);
@@ -111,7 +110,9 @@ TEST_F(ListViewTest, SortingByCompareEventAndDeletionEvents)
     EXPECT_EQ(WindowText(2, 0), "C:\\temp");
 
     std::vector<std::string> deleted;
-    view->OnDeletion = [&](rt::TPersistent*, TListItem* item) { deleted.push_back(item->Caption()); };
+    view->OnDeletion = [&](rt::TPersistent*, TListItem* item) {
+        deleted.push_back(item->Caption());
+    };
     view->Items().Item(1)->Delete();
     EXPECT_EQ(WindowText(1, 0), "C:\\temp");
     view->Items().Clear();
@@ -119,6 +120,6 @@ TEST_F(ListViewTest, SortingByCompareEventAndDeletionEvents)
     EXPECT_EQ(SendMessageA(view->Handle(), LVM_GETITEMCOUNT, 0, 0), 0);
     AddRow("left over", "");
     deleted.clear();
-    delete view;  // rows still there are reported when the view goes
+    delete view; // rows still there are reported when the view goes
     EXPECT_EQ(deleted, (std::vector<std::string>{"left over"}));
 }

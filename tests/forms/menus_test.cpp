@@ -24,7 +24,7 @@ TMenuItem* NewItem(TMenuItem* parent, const std::string& caption, std::vector<st
     return item;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(MenusTest, PopupItemsBuildTheSystemMenuAndClickThroughWmCommand)
 {
@@ -44,7 +44,7 @@ TEST_F(MenusTest, PopupItemsBuildTheSystemMenuAndClickThroughWmCommand)
     page->SetRadioItem(true);
 
     const HMENU handle = menu.Handle();
-    ASSERT_EQ(GetMenuItemCount(handle), 4);  // the hidden item is left out
+    ASSERT_EQ(GetMenuItemCount(handle), 4); // the hidden item is left out
     EXPECT_EQ(MenuText(handle, 0), "&Enable");
     EXPECT_TRUE(GetMenuState(handle, 0, MF_BYPOSITION) & MF_CHECKED);
     EXPECT_TRUE(GetMenuState(handle, 1, MF_BYPOSITION) & MF_SEPARATOR);
@@ -67,7 +67,7 @@ TEST_F(MenusTest, PopupItemsBuildTheSystemMenuAndClickThroughWmCommand)
 
     SendMessageA(PopupListWindow(), WM_COMMAND, enable->Command(), 0);
     SendMessageA(PopupListWindow(), WM_COMMAND, page->Command(), 0);
-    SendMessageA(PopupListWindow(), WM_COMMAND, disabled->Command(), 0);  // disabled: no click
+    SendMessageA(PopupListWindow(), WM_COMMAND, disabled->Command(), 0); // disabled: no click
     EXPECT_EQ(clicks, (std::vector<std::string>{"&Enable", "Allow this &page"}));
     EXPECT_EQ(menu.FindItem(page->Command()), page);
     TPopupMenu other(nullptr);
@@ -85,7 +85,7 @@ TEST_F(MenusTest, ItemsLeaveTheMenuAndTheCommandTableWhenDeleted)
     EXPECT_EQ(FindMenuItemByCommand(command), nullptr);
     EXPECT_EQ(menu.Items()->Count(), 1);
     EXPECT_EQ(second->MenuIndex(), 0);
-    delete second;  // an item freed by its holder leaves its parent
+    delete second; // an item freed by its holder leaves its parent
     EXPECT_EQ(menu.Items()->Count(), 0);
     EXPECT_EQ(GetMenuItemCount(menu.Handle()), 0);
 }

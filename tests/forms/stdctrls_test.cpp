@@ -27,7 +27,7 @@ protected:
     TForm* form = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(StdCtrlsTest, ButtonClickSetsTheFormsModalResultAndEnterEscapePressDefaultAndCancel)
 {
@@ -73,7 +73,7 @@ TEST_F(StdCtrlsTest, CheckBoxStepsThroughItsStatesAndFiresOnClickOnEveryChange)
     UserClick(box);
     EXPECT_EQ(box->State(), cbChecked);
     UserClick(box);
-    EXPECT_EQ(box->State(), cbUnchecked);  // no grayed step without AllowGrayed
+    EXPECT_EQ(box->State(), cbUnchecked); // no grayed step without AllowGrayed
     box->SetAllowGrayed(true);
     UserClick(box);
     UserClick(box);
@@ -82,8 +82,8 @@ TEST_F(StdCtrlsTest, CheckBoxStepsThroughItsStatesAndFiresOnClickOnEveryChange)
     UserClick(box);
     EXPECT_EQ(box->State(), cbUnchecked);
     EXPECT_EQ(clicks, 5);
-    box->SetChecked(true);  // in code: also a click
-    box->SetChecked(true);  // no change: none
+    box->SetChecked(true); // in code: also a click
+    box->SetChecked(true); // no change: none
     EXPECT_EQ(clicks, 6);
     // The state survives a new window.
     box->SetWordWrap(true);
@@ -97,7 +97,7 @@ TEST_F(StdCtrlsTest, RadioButtonsOfOneParentExcludeEachOther)
 {
     auto* index = Add<TRadioButton>(10, 10, "Index the following file &types:");
     auto* skip = Add<TRadioButton>(10, 30, "&Skip all files");
-    auto* panel = Add<TPanel>(150, 10);  // another parent: another group
+    auto* panel = Add<TPanel>(150, 10); // another parent: another group
     auto* elsewhere = new TRadioButton(form);
     elsewhere->SetParent(panel);
     elsewhere->SetChecked(true);
@@ -113,7 +113,7 @@ TEST_F(StdCtrlsTest, RadioButtonsOfOneParentExcludeEachOther)
     EXPECT_FALSE(index->TabStop());
     EXPECT_TRUE(elsewhere->Checked());
     EXPECT_EQ(SendMessageA(index->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
-    UserClick(skip);  // already checked: no new click
+    UserClick(skip); // already checked: no new click
     EXPECT_EQ(clicks, (std::vector<std::string>{"index", "skip"}));
 }
 
@@ -151,8 +151,8 @@ TEST_F(StdCtrlsTest, AcceleratorMarks)
         char Key;
         const char* Caption;
         bool Expected;
-    } cases[] = {{'s', "&Save", true},    {'S', "&save", true},   {'a', "S&ave", true},
-                 {'s', "Save", false},     {'s', "&&Save", false}, {'v', "&&Sa&ve", true},
+    } cases[] = {{'s', "&Save", true}, {'S', "&save", true},   {'a', "S&ave", true},
+                 {'s', "Save", false}, {'s', "&&Save", false}, {'v', "&&Sa&ve", true},
                  {'s', "Save&", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsAccel(c.Key, c.Caption), c.Expected) << c.Caption;

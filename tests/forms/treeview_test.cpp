@@ -24,9 +24,9 @@ protected:
     }
     UINT WindowStateIndex(TTreeNode* node)
     {
-        const auto state = static_cast<UINT>(SendMessageA(
-            tree->Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(node->ItemId()),
-            TVIS_STATEIMAGEMASK));
+        const auto state = static_cast<UINT>(SendMessageA(tree->Handle(), TVM_GETITEMSTATE,
+                                                          reinterpret_cast<WPARAM>(node->ItemId()),
+                                                          TVIS_STATEIMAGEMASK));
         return (state & TVIS_STATEIMAGEMASK) >> 12;
     }
     static POINT Center(const TRect& rect)
@@ -41,7 +41,7 @@ protected:
     TTreeNode* files = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(TreeViewTest, NodesAndTheirStateImagesSurviveANewWindow)
 {
@@ -58,7 +58,7 @@ TEST_F(TreeViewTest, NodesAndTheirStateImagesSurviveANewWindow)
     EXPECT_EQ(sent->Index(), 1);
     EXPECT_EQ(inbox->GetNextSibling(), sent);
 
-    tree->SetShowLines(false);  // a new window
+    tree->SetShowLines(false); // a new window
     EXPECT_EQ(WindowStateIndex(inbox), 2u);
     EXPECT_EQ(WindowStateIndex(sent), 6u);
     EXPECT_TRUE(mail->Expanded());
@@ -84,15 +84,15 @@ TEST_F(TreeViewTest, ExpansionAsksAndReportsAndCanBeRefused)
     allow = false;
     mail->Expand(false);
     EXPECT_FALSE(mail->Expanded());
-    EXPECT_EQ(inbox->DisplayRect(false).bottom, 0);  // hidden in its collapsed parent
+    EXPECT_EQ(inbox->DisplayRect(false).bottom, 0); // hidden in its collapsed parent
     allow = true;
     mail->Expand(false);
     EXPECT_TRUE(mail->Expanded());
     EXPECT_GT(inbox->DisplayRect(false).bottom, 0);
-    files->Expand(false);  // no children: nothing to ask
+    files->Expand(false); // no children: nothing to ask
     mail->Collapse(false);
-    EXPECT_EQ(events, (std::vector<std::string>{"expanding Mail", "expanding Mail",
-                                                "expanded Mail", "collapsed Mail"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"expanding Mail", "expanding Mail", "expanded Mail",
+                                                "collapsed Mail"}));
 
     // The user's click on the expand button goes the same way.
     events.clear();
@@ -132,20 +132,18 @@ TEST_F(TreeViewTest, SelectionEventsAndDeletion)
     tree->OnChange = [&](rt::TPersistent*, TTreeNode* node) {
         events.push_back("change " + (node ? node->Text() : std::string("-")));
     };
-    tree->OnDeletion = [&](rt::TPersistent*, TTreeNode* node) {
-        deleted.push_back(node->Text());
-    };
+    tree->OnDeletion = [&](rt::TPersistent*, TTreeNode* node) { deleted.push_back(node->Text()); };
     form->Show();
     mail->Expand(false);
     Pump();
-    events.clear();  // the tree selects its first node when it takes the focus
+    events.clear(); // the tree selects its first node when it takes the focus
     const POINT onSent = Center(sent->DisplayRect(true));
     // The tree tracks the mouse after a press on a caption until the release is queued.
     PostMessageA(tree->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(onSent.x, onSent.y));
     SendMessageA(tree->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(onSent.x, onSent.y));
     Pump();
     EXPECT_EQ(tree->Selected(), sent);
-    files->SetSelected(true);  // refused by OnChanging
+    files->SetSelected(true); // refused by OnChanging
     EXPECT_EQ(tree->Selected(), sent);
     mail->Delete();
     EXPECT_EQ(tree->Items().Count(), 1);
