@@ -1,0 +1,222 @@
+// Menu items, menus and popup menus.
+#include "forms/menus.h"
+
+#include "forms/application.h"
+#include "runtime/hiddenwindow.h"
+
+#include <algorithm>
+#include <map>
+
+namespace forms {
+
+RT_PUBLISH(TMenuItem, TComponent)
+RT_PUBLISH(TMenu, TComponent)
+RT_PUBLISH(TPopupMenu, TMenu)
+
+namespace {
+
+// Command identifiers of the process's items. Identifiers are 16-bit in WM_COMMAND.
+std::map<UINT, TMenuItem*>& Commands()
+{
+    static std::map<UINT, TMenuItem*> commands;
+    return commands;
+}
+
+UINT NewCommand(TMenuItem* item)
+{
+    static UINT next = 0;
+    auto& commands = Commands();
+    if (commands.size() >= 0xFFFE)
+        throw rt::EInvalidOperation("Too many menu items");
+    do
+        next = next % 0xFFFF + 1;
+    while (commands.count(next) != 0);
+    commands[next] = item;
+    return next;
+}
+
+} // namespace
+
+TMenuItem* FindMenuItemByCommand(UINT command)
+{
+    auto found = Commands().find(command);
+    return found != Commands().end() ? found->second : nullptr;
+}
+
+HWND PopupListWindow()
+{
+    static HWND window =
+        rt::AllocateHWnd([](UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+            if (msg == WM_COMMAND && lParam == 0 && HIWORD(wParam) == 0) {
+                if (TMenuItem* item = FindMenuItemByCommand(LOWORD(wParam))) {
+                    try {
+                        item->Click();
+                    } catch (...) {
+                        Application().HandleException(std::current_exception());
+                    }
+                    return 0;
+                }
+            }
+            return std::nullopt;
+        });
+    return window;
+}
+
+// --- TMenuItem -------------------------------------------------------------------------------
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), command_(NewCommand(this))
+{
+}
+
+TMenuItem::~TMenuItem()
+{
+    Commands().erase(command_);
+    Clear();
+    if (parent_ != nullptr)
+        parent_->Remove(this);
+}
+
+void TMenuItem::SetChecked(bool value)
+{
+    checked_ = value;
+    if (!value || !radioItem_ || parent_ == nullptr)
+        return;
+    for (TMenuItem* sibling : parent_->items_)
+        if (sibling != this && sibling->radioItem_ && sibling->groupIndex_ == groupIndex_)
+            sibling->checked_ = false;
+}
+
+void TMenuItem::Insert(int index, TMenuItem* item)
+{
+    if (item == nullptr)
+        return;
+    if (item->parent_ != nullptr)
+        throw rt::EInvalidOperation("Menu inserted twice");
+    if (index < 0 || index > Count())
+        throw rt::EInvalidOperation("Menu index out of range");
+    items_.insert(items_.begin() + index, item);
+    item->parent_ = this;
+}
+
+void TMenuItem::Remove(TMenuItem* item)
+{
+    auto found = std::find(items_.begin(), items_.end(), item);
+    if (found == items_.end())
+        return;
+    items_.erase(found);
+    item->parent_ = nullptr;
+}
+
+void TMenuItem::Delete(int index)
+{
+    TMenuItem* item = items_.at(static_cast<size_t>(index));
+    Remove(item);
+    if (item->Owner() == nullptr)
+        delete item;
+}
+
+void TMenuItem::Clear()
+{
+    while (!items_.empty())
+        Delete(Count() - 1);
+}
+
+int TMenuItem::IndexOf(const TMenuItem* item) const
+{
+    auto found = std::find(items_.begin(), items_.end(), item);
+    return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
+}
+
+void TMenuItem::Click()
+{
+    if (enabled_ && OnClick)
+        OnClick(this);
+}
+
+void TMenuItem::AppendTo(HMENU menu) const
+{
+    UINT position = 0;
+    for (const TMenuItem* item : items_) {
+        if (!item->visible_)
+            continue;
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+        info.wID = item->command_;
+        if (item->IsLine()) {
+            info.fType = MFT_SEPARATOR;
+            info.fMask &= ~static_cast<UINT>(MIIM_STRING);
+        } else {
+            info.fType = MFT_STRING | (item->radioItem_ ? MFT_RADIOCHECK : 0);
+            info.dwTypeData = const_cast<char*>(item->caption_.c_str());
+        }
+        info.fState = (item->checked_ ? MFS_CHECKED : 0) | (item->enabled_ ? 0 : MFS_GRAYED) |
+                      (item->default_ ? MFS_DEFAULT : 0);
+        if (!item->items_.empty()) {
+            HMENU sub = CreatePopupMenu();
+            item->AppendTo(sub);
+            info.fMask |= MIIM_SUBMENU;
+            info.hSubMenu = sub; // destroyed with its parent menu
+        }
+        InsertMenuItemA(menu, position++, TRUE, &info);
+    }
+}
+
+// --- TMenu -----------------------------------------------------------------------------------
+
+TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullptr))
+{
+}
+
+TMenu::~TMenu() = default;
+
+TMenuItem* TMenu::FindItem(UINT command) const
+{
+    TMenuItem* item = FindMenuItemByCommand(command);
+    for (TMenuItem* up = item; up != nullptr; up = up->Parent())
+        if (up == items_.get())
+            return item;
+    return nullptr;
+}
+
+HMENU TMenu::Handle()
+{
+    handle_.Reset(CreateMenuHandle());
+    items_->AppendTo(handle_.Get());
+    return handle_.Get();
+}
+
+bool TMenu::DispatchCommand(UINT command)
+{
+    TMenuItem* item = FindItem(command);
+    if (item == nullptr)
+        return false;
+    item->Click();
+    return true;
+}
+
+// --- TPopupMenu ------------------------------------------------------------------------------
+
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner)
+{
+}
+
+void TPopupMenu::DoPopup()
+{
+    if (OnPopup)
+        OnPopup(this);
+}
+
+void TPopupMenu::Popup(int x, int y)
+{
+    DoPopup();
+    static const UINT alignments[] = {TPM_LEFTALIGN, TPM_RIGHTALIGN, TPM_CENTERALIGN};
+    const HWND window = PopupListWindow();
+    const HMENU menu = Handle();
+    // The menu's owner must be the foreground window, or the menu stays open on a click outside.
+    SetForegroundWindow(window);
+    TrackPopupMenu(menu, alignments[alignment_] | TPM_RIGHTBUTTON, x, y, 0, window, nullptr);
+    PostMessageA(window, WM_NULL, 0, 0);
+}
+
+} // namespace forms

@@ -1,0 +1,55 @@
+// The dialog path for tests: a test that expects dialogs queues their answers and reads what was
+// asked; any other dialog fails the running test instead of blocking it.
+#pragma once
+
+#include "forms/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+// What the test program shows when no test expects a dialog: nothing, and a failure.
+inline forms::TDialogHook UnexpectedDialogHook()
+{
+    return [](const forms::TDialogRequest& request) {
+        ADD_FAILURE() << "Unexpected dialog \"" << request.Caption << "\": " << request.Text;
+        return forms::TDialogAnswer{forms::mrCancel, {}};
+    };
+}
+
+class TDialogSeam {
+public:
+    TDialogSeam()
+    {
+        forms::SetDialogHook([this](const forms::TDialogRequest& request) {
+            Asked.push_back(request);
+            if (answers_.empty()) {
+                ADD_FAILURE() << "Unexpected dialog \"" << request.Caption
+                              << "\": " << request.Text;
+                return forms::TDialogAnswer{forms::mrCancel, {}};
+            }
+            forms::TDialogAnswer answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        });
+    }
+    ~TDialogSeam()
+    {
+        forms::SetDialogHook(UnexpectedDialogHook());
+        EXPECT_TRUE(answers_.empty()) << answers_.size() << " expected dialog(s) never shown";
+    }
+    TDialogSeam(const TDialogSeam&) = delete;
+    TDialogSeam& operator=(const TDialogSeam&) = delete;
+
+    // The next dialog answers with this.
+    void Answer(forms::TModalResult result, const std::string& fileName = {})
+    {
+        answers_.push_back({result, fileName});
+    }
+
+    std::vector<forms::TDialogRequest> Asked;
+
+private:
+    std::deque<forms::TDialogAnswer> answers_;
+};

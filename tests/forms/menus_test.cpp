@@ -1,0 +1,106 @@
+#include "forms/menus.h"
+#include "tests/forms/framework.h"
+
+using namespace forms;
+
+namespace {
+
+class MenusTest : public FormsTest {};
+
+std::string MenuText(HMENU menu, UINT position)
+{
+    char text[128] = {};
+    GetMenuStringA(menu, position, text, sizeof(text), MF_BYPOSITION);
+    return text;
+}
+
+TMenuItem* NewItem(TMenuItem* parent, const std::string& caption, std::vector<std::string>* clicks)
+{
+    auto* item = new TMenuItem(nullptr);
+    item->SetCaption(caption);
+    if (clicks != nullptr)
+        item->OnClick = [clicks, caption](rt::TPersistent*) { clicks->push_back(caption); };
+    parent->Add(item);
+    return item;
+}
+
+} // namespace
+
+TEST_F(MenusTest, PopupItemsBuildTheSystemMenuAndClickThroughWmCommand)
+{
+    TPopupMenu menu(nullptr);
+    std::vector<std::string> clicks;
+    TMenuItem* enable = NewItem(menu.Items(), "&Enable", &clicks);
+    enable->SetChecked(true);
+    NewItem(menu.Items(), "-", nullptr);
+    TMenuItem* hidden = NewItem(menu.Items(), "Hidden", &clicks);
+    hidden->SetVisible(false);
+    TMenuItem* disabled = NewItem(menu.Items(), "Reset", &clicks);
+    disabled->SetEnabled(false);
+    TMenuItem* sub = NewItem(menu.Items(), "More", nullptr);
+    TMenuItem* site = NewItem(sub, "Allow this &site", &clicks);
+    site->SetRadioItem(true);
+    TMenuItem* page = NewItem(sub, "Allow this &page", &clicks);
+    page->SetRadioItem(true);
+
+    const HMENU handle = menu.Handle();
+    ASSERT_EQ(GetMenuItemCount(handle), 4); // the hidden item is left out
+    EXPECT_EQ(MenuText(handle, 0), "&Enable");
+    EXPECT_TRUE(GetMenuState(handle, 0, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(handle, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_TRUE(GetMenuState(handle, 2, MF_BYPOSITION) & MF_GRAYED);
+    const HMENU subMenu = GetSubMenu(handle, 3);
+    ASSERT_NE(subMenu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(subMenu), 2);
+    EXPECT_EQ(GetMenuItemID(subMenu, 1), page->Command());
+
+    // Radio items of one group exclude each other.
+    site->SetChecked(true);
+    page->SetChecked(true);
+    EXPECT_FALSE(site->Checked());
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_FTYPE | MIIM_STATE;
+    GetMenuItemInfoA(GetSubMenu(menu.Handle(), 3), 1, TRUE, &info);
+    EXPECT_TRUE(info.fType & MFT_RADIOCHECK);
+    EXPECT_TRUE(info.fState & MFS_CHECKED);
+
+    SendMessageA(PopupListWindow(), WM_COMMAND, enable->Command(), 0);
+    SendMessageA(PopupListWindow(), WM_COMMAND, page->Command(), 0);
+    SendMessageA(PopupListWindow(), WM_COMMAND, disabled->Command(), 0); // disabled: no click
+    EXPECT_EQ(clicks, (std::vector<std::string>{"&Enable", "Allow this &page"}));
+    EXPECT_EQ(menu.FindItem(page->Command()), page);
+    TPopupMenu other(nullptr);
+    EXPECT_FALSE(other.DispatchCommand(page->Command()));
+}
+
+TEST_F(MenusTest, ItemsLeaveTheMenuAndTheCommandTableWhenDeleted)
+{
+    TPopupMenu menu(nullptr);
+    TMenuItem* first = NewItem(menu.Items(), "First", nullptr);
+    TMenuItem* second = NewItem(menu.Items(), "Second", nullptr);
+    const UINT command = first->Command();
+    EXPECT_NE(command, second->Command());
+    menu.Items()->Delete(0);
+    EXPECT_EQ(FindMenuItemByCommand(command), nullptr);
+    EXPECT_EQ(menu.Items()->Count(), 1);
+    EXPECT_EQ(second->MenuIndex(), 0);
+    delete second; // an item freed by its holder leaves its parent
+    EXPECT_EQ(menu.Items()->Count(), 0);
+    EXPECT_EQ(GetMenuItemCount(menu.Handle()), 0);
+}
+
+TEST_F(MenusTest, PopupRunsOnPopupBeforeTheMenuIsBuilt)
+{
+    TPopupMenu menu(nullptr);
+    std::vector<std::string> clicks;
+    menu.OnPopup = [&](rt::TPersistent*) { NewItem(menu.Items(), "Added on popup", &clicks); };
+    // The menu closes at once: cancel it as soon as it is up.
+    SetTimer(PopupListWindow(), 1, 100, [](HWND window, UINT, UINT_PTR id, DWORD) {
+        KillTimer(window, id);
+        EndMenu();
+    });
+    menu.Popup(100, 100);
+    ASSERT_EQ(menu.Items()->Count(), 1);
+    EXPECT_EQ(menu.Items()->Items(0)->Caption(), "Added on popup");
+}
