@@ -30,12 +30,9 @@ protected:
     }
     void TearDown() override
     {
+        // The shared parents stay: deleting them once empty races with other test programs
+        // creating their own keys below them at the same moment.
         Clear();
-        // The shared parents go once empty; a key still holding another test's keys stays.
-        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            RegDeleteKeyA(root, "Software\\NexoraTests\\Policies");
-            RegDeleteKeyA(root, "Software\\NexoraTests");
-        }
     }
 
     void Clear()

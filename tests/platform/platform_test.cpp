@@ -40,8 +40,8 @@ public:
     {
         if (key_)
             RegCloseKey(key_);
+        // The shared parent stays: other test programs create keys below it at the same time.
         RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
-        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\NexoraTests");
     }
     HKEY get() const { return key_; }
     const std::string& path() const { return path_; }
