@@ -13,6 +13,11 @@ using rt::ComPtr;
 
 namespace {
 
+// The second document interface, for parser properties (its identity is not in the import
+// libraries).
+constexpr IID DOMDocument2Interface = {
+    0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
 ComPtr<IXMLDOMDocument> NewDocument()
 {
     CLSID classID;
@@ -28,7 +33,8 @@ ComPtr<IXMLDOMDocument> NewDocument()
     // Downloaded text must not make the parser fetch or open anything else.
     document->put_resolveExternals(VARIANT_FALSE);
     ComPtr<IXMLDOMDocument2> document2;
-    if (SUCCEEDED(document.As(&document2))) {
+    if (SUCCEEDED(document->QueryInterface(DOMDocument2Interface,
+                                          reinterpret_cast<void**>(document2.GetAddressOf())))) {
         VARIANT on;
         VariantInit(&on);
         on.vt = VT_BOOL;
