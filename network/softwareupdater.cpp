@@ -230,8 +230,11 @@ void TSoftwareUpdater::LoadSources()
                 file = std::make_unique<TUpdateInformationFile>(path, mode, language_);
             file->LanguageFilter = true;
             file->Load(*source);
-        } catch (const rt::EStreamError&) {
-            // An unreadable source is an empty one.
+        } catch (const rt::Exception&) {
+            // An unreadable source, or one whose signature the provider could not check
+            // (EQPXCryptVerifierVerificationError), is an empty one: a forged download must
+            // not stop the check.
+            source->Clear();
         }
     }
 }

@@ -69,9 +69,9 @@ public:
     }
 
     static std::string Layout(const std::string& signature, const std::string& payload,
-                              int32_t length = -1)
+                              int32_t length = INT32_MIN)
     {
-        if (length < 0)
+        if (length == INT32_MIN)
             length = static_cast<int32_t>(signature.size());
         return std::string(reinterpret_cast<const char*>(&SignedUpdateFileMarker), 16) +
                std::string(reinterpret_cast<const char*>(&length), 4) + signature + payload;
