@@ -9,6 +9,7 @@
 #include "foundation/productversion.h"
 #include "foundation/scrambler.h"
 #include "foundation/sysinfo.h"
+#include "network/reportingmanager.h"
 #include "network/softwareupdatertools.h"
 #include "runtime/datetime.h"
 #include "runtime/streams.h"
@@ -104,6 +105,12 @@ TSoftwareUpdaterCtrlSettings SoftwareUpdaterCtrlSettingsFromBranding()
         settings.BuildNumber = rt::StrToIntDef(version->BuildNumber, 0);
         settings.Language = version->LanguageCode;
     }
+    settings.UsageReportQuery = [] {
+        return GetNexora2MainAppReportingManager().BuildQuery("SEARCH");
+    };
+    settings.OnUsageReportDelivered = [] {
+        GetNexora2MainAppReportingManager().DeleteScope("SEARCH");
+    };
     return settings;
 }
 
@@ -179,7 +186,8 @@ void TNexoraSoftwareUpdaterCtrl::RegisterUpdateSource(TApplicationInfo* record)
                                                   : settings_.DefaultUpdateAddress;
     std::string file = record ? record->GetUpdateInformationFile() : std::string();
     if (file.empty())
-        file = settings_.UsageReportingEnabled && UsageReportQuery ? UsageReportQuery()
+        file = settings_.UsageReportingEnabled && settings_.UsageReportQuery
+                   ? settings_.UsageReportQuery()
                                                                   : settings_.DefaultUpdateFile;
     if (!address.empty())
         updater_->AddSource(address, ufHttp, file);
@@ -268,8 +276,8 @@ void TNexoraSoftwareUpdaterCtrl::Heard(int32_t code, void*, const TNotifyParam* 
         RetrievalEnded();
         break;
     case NotifyDownloadRedirected:
-        if (OnUsageReportDelivered)
-            OnUsageReportDelivered();
+        if (settings_.OnUsageReportDelivered)
+            settings_.OnUsageReportDelivered();
         break;
     case NotifyApplicationUpdateLocationChanged:
         if (count > 0) {

@@ -37,6 +37,11 @@ struct TSoftwareUpdaterCtrlSettings {
     // The CryptoAPI public-key blob that update-information files must be signed for. It
     // belongs to whoever signs them; without one every downloaded file is rejected.
     std::string PublicKey;
+    // The usage-report query of the "SEARCH" scope (the reporting page, "?", the query and the
+    // default update file), and what to do once a report was delivered. Usage reporting
+    // supplies both.
+    std::function<std::string()> UsageReportQuery;
+    std::function<void()> OnUsageReportDelivered;
 };
 
 // The settings of the running program from its branding and version information.
@@ -66,12 +71,6 @@ public:
     void SetNotificationWindow(HWND window) { notificationWindow_ = window; }
     // Fills the stream with the public key of signed update files.
     void ProvideKey(rt::TStream& key) const;
-
-    // The usage-report query of the "SEARCH" scope (the reporting page, "?", the query and the
-    // default update file), and what to do once a report was delivered. Usage reporting
-    // supplies both.
-    std::function<std::string()> UsageReportQuery;
-    std::function<void()> OnUsageReportDelivered;
 
     TNexoraUpdaterConfigSection& Section() { return *section_; }
     TSoftwareUpdater& Updater() { return *updater_; }
