@@ -47,10 +47,9 @@ TApplicationInfo* TApplicationInfoList::FindByAppId(const std::string& guid)
                          [](const auto& a, const auto& b) { return a->AppId < b->AppId; });
         sorted_ = true;
     }
-    auto it = std::lower_bound(records_.begin(), records_.end(), guid,
-                               [](const auto& record, const std::string& key) {
-                                   return record->AppId < key;
-                               });
+    auto it = std::lower_bound(
+        records_.begin(), records_.end(), guid,
+        [](const auto& record, const std::string& key) { return record->AppId < key; });
     return it != records_.end() && (*it)->AppId == guid ? it->get() : nullptr;
 }
 

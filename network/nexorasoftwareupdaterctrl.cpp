@@ -92,7 +92,8 @@ TSoftwareUpdaterCtrlSettings SoftwareUpdaterCtrlSettingsFromBranding()
         settings.Delay = core->SoftwareUpdaterDelay();
         settings.DefaultUpdateAddress =
             branding->GetResourceString("SoftwareUpdaterDefaultUpdateAddress");
-        settings.DefaultUpdateFile = branding->GetResourceString("SoftwareUpdaterDefaultUpdateFile");
+        settings.DefaultUpdateFile =
+            branding->GetResourceString("SoftwareUpdaterDefaultUpdateFile");
         // The key blob travels as Base64 in the branding's texts.
         try {
             settings.PublicKey =
@@ -161,7 +162,8 @@ void TNexoraSoftwareUpdaterCtrl::ProvideKey(rt::TStream& key) const
     key.SetSize(0);
     key.SetPosition(0);
     if (!settings_.PublicKey.empty())
-        key.WriteBuffer(settings_.PublicKey.data(), static_cast<int32_t>(settings_.PublicKey.size()));
+        key.WriteBuffer(settings_.PublicKey.data(),
+                        static_cast<int32_t>(settings_.PublicKey.size()));
 }
 
 void TNexoraSoftwareUpdaterCtrl::ClearPendingUpdate()
@@ -188,7 +190,7 @@ void TNexoraSoftwareUpdaterCtrl::RegisterUpdateSource(TApplicationInfo* record)
     if (file.empty())
         file = settings_.UsageReportingEnabled && settings_.UsageReportQuery
                    ? settings_.UsageReportQuery()
-                                                                  : settings_.DefaultUpdateFile;
+                   : settings_.DefaultUpdateFile;
     if (!address.empty())
         updater_->AddSource(address, ufHttp, file);
 }
@@ -360,6 +362,7 @@ TNexoraSoftwareUpdaterCtrl& GetNexoraSoftwareUpdaterCtrl()
 {
     std::unique_ptr<TNexoraSoftwareUpdaterCtrl>& slot = ControllerSlot();
     if (!slot)
-        slot = std::make_unique<TNexoraSoftwareUpdaterCtrl>(SoftwareUpdaterCtrlSettingsFromBranding());
+        slot =
+            std::make_unique<TNexoraSoftwareUpdaterCtrl>(SoftwareUpdaterCtrlSettingsFromBranding());
     return *slot;
 }

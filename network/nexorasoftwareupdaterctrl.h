@@ -20,11 +20,11 @@ inline constexpr UINT WM_SOFTWARE_UPDATE_CHECKED = WM_USER + 3;
 
 // What the controller takes from the branding and the program.
 struct TSoftwareUpdaterCtrlSettings {
-    std::string KernelClassID;          // NexoraKernelClassID: the application's AppId
-    std::string ConfigKeyBase;          // SoftwareUpdaterConfigKeyBase: the installed-applications store
-    std::string HighLevelKeyPart;       // HighLevelRegistryKeyPart
-    std::string BrandingKeyPart;        // BrandingRegistryKeyPart
-    std::string ConfigKeyLocation;      // SoftwareUpdaterConfigKeyLocation
+    std::string KernelClassID;     // NexoraKernelClassID: the application's AppId
+    std::string ConfigKeyBase;     // SoftwareUpdaterConfigKeyBase: the installed-applications store
+    std::string HighLevelKeyPart;  // HighLevelRegistryKeyPart
+    std::string BrandingKeyPart;   // BrandingRegistryKeyPart
+    std::string ConfigKeyLocation; // SoftwareUpdaterConfigKeyLocation
     std::string GPOConfigKeyLocation;   // GPOSoftwareUpdaterConfigKeyLocation
     bool DisableSoftwareUpdate = false; // DisableSoftwareUpdate
     bool UsageReportingEnabled = false; // SUDUsageReportingEnabled

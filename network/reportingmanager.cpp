@@ -60,7 +60,9 @@ bool IsGuidText(const std::string& text)
 
 } // namespace
 
-TReportingManager::TReportingManager() : scrambler_(std::make_unique<TIAEncryption>()) {}
+TReportingManager::TReportingManager() : scrambler_(std::make_unique<TIAEncryption>())
+{
+}
 
 TReportingManager::~TReportingManager() = default;
 
@@ -189,10 +191,10 @@ TNexora2MainAppReportingManager::TNexora2MainAppReportingManager(TInstallReportS
 std::string TNexora2MainAppReportingManager::GetShortName(const std::string& name) const
 {
     static const std::pair<const char*, const char*> table[] = {
-        {"Machine", "m"}, {"User", "u"},       {"date", "d"},      {"ALL", "ca"},
-        {"EMAILS", "ce"}, {"FILES", "cf"},     {"MUSIC", "cm"},    {"VIDEOS", "cv"},
+        {"Machine", "m"},   {"User", "u"},      {"date", "d"},       {"ALL", "ca"},
+        {"EMAILS", "ce"},   {"FILES", "cf"},    {"MUSIC", "cm"},     {"VIDEOS", "cv"},
         {"CONTACTS", "cc"}, {"PICTURES", "cp"}, {"FAVORITES", "cb"}, {"HISTORY", "ch"},
-        {"WWEB", "w"},    {"WSHOP", "ws"},     {"WIMAGES", "wi"},  {"WNEWS", "wn"},
+        {"WWEB", "w"},      {"WSHOP", "ws"},    {"WIMAGES", "wi"},   {"WNEWS", "wn"},
     };
     for (const auto& [longName, shortName] : table)
         if (name == longName)
@@ -203,7 +205,8 @@ std::string TNexora2MainAppReportingManager::GetShortName(const std::string& nam
 std::string TNexora2MainAppReportingManager::BuildQuery(const std::string& scope)
 {
     const std::string counters = TReportingManager::BuildQuery(scope);
-    const std::string fileVersion = rt::StringReplace(settings_.FileVersion, ".", "", rt::rfReplaceAll);
+    const std::string fileVersion =
+        rt::StringReplace(settings_.FileVersion, ".", "", rt::rfReplaceAll);
     std::string os;
     if (reporting_) {
         OSVERSIONINFOA version{};
@@ -276,7 +279,7 @@ TNexora2MainAppReportingManager& GetNexora2MainAppReportingManager()
 {
     static std::unique_ptr<TNexora2MainAppReportingManager> manager;
     if (!manager)
-        manager = std::make_unique<TNexora2MainAppReportingManager>(
-            InstallReportSettingsFromBranding());
+        manager =
+            std::make_unique<TNexora2MainAppReportingManager>(InstallReportSettingsFromBranding());
     return *manager;
 }

@@ -52,16 +52,16 @@ private:
 
 // What the installer's manager takes from its configuration and branding.
 struct TInstallReportSettings {
-    std::string StoreKey;            // branding path of UserNexoraConfigKey + "\SUD"
-    std::string BrandingID;          // branding value BrandingID
-    std::string GlobalBrandingID;    // global configuration value BrandingID
-    bool UsageReportingEnabled = false;     // SUDUsageReportingEnabled
-    bool UserActivationReporting = false;   // SUDUserActivationReporting
-    bool UserSearchCountReporting = false;  // SUDUserSearchCountReporting
-    std::string ReportingPage;       // SUDReportingPage
-    std::string DefaultUpdateAddress; // branding text SoftwareUpdaterDefaultUpdateAddress
-    std::string DefaultUpdateFile;    // branding text SoftwareUpdaterDefaultUpdateFile
-    std::string FileVersion;         // of the running program, with dots
+    std::string StoreKey;                  // branding path of UserNexoraConfigKey + "\SUD"
+    std::string BrandingID;                // branding value BrandingID
+    std::string GlobalBrandingID;          // global configuration value BrandingID
+    bool UsageReportingEnabled = false;    // SUDUsageReportingEnabled
+    bool UserActivationReporting = false;  // SUDUserActivationReporting
+    bool UserSearchCountReporting = false; // SUDUserSearchCountReporting
+    std::string ReportingPage;             // SUDReportingPage
+    std::string DefaultUpdateAddress;      // branding text SoftwareUpdaterDefaultUpdateAddress
+    std::string DefaultUpdateFile;         // branding text SoftwareUpdaterDefaultUpdateFile
+    std::string FileVersion;               // of the running program, with dots
     std::string BuildNumber;
     uint8_t MixByte = DefaultInstallerReportMixByte;
     int32_t CheckValueOffset = DefaultReportCheckValueOffset;

@@ -20,7 +20,8 @@ TInstallReportSettings InstallReportSettingsFromBranding()
         settings.ReportingPage = core->SUDReportingPage();
         settings.DefaultUpdateAddress =
             branding->GetResourceString("SoftwareUpdaterDefaultUpdateAddress");
-        settings.DefaultUpdateFile = branding->GetResourceString("SoftwareUpdaterDefaultUpdateFile");
+        settings.DefaultUpdateFile =
+            branding->GetResourceString("SoftwareUpdaterDefaultUpdateFile");
     }
     if (TVeltraneVersionInfo* version = VeltraneVersionInfo()) {
         settings.FileVersion = version->FileVersion;
@@ -29,7 +30,9 @@ TInstallReportSettings InstallReportSettingsFromBranding()
     if (TAppConfig* config = GetAppConfig()) {
         settings.GlobalBrandingID = config->GlobalConfig().BrandingID();
         settings.ReadUserID = [config] { return config->UserConfig().UserID(); };
-        settings.WriteUserID = [config](const std::string& id) { config->UserConfig().SetUserID(id); };
+        settings.WriteUserID = [config](const std::string& id) {
+            config->UserConfig().SetUserID(id);
+        };
         settings.ReadUserActivated = [config] { return config->UserConfig().UserActivated(); };
         settings.WriteUserActivated = [config](bool value) {
             config->UserConfig().SetUserActivated(value);

@@ -6,10 +6,9 @@
 
 int TGUIDList::IndexOf(const std::string& guid) const
 {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), guid,
-                               [](const TEntry& entry, const std::string& key) {
-                                   return entry.GUID < key;
-                               });
+    auto it = std::lower_bound(
+        entries_.begin(), entries_.end(), guid,
+        [](const TEntry& entry, const std::string& key) { return entry.GUID < key; });
     if (it == entries_.end() || it->GUID != guid)
         return -1;
     return static_cast<int>(it - entries_.begin());
@@ -17,10 +16,9 @@ int TGUIDList::IndexOf(const std::string& guid) const
 
 int TGUIDList::Add(const std::string& guid)
 {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), guid,
-                               [](const TEntry& entry, const std::string& key) {
-                                   return entry.GUID < key;
-                               });
+    auto it = std::lower_bound(
+        entries_.begin(), entries_.end(), guid,
+        [](const TEntry& entry, const std::string& key) { return entry.GUID < key; });
     if (it == entries_.end() || it->GUID != guid)
         it = entries_.insert(it, TEntry{guid, nullptr});
     return static_cast<int>(it - entries_.begin());

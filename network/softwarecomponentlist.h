@@ -88,7 +88,7 @@ private:
 };
 
 struct TFileDependencies {
-    std::string FileName; // may hold variable-path masks
+    std::string FileName;   // may hold variable-path masks
     int32_t MinVersion = 0; // packed major.minor the installed file may not exceed
 };
 

@@ -133,9 +133,8 @@ int TSoftwareUpdater::Start()
             if (source->FileType == ufHttp)
                 retriever_->Files.push_back({source->File, source->Address});
         retriever_->OnFileError = [this](TUpdateFileRetriever&, const std::string& url,
-                                         const std::string&, int kind) {
-            RetrieverFileError(url, kind);
-        };
+                                         const std::string&,
+                                         int kind) { RetrieverFileError(url, kind); };
         retriever_->OnDone = [this](TUpdateFileRetriever&) { RetrieverDone(); };
         const int count = static_cast<int>(retriever_->Files.size());
         retrievalRunning_ = true;
@@ -224,8 +223,8 @@ void TSoftwareUpdater::LoadSources()
             const uint16_t mode = rt::fmOpenReadWrite | rt::fmShareDenyWrite;
             std::unique_ptr<TBaseUpdateInformationFile> file;
             if (UseSignedFiles)
-                file = std::make_unique<TRSAUpdateInformationFile>(path, mode, KeyProvider,
-                                                                   language_);
+                file =
+                    std::make_unique<TRSAUpdateInformationFile>(path, mode, KeyProvider, language_);
             else
                 file = std::make_unique<TUpdateInformationFile>(path, mode, language_);
             file->LanguageFilter = true;
@@ -308,7 +307,8 @@ void TSoftwareUpdater::ProcessComponent(TSoftwareComponentItem& item, bool isNew
             }
             break;
         case usInstall:
-            item.CurrentStatus = blocked ? usInstalledNewVersionNotAvailable : usNewVersionAvailable;
+            item.CurrentStatus =
+                blocked ? usInstalledNewVersionNotAvailable : usNewVersionAvailable;
             MergeItem(result_, *existing, item);
             break;
         case usNotAvailable:
@@ -340,8 +340,8 @@ void TSoftwareUpdater::ProcessBuild(TSoftwareComponentItem& item)
         if (build < item.MinBuildNumber || build > item.MaxBuildNumber)
             return;
         if (build < item.Version) {
-            item.CurrentStatus = installable ? usNewVersionAvailable
-                                             : usInstalledNewVersionNotAvailable;
+            item.CurrentStatus =
+                installable ? usNewVersionAvailable : usInstalledNewVersionNotAvailable;
             result_.Add(&item);
         }
         UpdateApplicationLocation(*record, item);

@@ -16,7 +16,8 @@
 // Sender: the updater; argument: the TApplicationInfo whose update location changed.
 inline constexpr int32_t NotifyApplicationUpdateLocationChanged = 30044;
 
-inline constexpr const char* LocalCatalogueVarPath = "*CommonFilesDir*Veltrane\\VeltraneComponent.ruf";
+inline constexpr const char* LocalCatalogueVarPath =
+    "*CommonFilesDir*Veltrane\\VeltraneComponent.ruf";
 
 class TSoftwareUpdater {
 public:
@@ -50,10 +51,7 @@ public:
     bool Writable() const { return writable_; }
     TApplicationInfoList& Applications() { return applications_; }
     TSoftwareComponentList& LocalCatalogue() { return localCatalogue_; }
-    const std::vector<std::unique_ptr<TSoftwareComponentList>>& Sources() const
-    {
-        return sources_;
-    }
+    const std::vector<std::unique_ptr<TSoftwareComponentList>>& Sources() const { return sources_; }
     TSoftwareComponentList& Result() { return result_; }
     TUpdateFileRetrieverHttp& Retriever() { return *retriever_; }
     // The file a source is read from: address + file on disk, the downloaded copy for HTTP.

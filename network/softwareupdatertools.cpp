@@ -30,8 +30,8 @@ bool IsBareFileName(const std::string& name)
     if (name.empty() || name == "." || name == ".." || name.size() > MAX_PATH)
         return false;
     for (unsigned char c : name)
-        if (c < 32 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) !=
-                          std::string_view::npos)
+        if (c < 32 ||
+            std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
             return false;
     // Trailing dots and blanks are dropped by the system, which would make ".. " a parent.
     return name.back() != '.' && name.back() != ' ';

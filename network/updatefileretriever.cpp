@@ -19,9 +19,8 @@ TUpdateFileRetrieverHttp::TUpdateFileRetrieverHttp()
         MonikerProgress(moniker, current, maximum);
     };
     downloader_->OnMonikerRedirection = [this](TUrlMonikerDownloader&, TUrlMoniker& moniker,
-                                               const std::string& newURL, bool&) {
-        MonikerRedirection(moniker, newURL);
-    };
+                                               const std::string& newURL,
+                                               bool&) { MonikerRedirection(moniker, newURL); };
     downloader_->OnMonikerDone = [this](TUrlMonikerDownloader&, TUrlMoniker& moniker,
                                         HRESULT result) { MonikerDone(moniker, result); };
     downloader_->OnDownloadsDone = [this](TUrlMonikerDownloader&) { DownloadsDone(); };

@@ -45,9 +45,8 @@ public:
 
 class TUpdateFileRetrieverHttp : public TUpdateFileRetriever {
 public:
-    using TRedirectEvent = std::function<void(TUpdateFileRetriever& sender,
-                                              const std::string& urlBefore,
-                                              const std::string& newUrl)>;
+    using TRedirectEvent = std::function<void(
+        TUpdateFileRetriever& sender, const std::string& urlBefore, const std::string& newUrl)>;
     TUpdateFileRetrieverHttp();
     // Stops every request first.
     ~TUpdateFileRetrieverHttp() override;

@@ -34,7 +34,7 @@ ComPtr<IXMLDOMDocument> NewDocument()
     document->put_resolveExternals(VARIANT_FALSE);
     ComPtr<IXMLDOMDocument2> document2;
     if (SUCCEEDED(document->QueryInterface(DOMDocument2Interface,
-                                          reinterpret_cast<void**>(document2.GetAddressOf())))) {
+                                           reinterpret_cast<void**>(document2.GetAddressOf())))) {
         VARIANT on;
         VariantInit(&on);
         on.vt = VT_BOOL;
@@ -118,6 +118,49 @@ template <class F> void ForEachChild(IXMLDOMNode* node, F&& visit)
     }
 }
 
+// The item property behind each attribute (names compared in lower case); "isonline" only
+// ever sets the file type to HTTP.
+using TItem = TSoftwareComponentItem;
+using TText = const std::string&;
+using TAttributeSetter = void (*)(TItem& item, TText value);
+const std::pair<const char*, TAttributeSetter> AttributeSetters[] = {
+    {"name", [](TItem& i, TText v) { i.Name = v; }},
+    {"guid", [](TItem& i, TText v) { i.GUID = v; }},
+    {"updatefilename", [](TItem& i, TText v) { i.UpdateFileName = v; }},
+    {"destinationpath", [](TItem& i, TText v) { i.DestinationPath = v; }},
+    {"version", [](TItem& i, TText v) { i.Version = Integer(v); }},
+    {"downloadsize", [](TItem& i, TText v) { i.DownloadSize = Integer(v); }},
+    {"installedsize", [](TItem& i, TText v) { i.InstalledSize = Integer(v); }},
+    {"scriptfilename", [](TItem& i, TText v) { i.ScriptFileName = v; }},
+    {"hidecomponent", [](TItem& i, TText v) { i.Hidden = Boolean(v); }},
+    {"updateonly", [](TItem& i, TText v) { i.UpdateOnly = Boolean(v); }},
+    {"forceupdate", [](TItem& i, TText v) { i.ForceUpdate = Boolean(v); }},
+    {"forcepath", [](TItem& i, TText v) { i.ForcePath = Boolean(v); }},
+    {"language", [](TItem& i, TText v) { i.Language = v; }},
+    {"parentguid", [](TItem& i, TText v) { i.ItemParent.GUID = v; }},
+    {"updatelocation", [](TItem& i, TText v) { i.SetUpdateLocation(v); }},
+    {"minbuildversion", [](TItem& i, TText v) { i.MinBuildNumber = Integer(v); }},
+    {"maxbuildversion", [](TItem& i, TText v) { i.MaxBuildNumber = Integer(v); }},
+    {"requirereboot", [](TItem& i, TText v) { i.RequireReboot = Boolean(v); }},
+    {"requireapprestart", [](TItem& i, TText v) { i.RequireApplicationRestart = Boolean(v); }},
+    {"newupdatepath", [](TItem& i, TText v) { i.NewUpdateInformationPath = v; }},
+    {"newupdatefile", [](TItem& i, TText v) { i.NewUpdateInformationFile = v; }},
+    {"parameters", [](TItem& i, TText v) { i.Parameters = v; }},
+    {"baseversiondisplay", [](TItem& i, TText v) { i.BaseVersionDisplay = v; }},
+    {"displaymode", [](TItem& i, TText v) { i.DisplayMode = v; }},
+    {"changeonrestart", [](TItem& i, TText v) { i.ChangeOnRestart = Boolean(v); }},
+    {"rsasignatureaddress", [](TItem& i, TText v) { i.SetRSASignatureAddress(v); }},
+    {"rsasignaturefile", [](TItem& i, TText v) { i.RSASignatureFile = v; }},
+    {"expirationdate", [](TItem& i, TText v) { i.ExpirationDate = Integer(v); }},
+    {"nouserprompt", [](TItem& i, TText v) { i.NoUserPrompt = Boolean(v); }},
+    {"notshared", [](TItem& i, TText v) { i.NotShared = Boolean(v); }},
+    {"isonline",
+     [](TItem& i, TText v) {
+         if (Boolean(v))
+             i.SetUpdateFileType(ufHttp);
+     }},
+};
+
 class TItemReader {
 public:
     TItemReader(const std::string& language) : language_(language) {}
@@ -126,39 +169,11 @@ public:
     {
         for (const auto& [rawName, value] : Attributes(node)) {
             const std::string name = rt::LowerCase(rawName);
-            if (name == "name") item.Name = value;
-            else if (name == "guid") item.GUID = value;
-            else if (name == "updatefilename") item.UpdateFileName = value;
-            else if (name == "destinationpath") item.DestinationPath = value;
-            else if (name == "version") item.Version = Integer(value);
-            else if (name == "downloadsize") item.DownloadSize = Integer(value);
-            else if (name == "installedsize") item.InstalledSize = Integer(value);
-            else if (name == "scriptfilename") item.ScriptFileName = value;
-            else if (name == "hidecomponent") item.Hidden = Boolean(value);
-            else if (name == "updateonly") item.UpdateOnly = Boolean(value);
-            else if (name == "forceupdate") item.ForceUpdate = Boolean(value);
-            else if (name == "forcepath") item.ForcePath = Boolean(value);
-            else if (name == "language") item.Language = value;
-            else if (name == "parentguid") item.ItemParent.GUID = value;
-            else if (name == "updatelocation") item.SetUpdateLocation(value);
-            else if (name == "minbuildversion") item.MinBuildNumber = Integer(value);
-            else if (name == "maxbuildversion") item.MaxBuildNumber = Integer(value);
-            else if (name == "requirereboot") item.RequireReboot = Boolean(value);
-            else if (name == "requireapprestart") item.RequireApplicationRestart = Boolean(value);
-            else if (name == "newupdatepath") item.NewUpdateInformationPath = value;
-            else if (name == "newupdatefile") item.NewUpdateInformationFile = value;
-            else if (name == "parameters") item.Parameters = value;
-            else if (name == "baseversiondisplay") item.BaseVersionDisplay = value;
-            else if (name == "displaymode") item.DisplayMode = value;
-            else if (name == "changeonrestart") item.ChangeOnRestart = Boolean(value);
-            else if (name == "isonline") {
-                if (Boolean(value))
-                    item.SetUpdateFileType(ufHttp);
-            } else if (name == "rsasignatureaddress") item.SetRSASignatureAddress(value);
-            else if (name == "rsasignaturefile") item.RSASignatureFile = value;
-            else if (name == "expirationdate") item.ExpirationDate = Integer(value);
-            else if (name == "nouserprompt") item.NoUserPrompt = Boolean(value);
-            else if (name == "notshared") item.NotShared = Boolean(value);
+            for (const auto& [known, setter] : AttributeSetters)
+                if (name == known) {
+                    setter(item, value);
+                    break;
+                }
         }
     }
 
@@ -362,11 +377,20 @@ std::string EscapeXmlValue(const std::string& text)
     answer.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': answer += "&amp;"; break;
-        case '<': answer += "&lt;"; break;
-        case '>': answer += "&gt;"; break;
-        case '"': answer += "&quot;"; break;
-        default: answer += c;
+        case '&':
+            answer += "&amp;";
+            break;
+        case '<':
+            answer += "&lt;";
+            break;
+        case '>':
+            answer += "&gt;";
+            break;
+        case '"':
+            answer += "&quot;";
+            break;
+        default:
+            answer += c;
         }
     }
     return answer;

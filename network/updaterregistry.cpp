@@ -142,9 +142,9 @@ void WriteRegString(HKEY key, const std::string& name, const std::string& text)
 
 void WriteRegDWord(HKEY key, const std::string& name, int32_t value)
 {
-    if (!Usable(key) || RegSetValueExA(key, name.c_str(), 0, REG_DWORD,
-                                       reinterpret_cast<const BYTE*>(&value),
-                                       sizeof(value)) != ERROR_SUCCESS)
+    if (!Usable(key) ||
+        RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof(value)) != ERROR_SUCCESS)
         RaiseWriteError();
 }
 
@@ -154,10 +154,9 @@ void WriteRegBinary(HKEY key, const std::string& name, rt::TStream& stream)
     stream.SetPosition(0);
     if (!bytes.empty())
         stream.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
-    if (!Usable(key) ||
-        RegSetValueExA(key, name.c_str(), 0, REG_BINARY,
-                       reinterpret_cast<const BYTE*>(bytes.data()),
-                       static_cast<DWORD>(bytes.size())) != ERROR_SUCCESS)
+    if (!Usable(key) || RegSetValueExA(key, name.c_str(), 0, REG_BINARY,
+                                       reinterpret_cast<const BYTE*>(bytes.data()),
+                                       static_cast<DWORD>(bytes.size())) != ERROR_SUCCESS)
         RaiseWriteError();
 }
 
@@ -176,8 +175,8 @@ std::string FindApplicationRootFolder(const std::string& appId, const std::strin
 
 std::string ReadCurrentVersionValue(const std::string& name)
 {
-    TUpdaterRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion",
-                                  KEY_READ));
+    TUpdaterRegKey key(
+        OpenRegKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", KEY_READ));
     return ReadRegString(key.Get(), name);
 }
 

@@ -141,11 +141,15 @@ TEST(Catalogue, ReaderFindsBlocksAtAnyDepthAndReadsAttributes)
     TComScope com;
     const std::string xml =
         "<outer><x><COMPONENTS>"
-        "<Component GUID='" + G1 + "' Version='12' HideComponent='TRUE' UpdateOnly='yes' "
+        "<Component GUID='" +
+        G1 +
+        "' Version='12' HideComponent='TRUE' UpdateOnly='yes' "
         "ExpirationDate='abc' isonline='true' unknown='1'/>"
         "<software guid='ignored-outside-its-block'/>"
         "</COMPONENTS></x>"
-        "<softwareupdates><SOFTWARE guid='" + G2 + "' minbuildversion='10' maxbuildversion='20' "
+        "<softwareupdates><SOFTWARE guid='" +
+        G2 +
+        "' minbuildversion='10' maxbuildversion='20' "
         "newupdatepath='http://new/' newupdatefile='n.ruf' expirationdate='40000' version='x'/>"
         "</softwareupdates>"
         "<component guid='outside-any-block'/></outer>";
@@ -175,13 +179,21 @@ TEST(Catalogue, ChildElementsAreEmptyTagsWithExactNames)
 {
     TComScope com;
     const std::string children =
-        "<Dependencies GUID='" + G2 + "'/><Dependencies GUID='" + G2 + "'/>"
-        "<dependencies GUID='" + G3 + "'/>"                       // wrong letter case
-        "<Conflicts guid='" + G3 + "'/>"                          // attribute name as written
-        "<Application GUID='" + G3 + "' MinVersion='4' MaxVersion=''/>"
-        "<RegisterDll FileName='r.dll'>text</RegisterDll>"        // not an empty tag
+        "<Dependencies GUID='" + G2 + "'/><Dependencies GUID='" + G2 +
+        "'/>"
+        "<dependencies GUID='" +
+        G3 +
+        "'/>" // wrong letter case
+        "<Conflicts guid='" +
+        G3 +
+        "'/>" // attribute name as written
+        "<Application GUID='" +
+        G3 +
+        "' MinVersion='4' MaxVersion=''/>"
+        "<RegisterDll FileName='r.dll'>text</RegisterDll>" // not an empty tag
         "<FileDependencies FileName='f.dll' MinVersion='v'/>"
-        "<InstalledFiles FileName='b'/><InstalledFiles FileName='a'/><InstalledFiles FileName='b'/>";
+        "<InstalledFiles FileName='b'/><InstalledFiles FileName='a'/><InstalledFiles "
+        "FileName='b'/>";
     TSoftwareComponentList list(true);
     LoadXml(CatalogueXml(ComponentXml("guid='" + G1 + "'", children)), list);
     ASSERT_EQ(list.Count(), 1);
@@ -219,9 +231,9 @@ TEST(Catalogue, LanguageRules)
         EXPECT_EQ(list.Items(0)->Description, c.description) << c.children;
     }
     // The filter keeps items of the stream's language (any case) and neutral ones.
-    const std::string xml = CatalogueXml(ComponentXml("guid='a' language='DEU'") +
-                                         ComponentXml("guid='b' language='fra'") +
-                                         ComponentXml("guid='c'"));
+    const std::string xml =
+        CatalogueXml(ComponentXml("guid='a' language='DEU'") +
+                     ComponentXml("guid='b' language='fra'") + ComponentXml("guid='c'"));
     TSoftwareComponentList filtered(true), unfiltered(true);
     LoadXml(xml, filtered, "deu", true);
     LoadXml(xml, unfiltered, "deu", false);
@@ -378,14 +390,17 @@ TEST(Catalogue, RandomizedInputEndsInAResult)
     TComScope com;
     const std::vector<std::string> seeds = {
         CatalogueXml(ComponentXml("guid='" + G1 + "' version='3' language='enu'",
-                                  "<Dependencies GUID='" + G2 + "'/><Description String='d'/>"
-                                  "<Application GUID='" + G3 + "' MinVersion='1'/>"),
+                                  "<Dependencies GUID='" + G2 +
+                                      "'/><Description String='d'/>"
+                                      "<Application GUID='" +
+                                      G3 + "' MinVersion='1'/>"),
                      "<software guid='" + G2 + "' maxbuildversion='9' isonline='true'/>"),
         "<components><component guid='x'><InstalledFiles FileName='f'/></component></components>",
     };
-    const std::string pieces[] = {"<",  ">",  "/>", "</", "'",       "\"",          "&",
-                                  "=",  " ",  "\0", "\xff", "<component ", "<components>",
-                                  "]]>", "<!--", "&#0;", "<?xml?>", "<!DOCTYPE a>"};
+    const std::string pieces[] = {
+        "<",    ">",    "/>",      "</",          "'",           "\"",           "&",
+        "=",    " ",    "\0",      "\xff",        "<component ", "<components>", "]]>",
+        "<!--", "&#0;", "<?xml?>", "<!DOCTYPE a>"};
     std::mt19937 random(20261213);
     for (int round = 0; round < 10000; ++round) {
         std::string text = seeds[random() % seeds.size()];
@@ -393,10 +408,17 @@ TEST(Catalogue, RandomizedInputEndsInAResult)
         for (int e = 0; e < edits && !text.empty(); ++e) {
             const size_t at = random() % text.size();
             switch (random() % 4) {
-            case 0: text.erase(at, 1 + random() % 8); break;
-            case 1: text.insert(at, pieces[random() % std::size(pieces)]); break;
-            case 2: text[at] = static_cast<char>(random()); break;
-            default: text.insert(at, text.substr(random() % text.size(), random() % 40));
+            case 0:
+                text.erase(at, 1 + random() % 8);
+                break;
+            case 1:
+                text.insert(at, pieces[random() % std::size(pieces)]);
+                break;
+            case 2:
+                text[at] = static_cast<char>(random());
+                break;
+            default:
+                text.insert(at, text.substr(random() % text.size(), random() % 40));
             }
         }
         TSoftwareComponentList list(true);

@@ -108,7 +108,8 @@ TEST(Reporting, CountersAndTheirQuery)
     ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
     EXPECT_EQ(url.find("osp="), std::string::npos);
     const std::string counters = url.substr(prefix.size(), url.find("&r=") + 1 - prefix.size());
-    EXPECT_TRUE(counters == "d=" + TodayUtc() + "&ca=2&" || counters == "ca=2&d=" + TodayUtc() + "&")
+    EXPECT_TRUE(counters == "d=" + TodayUtc() + "&ca=2&" ||
+                counters == "ca=2&d=" + TodayUtc() + "&")
         << counters;
     const size_t r = url.find("&r=") + 1;
     const size_t i = url.find("i=", r);

@@ -39,7 +39,10 @@ std::string Offer(const std::string& guid, int version, const std::string& extra
 
 class SoftwareUpdaterTest : public ::testing::Test {
 protected:
-    SoftwareUpdaterTest() : redirect_(UniqueTestKey(), {HKEY_CURRENT_USER}) { WriteApplication(100); }
+    SoftwareUpdaterTest() : redirect_(UniqueTestKey(), {HKEY_CURRENT_USER})
+    {
+        WriteApplication(100);
+    }
 
     // A local (enciphered) source file in the test folder.
     void AddDiskSource(const std::string& name, const std::string& xml)
@@ -73,13 +76,15 @@ TEST_F(SoftwareUpdaterTest, StatusOfOfferedComponents)
     EXPECT_TRUE(updater_->LocalCatalogue().Items(0)->NotShared);
     EXPECT_EQ(updater_->LocalCatalogue().Items(0)->UpdateLocation(), "registry");
 
-    AddDiskSource("a.ruf", CatalogueXml(
-        Offer(Fresh, 3) + Offer(Installed, 3, "", "<Dependencies GUID='" + Missing + "'/>") +
-        ComponentXml("guid='" + Other + "' version='9'",
-                     "<Application GUID='" + App + "' MinVersion='101'/>") +
-        Offer(Missing, 1, "updateonly='true'") +
-        ComponentXml("guid='{50000000-0000-0000-0000-000000000005}' version='1'",
-                     "<Application GUID='{99999999-0000-0000-0000-000000000009}'/>")));
+    AddDiskSource(
+        "a.ruf",
+        CatalogueXml(Offer(Fresh, 3) +
+                     Offer(Installed, 3, "", "<Dependencies GUID='" + Missing + "'/>") +
+                     ComponentXml("guid='" + Other + "' version='9'",
+                                  "<Application GUID='" + App + "' MinVersion='101'/>") +
+                     Offer(Missing, 1, "updateonly='true'") +
+                     ComponentXml("guid='{50000000-0000-0000-0000-000000000005}' version='1'",
+                                  "<Application GUID='{99999999-0000-0000-0000-000000000009}'/>")));
     AddDiskSource("b.ruf", CatalogueXml(Offer(Fresh, 4)));
     const auto result = Result();
     ASSERT_EQ(result.size(), 2u) << "out-of-range, unknown-application and update-only "
@@ -101,14 +106,14 @@ TEST_F(SoftwareUpdaterTest, BuildEntriesAndUpdateLocation)
 {
     ASSERT_TRUE(updater_->Initialize("enu", folder_.Path() + "temp", Base, true));
     TNotifyRecorder recorder(30044, 30044);
-    const std::string newer = "<software guid='" + App +
-                              "' version='120' minbuildversion='90' maxbuildversion='110'/>";
+    const std::string newer =
+        "<software guid='" + App + "' version='120' minbuildversion='90' maxbuildversion='110'/>";
     const std::string current = "<software guid='" + App +
                                 "' version='100' minbuildversion='90' maxbuildversion='110' "
                                 "newupdatepath='http://moved.example/' newupdatefile='moved.ruf'/>";
     const std::string outside = "<software guid='" + App + "' version='130' minbuildversion='90'/>";
-    const std::string absent = "<software guid='" + Other + "' version='1'/>" +
-                               "<software guid='" + Fresh + "' version='1' updateonly='true'/>";
+    const std::string absent = "<software guid='" + Other + "' version='1'/>" + "<software guid='" +
+                               Fresh + "' version='1' updateonly='true'/>";
     AddDiskSource("builds.ruf", CatalogueXml("", outside + current + absent + newer));
     const auto result = Result();
     EXPECT_EQ(result.at(App), std::make_pair(120, usNewVersionAvailable));
@@ -133,7 +138,8 @@ TEST_F(SoftwareUpdaterTest, SignedSourcesAndFolderSources)
     updater_->UseSignedFiles = true;
     updater_->KeyProvider = TUpdateSigner::Shared().Provider();
     const std::string folder = folder_.Path() + "signed\\";
-    WriteBytes(folder + "good.ruf", TUpdateSigner::Shared().SignedFile(CatalogueXml(Offer(Fresh, 2))));
+    WriteBytes(folder + "good.ruf",
+               TUpdateSigner::Shared().SignedFile(CatalogueXml(Offer(Fresh, 2))));
     WriteBytes(folder + "plain.ruf", EncipherCatalogueText(CatalogueXml(Offer(Other, 2))));
     WriteBytes(folder + "ignored.txt", "");
     updater_->AddSource(folder, ufDisk, "");
@@ -207,8 +213,9 @@ TEST_F(SoftwareUpdaterTest, NamesFromUpdateInformationStayInTheTemporaryFolder)
     ASSERT_TRUE(updater_->Initialize("enu", temp, Base, false));
     updater_->AddSource("http://127.0.0.1:1/", ufHttp, "info.ruf");
     WriteBytes(temp + "info.ruf", EncipherCatalogueText(CatalogueXml(
-        Offer(Fresh, 2, "isonline='true' updatefilename='..\\outside.exe' "
-                        "rsasignaturefile='C:\\outside.sig'"))));
+                                      Offer(Fresh, 2,
+                                            "isonline='true' updatefilename='..\\outside.exe' "
+                                            "rsasignaturefile='C:\\outside.sig'"))));
     EXPECT_EQ(updater_->GetUpdates().Count(), 2);
     updater_->ClearSources();
     EXPECT_TRUE(Exists(folder_.Path() + "outside.exe"));

@@ -11,8 +11,8 @@
 
 namespace {
 
-const std::string Xml = CatalogueXml(ComponentXml("guid='{A}' version='4'") +
-                                     ComponentXml("guid='{B}' version='5'"));
+const std::string Xml =
+    CatalogueXml(ComponentXml("guid='{A}' version='4'") + ComponentXml("guid='{B}' version='5'"));
 
 std::string LoadSigned(const std::string& path, const TUpdateKeyProvider& provider,
                        TNotifyRecorder& recorder, bool& accepted, void*& fileObject)
@@ -96,7 +96,8 @@ TEST(UpdateInformationFile, SignedFilesAreAcceptedOnlyWithAGoodSignature)
         {"marker as text", textMarker, false, false, ""},
         {"changed payload", TUpdateSigner::Layout(signature, tampered), false, false, ""},
         {"other key", TUpdateSigner::Layout(signature, payload), true, false, ""},
-        {"length past the end", TUpdateSigner::Layout(signature, payload, 1 << 30), false, false, ""},
+        {"length past the end", TUpdateSigner::Layout(signature, payload, 1 << 30), false, false,
+         ""},
         {"negative length", TUpdateSigner::Layout(signature, payload, -5), false, false, ""},
         {"zero length", TUpdateSigner::Layout("", payload, 0), false, false, ""},
         {"only the marker", TUpdateSigner::Layout("", "", 0).substr(0, 16), false, false, ""},
@@ -111,9 +112,9 @@ TEST(UpdateInformationFile, SignedFilesAreAcceptedOnlyWithAGoodSignature)
         TNotifyRecorder recorder(30011, 30011);
         bool accepted = false;
         void* fileObject = nullptr;
-        const std::string guids = LoadSigned(
-            path, c.useOtherKey ? other.Provider() : signer.Provider(), recorder, accepted,
-            fileObject);
+        const std::string guids =
+            LoadSigned(path, c.useOtherKey ? other.Provider() : signer.Provider(), recorder,
+                       accepted, fileObject);
         EXPECT_EQ(accepted, c.accepted) << c.what;
         EXPECT_EQ(guids, c.guids) << c.what;
         ASSERT_EQ(recorder.Count(30011), c.accepted ? 0 : 1) << c.what;
@@ -174,9 +175,14 @@ TEST(UpdateInformationFile, RandomizedSignedFilesEndInAResult)
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
             const size_t at = random() % bytes.size();
             switch (random() % 3) {
-            case 0: bytes[at] = static_cast<char>(random()); break;
-            case 1: bytes.erase(at, 1 + random() % 16); break;
-            default: bytes.resize(at);
+            case 0:
+                bytes[at] = static_cast<char>(random());
+                break;
+            case 1:
+                bytes.erase(at, 1 + random() % 16);
+                break;
+            default:
+                bytes.resize(at);
             }
         }
         WriteBytes(path, bytes);

@@ -13,8 +13,7 @@ const std::string AppB = "{BBBBBBBB-0000-0000-0000-000000000002}";
 const std::string CompX = "{CCCCCCCC-0000-0000-0000-000000000003}";
 const std::string CompY = "{DDDDDDDD-0000-0000-0000-000000000004}";
 
-void SetString(HKEY root, const std::string& key, const std::string& name,
-               const std::string& value)
+void SetString(HKEY root, const std::string& key, const std::string& name, const std::string& value)
 {
     rt::TRegKey opened;
     ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
