@@ -253,8 +253,7 @@ TEST(Catalogue, ReaderResolvesNoEntitiesOrDocumentTypes)
                             CatalogueXml(ComponentXml("guid='&e;'"));
     TSoftwareComponentList list(true);
     LoadXml(xml, list);
-    for (int i = 0; i < list.Count(); ++i)
-        EXPECT_EQ(list.Items(i)->GUID.find("secret"), std::string::npos);
+    EXPECT_EQ(list.Count(), 0); // a document type definition is refused outright
 }
 
 TEST(Catalogue, FindByGUIDBeforeAndAfterSort)
