@@ -55,11 +55,13 @@ void TUpdateFileRetrieverHttp::Start()
         notifier_->Notify(NotifyRetrievalEnded);
         return;
     }
+    int queued = 0;
     for (const TFileToRetrieve& file : Files) {
         std::string url = !file.Location.empty() ? file.Location + file.FileName
                                                  : DefaultLocation + "\\" + file.FileName;
         try {
             downloader_->NewMoniker(url);
+            ++queued;
         } catch (const rt::Exception&) {
             // An address the system rejects fails like a download that cannot start.
             if (OnFileError)
@@ -69,6 +71,11 @@ void TUpdateFileRetrieverHttp::Start()
         }
     }
     running_ = true;
+    if (queued == 0) {
+        // Nothing to wait for: the retrieval ends here, so its end is still announced.
+        DownloadsDone();
+        return;
+    }
     downloader_->StartAll();
 }
 
