@@ -1,0 +1,368 @@
+#include "network/nexorasoftwareupdaterctrl.h"
+
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "config/gpostorage.h"
+#include "config/registrystorage.h"
+#include "foundation/base64.h"
+#include "foundation/filetools.h"
+#include "foundation/productversion.h"
+#include "foundation/scrambler.h"
+#include "foundation/sysinfo.h"
+#include "network/reportingmanager.h"
+#include "network/softwareupdatertools.h"
+#include "runtime/datetime.h"
+#include "runtime/streams.h"
+#include "runtime/sysutils.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* TemporaryFolderName = "nxrsutmp";
+
+std::string SystemTemporaryFolder()
+{
+    char path[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathA(MAX_PATH, path);
+    std::string folder(path, length);
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
+std::string CreateTemporaryFolder()
+{
+    const std::string system = SystemTemporaryFolder();
+    try {
+        std::string folder = GetUniqueFolderName(system + TemporaryFolderName);
+        if (!folder.empty() && folder.back() != '\\')
+            folder += '\\';
+        if (ForceFolderExists(folder))
+            return folder;
+    } catch (const rt::Exception&) {
+    }
+    return system;
+}
+
+double Today()
+{
+    return std::floor(rt::Date());
+}
+
+} // namespace
+
+bool MayManageUpdates()
+{
+    if (IsWindowsVersionAtLeast(OSVersionWindowsVista) && IsUACEnabled())
+        return true;
+    return IsUserAdministrator();
+}
+
+void RemoveUpdaterTemporaryFolder(const std::string& folder)
+{
+    std::string path = folder;
+    while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    const size_t slash = path.rfind('\\');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() < 8 || !rt::SameText(name.substr(0, 8), TemporaryFolderName))
+        return;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    RemoveDirectoryA(path.c_str());
+}
+
+TSoftwareUpdaterCtrlSettings SoftwareUpdaterCtrlSettingsFromBranding()
+{
+    TSoftwareUpdaterCtrlSettings settings;
+    TBrandingManager* branding = GetBrandingManager();
+    if (TApplicationCoreConfig* core = branding ? branding->ApplicationCore() : nullptr) {
+        settings.KernelClassID = core->NexoraKernelClassID();
+        settings.ConfigKeyBase = core->SoftwareUpdaterConfigKeyBase();
+        settings.HighLevelKeyPart = core->HighLevelRegistryKeyPart();
+        settings.BrandingKeyPart = core->BrandingRegistryKeyPart();
+        settings.ConfigKeyLocation = core->SoftwareUpdaterConfigKeyLocation();
+        settings.GPOConfigKeyLocation = core->GPOSoftwareUpdaterConfigKeyLocation();
+        settings.DisableSoftwareUpdate = core->DisableSoftwareUpdate();
+        settings.UsageReportingEnabled = core->SUDUsageReportingEnabled();
+        settings.ReportingAddress = core->SUDReportingAdress();
+        settings.Delay = core->SoftwareUpdaterDelay();
+        settings.DefaultUpdateAddress =
+            branding->GetResourceString("SoftwareUpdaterDefaultUpdateAddress");
+        settings.DefaultUpdateFile =
+            branding->GetResourceString("SoftwareUpdaterDefaultUpdateFile");
+        // The key blob travels as Base64 in the branding's texts.
+        try {
+            settings.PublicKey =
+                DecodeBase64Text(branding->GetResourceString("SoftwareUpdaterPublicKey"));
+        } catch (const rt::Exception&) {
+            settings.PublicKey.clear();
+        }
+    }
+    if (TVeltraneVersionInfo* version = VeltraneVersionInfo()) {
+        settings.BuildNumber = rt::StrToIntDef(version->BuildNumber, 0);
+        settings.Language = version->LanguageCode;
+    }
+    settings.UsageReportQuery = [] {
+        return GetNexora2MainAppReportingManager().BuildQuery("SEARCH");
+    };
+    settings.OnUsageReportDelivered = [] {
+        GetNexora2MainAppReportingManager().DeleteScope("SEARCH");
+    };
+    return settings;
+}
+
+TNexoraSoftwareUpdaterCtrl::TNexoraSoftwareUpdaterCtrl(const TSoftwareUpdaterCtrlSettings& settings)
+    : settings_(settings), notifier_(rt::MakeComObject<TNotifier>(this)),
+      updater_(std::make_unique<TSoftwareUpdater>())
+{
+    mayManage_ = MayManageUpdates();
+    const HKEY root =
+        IsWindowsVersionAtLeast(OSVersionWindowsVista) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    std::unique_ptr<TBaseConfigStorageEx> base = TRegistryConfigStorage::CreateForBranding(
+        root, settings_.HighLevelKeyPart, settings_.BrandingKeyPart, settings_.ConfigKeyLocation,
+        mayManage_, true);
+    auto policy = std::make_unique<TQPXCachedGPOConfigStorage>(
+        base.release(), settings_.GPOConfigKeyLocation, true);
+    section_ = std::make_unique<TNexoraUpdaterConfigSection>(std::move(policy));
+    section_->SetEncoderClass(CreateEncoder<TIAEncryption>);
+    if (mayManage_) {
+        section_->SetAppId(settings_.KernelClassID);
+        section_->SetBuildNumber(settings_.BuildNumber);
+        if (!section_->SoftwareUpdateToInstall())
+            ClearPendingUpdate();
+    }
+    updater_->Initialize(settings_.Language, CreateTemporaryFolder(), settings_.ConfigKeyBase,
+                         mayManage_);
+    checkFailed_ = false;
+    updater_->UseSignedFiles = true;
+    updater_->KeyProvider = [this](TRSAUpdateInformationFile&, rt::TStream& key) {
+        ProvideKey(key);
+    };
+    if (TApplicationInfo* record = updater_->FindApplication(settings_.KernelClassID))
+        RegisterUpdateSource(record);
+    notifier_->Subscribe(NotifyApplicationUpdateLocationChanged, updater_.get(),
+                         NotificationCallback<&TNexoraSoftwareUpdaterCtrl::Heard>(this));
+}
+
+TNexoraSoftwareUpdaterCtrl::~TNexoraSoftwareUpdaterCtrl()
+{
+    const std::string folder = updater_->TemporaryFolder();
+    notifier_.Reset();
+    updater_.reset();
+    section_.reset();
+    RemoveUpdaterTemporaryFolder(folder);
+}
+
+void TNexoraSoftwareUpdaterCtrl::ProvideKey(rt::TStream& key) const
+{
+    key.SetSize(0);
+    key.SetPosition(0);
+    if (!settings_.PublicKey.empty())
+        key.WriteBuffer(settings_.PublicKey.data(),
+                        static_cast<int32_t>(settings_.PublicKey.size()));
+}
+
+void TNexoraSoftwareUpdaterCtrl::ClearPendingUpdate()
+{
+    const std::string file = section_->SoftwareUpdateFile();
+    if (file.empty())
+        return;
+    if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+        DeleteFileA(file.c_str());
+    const size_t slash = file.rfind('\\');
+    if (slash != std::string::npos)
+        RemoveUpdaterTemporaryFolder(file.substr(0, slash));
+    section_->SetSoftwareUpdateFile("");
+}
+
+void TNexoraSoftwareUpdaterCtrl::RegisterUpdateSource(TApplicationInfo* record)
+{
+    updater_->ClearSources();
+    std::string address = record ? record->GetUpdateInformationPath() : std::string();
+    if (address.empty())
+        address = settings_.UsageReportingEnabled ? settings_.ReportingAddress
+                                                  : settings_.DefaultUpdateAddress;
+    std::string file = record ? record->GetUpdateInformationFile() : std::string();
+    if (file.empty())
+        file = settings_.UsageReportingEnabled && settings_.UsageReportQuery
+                   ? settings_.UsageReportQuery()
+                   : settings_.DefaultUpdateFile;
+    if (!address.empty())
+        updater_->AddSource(address, ufHttp, file);
+}
+
+bool TNexoraSoftwareUpdaterCtrl::SoftwareUpdateEnabled()
+{
+    return section_->SoftwareUpdateEnabled() && !settings_.DisableSoftwareUpdate;
+}
+
+bool TNexoraSoftwareUpdaterCtrl::CheckDue()
+{
+    const double last = section_->LastSoftwareUpdate();
+    if (last == 0)
+        return true;
+    return SoftwareUpdateEnabled() && last + settings_.Delay <= Today();
+}
+
+void TNexoraSoftwareUpdaterCtrl::PostResult()
+{
+    if (notificationWindow_ != nullptr)
+        PostMessageA(notificationWindow_, WM_SOFTWARE_UPDATE_CHECKED, messageValue_,
+                     section_->UpdateAvailable() ? 1 : 0);
+}
+
+void TNexoraSoftwareUpdaterCtrl::CheckForUpdates(bool force, uint8_t messageValue)
+{
+    if (running_)
+        return;
+    messageValue_ = messageValue;
+    try {
+        if (!SoftwareUpdateEnabled())
+            return;
+        if (!force && !CheckDue()) {
+            PostResult();
+            return;
+        }
+        running_ = true;
+        void* retriever = &updater_->Retriever();
+        auto callback = NotificationCallback<&TNexoraSoftwareUpdaterCtrl::Heard>(this);
+        if (settings_.UsageReportingEnabled)
+            notifier_->Subscribe(NotifyDownloadRedirected, retriever, callback);
+        notifier_->Subscribe(NotifyRetrievalEnded, retriever, callback);
+        notifier_->Subscribe(NotifyRetrievalFailed, retriever, callback);
+        checkFailed_ = false;
+        if (updater_->DeletionDeferred()) {
+            // No retrieval means no end notification: end the check here, so that nobody
+            // waits for it forever.
+            EndCheck();
+            return;
+        }
+        section_->SetLastSoftwareUpdate(Today());
+        if (TApplicationInfo* record = updater_->FindApplication(settings_.KernelClassID))
+            RegisterUpdateSource(record);
+        updater_->Start();
+    } catch (const ESoftwareUpdaterException&) {
+        if (running_)
+            EndCheck();
+    }
+}
+
+void TNexoraSoftwareUpdaterCtrl::EndCheck()
+{
+    void* retriever = &updater_->Retriever();
+    auto callback = NotificationCallback<&TNexoraSoftwareUpdaterCtrl::Heard>(this);
+    if (notifier_->IsSubscribed(NotifyRetrievalFailed, NotifyRetrievalFailed, retriever, callback))
+        notifier_->Unsubscribe(NotifyRetrievalFailed, retriever, callback);
+    if (notifier_->IsSubscribed(NotifyRetrievalEnded, NotifyRetrievalEnded, retriever, callback))
+        notifier_->Unsubscribe(NotifyRetrievalEnded, retriever, callback);
+    if (notifier_->IsSubscribed(NotifyDownloadRedirected, NotifyDownloadRedirected, retriever,
+                                callback))
+        notifier_->Unsubscribe(NotifyDownloadRedirected, retriever, callback);
+    PostResult();
+    running_ = false;
+}
+
+void TNexoraSoftwareUpdaterCtrl::Heard(int32_t code, void*, const TNotifyParam* params,
+                                       int32_t count)
+{
+    switch (code) {
+    case NotifyRetrievalFailed:
+        section_->SetLastSoftwareUpdate(Today() - 2);
+        checkFailed_ = true;
+        break;
+    case NotifyRetrievalEnded:
+        RetrievalEnded();
+        break;
+    case NotifyDownloadRedirected:
+        if (settings_.OnUsageReportDelivered)
+            settings_.OnUsageReportDelivered();
+        break;
+    case NotifyApplicationUpdateLocationChanged:
+        if (count > 0) {
+            auto* record = reinterpret_cast<TApplicationInfo*>(params[0]);
+            if (record != nullptr && record->AppId == settings_.KernelClassID) {
+                section_->SetLastSoftwareUpdate(0);
+                RegisterUpdateSource(record);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TNexoraSoftwareUpdaterCtrl::RetrievalEnded()
+{
+    void* retriever = &updater_->Retriever();
+    auto callback = NotificationCallback<&TNexoraSoftwareUpdaterCtrl::Heard>(this);
+    notifier_->Unsubscribe(NotifyRetrievalFailed, retriever, callback);
+    notifier_->Unsubscribe(NotifyRetrievalEnded, retriever, callback);
+    if (settings_.UsageReportingEnabled)
+        notifier_->Unsubscribe(NotifyDownloadRedirected, retriever, callback);
+    TSoftwareComponentList& result = updater_->GetUpdates();
+    bool available = false;
+    if (!checkFailed_ && mayManage_) {
+        if (const TSoftwareComponentItem* build = result.FindByGUID(settings_.KernelClassID)) {
+            StoreUpdateData(*build);
+            available = true;
+        }
+    }
+    section_->SetUpdateAvailable(available);
+    PostResult();
+    running_ = false;
+}
+
+void TNexoraSoftwareUpdaterCtrl::StoreUpdateData(const TSoftwareComponentItem& item)
+{
+    // The item in its catalogue form, scrambled by the section's encoder.
+    TSoftwareComponentList one(true);
+    auto copy = std::make_unique<TSoftwareComponentItem>();
+    CopyItem(item, *copy);
+    copy->SoftwareUpdate = false;
+    copy->NewStatus = usInstall;
+    one.Add(std::move(copy));
+    rt::TMemoryStream text;
+    TUpdateInformationStream(text, settings_.Language).Save(one, true);
+    rt::TMemoryStream scrambled;
+    section_->EncoderClass()()->Encode(text, scrambled);
+    section_->WriteBinaryValue("UpdateData", &scrambled);
+}
+
+bool TNexoraSoftwareUpdaterCtrl::ReadUpdateData(TSoftwareComponentItem& item)
+{
+    rt::TMemoryStream scrambled;
+    if (!section_->ReadBinaryValue("UpdateData", scrambled) || scrambled.Size() == 0)
+        return false;
+    rt::TMemoryStream text;
+    if (!section_->EncoderClass()()->Decode(scrambled, text))
+        return false;
+    TSoftwareComponentList list(true);
+    TUpdateInformationStream(text, settings_.Language).Load(list);
+    if (list.Count() == 0)
+        return false;
+    CopyItem(*list.Items(0), item);
+    return true;
+}
+
+namespace {
+
+std::unique_ptr<TNexoraSoftwareUpdaterCtrl>& ControllerSlot()
+{
+    static std::unique_ptr<TNexoraSoftwareUpdaterCtrl> controller;
+    return controller;
+}
+
+} // namespace
+
+TNexoraSoftwareUpdaterCtrl& GetNexoraSoftwareUpdaterCtrl()
+{
+    std::unique_ptr<TNexoraSoftwareUpdaterCtrl>& slot = ControllerSlot();
+    if (!slot)
+        slot =
+            std::make_unique<TNexoraSoftwareUpdaterCtrl>(SoftwareUpdaterCtrlSettingsFromBranding());
+    return *slot;
+}

@@ -1,0 +1,248 @@
+// The software-update controller: when checks are due, where they go, and what they record; a
+// forced check against the loopback server that delivers the usage report by its redirection.
+#include "foundation/sysinfo.h"
+#include "network/nexorasoftwareupdaterctrl.h"
+#include "network/reportingmanager.h"
+#include "runtime/datetime.h"
+#include "tests/network/networktest.h"
+#include "tests/network/updatertest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const std::string Kernel = "{C0000000-0000-0000-0000-00000000000C}";
+const std::string StoreBase = "Software\\ControllerTest\\Store";
+const std::string HighLevel = "Software\\ControllerTest";
+const UINT Checked = WM_USER + 3;
+
+// A window that keeps the controller's end-of-check messages.
+class TResultWindow {
+public:
+    TResultWindow()
+    {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = &Proc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "UpdaterControllerTestWindow";
+        RegisterClassA(&windowClass);
+        window_ = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, windowClass.hInstance, nullptr);
+        SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~TResultWindow() { DestroyWindow(window_); }
+    HWND Handle() const { return window_; }
+    std::vector<std::pair<WPARAM, LPARAM>> results;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == Checked) {
+            auto* self = reinterpret_cast<TResultWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+            self->results.emplace_back(wParam, lParam);
+            return 0;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    HWND window_ = nullptr;
+};
+
+void WriteApplicationRecord(int build)
+{
+    rt::TRegKey system;
+    RegCreateKeyExA(HKEY_CURRENT_USER, (StoreBase + "\\kernel\\System").c_str(), 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, system.Put(), nullptr);
+    WriteRegString(system.Get(), "AppId", Kernel);
+    WriteRegDWord(system.Get(), "BuildNumber", build);
+}
+
+class UpdaterControllerTest : public ::testing::Test {
+protected:
+    UpdaterControllerTest() : redirect_(UniqueTestKey(), {HKEY_CURRENT_USER})
+    {
+        SetUACEnabledOverride(true);
+        WriteApplicationRecord(100);
+        settings_.KernelClassID = Kernel;
+        settings_.ConfigKeyBase = StoreBase;
+        settings_.HighLevelKeyPart = HighLevel;
+        settings_.BrandingKeyPart = "Brand";
+        settings_.ConfigKeyLocation = "SoftwareUpdater";
+        settings_.GPOConfigKeyLocation = "Software\\Policies\\ControllerTest";
+        settings_.Delay = 7;
+        settings_.BuildNumber = 100;
+        settings_.Language = "enu";
+        settings_.PublicKey = TUpdateSigner::Shared().PublicKey();
+    }
+    ~UpdaterControllerTest() override
+    {
+        SetUACEnabledOverride(std::nullopt);
+        SetUserAdministratorOverride(std::nullopt);
+    }
+
+    void ServeUpdates(int offeredBuild)
+    {
+        signed_ = TUpdateSigner::Shared().SignedFile(CatalogueXml(
+            "", "<software guid='" + Kernel + "' version='" + std::to_string(offeredBuild) +
+                    "' minbuildversion='1' maxbuildversion='500' name='Kernel'/>"));
+        server_.Route("/files/info.ruf", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(200, signed_);
+        });
+    }
+
+    double Today() const { return std::floor(rt::Date()); }
+
+    TComScope com_;
+    TRegistryRedirect redirect_;
+    TTestHttpServer server_;
+    TSoftwareUpdaterCtrlSettings settings_;
+    std::string signed_;
+};
+
+} // namespace
+
+TEST_F(UpdaterControllerTest, ForcedCheckDeliversTheUsageReportAndRecordsTheUpdate)
+{
+    ServeUpdates(120);
+    server_.Route("/report.aspx", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Respond(302, "", "Location: " + server_.Url("/files/info.ruf") + "\r\n");
+    });
+    std::string userId, reportRequest;
+    bool activated = false;
+    std::unique_ptr<TNexoraSoftwareUpdaterCtrl> controller;
+    TInstallReportSettings report;
+    report.StoreKey = HighLevel + "\\Brand\\User\\SUD";
+    report.BrandingID = "BRAND7";
+    report.UsageReportingEnabled = report.UserActivationReporting = true;
+    report.UserSearchCountReporting = true;
+    report.ReportingPage = "report.aspx";
+    report.DefaultUpdateAddress = server_.Url("/files/");
+    report.DefaultUpdateFile = "info.ruf";
+    report.ReadUserID = [&] { return userId; };
+    report.WriteUserID = [&](const std::string& id) { userId = id; };
+    report.ReadUserActivated = [&] { return activated; };
+    report.WriteUserActivated = [&](bool value) { activated = value; };
+    report.StartForcedCheck = [&] { controller->CheckForUpdates(true, 0); };
+    report.CheckRunning = [&] { return controller->Running(); };
+    TNexora2MainAppReportingManager reporting(report);
+    // Counted before the report: the report goes with the first count.
+    settings_.UsageReportingEnabled = true;
+    settings_.ReportingAddress = server_.Url("/");
+    settings_.UsageReportQuery = [&] { return reporting.BuildQuery("SEARCH"); };
+    settings_.OnUsageReportDelivered = [&] { reporting.DeleteScope("SEARCH"); };
+    controller = std::make_unique<TNexoraSoftwareUpdaterCtrl>(settings_);
+    TResultWindow window;
+    controller->SetNotificationWindow(window.Handle());
+    EXPECT_EQ(controller->Section().AppId(), Kernel);
+    EXPECT_EQ(controller->Section().BuildNumber(), 100);
+
+    reporting.SendInstallReport(true);
+    EXPECT_FALSE(controller->Running());
+    PumpUntil([&] { return !window.results.empty(); }, 3000);
+    const auto requests = server_.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/report.aspx");
+    EXPECT_NE(requests[0].target.find("&osp=2&osv=6.1.7601&"), std::string::npos);
+    EXPECT_NE(requests[0].target.find("m=unknown%20install%20id&"), std::string::npos)
+        << requests[0].target;
+    EXPECT_TRUE(controller->Section().UpdateAvailable());
+    EXPECT_EQ(controller->Section().LastSoftwareUpdate(), Today());
+    TSoftwareComponentItem stored;
+    ASSERT_TRUE(controller->ReadUpdateData(stored));
+    EXPECT_EQ(stored.GUID, Kernel);
+    EXPECT_EQ(stored.Version, 120);
+    ASSERT_EQ(window.results.size(), 1u);
+    EXPECT_EQ(window.results[0], std::make_pair(WPARAM(0), LPARAM(1)));
+    // The delivered report's counters are gone.
+    EXPECT_EQ(reporting.BuildQuery("SEARCH").find("m=unknown"), std::string::npos);
+}
+
+TEST_F(UpdaterControllerTest, FailedRetrievalMovesTheLastCheckBack)
+{
+    settings_.DefaultUpdateAddress = server_.Url("/missing/");
+    settings_.DefaultUpdateFile = "info.ruf";
+    TNexoraSoftwareUpdaterCtrl controller(settings_);
+    TResultWindow window;
+    controller.SetNotificationWindow(window.Handle());
+    controller.Section().SetUpdateAvailable(true);
+    controller.CheckForUpdates(true, 9);
+    ASSERT_TRUE(controller.Running());
+    controller.CheckForUpdates(true, 5); // ignored while running, no message either
+    ASSERT_TRUE(PumpUntil([&] { return !controller.Running(); }));
+    PumpUntil([&] { return !window.results.empty(); }, 3000);
+    EXPECT_TRUE(controller.CheckFailed());
+    EXPECT_FALSE(controller.Section().UpdateAvailable());
+    EXPECT_EQ(controller.Section().LastSoftwareUpdate(), Today() - 2);
+    ASSERT_EQ(window.results.size(), 1u);
+    EXPECT_EQ(window.results[0], std::make_pair(WPARAM(9), LPARAM(0)));
+    EXPECT_FALSE(controller.CheckDue()); // due again after 7 - 2 days
+    // The failure four and five days ago.
+    controller.Section().SetLastSoftwareUpdate(Today() - 4 - 2);
+    EXPECT_FALSE(controller.CheckDue());
+    controller.Section().SetLastSoftwareUpdate(Today() - 5 - 2);
+    EXPECT_TRUE(controller.CheckDue());
+}
+
+TEST_F(UpdaterControllerTest, WhenACheckIsDue)
+{
+    TNexoraSoftwareUpdaterCtrl controller(settings_);
+    TResultWindow window;
+    controller.SetNotificationWindow(window.Handle());
+    TNexoraUpdaterConfigSection& section = controller.Section();
+    section.SetLastSoftwareUpdate(Today() - 6);
+    EXPECT_FALSE(controller.CheckDue());
+    controller.CheckForUpdates(false, 3);
+    EXPECT_FALSE(controller.Running());
+    PumpUntil([&] { return !window.results.empty(); }, 2000);
+    ASSERT_EQ(window.results.size(), 1u); // a request without a check still answers
+    EXPECT_EQ(section.LastSoftwareUpdate(), Today() - 6);
+    section.SetLastSoftwareUpdate(Today() - 7);
+    EXPECT_TRUE(controller.CheckDue());
+
+    // Switched off: no check, even when none was ever made; the switch is read first.
+    section.SetLastSoftwareUpdate(0);
+    section.SetSoftwareUpdateEnabled(false);
+    EXPECT_TRUE(controller.CheckDue());
+    controller.CheckForUpdates(true, 4);
+    EXPECT_FALSE(controller.Running());
+    EXPECT_EQ(section.LastSoftwareUpdate(), 0.0);
+    section.SetSoftwareUpdateEnabled(true);
+    settings_.DisableSoftwareUpdate = true;
+    TNexoraSoftwareUpdaterCtrl disabled(settings_);
+    EXPECT_FALSE(disabled.SoftwareUpdateEnabled());
+}
+
+TEST_F(UpdaterControllerTest, AUserWhoMayNotManageUpdatesRecordsNothing)
+{
+    SetUACEnabledOverride(false);
+    SetUserAdministratorOverride(false);
+    ServeUpdates(120);
+    settings_.DefaultUpdateAddress = server_.Url("/files/");
+    settings_.DefaultUpdateFile = "info.ruf";
+    TNexoraSoftwareUpdaterCtrl controller(settings_);
+    controller.CheckForUpdates(true, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !controller.Running(); }));
+    EXPECT_FALSE(controller.CheckFailed());
+    EXPECT_FALSE(controller.Section().UpdateAvailable());
+    EXPECT_EQ(controller.Section().AppId(), "");
+    rt::TRegKey key;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, (HighLevel + "\\Brand\\SoftwareUpdater").c_str(), 0,
+                            KEY_READ, key.Put()),
+              ERROR_SUCCESS);
+}
+
+TEST_F(UpdaterControllerTest, AFileSignedWithAnotherKeyIsNoUpdate)
+{
+    ServeUpdates(120);
+    settings_.DefaultUpdateAddress = server_.Url("/files/");
+    settings_.DefaultUpdateFile = "info.ruf";
+    TUpdateSigner other;
+    settings_.PublicKey = other.PublicKey();
+    TNexoraSoftwareUpdaterCtrl controller(settings_);
+    TNotifyRecorder recorder(30011, 30011);
+    controller.CheckForUpdates(true, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !controller.Running(); }));
+    EXPECT_EQ(recorder.Count(30011), 1);
+    EXPECT_FALSE(controller.Section().UpdateAvailable());
+}
