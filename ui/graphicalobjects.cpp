@@ -31,7 +31,8 @@ private:
 std::unique_ptr<TGraphicalObject> TGraphicalObject::CreateKind(int start, int length,
                                                                uint8_t kind) const
 {
-    std::unique_ptr<TGraphicalObject> object(static_cast<TGraphicalObject*>(NewInstance().release()));
+    std::unique_ptr<TGraphicalObject> object(
+        static_cast<TGraphicalObject*>(NewInstance().release()));
     object->Kind = kind;
     object->SetRange(start, length);
     // Line breaks and the end marker take no room.
@@ -67,7 +68,10 @@ int TGraphicalObject::FitChars(forms::TCanvas&, const TCanvasState*, int& extent
     return 0;
 }
 
-int TGraphicalObject::CharExtent(forms::TCanvas&, const TCanvasState*, int) { return 0; }
+int TGraphicalObject::CharExtent(forms::TCanvas&, const TCanvasState*, int)
+{
+    return 0;
+}
 
 // ---- text
 
@@ -102,8 +106,8 @@ std::string TTextGraphicalObject::Run() const
 {
     if (!Source || TextOffset < 0 || TextOffset >= int(Source->size()) || Length() <= 0)
         return {};
-    return Source->substr(size_t(TextOffset),
-                          size_t(std::min<int64_t>(Length(), int64_t(Source->size()) - TextOffset)));
+    return Source->substr(size_t(TextOffset), size_t(std::min<int64_t>(
+                                                  Length(), int64_t(Source->size()) - TextOffset)));
 }
 
 void TTextGraphicalObject::Measure(forms::TCanvas& canvas, const TCanvasState*)

@@ -59,7 +59,6 @@ public:
     // The run's start moves back with the range's front; the width must be measured again.
     void Extend(int before, int after) override;
     void SetLength(int length) override;
-    void SetRange(int start, int length) override;
 
     void Measure(forms::TCanvas& canvas, const TCanvasState* state) override;
     void Draw(forms::TCanvas& canvas, const TCanvasState* state, int x, int y) override;
@@ -131,6 +130,6 @@ public:
 
     forms::TIcon Icon;
     uint8_t Border = 0;
-    int IconWidth;  // the system's small-icon size
+    int IconWidth; // the system's small-icon size
     int IconHeight;
 };

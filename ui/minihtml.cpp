@@ -24,29 +24,53 @@ struct TCell {
 
 // Rows: states; columns: other, blank, "<", ">", quote.
 constexpr TCell kTable[8][5] = {
-    /* Outside */ {{aSkip, sOutside}, {aSkip, sOutside}, {aSkip, sTagStart}, {aError, sOutside},
+    /* Outside */ {{aSkip, sOutside},
+                   {aSkip, sOutside},
+                   {aSkip, sTagStart},
+                   {aError, sOutside},
                    {aError, sOutside}},
     /* Text */
-    {{aAppend, sText}, {aAppend, sText}, {aFlush, sTagStart}, {aAppend, sText},
+    {{aAppend, sText},
+     {aAppend, sText},
+     {aFlush, sTagStart},
+     {aAppend, sText},
      {aAppend, sQuotedText}},
     /* TagStart */
-    {{aAppend, sTagName}, {aSkip, sTagStart}, {aError, sOutside}, {aSkip, sOutside},
+    {{aAppend, sTagName},
+     {aSkip, sTagStart},
+     {aError, sOutside},
+     {aSkip, sOutside},
      {aError, sOutside}},
     /* TagName */
-    {{aAppend, sTagName}, {aFlush, sBetweenAttributes}, {aError, sOutside}, {aFlush, sText},
+    {{aAppend, sTagName},
+     {aFlush, sBetweenAttributes},
+     {aError, sOutside},
+     {aFlush, sText},
      {aError, sOutside}},
     /* BetweenAttributes */
-    {{aAppend, sAttribute}, {aSkip, sBetweenAttributes}, {aError, sOutside}, {aEndTag, sText},
+    {{aAppend, sAttribute},
+     {aSkip, sBetweenAttributes},
+     {aError, sOutside},
+     {aEndTag, sText},
      {aError, sOutside}},
     /* Attribute */
-    {{aAppend, sAttribute}, {aFlush, sBetweenAttributes}, {aError, sOutside}, {aEndTag, sText},
+    {{aAppend, sAttribute},
+     {aFlush, sBetweenAttributes},
+     {aError, sOutside},
+     {aEndTag, sText},
      {aSkip, sQuotedValue}},
     /* QuotedValue */
-    {{aAppend, sQuotedValue}, {aAppend, sQuotedValue}, {aAppend, sQuotedValue},
-     {aAppend, sQuotedValue}, {aSkip, sAttribute}},
+    {{aAppend, sQuotedValue},
+     {aAppend, sQuotedValue},
+     {aAppend, sQuotedValue},
+     {aAppend, sQuotedValue},
+     {aSkip, sAttribute}},
     /* QuotedText */
-    {{aAppend, sQuotedText}, {aAppend, sQuotedText}, {aAppend, sQuotedText},
-     {aAppend, sQuotedText}, {aSkip, sText}},
+    {{aAppend, sQuotedText},
+     {aAppend, sQuotedText},
+     {aAppend, sQuotedText},
+     {aAppend, sQuotedText},
+     {aSkip, sText}},
 };
 
 TClass ClassOf(char c)

@@ -9,7 +9,7 @@
 #include <string>
 
 enum TQPXMiniHtmlTokenKind : uint8_t {
-    mhTagName = 0,   // as written, a leading "/" of an end tag included
+    mhTagName = 0,    // as written, a leading "/" of an end tag included
     mhAttributes = 1, // one entry per attribute, quotes removed, each followed by CR LF
     mhText = 2,       // CR and LF removed, everything else kept
 };
@@ -18,9 +18,8 @@ enum TQPXMiniHtmlTokenKind : uint8_t {
 
 class TQPXMiniHtmlParser;
 // Clearing cont ends Parse after the current character.
-using TQPXMiniHtmlTokenEvent = std::function<void(TQPXMiniHtmlParser& sender,
-                                                  TQPXMiniHtmlTokenKind kind,
-                                                  const std::string& text, bool& cont)>;
+using TQPXMiniHtmlTokenEvent = std::function<void(
+    TQPXMiniHtmlParser& sender, TQPXMiniHtmlTokenKind kind, const std::string& text, bool& cont)>;
 
 class TQPXMiniHtmlParser {
 public:

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "forms/graphics.h"
-#include "foundation/stringmaps.h"
 #include "ui/minihtml.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Table definitions come from branding and skins: these bound what one may build.
@@ -24,6 +24,24 @@ enum TEllipsisPos : uint8_t { epEnd, epBegin, epMiddle };
 enum TQPXTableSizeType : uint8_t { stAuto, stFixed, stPercentage, stProportional };
 enum TQPXTableHorizontalAlign : uint8_t { haNone, haLeft, haCenter, haRight, haJustify };
 enum TQPXTableVerticalAlign : uint8_t { vaNone, vaTop, vaMiddle, vaBottom, vaBaseLine };
+// Attribute names to values as written: sorted, exact case, a repeated name ignored so that the
+// first one counts. A plain sorted vector: tables hold one per item and are rebuilt often.
+class TQPXTableAttributeMap {
+public:
+    // The index of the pair, or of the name already there.
+    int Add(const std::string& name, const std::string& value);
+    int IndexOfName(const std::string& name) const;
+    // False with an empty value when the name is absent.
+    [[nodiscard]] bool TryGetValue(const std::string& name, std::string& value) const;
+    const std::string& GetName(int index) const { return items_.at(size_t(index)).first; }
+    const std::string& GetValue(int index) const { return items_.at(size_t(index)).second; }
+    int Count() const { return static_cast<int>(items_.size()); }
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> items_;
+};
+
 // Which size Constrain works on; columns lay out widths, rows heights.
 enum TQPXTableDimension : uint8_t { tdWidth, tdHeight, tdOther };
 
@@ -80,14 +98,14 @@ public:
     TQPXTableCollectionItem& operator=(const TQPXTableCollectionItem&) = delete;
 
     // The common attributes into Attributes, a copy of the map into AttributeStrings.
-    virtual void ReadAttributes(TQPXStringValueMap& map);
+    virtual void ReadAttributes(TQPXTableAttributeMap& map);
     virtual void SetContent(const std::string& text) { Content = text; }
     // Attributes and AttributeStrings, not Content.
     void Assign(TQPXTableCollectionItem& source);
     TQPXTable& GetTable() const { return table_; }
 
     TQPXTableElementAttributes Attributes;
-    TQPXStringValueMap AttributeStrings;
+    TQPXTableAttributeMap AttributeStrings;
     std::string Content;
 
 private:
@@ -99,7 +117,7 @@ class TQPXTableSizedCollectionItem : public TQPXTableCollectionItem {
 public:
     TQPXTableSizedCollectionItem(TQPXTable& table, TQPXTableDimension dimension, int index);
 
-    void ReadAttributes(TQPXStringValueMap& map) override;
+    void ReadAttributes(TQPXTableAttributeMap& map) override;
 
     TQPXTableDimension Dimension() const { return dimension_; }
     int Index() const { return index_; }
@@ -132,11 +150,10 @@ using TQPXTableColumn = TQPXTableSizedCollectionItem;
 
 class TQPXTableCellContentObject {
 public:
-    TQPXTableCellContentObject();
     void Assign(TQPXTableCellContentObject& source);
 
     std::string Tag; // as written, case kept
-    TQPXStringValueMap Attributes;
+    TQPXTableAttributeMap Attributes;
     std::string Content;
 };
 
@@ -144,7 +161,7 @@ class TQPXTableCell : public TQPXTableCollectionItem {
 public:
     using TQPXTableCollectionItem::TQPXTableCollectionItem;
 
-    void ReadAttributes(TQPXStringValueMap& map) override;
+    void ReadAttributes(TQPXTableAttributeMap& map) override;
     void Assign(TQPXTableCell& source);
 
     int Padding = 0; // 0 = the table's
@@ -156,8 +173,8 @@ public:
     bool HSplitter = false;
     std::string OwnerDrawID;
     std::vector<std::unique_ptr<TQPXTableCellContentObject>> ContentObjects;
-    int Column = 0;          // where the cell starts, set by the grid
-    forms::TRect Bounds{};   // set by the layout
+    int Column = 0;        // where the cell starts, set by the grid
+    forms::TRect Bounds{}; // set by the layout
 };
 
 class TQPXTableRow : public TQPXTableSizedCollectionItem {
@@ -249,7 +266,7 @@ public:
     TQPXTableSizedCollection<TQPXTableColumn> Columns;
     TQPXTableSizedCollection<TQPXTableRow> Rows;
     TQPXTableElementAttributes Attributes;
-    TQPXStringValueMap AttributeStrings;
+    TQPXTableAttributeMap AttributeStrings;
     int Border = 0;
     int CellSpacing = 0;
     int CellPadding = 0;
@@ -285,21 +302,19 @@ public:
     void Parse(const std::string& text) override;
     void DoToken(TQPXMiniHtmlTokenKind kind, const std::string& text, bool& cont) override;
     // Empties map, then adds each line of the attribute token split at its first "=".
-    static void AddAttributeLines(TQPXStringValueMap& map, const std::string& text);
+    static void AddAttributeLines(TQPXTableAttributeMap& map, const std::string& text);
 
 private:
     enum TElementKind { ekNone, ekTable, ekColumn, ekRow, ekCell, ekCellContent };
     void ReadTableAttributes();
 
     TQPXTable& table_;
-    TQPXStringValueMap attributes_;
+    TQPXTableAttributeMap attributes_;
     TElementKind kind_ = ekNone;
     TQPXTableColumn* column_ = nullptr;
     TQPXTableRow* row_ = nullptr;
     TQPXTableCell* cell_ = nullptr;
 };
 
-// A sorted, exact-case map in which a repeated name is ignored (the first one counts).
-void InitTableAttributeMap(TQPXStringValueMap& map);
 // The common attributes, in their order, into attributes.
-void ReadCommonAttributes(TQPXStringValueMap& map, TQPXTableElementAttributes& attributes);
+void ReadCommonAttributes(TQPXTableAttributeMap& map, TQPXTableElementAttributes& attributes);

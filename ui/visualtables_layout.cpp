@@ -72,7 +72,8 @@ void TQPXTable::SetBounds(const forms::TRect& rect)
 int TQPXTable::GetAvailableSpace(TQPXTableDimension dimension) const
 {
     const int count = ItemCount(dimension);
-    const int extent = dimension == tdWidth ? Bounds.right - Bounds.left : Bounds.bottom - Bounds.top;
+    const int extent =
+        dimension == tdWidth ? Bounds.right - Bounds.left : Bounds.bottom - Bounds.top;
     return extent - (count - 1) * CellSpacing - 2 * Border;
 }
 
@@ -205,7 +206,8 @@ int TQPXTable::DistributeSpans(TQPXTableDimension dimension, int space)
     for (int i = 0; i < count; ++i) {
         for (int j = 0; j < others; ++j) {
             TQPXTableCell* cell = CellAt(dimension, i, j);
-            if (!cell || SpanOf(dimension, *cell) <= 1 || (i > 0 && CellAt(dimension, i - 1, j) == cell))
+            if (!cell || SpanOf(dimension, *cell) <= 1 ||
+                (i > 0 && CellAt(dimension, i - 1, j) == cell))
                 continue;
             const int span = std::min(SpanOf(dimension, *cell), count - i);
             int sum = 0;
@@ -318,8 +320,8 @@ int TQPXTable::HitTest(TQPXTableHitInfo& info) const
     const bool lastR = r == RowCount() - 1;
     const bool inColumnGap =
         info.X >= column.Origin + column.Size && !lastC && info.Y < lastRow.Origin + lastRow.Size;
-    const bool inRowGap = info.Y >= row.Origin + row.Size && !lastR &&
-                          info.X < lastColumn.Origin + lastColumn.Size;
+    const bool inRowGap =
+        info.Y >= row.Origin + row.Size && !lastR && info.X < lastColumn.Origin + lastColumn.Size;
     info.Cell = nullptr;
     auto splitter = [&info](int kind, TQPXTableColumn* col, TQPXTableRow* rw) {
         info.Kind = kind;
@@ -329,12 +331,10 @@ int TQPXTable::HitTest(TQPXTableHitInfo& info) const
     };
     if (inRowGap) {
         if (inColumnGap) {
-            const bool crossesRowGap =
-                (!lastR && GridCell(r, c) == GridCell(r + 1, c)) ||
-                (!lastC && GridCell(r, c + 1) == GridCell(r + 1, c + 1));
-            const bool crossesColumnGap =
-                (!lastC && GridCell(r, c) == GridCell(r, c + 1)) ||
-                (!lastR && GridCell(r + 1, c) == GridCell(r + 1, c + 1));
+            const bool crossesRowGap = (!lastR && GridCell(r, c) == GridCell(r + 1, c)) ||
+                                       (!lastC && GridCell(r, c + 1) == GridCell(r + 1, c + 1));
+            const bool crossesColumnGap = (!lastC && GridCell(r, c) == GridCell(r, c + 1)) ||
+                                          (!lastR && GridCell(r + 1, c) == GridCell(r + 1, c + 1));
             if (crossesRowGap)
                 return splitter(1, &column, nullptr);
             if (crossesColumnGap)

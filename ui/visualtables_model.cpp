@@ -16,9 +16,12 @@ std::string Lower(std::string s)
     return s;
 }
 
-bool Has(TQPXStringValueMap& map, const char* name) { return map.IndexOfName(name) >= 0; }
+bool Has(TQPXTableAttributeMap& map, const char* name)
+{
+    return map.IndexOfName(name) >= 0;
+}
 
-bool Get(TQPXStringValueMap& map, const char* name, std::string& value)
+bool Get(TQPXTableAttributeMap& map, const char* name, std::string& value)
 {
     return map.TryGetValue(name, value);
 }
@@ -29,7 +32,7 @@ int Bounded(int64_t value)
 }
 
 // A constraint attribute: 0 when invalid, below 0 counts as 0.
-bool GetConstraint(TQPXStringValueMap& map, const char* name, int& value)
+bool GetConstraint(TQPXTableAttributeMap& map, const char* name, int& value)
 {
     std::string text;
     if (!Get(map, name, text))
@@ -38,11 +41,9 @@ bool GetConstraint(TQPXStringValueMap& map, const char* name, int& value)
     return true;
 }
 
-void CopyMap(TQPXStringValueMap& target, TQPXStringValueMap& source)
+void CopyMap(TQPXTableAttributeMap& target, const TQPXTableAttributeMap& source)
 {
-    target.Clear();
-    for (int i = 0; i < source.Count(); ++i)
-        target.Add(source.GetName(i), source.GetValue(i));
+    target = source;
 }
 
 } // namespace
@@ -113,17 +114,17 @@ void ParseSize(const std::string& text, bool scaled, TQPXTableSizeType& type, in
     size_t digits = 0;
     while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
         ++digits;
-    if (digits == 0) {
-        if (text == "*") {
-            type = stProportional;
-            value = 1;
-        }
+    if (text == "*") {
+        type = stProportional;
+        value = 1;
         return;
     }
-    // A run of digits beyond 32 bits is an invalid number: type and value stay as they were.
-    const int d = ParseTableInteger(text.substr(0, digits), -1);
-    if (d < 0)
+    // No number, or a run of digits beyond 32 bits: an auto size keeping its value.
+    const int d = digits == 0 ? -1 : ParseTableInteger(text.substr(0, digits), -1);
+    if (d < 0) {
+        type = stAuto;
         return;
+    }
     const size_t rest = text.size() - digits;
     if (rest == 0) {
         type = stFixed;
@@ -140,12 +141,32 @@ void ParseSize(const std::string& text, bool scaled, TQPXTableSizeType& type, in
     }
 }
 
-void InitTableAttributeMap(TQPXStringValueMap& map)
+int TQPXTableAttributeMap::Add(const std::string& name, const std::string& value)
 {
-    map.SetDuplicates(ldIgnore);
+    const auto at =
+        std::lower_bound(items_.begin(), items_.end(), name,
+                         [](const auto& item, const std::string& key) { return item.first < key; });
+    if (at != items_.end() && at->first == name)
+        return int(at - items_.begin());
+    return int(items_.insert(at, {name, value}) - items_.begin());
 }
 
-void ReadCommonAttributes(TQPXStringValueMap& map, TQPXTableElementAttributes& attributes)
+int TQPXTableAttributeMap::IndexOfName(const std::string& name) const
+{
+    const auto at =
+        std::lower_bound(items_.begin(), items_.end(), name,
+                         [](const auto& item, const std::string& key) { return item.first < key; });
+    return at != items_.end() && at->first == name ? int(at - items_.begin()) : -1;
+}
+
+bool TQPXTableAttributeMap::TryGetValue(const std::string& name, std::string& value) const
+{
+    const int index = IndexOfName(name);
+    value = index >= 0 ? items_[size_t(index)].second : std::string();
+    return index >= 0;
+}
+
+void ReadCommonAttributes(TQPXTableAttributeMap& map, TQPXTableElementAttributes& attributes)
 {
     std::string value;
     if (Get(map, "align", value)) {
@@ -188,11 +209,10 @@ void ReadCommonAttributes(TQPXStringValueMap& map, TQPXTableElementAttributes& a
 
 TQPXTableCollectionItem::TQPXTableCollectionItem(TQPXTable& table) : table_(table)
 {
-    InitTableAttributeMap(AttributeStrings);
     Attributes.Assign(table.Attributes);
 }
 
-void TQPXTableCollectionItem::ReadAttributes(TQPXStringValueMap& map)
+void TQPXTableCollectionItem::ReadAttributes(TQPXTableAttributeMap& map)
 {
     ReadCommonAttributes(map, Attributes);
     CopyMap(AttributeStrings, map);
@@ -217,7 +237,7 @@ TQPXTableSizedCollectionItem::TQPXTableSizedCollectionItem(TQPXTable& table,
     }
 }
 
-void TQPXTableSizedCollectionItem::ReadAttributes(TQPXStringValueMap& map)
+void TQPXTableSizedCollectionItem::ReadAttributes(TQPXTableAttributeMap& map)
 {
     TQPXTableCollectionItem::ReadAttributes(map);
     if (Has(map, "noresize"))
@@ -239,8 +259,6 @@ void TQPXTableSizedCollectionItem::SetAttributeSize(int value)
     (dimension_ == tdWidth ? Attributes.Width : Attributes.Height) = value;
 }
 
-TQPXTableCellContentObject::TQPXTableCellContentObject() { InitTableAttributeMap(Attributes); }
-
 void TQPXTableCellContentObject::Assign(TQPXTableCellContentObject& source)
 {
     Tag = source.Tag;
@@ -248,7 +266,7 @@ void TQPXTableCellContentObject::Assign(TQPXTableCellContentObject& source)
     Content = source.Content;
 }
 
-void TQPXTableCell::ReadAttributes(TQPXStringValueMap& map)
+void TQPXTableCell::ReadAttributes(TQPXTableAttributeMap& map)
 {
     TQPXTableCollectionItem::ReadAttributes(map);
     std::string value;
@@ -294,7 +312,6 @@ void TQPXTableCell::Assign(TQPXTableCell& source)
 
 TQPXTableDefinitionParser::TQPXTableDefinitionParser(TQPXTable& table) : table_(table)
 {
-    InitTableAttributeMap(attributes_);
 }
 
 void TQPXTableDefinitionParser::Parse(const std::string& text)
@@ -308,7 +325,8 @@ void TQPXTableDefinitionParser::Parse(const std::string& text)
                                   : text);
 }
 
-void TQPXTableDefinitionParser::AddAttributeLines(TQPXStringValueMap& map, const std::string& text)
+void TQPXTableDefinitionParser::AddAttributeLines(TQPXTableAttributeMap& map,
+                                                  const std::string& text)
 {
     map.Clear();
     size_t i = 0;
@@ -382,6 +400,10 @@ void TQPXTableDefinitionParser::DoToken(TQPXMiniHtmlTokenKind kind, const std::s
             cell_->Attributes.Width = 0;
             cell_->Attributes.HeightType = stAuto;
             cell_->Attributes.Height = 0;
+            // Alignment comes from the column, the row or the table when the grid is built;
+            // a copy of the table's here would hide the column's and the row's.
+            cell_->Attributes.Align = haNone;
+            cell_->Attributes.VAlign = vaNone;
             if (table_.ColCount() < int(row_->Cells.size()))
                 table_.Columns.Add(
                     std::make_unique<TQPXTableColumn>(table_, tdWidth, table_.ColCount()));
@@ -447,7 +469,6 @@ void TQPXTableDefinitionParser::DoToken(TQPXMiniHtmlTokenKind kind, const std::s
 
 TQPXTable::TQPXTable() : parser_(std::make_unique<TQPXTableDefinitionParser>(*this))
 {
-    InitTableAttributeMap(AttributeStrings);
     definition_ = "<table><col><tr><td></table>";
     ParseDefinition();
 }
@@ -540,14 +561,15 @@ bool TQPXTable::TryBuildCellGrid()
                     cell.Column = c;
                     const TQPXTableElementAttributes& column = Columns.Items(c).Attributes;
                     if (cell.Attributes.Align == haNone)
-                        cell.Attributes.Align = column.Align != haNone      ? column.Align
-                                                : row.Attributes.Align != haNone ? row.Attributes.Align
-                                                                                 : Attributes.Align;
+                        cell.Attributes.Align = column.Align != haNone ? column.Align
+                                                : row.Attributes.Align != haNone
+                                                    ? row.Attributes.Align
+                                                    : Attributes.Align;
                     if (cell.Attributes.VAlign == vaNone)
-                        cell.Attributes.VAlign =
-                            row.Attributes.VAlign != vaNone ? row.Attributes.VAlign
-                            : column.VAlign != vaNone       ? column.VAlign
-                                                            : Attributes.VAlign;
+                        cell.Attributes.VAlign = row.Attributes.VAlign != vaNone
+                                                     ? row.Attributes.VAlign
+                                                 : column.VAlign != vaNone ? column.VAlign
+                                                                           : Attributes.VAlign;
                     const int lastRow = std::min(r + cell.RowSpan - 1, rows - 1);
                     const int lastCol = std::min(c + cell.ColSpan - 1, cols - 1);
                     for (int rr = r; rr <= lastRow; ++rr)
