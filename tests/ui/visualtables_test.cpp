@@ -1,0 +1,249 @@
+// The table definition language and model: sizes, attributes, the span grid and inheritance.
+#include "forms/screen.h"
+#include "ui/visualtables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Value(const TQPXTableAttributeMap& map, const std::string& name)
+{
+    std::string value;
+    EXPECT_TRUE(map.TryGetValue(name, value)) << name;
+    return value;
+}
+
+// The grid as rows of letters: the cell's index in its row as a letter, '.' for empty.
+std::vector<std::string> Grid(const TQPXTable& table)
+{
+    std::vector<std::string> rows;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        std::string line;
+        for (int c = 0; c < table.ColCount(); ++c) {
+            const TQPXTableCell* cell = table.GridCell(r, c);
+            char mark = '.';
+            for (int rr = 0; rr < table.RowCount() && cell; ++rr)
+                for (size_t k = 0; k < table.Rows.Items(rr).Cells.size(); ++k)
+                    if (table.Rows.Items(rr).Cells[k].get() == cell)
+                        mark = char('a' + rr * 4 + int(k));
+            line += mark;
+        }
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+struct TPpiOverride {
+    explicit TPpiOverride(int ppi) { forms::TScreen::SetPixelsPerInchOverride(ppi); }
+    ~TPpiOverride() { forms::TScreen::SetPixelsPerInchOverride(0); }
+};
+
+} // namespace
+
+TEST(TableSize, ParseSizeTable)
+{
+    TPpiOverride ppi(120);
+    struct Case {
+        const char* text;
+        bool scaled;
+        TQPXTableSizeType type;
+        int value;
+    };
+    // Start from a recognisable type and value to see which texts leave them alone.
+    const Case cases[] = {
+        {"50%", false, stPercentage, 50},
+        {"150%", false, stPercentage, 100},
+        {"%", false, stAuto, 7},
+        {"3*", false, stProportional, 3},
+        {"*", false, stProportional, 1},
+        {"0*", false, stAuto, 0},
+        {"12", false, stFixed, 12},
+        {"12", true, stFixed, 15},
+        {"50px", false, stFixed, 50},
+        {"50p", false, stAuto, 50},
+        {"abc", false, stAuto, 7},
+        {"", false, stAuto, 7},
+        {"5%x", false, stFixed, 5},
+        {"-5", false, stAuto, 7},
+        // Too long for 32 bits: an invalid number, auto keeping the value.
+        {"99999999999", false, stAuto, 7},
+        {"99999999999%", false, stAuto, 7},
+        // Sizes beyond the table limit are held at it.
+        {"2000000000", false, stFixed, kMaxTableSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.scaled ? " scaled" : ""));
+        TQPXTableSizeType type = stFixed;
+        int value = 7;
+        ParseSize(c.text, c.scaled, type, value);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(TableModel, DefaultDefinitionIsOneCell)
+{
+    TQPXTable table;
+    EXPECT_EQ(table.TableDefinition(), "<table><col><tr><td></table>");
+    ASSERT_EQ(table.ColCount(), 1);
+    ASSERT_EQ(table.RowCount(), 1);
+    ASSERT_EQ(table.Rows.Items(0).Cells.size(), 1u);
+    EXPECT_EQ(table.Columns.Items(0).Attributes.WidthType, stAuto);
+    EXPECT_EQ(table.GridCell(0, 0), table.Rows.Items(0).Cells[0].get());
+}
+
+TEST(TableModel, ReadsTableColumnRowAndCellAttributes)
+{
+    TQPXTable table;
+    table.SetTableDefinition(
+        "<table border=10 cellspacing=2 cellpadding=-4 fillcolor=red align=right>"
+        "<col width=3* noresize minwidth=40 maxwidth=20>first<col width=50%>"
+        "<tr height=2* valign=bottom><td colspan=2 rowspan=0 nowrap ellipsis=MIDDLE vsplitter "
+        "ownerdrawid=x7 cellpadding=3 color=blue>Hello <font face=\"Arial Black\">world</font>!"
+        "<tr><td COLSPAN=2 colspan=x maxlines=-3 ellipsis=none><td align=bogus maxlines=4 "
+        "maxlines=9 nowrap></table><tr><td>");
+    EXPECT_EQ(table.Border, 10);
+    EXPECT_EQ(table.CellSpacing, 2);
+    EXPECT_EQ(table.CellPadding, 0);
+    EXPECT_EQ(Value(table.AttributeStrings, "fillcolor"), "red");
+    EXPECT_EQ(table.Attributes.Align, haRight);
+    ASSERT_EQ(table.ColCount(), 2);
+    ASSERT_EQ(table.RowCount(), 2); // the row after "/table" is ignored
+    const TQPXTableColumn& first = table.Columns.Items(0);
+    EXPECT_EQ(first.Attributes.WidthType, stProportional);
+    EXPECT_EQ(first.Attributes.Width, 3);
+    EXPECT_TRUE(first.NoResize);
+    EXPECT_EQ(first.Content, "first");
+    // The maximum set below the minimum lowers the minimum.
+    EXPECT_EQ(first.Attributes.Constraints.MinWidth(), 20);
+    EXPECT_EQ(first.Attributes.Constraints.MaxWidth(), 20);
+    EXPECT_EQ(first.Attributes.Align, haRight); // copied from the table
+    EXPECT_EQ(table.Columns.ProportionalCount, 3);
+    EXPECT_EQ(table.Rows.ProportionalCount, 2);
+
+    TQPXTableCell& a = *table.Rows.Items(0).Cells[0];
+    EXPECT_EQ(a.ColSpan, 2);
+    EXPECT_EQ(a.RowSpan, 1);
+    EXPECT_EQ(a.MaxLines, 1);
+    EXPECT_EQ(a.EllipsisPos, epMiddle);
+    EXPECT_TRUE(a.VSplitter);
+    EXPECT_FALSE(a.HSplitter);
+    EXPECT_EQ(a.OwnerDrawID, "x7");
+    EXPECT_EQ(a.Padding, 3);
+    EXPECT_EQ(a.Content, "Hello ");
+    EXPECT_EQ(Value(a.AttributeStrings, "color"), "blue");
+    ASSERT_EQ(a.ContentObjects.size(), 2u);
+    EXPECT_EQ(a.ContentObjects[0]->Tag, "font");
+    EXPECT_EQ(Value(a.ContentObjects[0]->Attributes, "face"), "Arial Black");
+    EXPECT_EQ(a.ContentObjects[0]->Content, "world");
+    EXPECT_EQ(a.ContentObjects[1]->Tag, "/font");
+    EXPECT_EQ(a.ContentObjects[1]->Content, "!");
+
+    // Upper-case names are not read; of two equal names the first counts.
+    const TQPXTableCell& b = *table.Rows.Items(1).Cells[0];
+    EXPECT_EQ(b.ColSpan, 1);
+    EXPECT_EQ(b.MaxLines, 0);
+    EXPECT_EQ(b.EllipsisPos, epEnd);
+    const TQPXTableCell& c = *table.Rows.Items(1).Cells[1];
+    EXPECT_EQ(c.MaxLines, 4);
+    EXPECT_EQ(c.Attributes.Align, haRight); // unknown values keep the inherited one
+}
+
+TEST(TableModel, FaultsKeepWhatWasBuilt)
+{
+    TQPXTable table;
+    // A cell before any row ends the parse.
+    table.SetTableDefinition("<table><col width=5><td><tr><td>");
+    EXPECT_EQ(table.ColCount(), 1);
+    EXPECT_EQ(table.RowCount(), 0);
+    EXPECT_TRUE(table.CellGrid.empty());
+    // A tokenizer error keeps the rows before it.
+    table.SetTableDefinition("<table><tr><td>a<td>b<tr \"x\"><td>");
+    EXPECT_EQ(table.RowCount(), 2);
+    EXPECT_EQ(table.ColCount(), 2);
+    EXPECT_EQ(table.Rows.Items(1).Cells.size(), 0u);
+    // A width too long for 32 bits is an invalid number: the parse goes on.
+    table.SetTableDefinition("<table><col width=99999999999><col width=4><tr><td><td></table>");
+    ASSERT_EQ(table.ColCount(), 2);
+    EXPECT_EQ(table.Columns.Items(0).Attributes.WidthType, stAuto);
+    EXPECT_EQ(table.Columns.Items(1).Attributes.Width, 4);
+    // Column count is bounded.
+    std::string wide = "<table><tr>";
+    for (int i = 0; i < kMaxTableColumns + 10; ++i)
+        wide += "<td>";
+    table.SetTableDefinition(wide);
+    EXPECT_EQ(table.ColCount(), kMaxTableColumns);
+}
+
+TEST(TableModel, SpanGrid)
+{
+    struct Case {
+        const char* definition;
+        std::vector<std::string> grid;
+    };
+    const Case cases[] = {
+        // More cells than columns: auto columns are added.
+        {"<table><col><tr><td><td><td>", {"abc"}},
+        // A span beyond the last column is cut there.
+        {"<table><col><col><col><tr><td><td colspan=10>", {"abb"}},
+        // Row spans fill the positions below; the next row's cells flow around them.
+        {"<table><col><col><col><tr><td rowspan=2><td><td><tr><td><td>", {"abc", "aef"}},
+        // A span fills the row ahead of a cell: a column is added and the build starts again.
+        {"<table><col><col><tr><td colspan=2><td>", {"aab"}},
+        {"<table><col><col><tr><td><td rowspan=5><tr><td>", {"ab", "eb"}},
+        {"<table><col><col><tr><td><tr><td><td>", {"a.", "ef"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        TQPXTable table;
+        table.SetTableDefinition(c.definition);
+        EXPECT_EQ(Grid(table), c.grid);
+    }
+}
+
+TEST(TableModel, AlignInheritance)
+{
+    TQPXTable table;
+    table.SetTableDefinition(
+        "<table align=center valign=bottom>"
+        "<col align=right valign=top><col><col>"
+        "<tr valign=middle align=left><td><td><td align=justify valign=baseline>"
+        "<tr><td><td><td>");
+    const auto& row0 = table.Rows.Items(0).Cells;
+    const auto& row1 = table.Rows.Items(1).Cells;
+    // Align: cell, column, row, table. VAlign: cell, row, column, table.
+    EXPECT_EQ(row0[0]->Attributes.Align, haRight);
+    EXPECT_EQ(row0[0]->Attributes.VAlign, vaMiddle);
+    EXPECT_EQ(row0[1]->Attributes.Align, haCenter); // copied from the table when created
+    EXPECT_EQ(row0[2]->Attributes.Align, haJustify);
+    EXPECT_EQ(row0[2]->Attributes.VAlign, vaBaseLine);
+    EXPECT_EQ(row1[0]->Attributes.VAlign, vaBottom);
+    EXPECT_EQ(row1[1]->Attributes.Align, haCenter);
+
+    // Without table attributes the cell takes the column's align and the row's valign.
+    table.SetTableDefinition(
+        "<table><col align=right valign=top><tr valign=bottom align=left><td>");
+    EXPECT_EQ(table.Rows.Items(0).Cells[0]->Attributes.Align, haRight);
+    EXPECT_EQ(table.Rows.Items(0).Cells[0]->Attributes.VAlign, vaBottom);
+}
+
+TEST(TableModel, AssignCopiesAttributesAndDefinition)
+{
+    TQPXTable source;
+    source.SetTableDefinition("<table border=3><col width=20%><tr><td colspan=2 ownerdrawid=o>x");
+    TQPXTable copy;
+    copy.Assign(source);
+    EXPECT_EQ(copy.Border, 3);
+    EXPECT_EQ(copy.ColCount(), 1); // the span is cut at the last column
+    TQPXTableCell& a = *copy.Rows.Items(0).Cells[0];
+    TQPXTableCell& b = *source.Rows.Items(0).Cells[0];
+    a.ColSpan = 1;
+    a.OwnerDrawID.clear();
+    a.Assign(b);
+    EXPECT_EQ(a.ColSpan, 2);
+    EXPECT_EQ(a.OwnerDrawID, "o");
+    EXPECT_EQ(Value(a.AttributeStrings, "ownerdrawid"), "o");
+}

@@ -1,0 +1,314 @@
+#include "ui/graphicalobjects.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Selects the canvas's font into its DC for the Windows text functions and takes it out again.
+class TFontSelection {
+public:
+    explicit TFontSelection(forms::TCanvas& canvas)
+        : dc_(canvas.Handle()), old_(SelectObject(dc_, canvas.Font().Handle()))
+    {
+    }
+    ~TFontSelection() { SelectObject(dc_, old_); }
+    TFontSelection(const TFontSelection&) = delete;
+    TFontSelection& operator=(const TFontSelection&) = delete;
+    HDC DC() const { return dc_; }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+} // namespace
+
+// ---- base
+
+std::unique_ptr<TGraphicalObject> TGraphicalObject::CreateKind(int start, int length,
+                                                               uint8_t kind) const
+{
+    std::unique_ptr<TGraphicalObject> object(
+        static_cast<TGraphicalObject*>(NewInstance().release()));
+    object->Kind = kind;
+    object->SetRange(start, length);
+    // Line breaks and the end marker take no room.
+    object->SetSize(kind < okLineBreak ? -1 : 0, kind < okLineBreak ? -1 : 0);
+    return object;
+}
+
+void TGraphicalObject::Assign(const ui::TRangeObject& source)
+{
+    ui::TRangeObject::Assign(source);
+    if (auto* object = dynamic_cast<const TGraphicalObject*>(&source)) {
+        Width = object->Width;
+        Height = object->Height;
+        Kind = object->Kind;
+        VAlign = object->VAlign;
+    }
+}
+
+void TGraphicalObject::SetSize(int width, int height)
+{
+    Width = width;
+    Height = height;
+}
+
+void TGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int x, int y)
+{
+    canvas.FillRect(forms::Rect(x, y, x + Width, y + Height));
+}
+
+int TGraphicalObject::FitChars(forms::TCanvas&, const TCanvasState*, int& extent, int)
+{
+    extent = 0;
+    return 0;
+}
+
+int TGraphicalObject::CharExtent(forms::TCanvas&, const TCanvasState*, int)
+{
+    return 0;
+}
+
+// ---- text
+
+std::unique_ptr<ui::TRangeObject> TTextGraphicalObject::NewInstance() const
+{
+    return std::make_unique<TTextGraphicalObject>();
+}
+
+void TTextGraphicalObject::Assign(const ui::TRangeObject& source)
+{
+    TGraphicalObject::Assign(source);
+    if (auto* text = dynamic_cast<const TTextGraphicalObject*>(&source)) {
+        Source = text->Source;
+        TextOffset = text->TextOffset;
+    }
+}
+
+void TTextGraphicalObject::Extend(int before, int after)
+{
+    TGraphicalObject::Extend(before, after);
+    TextOffset -= before;
+    Width = -1;
+}
+
+void TTextGraphicalObject::SetLength(int length)
+{
+    TGraphicalObject::SetLength(length);
+    Width = -1;
+}
+
+std::string TTextGraphicalObject::Run() const
+{
+    if (!Source || TextOffset < 0 || TextOffset >= int(Source->size()) || Length() <= 0)
+        return {};
+    return Source->substr(size_t(TextOffset), size_t(std::min<int64_t>(
+                                                  Length(), int64_t(Source->size()) - TextOffset)));
+}
+
+void TTextGraphicalObject::Measure(forms::TCanvas& canvas, const TCanvasState*)
+{
+    if (Kind >= okLineBreak) {
+        SetSize(0, 0);
+        return;
+    }
+    const std::string run = Run();
+    TFontSelection font(canvas);
+    SIZE size{};
+    GetTextExtentPoint32A(font.DC(), run.data(), int(run.size()), &size);
+    SetSize(size.cx, size.cy);
+}
+
+void TTextGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int x, int y)
+{
+    std::string run = Run();
+    TFontSelection font(canvas);
+    RECT r{x, y, x + Width, y + Height};
+    SetTextColor(font.DC(), COLORREF(forms::ColorToRGB(canvas.Font().Color())));
+    if (canvas.Brush().Style() == forms::bsClear) {
+        SetBkMode(font.DC(), TRANSPARENT);
+    } else {
+        SetBkMode(font.DC(), OPAQUE);
+        SetBkColor(font.DC(), COLORREF(forms::ColorToRGB(canvas.Brush().Color())));
+    }
+    DrawTextA(font.DC(), run.data(), int(run.size()), &r, DT_SINGLELINE | DT_NOPREFIX | DT_BOTTOM);
+}
+
+int TTextGraphicalObject::FitChars(forms::TCanvas& canvas, const TCanvasState*, int& extent,
+                                   int maxExtent)
+{
+    extent = 0;
+    const std::string run = Run();
+    if (run.empty())
+        return 0;
+    TFontSelection font(canvas);
+    std::vector<int> extents(run.size());
+    int fit = 0;
+    SIZE size{};
+    if (!GetTextExtentExPointA(font.DC(), run.data(), int(run.size()), std::max(maxExtent, 0), &fit,
+                               extents.data(), &size) ||
+        fit <= 0)
+        return 0;
+    fit = std::min(fit, int(run.size()));
+    extent = extents[size_t(fit - 1)];
+    return fit;
+}
+
+int TTextGraphicalObject::CharExtent(forms::TCanvas& canvas, const TCanvasState*, int index)
+{
+    const std::string run = Run();
+    if (index < 0 || run.empty())
+        return 0;
+    TFontSelection font(canvas);
+    SIZE size{};
+    const int count = std::min(index + 1, int(run.size()));
+    if (!GetTextExtentPoint32A(font.DC(), run.data(), count, &size))
+        return 0;
+    return size.cx;
+}
+
+// ---- image list
+
+std::unique_ptr<ui::TRangeObject> TImageListGraphicalObject::NewInstance() const
+{
+    return std::make_unique<TImageListGraphicalObject>();
+}
+
+void TImageListGraphicalObject::Assign(const ui::TRangeObject& source)
+{
+    TGraphicalObject::Assign(source);
+    if (auto* object = dynamic_cast<const TImageListGraphicalObject*>(&source)) {
+        ImageList = object->ImageList;
+        ImageIndex = object->ImageIndex;
+        Border = object->Border;
+    }
+}
+
+void TImageListGraphicalObject::Measure(forms::TCanvas&, const TCanvasState*)
+{
+    const int w = ImageList ? ImageList->Width() : 0;
+    const int h = ImageList ? ImageList->Height() : 0;
+    SetSize(w + 2 * Border, h + 2 * Border);
+}
+
+void TImageListGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int x, int y)
+{
+    if (Border != 0)
+        canvas.FrameRect(forms::Rect(x, y, x + Width, y + Height));
+    if (ImageList)
+        ImageList->Draw(canvas, x + Border, y + Border, ImageIndex, true);
+}
+
+// ---- separator
+
+std::unique_ptr<ui::TRangeObject> TSeparatorGraphicalObject::NewInstance() const
+{
+    return std::make_unique<TSeparatorGraphicalObject>();
+}
+
+void TSeparatorGraphicalObject::Assign(const ui::TRangeObject& source)
+{
+    TGraphicalObject::Assign(source);
+    if (auto* object = dynamic_cast<const TSeparatorGraphicalObject*>(&source)) {
+        Style = object->Style;
+        SetOrientation(object->Orientation());
+        Size = object->Size;
+    }
+}
+
+void TSeparatorGraphicalObject::SetOrientation(TSeparatorGraphicalObjectOrientation orientation)
+{
+    if (orientation == orientation_)
+        return;
+    orientation_ = orientation;
+    WidthMode = orientation == soHorizontal ? 1 : 0;
+    VAlign = orientation == soHorizontal ? 0 : 4;
+}
+
+void TSeparatorGraphicalObject::Measure(forms::TCanvas&, const TCanvasState*)
+{
+    const int thickness = Size != 0 ? Size : (Style == ssLine ? 5 : 3);
+    if (orientation_ == soHorizontal)
+        Height = thickness; // the layout gives the width
+    else
+        SetSize(thickness, 5);
+}
+
+void TSeparatorGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int x, int y)
+{
+    if (Style == ssBlank)
+        return;
+    if (orientation_ == soHorizontal) {
+        canvas.MoveTo(x, y + 2);
+        canvas.LineTo(x + Width, y + 2);
+    } else {
+        canvas.MoveTo(x + 2, y);
+        canvas.LineTo(x + 2, y + Height);
+    }
+}
+
+// ---- bitmap
+
+std::unique_ptr<ui::TRangeObject> TBitmapGraphicalObject::NewInstance() const
+{
+    return std::make_unique<TBitmapGraphicalObject>();
+}
+
+void TBitmapGraphicalObject::Assign(const ui::TRangeObject& source)
+{
+    TGraphicalObject::Assign(source);
+    if (auto* object = dynamic_cast<const TBitmapGraphicalObject*>(&source)) {
+        Bitmap.Assign(&object->Bitmap);
+        Border = object->Border;
+    }
+}
+
+void TBitmapGraphicalObject::Measure(forms::TCanvas&, const TCanvasState*)
+{
+    SetSize(Bitmap.Width() + 2 * Border, Bitmap.Height() + 2 * Border);
+}
+
+void TBitmapGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int x, int y)
+{
+    if (Border != 0)
+        canvas.Rectangle(x, y, x + Width, y + Height);
+    canvas.Draw(x + Border, y + Border, Bitmap);
+}
+
+// ---- icon
+
+TIconGraphicalObject::TIconGraphicalObject()
+    : IconWidth(GetSystemMetrics(SM_CXSMICON)), IconHeight(GetSystemMetrics(SM_CYSMICON))
+{
+}
+
+std::unique_ptr<ui::TRangeObject> TIconGraphicalObject::NewInstance() const
+{
+    return std::make_unique<TIconGraphicalObject>();
+}
+
+void TIconGraphicalObject::Assign(const ui::TRangeObject& source)
+{
+    TGraphicalObject::Assign(source);
+    if (auto* object = dynamic_cast<const TIconGraphicalObject*>(&source)) {
+        Icon.Assign(&object->Icon);
+        Border = object->Border;
+    }
+}
+
+void TIconGraphicalObject::Measure(forms::TCanvas&, const TCanvasState*)
+{
+    SetSize(IconWidth + 2 * Border, IconHeight + 2 * Border);
+}
+
+void TIconGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int x, int y)
+{
+    if (Border != 0)
+        canvas.FrameRect(forms::Rect(x, y, x + Width, y + Height));
+    if (!Icon.Empty())
+        canvas.Draw(x + Border, y + Border, Icon);
+}
