@@ -55,7 +55,9 @@ TInstallerInformation::TInstallerInformation()
         std::unique_ptr<TVeltraneVersionInfo> own;
         if (!version)
             version = (own = std::make_unique<TVeltraneVersionInfo>()).get();
-        rt::TryStrToInt(version->BuildNumber, BuildNumber);
+        // A build number that is not a number leaves the field at 0.
+        if (!rt::TryStrToInt(version->BuildNumber, BuildNumber))
+            BuildNumber = 0;
         Language = version->LanguageCode;
     } catch (...) {
         // A program without a version block has no build number to report.

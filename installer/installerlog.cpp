@@ -204,7 +204,7 @@ void TInstallerInformation::DeleteInstallerLogs(const std::string& Folder)
     for (int i = 0; i < files.Count(); ++i) {
         const std::string name = rt::ExtractFileName(files.Strings(i));
         if (name.size() >= 15 && rt::SameText(name.substr(0, 15), "NexoraInstaller"))
-            TryDeleteFileNowOrOnReboot(files.Strings(i));
+            (void)TryDeleteFileNowOrOnReboot(files.Strings(i));  // best effort: old logs only
     }
 }
 

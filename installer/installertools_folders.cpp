@@ -144,6 +144,6 @@ bool CanWriteToFolder(const std::string& Folder)
     const bool fileCreated = static_cast<bool>(file);
     file.Reset();
     if (fileCreated)
-        TryDeleteFileNowOrOnReboot(testFile);
+        (void)TryDeleteFileNowOrOnReboot(testFile);  // the probe has answered already
     return folderCreated && fileCreated;
 }

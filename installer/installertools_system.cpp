@@ -219,7 +219,7 @@ void DeleteFirefoxEndpointsFile()
     const std::string file =
         rt::IncludeTrailingPathDelimiter(InstallFolder()) + kFirefoxEndpointsFile;
     if (rt::FileExists(file))
-        TryDeleteFileNowOrOnReboot(file);
+        (void)TryDeleteFileNowOrOnReboot(file);  // best effort, as every removal step
 }
 
 bool LoadLicenseText(rt::TStream& Stream)
