@@ -55,8 +55,8 @@ bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer
     try {
         // Quoted: the installation folder may well hold blanks, and an unquoted path would let
         // CreateProcess start a program named by its first words.
-        std::string command = "\"" + ExpandLongPathName(Path) + "\" " +
-                              (Register ? "/regserver" : "/unregserver");
+        std::string command =
+            "\"" + ExpandLongPathName(Path) + "\" " + (Register ? "/regserver" : "/unregserver");
         if (ComServer)
             command += " /regserverexitcode";
         return ExecuteWithExitCode(command, rt::ExtractFilePath(Path), SW_HIDE, 300000) == 0;
@@ -131,7 +131,8 @@ bool TInstallerCommandRegisterExe::Execute(const std::string& Parameters)
         Log(rt::Format("EXE registration error. Exe does not exist: %s", {program}));
         return false;
     }
-    const bool comServer = fields.size() > 1 && rt::SameText(rt::Trim(fields[1]), "VeltraneComServer");
+    const bool comServer =
+        fields.size() > 1 && rt::SameText(rt::Trim(fields[1]), "VeltraneComServer");
     const bool ok = RegisterComServerExe(program, true, comServer);
     Log(rt::Format(ok ? "EXE successfully registered: %s" : "EXE registration failed: %s",
                    {program}));
@@ -201,7 +202,8 @@ bool TInstallerCommandDeleteRegKeyCascade::Execute(const std::string& Parameters
     const std::string root = fields.size() > 1 ? RemoveTrailingBackslash(fields[1]) : "";
     const std::string key = fields.size() > 2 ? RemoveTrailingBackslash(fields[2]) : "";
     const bool valid = hive != nullptr && !root.empty() && root.back() != '\\' &&
-                       (key.empty() || key.back() != '\\') && key.compare(0, root.size(), root) == 0 &&
+                       (key.empty() || key.back() != '\\') &&
+                       key.compare(0, root.size(), root) == 0 &&
                        CountPathLevels(key) > CountPathLevels(root);
     if (!valid) {
         Log(rt::Format("Invalid parameters for DeleteRegKeyCascade command: %s", {Parameters}));

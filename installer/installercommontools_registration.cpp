@@ -83,9 +83,7 @@ void RegisterFilesAfterRestart(const std::string& Folder)
     const std::string program = rt::IncludeTrailingPathDelimiter(Folder) +
                                 rt::ExtractFileName(GetProgramFileNameLong(true));
     std::string value = rt::Format("\"%s\" /%s /%s", {program, "REGISTERFILES", "BOOTSTRAP"});
-    const auto append = [&value](const char* name) {
-        value = rt::Format("%s /%s", {value, name});
-    };
+    const auto append = [&value](const char* name) { value = rt::Format("%s /%s", {value, name}); };
     if (!info.ShowFinishPage)
         append("NOFINISHPAGE");
     if (info.Silent()) {
@@ -101,8 +99,9 @@ void RegisterFilesAfterRestart(const std::string& Folder)
                        {kRunKeyPath, name, value}));
         return;
     }
-    Log(rt::Format("Failed to force file registration after restart: Key: %s | Name: %s | Value: %s",
-                   {kRunKeyPath, name, value}));
+    Log(rt::Format(
+        "Failed to force file registration after restart: Key: %s | Name: %s | Value: %s",
+        {kRunKeyPath, name, value}));
     throw ERegisterAfterRebootError("");
 }
 
@@ -155,8 +154,8 @@ void StartSetupCleaner(const std::string& Folder)
         const rt::TKernelHandle file(CreateFileA(dat.c_str(), GENERIC_WRITE, 0, nullptr,
                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
-        if (!file.Valid() || !WriteFile(file.Get(), Folder.data(), static_cast<DWORD>(Folder.size()),
-                                        &written, nullptr))
+        if (!file.Valid() || !WriteFile(file.Get(), Folder.data(),
+                                        static_cast<DWORD>(Folder.size()), &written, nullptr))
             throw ESetupCleanerError(
                 rt::Format("Failed to create setup cleaner DAT file: %s", {dat}));
     }
@@ -182,7 +181,7 @@ bool RestartWindows(UINT Flags)
             }
         }
     }
-    const BOOL done = exitWindowsHook != nullptr ? exitWindowsHook(Flags, 0)
-                                                 : ExitWindowsEx(Flags, 0);
+    const BOOL done =
+        exitWindowsHook != nullptr ? exitWindowsHook(Flags, 0) : ExitWindowsEx(Flags, 0);
     return done != FALSE;
 }

@@ -23,14 +23,14 @@ void TNSISInstaller::SetSilenceLimitOverride(std::optional<DWORD> LimitMs)
 
 TNSISInstaller::TNSISInstaller()
 {
-    window_ = rt::AllocateHWnd([this](UINT message, WPARAM wParam,
-                                      LPARAM lParam) -> std::optional<LRESULT> {
-        if (message == kNSISInstallMessage)
-            return HandlePackageMessage(true, wParam, lParam);
-        if (message == kNSISUninstallMessage)
-            return HandlePackageMessage(false, wParam, lParam);
-        return std::nullopt;
-    });
+    window_ = rt::AllocateHWnd(
+        [this](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+            if (message == kNSISInstallMessage)
+                return HandlePackageMessage(true, wParam, lParam);
+            if (message == kNSISUninstallMessage)
+                return HandlePackageMessage(false, wParam, lParam);
+            return std::nullopt;
+        });
     timer_ = std::make_unique<forms::TTimer>(nullptr);
     timer_->SetEnabled(false);
     timer_->SetInterval(kNSISWatchdogInterval);
@@ -116,8 +116,8 @@ bool TNSISInstaller::FinalizeInBackground()
 {
     TerminateOnFree = false;
     const std::string parameters = rt::Format("/FINALIZE /D=%s", {DestinationFolder});
-    const HINSTANCE result = ShellExecuteA(nullptr, "open", PackagePath.c_str(),
-                                           parameters.c_str(), nullptr, SW_HIDE);
+    const HINSTANCE result =
+        ShellExecuteA(nullptr, "open", PackagePath.c_str(), parameters.c_str(), nullptr, SW_HIDE);
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 

@@ -152,8 +152,8 @@ bool TSetupBatchJobRunner::Run(TSetupBatchJobList& List, TSetupManager& Manager)
                 succeeded = false;
                 if (Manager.Errors.GetCount() == errorsBefore) {
                     TSetupBatchJobError& error = Manager.Errors.AddError();
-                    error.Message = rt::Format(SUnknownBatchJobError,
-                                               {DescriptionOf(job, direction)});
+                    error.Message =
+                        rt::Format(SUnknownBatchJobError, {DescriptionOf(job, direction)});
                 }
             }
         } catch (const std::exception& e) {

@@ -75,7 +75,10 @@ public:
     void Add(std::unique_ptr<TSetupBatchJob> Job, int OrderKey, int Weight = 100);
     void Clear() { items_.clear(); }
     int GetCount() const { return static_cast<int>(items_.size()); }
-    TSetupBatchJob* GetJob(int Index) const { return items_.at(static_cast<size_t>(Index)).Job.get(); }
+    TSetupBatchJob* GetJob(int Index) const
+    {
+        return items_.at(static_cast<size_t>(Index)).Job.get();
+    }
     int GetWeight(int Index) const { return items_.at(static_cast<size_t>(Index)).Weight; }
     // Ascending order keys; equal keys keep the order of adding.
     void Sort();
@@ -120,7 +123,10 @@ public:
     // A new empty record (severity 1), appended.
     TSetupBatchJobError& AddError();
     int GetCount() const { return static_cast<int>(errors_.size()); }
-    TSetupBatchJobError& GetError(int Index) const { return *errors_.at(static_cast<size_t>(Index)); }
+    TSetupBatchJobError& GetError(int Index) const
+    {
+        return *errors_.at(static_cast<size_t>(Index));
+    }
     int CountBySeverity(const std::set<uint8_t>& Severities) const;
     int SevereErrorCount() const { return CountBySeverity({kSeverityError, kSeverityFatal}); }
     bool HasNoSevereErrors() const { return SevereErrorCount() == 0; }

@@ -76,7 +76,10 @@ public:
     TSetupPageInstances& operator=(const TSetupPageInstances&) = delete;
 
     int GetCount() const { return static_cast<int>(pages_.size()); }
-    TSetupBasePageFrm* GetPage(int Index) const { return pages_.at(static_cast<size_t>(Index)).get(); }
+    TSetupBasePageFrm* GetPage(int Index) const
+    {
+        return pages_.at(static_cast<size_t>(Index)).get();
+    }
     // Nil when the class is not registered.
     TSetupBasePageFrm* GetPageByClass(TSetupPageClass Class) const;
     // Nil before the first page and after the last.

@@ -177,9 +177,9 @@ TEST_F(InstallerCommands, DeleteRegKeyCascadeValidation)
         bool result;
     };
     const TCase cases[] = {
-        {"HKCU|" + root + "|" + root, false},             // same depth
-        {"HKCR|" + root + "|" + root + "\\A\\B", false},  // unknown hive
-        {"HKCU||" + root + "\\A\\B", false},              // empty root
+        {"HKCU|" + root + "|" + root, false},                // same depth
+        {"HKCR|" + root + "|" + root + "\\A\\B", false},     // unknown hive
+        {"HKCU||" + root + "\\A\\B", false},                 // empty root
         {"HKCU|" + root + "\\\\|" + root + "\\A\\B", false}, // two trailing backslashes
         {"HKCU|Software\\Other|" + root + "\\A\\B", false},  // key not below root
         {"HKCU|" + root + "\\|" + root + "\\A\\B\\", true},  // one trailing backslash each
@@ -273,10 +273,31 @@ TEST_F(InstallerCommands, RandomCommandFiles)
 {
     StartRun();
     std::mt19937 random(20261213);
-    const std::vector<std::string> pieces = {
-        "[S]", "[s ]", "[", "]", "=", "|", ",", "%", "%BrandingID%", " ", ";", "\r\n", "\r\n",
-        "UNREGISTERDLL=", "DELETETLB=", "DELETEREGKEYCASCADE=HKCU|" + keyRoot_ + "|",
-        "DELETEREGKEYCASCADE=", "FOO=", "x.dll", "NoFail", "\\", "..", "\t", "\x01", "\xff"};
+    const std::vector<std::string> pieces = {"[S]",
+                                             "[s ]",
+                                             "[",
+                                             "]",
+                                             "=",
+                                             "|",
+                                             ",",
+                                             "%",
+                                             "%BrandingID%",
+                                             " ",
+                                             ";",
+                                             "\r\n",
+                                             "\r\n",
+                                             "UNREGISTERDLL=",
+                                             "DELETETLB=",
+                                             "DELETEREGKEYCASCADE=HKCU|" + keyRoot_ + "|",
+                                             "DELETEREGKEYCASCADE=",
+                                             "FOO=",
+                                             "x.dll",
+                                             "NoFail",
+                                             "\\",
+                                             "..",
+                                             "\t",
+                                             "\x01",
+                                             "\xff"};
     for (int round = 0; round < 300; ++round) {
         std::string text = "[S]\r\n";
         const int count = static_cast<int>(random() % 30);

@@ -90,7 +90,8 @@ void RestorePendingRenames(const std::string& bytes)
         RegDeleteValueA(key, "PendingFileRenameOperations");
     else
         RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
-                       reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+                       reinterpret_cast<const BYTE*>(bytes.data()),
+                       static_cast<DWORD>(bytes.size()));
     RegCloseKey(key);
 }
 
@@ -130,7 +131,8 @@ TEST_F(CommonTools, TypeLibraryExtractedComparedAndReplaced)
 
 TEST_F(CommonTools, MissingLibraryFailsTheExtractionSection)
 {
-    StartCommands("[ExtractTLBFiles]\r\nEXTRACTTLB=none.tlb|none.tlb\r\nEXTRACTTLB=lib.tlb|lib.tlb\r\n");
+    StartCommands(
+        "[ExtractTLBFiles]\r\nEXTRACTTLB=none.tlb|none.tlb\r\nEXTRACTTLB=lib.tlb|lib.tlb\r\n");
     SetLibrary("MSFT");
     try {
         ExtractTypeLibraries(app_);
@@ -162,7 +164,8 @@ TEST_F(CommonTools, LibraryInUseIsReplacedAtTheRestart)
     const std::vector<std::string> temps = TempFilesLeft();
     ASSERT_EQ(temps.size(), 1u);
     EXPECT_EQ(ReadAll(temps[0]), "MSFT new");
-    EXPECT_TRUE(LogHas("TLB file will be created after next restart: " + target + " | " + temps[0]));
+    EXPECT_TRUE(
+        LogHas("TLB file will be created after next restart: " + target + " | " + temps[0]));
     EXPECT_NE(pending.find("lib.tlb"), std::string::npos);
     // The startup lock marks the pending restart and goes with it.
     EXPECT_TRUE(Exists(app_ + "NexoraStartup.lck"));
@@ -218,7 +221,8 @@ TEST_F(CommonTools, RegisterFilesClearsThePostponedRegistration)
     EXPECT_TRUE(LogHas("Register lock file deleted: " + app_ + "NexoraRegister.lck"));
     HKEY run = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, KEY_READ, &run), ERROR_SUCCESS);
-    EXPECT_NE(RegQueryValueExA(run, "RegNxTest", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_NE(RegQueryValueExA(run, "RegNxTest", nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
     RegCloseKey(run);
     EXPECT_TRUE(LogHas("Successfully removed registry entry: Key: "
                        "Software\\Microsoft\\Windows\\CurrentVersion\\Run | Name: RegNxTest"));
@@ -234,24 +238,28 @@ TEST_F(CommonTools, RegisterAfterRestartValue)
     info.ImportMVR1Profile = true;
     RegisterFilesAfterRestart(app_);
     const std::string program = rt::ExtractFileName(GetProgramFileNameLong(true));
-    const std::string expected = "\"" + app_ + program +
-                                 "\" /REGISTERFILES /BOOTSTRAP /SILENT /DEFAULTCONFIG /IMPORTMVR1PROFILE";
+    const std::string expected =
+        "\"" + app_ + program +
+        "\" /REGISTERFILES /BOOTSTRAP /SILENT /DEFAULTCONFIG /IMPORTMVR1PROFILE";
     char value[1024] = {};
     DWORD size = sizeof(value);
     ASSERT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, kRunKeyPath, "RegNxTest", RRF_RT_REG_SZ, nullptr,
                            value, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(std::string(value), expected);
-    EXPECT_TRUE(LogHas("Files will be registered after restart: Key: "
-                       "Software\\Microsoft\\Windows\\CurrentVersion\\Run | Name: RegNxTest | Value: " +
-                       expected));
+    EXPECT_TRUE(
+        LogHas("Files will be registered after restart: Key: "
+               "Software\\Microsoft\\Windows\\CurrentVersion\\Run | Name: RegNxTest | Value: " +
+               expected));
 
     info.SetSilent(false);
     info.ShowFinishPage = false;
     RegisterFilesAfterRestart(app_);
     size = sizeof(value);
-    RegGetValueA(HKEY_LOCAL_MACHINE, kRunKeyPath, "RegNxTest", RRF_RT_REG_SZ, nullptr, value, &size);
-    EXPECT_EQ(std::string(value), "\"" + app_ + program + "\" /REGISTERFILES /BOOTSTRAP /NOFINISHPAGE");
+    RegGetValueA(HKEY_LOCAL_MACHINE, kRunKeyPath, "RegNxTest", RRF_RT_REG_SZ, nullptr, value,
+                 &size);
+    EXPECT_EQ(std::string(value),
+              "\"" + app_ + program + "\" /REGISTERFILES /BOOTSTRAP /NOFINISHPAGE");
 
     info.ElevatedPrivileges = true;
     RegisterFilesAfterRestart(app_);

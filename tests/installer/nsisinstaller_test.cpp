@@ -41,8 +41,12 @@ protected:
         runner_ = std::make_unique<TNSISInstaller>();
         runner_->PackagePath = PackagePath();
         runner_->DestinationFolder = folder_;
-        runner_->OnInstallProgress = [this](int p) { events_.push_back("install " + std::to_string(p)); };
-        runner_->OnUninstallProgress = [this](int p) { events_.push_back("uninstall " + std::to_string(p)); };
+        runner_->OnInstallProgress = [this](int p) {
+            events_.push_back("install " + std::to_string(p));
+        };
+        runner_->OnUninstallProgress = [this](int p) {
+            events_.push_back("uninstall " + std::to_string(p));
+        };
         runner_->OnInstallSucceeded = [this] { events_.push_back("install succeeded"); };
         runner_->OnInstallFailed = [this] { events_.push_back("install failed"); };
         runner_->OnUninstallSucceeded = [this] { events_.push_back("uninstall succeeded"); };
@@ -56,7 +60,10 @@ protected:
         RemoveTree(folder_);
     }
 
-    void Behave(const std::string& behaviour) { WriteFileBytes(folder_ + "\\behaviour.txt", behaviour); }
+    void Behave(const std::string& behaviour)
+    {
+        WriteFileBytes(folder_ + "\\behaviour.txt", behaviour);
+    }
     bool WaitForEnd(DWORD timeoutMs = 30000)
     {
         return PumpUntil([this] { return !runner_->Running(); }, timeoutMs);
@@ -76,7 +83,8 @@ TEST_F(NSISRunner, InstallReportsProgressAndSuccess)
     EXPECT_TRUE(runner_->IsInstall());
     ASSERT_TRUE(WaitForEnd());
     // 0, 150 and an unknown wParam are ignored; a message after the end is too.
-    EXPECT_EQ(events_, (std::vector<std::string>{"install 50", "install 100", "install succeeded"}));
+    EXPECT_EQ(events_,
+              (std::vector<std::string>{"install 50", "install 100", "install succeeded"}));
     EXPECT_FALSE(runner_->IsProcessRunning());
     const std::string parameters = ReadAll(folder_ + "\\parameters.txt");
     const std::string expected =
@@ -95,7 +103,8 @@ TEST_F(NSISRunner, UninstallFailureHandsTheErrorCodeOn)
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(events_, (std::vector<std::string>{"uninstall 30", "error 7", "uninstall failed"}));
     EXPECT_EQ(ReadAll(folder_ + "\\parameters.txt").substr(0, 42).find("/UNINSTFILES"), 0u);
-    EXPECT_NE(ReadAll(folder_ + "\\parameters.txt").find("/MESSAGENUMBER=32770"), std::string::npos);
+    EXPECT_NE(ReadAll(folder_ + "\\parameters.txt").find("/MESSAGENUMBER=32770"),
+              std::string::npos);
 }
 
 TEST_F(NSISRunner, TheMessageNumberSelectsTheHandler)

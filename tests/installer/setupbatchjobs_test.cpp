@@ -148,7 +148,7 @@ TEST(SetupBatchJobRunner, RecordsUnknownAndFatalErrorsAndGoesOn)
     TSetupBatchJobRunner runner;
     EXPECT_FALSE(runner.Run(list, manager));
     EXPECT_EQ(trace.calls, (std::vector<std::string>{"quiet execute", "reported execute",
-                                                      "raising execute", "last execute"}));
+                                                     "raising execute", "last execute"}));
     ASSERT_EQ(manager.Errors.GetCount(), 3);
     const TSetupBatchJobError& unknown = manager.Errors.GetError(0);
     EXPECT_EQ(unknown.Message, "An unknown error occurred. Current operation: quiet forward");
@@ -182,8 +182,7 @@ TEST(SetupBatchJobRunner, BackwardRollsBackInReverseOrder)
     manager.Direction = kDirectionBackward;
     TSetupBatchJobRunner runner;
     EXPECT_FALSE(runner.Run(list, manager));
-    EXPECT_EQ(trace.calls,
-              (std::vector<std::string>{"c rollback", "b rollback", "a rollback"}));
+    EXPECT_EQ(trace.calls, (std::vector<std::string>{"c rollback", "b rollback", "a rollback"}));
     ASSERT_EQ(manager.Errors.GetCount(), 1);
     EXPECT_EQ(manager.Errors.GetError(0).Message,
               "An unknown error occurred. Current operation: c backward");
