@@ -1,0 +1,320 @@
+// The installer commands of the branding: sections, lines, %Name% substitution and each command
+// against real files (registration stand-ins copied into a base folder with a blank in its name).
+#include "installer/installercommandsprocessor.h"
+#include "tests/installer/installerfixture.h"
+
+#include "foundation/filetools.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <random>
+
+using namespace installertest;
+
+namespace {
+
+const char* kRecordKey = "Software\\NexoraInstallerTests\\RegTargets";
+
+std::string Recorded(const char* name)
+{
+    char value[1024] = {};
+    DWORD size = sizeof(value);
+    if (RegGetValueA(HKEY_CURRENT_USER, kRecordKey, name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS)
+        return {};
+    return value;
+}
+
+class InstallerCommands : public InstallerRun {
+protected:
+    void SetUp() override
+    {
+        InstallerRun::SetUp();
+        RegDeleteTreeA(HKEY_CURRENT_USER, kRecordKey);
+        base_ = folder_ + "\\inst dir\\";
+        ASSERT_TRUE(CreateDirectoryA(base_.c_str(), nullptr));
+        for (const char* name : {"a.dll", "b.dll", "bad.dll"})
+            ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\regtarget.dll").c_str(),
+                                  (base_ + name).c_str(), FALSE));
+        for (const char* name : {"server.exe", "badserver.exe"})
+            ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\regserverexe.exe").c_str(),
+                                  (base_ + name).c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA(HelperPath().c_str(), (base_ + "helper.exe").c_str(), FALSE));
+        WriteFileBytes(base_ + "bad.dll.fail", "");
+        WriteFileBytes(base_ + "badserver.exe.fail", "");
+    }
+    void TearDown() override
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kRecordKey);
+        InstallerRun::TearDown();
+    }
+
+    // A package whose InstallerCommands.ini holds the text.
+    void StartCommands(const std::string& ini, const TValues& values = {})
+    {
+        StartPackage(CoreValues(values), {}, {{"InstallerCommands.ini", ini}});
+        ASSERT_TRUE(InstallerInformation().LoadInstallerCommands());
+    }
+
+    bool RunLine(const std::string& line)
+    {
+        TInstallerCommandsProcessor processor;
+        processor.BaseFolder = base_;
+        return processor.RunCommandLine(line);
+    }
+
+    size_t LogLines() const { return InstallerInformation().PendingLogLines().size(); }
+
+    std::string base_;
+};
+
+} // namespace
+
+TEST_F(InstallerCommands, SectionRunsEveryLineInOrderWithProgress)
+{
+    StartCommands("; registration\r\n[Other]\r\nFOO=bar\r\n[ RegisterFiles ]\r\n"
+                  "REGISTERDLL = a.dll\r\nregisterdll=%TessaroLibDllName%\r\n"
+                  "REGISTEREXE=server.exe,VeltraneComServer\r\n[RegisterFiles]\r\nFOO=bar\r\n",
+                  {{"TessaroLibDllName", "b.dll"}});
+    std::vector<int> progress;
+    std::vector<std::string> dlls;
+    ASSERT_TRUE(RunInstallerCommands(base_, "registerfiles", [&](int percent) {
+        progress.push_back(percent);
+        if (dlls.size() < 2)
+            dlls.push_back(Recorded("Dll"));
+    }));
+    EXPECT_EQ(progress, (std::vector<int>{33, 67, 100}));
+    const std::string fullBase = ExpandPathName(base_);
+    EXPECT_EQ(dlls, (std::vector<std::string>{"registered " + fullBase + "a.dll",
+                                              "registered " + fullBase + "b.dll"}));
+    EXPECT_TRUE(LogHas("DLL successfully registered: " + fullBase + "b.dll"));
+    // The program's path is quoted, so a folder with blanks starts the right program.
+    EXPECT_EQ(Recorded("Exe"), "\"" + ExpandLongPathName(fullBase + "server.exe") +
+                                   "\" /regserver /regserverexitcode");
+    EXPECT_EQ(rt::IncludeTrailingPathDelimiter(Recorded("ExeFolder")), fullBase);
+    EXPECT_TRUE(LogHas("EXE successfully registered: " + fullBase + "server.exe"));
+    // A missing or empty section succeeds.
+    EXPECT_TRUE(RunInstallerCommands(base_, "Missing"));
+}
+
+TEST_F(InstallerCommands, FirstFailingLineEndsTheSection)
+{
+    StartCommands("[S1]\r\nREGISTERDLL=missing.dll\r\nREGISTERDLL=a.dll\r\n"
+                  "[S2]\r\nFOO=bar\r\nREGISTERDLL=a.dll\r\n[S3]\r\nREGISTERDLL\r\n");
+    EXPECT_FALSE(RunInstallerCommands(base_, "S1"));
+    EXPECT_TRUE(LogHas("DLL registration error. DLL does not exist: " + ExpandPathName(base_) +
+                       "missing.dll"));
+    EXPECT_FALSE(RunInstallerCommands(base_, "S2"));
+    EXPECT_TRUE(LogHas("Unknown installer command called: FOO=bar"));
+    EXPECT_FALSE(RunInstallerCommands(base_, "S3"));
+    EXPECT_TRUE(LogHas("Unknown installer command called: REGISTERDLL"));
+    EXPECT_FALSE(LogHas("DLL successfully registered"));
+    EXPECT_EQ(Recorded("Dll"), "");
+}
+
+TEST_F(InstallerCommands, UnregisterRulesAndNoFail)
+{
+    StartRun();
+    const std::string full = ExpandPathName(base_);
+    const size_t before = LogLines();
+    EXPECT_TRUE(RunLine("UNREGISTERDLL=absent.dll"));
+    EXPECT_TRUE(RunLine("UNREGISTEREXE=absent.exe,NoFail"));
+    EXPECT_TRUE(RunLine("DELETETLB=absent.tlb"));
+    EXPECT_EQ(LogLines(), before); // missing files are not logged
+    EXPECT_FALSE(RunLine("REGISTERDLL=bad.dll"));
+    EXPECT_TRUE(LogHas("DLL registration failed: " + full + "bad.dll"));
+    EXPECT_FALSE(RunLine("UNREGISTERDLL=bad.dll"));
+    EXPECT_TRUE(LogHas("DLL unregistration failed: " + full + "bad.dll"));
+    EXPECT_TRUE(RunLine("UNREGISTERDLL=bad.dll|nofail"));
+    EXPECT_TRUE(RunLine("UNREGISTERDLL=a.dll"));
+    EXPECT_EQ(Recorded("Dll"), "unregistered " + full + "a.dll");
+    EXPECT_TRUE(LogHas("DLL successfully unregistered: " + full + "a.dll"));
+
+    EXPECT_FALSE(RunLine("REGISTEREXE=badserver.exe"));
+    EXPECT_TRUE(LogHas("EXE registration failed: " + full + "badserver.exe"));
+    EXPECT_FALSE(RunLine("UNREGISTEREXE=badserver.exe,VeltraneComServer"));
+    for (const char* options : {",NoFail,VeltraneComServer", ",VeltraneComServer,NoFail"}) {
+        EXPECT_TRUE(RunLine(std::string("UNREGISTEREXE=badserver.exe") + options)) << options;
+        EXPECT_EQ(Recorded("Exe"), "\"" + ExpandLongPathName(full + "badserver.exe") +
+                                       "\" /unregserver /regserverexitcode");
+    }
+    EXPECT_TRUE(RunLine("UNREGISTEREXE=server.exe"));
+    EXPECT_TRUE(LogHas("EXE successfully unregistered: " + full + "server.exe"));
+    EXPECT_FALSE(RunLine("REGISTEREXE=nothere.exe"));
+    EXPECT_TRUE(LogHas("EXE registration error. Exe does not exist: " + full + "nothere.exe"));
+}
+
+TEST_F(InstallerCommands, CallDllProcAndExecute)
+{
+    StartRun();
+    const std::string full = ExpandPathName(base_);
+    EXPECT_TRUE(RunLine("CALLDLLPROC=a.dll,RecordCall hello world"));
+    EXPECT_EQ(Recorded("Call"), "hello");
+    EXPECT_TRUE(LogHas("Call to DLL function succeeded: " + full +
+                       "a.dll,RecordCall(hello) | Result code: 42"));
+    EXPECT_FALSE(RunLine("CALLDLLPROC=a.dll,NoSuchExport x"));
+    EXPECT_TRUE(
+        LogHas("Call to DLL function failed: " + full + "a.dll,NoSuchExport(x) | Result code: 0"));
+    EXPECT_TRUE(RunLine("CALLDLLPROC=a.dll,NoSuchExport x|NoFail"));
+    EXPECT_FALSE(RunLine("CALLDLLPROC=gone.dll,RecordCall x"));
+    EXPECT_TRUE(LogHas("DLL function call error. DLL does not exist: " + full + "gone.dll"));
+
+    // The helper ends with exit code 3: the code does not matter, having run does.
+    const std::string marker = folder_ + "\\held.txt";
+    EXPECT_TRUE(RunLine("EXECUTE=helper.exe \"/lock=" + marker + "\" /exit=3"));
+    EXPECT_TRUE(Exists(marker));
+    EXPECT_TRUE(LogHas("Execute command succeeded: helper.exe \"/lock=" + marker + "\" /exit=3"));
+    EXPECT_FALSE(RunLine("EXECUTE=nothing.exe /x"));
+    EXPECT_TRUE(LogHas("Execute command error. File not found: " + full + "nothing.exe"));
+}
+
+TEST_F(InstallerCommands, DeleteRegKeyCascadeValidation)
+{
+    StartRun();
+    const std::string root = keyRoot_;
+    struct TCase {
+        std::string parameters;
+        bool result;
+    };
+    const TCase cases[] = {
+        {"HKCU|" + root + "|" + root, false},                // same depth
+        {"HKCR|" + root + "|" + root + "\\A\\B", false},     // unknown hive
+        {"HKCU||" + root + "\\A\\B", false},                 // empty root
+        {"HKCU|" + root + "\\\\|" + root + "\\A\\B", false}, // two trailing backslashes
+        {"HKCU|Software\\Other|" + root + "\\A\\B", false},  // key not below root
+        {"HKCU|" + root + "\\|" + root + "\\A\\B\\", true},  // one trailing backslash each
+    };
+    for (const TCase& c : cases) {
+        rt::TRegKey key;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (root + "\\A\\B").c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+                  ERROR_SUCCESS);
+        key = {};
+        EXPECT_EQ(RunLine("DELETEREGKEYCASCADE=" + c.parameters), c.result) << c.parameters;
+        EXPECT_EQ(LogHas("Invalid parameters for DeleteRegKeyCascade command: " + c.parameters),
+                  !c.result);
+        HKEY probe = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (root + "\\A").c_str(), 0, KEY_READ, &probe) ==
+                      ERROR_SUCCESS,
+                  !c.result)
+            << c.parameters;
+        if (probe)
+            RegCloseKey(probe);
+    }
+    EXPECT_TRUE(LogHas("Registry key deleted: HKey: HKCU | Root key: " + root + " | Key: " + root +
+                       "\\A\\B"));
+    HKEY kept = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, root.c_str(), 0, KEY_READ, &kept), ERROR_SUCCESS);
+    if (kept)
+        RegCloseKey(kept);
+}
+
+TEST_F(InstallerCommands, DeleteDirectoryKindsAndAnEmptySubPath)
+{
+    StartRun();
+    const std::string tree = folder_ + "\\tree";
+    WriteFileBytes(tree + "\\sub\\file.txt", "x");
+    EXPECT_TRUE(RunLine("DELETEDIRECTORY=ELSEWHERE|" + tree));
+    EXPECT_TRUE(Exists(tree));
+    EXPECT_TRUE(RunLine("DELETEDIRECTORY=NONE|" + tree));
+    EXPECT_FALSE(Exists(tree));
+
+    // The user's Application Data folder moves to a scratch folder for this test.
+    const std::string appData = folder_ + "\\appdata";
+    WriteFileBytes(appData + "\\Vendor\\Product\\data.bin", "x");
+    WriteFileBytes(appData + "\\keep.txt", "x");
+    const TRegistryRedirect userHive(UniqueTestKey(), {HKEY_CURRENT_USER});
+    for (const char* shellKey : {"Shell Folders", "User Shell Folders"}) {
+        const std::string path =
+            std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + shellKey;
+        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, path.c_str(), "AppData", REG_SZ,
+                                  appData.c_str(), static_cast<DWORD>(appData.size() + 1)),
+                  ERROR_SUCCESS);
+    }
+    char current[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, current), S_OK);
+    ASSERT_TRUE(rt::SameText(current, appData)) << current; // never run against the real folder
+    for (const char* empty : {"APPDATA|", "APPDATA", "APPDATA| ", "APPDATA|\\", "APPDATA|."}) {
+        EXPECT_TRUE(RunLine(std::string("DELETEDIRECTORY=") + empty));
+        EXPECT_TRUE(Exists(appData + "\\keep.txt")) << empty;
+    }
+    EXPECT_TRUE(RunLine("DELETEDIRECTORY=appdata|Vendor\\Product"));
+    EXPECT_FALSE(Exists(appData + "\\Vendor\\Product"));
+    EXPECT_TRUE(Exists(appData + "\\Vendor"));
+}
+
+TEST_F(InstallerCommands, BrandingValueSubstitution)
+{
+    StartRun({{"TessaroLibDllName", "Tb.dll"}});
+    TInstallerCommandsProcessor processor;
+    struct TCase {
+        std::string in;
+        std::string out;
+    };
+    const TCase cases[] = {
+        {"%BrandingID%\\x", brandingId_ + "\\x"},
+        {"%brandingid%|%BRANDINGID%", brandingId_ + "|" + brandingId_},
+        {"%NoSuchValue%.dll", "%NoSuchValue%.dll"},
+        {"%%TessaroLibDllName%", "%%TessaroLibDllName%"},
+        {"a%%b", "a%%b"},
+        {"x %TessaroLibDllName", "x %TessaroLibDllName"},
+        {"%TessaroLibDllName%,%BrandingID%", "Tb.dll," + brandingId_},
+    };
+    for (const TCase& c : cases) {
+        std::string text = c.in;
+        processor.SubstituteBrandingValues(text);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+// Random command files: each section ends in a result, never a crash or a hang. The commands are
+// kept to ones that touch only the scratch folder and the test's own key.
+TEST_F(InstallerCommands, RandomCommandFiles)
+{
+    StartRun();
+    std::mt19937 random(20261213);
+    const std::vector<std::string> pieces = {"[S]",
+                                             "[s ]",
+                                             "[",
+                                             "]",
+                                             "=",
+                                             "|",
+                                             ",",
+                                             "%",
+                                             "%BrandingID%",
+                                             " ",
+                                             ";",
+                                             "\r\n",
+                                             "\r\n",
+                                             "UNREGISTERDLL=",
+                                             "DELETETLB=",
+                                             "DELETEREGKEYCASCADE=HKCU|" + keyRoot_ + "|",
+                                             "DELETEREGKEYCASCADE=",
+                                             "FOO=",
+                                             "x.dll",
+                                             "NoFail",
+                                             "\\",
+                                             "..",
+                                             "\t",
+                                             "\x01",
+                                             "\xff"};
+    for (int round = 0; round < 300; ++round) {
+        std::string text = "[S]\r\n";
+        const int count = static_cast<int>(random() % 30);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % pieces.size()];
+        rt::TMemoryStream stream;
+        stream.Write(text.data(), static_cast<int32_t>(text.size()));
+        TInstallerCommandsProcessor processor;
+        processor.BaseFolder = base_;
+        processor.LoadFromStream(stream);
+        int calls = 0;
+        processor.OnProgress = [&](int percent) {
+            EXPECT_GE(percent, 0);
+            EXPECT_LE(percent, 100);
+            ++calls;
+        };
+        processor.RunSection("S");
+        EXPECT_LE(calls, 40);
+    }
+}

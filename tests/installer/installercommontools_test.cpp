@@ -1,0 +1,317 @@
+// Type libraries put in place (replaced at the restart when in use), file registration with its
+// postponed form, the lock files, the setup cleaner of the 9x family and the restart call.
+#include "installer/installercommontools.h"
+#include "tests/installer/installerfixture.h"
+
+#include "foundation/filetools.h"
+#include "foundation/registry.h"
+#include "foundation/sysinfo.h"
+#include "runtime/files.h"
+
+using namespace installertest;
+
+namespace {
+
+const char* kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+class TRecordingConnector : public IFirefoxConnectorInstaller {
+public:
+    bool InstallFirefoxConnector(const std::string& Folder) override
+    {
+        installed.push_back(Folder);
+        return result;
+    }
+    bool UninstallFirefoxConnector() override
+    {
+        ++removed;
+        return true;
+    }
+    std::vector<std::string> installed;
+    int removed = 0;
+    bool result = true;
+};
+
+class CommonTools : public InstallerRun {
+protected:
+    void SetUp() override
+    {
+        InstallerRun::SetUp();
+        app_ = folder_ + "\\app\\";
+        ASSERT_TRUE(CreateDirectoryA(app_.c_str(), nullptr));
+    }
+    void TearDown() override
+    {
+        SetFirefoxConnectorInstaller(nullptr);
+        SetExitWindowsHook(nullptr);
+        SetRunningWindowsVersionOverride(std::nullopt);
+        SetFileToolsWindowsFolderOverride(std::nullopt);
+        InstallerRun::TearDown();
+    }
+
+    void StartCommands(const std::string& ini, const TValues& values = {})
+    {
+        StartPackage(CoreValues(values), {}, {{"InstallerCommands.ini", ini}});
+        ASSERT_TRUE(InstallerInformation().LoadInstallerCommands());
+        InstallerInformation().SetInstallFolder(app_);
+    }
+    void SetLibrary(const std::string& bytes)
+    {
+        WriteFileBytes(folder_ + "\\Branding\\TypeLibraries\\lib.tlb", bytes);
+    }
+    std::vector<std::string> TempFilesLeft() const
+    {
+        rt::TStringList files;
+        FindFiles(app_, files, false, "NX*.tmp");
+        std::vector<std::string> names;
+        for (int i = 0; i < files.Count(); ++i)
+            names.push_back(files.Get(i));
+        return names;
+    }
+
+    std::string app_;
+};
+
+std::string ReadPendingRenames()
+{
+    char buffer[65536] = {};
+    DWORD size = sizeof(buffer);
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations",
+                     RRF_RT_REG_MULTI_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+        return {};
+    return std::string(buffer, size);
+}
+
+void RestorePendingRenames(const std::string& bytes)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    if (bytes.empty())
+        RegDeleteValueA(key, "PendingFileRenameOperations");
+    else
+        RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(bytes.data()),
+                       static_cast<DWORD>(bytes.size()));
+    RegCloseKey(key);
+}
+
+} // namespace
+
+TEST_F(CommonTools, TypeLibraryExtractedComparedAndReplaced)
+{
+    StartCommands("[ExtractTLBFiles]\r\nEXTRACTTLB=lib.tlb|lib.tlb\r\n");
+    SetLibrary("MSFT first");
+    const std::string target = app_ + "lib.tlb";
+    ExtractTypeLibraries(app_);
+    EXPECT_EQ(ReadAll(target), "MSFT first");
+    EXPECT_TRUE(LogHas("Extracted TLB file: " + target));
+
+    // The same library again: the installed file stays, the temporary one goes.
+    FILETIME before{};
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &data);
+        before = data.ftLastWriteTime;
+    }
+    Sleep(20);
+    EXPECT_FALSE(ExtractTypeLibraryFile(target, "lib.tlb"));
+    EXPECT_TRUE(LogHas("Current TLB matches with new version. TLB not extracted: " + target));
+    WIN32_FILE_ATTRIBUTE_DATA after{};
+    GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &after);
+    EXPECT_EQ(CompareFileTime(&before, &after.ftLastWriteTime), 0);
+    EXPECT_TRUE(TempFilesLeft().empty());
+
+    SetLibrary("MSFT second, longer");
+    EXPECT_FALSE(ExtractTypeLibraryFile(target, "lib.tlb"));
+    EXPECT_EQ(ReadAll(target), "MSFT second, longer");
+    EXPECT_TRUE(TempFilesLeft().empty());
+    EXPECT_FALSE(InstallerInformation().FilesReplacedAtRestart);
+    EXPECT_FALSE(Exists(app_ + "NexoraStartup.lck"));
+}
+
+TEST_F(CommonTools, MissingLibraryFailsTheExtractionSection)
+{
+    StartCommands(
+        "[ExtractTLBFiles]\r\nEXTRACTTLB=none.tlb|none.tlb\r\nEXTRACTTLB=lib.tlb|lib.tlb\r\n");
+    SetLibrary("MSFT");
+    try {
+        ExtractTypeLibraries(app_);
+        FAIL() << "no error raised";
+    } catch (const ETLBCreationError& e) {
+        EXPECT_EQ(e.Message(), "TLB files extraction failed");
+    }
+    EXPECT_EQ(InstallerInformation().ErrorCode(), 0x0301);
+    EXPECT_TRUE(LogHas("TLB file not found in branding: " + app_ + "none.tlb"));
+    EXPECT_FALSE(Exists(app_ + "none.tlb"));
+    EXPECT_FALSE(Exists(app_ + "lib.tlb")); // the section stopped at the failing line
+}
+
+TEST_F(CommonTools, LibraryInUseIsReplacedAtTheRestart)
+{
+    StartCommands("[ExtractTLBFiles]\r\nEXTRACTTLB=lib.tlb|lib.tlb\r\n");
+    SetLibrary("MSFT new");
+    const std::string target = app_ + "lib.tlb";
+    WriteFileBytes(target, "MSFT old");
+    const std::string saved = ReadPendingRenames();
+    {
+        auto helper = StartReadyHelper("\"/lock=" + target + "\" /sleep=forever");
+        ExtractTypeLibraries(app_);
+    }
+    const std::string pending = ReadPendingRenames();
+    RestorePendingRenames(saved);
+    EXPECT_TRUE(InstallerInformation().FilesReplacedAtRestart);
+    EXPECT_EQ(ReadAll(target), "MSFT old");
+    const std::vector<std::string> temps = TempFilesLeft();
+    ASSERT_EQ(temps.size(), 1u);
+    EXPECT_EQ(ReadAll(temps[0]), "MSFT new");
+    EXPECT_TRUE(
+        LogHas("TLB file will be created after next restart: " + target + " | " + temps[0]));
+    EXPECT_NE(pending.find("lib.tlb"), std::string::npos);
+    // The startup lock marks the pending restart and goes with it.
+    EXPECT_TRUE(Exists(app_ + "NexoraStartup.lck"));
+    EXPECT_NE(pending.find("NexoraStartup.lck"), std::string::npos);
+    EXPECT_TRUE(LogHas("Register lock file created: " + app_ + "NexoraStartup.lck"));
+    EXPECT_TRUE(LogHas("Lock file will be deleted at next restart: " + app_ + "NexoraStartup.lck"));
+}
+
+TEST_F(CommonTools, DeleteTypeLibraryFile)
+{
+    StartRun();
+    const size_t before = InstallerInformation().PendingLogLines().size();
+    EXPECT_TRUE(DeleteTypeLibraryFile(app_ + "absent.tlb"));
+    EXPECT_EQ(InstallerInformation().PendingLogLines().size(), before);
+    WriteFileBytes(app_ + "old.tlb", "x");
+    EXPECT_TRUE(DeleteTypeLibraryFile(app_ + "old.tlb"));
+    EXPECT_FALSE(Exists(app_ + "old.tlb"));
+    EXPECT_TRUE(LogHas("Deleted TLB file: " + app_ + "old.tlb"));
+}
+
+TEST_F(CommonTools, RegisterFilesClearsThePostponedRegistration)
+{
+    const TRegistryRedirect machine(UniqueTestKey(), {HKEY_LOCAL_MACHINE});
+    StartCommands("[RegisterFiles]\r\nREGISTERDLL=missing.dll\r\n[UnregisterFiles]\r\nFOO=1\r\n",
+                  {{"WindowsAddRemoveProgramID", "NxTest"}});
+    TRecordingConnector connector;
+    SetFirefoxConnectorInstaller(&connector);
+    // A failing section fails the registration before the connector is asked.
+    EXPECT_THROW(ExecuteRegisterFiles(app_, {}), EFileRegistration);
+    EXPECT_EQ(InstallerInformation().ErrorCode(), 0x0101);
+    EXPECT_TRUE(connector.installed.empty());
+    ExecuteUnregisterFiles(app_);
+    EXPECT_TRUE(LogHas("Application file unregistration failed"));
+    EXPECT_EQ(connector.removed, 1);
+
+    StartCommands("[RegisterFiles]\r\n", {{"WindowsAddRemoveProgramID", "NxTest"}});
+    InstallerInformation().SetErrorCode(0);
+    ASSERT_TRUE(WriteRunKeyValue("RegNxTest", "x", true));
+    CreateLockFile(app_ + "NexoraRegister.lck");
+    connector.result = false;
+    try {
+        ExecuteRegisterFiles(folder_ + "\\app", {});
+        FAIL() << "no error raised";
+    } catch (const EFileRegistration& e) {
+        EXPECT_EQ(e.Message(), "Application file registration failed");
+    }
+    EXPECT_EQ(connector.installed, (std::vector<std::string>{app_}));
+    EXPECT_TRUE(Exists(app_ + "NexoraRegister.lck"));
+
+    connector.result = true;
+    ExecuteRegisterFiles(app_, {});
+    EXPECT_FALSE(Exists(app_ + "NexoraRegister.lck"));
+    EXPECT_TRUE(LogHas("Register lock file deleted: " + app_ + "NexoraRegister.lck"));
+    HKEY run = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKeyPath, 0, KEY_READ, &run), ERROR_SUCCESS);
+    EXPECT_NE(RegQueryValueExA(run, "RegNxTest", nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(run);
+    EXPECT_TRUE(LogHas("Successfully removed registry entry: Key: "
+                       "Software\\Microsoft\\Windows\\CurrentVersion\\Run | Name: RegNxTest"));
+}
+
+TEST_F(CommonTools, RegisterAfterRestartValue)
+{
+    const TRegistryRedirect machine(UniqueTestKey(), {HKEY_LOCAL_MACHINE});
+    StartRun({{"WindowsAddRemoveProgramID", "NxTest"}});
+    TInstallerInformation& info = InstallerInformation();
+    info.SetSilent(true);
+    info.SetSetupState(ssDefaultConfig);
+    info.ImportMVR1Profile = true;
+    RegisterFilesAfterRestart(app_);
+    const std::string program = rt::ExtractFileName(GetProgramFileNameLong(true));
+    const std::string expected =
+        "\"" + app_ + program +
+        "\" /REGISTERFILES /BOOTSTRAP /SILENT /DEFAULTCONFIG /IMPORTMVR1PROFILE";
+    char value[1024] = {};
+    DWORD size = sizeof(value);
+    ASSERT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, kRunKeyPath, "RegNxTest", RRF_RT_REG_SZ, nullptr,
+                           value, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::string(value), expected);
+    EXPECT_TRUE(
+        LogHas("Files will be registered after restart: Key: "
+               "Software\\Microsoft\\Windows\\CurrentVersion\\Run | Name: RegNxTest | Value: " +
+               expected));
+
+    info.SetSilent(false);
+    info.ShowFinishPage = false;
+    RegisterFilesAfterRestart(app_);
+    size = sizeof(value);
+    RegGetValueA(HKEY_LOCAL_MACHINE, kRunKeyPath, "RegNxTest", RRF_RT_REG_SZ, nullptr, value,
+                 &size);
+    EXPECT_EQ(std::string(value),
+              "\"" + app_ + program + "\" /REGISTERFILES /BOOTSTRAP /NOFINISHPAGE");
+
+    info.ElevatedPrivileges = true;
+    RegisterFilesAfterRestart(app_);
+    size = sizeof(value);
+    EXPECT_NE(RegGetValueA(HKEY_LOCAL_MACHINE, kRunKeyPath, "RegNxTest", RRF_RT_REG_SZ, nullptr,
+                           value, &size),
+              ERROR_SUCCESS);
+}
+
+TEST_F(CommonTools, LockFilesAreCreatedOnce)
+{
+    StartRun();
+    const std::string lock = app_ + "NexoraRegister.lck";
+    CreateLockFile(lock);
+    EXPECT_TRUE(Exists(lock));
+    CreateLockFile(lock);
+    EXPECT_TRUE(LogHas("Register lock file creation failed: " + lock));
+    DeleteRegisterLockFile(lock);
+    EXPECT_FALSE(Exists(lock));
+}
+
+TEST_F(CommonTools, SetupCleanerRunsOnlyOnThe9xFamily)
+{
+    const TRegistryRedirect machine(UniqueTestKey(), {HKEY_LOCAL_MACHINE});
+    StartRun();
+    StartSetupCleaner(app_); // NT family: nothing, not even the missing program is noticed
+    EXPECT_FALSE(Exists(app_ + "SetupCleaner.dat"));
+
+    SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindows98, false});
+    SetFileToolsWindowsFolderOverride(folder_ + "\\");
+    try {
+        StartSetupCleaner(app_);
+        FAIL() << "no error raised";
+    } catch (const ESetupCleanerError& e) {
+        EXPECT_EQ(e.Message(), "Setup cleaner executable not found: " + app_ + "SetupCleaner.exe");
+    }
+    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), (app_ + "SetupCleaner.exe").c_str(), FALSE));
+    StartSetupCleaner(app_);
+    EXPECT_EQ(ReadAll(app_ + "SetupCleaner.dat"), app_);
+    EXPECT_TRUE(LogHas("Setup cleaner executable started successfully: " + app_ +
+                       "SetupCleaner.exe | Parameters: /P=\"" + brandingId_ + "IUI\""));
+}
+
+TEST_F(CommonTools, RestartWindowsGoesThroughTheHook)
+{
+    static UINT seen = 0;
+    SetExitWindowsHook([](UINT flags, DWORD) -> BOOL {
+        seen = flags;
+        return TRUE;
+    });
+    EXPECT_TRUE(RestartWindows(EWX_REBOOT));
+    EXPECT_EQ(seen, static_cast<UINT>(EWX_REBOOT));
+    SetExitWindowsHook([](UINT, DWORD) -> BOOL { return FALSE; });
+    EXPECT_FALSE(RestartWindows(EWX_REBOOT | EWX_FORCE));
+}
