@@ -105,8 +105,7 @@ bool TCheckboxTreeView::HandleStateClick()
 
 void TCheckboxTreeView::WndProc(TMessage& message)
 {
-    if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) &&
-        HandleStateClick()) {
+    if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && HandleStateClick()) {
         // Not the tree's click: no drag start, label edit or expansion on double click.
         message.Result = 0;
         return;
@@ -128,8 +127,7 @@ void TCheckboxTreeView::KeyPress(char& key)
 }
 
 void TCheckboxTreeView::CustomDrawItem(TTreeView* sender, TTreeNode* node, TCustomDrawState state,
-                                       TCustomDrawStage stage, bool& paintImages,
-                                       bool& defaultDraw)
+                                       TCustomDrawStage stage, bool& paintImages, bool& defaultDraw)
 {
     const bool disabled = node->StateIndex() == 4 || node->StateIndex() == 7;
     if (stage == cdPrePaint) {
@@ -198,8 +196,8 @@ void TCheckboxTreeView::DrawCutImage(TTreeNode* node)
     const TRect caption = node->DisplayRect(true);
     TCanvas& canvas = Canvas();
     const int x = caption.left - Images()->Width() - canvas.TextWidth(" ");
-    ImageList_DrawEx(Images()->Handle(), node->ImageIndex(), canvas.Handle(), x, caption.top, 0,
-                     0, CLR_NONE, static_cast<COLORREF>(ColorToRGB(clWindow)), ILD_BLEND50);
+    ImageList_DrawEx(Images()->Handle(), node->ImageIndex(), canvas.Handle(), x, caption.top, 0, 0,
+                     CLR_NONE, static_cast<COLORREF>(ColorToRGB(clWindow)), ILD_BLEND50);
 }
 
 } // namespace ui

@@ -39,10 +39,7 @@ public:
     explicit TCheckboxTreeView(forms::TComponent* owner);
 
     TCheckBoxTreeViewItemParts ChangeCheckboxStateItemParts() const { return changeParts_; }
-    void SetChangeCheckboxStateItemParts(TCheckBoxTreeViewItemParts value)
-    {
-        changeParts_ = value;
-    }
+    void SetChangeCheckboxStateItemParts(TCheckBoxTreeViewItemParts value) { changeParts_ = value; }
     // The node under the mouse cursor and which part of it; null and ctipNowhere off the nodes.
     forms::TTreeNode* HitTestPart(TCheckBoxTreeViewItemPart& part);
 

@@ -131,9 +131,8 @@ void LoadHtmlHelp()
     std::call_once(binding.attempted, [&binding] {
         binding.module.Reset(LoadLibraryA("HHCtrl.OCX"));
         if (binding.module.Get() != nullptr)
-            binding.htmlHelp =
-                reinterpret_cast<THtmlHelpA>(reinterpret_cast<void*>(
-                    GetProcAddress(binding.module.Get(), "HtmlHelpA")));
+            binding.htmlHelp = reinterpret_cast<THtmlHelpA>(
+                reinterpret_cast<void*>(GetProcAddress(binding.module.Get(), "HtmlHelpA")));
     });
 }
 

@@ -15,10 +15,10 @@ namespace ui {
 // What help needs to know of the branding and the user configuration.
 struct THelpSettings {
     bool DisableHelpContents = false;
-    std::string HelpFileName;      // the HTML Help file, relative to the program's folder
+    std::string HelpFileName; // the HTML Help file, relative to the program's folder
     bool HasHelpFileMapping = false;
-    std::string HelpFileMapping;   // the text of "HelpFileMapping.ini"
-    std::string WebHelpUrl;        // the user's (or group policy's) web help address
+    std::string HelpFileMapping; // the text of "HelpFileMapping.ini"
+    std::string WebHelpUrl;      // the user's (or group policy's) web help address
     bool WebHelpUrlByPolicy = false;
     std::string ApplicationHelpUrl; // the branding text "ApplicationHelp_Url"
 };

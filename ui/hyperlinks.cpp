@@ -194,9 +194,9 @@ void THyperLink::Dispatch(TMessage& message)
     case CM_PARENTFONTCHANGED:
         if (ParentFont() && Parent() != nullptr) {
             // The hot font follows the parent's face and size but keeps its style and colour.
-            const TFont* source =
-                message.LParam != 0 ? reinterpret_cast<const TFont*>(message.LParam)
-                                    : &Parent()->Font();
+            const TFont* source = message.LParam != 0
+                                      ? reinterpret_cast<const TFont*>(message.LParam)
+                                      : &Parent()->Font();
             const TFontStyles style = hottrackFont_->Style();
             const TColor color = hottrackFont_->Color();
             hottrackFont_->Assign(*source);

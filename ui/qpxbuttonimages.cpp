@@ -40,8 +40,8 @@ const char* const kCheckBox[kImageSize] = {
     "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..",
     "..GKSSSSSSSSSW..", "..GWWWWWWWWWWW..", "................", "................"};
 // Check mark inside the box (columns 5..11, rows 6..11).
-const char* const kCheckMark[6] = {"......x", ".....xx", "x...xx.", "xx.xx..", ".xxx...",
-                                   "..x...."};
+const char* const kCheckMark[6] = {"......x", ".....xx", "x...xx.",
+                                   "xx.xx..", ".xxx...", "..x...."};
 const char* const kRadio[kImageSize] = {
     "................", "................", "......GGGG......", "....GGKKKKGG....",
     "...GKKwwwwKKW...", "...GKwwwwwwSW...", "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..",
@@ -54,10 +54,10 @@ struct TImageArt {
     bool Disabled;
     char Mark; // 0 none, 'c' check, 'm' mixed check, 'd' radio dot
 };
-const TImageArt kArt[kImageCount] = {
-    {TBox::Blank, false, 0},     {TBox::CheckBox, false, 0},   {TBox::CheckBox, false, 'c'},
-    {TBox::CheckBox, false, 'm'}, {TBox::CheckBox, true, 0},   {TBox::Radio, false, 0},
-    {TBox::Radio, false, 'd'},    {TBox::CheckBox, true, 'c'}};
+const TImageArt kArt[kImageCount] = {{TBox::Blank, false, 0},      {TBox::CheckBox, false, 0},
+                                     {TBox::CheckBox, false, 'c'}, {TBox::CheckBox, false, 'm'},
+                                     {TBox::CheckBox, true, 0},    {TBox::Radio, false, 0},
+                                     {TBox::Radio, false, 'd'},    {TBox::CheckBox, true, 'c'}};
 
 std::unique_ptr<TButtonImageList>& Instance()
 {
@@ -79,8 +79,8 @@ TButtonImageList::TButtonImageList() : TCustomImageList(kImageSize, kImageSize)
     });
     // A hidden top-level window, not a message-only one: only top-level windows receive the
     // system's colour and theme broadcasts.
-    window_.Reset(CreateWindowExA(WS_EX_TOOLWINDOW, kWindowClass, "", WS_POPUP, 0, 0, 0, 0,
-                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+    window_.Reset(CreateWindowExA(WS_EX_TOOLWINDOW, kWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr));
     SetWindowLongPtrA(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 

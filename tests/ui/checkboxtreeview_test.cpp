@@ -82,9 +82,9 @@ TEST_F(CheckboxTreeTest, NodeHelpersMoveBetweenTheStateImages)
 {
     struct {
         int Start;
-        bool Checked;       // SetNodeChecked's argument
+        bool Checked; // SetNodeChecked's argument
         int AfterChecked;
-        bool Enabled;       // SetNodeCheckEnabled's argument
+        bool Enabled; // SetNodeCheckEnabled's argument
         int AfterEnabled;
     } const cases[] = {
         {0, true, 6, true, 1},   {0, false, 5, false, 4}, {1, true, 2, false, 4},
@@ -104,7 +104,7 @@ TEST_F(CheckboxTreeTest, NodeHelpersMoveBetweenTheStateImages)
     const struct {
         int State;
         bool HasBox, Enabled, Checked;
-    } queries[] = {{0, false, true, false}, {1, true, true, false}, {2, true, true, true},
+    } queries[] = {{0, false, true, false}, {1, true, true, false},  {2, true, true, true},
                    {3, true, true, false},  {4, true, false, false}, {5, false, true, false},
                    {6, false, true, true},  {7, true, false, true}};
     for (const auto& q : queries) {
@@ -183,9 +183,8 @@ TEST_F(CheckboxTreeTest, StateImagesFollowTheSystemColours)
     const auto previous = SetThemeActiveOverride([] { return false; });
     GetButtonImages()->RefreshImages();
     auto drawImage = [](int index) {
-        return RenderToBitmap(16, 16, [&](TCanvas& canvas) {
-            GetButtonImages()->Draw(canvas, 0, 0, index);
-        });
+        return RenderToBitmap(
+            16, 16, [&](TCanvas& canvas) { GetButtonImages()->Draw(canvas, 0, 0, index); });
     };
     // Classic artwork (no theme under test): the box's top-left edge is the shadow colour, its
     // inside the highlight; the blank image and the corners stay transparent.
@@ -233,8 +232,8 @@ TEST_F(CheckboxTreeTest, StateImagesFollowTheSystemColours)
 TEST_F(CheckboxTreeTest, DisabledNodesAreGreyAndTheSelectedCaptionIsHighlighted)
 {
     TColorOverrides colors;
-    colors.Colors[clGrayText] = 0x0000C8;    // a red that nothing else uses
-    colors.Colors[clHighlight] = 0xC80000;   // and a blue
+    colors.Colors[clGrayText] = 0x0000C8;  // a red that nothing else uses
+    colors.Colors[clHighlight] = 0xC80000; // and a blue
     colors.Colors[clWindowText] = 0x008000;
     static int data = 1;
     files->SetData(&data);
@@ -243,8 +242,8 @@ TEST_F(CheckboxTreeTest, DisabledNodesAreGreyAndTheSelectedCaptionIsHighlighted)
     tree->SetSelected(mail);
     tree->SetFocus();
     int ownEvents = 0;
-    tree->OnAdvancedCustomDrawItem = [&](TTreeView*, TTreeNode*, TCustomDrawState,
-                                         TCustomDrawStage, bool&, bool&) { ++ownEvents; };
+    tree->OnAdvancedCustomDrawItem = [&](TTreeView*, TTreeNode*, TCustomDrawState, TCustomDrawStage,
+                                         bool&, bool&) { ++ownEvents; };
     tree->Repaint();
     Pump(50);
     auto shot = CaptureWindow(tree->Handle(), "checkboxtree_states");

@@ -26,10 +26,11 @@ protected:
     void SetUp() override
     {
         previousSettings = SetHelpSettingsSource([this] { return settings; });
-        previousOpener = SetHelpUrlOpener([this](const std::string& url) { opened.push_back(url); });
+        previousOpener =
+            SetHelpUrlOpener([this](const std::string& url) { opened.push_back(url); });
         previousTicks = SetHelpTickSource([this] { return tick; });
-        previousHtmlHelp = SetHtmlHelpOverride(
-            [this](HWND, const char* file, UINT command, DWORD_PTR data) {
+        previousHtmlHelp =
+            SetHtmlHelpOverride([this](HWND, const char* file, UINT command, DWORD_PTR data) {
                 calls.push_back({file, command, data});
                 HWND answer = answers.empty() ? nullptr : answers.front();
                 if (!answers.empty())
@@ -124,16 +125,16 @@ TEST_F(HelpCtrlTest, AMappingInTheBrandingIsTheOnlySource)
     const std::string page = MakeFile("nexora_help_42.htm");
     const std::string fallback = MakeFile("nexora_help_start.htm");
     settings.HasHelpFileMapping = true;
-    settings.HelpFileMapping = "[HelpFileMapping]\r\n42=" + page + "\r\n7=nexora_missing.htm\r\n0=" +
-                               fallback + "\r\n";
+    settings.HelpFileMapping =
+        "[HelpFileMapping]\r\n42=" + page + "\r\n7=nexora_missing.htm\r\n0=" + fallback + "\r\n";
     settings.WebHelpUrl = "http://127.0.0.1/help?id=@CONTEXTID@";
     settings.HelpFileName = MakeFile("nexora_help.chm");
 
     Ask(42);
     Ask(7);  // mapped file missing: the fallback
     Ask(13); // not mapped: the fallback
-    EXPECT_EQ(opened, (std::vector<std::string>{folder + page, folder + fallback,
-                                                folder + fallback}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{folder + page, folder + fallback, folder + fallback}));
 
     // Without a usable fallback nothing opens, and neither the web nor HTML Help is asked.
     opened.clear();

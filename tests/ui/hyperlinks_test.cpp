@@ -15,7 +15,7 @@ using namespace ui;
 
 namespace {
 
-constexpr TColor kLink = 0x2020E0;  // what the hook answers for the browser's link colour
+constexpr TColor kLink = 0x2020E0; // what the hook answers for the browser's link colour
 constexpr TColor kHot = 0x20A020;
 
 class HyperLinkTest : public FormsTest {
@@ -103,8 +103,10 @@ TEST_F(HyperLinkTest, SizesItselfToTheCaption)
         bool WordWrap;
         TEllipsis Ellipsis;
         UINT Flags;
-    } const flags[] = {{false, elNone, 0x920}, {true, elNone, 0x910},
-                       {false, elEnd, 0x8920}, {true, elPath, 0x4910}};
+    } const flags[] = {{false, elNone, 0x920},
+                       {true, elNone, 0x910},
+                       {false, elEnd, 0x8920},
+                       {true, elPath, 0x4910}};
     for (const auto& f : flags) {
         link->SetWordWrap(f.WordWrap);
         link->SetEllipsis(f.Ellipsis);

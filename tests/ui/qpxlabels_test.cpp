@@ -79,7 +79,8 @@ TEST_F(QPXLabelTest, EllipsisOnlyWithoutAutoSize)
     EXPECT_EQ(label->DrawFlags(), UINT(DT_WORDBREAK | DT_EXPANDTABS | DT_LEFT | DT_END_ELLIPSIS));
     label->SetEllipsis(elPath);
     label->SetAlignment(taCenter);
-    EXPECT_EQ(label->DrawFlags(), UINT(DT_WORDBREAK | DT_EXPANDTABS | DT_CENTER | DT_PATH_ELLIPSIS));
+    EXPECT_EQ(label->DrawFlags(),
+              UINT(DT_WORDBREAK | DT_EXPANDTABS | DT_CENTER | DT_PATH_ELLIPSIS));
     label->SetAutoSize(true); // resets the ellipsis
     EXPECT_EQ(label->Ellipsis(), elNone);
 
