@@ -382,6 +382,8 @@ void TTreeView::CreateWnd()
 {
     TWinControl::CreateWnd();
     SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(indent_), 0);
+    ApplyImageList(TVSIL_NORMAL, images_);
+    ApplyImageList(TVSIL_STATE, stateImages_);
     for (auto& root : items_->roots_)
         root->InsertIntoWindow(Handle(), TVI_LAST);
     if (savedSelection_ != nullptr)
@@ -422,6 +424,26 @@ void TTreeView::SetIndent(int value)
     indent_ = value;
     if (HandleAllocated())
         SendMessageA(Handle(), TVM_SETINDENT, static_cast<WPARAM>(value), 0);
+}
+
+void TTreeView::SetImages(TCustomImageList* value)
+{
+    images_ = value;
+    if (HandleAllocated())
+        ApplyImageList(TVSIL_NORMAL, value);
+}
+
+void TTreeView::SetStateImages(TCustomImageList* value)
+{
+    stateImages_ = value;
+    if (HandleAllocated())
+        ApplyImageList(TVSIL_STATE, value);
+}
+
+void TTreeView::ApplyImageList(int kind, TCustomImageList* list)
+{
+    SendMessageA(Handle(), TVM_SETIMAGELIST, static_cast<WPARAM>(kind),
+                 reinterpret_cast<LPARAM>(list != nullptr ? list->Handle() : nullptr));
 }
 
 TTreeNode* TTreeView::Selected() const

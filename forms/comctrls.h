@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms/forms.h"
+#include "forms/imagelist.h"
 
 #include <functional>
 #include <memory>
@@ -206,6 +207,12 @@ public:
     void SetIndent(int value);
     // Canvas of the custom-draw events (valid only inside them).
     TCanvas& Canvas() { return canvas_; }
+    // The nodes' icons and state images (not owned; the list must outlive the tree or be
+    // taken away first). A new window gets them again.
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* value);
+    TCustomImageList* StateImages() const { return stateImages_; }
+    void SetStateImages(TCustomImageList* value);
 
     TTVChangedEvent OnChange;
     TTVChangingEvent OnChanging;
@@ -237,8 +244,12 @@ private:
     void CustomDraw(TMessage& message);
     static TTreeNode* NodeOf(LPARAM param) { return reinterpret_cast<TTreeNode*>(param); }
 
+    void ApplyImageList(int kind, TCustomImageList* list);
+
     std::unique_ptr<TTreeNodes> items_;
     TCanvas canvas_;
+    TCustomImageList* images_ = nullptr;
+    TCustomImageList* stateImages_ = nullptr;
     bool showButtons_ = true;
     bool showLines_ = true;
     bool showRoot_ = true;

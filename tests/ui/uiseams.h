@@ -1,0 +1,58 @@
+// Seams of the toolkit's controls for tests: the mouse cursor and the colour conversion, each
+// restored when the object goes.
+#pragma once
+
+#include "forms/graphics.h"
+#include "ui/cursorpos.h"
+
+#include <map>
+
+// Places the toolkit's idea of the mouse cursor (screen coordinates); Hide makes the query fail.
+class TFakeCursor {
+public:
+    TFakeCursor()
+    {
+        previous_ = ui::SetCursorPosOverride([this](POINT& point) {
+            point = At;
+            return Known;
+        });
+    }
+    ~TFakeCursor() { ui::SetCursorPosOverride(previous_); }
+    TFakeCursor(const TFakeCursor&) = delete;
+    TFakeCursor& operator=(const TFakeCursor&) = delete;
+    // Puts the cursor at a client point of the window.
+    void MoveTo(HWND window, int x, int y)
+    {
+        POINT p{x, y};
+        ClientToScreen(window, &p);
+        At = p;
+        Known = true;
+    }
+    POINT At{-10000, -10000};
+    bool Known = true;
+
+private:
+    ui::TCursorPosOverride previous_;
+};
+
+// Answers chosen colours (system or link colours) in place of the system's values.
+class TColorOverrides {
+public:
+    TColorOverrides()
+    {
+        previous_ = forms::SetColorToRGBHook([this](forms::TColor color, forms::TColor& rgb) {
+            const auto found = Colors.find(color);
+            if (found == Colors.end())
+                return false;
+            rgb = found->second;
+            return true;
+        });
+    }
+    ~TColorOverrides() { forms::SetColorToRGBHook(previous_); }
+    TColorOverrides(const TColorOverrides&) = delete;
+    TColorOverrides& operator=(const TColorOverrides&) = delete;
+    std::map<forms::TColor, forms::TColor> Colors;
+
+private:
+    forms::TColorToRGBHook previous_;
+};
