@@ -5,6 +5,7 @@
 #include "foundation/linkcolors.h"
 #include "foundation/popuplist.h"
 #include "foundation/threadcreator.h"
+#include "foundation/threadhints.h"
 
 void InstallFormsHooks()
 {
@@ -13,4 +14,5 @@ void InstallFormsHooks()
     InstallEditHooks();
     InstallDialogOwnerHook();
     InstallThreadCreatorHooks();
+    InstallThreadHintHooks();
 }
