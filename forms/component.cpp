@@ -106,6 +106,8 @@ void TComponent::DestroyComponents()
 {
     while (!components_.empty()) {
         TComponent* component = components_.back();
+        // The owner forgets its references to the component (its hint timer, main form ...).
+        Notification(component, opRemove);
         Remove(component);
         delete component;
     }
