@@ -17,6 +17,12 @@ RT_PUBLISH(TSaveDialog, TOpenDialog)
 
 namespace {
 
+std::function<HWND()>& DialogOwnerHook()
+{
+    static std::function<HWND()> hook;
+    return hook;
+}
+
 TDialogHook& DialogHook()
 {
     static TDialogHook hook;
@@ -116,7 +122,7 @@ TDialogAnswer ShowFileDialog(const TFileRequest& file)
     request.FileName.copy(name.data(), name.size() - 1);
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = Application().ActiveFormHandle();
+    ofn.hwndOwner = DialogOwnerHook() ? DialogOwnerHook()() : Application().ActiveFormHandle();
     ofn.lpstrFilter = request.Filter.empty() ? nullptr : filter.c_str();
     ofn.nFilterIndex = static_cast<DWORD>(file.FilterIndex);
     ofn.lpstrFile = name.data();
@@ -261,6 +267,11 @@ bool SelectDirectory(const std::string& caption, const std::string& root, std::s
         return false;
     directory = answer.FileName;
     return true;
+}
+
+void SetDialogOwnerHook(std::function<HWND()> hook)
+{
+    DialogOwnerHook() = std::move(hook);
 }
 
 } // namespace forms

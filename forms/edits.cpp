@@ -9,6 +9,21 @@ RT_PUBLISH(TCustomEdit, TWinControl)
 RT_PUBLISH(TEdit, TCustomEdit)
 RT_PUBLISH(TMemo, TCustomEdit)
 
+namespace {
+
+TEditWindowHooks& EditWindowHooks()
+{
+    static TEditWindowHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+void SetEditWindowHooks(TEditWindowHooks hooks)
+{
+    EditWindowHooks() = std::move(hooks);
+}
+
 // --- TCustomEdit -----------------------------------------------------------------------------
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner)
@@ -36,6 +51,15 @@ void TCustomEdit::CreateWnd()
     SendMessageA(Handle(), EM_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
     if (passwordChar_ != 0)
         SendMessageA(Handle(), EM_SETPASSWORDCHAR, static_cast<unsigned char>(passwordChar_), 0);
+    if (EditWindowHooks().Created)
+        EditWindowHooks().Created(this);
+}
+
+void TCustomEdit::DestroyWnd()
+{
+    if (EditWindowHooks().Destroying)
+        EditWindowHooks().Destroying(this);
+    TWinControl::DestroyWnd();
 }
 
 void TCustomEdit::SetMaxLength(int value)

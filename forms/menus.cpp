@@ -43,23 +43,42 @@ TMenuItem* FindMenuItemByCommand(UINT command)
     return found != Commands().end() ? found->second : nullptr;
 }
 
+namespace {
+
+TPopupListHooks& PopupListHooks()
+{
+    static TPopupListHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+void SetPopupListHooks(TPopupListHooks hooks)
+{
+    PopupListHooks() = std::move(hooks);
+}
+
 HWND PopupListWindow()
 {
-    static HWND window =
-        rt::AllocateHWnd([](UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
-            if (msg == WM_COMMAND && lParam == 0 && HIWORD(wParam) == 0) {
-                if (TMenuItem* item = FindMenuItemByCommand(LOWORD(wParam))) {
-                    try {
-                        item->Click();
-                    } catch (...) {
-                        Application().HandleException(std::current_exception());
-                    }
-                    return 0;
-                }
-            }
-            return std::nullopt;
-        });
+    static HWND window = CreatePopupListWindow();
     return window;
+}
+
+HWND CreatePopupListWindow()
+{
+    return rt::AllocateHWnd([](UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (msg == WM_COMMAND && lParam == 0 && HIWORD(wParam) == 0) {
+            if (TMenuItem* item = FindMenuItemByCommand(LOWORD(wParam))) {
+                try {
+                    item->Click();
+                } catch (...) {
+                    Application().HandleException(std::current_exception());
+                }
+                return 0;
+            }
+        }
+        return std::nullopt;
+    });
 }
 
 // --- TMenuItem -------------------------------------------------------------------------------
@@ -199,6 +218,14 @@ bool TMenu::DispatchCommand(UINT command)
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner)
 {
+    if (PopupListHooks().Add)
+        PopupListHooks().Add(this);
+}
+
+TPopupMenu::~TPopupMenu()
+{
+    if (PopupListHooks().Remove)
+        PopupListHooks().Remove(this);
 }
 
 void TPopupMenu::DoPopup()
@@ -211,7 +238,8 @@ void TPopupMenu::Popup(int x, int y)
 {
     DoPopup();
     static const UINT alignments[] = {TPM_LEFTALIGN, TPM_RIGHTALIGN, TPM_CENTERALIGN};
-    const HWND window = PopupListWindow();
+    const HWND window =
+        PopupListHooks().GetWindow ? PopupListHooks().GetWindow() : PopupListWindow();
     const HMENU menu = Handle();
     // The menu's owner must be the foreground window, or the menu stays open on a click outside.
     SetForegroundWindow(window);

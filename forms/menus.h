@@ -8,6 +8,7 @@
 #include "forms/controls.h"
 #include "runtime/handles.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,19 @@ private:
 TMenuItem* FindMenuItemByCommand(UINT command);
 // The hidden window that receives the commands of shown menus.
 HWND PopupListWindow();
+// A further window like PopupListWindow, in the calling thread (free it with rt::DeallocateHWnd):
+// menus shown by other threads need an owner window of their own thread.
+HWND CreatePopupListWindow();
+
+class TPopupMenu;
+// Where popup menus register and find the owner window of TrackPopupMenu; unset parts keep
+// PopupListWindow. Set at start-up.
+struct TPopupListHooks {
+    std::function<void(TPopupMenu* menu)> Add;
+    std::function<void(TPopupMenu* menu)> Remove;
+    std::function<HWND()> GetWindow;
+};
+void SetPopupListHooks(TPopupListHooks hooks);
 
 class TMenu : public TComponent {
     RT_PUBLISHED
@@ -113,6 +127,7 @@ class TPopupMenu : public TMenu {
     RT_PUBLISHED
 public:
     explicit TPopupMenu(TComponent* owner);
+    ~TPopupMenu() override;
     // Runs OnPopup, then shows the menu at a screen point and returns when it closes; the
     // chosen item's OnClick runs from the command.
     virtual void Popup(int x, int y);

@@ -8,6 +8,7 @@
 #include "forms/panels.h"
 #include "runtime/stringlist.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -149,6 +150,15 @@ private:
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
+class TCustomEdit;
+// Called after an edit's window was made, and before it is destroyed: lets a layer above give
+// every edit of the program behaviour of its own. Set at start-up.
+struct TEditWindowHooks {
+    std::function<void(TCustomEdit* edit)> Created;
+    std::function<void(TCustomEdit* edit)> Destroying;
+};
+void SetEditWindowHooks(TEditWindowHooks hooks);
+
 class TCustomEdit : public TWinControl {
     RT_PUBLISHED
 public:
@@ -176,6 +186,7 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    void DestroyWnd() override;
     void Dispatch(TMessage& message) override;
     virtual void Change();
 

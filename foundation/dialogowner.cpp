@@ -1,0 +1,22 @@
+#include "foundation/dialogowner.h"
+
+#include "forms/application.h"
+#include "forms/dialogs.h"
+
+std::vector<HWND>& DialogOwnerStack()
+{
+    static std::vector<HWND> stack;
+    return stack;
+}
+
+HWND GetDialogOwnerWindow()
+{
+    if (!DialogOwnerStack().empty())
+        return DialogOwnerStack().back();
+    return forms::Application().Handle();
+}
+
+void InstallDialogOwnerHook()
+{
+    forms::SetDialogOwnerHook(&GetDialogOwnerWindow);
+}

@@ -1,0 +1,204 @@
+#include "foundation/methodthunks.h"
+#include "foundation/threadhints.h"
+#include "foundation/windowhook.h"
+
+#include "forms/forms.h"
+#include "forms/panels.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct TCall {
+    void* Object;
+    int Code;
+    WPARAM WParam;
+    LPARAM LParam;
+};
+std::vector<TCall> calls;
+
+LRESULT Record(void* object, int code, WPARAM wParam, LPARAM lParam)
+{
+    calls.push_back({object, code, wParam, lParam});
+    return 0x5A5A;
+}
+
+UINT lastMessage = 0;
+
+LRESULT RecordMessage(void* object, int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code >= 0)
+        lastMessage = reinterpret_cast<const MSG*>(lParam)->message;
+    return Record(object, code, wParam, lParam);
+}
+
+} // namespace
+
+TEST(MethodThunkTest, CallsTheMethodWithItsObjectAndFillsPagesInTurn)
+{
+    FreeThunkPages();
+    int object = 0;
+    std::vector<THookProcThunk> thunks;
+    for (int i = 0; i < ThunksPerPage(); ++i)
+        thunks.push_back(AllocMethodThunk({&Record, &object}));
+    EXPECT_EQ(1, ThunkPageCount());
+    thunks.push_back(AllocMethodThunk({&Record, &object}));
+    EXPECT_EQ(2, ThunkPageCount());
+
+    calls.clear();
+    EXPECT_EQ(0x5A5A, thunks.back()(7, static_cast<WPARAM>(-2), static_cast<LPARAM>(0x123456789)));
+    EXPECT_EQ(0x5A5A, thunks.front()(-1, 3, -4));
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(&object, calls[0].Object);
+    EXPECT_EQ(7, calls[0].Code);
+    EXPECT_EQ(static_cast<WPARAM>(-2), calls[0].WParam);
+    EXPECT_EQ(static_cast<LPARAM>(0x123456789), calls[0].LParam);
+    EXPECT_EQ(-1, calls[1].Code);
+    EXPECT_EQ(-4, calls[1].LParam);
+
+    // Freed thunks come back last freed first.
+    FreeMethodThunk(thunks[3]);
+    FreeMethodThunk(thunks[5]);
+    FreeMethodThunk(nullptr);
+    EXPECT_EQ(thunks[5], AllocMethodThunk({&Record, &object}));
+    EXPECT_EQ(thunks[3], AllocMethodThunk({&Record, &object}));
+    FreeThunkPages();
+    EXPECT_EQ(0, ThunkPageCount());
+}
+
+TEST(WindowHookTest, HookReachesItsObjectAndUnhooksOnce)
+{
+    int object = 0;
+    TQPXWindowHookEx* hook =
+        CreateWindowHookEx(WH_GETMESSAGE, nullptr, GetCurrentThreadId(), {&RecordMessage, &object});
+    ASSERT_NE(nullptr, hook);
+    calls.clear();
+    PostThreadMessageA(GetCurrentThreadId(), WM_APP + 3, 11, 22);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_APP + 3, WM_APP + 3, PM_REMOVE));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(&object, calls.back().Object);
+    EXPECT_EQ(WM_APP + 3u, lastMessage);
+    EXPECT_TRUE(FreeWindowHookEx(hook));
+    EXPECT_EQ(nullptr, hook);
+    EXPECT_TRUE(FreeWindowHookEx(hook)); // null counts as done
+
+    // A handle Windows no longer knows: the object still goes, the answer is False.
+    hook = CreateWindowHookEx(WH_GETMESSAGE, nullptr, GetCurrentThreadId(), {&Record, &object});
+    ASSERT_NE(nullptr, hook);
+    UnhookWindowsHookEx(hook->Hook());
+    EXPECT_FALSE(FreeWindowHookEx(hook));
+    EXPECT_EQ(nullptr, hook);
+
+    EXPECT_EQ(nullptr, CreateWindowHookEx(WH_GETMESSAGE, nullptr, 0xFFFFFFF0, {&Record, &object}));
+}
+
+namespace {
+
+// A control that answers CM_HINTSHOW with its own verdict.
+class THintPanel : public forms::TPanel {
+public:
+    using TPanel::TPanel;
+    LRESULT HintShowAnswer = 0;
+    int HintShows = 0;
+
+protected:
+    void Dispatch(forms::TMessage& message) override
+    {
+        if (message.Msg == forms::CM_HINTSHOW) {
+            ++HintShows;
+            message.Result = HintShowAnswer;
+            return;
+        }
+        TPanel::Dispatch(message);
+    }
+};
+
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000)
+{
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ThreadHintsTest, WorkerThreadShowsAndCancelsItsOwnHints)
+{
+    InstallThreadHintHooks();
+    forms::Application().SetHintPause(30);
+    bool shown = false, refused = false, cancelled = false, noContextAfter = false;
+    bool noContextBefore = false, quiet = false;
+    std::string text;
+    std::thread worker([&] {
+        noContextBefore = GetThreadHintContext() == nullptr;
+        RegisterThreadHints();
+        RegisterThreadHints(); // counted
+        TThreadedHint* context = GetThreadHintContext();
+        auto* form = new forms::TForm(nullptr);
+        form->SetBounds(100, 100, 300, 200);
+        auto* panel = new THintPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(20, 20, 150, 100);
+        panel->SetHint("Short text|long text");
+        panel->SetShowHint(true);
+        form->Show();
+        SetForegroundWindow(form->Handle());
+        const forms::TPoint center = panel->ClientToScreen({75, 50});
+        SetCursorPos(center.x, center.y);
+        auto move = [&] {
+            POINT p;
+            GetCursorPos(&p);
+            ScreenToClient(panel->Handle(), &p);
+            SendMessageA(panel->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+        };
+        move();
+        shown = PumpUntil([&] {
+            return context->HintWindow != nullptr && IsWindowVisible(context->HintWindow->Handle());
+        });
+        if (shown)
+            text = context->HintWindow->Text();
+        // Moving within the hint's area restarts nothing.
+        const int shows = panel->HintShows;
+        move();
+        PumpUntil([] { return false; }, 150);
+        quiet = panel->HintShows == shows;
+        // Leaving every window of ours cancels within a polling period.
+        SetCursorPos(1270, 1015);
+        cancelled =
+            PumpUntil([&] { return !IsWindowVisible(context->HintWindow->Handle()); }, 1000);
+        // A control that refuses the hint shows nothing.
+        panel->HintShowAnswer = 1;
+        SetCursorPos(center.x, center.y);
+        move();
+        PumpUntil([&] { return panel->HintShows > shows; });
+        PumpUntil([] { return false; }, 100);
+        refused = !IsWindowVisible(context->HintWindow->Handle());
+        delete form;
+        UnregisterThreadHints();
+        UnregisterThreadHints();
+        noContextAfter = GetThreadHintContext() == nullptr;
+    });
+    worker.join();
+    forms::Application().SetThreadHintHooks({});
+    forms::Application().SetHintPause(500);
+    EXPECT_TRUE(noContextBefore);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ("Short text", text);
+    EXPECT_TRUE(quiet);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(noContextAfter);
+}

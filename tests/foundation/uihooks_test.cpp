@@ -1,0 +1,210 @@
+#include "foundation/componentvars.h"
+#include "foundation/dialogowner.h"
+#include "foundation/edithooks.h"
+#include "foundation/linkcolors.h"
+#include "foundation/popuplist.h"
+#include "foundation/threadcreator.h"
+
+#include "forms/menus.h"
+#include "runtime/sysutils.h"
+#include "runtime/threads.h"
+#include "window_fixture.h"
+
+#include <thread>
+
+TEST(ComponentVarsTest, ExpandsKnownNamesOnly)
+{
+    TQPXComponentVars vars;
+    vars.SetValue("APPNAME", "Foo");
+    vars.SetValue("Other", "x");
+    vars.SetValue("appname", "Foo"); // replaces, names ignore case
+    const std::pair<const char*, const char*> cases[] = {
+        {"Setup of %APPNAME%", "Setup of Foo"},
+        {"Setup of %appname%", "Setup of Foo"},
+        {"100%% done", "100%% done"},
+        {"%UNKNOWN%", "%UNKNOWN%"},
+        {"no signs", "no signs"},
+        {"", ""},
+        {"%X%APPNAME%", "%XFoo"},
+        {"%APPNAME%%Other%!", "Foox!"},
+        {"50% of %APPNAME", "50% of %APPNAME"},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(expected, vars.ExpandVars(text)) << text;
+        EXPECT_EQ(rt::AnsiToWide(expected), vars.ExpandVarsW(rt::AnsiToWide(text))) << text;
+    }
+    std::wstring value;
+    EXPECT_TRUE(vars.GetValueW(L"APPNAME", value));
+    EXPECT_EQ(L"Foo", value);
+}
+
+TEST(LinkColorTest, ParsesRgbTexts)
+{
+    const std::pair<const char*, forms::TColor> cases[] = {
+        {"0,128,255", 0xFF8000}, {"12,34", 0xFF0000},   {"a,b,c", 0xFF0000},
+        {"", 0xFF0000},          {"1,2,3,4", 0x030201}, {"255,0,0", 0x0000FF},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(expected, ParseRGBColorText(text)) << text;
+}
+
+TEST(LinkColorTest, ColorToRgbAnswersTheBrowserSettings)
+{
+    const char* key = "Software\\Microsoft\\Internet Explorer\\Settings";
+    RegSetKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color", REG_SZ, "0,128,255", 10);
+    const DWORD number = 5;
+    RegSetKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color Visited", REG_DWORD, &number, 4);
+    InstallLinkColorHook();
+    EXPECT_EQ(0xFF8000, forms::ColorToRGB(clIELink));
+    EXPECT_EQ(0xFF0000, forms::ColorToRGB(clIEVisitedLink)); // not a text
+    EXPECT_EQ(0xFF0000, forms::ColorToRGB(clIEHoverLink));   // missing
+    EXPECT_EQ(forms::TColor(GetSysColor(COLOR_WINDOW)), forms::ColorToRGB(forms::clWindow));
+    // Read once: a later change is not seen.
+    RegSetKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color", REG_SZ, "1,1,1", 6);
+    EXPECT_EQ(0xFF8000, forms::ColorToRGB(clIELink));
+    EXPECT_EQ(0x010101, ReadIELinkColor(0));
+    forms::SetColorToRGBHook({});
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color");
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color Visited");
+}
+
+TEST(EditWordTest, DeletesTheWordBeforeTheCaret)
+{
+    struct Case {
+        const char* Text;
+        int Caret;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"one two  three", 9, "one three"},
+        {"path/to/file", 12, "path/to/"},
+        {"word", 4, ""},
+        {"abc def", 2, "c def"},
+        {"a (b)", 5, "a ("},
+        {"x \xE4\xF6\xFC", 5, "x "}, // characters above 127 are word characters
+        {"  ", 2, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.Expected, DeleteWordBeforeCaret(c.Text, c.Caret)) << c.Text;
+}
+
+class EditHooksTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        InstallEditHooks();
+        WindowTest::SetUp();
+        edit->HandleNeeded();
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        forms::SetEditWindowHooks({});
+        EXPECT_EQ(0, SubclassLinkCount(GetCurrentThreadId()));
+    }
+};
+
+TEST_F(EditHooksTest, ColourFollowsEnabledAndReadOnly)
+{
+    form->SetColor(RGB(10, 200, 30));
+    EXPECT_EQ(forms::clWindow, edit->Color());
+    edit->SetEnabled(false);
+    EXPECT_TRUE(edit->ParentColor());
+    EXPECT_EQ(form->Color(), edit->Color());
+    edit->SetEnabled(true);
+    EXPECT_FALSE(edit->ParentColor());
+    EXPECT_EQ(forms::clWindow, edit->Color());
+    edit->SetReadOnly(true);
+    EXPECT_EQ(form->Color(), edit->Color());
+    edit->SetReadOnly(false);
+    EXPECT_EQ(forms::clWindow, edit->Color());
+}
+
+TEST_F(EditHooksTest, CtrlBackspaceDeletesTheWordBeforeTheCaret)
+{
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    auto perform = [&](bool control) {
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        SetKeyboardState(keys);
+        return edit->Perform(forms::CM_CHILDKEY, VK_BACK, reinterpret_cast<LPARAM>(edit));
+    };
+    edit->SetText("one two  three");
+    edit->SetSelStart(9);
+    EXPECT_EQ(1, perform(true));
+    EXPECT_EQ("one three", edit->Text());
+    EXPECT_EQ(4, edit->SelStart());
+    // A selection: handled, nothing deleted.
+    edit->SetSelStart(0);
+    edit->SetSelLength(3);
+    EXPECT_EQ(1, perform(true));
+    EXPECT_EQ("one three", edit->Text());
+    // Without Ctrl the key goes on.
+    edit->SetSelStart(9);
+    perform(false);
+    EXPECT_EQ("one three", edit->Text());
+}
+
+TEST(PopupListTest, WorkerThreadMenuLeavesNoListBehind)
+{
+    InstallPopupListHooks();
+    int during = -1;
+    HWND window = nullptr;
+    std::thread worker([&] {
+        auto* menu = new forms::TPopupMenu(nullptr);
+        during = PopupList().ThreadListCount();
+        window = PopupList().GetWindow();
+        delete menu;
+    });
+    worker.join();
+    forms::SetPopupListHooks({});
+    EXPECT_EQ(1, during);
+    EXPECT_NE(nullptr, window);
+    EXPECT_NE(forms::PopupListWindow(), window);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(0, PopupList().ThreadListCount());
+}
+
+TEST(DialogOwnerTest, LastStackedWindowElseApplicationWindow)
+{
+    forms::Application().Initialize();
+    EXPECT_EQ(forms::Application().Handle(), GetDialogOwnerWindow());
+    DialogOwnerStack().push_back(reinterpret_cast<HWND>(0x1234));
+    EXPECT_EQ(reinterpret_cast<HWND>(0x1234), GetDialogOwnerWindow());
+    DialogOwnerStack().clear();
+}
+
+namespace {
+
+class TDyingThread : public rt::TThread {
+public:
+    TDyingThread() : TThread(true) {}
+
+protected:
+    void Execute() override { throw rt::Exception("boom"); }
+};
+
+} // namespace
+
+TEST(ThreadCreatorTest, DeathTextHoldsTheCreatorStack)
+{
+    std::string report;
+    InstallThreadCreatorHooks();
+    SetThreadDeathReporter([&](const std::string& text) { report = text; });
+    {
+        TDyingThread thread;
+        thread.Start();
+        thread.WaitFor();
+        EXPECT_FALSE(GetThreadCreatorStack(thread.ThreadID()).empty());
+        EXPECT_GE(IndexOfThreadCreatorStack(thread.ThreadID()), 0);
+    }
+    rt::SetThreadHooks(nullptr, nullptr);
+    SetThreadDeathReporter(nullptr);
+    const std::string head = "Exception caught in ThreadProc after TThread.Execute...Thread has "
+                             "died.\r\n\r\nException details:\r\nboom\r\n\r\n"
+                             "Thread Initialization context:\r\n";
+    ASSERT_EQ(head, report.substr(0, head.size()));
+    EXPECT_NE(std::string::npos, report.find("test_foundation.exe+0x")) << report;
+    EXPECT_EQ("\r\n", report.substr(report.size() - 2));
+    EXPECT_EQ(-1, IndexOfThreadCreatorStack(0));
+}
