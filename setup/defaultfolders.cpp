@@ -4,6 +4,7 @@
 #include "foundation/filetools.h"
 #include "foundation/registry.h"
 #include "runtime/files.h"
+#include "runtime/com.h"
 #include "runtime/sysutils.h"
 
 #include <objidl.h>
@@ -196,7 +197,7 @@ std::string GetShortcutTarget(const std::string& linkFile)
         if (!target.empty() && rt::DirectoryExists(target))
             target = rt::IncludeTrailingBackslash(target);
         return target;
-    } catch (const Exception&) {
+    } catch (const rt::Exception&) {
         return {};
     }
 }

@@ -246,7 +246,7 @@ bool CanWriteIEBandKeys()
     try {
         return CheckRegistryKeyAccess(HKEY_CLASSES_ROOT, "\\CLSID", access, true) &&
                CheckRegistryKeyAccess(HKEY_LOCAL_MACHINE, explorerBarsKey, access, true);
-    } catch (const Exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }

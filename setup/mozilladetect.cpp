@@ -172,7 +172,7 @@ bool GetAppDataFolder(std::string& folder)
     for (bool allUsers : {false, true}) {
         try {
             folder = GetShellFolderPath(sfAppData, allUsers);
-        } catch (const Exception&) {
+        } catch (const rt::Exception&) {
             folder.clear();
         }
         if (!folder.empty())

@@ -100,7 +100,7 @@ void RestoreUserChoice(const TSearchProtocolSettings& settings)
     try {
         if (settings.DeletePreviousHandler)
             settings.DeletePreviousHandler();
-    } catch (const Exception&) {
+    } catch (const rt::Exception&) {
         // The stale entry only costs a fallback to the system's handler on the next removal.
     }
 }
