@@ -4,6 +4,7 @@
 #include "runtime/comguard.h"
 #include "tests/setup/setupfixture.h"
 
+#include <random>
 #include <vector>
 
 using namespace setup;
@@ -85,6 +86,22 @@ TEST(DefaultFolderRules, ValidDefaultFolder)
     EXPECT_FALSE(IsDriveRoot("D:\\x"));
     EXPECT_FALSE(IsDriveRoot("\\"));
     SetDriveTypeHook({});
+}
+
+TEST(DefaultFolderRules, RandomPathsAndCommandsEndInAText)
+{
+    std::mt19937 random(1207);
+    const std::string alphabet = "C:\\/..ab \"%1";
+    for (int i = 0; i < 3000; ++i) {
+        std::string text(random() % 48, ' ');
+        for (char& c : text)
+            c = alphabet[random() % alphabet.size()];
+        const std::string path = NormalizePath(text);
+        EXPECT_EQ(path.find('/'), std::string::npos) << text;
+        EXPECT_EQ(path.find("\\.\\"), std::string::npos) << text;
+        EXPECT_LE(path.size(), text.size() + 1) << text;
+        EXPECT_LE(ProgramFromCommand(text).size(), text.size()) << text;
+    }
 }
 
 TEST(DefaultFolderRules, ProgramFromCommand)
