@@ -249,9 +249,18 @@ void AddMyDocumentsFolders(rt::TStrings& list)
         Accept(list, targets.Get(i));
 }
 
-void AddMyMusicFolder(rt::TStrings& list) { AddShellFolder(list, sfMyMusic); }
-void AddMyVideoFolder(rt::TStrings& list) { AddShellFolder(list, sfMyVideo); }
-void AddMyPicturesFolder(rt::TStrings& list) { AddShellFolder(list, sfMyPictures); }
+void AddMyMusicFolder(rt::TStrings& list)
+{
+    AddShellFolder(list, sfMyMusic);
+}
+void AddMyVideoFolder(rt::TStrings& list)
+{
+    AddShellFolder(list, sfMyVideo);
+}
+void AddMyPicturesFolder(rt::TStrings& list)
+{
+    AddShellFolder(list, sfMyPictures);
+}
 
 void AddKazaaFolders(rt::TStrings& list)
 {
@@ -343,8 +352,7 @@ void AddIcqFolders(rt::TStrings& list)
 void AddAimTalkFolders(rt::TStrings& list)
 {
     Quietly([&] {
-        const std::string command =
-            ReadText(HKEY_CLASSES_ROOT, "\\AIM\\shell\\open\\command", "");
+        const std::string command = ReadText(HKEY_CLASSES_ROOT, "\\AIM\\shell\\open\\command", "");
         if (command.empty())
             return;
         const std::string folder = rt::ExtractFilePath(command);
@@ -364,8 +372,8 @@ void AddYahooMessengerFolders(rt::TStrings& list)
             if (rt::SameText(profile, "Alerts") || rt::SameText(profile, "Archive"))
                 continue;
             Quietly([&] {
-                const std::string base = GetShellFolderPath(sfAppData, false) +
-                                         "\\Yahoo! Messenger\\" + profile;
+                const std::string base =
+                    GetShellFolderPath(sfAppData, false) + "\\Yahoo! Messenger\\" + profile;
                 Accept(list, base + "\\receive");
                 Accept(list, base + "\\shared");
             });
@@ -378,8 +386,7 @@ void AddYahooMessengerFolders(rt::TStrings& list)
 
 void AddDivXFolders(rt::TStrings& list)
 {
-    AddRegistryFolder(list, HKEY_CURRENT_USER, "\\Software\\DivXNetworks\\DivX",
-                      "MoviesDirectory");
+    AddRegistryFolder(list, HKEY_CURRENT_USER, "\\Software\\DivXNetworks\\DivX", "MoviesDirectory");
 }
 
 void AddIEDownloadFolder(rt::TStrings& list)
@@ -391,8 +398,8 @@ void AddIEDownloadFolder(rt::TStrings& list)
 void AddMircFolders(rt::TStrings& list)
 {
     Quietly([&] {
-        const std::string program = ProgramFromCommand(
-            ReadText(HKEY_CLASSES_ROOT, "\\ChatFile\\shell\\open\\command", ""));
+        const std::string program =
+            ProgramFromCommand(ReadText(HKEY_CLASSES_ROOT, "\\ChatFile\\shell\\open\\command", ""));
         if (program.empty() || !rt::FileExists(program))
             return;
         const std::string folder = rt::ExtractFilePath(program);

@@ -241,8 +241,8 @@ bool IsDeskbandRegistered()
 
 bool CanWriteIEBandKeys()
 {
-    const REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY |
-                          KEY_ENUMERATE_SUB_KEYS | DELETE;
+    const REGSAM access =
+        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | DELETE;
     try {
         return CheckRegistryKeyAccess(HKEY_CLASSES_ROOT, "\\CLSID", access, true) &&
                CheckRegistryKeyAccess(HKEY_LOCAL_MACHINE, explorerBarsKey, access, true);

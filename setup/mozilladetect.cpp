@@ -66,8 +66,8 @@ bool IsFirefoxKeyName(const std::string& name)
 bool FirefoxProfilesExist()
 {
     std::string appData;
-    return GetAppDataFolder(appData) &&
-           rt::FileExists(rt::IncludeTrailingPathDelimiter(appData) + "mozilla\\firefox\\profiles.ini");
+    return GetAppDataFolder(appData) && rt::FileExists(rt::IncludeTrailingPathDelimiter(appData) +
+                                                       "mozilla\\firefox\\profiles.ini");
 }
 
 // Netscape 6 and 7: CurrentVersion V, then V\Main "Install Directory" holding the program.
@@ -112,7 +112,8 @@ TFirefoxVersion ParseVersionNumber(const std::string& text)
     size_t start = 0;
     for (int32_t* part : parts) {
         const size_t dot = rest.find('.', start);
-        *part = rt::StrToIntDef(rest.substr(start, dot == std::string::npos ? rest.npos : dot - start), 0);
+        *part = rt::StrToIntDef(
+            rest.substr(start, dot == std::string::npos ? rest.npos : dot - start), 0);
         if (dot == std::string::npos)
             break;
         start = dot + 1;
@@ -217,11 +218,9 @@ bool IsFirefoxRunning()
 
 bool IsMozillaSuiteInstalled()
 {
-    return FindMozillaProgram(
-        HKEY_LOCAL_MACHINE,
-        [](const std::string& name) {
-            return !ContainsNoCase(name, "firefox") && !ContainsNoCase(name, "thunderbird");
-        });
+    return FindMozillaProgram(HKEY_LOCAL_MACHINE, [](const std::string& name) {
+        return !ContainsNoCase(name, "firefox") && !ContainsNoCase(name, "thunderbird");
+    });
 }
 
 bool IsNetscapeInstalled()

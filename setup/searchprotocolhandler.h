@@ -40,11 +40,8 @@ bool IsProtocolClassRegistered(const std::string& className);
 
 // The settings are read from the branding and the configurations unless a test set them.
 void SetSearchProtocolSettingsOverride(std::optional<TSearchProtocolSettings> settings);
-
-} // namespace setup
-
-namespace setup {
 // The registry here never refuses a write: the hook is called before each key Register writes
 // and may raise to make that write fail. An empty hook removes it.
 void SetSearchProtocolWriteHook(std::function<void(const std::string& key)> hook);
+
 } // namespace setup

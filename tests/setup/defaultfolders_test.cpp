@@ -75,9 +75,14 @@ TEST(DefaultFolderRules, ValidDefaultFolder)
 {
     SetDriveTypeHook(FakeDriveType);
     const std::pair<const char*, bool> cases[] = {
-        {"C:\\Downloads\\", true}, {"C:\\", false},          {"C:", false},
-        {"C:\\\\", false},         {"R:\\Stick\\", false},   {"N:\\Share\\", false},
-        {"O:\\Disc\\", false},     {"\\\\server\\share\\x", false},
+        {"C:\\Downloads\\", true},
+        {"C:\\", false},
+        {"C:", false},
+        {"C:\\\\", false},
+        {"R:\\Stick\\", false},
+        {"N:\\Share\\", false},
+        {"O:\\Disc\\", false},
+        {"\\\\server\\share\\x", false},
         {"Downloads", false},
     };
     for (const auto& [path, expected] : cases)
@@ -138,9 +143,9 @@ TEST_F(DefaultFolders, ShellFoldersAndMyDocumentsShortcuts)
     AddMyMusicFolder(list_);
     AddMyVideoFolder(list_);
     AddMyPicturesFolder(list_);
-    EXPECT_EQ(Lines(list_), (std::vector<std::string>{folder_ + "\\Desktop", documents + "\\",
-                                                      documents + "\\", Added("Projects"),
-                                                      Added("Music")}));
+    EXPECT_EQ(Lines(list_),
+              (std::vector<std::string>{folder_ + "\\Desktop", documents + "\\", documents + "\\",
+                                        Added("Projects"), Added("Music")}));
 }
 
 TEST_F(DefaultFolders, RegistryValuesAreAcceptedOnlyOnFixedDrivesAndWhenPresent)
@@ -182,8 +187,8 @@ TEST_F(DefaultFolders, MultiKeyScanners)
     SetText(HKEY_CURRENT_USER, aim + "\\alice\\XFer", "DirDownload", Folder("AimDown"));
     SetText(HKEY_CURRENT_USER, aim + "\\alice\\XFer", "DirFileLib", Folder("AimLib"));
     SetText(HKEY_CURRENT_USER, aim + "\\bob\\XFer", "DirDownload", "R:\\Bob");
-    SetText(HKEY_CURRENT_USER, "Software\\Mirabilis\\ICQ\\NewOwners\\123\\ICQLite",
-            "SaveFilePath", Folder("Icq"));
+    SetText(HKEY_CURRENT_USER, "Software\\Mirabilis\\ICQ\\NewOwners\\123\\ICQLite", "SaveFilePath",
+            Folder("Icq"));
     SetShellFolder("AppData", Folder("AppData"));
     const std::string yahoo = "Software\\Yahoo\\Pager\\profiles";
     for (const char* profile : {"Archive", "alerts", "carol"}) {
@@ -207,8 +212,7 @@ TEST_F(DefaultFolders, ProgramSettingsFiles)
 {
     const std::string emule = File("eMule\\emule.exe", "MZ");
     SetText(HKEY_CLASSES_ROOT, "ed2k\\shell\\open\\command", "", "\"" + emule + "\" \"%1\"");
-    File("eMule\\config\\preferences.ini",
-         "[eMule]\r\nIncomingDir=" + Folder("Incoming") + "\r\n");
+    File("eMule\\config\\preferences.ini", "[eMule]\r\nIncomingDir=" + Folder("Incoming") + "\r\n");
 
     const std::string mirc = File("mIRC\\mirc.exe", "MZ");
     SetText(HKEY_CLASSES_ROOT, "ChatFile\\shell\\open\\command", "", mirc + " %1");
@@ -239,10 +243,9 @@ TEST_F(DefaultFolders, MissingProgramsAddNothing)
     SetText(HKEY_CLASSES_ROOT, "ChatFile\\shell\\open\\command", "", "C:\\nowhere\\mirc.exe");
     RegDeleteTreeA(HKEY_CURRENT_USER,
                    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    for (auto scanner : {AddDesktopFolder, AddMyDocumentsFolders, AddMyMusicFolder,
-                         AddKazaaFolders, AddEmuleFolders, AddMovieMakerFolders, AddAimXferFolders,
-                         AddIcqFolders, AddAimTalkFolders, AddYahooMessengerFolders,
-                         AddMircFolders})
+    for (auto scanner : {AddDesktopFolder, AddMyDocumentsFolders, AddMyMusicFolder, AddKazaaFolders,
+                         AddEmuleFolders, AddMovieMakerFolders, AddAimXferFolders, AddIcqFolders,
+                         AddAimTalkFolders, AddYahooMessengerFolders, AddMircFolders})
         scanner(list_);
     EXPECT_EQ(list_.GetCount(), 0);
 }

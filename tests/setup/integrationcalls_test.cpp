@@ -167,7 +167,8 @@ TEST_F(IntegrationCalls, ActivateDeskbarCallsTheLibraryOnlyWithoutALoadedBand)
 {
     ActivateDeskbar(true, folder_, false);
     ActivateDeskbar(true, folder_, true);
-    EXPECT_EQ(TakeCalls(), "Corvane.dll|ActivateDeskbar||0\nCorvane.dll|ActivateDeskbarSilent||0\n");
+    EXPECT_EQ(TakeCalls(),
+              "Corvane.dll|ActivateDeskbar||0\nCorvane.dll|ActivateDeskbarSilent||0\n");
 
     const HWND band = LoadBand();
     EXPECT_EQ(GetLoadedDeskbandWindow(), band);
@@ -279,9 +280,8 @@ TEST_F(IntegrationCalls, BrowserExtensionsAndElevationPolicy)
 {
     const char mainKey[] = "Software\\Microsoft\\Internet Explorer\\Main";
     EXPECT_TRUE(IsIEBrowserExtensionsEnabled());
-    for (const auto& [value, enabled] :
-         {std::pair{"NO", false}, std::pair{"no", false}, std::pair{"yes", true},
-          std::pair{"", true}}) {
+    for (const auto& [value, enabled] : {std::pair{"NO", false}, std::pair{"no", false},
+                                         std::pair{"yes", true}, std::pair{"", true}}) {
         SetText(HKEY_CURRENT_USER, mainKey, "Enable Browser Extensions", value);
         EXPECT_EQ(IsIEBrowserExtensionsEnabled(), enabled) << value;
     }

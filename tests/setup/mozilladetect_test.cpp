@@ -44,12 +44,9 @@ TEST(FirefoxVersion, TextAndComparison)
         TFirefoxVersion a, b;
         int expected;
     } cases[] = {
-        {{2, 0, 0, 0}, {2, 0, 0, 0}, 0},
-        {{1, 5, 0, 12}, {2, 0, 0, 0}, -1},
-        {{2, 0, 0, 1}, {2, 0, 0, 0}, 1},
-        {{2, 0, 1, 0}, {2, 0, 0, 9}, 1},
-        {{3, 0, 0, 0}, {2, 9, 9, 9}, 1},
-        {{0, 0, 0, 0}, {2, 0, 0, 0}, -1},
+        {{2, 0, 0, 0}, {2, 0, 0, 0}, 0}, {{1, 5, 0, 12}, {2, 0, 0, 0}, -1},
+        {{2, 0, 0, 1}, {2, 0, 0, 0}, 1}, {{2, 0, 1, 0}, {2, 0, 0, 9}, 1},
+        {{3, 0, 0, 0}, {2, 9, 9, 9}, 1}, {{0, 0, 0, 0}, {2, 0, 0, 0}, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CompareVersionNumbers(c.a, c.b), c.expected)
@@ -76,11 +73,8 @@ TEST(MozillaEscapes, DecodesDollarHexAndBackslashes)
         const char* text;
         std::string expected;
     } cases[] = {
-        {"$C3$A9", "\xC3\xA9"},
-        {"a\\$b", "a$b"},
-        {"line\\\r\nnext", "linenext"},
-        {"a\\\\b\\", "a\\b\\"},
-        {"end$4", "end$4"},
+        {"$C3$A9", "\xC3\xA9"}, {"a\\$b", "a$b"},   {"line\\\r\nnext", "linenext"},
+        {"a\\\\b\\", "a\\b\\"}, {"end$4", "end$4"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeMozillaEscapes(c.text), c.expected) << c.text;

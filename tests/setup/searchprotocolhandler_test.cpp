@@ -57,15 +57,14 @@ TEST_F(SearchProtocolHandler, RegisterWritesTheProtocolAndCapabilitiesAndUnregis
     TWindowsSearchProtocolHandler::Register();
     EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, classKey, "URL Protocol"), "");
     EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, classKey, ""), "Windows Search Protocol");
-    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, classKey, "FriendlyTypeName"),
-              "Windows Search Protocol");
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, classKey, "FriendlyTypeName"), "Windows Search Protocol");
     EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, std::string(classKey) + "\\DefaultIcon", ""),
               "C:\\Program Files\\Nexora\\Nexora.exe,0");
     EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, std::string(classKey) + "\\shell\\open\\command", ""),
               "\"C:\\Program Files\\Nexora\\Nexora.exe\" /searchcommand %1");
-    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\RegisteredApplications",
-                      "Nexora Desktop Search"),
-              settings_.Capabilities);
+    EXPECT_EQ(
+        GetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\RegisteredApplications", "Nexora Desktop Search"),
+        settings_.Capabilities);
     EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, settings_.Capabilities, "ApplicationName"), "Nexora");
     EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, settings_.Capabilities, "ApplicationDescription"),
               "Searches your desktop");
@@ -128,8 +127,7 @@ TEST_F(SearchProtocolHandler, AFailedWriteUndoesEverythingAndRaises)
         if (key.find("UrlAssociations") != std::string::npos)
             throw EQPXRegistryWindowsError(ERROR_ACCESS_DENIED);
     });
-    EXPECT_THROW(TWindowsSearchProtocolHandler::Register(),
-                 EWindowsSearchProtocolHandlerException);
+    EXPECT_THROW(TWindowsSearchProtocolHandler::Register(), EWindowsSearchProtocolHandlerException);
     EXPECT_EQ(written.size(), 6u) << "every key before the failing one was written";
     ExpectNothingLeft();
 }

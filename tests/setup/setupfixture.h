@@ -19,8 +19,8 @@ protected:
         RemoveTree(folder_);
         CreateDirectoryA(folder_.c_str(), nullptr);
         redirect_ = std::make_unique<TRegistryRedirect>(
-            UniqueTestKey(), std::initializer_list<HKEY>{HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
-                                                        HKEY_CLASSES_ROOT});
+            UniqueTestKey(),
+            std::initializer_list<HKEY>{HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT});
     }
     void TearDown() override
     {
