@@ -1,0 +1,364 @@
+#include "setup/integrationcalls.h"
+
+#include "config/appconfig.h"
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/browser.h"
+#include "foundation/filetools.h"
+#include "foundation/registry.h"
+#include "foundation/versioninfo.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <mutex>
+
+namespace setup {
+
+namespace {
+
+const char explorerBarsKey[] = "\\SOFTWARE\\Microsoft\\Internet Explorer\\Explorer Bars";
+// Long enough for a busy shell, short enough that a hung band cannot stall an uninstall.
+constexpr UINT deskbandMessageTimeout = 5000;
+
+std::mutex lock;
+std::optional<TIntegrationSettings> settingsOverride;
+std::shared_ptr<IIEBandRegistrar> bandRegistrar;
+std::optional<TWelcomePageSources> welcomeOverride;
+std::function<void(const std::string&)> urlOpener;
+
+TIntegrationSettings Settings()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (settingsOverride)
+            return *settingsOverride;
+    }
+    TIntegrationSettings settings;
+    TBrandingManager* branding = GetBrandingManager();
+    if (!branding || !branding->Loaded())
+        return settings;
+    const TApplicationCoreConfig* core = branding->ApplicationCore();
+    settings.BrandingLoaded = true;
+    settings.TessaroLibDllName = core->TessaroLibDllName();
+    settings.CorvaneLibDllName = core->CorvaneLibDllName();
+    settings.DeskBandGUID = core->DeskBandGUID();
+    settings.UserConfigKey = core->BuildRegistryKeyPath(core->UserNexoraConfigKey());
+    settings.NexoraUICOMServerAppID = core->NexoraUICOMServerAppID();
+    settings.ApplicationExeName = core->ApplicationExeName();
+    if (branding->InstallerConfig())
+        settings.DoNotInstallToolbarDuringInstall =
+            branding->InstallerConfig()->DoNotInstallToolbarDuringInstall();
+    return settings;
+}
+
+std::string LibraryPath(const std::string& folder, const std::string& fileName)
+{
+    return folder.empty() ? fileName : rt::IncludeTrailingPathDelimiter(folder) + fileName;
+}
+
+// The desk band's site window, after the band's recorded window proved to be a live window.
+HWND DeskbandSite(HWND band)
+{
+    return band ? GetParent(band) : nullptr;
+}
+
+void SendToDeskbandSite(HWND band, LPARAM remove)
+{
+    const HWND site = DeskbandSite(band);
+    if (!site)
+        return;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(site, WM_DESKBAND_CLOSE, reinterpret_cast<WPARAM>(band), remove,
+                        SMTO_ABORTIFHUNG | SMTO_BLOCK, deskbandMessageTimeout, &result);
+}
+
+TWelcomePageSources WelcomeSources()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (welcomeOverride)
+            return *welcomeOverride;
+    }
+    TWelcomePageSources sources;
+    TAppConfig* config = GetAppConfig();
+    sources.MVR1xUninstalled = config->GlobalConfig().MVR1xUninstalled();
+    sources.LastVersionRun = config->UserConfig().LastVersionRun();
+    sources.UpgradePageUrl = config->GPOEnabledUserConfig().UpgradePageUrl();
+    sources.WelcomePageUrl = config->GPOEnabledUserConfig().WelcomePageUrl();
+    TBrandingManager* branding = GetBrandingManager();
+    if (branding && branding->Loaded()) {
+        sources.UpgradeFromMVR1xPageUrl =
+            branding->GetResourceString("ApplicationUpgradeFromMVR1xPage_URL");
+        sources.EditionUpgradePageUrl = branding->GetResourceString("EditionUpgradePage_URL");
+        sources.ApplicationUpgradePageUrl =
+            branding->GetResourceString("ApplicationUpgradePage_URL");
+        sources.ApplicationWelcomePageUrl =
+            branding->GetResourceString("ApplicationWelcomePage_URL");
+    }
+    return sources;
+}
+
+} // namespace
+
+void SetIntegrationSettingsOverride(std::optional<TIntegrationSettings> settings)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    settingsOverride = std::move(settings);
+}
+
+void SetIEBandRegistrar(std::shared_ptr<IIEBandRegistrar> registrar)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    bandRegistrar = std::move(registrar);
+}
+
+void SetWelcomePageSourcesOverride(std::optional<TWelcomePageSources> sources)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    welcomeOverride = std::move(sources);
+}
+
+void SetUrlOpenerHook(std::function<void(const std::string& url)> hook)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    urlOpener = std::move(hook);
+}
+
+bool CallLibraryExport(const std::string& library, const std::string& exportName)
+{
+    int result = 0;
+    return RunDllEntryPoint(library, exportName, result, "");
+}
+
+TFirefoxVersion GetInstalledIEVersion()
+{
+    try {
+        TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);
+        std::string text;
+        if (registry.TryOpenKey("SOFTWARE\\Microsoft\\Internet Explorer") &&
+            registry.TryReadString("Version", text))
+            return ParseVersionNumber(text);
+    } catch (const EQPXRegistryException&) {
+    }
+    return {};
+}
+
+bool IsIEVersionAtLeast(const TFirefoxVersion& required)
+{
+    return CompareVersionNumbers(GetInstalledIEVersion(), required) >= 0;
+}
+
+bool RunIEToolbarExport(bool enable, const std::string& folder)
+{
+    const TIntegrationSettings settings = Settings();
+    const bool show = enable && IsIEVersionAtLeast(MakeVersionNumber(6, 0, 2900, 2180));
+    return CallLibraryExport(LibraryPath(folder, settings.TessaroLibDllName),
+                             show ? "ShowIEToolbar" : "HideIEToolbar");
+}
+
+bool RunFirefoxToolbarExport(bool enable, const std::string& folder)
+{
+    const TIntegrationSettings settings = Settings();
+    if (!IsFirefoxInstalled() || settings.DoNotInstallToolbarDuringInstall)
+        return false;
+    const bool install = enable && IsFirefoxVersionAtLeast(MakeVersionNumber(2, 0, 0, 0));
+    return CallLibraryExport(LibraryPath(folder, settings.TessaroLibDllName),
+                             install ? "InstallFirefoxToolbar" : "UninstallFirefoxToolbar");
+}
+
+void ActivateDeskbar(bool enable, const std::string& folder, bool silent)
+{
+    const TIntegrationSettings settings = Settings();
+    const HWND band = GetLoadedDeskbandWindow();
+    if (!enable) {
+        SendToDeskbandSite(band, 0);
+        return;
+    }
+    if (band)
+        return;
+    CallLibraryExport(LibraryPath(folder, settings.CorvaneLibDllName),
+                      silent ? "ActivateDeskbarSilent" : "ActivateDeskbar");
+}
+
+void ShutdownDeskband(bool remove)
+{
+    try {
+        if (!IsDeskbandRegistered())
+            return;
+        SendToDeskbandSite(GetLoadedDeskbandWindow(), remove ? 1 : 0);
+        if (CanWriteIEBandKeys()) {
+            std::shared_ptr<IIEBandRegistrar> registrar;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                registrar = bandRegistrar;
+            }
+            if (registrar)
+                registrar->UnregisterIEBand(Settings().DeskBandGUID);
+        }
+    } catch (...) {
+        // An uninstall goes on whatever the band does.
+    }
+}
+
+HWND GetLoadedDeskbandWindow()
+{
+    const TIntegrationSettings settings = Settings();
+    if (!settings.BrandingLoaded)
+        return nullptr;
+    try {
+        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
+        int32_t value = 0;
+        if (!registry.TryOpenKey(settings.UserConfigKey) ||
+            !registry.TryReadInteger("UserLoadedDeskband", value) || value == 0)
+            return nullptr;
+        // Window handles are 32-bit values sign-extended to the pointer width.
+        const HWND window = reinterpret_cast<HWND>(static_cast<LONG_PTR>(value));
+        // A stale value may name a closed window or, by reuse, another program's window.
+        if (!IsWindow(window) || !GetParent(window))
+            return nullptr;
+        return window;
+    } catch (const EQPXRegistryException&) {
+        return nullptr;
+    }
+}
+
+bool IsExplorerBarRegistered(const std::string& classID)
+{
+    try {
+        TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);
+        return registry.KeyExists(std::string(explorerBarsKey) + "\\" + classID);
+    } catch (const EQPXRegistryException&) {
+        return false;
+    }
+}
+
+bool IsDeskbandRegistered()
+{
+    const TIntegrationSettings settings = Settings();
+    return settings.BrandingLoaded && !settings.DeskBandGUID.empty() &&
+           IsExplorerBarRegistered(settings.DeskBandGUID);
+}
+
+bool CanWriteIEBandKeys()
+{
+    const REGSAM access =
+        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | DELETE;
+    try {
+        return CheckRegistryKeyAccess(HKEY_CLASSES_ROOT, "\\CLSID", access, true) &&
+               CheckRegistryKeyAccess(HKEY_LOCAL_MACHINE, explorerBarsKey, access, true);
+    } catch (const rt::Exception&) {
+        return false;
+    }
+}
+
+bool IsIEBrowserExtensionsEnabled()
+{
+    try {
+        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
+        std::string value = "yes";
+        if (registry.TryOpenKey("Software\\Microsoft\\Internet Explorer\\Main") &&
+            !registry.TryReadString("Enable Browser Extensions", value))
+            value = "yes";
+        return !rt::SameText(value, "no");
+    } catch (const EQPXRegistryException&) {
+        return true;
+    }
+}
+
+bool IsShdocvwVersion5OrLater()
+{
+    return GetFileMajorMinorVersion("SHDOCVW.DLL") > 0x4FFFF;
+}
+
+bool IsShdocvwVersion6OrLater()
+{
+    return GetFileMajorMinorVersion("SHDOCVW.DLL") > 0x5FFFF;
+}
+
+bool IsIEToolbarAvailable()
+{
+    return IsShdocvwVersion6OrLater() && GetFileMajorMinorVersion("mshtml.dll") >= 0x50000 &&
+           IsIEVersionAtLeast(MakeVersionNumber(6, 0, 2900, 2180)) &&
+           IsIEBrowserExtensionsEnabled();
+}
+
+bool IsFirefoxToolbarAvailable()
+{
+    return IsFirefoxInstalled() && IsFirefoxVersionAtLeast(MakeVersionNumber(2, 0, 0, 0));
+}
+
+void WriteIEElevationPolicy()
+{
+    const TIntegrationSettings settings = Settings();
+    try {
+        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_QUERY_VALUE | KEY_SET_VALUE |
+                                                     KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS);
+        registry.OpenKey("Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy\\" +
+                             settings.NexoraUICOMServerAppID,
+                         true);
+        char module[MAX_PATH + 1] = {};
+        GetModuleFileNameA(nullptr, module, MAX_PATH);
+        registry.WriteString("AppPath", rt::ExtractFilePath(module));
+        registry.WriteString("AppName", settings.ApplicationExeName);
+        registry.WriteInteger("Policy", 3);
+    } catch (const EQPXRegistryException&) {
+    }
+}
+
+std::string ChooseWelcomePage(const TWelcomePageSources& sources, bool editionUpgrade)
+{
+    if (sources.MVR1xUninstalled && !sources.UpgradeFromMVR1xPageUrl.empty())
+        return sources.UpgradeFromMVR1xPageUrl;
+    if (editionUpgrade && !sources.EditionUpgradePageUrl.empty())
+        return sources.EditionUpgradePageUrl;
+    if (sources.LastVersionRun > 0) {
+        const std::string& url = sources.UpgradePageUrl.empty() ? sources.ApplicationUpgradePageUrl
+                                                                : sources.UpgradePageUrl;
+        if (!url.empty())
+            return url;
+    }
+    return sources.WelcomePageUrl.empty() ? sources.ApplicationWelcomePageUrl
+                                          : sources.WelcomePageUrl;
+}
+
+void OpenWelcomePage(bool editionUpgrade)
+{
+    const std::string url = ChooseWelcomePage(WelcomeSources(), editionUpgrade);
+    if (url.empty())
+        return;
+    std::function<void(const std::string&)> opener;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        opener = urlOpener;
+    }
+    if (opener)
+        opener(url);
+    else
+        OpenUrl(rt::Variant(url), false, false);
+}
+
+bool NamedEventExists(const std::string& name)
+{
+    rt::TKernelHandle event(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()));
+    return event.Valid();
+}
+
+bool ComServerFileExists(const std::string& classID, int kinds)
+{
+    static const char* const servers[] = {"InprocServer32", "LocalServer32"};
+    for (int bit = 0; bit < 2; ++bit) {
+        if (!(kinds & (1 << bit)))
+            continue;
+        try {
+            TQPXRegistry registry(HKEY_CLASSES_ROOT, KEY_READ);
+            std::string path;
+            if (registry.TryOpenKey("CLSID\\" + classID + "\\" + servers[bit]) &&
+                registry.TryReadString("", path, true) && !path.empty() && rt::FileExists(path))
+                return true;
+        } catch (const EQPXRegistryException&) {
+        }
+    }
+    return false;
+}
+
+} // namespace setup

@@ -1,0 +1,147 @@
+#include "setup/searchprotocolhandler.h"
+
+#include "tests/setup/setupfixture.h"
+
+#include <vector>
+
+using namespace setup;
+
+namespace {
+
+const char classKey[] = "SOFTWARE\\Classes\\Nexora.Search";
+const char userChoice[] =
+    "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\search\\UserChoice";
+
+} // namespace
+
+class SearchProtocolHandler : public TSetupFixture {
+protected:
+    void SetUp() override
+    {
+        TSetupFixture::SetUp();
+        settings_.Handler = "Nexora.Search";
+        settings_.Capabilities = "Software\\Vendor\\Nexora\\Capabilities";
+        settings_.ProgramPath = "C:\\Program Files\\Nexora\\Nexora.exe";
+        settings_.LongApplicationName = "Nexora Desktop Search";
+        settings_.IntegrationName = "Nexora";
+        settings_.IntegrationDescription = "Searches your desktop";
+        settings_.ReadPreviousHandler = [this] { return previous_; };
+        settings_.DeletePreviousHandler = [this] { previousDeleted_ = true; };
+        Apply();
+    }
+    void TearDown() override
+    {
+        SetSearchProtocolSettingsOverride(std::nullopt);
+        SetSearchProtocolWriteHook({});
+        TSetupFixture::TearDown();
+    }
+    void Apply() { SetSearchProtocolSettingsOverride(settings_); }
+    // Nothing of the registration is left.
+    void ExpectNothingLeft()
+    {
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, classKey));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, settings_.Capabilities));
+        EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\RegisteredApplications",
+                          settings_.LongApplicationName),
+                  "<missing>");
+    }
+
+    TSearchProtocolSettings settings_;
+    std::string previous_;
+    bool previousDeleted_ = false;
+};
+
+TEST_F(SearchProtocolHandler, RegisterWritesTheProtocolAndCapabilitiesAndUnregisterRemovesThem)
+{
+    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\RegisteredApplications", "Other", "Software\\Other");
+    TWindowsSearchProtocolHandler::Register();
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, classKey, "URL Protocol"), "");
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, classKey, ""), "Windows Search Protocol");
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, classKey, "FriendlyTypeName"), "Windows Search Protocol");
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, std::string(classKey) + "\\DefaultIcon", ""),
+              "C:\\Program Files\\Nexora\\Nexora.exe,0");
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, std::string(classKey) + "\\shell\\open\\command", ""),
+              "\"C:\\Program Files\\Nexora\\Nexora.exe\" /searchcommand %1");
+    EXPECT_EQ(
+        GetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\RegisteredApplications", "Nexora Desktop Search"),
+        settings_.Capabilities);
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, settings_.Capabilities, "ApplicationName"), "Nexora");
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, settings_.Capabilities, "ApplicationDescription"),
+              "Searches your desktop");
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, settings_.Capabilities + "\\UrlAssociations", "search"),
+              "Nexora.Search");
+    EXPECT_TRUE(IsProtocolClassRegistered("nexora.search"));
+    EXPECT_FALSE(IsProtocolClassRegistered(""));
+
+    TWindowsSearchProtocolHandler::Unregister();
+    ExpectNothingLeft();
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\RegisteredApplications", "Other"),
+              "Software\\Other");
+    EXPECT_TRUE(previousDeleted_);
+}
+
+TEST_F(SearchProtocolHandler, CapabilitiesEndingInABackslashGetNoSecondOne)
+{
+    settings_.Capabilities = "Software\\Vendor\\Nexora\\Capabilities\\";
+    Apply();
+    TWindowsSearchProtocolHandler::Register();
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Nexora\\Capabilities\\UrlAssociations",
+                      "search"),
+              "Nexora.Search");
+}
+
+TEST_F(SearchProtocolHandler, UnregisterGivesTheUsersChoiceBack)
+{
+    struct {
+        const char* current;
+        const char* previous;
+        bool previousRegistered;
+        const char* expected;
+    } cases[] = {
+        {"nexora.SEARCH", "Other.Search", true, "Other.Search"},
+        {"Nexora.Search", "Removed.Search", false, "Explorer.AssocProtocol.search-ms"},
+        {"Nexora.Search", "", false, "Explorer.AssocProtocol.search-ms"},
+        {"Third.Search", "Other.Search", true, "Third.Search"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes");
+        if (c.previousRegistered)
+            SetText(HKEY_LOCAL_MACHINE, std::string("SOFTWARE\\Classes\\") + c.previous, "", "x");
+        SetText(HKEY_CURRENT_USER, userChoice, "progid", c.current);
+        previous_ = c.previous;
+        previousDeleted_ = false;
+        TWindowsSearchProtocolHandler::Register();
+        TWindowsSearchProtocolHandler::Unregister();
+        EXPECT_EQ(GetText(HKEY_CURRENT_USER, userChoice, "progid"), c.expected);
+        EXPECT_TRUE(previousDeleted_);
+        ExpectNothingLeft();
+    }
+}
+
+TEST_F(SearchProtocolHandler, AFailedWriteUndoesEverythingAndRaises)
+{
+    std::vector<std::string> written;
+    SetSearchProtocolWriteHook([&](const std::string& key) {
+        written.push_back(key);
+        if (key.find("UrlAssociations") != std::string::npos)
+            throw EQPXRegistryWindowsError(ERROR_ACCESS_DENIED);
+    });
+    EXPECT_THROW(TWindowsSearchProtocolHandler::Register(), EWindowsSearchProtocolHandlerException);
+    EXPECT_EQ(written.size(), 6u) << "every key before the failing one was written";
+    ExpectNothingLeft();
+}
+
+TEST_F(SearchProtocolHandler, WithoutAHandlerOnlyTheUserChoiceIsRestored)
+{
+    SetText(HKEY_LOCAL_MACHINE, settings_.Capabilities, "ApplicationName", "kept");
+    SetText(HKEY_CURRENT_USER, userChoice, "progid", "Other.Search");
+    settings_.Handler.clear();
+    Apply();
+    TWindowsSearchProtocolHandler::Register();
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\RegisteredApplications"));
+    TWindowsSearchProtocolHandler::Unregister();
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, settings_.Capabilities, "ApplicationName"), "kept");
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, userChoice, "progid"), "Other.Search");
+    EXPECT_TRUE(previousDeleted_);
+}
