@@ -1,13 +1,12 @@
-// Window capture through the window's own device context, PNG output through libpng.
+// Window capture through the window's own device context; the PNG goes through the shared
+// screenshot helper.
 #include "tests/forms/capture.h"
 
 #include "runtime/handles.h"
+#include "tests/screenshot.h"
 
-#include <png.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
+#include <algorithm>
+#include <cstring>
 
 TWindowCapture::TWindowCapture(HWND window, const std::string& name)
 {
@@ -39,13 +38,8 @@ TWindowCapture::TWindowCapture(HWND window, const std::string& name)
     for (uint32_t& p : pixels_)
         p &= 0x00FFFFFF;
     SelectObject(memory.Get(), old);
-    if (!name.empty()) {
-        const char* build = std::getenv("NEXORA_BUILD_DIR");
-        const std::string folder = std::string(build != nullptr ? build : ".") + "\\screenshots";
-        CreateDirectoryA(folder.c_str(), nullptr);
-        fileName_ = folder + "\\" + name + ".png";
-        SavePng(fileName_);
-    }
+    if (!name.empty())
+        Save(name);
 }
 
 forms::TColor TWindowCapture::At(int x, int y) const
@@ -82,34 +76,11 @@ int TWindowCapture::Count(forms::TColor color) const
     return count;
 }
 
-void TWindowCapture::SavePng(const std::string& path) const
+void TWindowCapture::Save(const std::string& name)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        throw std::runtime_error("cannot write " + path);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        throw std::runtime_error("cannot encode " + path);
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(width_) * 3);
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) {
-            const uint32_t p = pixels_[static_cast<size_t>(y) * width_ + x];
-            row[x * 3 + 0] = static_cast<png_byte>((p >> 16) & 0xFF);
-            row[x * 3 + 1] = static_cast<png_byte>((p >> 8) & 0xFF);
-            row[x * 3 + 2] = static_cast<png_byte>(p & 0xFF);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
+    forms::TBitmap bitmap(width_, height_, forms::pf32bit);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(bitmap.ScanLine(y), &pixels_[static_cast<size_t>(y) * width_],
+                    static_cast<size_t>(width_) * sizeof(uint32_t));
+    fileName_ = SaveScreenshot(bitmap, name);
 }

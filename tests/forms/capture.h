@@ -28,7 +28,7 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
-    void SavePng(const std::string& path) const;
+    void Save(const std::string& name);
 
     int width_ = 0;
     int height_ = 0;
