@@ -11,6 +11,7 @@
 #pragma once
 
 #include "config/configsection.h"
+#include "runtime/handles.h"
 
 #include <windows.h>
 
@@ -360,14 +361,10 @@ private:
     class TToolbarRoot {
     public:
         TToolbarRoot();
-        ~TToolbarRoot();
-        TToolbarRoot(const TToolbarRoot&) = delete;
-        TToolbarRoot& operator=(const TToolbarRoot&) = delete;
-        HKEY Key() const { return key_; }
+        HKEY Key() const { return owned_ ? owned_.Get() : HKEY_CURRENT_USER; }
 
     private:
-        HKEY key_ = HKEY_CURRENT_USER;
-        bool owned_ = false;
+        rt::TRegKey owned_; // the browser's writable key, when it gave one
     };
 
     void Build(const TApplicationCoreConfig* branding);

@@ -138,16 +138,8 @@ TAppConfig::TToolbarRoot::TToolbarRoot()
         return;
     HKEY key = nullptr;
     const auto getKey = reinterpret_cast<TIEGetWriteableHKCU>(ieGetWriteableHKCU);
-    if (SUCCEEDED(getKey(&key)) && key != nullptr) {
-        key_ = key;
-        owned_ = true;
-    }
-}
-
-TAppConfig::TToolbarRoot::~TToolbarRoot()
-{
-    if (owned_)
-        RegCloseKey(key_);
+    if (SUCCEEDED(getKey(&key)) && key != nullptr)
+        owned_.Reset(key);
 }
 
 TAppConfig::TAppConfig(const TApplicationCoreConfig* branding)

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kStartLength = sizeof(kTranslationBlockStart) - 1;
@@ -15,6 +17,34 @@ size_t FindIgnoringCase(const std::string& text, std::string_view what, size_t s
 {
     const std::string upperText = rt::UpperCase(text);
     return upperText.find(rt::UpperCase(what), start);
+}
+
+// Every occurrence of name replaced by value, left to right. The size of the result is known
+// before it is built, so a line that would grow the text past the limit costs nothing.
+std::string ReplaceBounded(const std::string& text, const std::string& name,
+                           const std::string& value)
+{
+    size_t count = 0;
+    for (size_t at = text.find(name); at != std::string::npos;
+         at = text.find(name, at + name.size()))
+        ++count;
+    if (count == 0)
+        return text;
+    const size_t size = text.size() - count * name.size();
+    if (value.size() > 0 &&
+        count > (kMaxTranslatedSize - std::min(size, kMaxTranslatedSize)) / value.size())
+        throw EBrandingTranslationError("The translated text would exceed " +
+                                        std::to_string(kMaxTranslatedSize) + " bytes");
+    std::string result;
+    result.reserve(size + count * value.size());
+    size_t from = 0;
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, from)) {
+        result.append(text, from, at - from);
+        result += value;
+        from = at + name.size();
+    }
+    result.append(text, from, std::string::npos);
+    return result;
 }
 
 } // namespace
@@ -47,8 +77,7 @@ std::string ApplyTranslationBlock(const std::string& content)
         const size_t equals = line.find('=');
         if (equals == std::string::npos || equals == 0)
             continue;
-        result = rt::StringReplace(result, line.substr(0, equals), line.substr(equals + 1),
-                                   rt::rfReplaceAll);
+        result = ReplaceBounded(result, line.substr(0, equals), line.substr(equals + 1));
     }
     return result;
 }

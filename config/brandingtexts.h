@@ -4,7 +4,9 @@
 // Translation block: a file that starts with "[TRANSLATION]" CR LF (any letter case) carries
 // name=value lines up to the line "[/TRANSLATION]"; lines starting with "//" are comments. The
 // content after that line is the file, with every occurrence of each name replaced by its value
-// (case-sensitive; line by line, each applied to the result of the previous ones).
+// (case-sensitive; line by line, each applied to the result of the previous ones). A line whose
+// result would pass kMaxTranslatedSize bytes raises EBrandingTranslationError: a few lines like
+// "a=aa" would otherwise double the text with each line.
 //
 // Text table: UTF-16 lines (little-endian unless a byte-order mark says otherwise) of the form
 // name="value". In values "\\" stands for a backslash, "\n" for LF and "\r" for CR; any other
@@ -12,10 +14,20 @@
 #pragma once
 
 #include "foundation/stringmaps.h"
+#include "runtime/exceptions.h"
 #include "runtime/stream.h"
 
 #include <functional>
 #include <string>
+
+class EBrandingTranslationError : public rt::Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const override { return "EBrandingTranslationError"; }
+};
+
+// The most a translated branding file may hold; the package's files are a few kilobytes.
+inline constexpr size_t kMaxTranslatedSize = 16 * 1024 * 1024;
 
 // The opening line of a translation block, compared ignoring case.
 inline constexpr char kTranslationBlockStart[] = "[TRANSLATION]\r\n";

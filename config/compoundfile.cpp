@@ -1,6 +1,7 @@
 #include "config/compoundfile.h"
 
 #include "runtime/files.h"
+#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 
 #include <atomic>
@@ -61,22 +62,23 @@ void LoadLibraryLocked(TLibraryState& state)
     std::string path = folder + debugLibraryName;
     if (!rt::FileExists(path))
         path = folder + libraryName;
-    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module == nullptr) {
+    rt::TLibraryHandle module(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!module) {
         DWORD code = GetLastError();
         throw ELoadIndexingComponentsDLLError(
             rt::Format("Cannot load index DLL \"%s\": %s", {path, rt::SysErrorMessage(code)}));
     }
     auto proc = reinterpret_cast<TOpenCompoundFile>(
-        reinterpret_cast<void*>(GetProcAddress(module, exportName)));
+        reinterpret_cast<void*>(GetProcAddress(module.Get(), exportName)));
     if (proc == nullptr) {
         DWORD code = GetLastError();
-        FreeLibrary(module);
         throw ELoadIndexingComponentsDLLError(
             rt::Format("Cannot load indexing components DLL proc \"%s\": %s",
                        {exportName, rt::SysErrorMessage(code)}));
     }
-    state.module = module;
+    // Held until the last reference goes (ReleaseCompoundFileLibrary), not until the process
+    // ends: storages the library made may outlive every static object.
+    state.module = module.Release();
     state.openCompoundFile = proc;
 }
 

@@ -7,6 +7,8 @@
 //   cannot be read as the asked type; the caller then uses its default.
 // - A write returns true when the value was stored; a storage that cannot write returns false.
 //   Failures of the underlying store are reported through the result, not raised.
+// - Only the project's own exceptions (rt::Exception and below) become false: running out of
+//   memory (std::bad_alloc) and programming errors propagate.
 // - DeleteValue of a missing name is not an error.
 // - ReadBinary writes the bytes into the stream from its current position; callers pass an empty
 //   memory stream and read it from position 0.
@@ -25,11 +27,11 @@ public:
     TBaseConfigStorage(const TBaseConfigStorage&) = delete;
     TBaseConfigStorage& operator=(const TBaseConfigStorage&) = delete;
 
-    virtual bool ReadBool(const std::string& name, bool& value) = 0;
-    virtual bool ReadFloat(const std::string& name, double& value) = 0;
-    virtual bool ReadInteger(const std::string& name, int32_t& value) = 0;
-    virtual bool ReadBinary(const std::string& name, rt::TStream& stream) = 0;
-    virtual bool ReadString(const std::string& name, std::string& value) = 0;
+    [[nodiscard]] virtual bool ReadBool(const std::string& name, bool& value) = 0;
+    [[nodiscard]] virtual bool ReadFloat(const std::string& name, double& value) = 0;
+    [[nodiscard]] virtual bool ReadInteger(const std::string& name, int32_t& value) = 0;
+    [[nodiscard]] virtual bool ReadBinary(const std::string& name, rt::TStream& stream) = 0;
+    [[nodiscard]] virtual bool ReadString(const std::string& name, std::string& value) = 0;
     virtual bool WriteBool(const std::string& name, bool value) = 0;
     virtual bool WriteFloat(const std::string& name, double value) = 0;
     virtual bool WriteInteger(const std::string& name, int32_t value) = 0;
@@ -42,7 +44,7 @@ public:
 // Every concrete storage derives from this one.
 class TBaseConfigStorageEx : public TBaseConfigStorage {
 public:
-    virtual bool ReadWideString(const std::string& name, std::wstring& value) = 0;
+    [[nodiscard]] virtual bool ReadWideString(const std::string& name, std::wstring& value) = 0;
     virtual bool WriteWideString(const std::string& name, const std::wstring& value) = 0;
 };
 

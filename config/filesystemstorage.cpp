@@ -1,5 +1,4 @@
 #include "config/filesystemstorage.h"
-#include "runtime/handles.h"
 
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -103,9 +102,9 @@ HRESULT ExceptionResult()
     }
 }
 
-using TFindHandle = rt::TFindHandleOwner;
+using TFindHandle = rt::TFindHandle;
 
-using TFileHandle = rt::THandleOwner;
+using TFileHandle = rt::TKernelHandle;
 
 bool IsDotEntry(const char* name)
 {
@@ -163,15 +162,10 @@ HRESULT AllocateName(const std::string& name, LPOLESTR& result)
 }
 
 // Wraps an open file handle as an IStream that owns it.
-rt::ComPtr<IStream> StreamOnHandle(HANDLE handle)
+rt::ComPtr<IStream> StreamOnHandle(rt::TKernelHandle handle)
 {
-    std::unique_ptr<TOwnedHandleStream> owned;
-    try {
-        owned = std::make_unique<TOwnedHandleStream>(handle);
-    } catch (...) {
-        CloseHandle(handle);
-        throw;
-    }
+    auto owned = std::make_unique<TOwnedHandleStream>(handle.Get());
+    static_cast<void>(handle.Release()); // the stream closes it now
     auto* adapter = new TFileStreamAdapter(owned.get(), rt::soOwned);
     owned.release();
     return rt::ComPtr<IStream>(adapter);
@@ -186,11 +180,7 @@ struct TElement {
 
 // --- streams ----------------------------------------------------------------------------------
 
-TOwnedHandleStream::~TOwnedHandleStream()
-{
-    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr)
-        CloseHandle(handle_);
-}
+TOwnedHandleStream::~TOwnedHandleStream() = default;
 
 HRESULT TFileStreamAdapter::Stat(STATSTG* stat, DWORD flags)
 {
@@ -267,12 +257,12 @@ HRESULT TFilesystemStorage::CreateStream(const OLECHAR* name, DWORD mode, DWORD 
         default:
             share = FILE_SHARE_READ | FILE_SHARE_WRITE;
         }
-        HANDLE handle = CreateFileA(path.c_str(), access, share, nullptr,
-                                    (mode & STGM_CREATE) ? CREATE_ALWAYS : CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
+        rt::TKernelHandle handle(CreateFileA(path.c_str(), access, share, nullptr,
+                                             (mode & STGM_CREATE) ? CREATE_ALWAYS : CREATE_NEW,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle)
             return STG_E_CANTSAVE;
-        *stream = StreamOnHandle(handle).Detach();
+        *stream = StreamOnHandle(std::move(handle)).Detach();
         return S_OK;
     } catch (...) {
         return ExceptionResult();
@@ -686,8 +676,8 @@ void TFilesystemStorageEnumerator::Start()
 {
     Close();
     active_ = true;
-    findHandle_ = FindFirstFileA((folder_ + "*.*").c_str(), &findData_);
-    if (findHandle_ == INVALID_HANDLE_VALUE) {
+    findHandle_.Reset(FindFirstFileA((folder_ + "*.*").c_str(), &findData_));
+    if (!findHandle_) {
         lastResult_ = GetLastError();
         // A folder without a single entry (a drive root) ends the list at once.
         if (lastResult_ == ERROR_FILE_NOT_FOUND)
@@ -700,24 +690,21 @@ void TFilesystemStorageEnumerator::Start()
 
 void TFilesystemStorageEnumerator::Close()
 {
-    if (findHandle_ != INVALID_HANDLE_VALUE) {
-        FindClose(findHandle_);
-        findHandle_ = INVALID_HANDLE_VALUE;
-    }
+    findHandle_.Reset();
 }
 
 void TFilesystemStorageEnumerator::Advance()
 {
     if (AtEnd())
         return;
-    lastResult_ = FindNextFileA(findHandle_, &findData_) ? 0 : GetLastError();
+    lastResult_ = FindNextFileA(findHandle_.Get(), &findData_) ? 0 : GetLastError();
     SkipDots();
 }
 
 void TFilesystemStorageEnumerator::SkipDots()
 {
     while (!AtEnd() && IsDotEntry(findData_.cFileName))
-        lastResult_ = FindNextFileA(findHandle_, &findData_) ? 0 : GetLastError();
+        lastResult_ = FindNextFileA(findHandle_.Get(), &findData_) ? 0 : GetLastError();
     if (AtEnd())
         Close();
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/exceptions.h"
 #include "runtime/com.h"
+#include "runtime/handles.h"
 #include "runtime/streams.h"
 
 #include <objidl.h>
@@ -35,8 +36,11 @@ public:
 // A handle stream that closes its handle when destroyed.
 class TOwnedHandleStream : public rt::THandleStream {
 public:
-    using THandleStream::THandleStream;
+    explicit TOwnedHandleStream(HANDLE handle) : THandleStream(handle), owned_(handle) {}
     ~TOwnedHandleStream() override;
+
+private:
+    rt::TKernelHandle owned_;
 };
 
 // IStorage over a folder. Every change is direct (Commit and Revert have nothing to do) and the
@@ -117,7 +121,7 @@ private:
     bool AtEnd() const { return lastResult_ != 0; }
 
     std::string folder_; // with trailing backslash
-    HANDLE findHandle_ = INVALID_HANDLE_VALUE;
+    rt::TFindHandle findHandle_;
     WIN32_FIND_DATAA findData_{};
     bool active_ = false;
     DWORD lastResult_ = 0;

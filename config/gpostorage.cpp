@@ -84,35 +84,50 @@ void TQPXCachedGPOConfigStorage::Load()
 
 void TQPXCachedGPOConfigStorage::CopyHive(HKEY rootKey)
 {
-    // A missing policy key is the normal case; any Windows error ends this hive only.
+    // A missing policy key is the normal case; a key that cannot be opened or listed ends this
+    // hive only.
+    TQPXRegistry registry(rootKey, KEY_QUERY_VALUE);
+    rt::TStringList names;
     try {
-        TQPXRegistry registry(rootKey, KEY_QUERY_VALUE);
         if (!registry.TryOpenKey(policyKeyPath_))
             return;
-        rt::TStringList names;
         registry.GetValueNames(names);
-        for (int i = 0; i < names.Count(); ++i) {
-            const std::string name = names.Strings(i);
-            switch (registry.GetDataType(name)) {
-            case rtBinary: {
-                rt::TMemoryStream bytes;
-                registry.ReadBinaryData(name, bytes);
-                cache_.WriteBinary(name, &bytes);
-                break;
-            }
-            case rtInteger:
-                cache_.WriteInteger(name, registry.ReadInteger(name));
-                break;
-            case rtString:
-            case rtExpandString:
-                cache_.WriteString(name, registry.ReadString(name, true));
-                cache_.WriteWideString(name + kWideSuffix, registry.ReadWideString(name, true));
-                break;
-            default:
-                break;
-            }
+    } catch (const EQPXRegistryException&) {
+        return;
+    }
+    for (int i = 0; i < names.Count(); ++i)
+        CopyValue(registry, names.Strings(i));
+}
+
+// A value that cannot be read (malformed data written by another program, or one deleted since
+// the names were listed) is left out; the other policies still apply.
+void TQPXCachedGPOConfigStorage::CopyValue(TQPXRegistry& registry, const std::string& name)
+{
+    try {
+        switch (registry.GetDataType(name)) {
+        case rtBinary: {
+            rt::TMemoryStream bytes;
+            registry.ReadBinaryData(name, bytes);
+            cache_.WriteBinary(name, &bytes);
+            break;
         }
-    } catch (const EQPXRegistryWindowsError&) {
+        case rtInteger:
+            cache_.WriteInteger(name, registry.ReadInteger(name));
+            break;
+        case rtString:
+        case rtExpandString: {
+            // Both texts are read before either is cached, so a value is cached whole or not at
+            // all.
+            const std::string text = registry.ReadString(name, true);
+            const std::wstring wide = registry.ReadWideString(name, true);
+            cache_.WriteString(name, text);
+            cache_.WriteWideString(name + kWideSuffix, wide);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (const EQPXRegistryException&) {
     }
 }
 

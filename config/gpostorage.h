@@ -5,8 +5,8 @@
 //
 // In the cache a DWORD is an integer (a Boolean read takes it as non-zero), a binary a binary, and
 // a string or expandable string (environment variables of the latter expanded) is kept twice: as
-// 8-bit text under its name and as wide text under its name followed by "_WIDE_". Other types are
-// skipped. Policy changes made later are not seen by the object.
+// 8-bit text under its name and as wide text under its name followed by "_WIDE_". Other types, and
+// values that cannot be read, are skipped. Policy changes made later are not seen by the object.
 //
 // While copying, the system's user and machine critical policy sections are held (when userenv
 // offers them) so that policy is not applied halfway through. Every operation is serialised by
@@ -21,6 +21,8 @@
 
 #include <memory>
 #include <string>
+
+class TQPXRegistry;
 
 class TQPXCachedGPOConfigStorage : public TBaseConfigStorageGPO {
 public:
@@ -63,6 +65,7 @@ private:
     void LoadIfNeeded();
     void Load();
     void CopyHive(HKEY rootKey);
+    void CopyValue(TQPXRegistry& registry, const std::string& name);
 
     rt::TCriticalSection lock_;
     TMemoryConfigStorageEx cache_;

@@ -26,7 +26,7 @@ bool TCustomIniFileConfigStorage::ReadRaw(const std::string& name, std::string& 
             return false;
         text = iniFile_->ReadString(sectionName_, name, {});
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -37,7 +37,7 @@ bool TCustomIniFileConfigStorage::WriteRaw(const std::string& name, const std::s
         iniFile_->WriteString(sectionName_, name, text);
         Flush();
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -51,7 +51,7 @@ bool TCustomIniFileConfigStorage::ReadBool(const std::string& name, bool& value)
             return false;
         value = iniFile_->ReadBool(sectionName_, name, false);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -63,7 +63,7 @@ bool TCustomIniFileConfigStorage::ReadInteger(const std::string& name, int32_t& 
             return false;
         value = iniFile_->ReadInteger(sectionName_, name, 0);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -90,7 +90,7 @@ bool TCustomIniFileConfigStorage::ReadWideString(const std::string& name, std::w
     try {
         value = Utf8TextToWide(text);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -102,7 +102,7 @@ bool TCustomIniFileConfigStorage::ReadBinary(const std::string& name, rt::TStrea
         return false;
     try {
         Base64ToStream(text, stream);
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
     }
     return true;
 }
@@ -128,7 +128,7 @@ bool TCustomIniFileConfigStorage::WriteFloat(const std::string& name, double val
     std::string text;
     try {
         text = rt::FormatFloat(kFloatPattern, value);
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
     return WriteRaw(name, text);
@@ -145,7 +145,7 @@ bool TCustomIniFileConfigStorage::WriteWideString(const std::string& name,
     std::string text;
     try {
         text = WideToUtf8Text(value);
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
     return WriteRaw(name, "\"" + text + "\"");
@@ -156,7 +156,7 @@ bool TCustomIniFileConfigStorage::WriteBinary(const std::string& name, rt::TStre
     std::string text;
     try {
         text = StreamToBase64(stream);
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
     return WriteRaw(name, text);
@@ -168,7 +168,7 @@ void TCustomIniFileConfigStorage::DeleteValue(const std::string& name)
     try {
         iniFile_->DeleteKey(sectionName_, name);
         Flush();
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
     }
 }
 

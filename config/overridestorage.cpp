@@ -61,7 +61,7 @@ bool TRessourceOverridenRegistryConfigStorage::Overrides(const std::string& name
         return false;
     try {
         return override_->IniFile().ValueExists(override_->SectionName(), name);
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }

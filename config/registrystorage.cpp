@@ -56,7 +56,7 @@ std::wstring MakeBinaryFolder(const std::string& brandingKeyPart, const std::str
     return folder;
 }
 
-using TFileHandle = rt::THandleOwner;
+using TFileHandle = rt::TKernelHandle;
 
 } // namespace
 
@@ -97,7 +97,7 @@ bool TRegistryConfigStorage::OpenKey(REGSAM access, bool create, TOpenState stat
         registry_->OpenKey(keyPath_, create);
         state_ = state;
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         CloseKey();
         return false;
     }
@@ -161,7 +161,7 @@ bool TRegistryConfigStorage::WriteFile(const std::string& name, rt::TStream& str
             rt::THandleStream target(file.Get());
             target.CopyFrom(stream, 0);
             written = true;
-        } catch (const std::exception&) {
+        } catch (const rt::Exception&) {
         }
     }
     // A cut-off file would be preferred over the registry copy by every later read.
@@ -184,7 +184,7 @@ bool TRegistryConfigStorage::ReadBool(const std::string& name, bool& value)
         return false;
     try {
         return registry_->TryReadBool(name, value);
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -195,7 +195,7 @@ bool TRegistryConfigStorage::ReadFloat(const std::string& name, double& value)
         return false;
     try {
         return registry_->TryReadFloat(name, value);
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -206,7 +206,7 @@ bool TRegistryConfigStorage::ReadInteger(const std::string& name, int32_t& value
         return false;
     try {
         return registry_->TryReadInteger(name, value);
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -229,7 +229,7 @@ bool TRegistryConfigStorage::ReadBinary(const std::string& name, rt::TStream& st
         }
         stream.SetPosition(0);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -245,7 +245,7 @@ bool TRegistryConfigStorage::ReadString(const std::string& name, std::string& va
             return false;
         value = std::move(text);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -258,7 +258,7 @@ bool TRegistryConfigStorage::ReadWideString(const std::string& name, std::wstrin
     try {
         value = Utf8TextToWide(text);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -272,7 +272,7 @@ bool TRegistryConfigStorage::WriteBool(const std::string& name, bool value)
     try {
         registry_->WriteBool(name, value);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -284,7 +284,7 @@ bool TRegistryConfigStorage::WriteFloat(const std::string& name, double value)
     try {
         registry_->WriteFloat(name, value);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -296,7 +296,7 @@ bool TRegistryConfigStorage::WriteInteger(const std::string& name, int32_t value
     try {
         registry_->WriteInteger(name, value);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -317,7 +317,7 @@ bool TRegistryConfigStorage::WriteBinary(const std::string& name, rt::TStream* s
                 return false;
             try {
                 registry_->DeleteValue(name);
-            } catch (const std::exception&) {
+            } catch (const rt::Exception&) {
             }
             return true;
         }
@@ -328,7 +328,7 @@ bool TRegistryConfigStorage::WriteBinary(const std::string& name, rt::TStream* s
         if (UsesFiles() && FileExists(name))
             DeleteFile(name);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -340,7 +340,7 @@ bool TRegistryConfigStorage::WriteString(const std::string& name, const std::str
     try {
         registry_->WriteString(name, value);
         return true;
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
 }
@@ -350,7 +350,7 @@ bool TRegistryConfigStorage::WriteWideString(const std::string& name, const std:
     std::string text;
     try {
         text = WideToUtf8Text(value);
-    } catch (const std::exception&) {
+    } catch (const rt::Exception&) {
         return false;
     }
     return WriteString(name, text);
@@ -362,7 +362,7 @@ void TRegistryConfigStorage::DeleteValue(const std::string& name)
     if (OpenForWriting(false)) {
         try {
             registry_->DeleteValue(name);
-        } catch (const std::exception&) {
+        } catch (const rt::Exception&) {
         }
     }
     // The file goes even when the key is gone, so that no later read finds it.

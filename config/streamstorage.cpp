@@ -74,15 +74,21 @@ void TStreamConfigStorage::ParseStream()
     std::string carry;
     std::vector<char> block(kBlockSize);
     stream_.SetPosition(0);
+    // Where the search for the next CR LF goes on: a long line spans many blocks, and searching
+    // it from its start again for each would take time quadratic in its length.
+    size_t searchFrom = 0;
     for (;;) {
         const int32_t count = stream_.Read(block.data(), kBlockSize);
         if (count <= 0)
             break;
         carry.append(block.data(), static_cast<size_t>(count));
         size_t start = 0;
-        for (size_t end; (end = carry.find(kLineEnd, start)) != std::string::npos; start = end + 2)
+        for (size_t end; (end = carry.find(kLineEnd, searchFrom)) != std::string::npos;
+             start = searchFrom = end + 2)
             addLine(carry.substr(start, end - start));
         carry.erase(0, start);
+        // A CR at the end may begin a CR LF that the next block completes.
+        searchFrom = carry.empty() ? 0 : carry.size() - 1;
     }
     if (!carry.empty()) {
         // Only a line ended by CR LF can be the header.

@@ -51,7 +51,7 @@ std::string GetShortHint(const std::string& hint)
     return bar == std::string::npos ? hint : hint.substr(0, bar);
 }
 
-}  // namespace
+} // namespace
 
 TApplication& Application()
 {
@@ -68,7 +68,9 @@ void DoneApplication()
     application.DestroyComponents();
 }
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+TApplication::TApplication(TComponent* owner) : TComponent(owner)
+{
+}
 
 TApplication::~TApplication()
 {
@@ -152,9 +154,8 @@ void TApplication::SetTitle(const std::string& title)
 
 void TApplication::LoadIcon(const std::string& resourceName)
 {
-    const HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr),
-                                                     resourceName.c_str(), IMAGE_ICON, 0, 0,
-                                                     LR_DEFAULTSIZE));
+    const HICON icon = static_cast<HICON>(LoadImageA(
+        GetModuleHandleA(nullptr), resourceName.c_str(), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
     if (icon == nullptr)
         throw rt::EResNotFound("Resource " + resourceName + " not found");
     icon_.Reset(icon);
@@ -290,7 +291,7 @@ void TApplication::HandleException(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const rt::EAbort&) {
-        return;  // silent by design
+        return; // silent by design
     } catch (...) {
     }
     if (OnException)
@@ -372,7 +373,8 @@ void TApplication::HintMouseMessage(TControl* control, TMessage& message)
     try {
         screenPos = control->ClientToScreen(screenPos);
     } catch (const rt::EInvalidOperation&) {
-        if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed && windowed->HandleAllocated())
+        if (auto* windowed = dynamic_cast<TWinControl*>(control);
+            windowed && windowed->HandleAllocated())
             ::ClientToScreen(windowed->Handle(), &screenPos);
     }
     if (hintControl == hintControl_ && PtInRect(&hintCursorRect_, screenPos))
@@ -539,8 +541,7 @@ TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint)
     RECT rect{0, 0, maxWidth, 0};
     const HDC dc = GetDC(nullptr);
     const HGDIOBJ old = SelectObject(dc, Font().Handle());
-    DrawTextA(dc, hint.c_str(), -1, &rect,
-              DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextA(dc, hint.c_str(), -1, &rect, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     rect.right += 6;
@@ -587,4 +588,4 @@ void THintWindow::Dispatch(TMessage& message)
     TCustomControl::Dispatch(message);
 }
 
-}  // namespace forms
+} // namespace forms

@@ -166,7 +166,7 @@ private:
     TControl* hintControl_ = nullptr;
     THintWindow* hintWindow_ = nullptr;
     TTimer* hintTimer_ = nullptr;
-    int hintTimerMode_ = 0;  // 0: show when it fires, 1: hide
+    int hintTimerMode_ = 0; // 0: show when it fires, 1: hide
     bool hintActive_ = false;
     TRect hintCursorRect_{};
 };
@@ -193,4 +193,4 @@ protected:
     void Dispatch(TMessage& message) override;
 };
 
-}  // namespace forms
+} // namespace forms

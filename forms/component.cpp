@@ -27,14 +27,13 @@ bool IsIdentifier(const std::string& name)
 
 bool SameName(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-}  // namespace
+} // namespace
 
 TComponent::TComponent(TComponent* owner)
 {
@@ -215,10 +214,18 @@ void TComponent::EndLoad()
         component->EndLoad();
 }
 
-void TComponent::Loaded() { state_ &= ~csLoading; }
+void TComponent::Loaded()
+{
+    state_ &= ~csLoading;
+}
 
-void TComponent::Dispatch(TMessage& message) { DefaultHandler(message); }
+void TComponent::Dispatch(TMessage& message)
+{
+    DefaultHandler(message);
+}
 
-void TComponent::DefaultHandler(TMessage&) {}
+void TComponent::DefaultHandler(TMessage&)
+{
+}
 
-}  // namespace forms
+} // namespace forms

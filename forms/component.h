@@ -109,4 +109,4 @@ private:
     TComponentState state_ = 0;
 };
 
-}  // namespace forms
+} // namespace forms

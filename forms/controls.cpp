@@ -12,43 +12,50 @@ namespace forms {
 
 namespace {
 
-const char* const alignNames[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient",
-                                  "alCustom"};
+const char* const alignNames[] = {"alNone",  "alTop",    "alBottom", "alLeft",
+                                  "alRight", "alClient", "alCustom"};
 const char* const anchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
 
-}  // namespace
+} // namespace
 
 const rt::TEnumInfo AlignInfo{"TAlign", alignNames};
 const rt::TEnumInfo AnchorKindInfo{"TAnchorKind", anchorNames};
 
-RT_PUBLISH(TSizeConstraints, rt::TPersistent,
-           rt::IntegerProp("MaxHeight").Access<&Self::MaxHeight, &Self::SetMaxHeight>().WithDefault(0),
-           rt::IntegerProp("MaxWidth").Access<&Self::MaxWidth, &Self::SetMaxWidth>().WithDefault(0),
-           rt::IntegerProp("MinHeight").Access<&Self::MinHeight, &Self::SetMinHeight>().WithDefault(0),
-           rt::IntegerProp("MinWidth").Access<&Self::MinWidth, &Self::SetMinWidth>().WithDefault(0))
+RT_PUBLISH(
+    TSizeConstraints, rt::TPersistent,
+    rt::IntegerProp("MaxHeight").Access<&Self::MaxHeight, &Self::SetMaxHeight>().WithDefault(0),
+    rt::IntegerProp("MaxWidth").Access<&Self::MaxWidth, &Self::SetMaxWidth>().WithDefault(0),
+    rt::IntegerProp("MinHeight").Access<&Self::MinHeight, &Self::SetMinHeight>().WithDefault(0),
+    rt::IntegerProp("MinWidth").Access<&Self::MinWidth, &Self::SetMinWidth>().WithDefault(0))
 RT_PUBLISH(TControlCanvas, TCanvas)
-RT_PUBLISH(TControl, TComponent,
-           rt::IntegerProp("Left").Access<&Self::Left, &Self::SetLeft>(),
-           rt::IntegerProp("Top").Access<&Self::Top, &Self::SetTop>(),
-           rt::IntegerProp("Width").Access<&Self::Width, &Self::SetWidth>(),
-           rt::IntegerProp("Height").Access<&Self::Height, &Self::SetHeight>(),
-           rt::EnumerationProp("Align", AlignInfo).Access<&Self::Align, &Self::SetAlign>().WithDefault(alNone),
-           rt::SetOfProp("Anchors", AnchorKindInfo)
-               .Access<&Self::Anchors, &Self::SetAnchors>()
-               .WithDefault(kDefaultAnchors),
-           rt::BooleanProp("AutoSize").Access<&Self::AutoSize, &Self::SetAutoSize>().WithDefault(false),
-           rt::StringProp("Caption").Access<&Self::Caption, &Self::SetCaption>(),
-           rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().WithDefault(clWindow),
-           rt::IntegerProp("Cursor").Access<&Self::Cursor, &Self::SetCursor>().WithDefault(crDefault),
-           rt::BooleanProp("Enabled").Access<&Self::Enabled, &Self::SetEnabled>().WithDefault(true),
-           rt::StringProp("Hint").Access<&Self::Hint, &Self::SetHint>(),
-           rt::BooleanProp("ParentColor").Access<&Self::ParentColor, &Self::SetParentColor>().WithDefault(true),
-           rt::BooleanProp("ParentFont").Access<&Self::ParentFont, &Self::SetParentFont>().WithDefault(true),
-           rt::BooleanProp("ParentShowHint")
-               .Access<&Self::ParentShowHint, &Self::SetParentShowHint>()
-               .WithDefault(true),
-           rt::BooleanProp("ShowHint").Access<&Self::ShowHint, &Self::SetShowHint>(),
-           rt::BooleanProp("Visible").Access<&Self::Visible, &Self::SetVisible>().WithDefault(true))
+RT_PUBLISH(
+    TControl, TComponent, rt::IntegerProp("Left").Access<&Self::Left, &Self::SetLeft>(),
+    rt::IntegerProp("Top").Access<&Self::Top, &Self::SetTop>(),
+    rt::IntegerProp("Width").Access<&Self::Width, &Self::SetWidth>(),
+    rt::IntegerProp("Height").Access<&Self::Height, &Self::SetHeight>(),
+    rt::EnumerationProp("Align", AlignInfo)
+        .Access<&Self::Align, &Self::SetAlign>()
+        .WithDefault(alNone),
+    rt::SetOfProp("Anchors", AnchorKindInfo)
+        .Access<&Self::Anchors, &Self::SetAnchors>()
+        .WithDefault(kDefaultAnchors),
+    rt::BooleanProp("AutoSize").Access<&Self::AutoSize, &Self::SetAutoSize>().WithDefault(false),
+    rt::StringProp("Caption").Access<&Self::Caption, &Self::SetCaption>(),
+    rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().WithDefault(clWindow),
+    rt::IntegerProp("Cursor").Access<&Self::Cursor, &Self::SetCursor>().WithDefault(crDefault),
+    rt::BooleanProp("Enabled").Access<&Self::Enabled, &Self::SetEnabled>().WithDefault(true),
+    rt::StringProp("Hint").Access<&Self::Hint, &Self::SetHint>(),
+    rt::BooleanProp("ParentColor")
+        .Access<&Self::ParentColor, &Self::SetParentColor>()
+        .WithDefault(true),
+    rt::BooleanProp("ParentFont")
+        .Access<&Self::ParentFont, &Self::SetParentFont>()
+        .WithDefault(true),
+    rt::BooleanProp("ParentShowHint")
+        .Access<&Self::ParentShowHint, &Self::SetParentShowHint>()
+        .WithDefault(true),
+    rt::BooleanProp("ShowHint").Access<&Self::ShowHint, &Self::SetShowHint>(),
+    rt::BooleanProp("Visible").Access<&Self::Visible, &Self::SetVisible>().WithDefault(true))
 RT_PUBLISH(TGraphicControl, TControl)
 
 // --- helpers -------------------------------------------------------------------------------
@@ -142,7 +149,10 @@ void TSizeConstraints::SetMinWidth(int value)
 
 // --- TControlCanvas ------------------------------------------------------------------------
 
-TControlCanvas::~TControlCanvas() { FreeHandle(); }
+TControlCanvas::~TControlCanvas()
+{
+    FreeHandle();
+}
 
 void TControlCanvas::SetControl(TControl* control)
 {
@@ -340,7 +350,7 @@ void TControl::SetParent(TWinControl* parent)
 HWND TControl::ParentWindowHandle() const
 {
     return parent_ != nullptr && parent_->HandleAllocated() ? parent_->ParentWindowHandle()
-                                                             : nullptr;
+                                                            : nullptr;
 }
 
 void TControl::DoConstraints(int& width, int& height)
@@ -428,9 +438,18 @@ void TControl::SetBounds(int left, int top, int width, int height)
         Resize();
 }
 
-TRect TControl::ClientRect() const { return Rect(0, 0, width_, height_); }
-int TControl::ClientWidth() const { return ClientRect().right; }
-int TControl::ClientHeight() const { return ClientRect().bottom; }
+TRect TControl::ClientRect() const
+{
+    return Rect(0, 0, width_, height_);
+}
+int TControl::ClientWidth() const
+{
+    return ClientRect().right;
+}
+int TControl::ClientHeight() const
+{
+    return ClientRect().bottom;
+}
 
 void TControl::SetClientWidth(int value)
 {
@@ -573,12 +592,18 @@ void TControl::SetAlign(TAlign value)
     align_ = value;
     anchors_ = [&]() -> TAnchors {
         switch (value) {
-        case alTop: return Anchor(akLeft) | Anchor(akTop) | Anchor(akRight);
-        case alBottom: return Anchor(akLeft) | Anchor(akRight) | Anchor(akBottom);
-        case alLeft: return Anchor(akLeft) | Anchor(akTop) | Anchor(akBottom);
-        case alRight: return Anchor(akRight) | Anchor(akTop) | Anchor(akBottom);
-        case alClient: return Anchor(akLeft) | Anchor(akTop) | Anchor(akRight) | Anchor(akBottom);
-        default: return old == alNone ? anchors_ : kDefaultAnchors;
+        case alTop:
+            return Anchor(akLeft) | Anchor(akTop) | Anchor(akRight);
+        case alBottom:
+            return Anchor(akLeft) | Anchor(akRight) | Anchor(akBottom);
+        case alLeft:
+            return Anchor(akLeft) | Anchor(akTop) | Anchor(akBottom);
+        case alRight:
+            return Anchor(akRight) | Anchor(akTop) | Anchor(akBottom);
+        case alClient:
+            return Anchor(akLeft) | Anchor(akTop) | Anchor(akRight) | Anchor(akBottom);
+        default:
+            return old == alNone ? anchors_ : kDefaultAnchors;
         }
     }();
     RequestAlign();
@@ -620,7 +645,7 @@ void TControl::ApplyAnchors(const TRect& parentClient)
     else if (r)
         left += dx;
     else if (!l)
-        left += dx / 2;  // neither side: keep the centre
+        left += dx / 2; // neither side: keep the centre
     if (t && b)
         height += dy;
     else if (b)
@@ -645,7 +670,10 @@ void TControl::SetAutoSize(bool value)
         AdjustSize();
 }
 
-bool TControl::CanAutoSize(int&, int&) { return false; }
+bool TControl::CanAutoSize(int&, int&)
+{
+    return false;
+}
 
 void TControl::AdjustSize()
 {
@@ -676,8 +704,9 @@ void TControl::ChangeScale(int multiplier, int divider)
         return;
     const int left = MulDiv(left_, multiplier, divider);
     const int top = MulDiv(top_, multiplier, divider);
-    const int width = (controlStyle_ & csFixedWidth) ? width_
-                                                     : MulDiv(left_ + width_, multiplier, divider) - left;
+    const int width = (controlStyle_ & csFixedWidth)
+                          ? width_
+                          : MulDiv(left_ + width_, multiplier, divider) - left;
     const int height = (controlStyle_ & csFixedHeight)
                            ? height_
                            : MulDiv(top_ + height_, multiplier, divider) - top;
@@ -686,8 +715,14 @@ void TControl::ChangeScale(int multiplier, int divider)
         font_.SetHeight(MulDiv(font_.Height(), multiplier, divider));
 }
 
-void TControl::BringToFront() { SetZOrder(true); }
-void TControl::SendToBack() { SetZOrder(false); }
+void TControl::BringToFront()
+{
+    SetZOrder(true);
+}
+void TControl::SendToBack()
+{
+    SetZOrder(false);
+}
 
 void TControl::SetZOrder(bool topMost)
 {
@@ -713,7 +748,10 @@ void TControl::InvalidateControl(bool isVisible, bool isOpaque)
     InvalidateRect(parent_->handle_, &r, !(isOpaque || (parent_->controlStyle_ & csOpaque)));
 }
 
-void TControl::Invalidate() { InvalidateControl(visible_, (controlStyle_ & csOpaque) != 0); }
+void TControl::Invalidate()
+{
+    InvalidateControl(visible_, (controlStyle_ & csOpaque) != 0);
+}
 
 void TControl::Update()
 {
@@ -842,7 +880,7 @@ void TControl::WMMouseButton(TMessage& message)
         if (!(controlStyle_ & csNoStdEvents))
             MouseDown(button, keys | ssDouble, x, y);
         break;
-    default:  // button up
+    default: // button up
         DefaultHandler(message);
         if (message.Msg == WM_LBUTTONUP) {
             if (controlStyle_ & csCaptureMouse)
@@ -884,15 +922,24 @@ void TControl::WMCancelMode(TMessage& message)
     DefaultHandler(message);
 }
 
-void TControl::CMEnabledChanged(TMessage&) { Invalidate(); }
+void TControl::CMEnabledChanged(TMessage&)
+{
+    Invalidate();
+}
 
 void TControl::CMVisibleChanged(TMessage& message)
 {
     InvalidateControl(true, message.WParam != 0 && (controlStyle_ & csOpaque));
 }
 
-void TControl::CMFontChanged(TMessage&) { Invalidate(); }
-void TControl::CMColorChanged(TMessage&) { Invalidate(); }
+void TControl::CMFontChanged(TMessage&)
+{
+    Invalidate();
+}
+void TControl::CMColorChanged(TMessage&)
+{
+    Invalidate();
+}
 
 void TControl::CMParentFontChanged(TMessage&)
 {
@@ -934,11 +981,16 @@ void TControl::CMMouseLeave(TMessage& message)
         OnMouseLeave(this);
 }
 
-void TControl::CMHitTest(TMessage& message) { message.Result = HTCLIENT; }
+void TControl::CMHitTest(TMessage& message)
+{
+    message.Result = HTCLIENT;
+}
 
 // --- TGraphicControl -----------------------------------------------------------------------
 
-TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), canvas_(this) {}
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), canvas_(this)
+{
+}
 
 void TGraphicControl::Dispatch(TMessage& message)
 {
@@ -961,4 +1013,4 @@ void TGraphicControl::Dispatch(TMessage& message)
     TControl::Dispatch(message);
 }
 
-}  // namespace forms
+} // namespace forms

@@ -32,7 +32,10 @@ extern const rt::TEnumInfo AlignInfo;
 
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = uint32_t;
-constexpr TAnchors Anchor(TAnchorKind kind) { return TAnchors(1) << kind; }
+constexpr TAnchors Anchor(TAnchorKind kind)
+{
+    return TAnchors(1) << kind;
+}
 constexpr TAnchors kDefaultAnchors = (1u << akLeft) | (1u << akTop);
 extern const rt::TEnumInfo AnchorKindInfo;
 
@@ -89,10 +92,10 @@ TShiftState KeyboardStateToShiftState();
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
-using TMouseEvent =
-    std::function<void(rt::TPersistent* sender, TMouseButton button, TShiftState shift, int x,
-                       int y)>;
-using TMouseMoveEvent = std::function<void(rt::TPersistent* sender, TShiftState shift, int x, int y)>;
+using TMouseEvent = std::function<void(rt::TPersistent* sender, TMouseButton button,
+                                       TShiftState shift, int x, int y)>;
+using TMouseMoveEvent =
+    std::function<void(rt::TPersistent* sender, TShiftState shift, int x, int y)>;
 using TMouseWheelEvent = std::function<void(rt::TPersistent* sender, TShiftState shift,
                                             int wheelDelta, TPoint mousePos, bool& handled)>;
 using TMouseWheelUpDownEvent =
@@ -183,7 +186,10 @@ public:
     void SetWidth(int value) { SetBounds(left_, top_, value, height_); }
     void SetHeight(int value) { SetBounds(left_, top_, width_, value); }
     TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
-    void SetBoundsRect(const TRect& r) { SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+    void SetBoundsRect(const TRect& r)
+    {
+        SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
     // Applies constraints, moves the window, realigns the parent and raises OnResize.
     virtual void SetBounds(int left, int top, int width, int height);
     virtual TRect ClientRect() const;
@@ -475,6 +481,9 @@ protected:
     // control's window class: its messages go to the class's procedure after ours.
     static void CreateSubClass(TCreateParams& params, const char* className);
     virtual void CreateWindowHandle(const TCreateParams& params);
+    // Registers params' window class over its base procedure, once per name. EInvalidOperation
+    // when the name was registered over another base (give such controls a name of their own).
+    static void RegisterWindowClass(const TCreateParams& params);
     virtual void CreateWnd();
     virtual void DestroyWnd();
     virtual void CreateHandle();
@@ -497,7 +506,6 @@ protected:
     bool DoKeyUp(TMessage& message);
     bool DoKeyPress(TMessage& message);
     void Loaded() override;
-    void Notification(TComponent* component, TOperation operation) override;
     // Shows or hides the window to match Visible and the parents.
     void UpdateShowing();
 
@@ -524,7 +532,6 @@ protected:
     void CMColorChangedWin(TMessage& message);
     void CMFontChangedWin(TMessage& message);
     void CMEnabledChangedWin(TMessage& message);
-    void CMTextChangedWin(TMessage& message);
     void CMVisibleChangedWin(TMessage& message);
     void CMEnterExit(TMessage& message);
     // Moves of children between these two calls are the framework's (aligning, scrolling), not
@@ -597,4 +604,4 @@ private:
 // The form a control sits on (the top-most parent that is a form), or null.
 TCustomForm* GetParentForm(TControl* control);
 
-}  // namespace forms
+} // namespace forms

@@ -12,4 +12,4 @@ void ControlGone(TControl* control);
 // The module whose window classes the framework registers (the program or the library).
 HINSTANCE ModuleInstance();
 
-}  // namespace forms::detail
+} // namespace forms::detail

@@ -11,7 +11,9 @@
 namespace forms {
 
 RT_PUBLISH(TCustomForm, TScrollingWinControl,
-           rt::BooleanProp("KeyPreview").Access<&Self::KeyPreview, &Self::SetKeyPreview>().WithDefault(false),
+           rt::BooleanProp("KeyPreview")
+               .Access<&Self::KeyPreview, &Self::SetKeyPreview>()
+               .WithDefault(false),
            rt::BooleanProp("TransparentColor")
                .Access<&Self::TransparentColor, &Self::SetTransparentColor>()
                .WithDefault(false),
@@ -52,14 +54,14 @@ void EnableTaskWindows(const std::vector<HWND>& windows)
             EnableWindow(window, TRUE);
 }
 
-}  // namespace
+} // namespace
 
 // --- TCustomForm ---------------------------------------------------------------------------
 
 TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner), canvas_(this)
 {
-    controlStyle_ = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption |
-                    csDoubleClicks;
+    controlStyle_ =
+        csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
     visible_ = false;
     SetColor(clBtnFace);
     SetBounds(0, 0, 320, 240);
@@ -207,8 +209,8 @@ void TCustomForm::UpdateTransparency()
     LONG_PTR exStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
     if (transparentColor_) {
         SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
-        SetLayeredWindowAttributes(window, static_cast<COLORREF>(ColorToRGB(transparentColorValue_)),
-                                   255, LWA_COLORKEY);
+        SetLayeredWindowAttributes(
+            window, static_cast<COLORREF>(ColorToRGB(transparentColorValue_)), 255, LWA_COLORKEY);
     } else if (exStyle & WS_EX_LAYERED) {
         SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
         RedrawWindow(window, nullptr, nullptr,
@@ -257,12 +259,12 @@ void TCustomForm::ApplyPosition()
 void TCustomForm::ShowingChanged()
 {
     if (Visible()) {
-        if (Parent() == nullptr)
+        if (Parent() == nullptr && ParentWindow() == nullptr)
             ApplyPosition();
         HandleNeeded();
         DoShow();
-        ShowWindow(Handle(), Parent() != nullptr || ParentWindow() != nullptr ? SW_SHOWNA
-                                                                               : SW_SHOWNORMAL);
+        ShowWindow(Handle(),
+                   Parent() != nullptr || ParentWindow() != nullptr ? SW_SHOWNA : SW_SHOWNORMAL);
     } else {
         DoHide();
         if (HandleAllocated())
@@ -452,7 +454,13 @@ void TCustomForm::ControlRemoving(TWinControl* control)
         ::SetFocus(Handle());
 }
 
-void TCustomForm::SendCancelModeTo(TControl*) {}
+void TCustomForm::SendCancelModeTo(TControl* sender)
+{
+    // A control that opened something (a drop-down, a capture) closes it when another is
+    // pressed.
+    if (active_ && activeControl_ != nullptr && activeControl_ != sender)
+        activeControl_->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
+}
 
 void TCustomForm::SetActive(bool value)
 {
@@ -579,7 +587,9 @@ void TCustomForm::Paint()
         OnPaint(this);
 }
 
-TForm::TForm(TComponent* owner) : TCustomForm(owner) {}
+TForm::TForm(TComponent* owner) : TCustomForm(owner)
+{
+}
 
 // --- frames --------------------------------------------------------------------------------
 
@@ -590,4 +600,4 @@ TCustomFrame::TCustomFrame(TComponent* owner) : TScrollingWinControl(owner)
     SetBounds(0, 0, 320, 240);
 }
 
-}  // namespace forms
+} // namespace forms

@@ -15,7 +15,9 @@ enum TScrollBarKind { sbHorizontal, sbVertical };
 class TControlScrollBar {
 public:
     TControlScrollBar(class TScrollingWinControl& control, TScrollBarKind kind)
-        : control_(control), kind_(kind) {}
+        : control_(control), kind_(kind)
+    {
+    }
 
     TScrollBarKind Kind() const { return kind_; }
     // The scrolled extent in pixels; with AutoScroll the children's extent.
@@ -96,11 +98,20 @@ private:
 
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = uint32_t;
-constexpr TBorderIcons BorderIcon(TBorderIcon icon) { return TBorderIcons(1) << icon; }
+constexpr TBorderIcons BorderIcon(TBorderIcon icon)
+{
+    return TBorderIcons(1) << icon;
+}
 
 enum TPosition {
-    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
-    poMainFormCenter, poOwnerFormCenter
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
 };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -243,4 +254,4 @@ public:
     explicit TFrame(TComponent* owner) : TCustomFrame(owner) {}
 };
 
-}  // namespace forms
+} // namespace forms

@@ -44,19 +44,22 @@ void TGraphic::SaveToFile(const std::string& fileName)
 
 void TGraphic::LoadFromClipboardFormat(uint16_t, HANDLE, HPALETTE)
 {
-    RefuseOperation("load from the clipboard");
+    RefuseOperation("load", " from the clipboard");
 }
 
 void TGraphic::SaveToClipboardFormat(uint16_t&, HANDLE&, HPALETTE&)
 {
-    RefuseOperation("save to the clipboard");
+    RefuseOperation("save", " to the clipboard");
 }
 
-void TGraphic::Assign(const rt::TPersistent* source) { rt::TPersistent::Assign(source); }
-
-void TGraphic::RefuseOperation(const std::string& operation) const
+void TGraphic::Assign(const rt::TPersistent* source)
 {
-    throw rt::EInvalidGraphicOperation("Cannot " + operation + " a " + ClassName());
+    rt::TPersistent::Assign(source);
 }
 
-}  // namespace forms
+void TGraphic::RefuseOperation(const std::string& verb, const std::string& rest) const
+{
+    throw rt::EInvalidGraphicOperation("Cannot " + verb + " a " + ClassName() + rest);
+}
+
+} // namespace forms

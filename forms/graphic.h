@@ -57,12 +57,12 @@ public:
     virtual void Changed();
 
 protected:
-    // Raises EInvalidGraphicOperation "Cannot <operation> a <class name>".
-    [[noreturn]] void RefuseOperation(const std::string& operation) const;
+    // Raises EInvalidGraphicOperation "Cannot <verb> a <class name><rest>".
+    [[noreturn]] void RefuseOperation(const std::string& verb, const std::string& rest = {}) const;
 
 private:
     bool transparent_ = false;
     bool modified_ = false;
 };
 
-}  // namespace forms
+} // namespace forms

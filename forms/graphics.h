@@ -3,6 +3,7 @@
 // the files beside it.
 #pragma once
 
+#include "runtime/com.h"
 #include "runtime/handles.h"
 #include "runtime/typinfo.h"
 
@@ -22,12 +23,18 @@ using TRect = RECT;
 using TPoint = POINT;
 using TSize = SIZE;
 
-inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+inline TRect Rect(int left, int top, int right, int bottom)
+{
+    return TRect{left, top, right, bottom};
+}
 inline TRect Bounds(int left, int top, int width, int height)
 {
     return TRect{left, top, left + width, top + height};
 }
-inline TPoint Point(int x, int y) { return TPoint{x, y}; }
+inline TPoint Point(int x, int y)
+{
+    return TPoint{x, y};
+}
 
 // --- colours -------------------------------------------------------------------------------
 
@@ -35,7 +42,10 @@ inline TPoint Point(int x, int y) { return TPoint{x, y}; }
 // markers clNone and clDefault.
 using TColor = int32_t;
 
-constexpr TColor SysColor(int index) { return static_cast<TColor>(0x80000000u | unsigned(index)); }
+constexpr TColor SysColor(int index)
+{
+    return static_cast<TColor>(0x80000000u | unsigned(index));
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
@@ -143,7 +153,10 @@ private:
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 // Set of TFontStyle, bit N standing for style N.
 using TFontStyles = uint32_t;
-constexpr TFontStyles FontStyle(TFontStyle style) { return TFontStyles(1) << style; }
+constexpr TFontStyles FontStyle(TFontStyle style)
+{
+    return TFontStyles(1) << style;
+}
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 using TFontCharset = uint8_t;
 
@@ -202,10 +215,16 @@ public:
     const TFontData& Data() const { return data_; }
     void SetData(const TFontData& data);
 
+    // An object told of changes on behalf of an outside holder of the font; kept and handed
+    // back, not copied by Assign.
+    IUnknown* FontAdapter() const { return adapter_.Get(); }
+    void SetFontAdapter(IUnknown* adapter) { adapter_ = rt::ComPtr<IUnknown>(adapter); }
+
 protected:
     void Changed() override;
 
 private:
+    rt::ComPtr<IUnknown> adapter_;
     TFontData data_;
     TColor color_ = clWindowText;
     int pixelsPerInch_;
@@ -214,8 +233,22 @@ private:
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TPenMode {
-    pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
-    pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+    pmBlack,
+    pmWhite,
+    pmNop,
+    pmNot,
+    pmCopy,
+    pmNotCopy,
+    pmMergePenNot,
+    pmMaskPenNot,
+    pmMergeNotPen,
+    pmMaskNotPen,
+    pmMerge,
+    pmNotMerge,
+    pmMask,
+    pmNotMask,
+    pmXor,
+    pmNotXor
 };
 extern const rt::TEnumInfo PenStyleInfo;
 extern const rt::TEnumInfo PenModeInfo;
@@ -264,7 +297,14 @@ private:
 };
 
 enum TBrushStyle {
-    bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
 };
 extern const rt::TEnumInfo BrushStyleInfo;
 
@@ -384,6 +424,8 @@ public:
 
     void FillRect(const TRect& rect);
     void FrameRect(const TRect& rect);
+    // The dotted focus frame (drawn by inverting: drawing it twice restores the pixels).
+    void DrawFocusRect(const TRect& rect);
     void Rectangle(int x1, int y1, int x2, int y2);
     void Rectangle(const TRect& rect) { Rectangle(rect.left, rect.top, rect.right, rect.bottom); }
     void RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);
@@ -424,7 +466,10 @@ public:
 
 protected:
     enum TCanvasStates : unsigned {
-        csHandleValid = 1, csFontValid = 2, csPenValid = 4, csBrushValid = 8
+        csHandleValid = 1,
+        csFontValid = 2,
+        csPenValid = 4,
+        csBrushValid = 8
     };
     // Makes sure the DC exists and the named objects are selected.
     void RequiredState(unsigned state);
@@ -474,4 +519,4 @@ private:
     HDC windowDC_ = nullptr;
 };
 
-}  // namespace forms
+} // namespace forms

@@ -2,7 +2,6 @@
 // operations.
 #include "forms/graphic.h"
 #include "forms/graphics.h"
-#include "forms/graphics_internal.h"
 
 namespace forms {
 
@@ -16,9 +15,15 @@ TCanvas::TCanvas()
     brush_.OnChange = [this](rt::TPersistent*) { BrushChanged(); };
 }
 
-TCanvas::TCanvas(HDC borrowed) : TCanvas() { SetHandle(borrowed); }
+TCanvas::TCanvas(HDC borrowed) : TCanvas()
+{
+    SetHandle(borrowed);
+}
 
-TCanvas::~TCanvas() { DropHandle(); }
+TCanvas::~TCanvas()
+{
+    DropHandle();
+}
 
 HDC TCanvas::Handle()
 {
@@ -62,7 +67,10 @@ void TCanvas::DeselectHandles()
     state_ &= ~unsigned(csFontValid | csPenValid | csBrushValid);
 }
 
-void TCanvas::Refresh() { DeselectHandles(); }
+void TCanvas::Refresh()
+{
+    DeselectHandles();
+}
 
 void TCanvas::RequiredState(unsigned state)
 {
@@ -176,6 +184,14 @@ void TCanvas::FrameRect(const TRect& rect)
     Changing();
     RequiredState(csHandleValid | csBrushValid);
     ::FrameRect(handle_, &rect, brush_.Handle());
+    Changed();
+}
+
+void TCanvas::DrawFocusRect(const TRect& rect)
+{
+    Changing();
+    RequiredState(csHandleValid | csBrushValid);
+    ::DrawFocusRect(handle_, &rect);
     Changed();
 }
 
@@ -340,7 +356,10 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source)
 
 // --- TWindowCanvas -------------------------------------------------------------------------
 
-TWindowCanvas::~TWindowCanvas() { FreeHandle(); }
+TWindowCanvas::~TWindowCanvas()
+{
+    FreeHandle();
+}
 
 void TWindowCanvas::SetWindow(HWND window)
 {
@@ -367,12 +386,4 @@ void TWindowCanvas::CreateHandle()
     SetHandle(windowDC_);
 }
 
-}  // namespace forms
-
-namespace forms {
-
-// Pattern brushes from bitmaps come with the bitmap class; until then a brush with a bitmap
-// falls back to its colour.
-HBITMAP BrushPatternHandle(TBitmap&) { return nullptr; }
-
-}  // namespace forms
+} // namespace forms

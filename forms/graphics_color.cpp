@@ -78,7 +78,7 @@ constexpr TColorIdent colorIdents[] = {
     {clWindowText, "clWindowText"},
 };
 
-}  // namespace
+} // namespace
 
 TColor ColorToRGB(TColor color)
 {
@@ -143,4 +143,4 @@ void GetColorValues(const std::function<void(const std::string& ident)>& proc)
         proc(entry.Name);
 }
 
-}  // namespace forms
+} // namespace forms

@@ -8,4 +8,8 @@ namespace forms {
 // The bitmap handle a pattern brush is made from.
 HBITMAP BrushPatternHandle(TBitmap& bitmap);
 
-}  // namespace forms
+// A logical palette of the given entries (at most 256). LOGPALETTE declares a one-entry array,
+// so the entries are copied into a buffer of the real size rather than written past it.
+HPALETTE CreatePaletteOf(const PALETTEENTRY* entries, int count);
+
+} // namespace forms

@@ -13,19 +13,19 @@ const char* const fontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsSt
 const char* const fontPitchNames[] = {"fpDefault", "fpVariable", "fpFixed"};
 const char* const penStyleNames[] = {"psSolid",      "psDash",  "psDot",        "psDashDot",
                                      "psDashDotDot", "psClear", "psInsideFrame"};
-const char* const penModeNames[] = {"pmBlack",       "pmWhite",      "pmNop",        "pmNot",
-                                    "pmCopy",        "pmNotCopy",    "pmMergePenNot", "pmMaskPenNot",
-                                    "pmMergeNotPen", "pmMaskNotPen", "pmMerge",      "pmNotMerge",
-                                    "pmMask",        "pmNotMask",    "pmXor",        "pmNotXor"};
+const char* const penModeNames[] = {
+    "pmBlack",       "pmWhite",      "pmNop",         "pmNot",        "pmCopy",  "pmNotCopy",
+    "pmMergePenNot", "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge",
+    "pmMask",        "pmNotMask",    "pmXor",         "pmNotXor"};
 const char* const brushStyleNames[] = {"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
                                        "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
 
-constexpr int penModeROP2[] = {R2_BLACK,       R2_WHITE,       R2_NOP,         R2_NOT,
-                               R2_COPYPEN,     R2_NOTCOPYPEN,  R2_MERGEPENNOT, R2_MASKPENNOT,
-                               R2_MERGENOTPEN, R2_MASKNOTPEN,  R2_MERGEPEN,    R2_NOTMERGEPEN,
-                               R2_MASKPEN,     R2_NOTMASKPEN,  R2_XORPEN,      R2_NOTXORPEN};
+constexpr int penModeROP2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                               R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                               R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                               R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
 
-}  // namespace
+} // namespace
 
 const rt::TEnumInfo FontStyleInfo{"TFontStyle", fontStyleNames};
 const rt::TEnumInfo FontPitchInfo{"TFontPitch", fontPitchNames};
@@ -59,7 +59,9 @@ TFontData DefaultFontData()
     return data;
 }
 
-TFont::TFont() : data_(DefaultFontData()), pixelsPerInch_(Screen().PixelsPerInch()) {}
+TFont::TFont() : data_(DefaultFontData()), pixelsPerInch_(Screen().PixelsPerInch())
+{
+}
 
 TFont::~TFont() = default;
 
@@ -153,9 +155,15 @@ void TFont::SetHeight(int height)
     Changed();
 }
 
-int TFont::Size() const { return -MulDiv(data_.Height, 72, pixelsPerInch_); }
+int TFont::Size() const
+{
+    return -MulDiv(data_.Height, 72, pixelsPerInch_);
+}
 
-void TFont::SetSize(int size) { SetHeight(-MulDiv(size, pixelsPerInch_, 72)); }
+void TFont::SetSize(int size)
+{
+    SetHeight(-MulDiv(size, pixelsPerInch_, 72));
+}
 
 void TFont::SetStyle(TFontStyles style)
 {
@@ -171,7 +179,7 @@ void TFont::SetColor(TColor color)
     if (color == color_)
         return;
     color_ = color;
-    TGraphicsObject::Changed();  // the handle does not carry the colour
+    TGraphicsObject::Changed(); // the handle does not carry the colour
 }
 
 void TFont::SetCharset(TFontCharset charset)
@@ -216,7 +224,7 @@ HPEN TPen::Handle()
 {
     if (!handle_) {
         LOGPEN log{};
-        log.lopnStyle = static_cast<UINT>(data_.Style);  // psSolid.. match PS_SOLID..
+        log.lopnStyle = static_cast<UINT>(data_.Style); // psSolid.. match PS_SOLID..
         log.lopnWidth.x = data_.Width;
         log.lopnColor = static_cast<COLORREF>(ColorToRGB(data_.Color));
         handle_.Reset(CreatePenIndirect(&log));
@@ -264,7 +272,7 @@ void TPen::SetMode(TPenMode mode)
     if (mode == mode_)
         return;
     mode_ = mode;
-    TGraphicsObject::Changed();  // the mode is a DC setting, not part of the handle
+    TGraphicsObject::Changed(); // the mode is a DC setting, not part of the handle
 }
 
 // --- TBrush --------------------------------------------------------------------------------
@@ -297,8 +305,12 @@ HBRUSH TBrush::Handle()
             LOGBRUSH log{};
             log.lbColor = static_cast<COLORREF>(ColorToRGB(data_.Color));
             switch (data_.Style) {
-            case bsSolid: log.lbStyle = BS_SOLID; break;
-            case bsClear: log.lbStyle = BS_HOLLOW; break;
+            case bsSolid:
+                log.lbStyle = BS_SOLID;
+                break;
+            case bsClear:
+                log.lbStyle = BS_HOLLOW;
+                break;
             default:
                 log.lbStyle = BS_HATCHED;
                 log.lbHatch = static_cast<ULONG_PTR>(data_.Style - bsHorizontal);
@@ -351,4 +363,4 @@ void TBrush::SetBitmap(TBitmap* bitmap)
     Changed();
 }
 
-}  // namespace forms
+} // namespace forms

@@ -8,32 +8,37 @@ const char* const bevelNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
 const char* const alignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
 const char* const borderStyleNames[] = {"bsNone", "bsSingle"};
 const rt::TEnumInfo BorderStyleInfo{"TBorderStyle", borderStyleNames};
-}  // namespace
+} // namespace
 
 const rt::TEnumInfo BevelCutInfo{"TBevelCut", bevelNames};
 const rt::TEnumInfo AlignmentInfo{"TAlignment", alignmentNames};
 
 RT_PUBLISH(TCustomPanel, TCustomControl)
-RT_PUBLISH(TPanel, TCustomPanel,
-           rt::EnumerationProp("Alignment", AlignmentInfo)
-               .Access<&Self::Alignment, &Self::SetAlignment>()
-               .WithDefault(taCenter),
-           rt::EnumerationProp("BevelInner", BevelCutInfo)
-               .Access<&Self::BevelInner, &Self::SetBevelInner>()
-               .WithDefault(bvNone),
-           rt::EnumerationProp("BevelOuter", BevelCutInfo)
-               .Access<&Self::BevelOuter, &Self::SetBevelOuter>()
-               .WithDefault(bvRaised),
-           rt::IntegerProp("BevelWidth").Access<&Self::BevelWidth, &Self::SetBevelWidth>().WithDefault(1),
-           rt::EnumerationProp("BorderStyle", BorderStyleInfo)
-               .Access<&Self::BorderStyle, &Self::SetBorderStyle>()
-               .WithDefault(bsNone),
-           rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().WithDefault(clBtnFace),
-           rt::BooleanProp("FullRepaint").Access<&Self::FullRepaint, &Self::SetFullRepaint>().WithDefault(true),
-           rt::BooleanProp("ParentBackground")
-               .Access<&Self::ParentBackground, &Self::SetParentBackground>()
-               .WithDefault(true),
-           rt::BooleanProp("ParentColor").Access<&Self::ParentColor, &Self::SetParentColor>().WithDefault(false))
+RT_PUBLISH(
+    TPanel, TCustomPanel,
+    rt::EnumerationProp("Alignment", AlignmentInfo)
+        .Access<&Self::Alignment, &Self::SetAlignment>()
+        .WithDefault(taCenter),
+    rt::EnumerationProp("BevelInner", BevelCutInfo)
+        .Access<&Self::BevelInner, &Self::SetBevelInner>()
+        .WithDefault(bvNone),
+    rt::EnumerationProp("BevelOuter", BevelCutInfo)
+        .Access<&Self::BevelOuter, &Self::SetBevelOuter>()
+        .WithDefault(bvRaised),
+    rt::IntegerProp("BevelWidth").Access<&Self::BevelWidth, &Self::SetBevelWidth>().WithDefault(1),
+    rt::EnumerationProp("BorderStyle", BorderStyleInfo)
+        .Access<&Self::BorderStyle, &Self::SetBorderStyle>()
+        .WithDefault(bsNone),
+    rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().WithDefault(clBtnFace),
+    rt::BooleanProp("FullRepaint")
+        .Access<&Self::FullRepaint, &Self::SetFullRepaint>()
+        .WithDefault(true),
+    rt::BooleanProp("ParentBackground")
+        .Access<&Self::ParentBackground, &Self::SetParentBackground>()
+        .WithDefault(true),
+    rt::BooleanProp("ParentColor")
+        .Access<&Self::ParentColor, &Self::SetParentColor>()
+        .WithDefault(false))
 
 void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width)
 {
@@ -84,7 +89,7 @@ int TCustomPanel::FrameWidth() const
 
 void TCustomPanel::AdjustClientRect(TRect& rect)
 {
-    TCustomControl::AdjustClientRect(rect);  // the border width
+    TCustomControl::AdjustClientRect(rect); // the border width
     int bevels = 0;
     if (bevelOuter_ != bvNone)
         bevels += bevelWidth_;
@@ -119,11 +124,11 @@ void TCustomPanel::Paint()
     canvas.Brush().SetStyle(bsClear);
     canvas.SetFont(Font());
     UINT format = DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER;
-    format |= alignment_ == taLeftJustify ? DT_LEFT
+    format |= alignment_ == taLeftJustify    ? DT_LEFT
               : alignment_ == taRightJustify ? DT_RIGHT
                                              : DT_CENTER;
     const HDC dc = canvas.Handle();
-    canvas.TextExtent(std::string("W"));  // selects the font and colour into the DC
+    canvas.TextExtent(std::string("W")); // selects the font and colour into the DC
     SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(Font().Color())));
     SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, caption.c_str(), -1, &rect, format);
@@ -188,4 +193,4 @@ void TCustomPanel::Dispatch(TMessage& message)
     TCustomControl::Dispatch(message);
 }
 
-}  // namespace forms
+} // namespace forms

@@ -55,4 +55,4 @@ public:
     explicit TPanel(TComponent* owner) : TCustomPanel(owner) {}
 };
 
-}  // namespace forms
+} // namespace forms

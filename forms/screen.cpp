@@ -15,28 +15,42 @@ std::atomic<int> pixelsPerInchOverride{0};
 LPCSTR SystemCursorOf(TCursor index)
 {
     switch (index) {
-    case crCross: return IDC_CROSS;
-    case crIBeam: return IDC_IBEAM;
-    case crSizeNESW: return IDC_SIZENESW;
+    case crCross:
+        return IDC_CROSS;
+    case crIBeam:
+        return IDC_IBEAM;
+    case crSizeNESW:
+        return IDC_SIZENESW;
     case crSizeNS:
-    case crVSplit: return IDC_SIZENS;
-    case crSizeNWSE: return IDC_SIZENWSE;
+    case crVSplit:
+        return IDC_SIZENS;
+    case crSizeNWSE:
+        return IDC_SIZENWSE;
     case crSizeWE:
-    case crHSplit: return IDC_SIZEWE;
-    case crUpArrow: return IDC_UPARROW;
+    case crHSplit:
+        return IDC_SIZEWE;
+    case crUpArrow:
+        return IDC_UPARROW;
     case crHourGlass:
-    case crSQLWait: return IDC_WAIT;
+    case crSQLWait:
+        return IDC_WAIT;
     case crNo:
-    case crNoDrop: return IDC_NO;
-    case crAppStart: return IDC_APPSTARTING;
-    case crHelp: return IDC_HELP;
-    case crHandPoint: return IDC_HAND;
-    case crSizeAll: return IDC_SIZEALL;
-    default: return IDC_ARROW;  // crDefault, crArrow, crDrag, crMultiDrag, unknown
+    case crNoDrop:
+        return IDC_NO;
+    case crAppStart:
+        return IDC_APPSTARTING;
+    case crHelp:
+        return IDC_HELP;
+    case crHandPoint:
+        return IDC_HAND;
+    case crSizeAll:
+        return IDC_SIZEALL;
+    default:
+        return IDC_ARROW; // crDefault, crArrow, crDrag, crMultiDrag, unknown
     }
 }
 
-}  // namespace
+} // namespace
 
 TScreen::TScreen() = default;
 
@@ -117,12 +131,14 @@ void TScreen::SetCursors(TCursor index, HCURSOR cursor)
 
 void TScreen::AddForm(TCustomForm* form)
 {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (std::find(forms_.begin(), forms_.end(), form) == forms_.end())
         forms_.push_back(form);
 }
 
 void TScreen::RemoveForm(TCustomForm* form)
 {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
     if (activeForm_ == form) {
         activeForm_ = nullptr;
@@ -134,6 +150,7 @@ void TScreen::RemoveForm(TCustomForm* form)
 
 void TScreen::SetActiveForm(TCustomForm* form)
 {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (form == activeForm_)
         return;
     activeForm_ = form;
@@ -143,6 +160,7 @@ void TScreen::SetActiveForm(TCustomForm* form)
 
 void TScreen::SetActiveControl(TWinControl* control)
 {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (control == activeControl_)
         return;
     activeControl_ = control;
@@ -158,4 +176,4 @@ TScreen& Screen()
     return screen;
 }
 
-}  // namespace forms
+} // namespace forms

@@ -71,7 +71,7 @@ public:
     // when replaced or at exit). A null handle removes the identifier.
     void SetCursors(TCursor index, HCURSOR cursor);
 
-    // --- forms and focus (kept up to date by the forms; user-interface thread only) ---
+    // --- forms and focus (kept up to date by the forms, which change them under the lock) ---
     int FormCount() const { return static_cast<int>(forms_.size()); }
     TCustomForm* Forms(int index) const { return forms_.at(static_cast<size_t>(index)); }
     // The form that was activated last, and the control with the focus in it; null when none.
@@ -99,4 +99,4 @@ private:
 // The process-wide screen, made on first use.
 TScreen& Screen();
 
-}  // namespace forms
+} // namespace forms

@@ -6,7 +6,9 @@
 namespace forms {
 
 RT_PUBLISH(TScrollingWinControl, TWinControl,
-           rt::BooleanProp("AutoScroll").Access<&Self::AutoScroll, &Self::SetAutoScroll>().WithDefault(true))
+           rt::BooleanProp("AutoScroll")
+               .Access<&Self::AutoScroll, &Self::SetAutoScroll>()
+               .WithDefault(true))
 RT_PUBLISH(TScrollBox, TScrollingWinControl)
 
 // --- TControlScrollBar ---------------------------------------------------------------------
@@ -238,4 +240,4 @@ void TScrollBox::CreateParams(TCreateParams& params)
         params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
-}  // namespace forms
+} // namespace forms

@@ -6,11 +6,10 @@
 
 namespace forms {
 
-RT_PUBLISH(TTimer, TComponent,
-           rt::BooleanProp("Enabled").Access<&Self::Enabled, &Self::SetEnabled>().WithDefault(true),
-           rt::IntegerProp("Interval")
-               .Access<&Self::Interval, &Self::SetInterval>()
-               .WithDefault(1000))
+RT_PUBLISH(
+    TTimer, TComponent,
+    rt::BooleanProp("Enabled").Access<&Self::Enabled, &Self::SetEnabled>().WithDefault(true),
+    rt::IntegerProp("Interval").Access<&Self::Interval, &Self::SetInterval>().WithDefault(1000))
 
 namespace {
 constexpr UINT_PTR kTimerId = 1;
@@ -79,4 +78,4 @@ void TTimer::Timer()
         onTimer_(this);
 }
 
-}  // namespace forms
+} // namespace forms

@@ -38,4 +38,4 @@ private:
     TNotifyEvent onTimer_;
 };
 
-}  // namespace forms
+} // namespace forms

@@ -7,18 +7,23 @@
 #include "runtime/exceptions.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace forms {
 
-RT_PUBLISH(TWinControl, TControl,
-           rt::BooleanProp("TabStop").Access<&Self::TabStop, &Self::SetTabStop>().WithDefault(false),
-           rt::IntegerProp("TabOrder").Access<&Self::TabOrder, &Self::SetTabOrder>().WithDefault(-1),
-           rt::BooleanProp("DoubleBuffered")
-               .Access<&Self::DoubleBuffered, &Self::SetDoubleBuffered>()
-               .WithDefault(false),
-           rt::BooleanProp("ParentBackground")
-               .Access<&Self::ParentBackground, &Self::SetParentBackground>(),
-           rt::IntegerProp("BorderWidth").Access<&Self::BorderWidth, &Self::SetBorderWidth>().WithDefault(0))
+RT_PUBLISH(
+    TWinControl, TControl,
+    rt::BooleanProp("TabStop").Access<&Self::TabStop, &Self::SetTabStop>().WithDefault(false),
+    rt::IntegerProp("TabOrder").Access<&Self::TabOrder, &Self::SetTabOrder>().WithDefault(-1),
+    rt::BooleanProp("DoubleBuffered")
+        .Access<&Self::DoubleBuffered, &Self::SetDoubleBuffered>()
+        .WithDefault(false),
+    rt::BooleanProp("ParentBackground")
+        .Access<&Self::ParentBackground, &Self::SetParentBackground>(),
+    rt::IntegerProp("BorderWidth")
+        .Access<&Self::BorderWidth, &Self::SetBorderWidth>()
+        .WithDefault(0))
 RT_PUBLISH(TCustomControl, TWinControl)
 
 namespace {
@@ -30,7 +35,7 @@ constexpr const char* kControlProp = "FormsControlOfWindow";
 // new window binds the two.
 thread_local TWinControl* creationControl = nullptr;
 
-}  // namespace
+} // namespace
 
 namespace detail {
 
@@ -59,7 +64,7 @@ HINSTANCE ModuleInstance()
     return module;
 }
 
-}  // namespace detail
+} // namespace detail
 
 // --- the window procedure ------------------------------------------------------------------
 
@@ -120,8 +125,10 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner)
 TWinControl::~TWinControl()
 {
     Destroying();
-    if (TCustomForm* form = GetParentForm(this); form != nullptr && form != this)
-        form->ControlRemoving(this);
+    // Leave the parent while this is still a windowed control: the parent's tab list and the
+    // form's focus records hold it as one.
+    if (Parent() != nullptr)
+        Parent()->RemoveControl(this);
     if (HandleAllocated())
         DestroyWindowHandle();
     while (!controls_.empty()) {
@@ -194,8 +201,45 @@ void TWinControl::CreateSubClass(TCreateParams& params, const char* className)
 void TWinControl::CreateWindowHandle(const TCreateParams& params)
 {
     CreateWindowExA(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(),
-                    params.Style, params.X, params.Y, params.Width, params.Height,
-                    params.WndParent, nullptr, params.WindowClass.hInstance, params.Param);
+                    params.Style, params.X, params.Y, params.Width, params.Height, params.WndParent,
+                    nullptr, params.WindowClass.hInstance, params.Param);
+}
+
+namespace {
+
+// The base procedure each window class of ours was registered over. One name must not stand for
+// two bases: a window would get the extra bytes of one and the procedure of the other.
+std::mutex classLock;
+std::map<std::string, WNDPROC>& RegisteredBases()
+{
+    static std::map<std::string, WNDPROC> bases;
+    return bases;
+}
+
+} // namespace
+
+void TWinControl::RegisterWindowClass(const TCreateParams& params)
+{
+    std::lock_guard<std::mutex> guard(classLock);
+    auto& bases = RegisteredBases();
+    const auto found = bases.find(params.WinClassName);
+    WNDCLASSA existing{};
+    const bool registered = GetClassInfoA(params.WindowClass.hInstance, params.WinClassName.c_str(),
+                                          &existing) != FALSE;
+    if (registered && existing.lpfnWndProc == &InitWndProc) {
+        if (found != bases.end() && found->second != params.WindowClass.lpfnWndProc)
+            throw rt::EInvalidOperation("Window class " + params.WinClassName +
+                                        " is registered over another base class");
+        return;
+    }
+    if (registered)
+        UnregisterClassA(params.WinClassName.c_str(), params.WindowClass.hInstance);
+    WNDCLASSA windowClass = params.WindowClass;
+    windowClass.lpfnWndProc = &InitWndProc;
+    windowClass.lpszClassName = params.WinClassName.c_str();
+    if (RegisterClassA(&windowClass) == 0)
+        rt::RaiseLastOSError();
+    bases[params.WinClassName] = params.WindowClass.lpfnWndProc;
 }
 
 void TWinControl::CreateWnd()
@@ -205,18 +249,7 @@ void TWinControl::CreateWnd()
     if ((params.Style & WS_CHILD) && params.WndParent == nullptr)
         throw rt::EInvalidOperation("Control '" + Name() + "' has no parent window");
     defWndProc_ = params.WindowClass.lpfnWndProc;
-    WNDCLASSA existing{};
-    const bool registered = GetClassInfoA(params.WindowClass.hInstance,
-                                          params.WinClassName.c_str(), &existing) != FALSE;
-    if (!registered || existing.lpfnWndProc != &InitWndProc) {
-        if (registered)
-            UnregisterClassA(params.WinClassName.c_str(), params.WindowClass.hInstance);
-        WNDCLASSA windowClass = params.WindowClass;
-        windowClass.lpfnWndProc = &InitWndProc;
-        windowClass.lpszClassName = params.WinClassName.c_str();
-        if (RegisterClassA(&windowClass) == 0)
-            rt::RaiseLastOSError();
-    }
+    RegisterWindowClass(params);
     creationControl = this;
     controlState_ |= csCreating;
     try {
@@ -377,8 +410,7 @@ bool TWinControl::IsControlMouseMsg(TMessage& message)
     if (message.Msg == WM_MOUSEWHEEL)
         return false;
     TControl* control = nullptr;
-    if (captureControl_ != nullptr && captureControl_->Parent() == this &&
-        GetCapture() == handle_)
+    if (captureControl_ != nullptr && captureControl_->Parent() == this && GetCapture() == handle_)
         control = captureControl_;
     else
         control = ControlAtPos(Point(message.XPos(), message.YPos()), false);
@@ -559,7 +591,7 @@ void TWinControl::WMCommandReflect(TMessage& message)
         if (message.LParam != 0)
             child = reinterpret_cast<DELETEITEMSTRUCT*>(message.LParam)->hwndItem;
         break;
-    default:  // WM_COMMAND, scroll bars, list keys, colours: the child in LParam
+    default: // WM_COMMAND, scroll bars, list keys, colours: the child in LParam
         child = reinterpret_cast<HWND>(message.LParam);
     }
     if (child != nullptr && ReflectToChild(message, child))
@@ -659,7 +691,10 @@ void TWinControl::AdjustClientRect(TRect& rect)
     InflateRect(&rect, -borderWidth_, -borderWidth_);
 }
 
-void TWinControl::DisableAlign() { ++alignLevel_; }
+void TWinControl::DisableAlign()
+{
+    ++alignLevel_;
+}
 
 void TWinControl::EnableAlign()
 {
@@ -700,11 +735,16 @@ void TWinControl::DoAlign(TAlign align, TRect& rect)
             list.push_back(control);
     auto key = [align](const TControl* c) {
         switch (align) {
-        case alTop: return c->Top();
-        case alBottom: return -(c->Top() + c->Height());
-        case alLeft: return c->Left();
-        case alRight: return -(c->Left() + c->Width());
-        default: return 0;
+        case alTop:
+            return c->Top();
+        case alBottom:
+            return -(c->Top() + c->Height());
+        case alLeft:
+            return c->Left();
+        case alRight:
+            return -(c->Left() + c->Width());
+        default:
+            return 0;
         }
     };
     std::stable_sort(list.begin(), list.end(),
@@ -772,7 +812,8 @@ bool TWinControl::CanAutoSize(int& newWidth, int& newHeight)
     TRect adjusted = client;
     AdjustClientRect(adjusted);
     newWidth = right + (width_ - (client.right - client.left)) + (client.right - adjusted.right);
-    newHeight = bottom + (height_ - (client.bottom - client.top)) + (client.bottom - adjusted.bottom);
+    newHeight =
+        bottom + (height_ - (client.bottom - client.top)) + (client.bottom - adjusted.bottom);
     return true;
 }
 
@@ -921,11 +962,6 @@ void TWinControl::Loaded()
     Realign();
 }
 
-void TWinControl::Notification(TComponent* component, TOperation operation)
-{
-    TControl::Notification(component, operation);
-}
-
 void TWinControl::UpdateShowing()
 {
     if (handle_ == nullptr) {
@@ -938,6 +974,10 @@ void TWinControl::UpdateShowing()
 
 void TWinControl::CMVisibleChangedWin(TMessage& message)
 {
+    if (!Visible()) {
+        if (TCustomForm* form = GetParentForm(this); form != nullptr && form != this)
+            form->ControlRemoving(this);
+    }
     UpdateShowing();
     TControl::Dispatch(message);
 }
@@ -967,8 +1007,6 @@ void TWinControl::CMFontChangedWin(TMessage& message)
     NotifyControls(CM_PARENTFONTCHANGED);
     TControl::Dispatch(message);
 }
-
-void TWinControl::CMTextChangedWin(TMessage& message) { TControl::Dispatch(message); }
 
 // --- painting ------------------------------------------------------------------------------
 
@@ -1003,7 +1041,8 @@ void TWinControl::SetParentBackground(bool value)
 {
     if (value == ParentBackground())
         return;
-    controlStyle_ = value ? (controlStyle_ | csParentBackground) : (controlStyle_ & ~csParentBackground);
+    controlStyle_ =
+        value ? (controlStyle_ | csParentBackground) : (controlStyle_ & ~csParentBackground);
     Invalidate();
 }
 
@@ -1165,7 +1204,10 @@ bool TWinControl::CanFocus() const
     return true;
 }
 
-bool TWinControl::Focused() const { return handle_ != nullptr && GetFocus() == handle_; }
+bool TWinControl::Focused() const
+{
+    return handle_ != nullptr && GetFocus() == handle_;
+}
 
 void TWinControl::SetFocus()
 {
@@ -1183,9 +1225,15 @@ void TWinControl::WMSetFocus(TMessage& message)
         form->SetFocusedControl(this);
 }
 
-void TWinControl::WMKillFocus(TMessage& message) { DefaultHandler(message); }
+void TWinControl::WMKillFocus(TMessage& message)
+{
+    DefaultHandler(message);
+}
 
-void TWinControl::CMFocusChanged(TMessage& message) { Broadcast(message); }
+void TWinControl::CMFocusChanged(TMessage& message)
+{
+    Broadcast(message);
+}
 
 void TWinControl::CMEnterExit(TMessage& message)
 {
@@ -1251,8 +1299,8 @@ void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const
     }
 }
 
-TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward,
-                                          bool checkTabStop, bool checkParent) const
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
+                                          bool checkParent) const
 {
     std::vector<TWinControl*> list;
     GetTabOrderList(list);
@@ -1260,8 +1308,8 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward,
         return nullptr;
     const int count = static_cast<int>(list.size());
     const auto found = std::find(list.begin(), list.end(), current);
-    int start = found != list.end() ? static_cast<int>(found - list.begin())
-                                     : (goForward ? count - 1 : 0);
+    int start =
+        found != list.end() ? static_cast<int>(found - list.begin()) : (goForward ? count - 1 : 0);
     int i = start;
     do {
         i = goForward ? (i + 1) % count : (i + count - 1) % count;
@@ -1295,7 +1343,7 @@ TShiftState KeyDataToShiftState(LPARAM keyData)
     return shift;
 }
 
-}  // namespace
+} // namespace
 
 void TWinControl::KeyDown(WORD& key, TShiftState shift)
 {
@@ -1432,12 +1480,20 @@ void TWinControl::CMChildKey(TMessage& message)
         message.Result = Parent()->Perform(CM_CHILDKEY, message.WParam, message.LParam);
 }
 
-void TWinControl::CMDialogKey(TMessage& message) { Broadcast(message); }
-void TWinControl::CMDialogChar(TMessage& message) { Broadcast(message); }
+void TWinControl::CMDialogKey(TMessage& message)
+{
+    Broadcast(message);
+}
+void TWinControl::CMDialogChar(TMessage& message)
+{
+    Broadcast(message);
+}
 
 // --- TCustomControl ------------------------------------------------------------------------
 
-TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), canvas_(this) {}
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), canvas_(this)
+{
+}
 
 void TCustomControl::Dispatch(TMessage& message)
 {
@@ -1471,4 +1527,4 @@ void TCustomControl::PaintWindow(HDC dc)
     canvas_.Unlock();
 }
 
-}  // namespace forms
+} // namespace forms

@@ -53,8 +53,8 @@ template <class T> std::unique_ptr<TBaseEncoder> CreateBaseEncoder()
 // Parses the first length characters of the trimmed text as hexadecimal digits (either case),
 // with an optional leading "-"; 32-bit arithmetic that wraps. False for an empty text or any
 // other character; value is set only on success.
-bool TryHexToInt(std::wstring_view text, int length, int32_t& value);
-bool TryHexToInt(std::string_view text, int length, int32_t& value);
+[[nodiscard]] bool TryHexToInt(std::wstring_view text, int length, int32_t& value);
+[[nodiscard]] bool TryHexToInt(std::string_view text, int length, int32_t& value);
 // The same over the whole trimmed text.
-bool TryHexTextToInt(std::wstring_view text, int32_t& value);
-bool TryHexTextToInt(std::string_view text, int32_t& value);
+[[nodiscard]] bool TryHexTextToInt(std::wstring_view text, int32_t& value);
+[[nodiscard]] bool TryHexTextToInt(std::string_view text, int32_t& value);

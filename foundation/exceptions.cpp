@@ -19,8 +19,13 @@ EQPXWindowsError EQPXWindowsError::CreateLastError()
 }
 
 EQPXRegistryWindowsError::EQPXRegistryWindowsError(int32_t code)
+    : EQPXRegistryWindowsError(code, TRegistryErrorContext{})
+{
+}
+
+EQPXRegistryWindowsError::EQPXRegistryWindowsError(int32_t code, TRegistryErrorContext context)
     : EQPXRegistryException("Registry Windows error (ErrorCode: " + std::to_string(code) + ")"),
-      errorCode_(code)
+      errorCode_(code), context_(std::move(context))
 {
 }
 

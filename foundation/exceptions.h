@@ -5,6 +5,8 @@
 
 #include "runtime/exceptions.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -110,15 +112,28 @@ private:
     HRESULT errorCode_;
 };
 
+// Where a registry failure happened: the root, the key path below it and the value name (each
+// empty or nil when the failure did not concern one). Fields only: the messages stay as they are.
+struct TRegistryErrorContext {
+    HKEY RootKey = nullptr;
+    std::string KeyPath;
+    std::string ValueName;
+};
+
 // Registry wrapper. A failed registry call keeps its Windows code.
 class EQPXRegistryWindowsError : public EQPXRegistryException {
 public:
     explicit EQPXRegistryWindowsError(int32_t code);
+    EQPXRegistryWindowsError(int32_t code, TRegistryErrorContext context);
     const char* ClassName() const override { return "EQPXRegistryWindowsError"; }
     int32_t ErrorCode() const { return errorCode_; }
+    HKEY RootKey() const { return context_.RootKey; }
+    const std::string& KeyPath() const { return context_.KeyPath; }
+    const std::string& ValueName() const { return context_.ValueName; }
 
 private:
     int32_t errorCode_;
+    TRegistryErrorContext context_;
 };
 // A value of a type or size the read does not accept. The constructor lives with the registry
 // wrapper, which knows the type names: "Registry value type mismatch (Actual type: rtString)".
@@ -126,11 +141,16 @@ enum TRegistryValueType : int;
 class EQPXRegistryTypeMismatch : public EQPXRegistryException {
 public:
     explicit EQPXRegistryTypeMismatch(TRegistryValueType actualType);
+    EQPXRegistryTypeMismatch(TRegistryValueType actualType, TRegistryErrorContext context);
     const char* ClassName() const override { return "EQPXRegistryTypeMismatch"; }
     TRegistryValueType ActualType() const { return actualType_; }
+    HKEY RootKey() const { return context_.RootKey; }
+    const std::string& KeyPath() const { return context_.KeyPath; }
+    const std::string& ValueName() const { return context_.ValueName; }
 
 private:
     TRegistryValueType actualType_;
+    TRegistryErrorContext context_;
 };
 
 // Record lists.

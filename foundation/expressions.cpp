@@ -2,25 +2,6 @@
 
 #include "runtime/sysutils.h"
 
-namespace {
-
-constexpr int32_t loosestLevel = 5;
-
-constexpr const char* noValueMessage = "Unknown token type: don't know what to push on the stack";
-
-[[noreturn]] void RaiseNoValue()
-{
-    throw EEvaluateExpressionError(noValueMessage);
-}
-
-[[noreturn]] void RaiseMissingOperand(const TOperatorToken& op, const char* side)
-{
-    throw EEvaluateExpressionError(std::string("Expression required ") + side + ' ' +
-                                   op.OperationName() + " operator");
-}
-
-} // namespace
-
 // ---- Node list -------------------------------------------------------------------------------
 
 TTokenNode& TTokenLinkedList::NewNode(const TTokenNode& node)
@@ -73,131 +54,9 @@ TExpressionEvaluator::TExpressionEvaluator(const TTokenList& tokens,
 
 void TExpressionEvaluator::Evaluate(rt::Variant& result)
 {
-    // Every reduction step adds one node (the value in place of an operator and its operands,
-    // or of a group with its parentheses) and at most one value: a step per operator and per
-    // group, plus one value for a segment of a single token. So a list of n tokens needs at
-    // most 2n nodes and n + 1 values.
-    const size_t count = static_cast<size_t>(tokens_.Count());
-    nodes_.Clear(2 * count + 1);
-    values_.clear();
-    values_.reserve(count + 1);
-    for (int32_t i = 0; i < tokens_.Count(); ++i)
-        nodes_.Append(&tokens_.Items(i));
-
-    // Groups are reduced as their ")" is reached, innermost first. The open groups are kept on
-    // a stack of their own rather than the call stack, so that deep nesting cannot overflow it.
-    std::vector<TTokenNode*> open;
-    for (TTokenNode* node = nodes_.First(); node != nullptr; node = node->Next) {
-        const TTokenKind kind = node->Token->Kind();
-        if (kind == tkParenOpen) {
-            open.push_back(node);
-        } else if (kind == tkParenClose) {
-            // A ")" that closes no group, or a "(" never closed, would be a parenthesis left
-            // where a value belongs.
-            if (open.empty())
-                RaiseNoValue();
-            TTokenNode* const opening = open.back();
-            open.pop_back();
-            const TValueToken& value = ReduceSegment(opening, node);
-            node = nodes_.Replace(opening, node, &value);
-        }
-    }
-    if (!open.empty())
-        RaiseNoValue();
-    result = ReduceSegment(nullptr, nullptr).Value();
-}
-
-// Reduces the nodes between before and after (exclusive; nullptr: the ends of the list).
-const TValueToken& TExpressionEvaluator::ReduceSegment(TTokenNode* before, TTokenNode* after)
-{
-    const auto start = [&] { return before != nullptr ? before->Next : nodes_.First(); };
-    TTokenNode* const first = start();
-    if (first == after)
-        RaiseNoValue();
-    if (first->Next == after) {
-        if (first->Token->Kind() == tkValue)
-            return static_cast<const TValueToken&>(*first->Token);
-        return NewValue(OperandValue(*first));
-    }
-
-    const TValueToken* last = nullptr;
-    for (int32_t level = 0; level <= loosestLevel; ++level) {
-        for (TTokenNode* node = start(); node != after; node = node->Next) {
-            const TToken& token = *node->Token;
-            if (token.Kind() == tkOperator &&
-                static_cast<const TOperatorToken&>(token).Priority() == level)
-                last = &ApplyOperator(node, before, after);
-        }
-    }
-    // Several tokens and no operator to join them.
-    if (last == nullptr)
-        RaiseNoValue();
-    return *last;
-}
-
-// Computes the operator at node with its neighbours and puts the value in their place; node
-// becomes the value's node.
-const TValueToken& TExpressionEvaluator::ApplyOperator(TTokenNode*& node, TTokenNode* before,
-                                                       TTokenNode* after)
-{
-    const auto& op = static_cast<const TOperatorToken&>(*node->Token);
-    TTokenNode* first = node;
-    rt::Variant left;
-    if (op.HasLeftOperand()) {
-        first = node->Previous;
-        if (first == before)
-            RaiseMissingOperand(op, "before");
-    }
-    TTokenNode* const right = node->Next;
-    if (right == after)
-        RaiseMissingOperand(op, "after");
-    if (first != node)
-        left = OperandValue(*first);
-    const rt::Variant rightValue = OperandValue(*right);
-
-    rt::Variant value;
-    try {
-        value = op.Compute(left, rightValue);
-    } catch (const EEvaluateExpressionError&) {
-        throw;
-    } catch (const rt::Exception&) {
-        // Type mismatch, division by zero, overflow.
-        throw EEvaluateExpressionError("Invalid Expression Value");
-    }
-    const TValueToken& result = NewValue(std::move(value));
-    node = nodes_.Replace(first, right, &result);
-    return result;
-}
-
-rt::Variant TExpressionEvaluator::OperandValue(const TTokenNode& node)
-{
-    const TToken& token = *node.Token;
-    switch (token.Kind()) {
-    case tkValue:
-        return static_cast<const TValueToken&>(token).Value();
-    case tkString:
-        return static_cast<const TStringToken&>(token).Text();
-    case tkExpression: {
-        const std::string& text = static_cast<const TExpressionToken&>(token).Text();
-        int32_t number;
-        if (rt::TryStrToInt(text, number))
-            return number;
-        rt::Variant value;
-        if (onVariable_)
-            onVariable_(text, value);
-        return value;
-    }
-    default:
-        RaiseNoValue();
-    }
-}
-
-const TValueToken& TExpressionEvaluator::NewValue(rt::Variant value)
-{
-    // Growing would move the values the nodes point at.
-    if (values_.size() == values_.capacity())
-        throw rt::EListError("Expression value list capacity exceeded");
-    return values_.emplace_back(std::move(value));
+    const TExpressionProgram program(tokens_);
+    std::vector<rt::Variant> slots(program.SlotCount());
+    program.Run(slots, result, onVariable_);
 }
 
 // ---- Cache -----------------------------------------------------------------------------------
@@ -216,13 +75,18 @@ int TExpressionEvaluatorsCache::Compare(std::string_view a, std::string_view b) 
 
 bool TExpressionEvaluatorsCache::Find(std::string_view text, size_t& index) const
 {
+    // Data files evaluate the same text many times in a row: the last record found comes first.
+    if (lastFound_ < records_.size() && records_[lastFound_]->Text == text) {
+        index = lastFound_;
+        return true;
+    }
     size_t low = 0;
     size_t high = records_.size();
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         const int order = Compare(records_[middle]->Text, text);
         if (order == 0) {
-            index = middle;
+            index = lastFound_ = middle;
             return true;
         }
         if (order < 0)
@@ -250,16 +114,33 @@ void TExpressionEvaluatorsCache::Evaluate(std::string_view text, const rt::Varia
         TokenizeExpression(text, created->Tokens);
         record = created.get();
         records_.insert(records_.begin() + static_cast<ptrdiff_t>(index), std::move(created));
+        lastFound_ = index;
     }
     if (record->HasResult) {
         result = record->Result;
         return;
     }
 
+    if (!record->Program)
+        record->Program = std::make_shared<const TExpressionProgram>(record->Tokens);
+    const TExpressionProgram& program = *record->Program;
+
     rt::Variant value;
     try {
-        TExpressionEvaluator evaluator(record->Tokens, onVariable);
-        evaluator.Evaluate(value);
+        if (record->Running) {
+            // The variable callback evaluates this same text again: the record's values are in
+            // use further up.
+            std::vector<rt::Variant> slots(program.SlotCount());
+            program.Run(slots, value, onVariable);
+        } else {
+            record->Slots.resize(program.SlotCount());
+            record->Running = true;
+            struct TDone {
+                bool& running;
+                ~TDone() { running = false; }
+            } done{record->Running};
+            program.Run(record->Slots, value, onVariable);
+        }
     } catch (const EEvaluateExpressionError&) {
         return;
     }

@@ -10,6 +10,7 @@
 // of the variable callback excepted, which reach the caller).
 #pragma once
 
+#include "foundation/expressionprogram.h"
 #include "foundation/expressiontokenizer.h"
 #include "foundation/expressiontokens.h"
 #include "runtime/variant.h"
@@ -20,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-// Gives the value of the named variable (the name as written); a value left alone is Empty.
-using TExpressionVariableEvent = std::function<void(const std::string& name, rt::Variant& value)>;
+// TExpressionVariableEvent (expressionprogram.h) gives the value of the named variable (the name
+// as written); a value left alone is Empty.
 
 struct TTokenNode {
     TTokenNode* Previous;
@@ -57,15 +58,8 @@ public:
     void Evaluate(rt::Variant& result);
 
 private:
-    const TValueToken& ReduceSegment(TTokenNode* before, TTokenNode* after);
-    const TValueToken& ApplyOperator(TTokenNode*& node, TTokenNode* before, TTokenNode* after);
-    rt::Variant OperandValue(const TTokenNode& node);
-    const TValueToken& NewValue(rt::Variant value);
-
     const TTokenList& tokens_;
     TExpressionVariableEvent onVariable_;
-    TTokenLinkedList nodes_;
-    std::vector<TValueToken> values_; // the values computed, owned; they never move
 };
 
 // One distinct expression text of the cache.
@@ -74,6 +68,11 @@ struct TExpressionEvaluatorRecord {
     TTokenList Tokens;
     bool HasResult = false;
     rt::Variant Result;
+    // The reduction of the tokens, worked out on the first evaluation, and the values its runs
+    // use (kept between runs so that an evaluation allocates nothing of its own).
+    std::shared_ptr<const TExpressionProgram> Program;
+    std::vector<rt::Variant> Slots;
+    bool Running = false;
 };
 
 // Tokenizes each distinct expression text once and, when asked to, keeps its result. Used from
@@ -99,4 +98,5 @@ private:
     // Sorted by text; records never move, so an evaluation holds on to its record while a
     // nested one adds others.
     std::vector<std::unique_ptr<TExpressionEvaluatorRecord>> records_;
+    mutable size_t lastFound_ = 0; // the index Find answered last
 };

@@ -90,7 +90,8 @@ bool IsUncNetworkPath(const std::string& Path);
 bool IsPathHidden(const std::string& Path, bool CheckParents);
 // Empty when the system gives no short name.
 std::string GetShortPathNameStr(const std::string& Path);
-bool TryGetShortFileName(const std::string& Path, std::string& ShortName);
+// False when the system gives no short name; ShortName is left as it was then.
+[[nodiscard]] bool TryGetShortFileName(const std::string& Path, std::string& ShortName);
 // Raises EGetShortFileName with the Windows error.
 std::string GetShortFileName(const std::string& Path);
 // The long form of every component; the input when a component cannot be found.
@@ -112,11 +113,11 @@ void ReleaseLongPathNameFunction();
 void MoveFileOnReboot(const std::string& Source, const std::string& Target, bool ReplaceExisting);
 void DeleteFileOnReboot(const std::string& FileName);
 // False instead of EOnRebootError.
-bool TryDeleteFileOnReboot(const std::string& FileName);
+[[nodiscard]] bool TryDeleteFileOnReboot(const std::string& FileName);
 // True when deleted now, false when put off until the next restart.
 bool DeleteFileNowOrOnReboot(const std::string& FileName);
 // True when deleted now or put off; false when neither worked.
-bool TryDeleteFileNowOrOnReboot(const std::string& FileName);
+[[nodiscard]] bool TryDeleteFileNowOrOnReboot(const std::string& FileName);
 
 // The Windows folder (with a trailing backslash) that WININIT.INI and the shell's icon cache are
 // looked for in; an empty value restores the system's. For running the 9x branch elsewhere.

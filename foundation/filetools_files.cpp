@@ -11,7 +11,7 @@
 
 namespace {
 
-using THandleGuard = rt::THandleOwner;
+using THandleGuard = rt::TKernelHandle;
 
 HANDLE OpenForComparison(const std::string& fileName)
 {

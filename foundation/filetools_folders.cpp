@@ -191,7 +191,8 @@ void RemoveEmptyParentFolders(const std::string& Base, const std::string& Folder
     while (!rt::AnsiSameText(folder, base)) {
         if (rt::DirectoryExists(folder) && !IsRootFolder(folder) &&
             !RemoveDirectoryA(folder.c_str()))
-            TryDeleteFileOnReboot(rt::IncludeTrailingBackslash(folder));
+            // Best effort: a folder that stays is no failure of the whole removal.
+            static_cast<void>(TryDeleteFileOnReboot(rt::IncludeTrailingBackslash(folder)));
         const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
         if (CountPathLevels(parent) >= CountPathLevels(folder))
             break;

@@ -6,6 +6,7 @@
 #include "foundation/sysinfo.h"
 #include "foundation/systools.h"
 #include "runtime/files.h"
+#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 
 namespace {
@@ -177,10 +178,9 @@ std::string ExpandLongPathNameByComponents(const std::string& Path)
         if (result.size() + 1 + name.size() > PathBufferSize)
             return Path;
         WIN32_FIND_DATAA found{};
-        const HANDLE search = FindFirstFileA((result + "\\" + name).c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
+        const rt::TFindHandle search(FindFirstFileA((result + "\\" + name).c_str(), &found));
+        if (!search)
             return Path;
-        FindClose(search);
         result += '\\';
         result += found.cFileName;
         pos = end;

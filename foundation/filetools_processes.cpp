@@ -1,10 +1,10 @@
 // Starting programs through the shell and waiting for them, and calling exports of libraries the
 // way the system's own runners do.
 #include "foundation/filetools.h"
-#include "runtime/handles.h"
 
 #include "foundation/dllproc.h"
 #include "foundation/sysinfo.h"
+#include "runtime/handles.h"
 
 #include <shellapi.h>
 
@@ -39,7 +39,7 @@ HANDLE ShellStart(HWND window, const std::string& verb, const std::string& fileN
     return started ? info.hProcess : nullptr;
 }
 
-using TProcessHandle = rt::THandleOwner;
+using TProcessHandle = rt::TKernelHandle;
 
 } // namespace
 
@@ -106,14 +106,7 @@ bool RunDllEntryPoint(const std::string& Library, const std::string& Export, int
     void* volatile library = nullptr;
     void* volatile entry = nullptr;
     const bool bound = LoadDllProcOnce(Library.c_str(), library, Export.c_str(), entry);
-    struct TLibraryRelease {
-        void* volatile& library;
-        ~TLibraryRelease()
-        {
-            if (library)
-                FreeLibrary(static_cast<HMODULE>(library));
-        }
-    } release{library};
+    const rt::TLibraryHandle release(static_cast<HMODULE>(library));
     if (bound) {
         std::string commandLine = CommandLine;
         Result = reinterpret_cast<TRunDllEntry>(entry)(
@@ -124,13 +117,13 @@ bool RunDllEntryPoint(const std::string& Library, const std::string& Export, int
 
 bool RegisterComServerDll(const std::string& Library, bool Register)
 {
-    const HMODULE module = LoadLibraryA(ExpandLongPathName(Library).c_str());
+    const rt::TLibraryHandle module(LoadLibraryA(ExpandLongPathName(Library).c_str()));
     if (!module)
         return false;
     bool succeeded = false;
     try {
         const FARPROC entry =
-            GetProcAddress(module, Register ? "DllRegisterServer" : "DllUnregisterServer");
+            GetProcAddress(module.Get(), Register ? "DllRegisterServer" : "DllUnregisterServer");
         if (entry)
             succeeded =
                 SUCCEEDED(reinterpret_cast<TDllRegisterEntry>(reinterpret_cast<void*>(entry))());
@@ -138,7 +131,6 @@ bool RegisterComServerDll(const std::string& Library, bool Register)
         // A failing server is a failed registration, whatever it threw.
         succeeded = false;
     }
-    FreeLibrary(module);
     return succeeded;
 }
 

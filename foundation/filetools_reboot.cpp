@@ -15,7 +15,7 @@ namespace {
 std::mutex windowsFolderLock;
 std::optional<std::string> windowsFolderOverride;
 
-using TFileHandle = rt::THandleOwner;
+using TFileHandle = rt::TKernelHandle;
 
 // Read and written here rather than through the streams so that the error raised is the one of
 // the failing call.

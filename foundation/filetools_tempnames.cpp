@@ -3,6 +3,7 @@
 
 #include "foundation/sysinfo.h"
 #include "runtime/files.h"
+#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 
 namespace {
@@ -33,12 +34,10 @@ std::string CreateUniqueTempFile(const std::string& Prefix, const std::string& E
         // A folder of that name blocks the name as much as a file does.
         if (NameTaken(name))
             continue;
-        const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+        const rt::TKernelHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file)
             return name;
-        }
         const DWORD code = GetLastError();
         // Someone else took the name between the test and the creation.
         if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)

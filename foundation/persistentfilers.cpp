@@ -157,6 +157,16 @@ void TPersistentWriter::WriteCollectionItems(TCollection& collection)
 
 void TPersistentReader::ReadPersistent(TPersistent& instance)
 {
+    // Objects that read sub-objects (composite filters) come back here through a reader of their
+    // own on the same thread; a crafted stream must not nest them until the stack runs out.
+    static thread_local int depth = 0;
+    if (depth >= kMaxNesting)
+        throw EReadError("Objects nested too deeply");
+    struct TDepth {
+        TDepth() { ++depth; }
+        ~TDepth() { --depth; }
+    } level;
+
     if (auto* collection = dynamic_cast<TCollection*>(&instance)) {
         ReadCollectionItems(*collection);
         return;

@@ -34,9 +34,12 @@ private:
 // property nor the object's DefineProperties claims raises EReadError
 // "Property <name> does not exist"; a value of the wrong type raises EReadError
 // "Invalid property value". An unknown name or a read-only property has its value skipped first.
+// Objects read inside objects (through the readers of their defined properties) may nest
+// kMaxNesting deep; a deeper one raises EReadError "Objects nested too deeply".
 class TPersistentReader : public rt::TReader {
 public:
     using TReader::TReader;
+    static constexpr int kMaxNesting = 100;
 
     void ReadPersistent(rt::TPersistent& instance);
 

@@ -71,7 +71,7 @@ TQPXSimpleRWSync::~TQPXSimpleRWSync()
 }
 
 TQPXList::TQPXList(int32_t itemSize, TQPXListCompare compare, void* context, bool threadSafe)
-    : itemSize_(itemSize), compare_(compare), context_(context)
+    : threadSafe_(threadSafe), itemSize_(itemSize), compare_(compare), context_(context)
 {
     if (itemSize <= 0)
         throw EQPXListException("Invalid item size: " + std::to_string(itemSize));

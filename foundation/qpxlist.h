@@ -128,6 +128,24 @@ protected:
     // True when p points into the records of the list.
     bool ContainsAddress(const void* p) const;
 
+    // For the typed lists, which search and sort their records themselves (with their compare
+    // inline) while no lock is involved and the compare is still their own: the records
+    // (contiguous, RecordAt is unchecked), the find cache and the sorted flag.
+    bool HasLocks() const { return threadSafe_; }
+    bool UsesCompare(TQPXListCompare compare, const void* context) const
+    {
+        return compare_ == compare && context_ == context;
+    }
+    void* RecordAt(int32_t index) const { return Record(index); }
+    int32_t FindCacheIndex() const { return findCacheIndex_; }
+    const void* FindCacheRecord() const { return findCacheRecord_; }
+    void StoreFindCache(int32_t index, void* record)
+    {
+        findCacheIndex_ = index;
+        findCacheRecord_ = record;
+    }
+    void StoreSorted(bool sorted) { sorted_ = sorted; }
+
 private:
     friend class TQPXListStateNotThreadSafe;
     friend class TQPXListStateThreadSafe;
@@ -156,6 +174,7 @@ private:
     std::unique_ptr<std::max_align_t[]> NewRecordBuffer() const;
 
     std::unique_ptr<TQPXListState> state_;
+    bool threadSafe_;
     int32_t itemSize_;
     std::byte* items_ = nullptr;
     int32_t count_ = 0;

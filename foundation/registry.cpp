@@ -14,35 +14,17 @@ constexpr DWORD regTypes[] = {REG_NONE,      REG_BINARY,   REG_DWORD, REG_SZ,
 constexpr const char* typeNames[] = {"rtUnknown",      "rtBinary",     "rtInteger", "rtString",
                                      "rtExpandString", "rtStringList", "rtInt64"};
 
-// Closes a key handle opened for the length of one operation.
-class TScopedKey {
-public:
-    TScopedKey() = default;
-    ~TScopedKey()
-    {
-        if (key_ != nullptr)
-            RegCloseKey(key_);
-    }
-    TScopedKey(const TScopedKey&) = delete;
-    TScopedKey& operator=(const TScopedKey&) = delete;
-    HKEY* Receive() { return &key_; }
-    HKEY Get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
 // The names of the sub-keys of an absolute path; false when the key does not exist. Listing
 // needs no more than enumeration, whatever the object's access mask allows.
 bool ListSubKeys(HKEY rootKey, const std::string& path, std::vector<std::string>& names)
 {
-    TScopedKey opened;
+    rt::TRegKey opened;
     LONG rc = RegOpenKeyExA(rootKey, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE,
-                            opened.Receive());
+                            opened.Put());
     if (rc == ERROR_FILE_NOT_FOUND)
         return false;
     if (rc != ERROR_SUCCESS)
-        throw EQPXRegistryWindowsError(rc);
+        throw EQPXRegistryWindowsError(rc, TRegistryErrorContext{rootKey, path, {}});
     std::vector<char> buffer(256);
     for (DWORD index = 0;;) {
         DWORD length = static_cast<DWORD>(buffer.size());
@@ -55,7 +37,7 @@ bool ListSubKeys(HKEY rootKey, const std::string& path, std::vector<std::string>
         if (rc == ERROR_NO_MORE_ITEMS)
             return true;
         if (rc != ERROR_SUCCESS)
-            throw EQPXRegistryWindowsError(rc);
+            throw EQPXRegistryWindowsError(rc, TRegistryErrorContext{rootKey, path, {}});
         names.emplace_back(buffer.data(), length);
         ++index;
     }
@@ -93,9 +75,15 @@ const char* RegistryValueTypeName(TRegistryValueType valueType)
 }
 
 EQPXRegistryTypeMismatch::EQPXRegistryTypeMismatch(TRegistryValueType actualType)
+    : EQPXRegistryTypeMismatch(actualType, TRegistryErrorContext{})
+{
+}
+
+EQPXRegistryTypeMismatch::EQPXRegistryTypeMismatch(TRegistryValueType actualType,
+                                                   TRegistryErrorContext context)
     : EQPXRegistryException(std::string("Registry value type mismatch (Actual type: ") +
                             RegistryValueTypeName(actualType) + ")"),
-      actualType_(actualType)
+      actualType_(actualType), context_(std::move(context))
 {
 }
 
@@ -108,9 +96,23 @@ TQPXRegistry::~TQPXRegistry()
     CloseKey();
 }
 
-void TQPXRegistry::RaiseError(LONG code)
+void TQPXRegistry::RaiseError(LONG code, const std::string& valueName) const
 {
-    throw EQPXRegistryWindowsError(static_cast<int32_t>(code));
+    RaiseKeyError(code, currentPath_, valueName);
+}
+
+void TQPXRegistry::RaiseKeyError(LONG code, const std::string& keyPath,
+                                 const std::string& valueName) const
+{
+    throw EQPXRegistryWindowsError(static_cast<int32_t>(code),
+                                   TRegistryErrorContext{rootKey_, keyPath, valueName});
+}
+
+void TQPXRegistry::RaiseTypeMismatch(TRegistryValueType valueType,
+                                     const std::string& valueName) const
+{
+    throw EQPXRegistryTypeMismatch(valueType,
+                                   TRegistryErrorContext{rootKey_, currentPath_, valueName});
 }
 
 void TQPXRegistry::SetRootKey(HKEY rootKey)
@@ -129,73 +131,71 @@ TQPXRegistry::TKeyTarget TQPXRegistry::ResolveKey(const std::string& key) const
         return {rootKey_, relative, relative};
     }
     std::string path = key.empty() ? currentPath_ : currentPath_ + "\\" + key;
-    return {currentKey_, key, path};
+    return {currentKey_.Get(), key, path};
 }
 
-void TQPXRegistry::SetCurrentKey(HKEY key, std::string path)
+void TQPXRegistry::SetCurrentKey(rt::TRegKey key, std::string path)
 {
     CloseKey();
-    currentKey_ = key;
+    currentKey_ = std::move(key);
     currentPath_ = std::move(path);
 }
 
 void TQPXRegistry::OpenKey(const std::string& key, bool canCreate)
 {
     TKeyTarget target = ResolveKey(key);
-    HKEY opened = nullptr;
-    LONG rc = canCreate
-                  ? RegCreateKeyExA(target.parent, target.relative.c_str(), 0, nullptr,
-                                    REG_OPTION_NON_VOLATILE, access_, nullptr, &opened, nullptr)
-                  : RegOpenKeyExA(target.parent, target.relative.c_str(), 0, access_, &opened);
+    rt::TRegKey opened;
+    LONG rc =
+        canCreate
+            ? RegCreateKeyExA(target.parent, target.relative.c_str(), 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, access_, nullptr, opened.Put(), nullptr)
+            : RegOpenKeyExA(target.parent, target.relative.c_str(), 0, access_, opened.Put());
     if (rc != ERROR_SUCCESS)
-        RaiseError(rc);
-    SetCurrentKey(opened, std::move(target.path));
+        RaiseKeyError(rc, target.path);
+    SetCurrentKey(std::move(opened), std::move(target.path));
 }
 
 bool TQPXRegistry::TryOpenKey(const std::string& key)
 {
     TKeyTarget target = ResolveKey(key);
-    HKEY opened = nullptr;
-    LONG rc = RegOpenKeyExA(target.parent, target.relative.c_str(), 0, access_, &opened);
+    rt::TRegKey opened;
+    LONG rc = RegOpenKeyExA(target.parent, target.relative.c_str(), 0, access_, opened.Put());
     if (rc == ERROR_FILE_NOT_FOUND)
         return false;
     if (rc != ERROR_SUCCESS)
-        RaiseError(rc);
-    SetCurrentKey(opened, std::move(target.path));
+        RaiseKeyError(rc, target.path);
+    SetCurrentKey(std::move(opened), std::move(target.path));
     return true;
 }
 
 bool TQPXRegistry::CreateKey(const std::string& key)
 {
     TKeyTarget target = ResolveKey(key);
-    TScopedKey created;
+    rt::TRegKey created;
     DWORD disposition = 0;
     LONG rc =
         RegCreateKeyExA(target.parent, target.relative.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        access_, nullptr, created.Receive(), &disposition);
+                        access_, nullptr, created.Put(), &disposition);
     if (rc != ERROR_SUCCESS)
-        RaiseError(rc);
+        RaiseKeyError(rc, target.path);
     return disposition == REG_CREATED_NEW_KEY;
 }
 
 void TQPXRegistry::CloseKey()
 {
-    if (currentKey_ != nullptr) {
-        RegCloseKey(currentKey_);
-        currentKey_ = nullptr;
-    }
+    currentKey_.Reset();
     currentPath_.clear();
 }
 
 bool TQPXRegistry::KeyExists(const std::string& key)
 {
     TKeyTarget target = ResolveKey(key);
-    TScopedKey opened;
-    LONG rc = RegOpenKeyExA(target.parent, target.relative.c_str(), 0, access_, opened.Receive());
+    rt::TRegKey opened;
+    LONG rc = RegOpenKeyExA(target.parent, target.relative.c_str(), 0, access_, opened.Put());
     if (rc == ERROR_FILE_NOT_FOUND)
         return false;
     if (rc != ERROR_SUCCESS)
-        RaiseError(rc);
+        RaiseKeyError(rc, target.path);
     return true;
 }
 
@@ -205,7 +205,7 @@ bool TQPXRegistry::DeleteKey(const std::string& key)
     // An empty path names the root itself: deleting "its" tree would empty the whole root before
     // the final deletion failed.
     if (path.empty())
-        RaiseError(ERROR_INVALID_PARAMETER);
+        RaiseKeyError(ERROR_INVALID_PARAMETER, path);
     if (IsKeyOpen() && currentPath_.compare(0, path.size(), path) == 0)
         CloseKey();
 
@@ -217,14 +217,14 @@ bool TQPXRegistry::DeleteKey(const std::string& key)
 
     LONG rc = RegDeleteKeyA(rootKey_, path.c_str());
     if (rc != ERROR_SUCCESS)
-        RaiseError(rc);
+        RaiseKeyError(rc, path);
     return true;
 }
 
 void TQPXRegistry::GetKeyInfo(TRegKeyInfo& info)
 {
     info = TRegKeyInfo{};
-    LONG rc = RegQueryInfoKeyA(currentKey_, nullptr, nullptr, nullptr, &info.NumSubKeys,
+    LONG rc = RegQueryInfoKeyA(currentKey_.Get(), nullptr, nullptr, nullptr, &info.NumSubKeys,
                                &info.MaxSubKeyLen, nullptr, &info.NumValues, &info.MaxValueLen,
                                &info.MaxDataLen, nullptr, &info.FileTime);
     if (rc != ERROR_SUCCESS)
@@ -261,7 +261,7 @@ void TQPXRegistry::GetKeyNames(rt::TStrings& list)
     std::vector<char> buffer(info.MaxSubKeyLen + 1);
     for (DWORD index = 0;;) {
         DWORD length = static_cast<DWORD>(buffer.size());
-        LONG rc = RegEnumKeyExA(currentKey_, index, buffer.data(), &length, nullptr, nullptr,
+        LONG rc = RegEnumKeyExA(currentKey_.Get(), index, buffer.data(), &length, nullptr, nullptr,
                                 nullptr, nullptr);
         if (rc == ERROR_MORE_DATA) {
             buffer.resize(buffer.size() + 256);
@@ -284,7 +284,7 @@ void TQPXRegistry::GetValueNames(rt::TStrings& list)
     std::vector<char> buffer(info.MaxValueLen + 1);
     for (DWORD index = 0;;) {
         DWORD length = static_cast<DWORD>(buffer.size());
-        LONG rc = RegEnumValueA(currentKey_, index, buffer.data(), &length, nullptr, nullptr,
+        LONG rc = RegEnumValueA(currentKey_.Get(), index, buffer.data(), &length, nullptr, nullptr,
                                 nullptr, nullptr);
         if (rc == ERROR_MORE_DATA) {
             // A value added since the key information was read may have a longer name.

@@ -3,13 +3,16 @@
 // fail:
 //   ReadX       raises EQPXRegistryWindowsError (2) for a missing value, EQPXRegistryTypeMismatch
 //               for a wrong type or size, EQPXRegistryWindowsError for any other Windows error;
-//   TryReadX    returns false for a missing value and raises like ReadX otherwise;
+//   TryReadX    returns false for a missing value and raises like ReadX otherwise; the out
+//               parameter is then left as it was (TryReadString and TryReadWideString empty
+//               it, TryGetDataInfo sets the size to 0);
 //   ReadXDef    returns the default for a missing value and raises like ReadX otherwise;
 //   ReadXSafe   returns the default on any EQPXRegistryException.
 // Names and data are 8-bit texts in the system code page unless the operation says wide.
 #pragma once
 
 #include "foundation/exceptions.h"
+#include "runtime/handles.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
 
@@ -58,19 +61,19 @@ public:
     HKEY RootKey() const { return rootKey_; }
     // A different root closes the current key first.
     void SetRootKey(HKEY rootKey);
-    HKEY CurrentKey() const { return currentKey_; }
+    HKEY CurrentKey() const { return currentKey_.Get(); }
     // The open key's path below the root, without a leading backslash.
     const std::string& CurrentPath() const { return currentPath_; }
     REGSAM Access() const { return access_; }
 
     // ---- keys ----------------------------------------------------------------------------------
 
-    bool IsKeyOpen() const { return currentKey_ != nullptr; }
+    bool IsKeyOpen() const { return currentKey_.Valid(); }
     // Opens (or, with canCreate, creates) the key and makes it current. A missing key that may not
     // be created raises EQPXRegistryWindowsError (2).
     void OpenKey(const std::string& key, bool canCreate);
     // Opens an existing key and makes it current; false when it does not exist.
-    bool TryOpenKey(const std::string& key);
+    [[nodiscard]] bool TryOpenKey(const std::string& key);
     // Creates the key, or opens it when present, without making it current; true when created.
     bool CreateKey(const std::string& key);
     void CloseKey();
@@ -95,37 +98,39 @@ public:
     // False when the value does not exist.
     bool DeleteValue(const std::string& name);
     void GetDataInfo(const std::string& name, TRegistryValueType& valueType, DWORD& dataSize);
-    bool TryGetDataInfo(const std::string& name, TRegistryValueType& valueType, DWORD& dataSize);
+    [[nodiscard]] bool TryGetDataInfo(const std::string& name, TRegistryValueType& valueType,
+                                      DWORD& dataSize);
     TRegistryValueType GetDataType(const std::string& name);
     // Reads into a buffer of dataSize bytes (updated to the size read); false when missing; a
     // buffer that is too small raises (234).
-    bool TryGetData(const std::string& name, void* buffer, TRegistryValueType& valueType,
-                    DWORD& dataSize);
+    [[nodiscard]] bool TryGetData(const std::string& name, void* buffer,
+                                  TRegistryValueType& valueType, DWORD& dataSize);
     // Appends the bytes of a value of any type to the stream; false when missing.
-    bool TryReadDataToStream(const std::string& name, rt::TStream& stream,
-                             TRegistryValueType& valueType);
+    [[nodiscard]] bool TryReadDataToStream(const std::string& name, rt::TStream& stream,
+                                           TRegistryValueType& valueType);
     void WriteData(const std::string& name, const void* buffer, TRegistryValueType valueType,
                    DWORD dataSize);
 
     // REG_DWORD of 4 bytes; true when not 0.
     bool ReadBool(const std::string& name);
-    bool TryReadBool(const std::string& name, bool& value);
+    [[nodiscard]] bool TryReadBool(const std::string& name, bool& value);
     bool ReadBoolDef(const std::string& name, bool defaultValue);
 
     // REG_DWORD of 4 bytes, signed.
     int32_t ReadInteger(const std::string& name);
-    bool TryReadInteger(const std::string& name, int32_t& value);
+    [[nodiscard]] bool TryReadInteger(const std::string& name, int32_t& value);
     int32_t ReadIntegerDef(const std::string& name, int32_t defaultValue);
     int32_t ReadIntegerSafe(const std::string& name, int32_t defaultValue);
 
     // REG_BINARY of 8 bytes holding a double; a longer value raises the Windows error 234.
     double ReadFloat(const std::string& name);
-    bool TryReadFloat(const std::string& name, double& value);
+    [[nodiscard]] bool TryReadFloat(const std::string& name, double& value);
 
     // REG_SZ or REG_EXPAND_SZ, cut at the first null character; expand applies to REG_EXPAND_SZ
     // values only.
     std::string ReadString(const std::string& name, bool expand = false);
-    bool TryReadString(const std::string& name, std::string& value, bool expand = false);
+    [[nodiscard]] bool TryReadString(const std::string& name, std::string& value,
+                                     bool expand = false);
     std::string ReadStringDef(const std::string& name, const std::string& defaultValue,
                               bool expand = false);
     std::string ReadStringSafe(const std::string& name, const std::string& defaultValue,
@@ -133,12 +138,13 @@ public:
 
     // The same through the wide registry calls; the data less their terminating null.
     std::wstring ReadWideString(const std::string& name, bool expand = false);
-    bool TryReadWideString(const std::string& name, std::wstring& value, bool expand = false);
+    [[nodiscard]] bool TryReadWideString(const std::string& name, std::wstring& value,
+                                         bool expand = false);
 
     // REG_BINARY of any size, appended to the stream at its position. The bytes of a value of
     // another type are appended before the type mismatch is raised.
     void ReadBinaryData(const std::string& name, rt::TStream& stream);
-    bool TryReadBinaryData(const std::string& name, rt::TStream& stream);
+    [[nodiscard]] bool TryReadBinaryData(const std::string& name, rt::TStream& stream);
 
     void WriteBool(const std::string& name, bool value);
     void WriteInteger(const std::string& name, int32_t value);
@@ -157,13 +163,18 @@ private:
         std::string path;
     };
     TKeyTarget ResolveKey(const std::string& key) const;
-    void SetCurrentKey(HKEY key, std::string path);
-    bool TryReadFixed(const std::string& name, void* buffer, DWORD size,
-                      TRegistryValueType allowed);
-    [[noreturn]] static void RaiseError(LONG code);
+    void SetCurrentKey(rt::TRegKey key, std::string path);
+    [[nodiscard]] bool TryReadFixed(const std::string& name, void* buffer, DWORD size,
+                                    TRegistryValueType allowed);
+    // The errors name the root, the key path (the current key's unless given) and the value.
+    [[noreturn]] void RaiseError(LONG code, const std::string& valueName = {}) const;
+    [[noreturn]] void RaiseKeyError(LONG code, const std::string& keyPath,
+                                    const std::string& valueName = {}) const;
+    [[noreturn]] void RaiseTypeMismatch(TRegistryValueType valueType,
+                                        const std::string& valueName) const;
 
     HKEY rootKey_;
-    HKEY currentKey_ = nullptr;
+    rt::TRegKey currentKey_;
     std::string currentPath_;
     REGSAM access_;
 };

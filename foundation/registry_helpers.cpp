@@ -131,10 +131,8 @@ bool CheckRegistryKeyAccess(HKEY rootKey, const std::string& key, REGSAM access,
     std::string path = !key.empty() && key[0] == '\\' ? key.substr(1) : key;
     LONG rc = CallAccessHook(rootKey, path, access);
     if (rc == ERROR_SUCCESS) {
-        HKEY opened = nullptr;
-        rc = RegOpenKeyExA(rootKey, path.c_str(), 0, access, &opened);
-        if (rc == ERROR_SUCCESS)
-            RegCloseKey(opened);
+        rt::TRegKey opened;
+        rc = RegOpenKeyExA(rootKey, path.c_str(), 0, access, opened.Put());
     }
     if (rc == ERROR_SUCCESS)
         return true;

@@ -14,11 +14,6 @@ bool IsStringType(TRegistryValueType valueType)
     return valueType == rtString || valueType == rtExpandString;
 }
 
-[[noreturn]] void RaiseMissing()
-{
-    throw EQPXRegistryWindowsError(ERROR_FILE_NOT_FOUND);
-}
-
 } // namespace
 
 // ---- raw data
@@ -29,11 +24,12 @@ bool TQPXRegistry::TryGetDataInfo(const std::string& name, TRegistryValueType& v
 {
     DWORD regType = REG_NONE;
     dataSize = 0;
-    LONG rc = RegQueryValueExA(currentKey_, name.c_str(), nullptr, &regType, nullptr, &dataSize);
+    LONG rc =
+        RegQueryValueExA(currentKey_.Get(), name.c_str(), nullptr, &regType, nullptr, &dataSize);
     if (rc == ERROR_FILE_NOT_FOUND)
         return false;
     if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
-        RaiseError(rc);
+        RaiseError(rc, name);
     valueType = RegTypeToValueType(regType);
     return true;
 }
@@ -42,7 +38,7 @@ void TQPXRegistry::GetDataInfo(const std::string& name, TRegistryValueType& valu
                                DWORD& dataSize)
 {
     if (!TryGetDataInfo(name, valueType, dataSize))
-        RaiseMissing();
+        RaiseError(ERROR_FILE_NOT_FOUND, name);
 }
 
 TRegistryValueType TQPXRegistry::GetDataType(const std::string& name)
@@ -62,11 +58,11 @@ bool TQPXRegistry::ValueExists(const std::string& name)
 
 bool TQPXRegistry::DeleteValue(const std::string& name)
 {
-    LONG rc = RegDeleteValueA(currentKey_, name.c_str());
+    LONG rc = RegDeleteValueA(currentKey_.Get(), name.c_str());
     if (rc == ERROR_FILE_NOT_FOUND)
         return false;
     if (rc != ERROR_SUCCESS)
-        RaiseError(rc);
+        RaiseError(rc, name);
     return true;
 }
 
@@ -74,12 +70,12 @@ bool TQPXRegistry::TryGetData(const std::string& name, void* buffer, TRegistryVa
                               DWORD& dataSize)
 {
     DWORD regType = REG_NONE;
-    LONG rc = RegQueryValueExA(currentKey_, name.c_str(), nullptr, &regType,
+    LONG rc = RegQueryValueExA(currentKey_.Get(), name.c_str(), nullptr, &regType,
                                static_cast<BYTE*>(buffer), &dataSize);
     if (rc == ERROR_FILE_NOT_FOUND)
         return false;
     if (rc != ERROR_SUCCESS)
-        RaiseError(rc);
+        RaiseError(rc, name);
     valueType = RegTypeToValueType(regType);
     return true;
 }
@@ -100,10 +96,10 @@ bool TQPXRegistry::TryReadDataToStream(const std::string& name, rt::TStream& str
 void TQPXRegistry::WriteData(const std::string& name, const void* buffer,
                              TRegistryValueType valueType, DWORD dataSize)
 {
-    LONG rc = RegSetValueExA(currentKey_, name.c_str(), 0, ValueTypeToRegType(valueType),
+    LONG rc = RegSetValueExA(currentKey_.Get(), name.c_str(), 0, ValueTypeToRegType(valueType),
                              static_cast<const BYTE*>(buffer), dataSize);
     if (rc != ERROR_SUCCESS)
-        RaiseError(rc);
+        RaiseError(rc, name);
 }
 
 // A value of one allowed type and exactly `size` bytes. Longer data do not fit the buffer and
@@ -116,7 +112,7 @@ bool TQPXRegistry::TryReadFixed(const std::string& name, void* buffer, DWORD siz
     if (!TryGetData(name, buffer, valueType, dataSize))
         return false;
     if (valueType != allowed || dataSize != size)
-        throw EQPXRegistryTypeMismatch(valueType);
+        RaiseTypeMismatch(valueType, name);
     return true;
 }
 
@@ -135,7 +131,7 @@ bool TQPXRegistry::ReadBool(const std::string& name)
 {
     bool value = false;
     if (!TryReadBool(name, value))
-        RaiseMissing();
+        RaiseError(ERROR_FILE_NOT_FOUND, name);
     return value;
 }
 
@@ -158,7 +154,7 @@ int32_t TQPXRegistry::ReadInteger(const std::string& name)
 {
     int32_t value = 0;
     if (!TryReadInteger(name, value))
-        RaiseMissing();
+        RaiseError(ERROR_FILE_NOT_FOUND, name);
     return value;
 }
 
@@ -190,7 +186,7 @@ double TQPXRegistry::ReadFloat(const std::string& name)
 {
     double value = 0;
     if (!TryReadFloat(name, value))
-        RaiseMissing();
+        RaiseError(ERROR_FILE_NOT_FOUND, name);
     return value;
 }
 
@@ -219,12 +215,12 @@ bool TQPXRegistry::TryReadString(const std::string& name, std::string& value, bo
     if (!TryGetDataInfo(name, valueType, dataSize))
         return false;
     if (!IsStringType(valueType))
-        throw EQPXRegistryTypeMismatch(valueType);
+        RaiseTypeMismatch(valueType, name);
     std::string text(dataSize, '\0');
     if (!TryGetData(name, text.data(), valueType, dataSize))
         return false;
     if (!IsStringType(valueType))
-        throw EQPXRegistryTypeMismatch(valueType);
+        RaiseTypeMismatch(valueType, name);
     text.resize(dataSize);
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
     value = valueType == rtExpandString && expand ? ExpandEnvironmentString(text) : text;
@@ -235,7 +231,7 @@ std::string TQPXRegistry::ReadString(const std::string& name, bool expand)
 {
     std::string value;
     if (!TryReadString(name, value, expand))
-        RaiseMissing();
+        RaiseError(ERROR_FILE_NOT_FOUND, name);
     return value;
 }
 
@@ -271,26 +267,27 @@ bool TQPXRegistry::TryReadWideString(const std::string& name, std::wstring& valu
     std::wstring wideName = rt::AnsiToWide(name);
     DWORD regType = REG_NONE;
     DWORD dataSize = 0;
-    LONG rc =
-        RegQueryValueExW(currentKey_, wideName.c_str(), nullptr, &regType, nullptr, &dataSize);
+    LONG rc = RegQueryValueExW(currentKey_.Get(), wideName.c_str(), nullptr, &regType, nullptr,
+                               &dataSize);
     if (rc == ERROR_FILE_NOT_FOUND)
         return false;
     if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA)
-        RaiseError(rc);
+        RaiseError(rc, name);
     if (!IsStringType(RegTypeToValueType(regType)))
-        throw EQPXRegistryTypeMismatch(RegTypeToValueType(regType));
+        RaiseTypeMismatch(RegTypeToValueType(regType), name);
 
-    std::wstring text(dataSize / 2, L'\0');
-    dataSize = static_cast<DWORD>(text.size() * 2);
-    rc = RegQueryValueExW(currentKey_, wideName.c_str(), nullptr, &regType,
+    // Data written by another program may have an odd byte count: the buffer is rounded up to
+    // whole characters and the registry is told the real size, so such data read like any other.
+    std::wstring text((static_cast<size_t>(dataSize) + 1) / 2, L'\0');
+    rc = RegQueryValueExW(currentKey_.Get(), wideName.c_str(), nullptr, &regType,
                           reinterpret_cast<BYTE*>(text.data()), &dataSize);
     if (rc == ERROR_FILE_NOT_FOUND)
         return false;
     if (rc != ERROR_SUCCESS)
-        RaiseError(rc);
+        RaiseError(rc, name);
     if (!IsStringType(RegTypeToValueType(regType)))
-        throw EQPXRegistryTypeMismatch(RegTypeToValueType(regType));
-    text.resize(dataSize / 2);
+        RaiseTypeMismatch(RegTypeToValueType(regType), name);
+    text.resize((static_cast<size_t>(dataSize) + 1) / 2);
     // Only a terminating null goes: data stored without one keep their last character.
     if (!text.empty() && text.back() == L'\0')
         text.pop_back();
@@ -303,7 +300,7 @@ std::wstring TQPXRegistry::ReadWideString(const std::string& name, bool expand)
 {
     std::wstring value;
     if (!TryReadWideString(name, value, expand))
-        RaiseMissing();
+        RaiseError(ERROR_FILE_NOT_FOUND, name);
     return value;
 }
 
@@ -333,12 +330,12 @@ bool TQPXRegistry::TryReadBinaryData(const std::string& name, rt::TStream& strea
     if (!TryReadDataToStream(name, stream, valueType))
         return false;
     if (valueType != rtBinary)
-        throw EQPXRegistryTypeMismatch(valueType);
+        RaiseTypeMismatch(valueType, name);
     return true;
 }
 
 void TQPXRegistry::ReadBinaryData(const std::string& name, rt::TStream& stream)
 {
     if (!TryReadBinaryData(name, stream))
-        RaiseMissing();
+        RaiseError(ERROR_FILE_NOT_FOUND, name);
 }

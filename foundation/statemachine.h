@@ -56,9 +56,9 @@ public:
     // of actions reach the caller. The text is only read within [text, text + length).
     virtual HRESULT Run(int32_t initialState, const char* text, const std::atomic<bool>* cancel,
                         size_t length);
-    HRESULT RunText(std::string_view text);
-    HRESULT RunTextFrom(int32_t state, std::string_view text);
-    HRESULT RunBuffer(const char* buffer, size_t length);
+    [[nodiscard]] HRESULT RunText(std::string_view text);
+    [[nodiscard]] HRESULT RunTextFrom(int32_t state, std::string_view text);
+    [[nodiscard]] HRESULT RunBuffer(const char* buffer, size_t length);
 
     void SetCapacity(int32_t states);
     // A state id may be added once (EQPXListDuplicateError otherwise); final: a run may end in it.

@@ -32,7 +32,7 @@ public:
     // The index of name, or -1.
     int32_t IndexOfName(const std::string& name);
     // False with an empty value when the name is absent; never raises for that.
-    bool TryGetValue(const std::string& name, std::string& value);
+    [[nodiscard]] bool TryGetValue(const std::string& name, std::string& value);
     std::string GetName(int32_t index);
     std::string GetValue(int32_t index);
     // Replaces the content with the source's pairs, in the source's order, after taking its

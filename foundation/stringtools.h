@@ -117,8 +117,9 @@ const std::vector<std::string>& TrueBoolTexts();
 const std::vector<std::string>& FalseBoolTexts();
 
 // A number gives value = (number <> 0); otherwise the text is compared, ignoring case in the
-// user's locale, with the true and then the false texts.
-bool TryStrToBool(std::string_view text, bool& value);
+// user's locale, with the true and then the false texts. False for any other text; value is left
+// as it was then.
+[[nodiscard]] bool TryStrToBool(std::string_view text, bool& value);
 // Raises rt::EConvertError "'<text>' is not a valid boolean value".
 bool StrToBool(std::string_view text);
 bool StrToBoolDef(std::string_view text, bool defaultValue);

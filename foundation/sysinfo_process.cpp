@@ -2,6 +2,7 @@
 #include "foundation/sysinfo.h"
 
 #include "runtime/files.h"
+#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 
 #include <tlhelp32.h>
@@ -34,11 +35,6 @@ struct TToolhelp {
     }
 };
 
-// A failure to close is of no interest to the caller.
-struct TSnapshotCloser {
-    void operator()(HANDLE snapshot) const { CloseHandle(snapshot); }
-};
-
 } // namespace
 
 bool IsProcessRunning(const std::string& exeName, rt::TStrings* processIds)
@@ -48,10 +44,10 @@ bool IsProcessRunning(const std::string& exeName, rt::TStrings* processIds)
     TToolhelp toolhelp;
     if (!toolhelp.Bind())
         return false;
-    HANDLE handle = toolhelp.CreateSnapshot(TH32CS_SNAPPROCESS, 0);
-    if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
+    const rt::TKernelHandle snapshot(toolhelp.CreateSnapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
         return false;
-    std::unique_ptr<void, TSnapshotCloser> snapshot(handle);
+    const HANDLE handle = snapshot.Get();
 
     bool found = false;
     tagPROCESSENTRY32 entry{};

@@ -2,6 +2,7 @@
 #include "foundation/sysinfo.h"
 
 #include "foundation/registry.h"
+#include "runtime/handles.h"
 
 #include <atomic>
 #include <cstring>
@@ -19,32 +20,16 @@ int ToOverride(std::optional<bool> value)
     return value ? (*value ? 1 : 0) : -1;
 }
 
-struct THandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using TScopedHandle = std::unique_ptr<void, THandleCloser>;
-
-struct TSidFreer {
-    void operator()(PSID sid) const { FreeSid(sid); }
-};
-using TScopedSid = std::unique_ptr<void, TSidFreer>;
-
-struct TLibraryFreer {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using TScopedLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, TLibraryFreer>;
-
 // The calling thread's token, or the process token when the thread does not impersonate.
-TScopedHandle OpenEffectiveToken()
+rt::TKernelHandle OpenEffectiveToken()
 {
-    HANDLE token = nullptr;
-    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token))
-        return TScopedHandle(token);
+    rt::TKernelHandle token;
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Put()))
+        return token;
     if (GetLastError() != ERROR_NO_TOKEN)
-        return nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return TScopedHandle(token);
-    return nullptr;
+        return {};
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Put());
+    return token;
 }
 
 bool TokenHasGroup(HANDLE token, PSID group)
@@ -68,11 +53,11 @@ bool TokenHasGroup(HANDLE token, PSID group)
 bool CheckMembership(PSID group)
 {
     using TCheckTokenMembership = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
-    TScopedLibrary advapi(LoadLibraryA("advapi32.Dll"));
+    const rt::TLibraryHandle advapi(LoadLibraryA("advapi32.Dll"));
     if (!advapi)
         return false;
     auto check = reinterpret_cast<TCheckTokenMembership>(
-        reinterpret_cast<void*>(GetProcAddress(advapi.get(), "CheckTokenMembership")));
+        reinterpret_cast<void*>(GetProcAddress(advapi.Get(), "CheckTokenMembership")));
     if (!check)
         return false;
     BOOL member = FALSE;
@@ -83,19 +68,18 @@ bool AskUserAdministrator()
 {
     if (IsWindows9xFamily())
         return true;
-    TScopedHandle token = OpenEffectiveToken();
+    const rt::TKernelHandle token = OpenEffectiveToken();
     if (!token)
         return false;
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-    PSID sid = nullptr;
+    rt::TAllocatedSid administrators;
     if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                  DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &sid))
+                                  DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, administrators.Put()))
         return false;
-    TScopedSid administrators(sid);
     if (IsWindowsVersionAtLeast(OSVersionWindows2000))
-        return CheckMembership(administrators.get());
+        return CheckMembership(administrators.Get());
     // Windows NT 4 has no membership check of its own.
-    return TokenHasGroup(token.get(), administrators.get());
+    return TokenHasGroup(token.Get(), administrators.Get());
 }
 
 } // namespace

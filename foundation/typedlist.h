@@ -54,8 +54,42 @@ public:
             TQPXList::Insert(index, &item);
         }
     }
-    bool Find(const T& item, int32_t& index) { return TQPXList::Find(&item, index); }
-    int32_t IndexOf(const T& item) { return TQPXList::IndexOf(&item); }
+    // Without locks the search and the sort run here over the typed records, with Compare
+    // called directly; they compare and move exactly as the list's own would.
+    bool Find(const T& item, int32_t& index)
+    {
+        return SearchesItself() ? FindItem(item, index) : TQPXList::Find(&item, index);
+    }
+    int32_t IndexOf(const T& item)
+    {
+        if (!SearchesItself() || !Sorted())
+            return TQPXList::IndexOf(&item);
+        int32_t index = -1;
+        return FindItem(item, index) ? index : -1;
+    }
+    void Sort()
+    {
+        if (!SearchesItself()) {
+            TQPXList::Sort();
+            return;
+        }
+        if (Count() > 0)
+            QuickSort(static_cast<T*>(RecordAt(0)), 0, Count() - 1);
+        // Records moved: a cached address may now hold an equal record that is not the first.
+        StoreFindCache(-1, nullptr);
+    }
+    void SetSorted(bool sorted)
+    {
+        if (!SearchesItself()) {
+            TQPXList::SetSorted(sorted);
+            return;
+        }
+        if (sorted == Sorted())
+            return;
+        StoreSorted(sorted);
+        if (sorted)
+            Sort();
+    }
     int32_t Remove(const T& item) { return TQPXList::Remove(&item); }
     // The address of the item in the list; valid until the list changes.
     T* GetItem(int32_t index) { return static_cast<T*>(TQPXList::GetItem(index)); }
@@ -120,6 +154,91 @@ private:
     {
         ::new (to) T(std::move(*from));
         from->~T();
+    }
+
+    bool SearchesItself() const { return !HasLocks() && UsesCompare(&CompareItems, this); }
+
+    bool FindItem(const T& item, int32_t& index)
+    {
+        if (!Sorted())
+            throw EQPXListFindNotSortedListError("Cannot call Find on not sorted list");
+        const bool useCache = UseFindCache();
+        if (useCache && FindCacheIndex() >= 0 &&
+            Compare(*static_cast<const T*>(FindCacheRecord()), item) == 0) {
+            index = FindCacheIndex();
+            return true;
+        }
+        T* const items = static_cast<T*>(RecordAt(0));
+        const bool firstOfEqual = Duplicates() == ldAccept;
+        bool found = false;
+        int32_t low = 0;
+        int32_t high = Count() - 1;
+        while (low <= high) {
+            const int32_t mid = low + (high - low) / 2;
+            const int32_t c = Compare(items[mid], item);
+            if (c < 0) {
+                low = mid + 1;
+            } else {
+                high = mid - 1;
+                if (c == 0) {
+                    found = true;
+                    if (useCache)
+                        StoreFindCache(mid, items + mid);
+                    if (!firstOfEqual)
+                        low = mid;
+                }
+            }
+        }
+        index = low;
+        if (!found && useCache)
+            StoreFindCache(-1, nullptr);
+        return found;
+    }
+
+    static void Swap(T* a, T* b) noexcept
+    {
+        alignas(T) unsigned char buffer[sizeof(T)];
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            std::memcpy(buffer, a, sizeof(T));
+            std::memcpy(static_cast<void*>(a), b, sizeof(T));
+            std::memcpy(static_cast<void*>(b), buffer, sizeof(T));
+        } else {
+            T* const held = reinterpret_cast<T*>(buffer);
+            Relocate(held, a);
+            Relocate(a, b);
+            Relocate(b, held);
+        }
+    }
+
+    // The list's quicksort (the middle record as pivot, followed as it moves), so that equal
+    // records end in the same order as they always did.
+    void QuickSort(T* items, int32_t low, int32_t high)
+    {
+        int32_t i;
+        do {
+            i = low;
+            int32_t j = high;
+            int32_t pivot = low + (high - low) / 2;
+            do {
+                while (Compare(items[i], items[pivot]) < 0)
+                    ++i;
+                while (Compare(items[j], items[pivot]) > 0)
+                    --j;
+                if (i <= j) {
+                    if (i != j)
+                        Swap(items + i, items + j);
+                    if (pivot == i)
+                        pivot = j;
+                    else if (pivot == j)
+                        pivot = i;
+                    ++i;
+                    --j;
+                }
+            } while (i <= j);
+            if (low < j)
+                QuickSort(items, low, j);
+            low = i;
+        } while (i < high);
     }
 
     static int32_t CompareItems(void* context, const void* a, const void* b)

@@ -165,7 +165,9 @@ std::string GeneralText(const TFloatRec& rec, int precision, const TFormatSettin
     std::string out = rec.Negative ? "-" : "";
     const std::string& d = rec.Digits;
     const int n = static_cast<int>(d.size());
-    if (rec.Exponent > precision || rec.Exponent < -4) {
+    // Scientific once the first digit's decimal exponent (Exponent - 1) is below -4, so 0.0001
+    // stays "0.0001" but 0.00001 is "1E-5".
+    if (rec.Exponent > precision || rec.Exponent < -3) {
         out += d[0];
         if (n > 1) {
             out += settings.DecimalSeparator;

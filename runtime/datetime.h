@@ -28,8 +28,9 @@ TDateTime NowUTC();
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
 int DaysInMonth(TDateTime value);
-bool TryEncodeDate(int year, int month, int day, TDateTime& result);
-bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
+// False for parts out of range; result is left as it was then.
+[[nodiscard]] bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+[[nodiscard]] bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);

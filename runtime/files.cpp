@@ -1,5 +1,7 @@
 #include "runtime/files.h"
 
+#include "runtime/handles.h"
+
 #include <winnetwk.h>
 
 #include <algorithm>
@@ -153,19 +155,12 @@ namespace {
 // mpr.dll is loaded only for this one call, which few programs make.
 std::string UniversalName(const std::string& fileName)
 {
-    struct Library {
-        HMODULE handle = LoadLibraryA("mpr.dll");
-        ~Library()
-        {
-            if (handle)
-                FreeLibrary(handle);
-        }
-    } mpr;
-    if (!mpr.handle)
+    const TLibraryHandle mpr(LoadLibraryA("mpr.dll"));
+    if (!mpr)
         return fileName;
     using GetUniversalNameFn = DWORD(WINAPI*)(LPCSTR, DWORD, LPVOID, LPDWORD);
     const auto getUniversalName = reinterpret_cast<GetUniversalNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(mpr.handle, "WNetGetUniversalNameA")));
+        reinterpret_cast<void*>(GetProcAddress(mpr.Get(), "WNetGetUniversalNameA")));
     if (!getUniversalName)
         return fileName;
     std::vector<char> buffer(1024);
@@ -205,10 +200,9 @@ bool FileExists(const std::string& fileName)
         fileName.find_first_of("*?") != std::string::npos)
         return false;
     WIN32_FIND_DATAA data;
-    const HANDLE find = FindFirstFileA(fileName.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    const TFindHandle find(FindFirstFileA(fileName.c_str(), &data));
+    if (!find)
         return false;
-    ::FindClose(find);
     return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 

@@ -3,7 +3,6 @@
 #include "runtime/sysutils.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace rt {
 
@@ -95,13 +94,18 @@ private:
             const TVarRec& arg = NextArg();
             if (arg.VType() != Kind::Int32)
                 Fail();
+            if (arg.AsInt64() > kMaxFormatWidth)
+                Fail();
             return arg.AsInt64() < 0 ? -1 : static_cast<int>(arg.AsInt64());
         }
         if (pos_ >= fmt_.size() || fmt_[pos_] < CharT('0') || fmt_[pos_] > CharT('9'))
             return -1;
         int value = 0;
-        for (; pos_ < fmt_.size() && fmt_[pos_] >= CharT('0') && fmt_[pos_] <= CharT('9'); ++pos_)
-            value = std::min(value * 10 + static_cast<int>(fmt_[pos_] - CharT('0')), INT_MAX / 16);
+        for (; pos_ < fmt_.size() && fmt_[pos_] >= CharT('0') && fmt_[pos_] <= CharT('9'); ++pos_) {
+            value = value * 10 + static_cast<int>(fmt_[pos_] - CharT('0'));
+            if (value > kMaxFormatWidth)
+                Fail();
+        }
         return value;
     }
 

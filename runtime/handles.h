@@ -1,6 +1,6 @@
 // One movable owner for every kind of Windows handle: kernel objects, find searches, registry
-// keys, loaded libraries, GDI objects, device contexts, icons, menus. The owner closes its
-// handle with the call that belongs to it when it goes away or takes another handle.
+// keys, loaded libraries, GDI objects, device contexts, icons, menus, allocated SIDs. The owner
+// closes its handle with the call that belongs to it when it goes away or takes another handle.
 #pragma once
 
 #include <windows.h>
@@ -23,39 +23,44 @@ struct TKernelHandleTraits {
     using Type = HANDLE;
     static Type Invalid() { return nullptr; }
     static bool IsValid(Type h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-    static void Close(Type h) { CloseHandle(h); }
+    static void Close(Type h) { ::CloseHandle(h); }
 };
 
 // FindFirstFile searches.
 struct TFindHandleTraits : TKernelHandleTraits {
-    static void Close(Type h) { FindClose(h); }
+    static void Close(Type h) { ::FindClose(h); }
 };
 
 struct TRegKeyTraits : TNullHandleTraits<HKEY> {
-    static void Close(Type h) { RegCloseKey(h); }
+    static void Close(Type h) { ::RegCloseKey(h); }
 };
 
 struct TLibraryTraits : TNullHandleTraits<HMODULE> {
-    static void Close(Type h) { FreeLibrary(h); }
+    static void Close(Type h) { ::FreeLibrary(h); }
 };
 
 // Any GDI object (pen, brush, font, bitmap, region, palette).
 template <class T>
 struct TGdiObjectTraits : TNullHandleTraits<T> {
-    static void Close(T h) { DeleteObject(h); }
+    static void Close(T h) { ::DeleteObject(h); }
 };
 
 // Device contexts made by CreateDC/CreateCompatibleDC (not those of GetDC, which are released).
 struct TDeleteDCTraits : TNullHandleTraits<HDC> {
-    static void Close(Type h) { DeleteDC(h); }
+    static void Close(Type h) { ::DeleteDC(h); }
 };
 
 struct TIconTraits : TNullHandleTraits<HICON> {
-    static void Close(Type h) { DestroyIcon(h); }
+    static void Close(Type h) { ::DestroyIcon(h); }
 };
 
 struct TMenuTraits : TNullHandleTraits<HMENU> {
-    static void Close(Type h) { DestroyMenu(h); }
+    static void Close(Type h) { ::DestroyMenu(h); }
+};
+
+// Security identifiers made by AllocateAndInitializeSid.
+struct TSidTraits : TNullHandleTraits<PSID> {
+    static void Close(Type h) { ::FreeSid(h); }
 };
 
 template <class Traits>
@@ -117,6 +122,7 @@ using TGdiObject = TUniqueHandle<TGdiObjectTraits<T>>;
 using TMemoryDC = TUniqueHandle<TDeleteDCTraits>;
 using TIconHandle = TUniqueHandle<TIconTraits>;
 using TMenuHandle = TUniqueHandle<TMenuTraits>;
+using TAllocatedSid = TUniqueHandle<TSidTraits>;
 
 // Older names kept for existing callers.
 using THandleOwner = TKernelHandle;

@@ -478,18 +478,13 @@ void TReader::ReadCollection(const std::function<void(int32_t)>& readItem)
     ReadListEnd();
 }
 
-void TReader::SkipValue()
+void TReader::SkipScalar(TValueType type)
 {
-    switch (ReadValue()) {
+    switch (type) {
     case vaNull:
     case vaFalse:
     case vaTrue:
     case vaNil:
-        break;
-    case vaList:
-        while (!EndOfList())
-            SkipValue();
-        ReadListEnd();
         break;
     case vaInt8:
         SkipBytes(1);
@@ -525,21 +520,45 @@ void TReader::SkipValue()
         while (!ReadStr().empty()) {
         }
         break;
-    case vaCollection:
-        while (!EndOfList()) {
-            TValueType next = NextValue();
-            if (next == vaInt8 || next == vaInt16 || next == vaInt32)
-                SkipValue();
-            ReadListBegin();
-            while (!EndOfList())
-                SkipProperty();
-            ReadListEnd();
-        }
-        ReadListEnd();
-        break;
     default:
-        PropValueError();  // not a value type of the format
+        PropValueError(); // not a value type of the format (lists are the caller's)
     }
+}
+
+// Without recursion: a stream can nest lists as deep as its size allows, so the open lists are
+// kept on a stack of their own (one byte each) instead of the call stack.
+void TReader::SkipValue()
+{
+    enum TOpen : uint8_t { openValues, openItems, openProperties };
+    std::vector<TOpen> open;
+    bool atValue = true;
+    do {
+        if (!atValue) {
+            if (EndOfList()) {
+                ReadValue();
+                open.pop_back();
+                continue;
+            }
+            if (open.back() == openItems) {
+                TValueType next = NextValue();
+                if (next == vaInt8 || next == vaInt16 || next == vaInt32)
+                    SkipScalar(ReadValue()); // the item's order value
+                ReadListBegin();
+                open.push_back(openProperties);
+                continue;
+            }
+            if (open.back() == openProperties)
+                ReadPropName();
+        }
+        atValue = false;
+        const TValueType type = ReadValue();
+        if (type == vaList)
+            open.push_back(openValues);
+        else if (type == vaCollection)
+            open.push_back(openItems);
+        else
+            SkipScalar(type);
+    } while (!open.empty());
 }
 
 void TReader::SkipProperty()

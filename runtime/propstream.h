@@ -200,6 +200,8 @@ private:
     size_t ReadLength(int64_t unitSize);
     void Unread() { stream_.Seek(int64_t(-1), soCurrent); }
     void SkipBytes(int64_t count);
+    // Skips what follows a value type that opens no list.
+    void SkipScalar(TValueType type);
 
     std::string propName_;
 };

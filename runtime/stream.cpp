@@ -1,5 +1,7 @@
 #include "runtime/stream.h"
 
+#include "runtime/handles.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -99,22 +101,11 @@ void TCustomMemoryStream::SaveToStream(TStream& stream)
     }
 }
 
-namespace {
-struct FileHandle {
-    HANDLE h;
-    ~FileHandle()
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-};
-}  // namespace
-
 void TCustomMemoryStream::SaveToFile(const std::string& fileName)
 {
-    FileHandle file{CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE) {
+    const TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         DWORD code = GetLastError();
         throw EFCreateError("Cannot create file \"" + fileName + "\". " + SysErrorMessage(code));
     }
@@ -122,7 +113,7 @@ void TCustomMemoryStream::SaveToFile(const std::string& fileName)
     int64_t left = size_;
     while (left > 0) {
         DWORD chunk = static_cast<DWORD>(std::min<int64_t>(left, 1 << 20)), written = 0;
-        if (!WriteFile(file.h, p, chunk, &written, nullptr) || written != chunk)
+        if (!WriteFile(file.Get(), p, chunk, &written, nullptr) || written != chunk)
             throw EWriteError("Stream write error");
         p += chunk;
         left -= chunk;
@@ -199,21 +190,21 @@ void TMemoryStream::LoadFromStream(TStream& stream)
 
 void TMemoryStream::LoadFromFile(const std::string& fileName)
 {
-    FileHandle file{CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE) {
+    const TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         DWORD code = GetLastError();
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + SysErrorMessage(code));
     }
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.h, &size))
+    if (!GetFileSizeEx(file.Get(), &size))
         RaiseLastOSError();
     SetSize(size.QuadPart);
     char* p = static_cast<char*>(memory_);
     int64_t left = size.QuadPart;
     while (left > 0) {
         DWORD chunk = static_cast<DWORD>(std::min<int64_t>(left, 1 << 20)), read = 0;
-        if (!ReadFile(file.h, p, chunk, &read, nullptr) || read != chunk)
+        if (!ReadFile(file.Get(), p, chunk, &read, nullptr) || read != chunk)
             throw EReadError("Stream read error");
         p += chunk;
         left -= chunk;

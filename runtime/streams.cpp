@@ -114,14 +114,11 @@ HANDLE OpenOrRaise(const std::string& fileName, uint16_t mode)
 } // namespace
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
-    : THandleStream(OpenOrRaise(fileName, mode)), fileName_(fileName)
+    : THandleStream(OpenOrRaise(fileName, mode)), owned_(handle_), fileName_(fileName)
 {
 }
 
-TFileStream::~TFileStream()
-{
-    CloseHandle(handle_);
-}
+TFileStream::~TFileStream() = default;
 
 // --- TStringStream ----------------------------------------------------------------------------
 

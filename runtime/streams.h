@@ -3,6 +3,7 @@
 // IStream seen as TStream).
 #pragma once
 
+#include "runtime/handles.h"
 #include "runtime/stream.h"
 
 #include <objidl.h>
@@ -58,6 +59,7 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
+    TKernelHandle owned_; // the handle the base class streams over
     std::string fileName_;
 };
 

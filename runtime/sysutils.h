@@ -114,7 +114,9 @@ private:
 // Pascal Format: %[index:][-][width][.precision]type with the types d u x e f g n m p s and
 // "%%"; index, width and precision may be "*" (taken from the next argument). A specifier that
 // is malformed, lacks its argument or does not suit it raises EConvertError
-// "Format '<fmt>' invalid or incompatible with argument".
+// "Format '<fmt>' invalid or incompatible with argument". So does an index, width or precision
+// above kMaxFormatWidth: one short specifier must not ask for gigabytes.
+constexpr int kMaxFormatWidth = 1000000;
 std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args);
 std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args,
                    const TFormatSettings& settings);
@@ -155,7 +157,8 @@ std::string IntToHex(T value, int digits)
 // "'<text>' is not a valid integer value".
 std::int32_t StrToInt(std::string_view text);
 std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue);
-bool TryStrToInt(std::string_view text, std::int32_t& value);
+// False for a text that is no valid integer; value is left as it was then.
+[[nodiscard]] bool TryStrToInt(std::string_view text, std::int32_t& value);
 std::int64_t StrToInt64(std::string_view text);
 std::int64_t StrToInt64Def(std::string_view text, std::int64_t defaultValue);
 bool TryStrToInt64(std::string_view text, std::int64_t& value);
@@ -184,8 +187,10 @@ double StrToFloat(std::string_view text);
 double StrToFloat(std::string_view text, const TFormatSettings& settings);
 double StrToFloatDef(std::string_view text, double defaultValue);
 double StrToFloatDef(std::string_view text, double defaultValue, const TFormatSettings& settings);
-bool TryStrToFloat(std::string_view text, double& value);
-bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& settings);
+// False for a text that is no valid number; value is left as it was then.
+[[nodiscard]] bool TryStrToFloat(std::string_view text, double& value);
+[[nodiscard]] bool TryStrToFloat(std::string_view text, double& value,
+                                 const TFormatSettings& settings);
 
 // "-1" / "0", or "True" / "False" with useBoolStrs.
 std::string BoolToStr(bool value, bool useBoolStrs = false);

@@ -79,9 +79,9 @@ void TTextFile::Open(DWORD access, DWORD disposition, Mode mode)
     if (IsOpen())
         CloseFile();
     // Others may read the file while it is open, e.g. a log being watched.
-    handle_ = CreateFileA(fileName_.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE)
+    handle_.Reset(CreateFileA(fileName_.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_)
         RaiseLastError();
     mode_ = mode;
     buffer_.clear();
@@ -97,7 +97,7 @@ void TTextFile::Append()
 {
     Open(GENERIC_WRITE, OPEN_EXISTING, Mode::Output);
     LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(handle_, zero, nullptr, FILE_END)) {
+    if (!SetFilePointerEx(handle_.Get(), zero, nullptr, FILE_END)) {
         const DWORD error = GetLastError();
         ReleaseHandle();
         RaiseInOutError(static_cast<int>(error));
@@ -148,7 +148,7 @@ void TTextFile::WriteBuffer()
     while (done < buffer_.size()) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(buffer_.size() - done, 1 << 30));
         DWORD written = 0;
-        if (!WriteFile(handle_, buffer_.data() + done, chunk, &written, nullptr)) {
+        if (!WriteFile(handle_.Get(), buffer_.data() + done, chunk, &written, nullptr)) {
             const DWORD error = GetLastError();
             buffer_.erase(0, done);
             RaiseInOutError(static_cast<int>(error));
@@ -168,7 +168,8 @@ bool TTextFile::FillBuffer()
         return true;
     buffer_.resize(BufferSize);
     DWORD read = 0;
-    if (!ReadFile(handle_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &read, nullptr)) {
+    if (!ReadFile(handle_.Get(), buffer_.data(), static_cast<DWORD>(buffer_.size()), &read,
+                  nullptr)) {
         const DWORD error = GetLastError();
         buffer_.clear();
         readPosition_ = 0;
@@ -228,9 +229,7 @@ void TTextFile::CloseFile()
 
 void TTextFile::ReleaseHandle()
 {
-    if (handle_ != INVALID_HANDLE_VALUE)
-        ::CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+    handle_.Reset();
     mode_ = Mode::Closed;
     buffer_.clear();
     readPosition_ = 0;

@@ -6,6 +6,8 @@
 // reading, 105 not open for writing.
 #pragma once
 
+#include "runtime/handles.h"
+
 #include <windows.h>
 
 #include <string>
@@ -56,7 +58,7 @@ private:
     std::string fileName_;
     bool assigned_ = false;
     Mode mode_ = Mode::Closed;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    TKernelHandle handle_;
     std::string buffer_;
     size_t readPosition_ = 0;
 };

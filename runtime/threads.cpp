@@ -202,28 +202,25 @@ TEvent::TEvent(bool manualReset, bool initialState, const std::string& name)
     : handle_(
           CreateEventA(nullptr, manualReset, initialState, name.empty() ? nullptr : name.c_str()))
 {
-    if (handle_ == nullptr)
+    if (!handle_)
         RaiseLastOSError();
 }
 
-TEvent::~TEvent()
-{
-    CloseHandle(handle_);
-}
+TEvent::~TEvent() = default;
 
 void TEvent::SetEvent()
 {
-    ::SetEvent(handle_);
+    ::SetEvent(handle_.Get());
 }
 
 void TEvent::ResetEvent()
 {
-    ::ResetEvent(handle_);
+    ::ResetEvent(handle_.Get());
 }
 
 TWaitResult TEvent::WaitFor(DWORD timeout)
 {
-    switch (WaitForSingleObject(handle_, timeout)) {
+    switch (WaitForSingleObject(handle_.Get(), timeout)) {
     case WAIT_OBJECT_0:
         return wrSignaled;
     case WAIT_TIMEOUT:
@@ -250,9 +247,9 @@ TThread::TThread(bool createSuspended) : createSuspended_(createSuspended)
     if (InMainThread())
         SyncQueue().EnsureWindow();
     unsigned id = 0;
-    handle_ = reinterpret_cast<HANDLE>(
-        _beginthreadex(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &id));
-    if (handle_ == nullptr) {
+    handle_.Reset(reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, &TThread::ThreadProc, this, CREATE_SUSPENDED, &id)));
+    if (!handle_) {
         const DWORD error = GetLastError();
         throw EThread("Thread creation error: " + SysErrorMessage(error));
     }
@@ -270,7 +267,6 @@ TThread::~TThread()
 {
     if (GetCurrentThreadId() != threadId_)
         StopAndWait();
-    CloseHandle(handle_);
 }
 
 void TThread::AfterConstruction()
@@ -283,7 +279,7 @@ void TThread::Start()
 {
     if (started_.exchange(true))
         throw EThread("Thread has already been started");
-    if (ResumeThread(handle_) == static_cast<DWORD>(-1)) {
+    if (ResumeThread(handle_.Get()) == static_cast<DWORD>(-1)) {
         started_ = false;
         RaiseLastOSError();
     }
@@ -305,13 +301,13 @@ DWORD TThread::WaitFor()
         throw EThread("Cannot wait for a thread that has not been started");
     WaitForEnd();
     DWORD exitCode = 0;
-    GetExitCodeThread(handle_, &exitCode);
+    GetExitCodeThread(handle_.Get(), &exitCode);
     return exitCode;
 }
 
 void TThread::WaitForEnd()
 {
-    WaitServing(handle_);
+    WaitServing(handle_.Get());
 }
 
 void TThread::StopAndWait()
@@ -319,7 +315,7 @@ void TThread::StopAndWait()
     Terminate();
     // A never-started thread sees Terminated and skips Execute.
     if (!started_.exchange(true))
-        ResumeThread(handle_);
+        ResumeThread(handle_.Get());
     WaitForEnd();
 }
 

@@ -2,6 +2,8 @@
 // thread objects whose results come back to the main thread through Synchronize and Queue.
 #pragma once
 
+#include "runtime/handles.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -31,7 +33,7 @@ public:
     void Acquire() { Enter(); }
     void Release() { Leave(); }
     // Enters without waiting; false when another thread holds the section.
-    bool TryEnter();
+    [[nodiscard]] bool TryEnter();
 
 private:
     CRITICAL_SECTION section_;
@@ -67,11 +69,11 @@ public:
     void ResetEvent();
     // wrError leaves the Windows error code in LastError().
     TWaitResult WaitFor(DWORD timeout = INFINITE);
-    HANDLE Handle() const { return handle_; }
+    HANDLE Handle() const { return handle_.Get(); }
     DWORD LastError() const { return lastError_; }
 
 private:
-    HANDLE handle_;
+    TKernelHandle handle_;
     DWORD lastError_ = 0;
 };
 
@@ -127,7 +129,7 @@ public:
     // it and deletes the object.
     void Free();
 
-    HANDLE Handle() const { return handle_; }
+    HANDLE Handle() const { return handle_.Get(); }
     DWORD ThreadID() const { return threadId_; }
     int ReturnValue() const { return returnValue_; }
     // The exception that ended Execute, or null.
@@ -163,7 +165,7 @@ private:
     void StopAndWait();
     void WaitForEnd();
 
-    HANDLE handle_ = nullptr;
+    TKernelHandle handle_;
     DWORD threadId_ = 0;
     bool createSuspended_;
     std::atomic<bool> started_{false};

@@ -26,13 +26,51 @@ void RejectStringCode(const VARIANT& raw)
         throw EVariantBadVarTypeError("Invalid variant type");
 }
 
+// Types whose VariantClear frees nothing: it would only reset the type, which costs a call into
+// the OLE library on every temporary the operators make.
+bool IsPlain(VARTYPE type)
+{
+    switch (type) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Frees what the raw value holds (an 8-bit string lives in text_, not in the VARIANT).
+void ClearRaw(VARIANT& value)
+{
+    if (value.vt == varString || IsPlain(value.vt))
+        value.vt = VT_EMPTY;
+    else
+        VariantClear(&value);
+}
+
 } // namespace
 
 // ---- Lifetime ----------------------------------------------------------------------------------
 
 Variant::Variant() noexcept
 {
-    VariantInit(&value_);
+    value_.vt = VT_EMPTY;
 }
 
 Variant::Variant(const Variant& other)
@@ -41,6 +79,8 @@ Variant::Variant(const Variant& other)
     if (other.value_.vt == varString) {
         text_ = other.text_;
         value_.vt = varString;
+    } else if (IsPlain(other.value_.vt)) {
+        value_ = other.value_;
     } else {
         CheckOle(VariantCopy(&value_, const_cast<VARIANT*>(&other.value_)));
     }
@@ -48,7 +88,7 @@ Variant::Variant(const Variant& other)
 
 Variant::Variant(Variant&& other) noexcept : value_(other.value_), text_(std::move(other.text_))
 {
-    VariantInit(&other.value_);
+    other.value_.vt = VT_EMPTY;
     other.text_.clear();
 }
 
@@ -62,11 +102,10 @@ Variant& Variant::operator=(const Variant& other)
 Variant& Variant::operator=(Variant&& other) noexcept
 {
     if (this != &other) {
-        if (value_.vt != varString)
-            VariantClear(&value_);
+        ClearRaw(value_);
         value_ = other.value_;
         text_ = std::move(other.text_);
-        VariantInit(&other.value_);
+        other.value_.vt = VT_EMPTY;
         other.text_.clear();
     }
     return *this;
@@ -74,8 +113,13 @@ Variant& Variant::operator=(Variant&& other) noexcept
 
 Variant::~Variant()
 {
-    if (value_.vt != varString)
-        VariantClear(&value_);
+    ClearRaw(value_);
+}
+
+void Variant::Clear() noexcept
+{
+    ClearRaw(value_);
+    std::string().swap(text_);
 }
 
 // ---- Construction ------------------------------------------------------------------------------

@@ -79,6 +79,8 @@ public:
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other) noexcept;
     ~Variant();
+    // Makes the value Empty and frees what it held.
+    void Clear() noexcept;
 
     Variant(bool value);
     Variant(signed char value);    // ShortInt

@@ -144,8 +144,14 @@ Num ResultType(Op op, Num a, Num b)
 
 Variant Concatenate(const Value& a, const Value& b)
 {
-    if (!a.wide && !b.wide)
-        return std::string(a.text) + std::string(b.text);
+    if (!a.wide && !b.wide) {
+        // One copy of each side: chains of additions copy their growing text once per step.
+        std::string text;
+        text.reserve(a.text.size() + b.text.size());
+        text.append(a.text);
+        text.append(b.text);
+        return Variant(std::move(text));
+    }
     return Widen(a) + Widen(b);
 }
 

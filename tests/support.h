@@ -1,11 +1,17 @@
-// Small file helpers shared by the test programs.
+// Small file and registry helpers shared by the test programs.
 #pragma once
 
+#include "runtime/handles.h"
+
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Removes a folder and everything below it, read-only files included. A linked folder
 // (junction or symbolic link) is removed as a link: the content it points to stays.
@@ -45,3 +51,64 @@ inline bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+// "Software\NexoraTests\<suite>.<test>.<process id>": a registry key of the running test's own,
+// below any root ("/" of parameterised names becomes ".").
+inline std::string UniqueTestKey()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." +
+                       std::to_string(GetCurrentProcessId());
+    for (char& c : name)
+        if (c == '/')
+            c = '.';
+    return "Software\\NexoraTests\\" + name;
+}
+
+// For its lifetime, this process's predefined roots (HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER
+// unless others are named) lead to scratch keys below HKEY_CURRENT_USER\<scratch>\<n>, so that a
+// test can write machine keys without touching the prefix's; the scratch tree goes afterwards.
+// The redirection applies to the test's own calls too: it writes through Key(root).
+class TRegistryRedirect {
+public:
+    explicit TRegistryRedirect(std::string scratch,
+                               std::initializer_list<HKEY> roots = {HKEY_LOCAL_MACHINE,
+                                                                    HKEY_CURRENT_USER})
+        : scratch_(std::move(scratch))
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, scratch_.c_str());
+        for (HKEY root : roots) {
+            rt::TRegKey key;
+            const std::string path = scratch_ + "\\" + std::to_string(keys_.size());
+            EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
+                                      KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+                      ERROR_SUCCESS);
+            keys_.emplace_back(root, std::move(key));
+        }
+        // Every scratch key exists before the first root moves (HKEY_CURRENT_USER among them).
+        for (const auto& [root, key] : keys_)
+            EXPECT_EQ(RegOverridePredefKey(root, key.Get()), ERROR_SUCCESS);
+    }
+    ~TRegistryRedirect()
+    {
+        for (const auto& entry : keys_)
+            RegOverridePredefKey(entry.first, nullptr);
+        keys_.clear();
+        RegDeleteTreeA(HKEY_CURRENT_USER, scratch_.c_str());
+    }
+    TRegistryRedirect(const TRegistryRedirect&) = delete;
+    TRegistryRedirect& operator=(const TRegistryRedirect&) = delete;
+
+    // The scratch key that stands in for root; nil for a root not redirected.
+    HKEY Key(HKEY root) const
+    {
+        for (const auto& entry : keys_)
+            if (entry.first == root)
+                return entry.second.Get();
+        return nullptr;
+    }
+
+private:
+    std::string scratch_;
+    std::vector<std::pair<HKEY, rt::TRegKey>> keys_;
+};

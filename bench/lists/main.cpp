@@ -1,5 +1,6 @@
 // Sorted inserts and lookups of 32-bit integers and short strings: the typed record list against
-// std::vector with std::sort / lower_bound and std::set, in one run. Prints ns per operation.
+// std::vector with std::sort / lower_bound and std::set, in one run. Prints ns per operation and
+// the list's Find and sort against their std floors.
 // Usage: bench_lists [count]   (default 1000000)
 #include "foundation/typedlist.h"
 
@@ -101,19 +102,20 @@ template <class T> void Run(const char* typeName, size_t count, size_t randomIns
     }
 
     TList list;
-    Row("TQPXTypedList: Add, then Sorted := True, scrambled keys", count,
-        NsPerOperation(count, [&] {
-            for (const T& key : keys)
-                list.Add(key);
-            list.SetSorted(true);
-        }));
+    const double listSort = NsPerOperation(count, [&] {
+        for (const T& key : keys)
+            list.Add(key);
+        list.SetSorted(true);
+    });
+    Row("TQPXTypedList: Add, then Sorted := True, scrambled keys", count, listSort);
 
     std::vector<T> vector;
-    Row("std::vector: push_back, then std::sort, scrambled keys", count, NsPerOperation(count, [&] {
-            for (const T& key : keys)
-                vector.push_back(key);
-            std::sort(vector.begin(), vector.end());
-        }));
+    const double vectorSort = NsPerOperation(count, [&] {
+        for (const T& key : keys)
+            vector.push_back(key);
+        std::sort(vector.begin(), vector.end());
+    });
+    Row("std::vector: push_back, then std::sort, scrambled keys", count, vectorSort);
 
     std::set<T> set;
     Row("std::set: insert, scrambled keys", count, NsPerOperation(count, [&] {
@@ -158,7 +160,8 @@ template <class T> void Run(const char* typeName, size_t count, size_t randomIns
             for (const T& key : probes)
                 checksum += set.find(key) != set.end();
         }));
-    std::printf("  Find / lower_bound: %.2fx\n\n", listFind / lowerBound);
+    std::printf("  Find / lower_bound: %.2fx\n", listFind / lowerBound);
+    std::printf("  Add + Sorted / push_back + std::sort: %.2fx\n\n", listSort / vectorSort);
 }
 
 } // namespace

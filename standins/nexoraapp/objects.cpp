@@ -1,21 +1,20 @@
-// The server's objects. Each records every call it receives (IUnknown's aside) and keeps no state
-// of its own, so any thread may call any of them.
+// The server's main objects. Each records every call it receives (IUnknown's aside) and keeps
+// its configuration in the server's state (state.h), so any thread may call any of them.
 #include "config/appcominterfaces.h"
+#include "standins/nexoraapp/comobject.h"
+#include "standins/nexoraapp/objects.h"
 #include "standins/nexoraapp/standin.h"
+#include "standins/nexoraapp/state.h"
 
 #include <windows.h>
+
+#include <algorithm>
 
 namespace nexoraapp {
 
 namespace {
 
-template <typename... Entries> class TStandInObject : public rt::TInterfacedObject<Entries...> {
-protected:
-    TStandInObject() { ObjectCreated(); }
-    ~TStandInObject() override { ObjectDestroyed(); }
-};
-
-// No type information: callers use the method table.
+// No type information: callers use the method table. These are recorded but never fail.
 #define STANDIN_DISPATCH(Interface)                                                                \
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override                               \
     {                                                                                              \
@@ -48,7 +47,8 @@ protected:
 #define STANDIN_RESERVED(Interface, Name)                                                          \
     HRESULT STDMETHODCALLTYPE Name() override                                                      \
     {                                                                                              \
-        RecordCall(L"" #Interface "." #Name);                                                      \
+        if (const HRESULT fault = EnterCall(L"" #Interface "." #Name))                             \
+            return fault;                                                                          \
         return E_NOTIMPL;                                                                          \
     }
 
@@ -65,26 +65,92 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetDataFolder(BSTR* Folder) override
     {
-        RecordCall(L"INexoraConfiguration.GetDataFolder");
+        if (const HRESULT fault = EnterCall(L"INexoraConfiguration.GetDataFolder"))
+            return fault;
         if (!Folder)
             return E_POINTER;
         *Folder = nullptr;
         const std::wstring folder = DataFolderSetting();
         if (folder.empty())
             return E_FAIL;
-        *Folder = SysAllocStringLen(folder.data(), static_cast<UINT>(folder.size()));
-        return *Folder ? S_OK : E_OUTOFMEMORY;
+        return SetText(Folder, folder);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetSources(ISourcesConfig** Sources) override
+    {
+        if (const HRESULT fault = EnterCall(L"INexoraConfiguration.GetSources"))
+            return fault;
+        return Give(NewSourcesConfig(slSources), Sources);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetMonitoredSources(ISourcesConfig** Sources) override
+    {
+        if (const HRESULT fault = EnterCall(L"INexoraConfiguration.GetMonitoredSources"))
+            return fault;
+        return Give(NewSourcesConfig(slMonitored), Sources);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetRefreshSchedules(IRefreshSchedules** Schedules) override
+    {
+        if (const HRESULT fault = EnterCall(L"INexoraConfiguration.GetRefreshSchedules"))
+            return fault;
+        return Give(NewRefreshSchedules(), Schedules);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetFileExtensions(IFileExtensionsConfig** Extensions) override
+    {
+        if (const HRESULT fault = EnterCall(L"INexoraConfiguration.GetFileExtensions"))
+            return fault;
+        return Give(NewFileExtensionsConfig(), Extensions);
+    }
+
+    HRESULT STDMETHODCALLTYPE Save() override
+    {
+        if (const HRESULT fault = EnterCall(L"INexoraConfiguration.Save"))
+            return fault;
+        WithState([](TState& s) { s.Saved = s.Working; });
+        return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE Reload() override
     {
-        RecordCall(L"IConfigurationPrivate.Reload");
+        if (const HRESULT fault = EnterCall(L"IConfigurationPrivate.Reload"))
+            return fault;
+        WithState([](TState& s) { s.Working = s.Saved; });
         return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE ApplyPolicies() override
     {
-        RecordCall(L"IConfigurationPrivate.ApplyPolicies");
+        return EnterCall(L"IConfigurationPrivate.ApplyPolicies");
+    }
+
+    HRESULT STDMETHODCALLTYPE IsSourceTypeLocked(BSTR SourceID, VARIANT_BOOL* Locked) override
+    {
+        const std::wstring id = Text(SourceID);
+        if (const HRESULT fault =
+                EnterCall(L"IConfigurationPrivate.IsSourceTypeLocked(" + id + L")"))
+            return fault;
+        if (!Locked)
+            return E_POINTER;
+        bool locked = false;
+        WithState([&](TState& s) {
+            locked = std::any_of(s.LockedSourceTypes.begin(), s.LockedSourceTypes.end(),
+                                 [&](const std::wstring& type) { return SameText(type, id); });
+        });
+        *Locked = locked ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+private:
+    // Hands out a reference the caller already owns.
+    template <typename I> static HRESULT Give(I* object, I** target)
+    {
+        if (!target) {
+            object->Release();
+            return E_POINTER;
+        }
+        *target = object;
         return S_OK;
     }
 };
@@ -101,17 +167,38 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetConfiguration(INexoraConfiguration** Configuration) override
     {
-        RecordCall(L"INexora.GetConfiguration");
+        if (const HRESULT fault = EnterCall(L"INexora.GetConfiguration"))
+            return fault;
         if (!Configuration)
             return E_POINTER;
         *Configuration = rt::MakeComObject<TConfiguration>().Detach();
         return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE SetIndexedCategories(BSTR Categories) override
+    {
+        return EnterCall(L"INexora.SetIndexedCategories(" + Text(Categories) + L")");
+    }
+
+    HRESULT STDMETHODCALLTYPE ApplyConfiguration() override
+    {
+        return EnterCall(L"INexora.ApplyConfiguration");
     }
 };
 
 class TPluginHelper final : public TStandInObject<rt::ComChain<IPluginHelper, IDispatch>> {
 public:
     STANDIN_DISPATCH(IPluginHelper)
+
+    HRESULT STDMETHODCALLTYPE GetDocumentSourcePlugins(IDocumentSourcePlugins** Plugins) override
+    {
+        if (const HRESULT fault = EnterCall(L"IPluginHelper.GetDocumentSourcePlugins"))
+            return fault;
+        if (!Plugins)
+            return E_POINTER;
+        *Plugins = NewDocumentSourcePlugins();
+        return S_OK;
+    }
 };
 
 class TService final : public TStandInObject<rt::ComChain<INexoraService, IDispatch>> {
@@ -134,7 +221,8 @@ public:
     // there is nothing to close.
     HRESULT STDMETHODCALLTYPE CloseNexoraService() override
     {
-        RecordCall(L"INexoraService.CloseNexoraService");
+        if (const HRESULT fault = EnterCall(L"INexoraService.CloseNexoraService"))
+            return fault;
         const std::wstring running = RunningEventSetting();
         if (running.empty())
             return S_OK;

@@ -2,6 +2,7 @@
 
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
+#include "config/brandingtexts.h"
 #include "config/compoundfile.h"
 #include "foundation/cmdline.h"
 #include "runtime/exceptions.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,10 +268,16 @@ TEST_F(BrandingPackage, FilesAndTranslationBlocks)
         {"[TRANSLATION]\r\n", "[TRANSLATION]\r\n"},
         {"plain\r\n[TRANSLATION]\r\nA=B\r\n[/TRANSLATION]\r\nA", nullptr},
         {"", ""},
+        {nullptr, "<not read>"}, // 30 lines doubling the text: refused, not 480 MB
     };
+    std::string doubling = "[TRANSLATION]\r\n";
+    for (int i = 0; i < 30; ++i)
+        doubling += "a=aa\r\n";
+    doubling += "[/TRANSLATION]\r\na";
     TFiles files = BasicPackage("Brand");
     for (size_t i = 0; i < std::size(cases); ++i)
-        files["Data\\file" + std::to_string(i) + ".txt"] = cases[i].content;
+        files["Data\\file" + std::to_string(i) + ".txt"] =
+            cases[i].content ? cases[i].content : doubling;
     MakeFolder(files);
     MakeCompoundFile(files);
 
@@ -281,7 +289,7 @@ TEST_F(BrandingPackage, FilesAndTranslationBlocks)
         ASSERT_EQ(manager->IsCompoundFile(), compound);
         for (size_t i = 0; i < std::size(cases); ++i) {
             const std::string name = "file" + std::to_string(i) + ".txt";
-            const char* expected = cases[i].read ? cases[i].read : cases[i].content;
+            const std::string expected = cases[i].read ? cases[i].read : cases[i].content;
             EXPECT_EQ(ReadFileText(*manager, "Data\\" + name), expected) << name;
             EXPECT_EQ(ReadFileText(*manager, "\\\\Data\\\\" + name), expected) << name;
         }
@@ -293,6 +301,31 @@ TEST_F(BrandingPackage, FilesAndTranslationBlocks)
         EXPECT_TRUE(manager->OpenSubStorage(""));
         EXPECT_TRUE(manager->OpenSubStorage("Data"));
         EXPECT_FALSE(manager->OpenSubStorage("Data\\Nowhere"));
+    }
+}
+
+// Translation blocks are hand-written outside input: random ones end in a text within the limit
+// or the branding's error, quickly.
+TEST(TranslationBlock, RandomizedBlocksEndInATextOrTheBrandingError)
+{
+    EXPECT_EQ(ApplyTranslationBlock("[TRANSLATION]\r\nab=x\r\nx=yz\r\n[/TRANSLATION]\r\nabab"),
+              "yzyz");
+    std::string doubling = kTranslationBlockStart;
+    for (int i = 0; i < 30; ++i)
+        doubling += "a=aa\r\n";
+    EXPECT_THROW(ApplyTranslationBlock(doubling + "[/TRANSLATION]\r\na"),
+                 EBrandingTranslationError);
+    const char* const pieces[] = {"a", "aa", "b", "=", "\r\n", "//", "[/TRANSLATION]\r\n", "ab"};
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 2000; ++round) {
+        std::string content = kTranslationBlockStart;
+        const int count = static_cast<int>(random() % 120);
+        for (int i = 0; i < count; ++i)
+            content += pieces[random() % std::size(pieces)];
+        try {
+            EXPECT_LE(ApplyTranslationBlock(content).size(), kMaxTranslatedSize);
+        } catch (const EBrandingTranslationError&) {
+        }
     }
 }
 

@@ -180,6 +180,31 @@ TEST_F(PolicyStorageTest, BinariesComeFromThePolicyAndOtherTypesAreSkipped)
     EXPECT_EQ(text, "base");
 }
 
+// Another program can store malformed data: a text of an odd byte count still reads, and a value
+// that cannot be read is left out without hiding the policies listed after it.
+TEST_F(PolicyStorageTest, MalformedValuesDoNotHideTheRestOfTheHive)
+{
+    Set(HKEY_CURRENT_USER, "AOddText", REG_SZ, L"abc", 5);
+    Set(HKEY_CURRENT_USER, "BShortDword", REG_DWORD, "\x01\x02", 2);
+    SetDword(HKEY_CURRENT_USER, "CLimit", 7);
+    SetText(HKEY_CURRENT_USER, "DCaption", L"after");
+    auto storage = MakeStorage();
+    base_->WriteInteger("BShortDword", 3);
+
+    std::wstring wide;
+    EXPECT_TRUE(storage->ReadWideString("AOddText", wide));
+    EXPECT_EQ(wide, L"abc");
+    EXPECT_FALSE(storage->IsPolicyValue("BShortDword"));
+    int32_t number = 0;
+    EXPECT_TRUE(storage->ReadInteger("BShortDword", number));
+    EXPECT_EQ(number, 3);
+    EXPECT_TRUE(storage->ReadInteger("CLimit", number));
+    EXPECT_EQ(number, 7);
+    std::string text;
+    EXPECT_TRUE(storage->ReadString("DCaption", text));
+    EXPECT_EQ(text, "after");
+}
+
 TEST_F(PolicyStorageTest, WithoutPolicyKeysEverythingIsTheBaseStorages)
 {
     auto storage = MakeStorage();

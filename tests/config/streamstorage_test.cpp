@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -249,6 +250,56 @@ TEST_P(StreamStorageTest, TextsThatDoNotConvertRaise)
     bool flag = false;
     storage.WriteString("Flag", "True");
     EXPECT_TRUE(storage.ReadBool("Flag", flag) && flag);
+}
+
+// A large binary stored as text makes one line of many blocks; opening and reading it take time
+// in proportion to its length.
+TEST_P(StreamStorageTest, LineOfManyBlocksOpensAndReads)
+{
+    const std::string big(16 * 1024 * 1024, 'a');
+    auto stream = NewStream("[S]\r\nBig=\"" + big + "\"\r\nAfter=\"1\"");
+    TStreamConfigStorage storage(stream.Get(), "S");
+    EXPECT_EQ(Value(storage, "After"), "1");
+    std::string value;
+    ASSERT_TRUE(storage.ReadString("Big", value));
+    EXPECT_EQ(value.size(), big.size());
+}
+
+// Stored sections come from files another program may have written: random ones end in values or
+// the storage's own error.
+TEST_P(StreamStorageTest, RandomizedSectionsEndInValuesOrTheStoragesError)
+{
+    const char* const pieces[] = {"[S]", "\r\n", "\r", "\n", "A", "b",    "=", "\"",  "\"\"",
+                                  "1",   "-1",   ";",  "#",  " ", "\xc3", "x", "1.5", "True"};
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(text);
+        auto stream = NewStream(text);
+        TStreamConfigStorage storage(stream.Get(), "S");
+        for (const char* name : {"A", "b", "Ab", "x"}) {
+            try {
+                std::string s;
+                std::wstring w;
+                int32_t i;
+                double d;
+                bool b;
+                rt::TMemoryStream m;
+                storage.ReadString(name, s);
+                storage.ReadWideString(name, w);
+                storage.ReadInteger(name, i);
+                storage.ReadFloat(name, d);
+                storage.ReadBool(name, b);
+                storage.ReadBinary(name, m);
+            } catch (const EStreamConfigStorageException&) {
+            }
+        }
+        EXPECT_TRUE(storage.WriteString("A", "new"));
+        EXPECT_EQ(Value(storage, "A"), "new");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, StreamStorageTest, ::testing::Values(skHGlobal, skAdapter),

@@ -41,7 +41,7 @@ private:
     TForm* form_;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ApplicationTest, ModalLoopReturnsTheResultSetFromATimer)
 {
@@ -70,7 +70,7 @@ TEST_F(ApplicationTest, ModalFormDisablesTheOthersAndOnCloseQueryCanRefuse)
     bool ownerDisabled = false;
     After(50, [&] {
         ownerDisabled = !IsWindowEnabled(owner->Handle());
-        dialog->SetModalResult(mrOk);  // refused once: the loop goes on
+        dialog->SetModalResult(mrOk); // refused once: the loop goes on
         After(50, [&] { dialog->SetModalResult(mrAbort); });
     });
     EXPECT_EQ(dialog->ShowModal(), mrAbort);
@@ -150,9 +150,9 @@ TEST_F(ApplicationTest, DISABLED_TerminateAsksTheTerminateProcsAndRunEnds)
         return allow;
     });
     After(20, [&] {
-        Application().Terminate();  // refused: nothing happens
+        Application().Terminate(); // refused: nothing happens
         allow = true;
-        After(20, [&] { main->Close(); });  // closing the main form terminates
+        After(20, [&] { main->Close(); }); // closing the main form terminates
     });
     Application().Run();
     EXPECT_TRUE(Application().Terminated());
@@ -194,7 +194,7 @@ TEST_F(ApplicationTest, ReleasedFormsGoAfterTheirMessages)
     };
     form->Close();
     EXPECT_TRUE(closed);
-    EXPECT_EQ(Screen().FormCount(), 1);  // still there until its messages are done
+    EXPECT_EQ(Screen().FormCount(), 1); // still there until its messages are done
     EXPECT_TRUE(PumpUntil([] { return Screen().FormCount() == 0; }));
     EXPECT_EQ(Application().ComponentCount(), 0);
 }
@@ -216,7 +216,7 @@ TEST_F(ApplicationTest, HintsAskTheControlAndShowTheShortText)
     control->WindowProc = [&](TMessage& message) {
         if (message.Msg == CM_HINTSHOWPAUSE) {
             ++pauseAsked;
-            *reinterpret_cast<int*>(message.LParam) = 10;  // the control wants a short pause
+            *reinterpret_cast<int*>(message.LParam) = 10; // the control wants a short pause
         }
         if (message.Msg == CM_HINTSHOW && refuse) {
             message.Result = 1;
@@ -248,4 +248,26 @@ TEST_F(ApplicationTest, HintsAskTheControlAndShowTheShortText)
     EXPECT_FALSE(IsWindowVisible(Application().HintWindow()->Handle()));
     control->WindowProc = original;
     Application().OnShowHint = nullptr;
+}
+
+TEST_F(ApplicationTest, HintOperationsGoToTheThreadHooksWhileRunIsNotRunning)
+{
+    std::vector<std::string> calls;
+    TApplication::TThreadHintHooks hooks;
+    hooks.MouseMove = [&](TControl*, TMessage&) { calls.push_back("move"); };
+    hooks.Activate = [&](TPoint) { calls.push_back("activate"); };
+    hooks.Cancel = [&] { calls.push_back("cancel"); };
+    hooks.ControlDestroyed = [&](TControl*) { calls.push_back("destroyed"); };
+    Application().SetThreadHintHooks(hooks);
+    auto* form = new TForm(&Application());
+    auto* control = new TRecordingControl(form);
+    control->SetParent(form);
+    control->SetShowHint(true);
+    control->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    Application().ActivateHint(Point(0, 0));
+    Application().CancelHint();
+    delete control;
+    Application().SetThreadHintHooks({});
+    EXPECT_EQ(calls, (std::vector<std::string>{"move", "activate", "cancel", "destroyed"}));
+    EXPECT_EQ(Application().HintControl(), nullptr);
 }

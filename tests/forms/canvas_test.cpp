@@ -14,7 +14,7 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Canvas, FillsAndFramesLandWhereAsked)
 {
@@ -29,7 +29,7 @@ TEST(Canvas, FillsAndFramesLandWhereAsked)
     canvas.Brush().SetColor(clBlue);
     canvas.FrameRect(Rect(20, 2, 30, 12));
     EXPECT_TRUE(SameRect(surface.BoundsOf(clBlue), Rect(20, 2, 30, 12)));
-    EXPECT_EQ(surface.At(25, 7), clWhite);  // a frame leaves the inside alone
+    EXPECT_EQ(surface.At(25, 7), clWhite); // a frame leaves the inside alone
 
     // Rectangle: pen outline, brush inside.
     canvas.Pen().SetColor(clLime);
@@ -84,6 +84,24 @@ TEST(Canvas, TextLandsInItsExtentWithTheFontColour)
     EXPECT_EQ(surface.At(81, 25), clWhite);
 }
 
+TEST(Canvas, FocusRectInvertsAndRestores)
+{
+    TTestSurface surface(20, 20);
+    TCanvas canvas(surface.DC());
+    canvas.Brush().SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, 20, 20));
+    canvas.DrawFocusRect(Rect(2, 3, 12, 15));
+    const RECT dots = surface.BoundsOf(clBlack);
+    EXPECT_GE(dots.left, 2);
+    EXPECT_LE(dots.right, 12);
+    EXPECT_GE(dots.top, 3);
+    EXPECT_LE(dots.bottom, 15);
+    EXPECT_GT(dots.right - dots.left, 5);
+    EXPECT_EQ(surface.At(7, 9), clWhite);
+    canvas.DrawFocusRect(Rect(2, 3, 12, 15));
+    EXPECT_EQ(surface.BoundsOf(clBlack).right, 0);
+}
+
 TEST(Canvas, CopyRectAndClipRect)
 {
     TTestSurface source(10, 10);
@@ -94,7 +112,7 @@ TEST(Canvas, CopyRectAndClipRect)
     from.FillRect(Rect(0, 0, 10, 10));
     to.Brush().SetColor(clBlack);
     to.FillRect(Rect(0, 0, 20, 20));
-    to.CopyRect(Rect(0, 0, 20, 20), from, Rect(0, 0, 5, 5));  // stretched twice as large
+    to.CopyRect(Rect(0, 0, 20, 20), from, Rect(0, 0, 5, 5)); // stretched twice as large
     EXPECT_TRUE(SameRect(target.BoundsOf(clGreen), Rect(0, 0, 20, 20)));
     to.SetCopyMode(cmNotSrcCopy);
     to.CopyRect(Rect(0, 0, 4, 4), from, Rect(0, 0, 4, 4));

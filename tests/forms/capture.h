@@ -32,6 +32,6 @@ private:
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint32_t> pixels_;  // top-down, 0x00RRGGBB
+    std::vector<uint32_t> pixels_; // top-down, 0x00RRGGBB
     std::string fileName_;
 };

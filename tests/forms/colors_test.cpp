@@ -31,10 +31,14 @@ TEST(Colors, Texts)
         TColor color;
         const char* text;
     };
-    const Case cases[] = {{clBlack, "clBlack"},          {clMoneyGreen, "clMoneyGreen"},
-                          {clBtnFace, "clBtnFace"},      {clNone, "clNone"},
-                          {clDefault, "clDefault"},      {cl3DDkShadow, "cl3DDkShadow"},
-                          {clMenuBar, "clMenuBar"},      {0x123456, "$00123456"},
+    const Case cases[] = {{clBlack, "clBlack"},
+                          {clMoneyGreen, "clMoneyGreen"},
+                          {clBtnFace, "clBtnFace"},
+                          {clNone, "clNone"},
+                          {clDefault, "clDefault"},
+                          {cl3DDkShadow, "cl3DDkShadow"},
+                          {clMenuBar, "clMenuBar"},
+                          {0x123456, "$00123456"},
                           {TColor(0x80000082), "$80000082"}};
     for (const Case& c : cases) {
         EXPECT_EQ(ColorToString(c.color), c.text);
@@ -65,7 +69,7 @@ TEST_F(PixelsPerInch, FontSizeAndHeightFollowTheDensity)
     font.SetSize(10);
     EXPECT_EQ(font.Height(), -17);
     font.SetHeight(-16);
-    EXPECT_EQ(font.Size(), 10);  // 16 * 72 / 120 = 9.6, rounded
+    EXPECT_EQ(font.Size(), 10); // 16 * 72 / 120 = 9.6, rounded
 
     // A font of another density keeps its point size when assigned.
     TScreen::SetPixelsPerInchOverride(96);
@@ -85,7 +89,7 @@ TEST(GraphicsObjects, ChangesNotifyAndHandlesFollowAttributes)
     const HFONT first = font.Handle();
     EXPECT_EQ(font.Handle(), first);
     font.SetStyle(FontStyle(fsBold) | FontStyle(fsItalic));
-    font.SetStyle(FontStyle(fsBold) | FontStyle(fsItalic));  // no change, no event
+    font.SetStyle(FontStyle(fsBold) | FontStyle(fsItalic)); // no change, no event
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(font.HandleAllocated());
     LOGFONTA log{};
@@ -102,7 +106,7 @@ TEST(GraphicsObjects, ChangesNotifyAndHandlesFollowAttributes)
     EXPECT_EQ(brush.Style(), bsSolid);
     brush.SetStyle(bsClear);
     brush.SetColor(clRed);
-    EXPECT_EQ(brush.Style(), bsSolid);  // a colour makes a clear brush solid
+    EXPECT_EQ(brush.Style(), bsSolid); // a colour makes a clear brush solid
     TBrush other;
     other.Assign(brush);
     EXPECT_EQ(other.Data(), brush.Data());
@@ -117,4 +121,22 @@ TEST(GraphicsObjects, ChangesNotifyAndHandlesFollowAttributes)
     EXPECT_EQ(PenModeToROP2(pmXor), R2_XORPEN);
 
     EXPECT_THROW(font.Assign(&pen), rt::EConvertError);
+}
+
+TEST(ScreenCursors, PredefinedAndOwnCursors)
+{
+    EXPECT_EQ(Screen().Cursors(crHandPoint), LoadCursorA(nullptr, IDC_HAND));
+    EXPECT_EQ(Screen().Cursors(crSizeWE), LoadCursorA(nullptr, IDC_SIZEWE));
+    EXPECT_EQ(Screen().Cursors(crDrag), LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(Screen().Cursors(crNone), nullptr);
+
+    const HCURSOR own = CopyCursor(LoadCursorA(nullptr, IDC_CROSS));
+    Screen().SetCursors(5, own);
+    EXPECT_EQ(Screen().Cursors(5), own);
+    Screen().SetCursor(5);
+    EXPECT_EQ(Screen().Cursor(), 5);
+    EXPECT_EQ(GetCursor(), own);
+    Screen().SetCursor(crDefault);
+    Screen().SetCursors(5, nullptr);  // destroys it
+    EXPECT_EQ(Screen().Cursors(5), LoadCursorA(nullptr, IDC_ARROW));
 }

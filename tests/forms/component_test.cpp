@@ -13,7 +13,9 @@ namespace {
 class TProbe : public TComponent {
 public:
     TProbe(TComponent* owner, std::vector<std::string>* log, std::string tag)
-        : TComponent(owner), log_(log), tag_(std::move(tag)) {}
+        : TComponent(owner), log_(log), tag_(std::move(tag))
+    {
+    }
     ~TProbe() override { log_->push_back("delete " + tag_); }
     TComponent* Ref = nullptr;
     int LoadedCalls = 0;
@@ -47,7 +49,7 @@ private:
     std::string tag_;
 };
 
-}  // namespace
+} // namespace
 
 TEST(Component, OwnerDeletesWhatItOwnsLastFirst)
 {
@@ -69,7 +71,7 @@ TEST(Component, DeletingAnOwnedComponentTakesItOutOfItsOwner)
     TProbe owner(nullptr, &log, "owner");
     auto* a = new TProbe(&owner, &log, "a");
     a->SetName("First");
-    EXPECT_EQ(owner.FindComponent("first"), a);  // names ignore case
+    EXPECT_EQ(owner.FindComponent("first"), a); // names ignore case
     delete a;
     EXPECT_EQ(owner.ComponentCount(), 0);
     EXPECT_EQ(owner.FindComponent("First"), nullptr);
@@ -89,7 +91,7 @@ TEST(Component, FreeNotificationClearsReferencesBothWays)
     auto* target2 = new TProbe(nullptr, &log, "target2");
     holder->Refer(target2);
     delete holder;
-    delete target2;  // would touch the deleted holder if the link stayed
+    delete target2; // would touch the deleted holder if the link stayed
 
     // RemoveFreeNotification drops the link.
     auto* h = new TProbe(nullptr, &log, "h");
@@ -107,7 +109,7 @@ TEST(Component, OwnedComponentsHearOfTheirSiblings)
     TProbe owner(nullptr, &log, "owner");
     auto* watcher = new TProbe(&owner, &log, "watcher");
     auto* other = new TProbe(&owner, &log, "other");
-    watcher->Ref = other;  // no free notification asked: the owner forwards removals anyway
+    watcher->Ref = other; // no free notification asked: the owner forwards removals anyway
     delete other;
     EXPECT_EQ(watcher->Ref, nullptr);
 }
@@ -129,7 +131,7 @@ TEST(Component, NamesAreIdentifiersUniqueInTheirOwner)
     }
     b->SetName("_b2");
     EXPECT_EQ(b->Name(), "_b2");
-    b->SetName("");  // unnamed is fine, any number of times
+    b->SetName(""); // unnamed is fine, any number of times
     // A named component moving to an owner holding the name is refused.
     TComponent other(nullptr);
     auto* c = new TComponent(&other);

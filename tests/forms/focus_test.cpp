@@ -20,8 +20,12 @@ protected:
         control->SetBounds(x, 10, 30, 30);
         control->SetTabStop(true);
         control->SetParent(parent);
-        control->OnEnter = [this, name](rt::TPersistent*) { log.push_back(std::string("enter ") + name); };
-        control->OnExit = [this, name](rt::TPersistent*) { log.push_back(std::string("exit ") + name); };
+        control->OnEnter = [this, name](rt::TPersistent*) {
+            log.push_back(std::string("enter ") + name);
+        };
+        control->OnExit = [this, name](rt::TPersistent*) {
+            log.push_back(std::string("exit ") + name);
+        };
         return control;
     }
     void Tab(TWinControl* from)
@@ -33,7 +37,7 @@ protected:
     std::vector<std::string> log;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FocusTest, TabMovesAlongTheTabOrderSkippingWhatCannotTakeTheFocus)
 {
@@ -55,9 +59,9 @@ TEST_F(FocusTest, TabMovesAlongTheTabOrderSkippingWhatCannotTakeTheFocus)
     Tab(a);
     EXPECT_TRUE(b->Focused());
     Tab(b);
-    EXPECT_TRUE(e->Focused());  // C disabled, D no tab stop
+    EXPECT_TRUE(e->Focused()); // C disabled, D no tab stop
     Tab(e);
-    EXPECT_TRUE(a->Focused());  // wraps
+    EXPECT_TRUE(a->Focused()); // wraps
     e->SetTabOrder(1);
     EXPECT_EQ(e->TabOrder(), 1);
     EXPECT_EQ(b->TabOrder(), 2);
@@ -109,7 +113,10 @@ TEST_F(FocusTest, HiddenOrDisabledControlsRefuseTheFocusAndGoneOnesAreForgotten)
     const TWinControl* gone = a;
     delete a;
     EXPECT_EQ(form->ActiveControl(), nullptr);
-    EXPECT_NE(Screen().ActiveControl(), gone);  // the focus went back to the form
+    EXPECT_NE(Screen().ActiveControl(), gone); // the focus went back to the form
+    std::vector<TWinControl*> tabList;
+    form->GetTabOrderList(tabList);
+    EXPECT_EQ(tabList, (std::vector<TWinControl*>{b}));
 }
 
 TEST_F(FocusTest, KeyPreviewGivesTheFormTheKeysFirst)
@@ -119,14 +126,14 @@ TEST_F(FocusTest, KeyPreviewGivesTheFormTheKeysFirst)
     form->OnKeyDown = [&](rt::TPersistent*, WORD& key, TShiftState) {
         formKeys.push_back(key);
         if (key == 'A')
-            key = 0;  // taken
+            key = 0; // taken
     };
     a->OnKeyDown = [&](rt::TPersistent*, WORD& key, TShiftState) { controlKeys.push_back(key); };
     form->Show();
     PostMessageA(a->Handle(), WM_KEYDOWN, 'A', 1);
     PostMessageA(a->Handle(), WM_KEYDOWN, 'B', 1);
     Pump();
-    EXPECT_TRUE(formKeys.empty());  // without KeyPreview the form hears nothing
+    EXPECT_TRUE(formKeys.empty()); // without KeyPreview the form hears nothing
     EXPECT_EQ(controlKeys, (std::vector<WORD>{'A', 'B'}));
     controlKeys.clear();
     form->SetKeyPreview(true);
@@ -135,4 +142,40 @@ TEST_F(FocusTest, KeyPreviewGivesTheFormTheKeysFirst)
     Pump();
     EXPECT_EQ(formKeys, (std::vector<WORD>{'A', 'B'}));
     EXPECT_EQ(controlKeys, (std::vector<WORD>{'B'}));
+}
+
+TEST_F(FocusTest, ReturnAndEscapeAreOfferedToAllControlsOfTheForm)
+{
+    TRecordingControl* edit = Add(form, "Edit", 0);
+    TRecordingControl* button = Add(form, "Default", 40);
+    // A default button takes Return from wherever the focus is.
+    std::vector<WPARAM> taken;
+    TWndMethod original = button->WindowProc;
+    button->WindowProc = [&](TMessage& message) {
+        if (message.Msg == CM_DIALOGKEY && message.WParam == VK_RETURN) {
+            taken.push_back(message.WParam);
+            message.Result = 1;
+            return;
+        }
+        original(message);
+    };
+    form->Show();
+    PostMessageA(edit->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageA(edit->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    Pump();
+    EXPECT_EQ(taken, (std::vector<WPARAM>{VK_RETURN}));
+    EXPECT_EQ(edit->Count(WM_KEYDOWN), 1); // Escape, which nobody took, reaches the control
+    // A control that wants the key keeps it.
+    edit->WindowProc = [&, inner = edit->WindowProc](TMessage& message) {
+        if (message.Msg == CM_WANTSPECIALKEY && message.WParam == VK_RETURN) {
+            message.Result = 1;
+            return;
+        }
+        inner(message);
+    };
+    PostMessageA(edit->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    Pump();
+    EXPECT_EQ(taken.size(), 1u);
+    EXPECT_EQ(edit->Count(WM_KEYDOWN), 2);
+    button->WindowProc = original;
 }

@@ -18,7 +18,7 @@ protected:
     TForm* form = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FormTest, BorderStylesGiveTheWindowItsFrameAndKeepItsContent)
 {
@@ -45,9 +45,7 @@ TEST_F(FormTest, BorderStylesGiveTheWindowItsFrameAndKeepItsContent)
         SCOPED_TRACE(static_cast<int>(c.style));
         const HWND old = form->Handle();
         form->SetBorderStyle(c.style);
-        if (c.style != bsSizeable) {  // the default: no change, no new window
-            EXPECT_NE(form->Handle(), old);
-        }
+        EXPECT_NE(form->Handle(), old); // a new window with the new frame
         EXPECT_EQ(Style() & c.has, c.has);
         EXPECT_EQ(Style() & c.hasNot, 0);
         EXPECT_EQ(ExStyle() & c.exHas, c.exHas);
@@ -160,10 +158,10 @@ TEST(PublishedDefaults, PanelDeclaresThePlatformsDefaultsAndStartsWithThem)
         int64_t value;
     };
     const TCase cases[] = {
-        {"Alignment", taCenter},  {"BevelInner", bvNone},  {"BevelOuter", bvRaised},
-        {"BevelWidth", 1},        {"BorderStyle", bsNone}, {"Color", clBtnFace},
-        {"FullRepaint", 1},       {"ParentBackground", 1}, {"ParentColor", 0},
-        {"Enabled", 1},           {"Visible", 1},          {"Align", alNone},
+        {"Alignment", taCenter}, {"BevelInner", bvNone},  {"BevelOuter", bvRaised},
+        {"BevelWidth", 1},       {"BorderStyle", bsNone}, {"Color", clBtnFace},
+        {"FullRepaint", 1},      {"ParentBackground", 1}, {"ParentColor", 0},
+        {"Enabled", 1},          {"Visible", 1},          {"Align", alNone},
     };
     for (const TCase& c : cases) {
         const rt::TPropInfo* prop = rt::GetPropInfo(panel, c.name);
@@ -173,4 +171,19 @@ TEST(PublishedDefaults, PanelDeclaresThePlatformsDefaultsAndStartsWithThem)
         EXPECT_EQ(std::get<int64_t>(rt::GetPropValue(panel, *prop)), c.value) << c.name;
     }
     EXPECT_EQ(panel.ClassName(), "TPanel");
+}
+
+TEST_F(FormTest, ClientSizeSetBeforeTheWindowExistsHoldsAfterwards)
+{
+    form->SetBorderStyle(bsDialog);
+    form->SetClientWidth(300);
+    form->SetClientHeight(120);
+    auto* panel = new TPanel(form);
+    panel->SetAlign(alClient);
+    panel->SetParent(form);
+    EXPECT_EQ(panel->Width(), 300);
+    form->Show();
+    EXPECT_EQ(form->ClientWidth(), 300);
+    EXPECT_EQ(form->ClientHeight(), 120);
+    EXPECT_EQ(panel->Height(), 120);
 }

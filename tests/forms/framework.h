@@ -64,8 +64,8 @@ public:
     explicit TRecordingControl(forms::TComponent* owner) : TCustomControl(owner) {}
     forms::TColor PaintColor = forms::clRed;
     std::vector<UINT> Messages;
-    int ScreenErases = 0;  // erases into the window's own DC
-    int MemoryErases = 0;  // erases into the double-buffer DC
+    int ScreenErases = 0; // erases into the window's own DC
+    int MemoryErases = 0; // erases into the double-buffer DC
     int Paints = 0;
 
 protected:

@@ -22,7 +22,7 @@ protected:
     {
         FormsTest::SetUp();
         form = new TForm(&Application());
-        form->SetBorderStyle(bsNone);  // client area = bounds, whatever the frame metrics
+        form->SetBorderStyle(bsNone); // client area = bounds, whatever the frame metrics
         form->SetBounds(50, 50, 400, 300);
     }
     TPanel* NewPanel(TWinControl* parent, TAlign align, int w, int h)
@@ -36,7 +36,7 @@ protected:
     TForm* form = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(LayoutTest, AlignedControlsShareTheClientAreaAndFollowResizes)
 {
@@ -55,7 +55,7 @@ TEST_F(LayoutTest, AlignedControlsShareTheClientAreaAndFollowResizes)
             << Show(client->BoundsRect());
     };
     check(400, 300);
-    form->Show();  // with windows the same rules hold
+    form->Show(); // with windows the same rules hold
     check(400, 300);
     form->SetBounds(50, 50, 500, 350);
     check(500, 350);
@@ -78,7 +78,7 @@ TEST_F(LayoutTest, AnchorsKeepDistancesToTheEdgesTheyName)
     TPanel* stretch = make(Anchor(akLeft) | Anchor(akTop) | Anchor(akRight) | Anchor(akBottom));
     TPanel* centred = make(0);
     form->Show();
-    form->SetBounds(50, 50, 500, 360);  // +100, +60
+    form->SetBounds(50, 50, 500, 360); // +100, +60
     EXPECT_TRUE(SameRect(fixed->BoundsRect(), Rect(100, 100, 150, 140)));
     EXPECT_TRUE(SameRect(rightBottom->BoundsRect(), Rect(200, 160, 250, 200)))
         << Show(rightBottom->BoundsRect());
@@ -197,9 +197,9 @@ TEST_F(LayoutTest, ResizeEventsMayRefuseOrNarrowANewSize)
     panel->OnConstrainedResize = [](rt::TPersistent*, int&, int& minHeight, int&, int&) {
         minHeight = 40;
     };
-    panel->SetBounds(20, 20, 100, 10);  // refused: neither moved nor sized
+    panel->SetBounds(20, 20, 100, 10); // refused: neither moved nor sized
     EXPECT_TRUE(SameRect(panel->BoundsRect(), Rect(10, 10, 60, 60)));
-    panel->SetLeft(30);  // a move alone is no resize
+    panel->SetLeft(30); // a move alone is no resize
     EXPECT_EQ(panel->Left(), 30);
     allow = true;
     panel->SetBounds(30, 10, 100, 10);

@@ -51,7 +51,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MessagesTest, ReplacedWindowProcSeesMessagesAndItsResultReachesTheSender)
 {
@@ -101,7 +101,7 @@ TEST_F(MessagesTest, MessageHandlersOverrideAndCallTheirBase)
             if (message.Msg == WM_APP + 2) {
                 log.push_back("derived");
                 message.Result += 10;
-                TBase::Dispatch(message);  // the inherited handler
+                TBase::Dispatch(message); // the inherited handler
                 return;
             }
             TBase::Dispatch(message);
@@ -207,7 +207,7 @@ TEST_F(MessagesTest, SystemControlNotificationsComeBackAsCNMessages)
     button->SetCaption("Press");
     button->SetParent(form);
     form->Show();
-    EXPECT_EQ(button->Caption(), "Press");  // the text lives in the system window
+    EXPECT_EQ(button->Caption(), "Press"); // the text lives in the system window
     char className[64] = {};
     GetClassNameA(button->Handle(), className, sizeof(className));
     EXPECT_STREQ(className, "TTestButton");
@@ -218,8 +218,7 @@ TEST_F(MessagesTest, SystemControlNotificationsComeBackAsCNMessages)
     button->SetColor(clYellow);
     button->Font().SetColor(clNavy);
     const HDC dc = GetDC(form->Handle());
-    const LRESULT brush = SendMessageA(form->Handle(), WM_CTLCOLORBTN,
-                                       reinterpret_cast<WPARAM>(dc),
+    const LRESULT brush = SendMessageA(form->Handle(), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc),
                                        reinterpret_cast<LPARAM>(button->Handle()));
     EXPECT_EQ(brush, reinterpret_cast<LRESULT>(button->Brush().Handle()));
     EXPECT_EQ(GetBkColor(dc), static_cast<COLORREF>(clYellow));
@@ -263,4 +262,36 @@ TEST_F(MessagesTest, KeysPassThroughCNKeyDownAndChildKeyFirst)
     EXPECT_EQ(control->Count(CN_KEYDOWN), 1);
     EXPECT_EQ(control->Count(WM_KEYDOWN), 0);
     control->WindowProc = original;
+}
+
+TEST_F(MessagesTest, OneWindowClassNameCannotStandForTwoBaseClasses)
+{
+    struct TPlain : TWinControl {
+        using TWinControl::TWinControl;
+        void CreateParams(TCreateParams& params) override
+        {
+            TWinControl::CreateParams(params);
+            params.WinClassName = "TSharedName";
+        }
+    };
+    struct TOverEdit : TWinControl {
+        using TWinControl::TWinControl;
+        void CreateParams(TCreateParams& params) override
+        {
+            TWinControl::CreateParams(params);
+            CreateSubClass(params, "EDIT");
+            params.WinClassName = "TSharedName";
+        }
+    };
+    auto* plain = new TPlain(form);
+    plain->SetParent(form);
+    EXPECT_NE(plain->Handle(), nullptr);
+    auto* edit = new TOverEdit(form);
+    try {
+        edit->SetParent(form);
+        FAIL();
+    } catch (const rt::EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), "Window class TSharedName is registered over another base class");
+    }
+    EXPECT_FALSE(edit->HandleAllocated());
 }

@@ -1,5 +1,6 @@
 #include "forms/panels.h"
 #include "tests/forms/capture.h"
+#include "tests/forms/surface.h"
 #include "tests/forms/framework.h"
 #include "tests/support.h"
 
@@ -43,14 +44,14 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(PaintTest, DoubleBufferedControlsNeverEraseOnTheScreen)
 {
     auto* control = new TRecordingControl(form);
     control->SetBounds(10, 10, 100, 80);
-    control->SetColor(clBlue);       // the erase colour
-    control->PaintColor = clRed;     // the paint colour
+    control->SetColor(clBlue);   // the erase colour
+    control->PaintColor = clRed; // the paint colour
     control->SetParent(form);
     form->Show();
     Pump();
@@ -58,8 +59,8 @@ TEST_F(PaintTest, DoubleBufferedControlsNeverEraseOnTheScreen)
     std::vector<bool> markKept;
     TWndMethod original = control->WindowProc;
     control->WindowProc = [&](TMessage& message) {
-        const bool screenErase = message.Msg == WM_ERASEBKGND &&
-                                 message.WParam != static_cast<WPARAM>(message.LParam);
+        const bool screenErase =
+            message.Msg == WM_ERASEBKGND && message.WParam != static_cast<WPARAM>(message.LParam);
         const HDC dc = reinterpret_cast<HDC>(message.WParam);
         if (screenErase)
             SetPixel(dc, 1, 1, RGB(0, 255, 0));
@@ -75,7 +76,7 @@ TEST_F(PaintTest, DoubleBufferedControlsNeverEraseOnTheScreen)
         InvalidateRect(control->Handle(), nullptr, TRUE);
         UpdateWindow(control->Handle());
         ASSERT_FALSE(markKept.empty());
-        EXPECT_EQ(markKept.back(), buffered);  // the direct erase paints over the mark
+        EXPECT_EQ(markKept.back(), buffered); // the direct erase paints over the mark
         EXPECT_EQ(control->MemoryErases, buffered ? 1 : 0);
         const TWindowCapture capture(control->Handle());
         EXPECT_EQ(capture.Count(clRed), 100 * 80);
@@ -98,13 +99,15 @@ TEST_F(PaintTest, GraphicControlsArePaintedByTheirParentInZOrder)
     form->Show();
     const TWindowCapture before(host->Handle());
     EXPECT_TRUE(SameRect(before.BoundsOf(clFuchsia), Rect(40, 30, 100, 70)));
-    EXPECT_EQ(before.Count(clLime), 60 * 40 - 30 * 20);  // the upper one covers a corner
+    EXPECT_EQ(before.Count(clLime), 60 * 40 - 30 * 20); // the upper one covers a corner
     lower->BringToFront();
     const TWindowCapture after(host->Handle());
     EXPECT_TRUE(SameRect(after.BoundsOf(clLime), Rect(10, 10, 70, 50)));
     // Clicks on a graphic control reach it in its own coordinates.
     int clickX = -1;
-    lower->OnMouseDown = [&](rt::TPersistent*, TMouseButton, TShiftState, int x, int) { clickX = x; };
+    lower->OnMouseDown = [&](rt::TPersistent*, TMouseButton, TShiftState, int x, int) {
+        clickX = x;
+    };
     int clicks = 0;
     lower->OnClick = [&](rt::TPersistent*) { ++clicks; };
     SendMessageA(host->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(15, 15));
@@ -181,4 +184,20 @@ TEST_F(PaintTest, ScreenshotOfAFormWithAPanelAFrameAndACustomControl)
     // The custom control's own painting.
     EXPECT_TRUE(SameRect(capture.BoundsOf(clMaroon), Rect(10, 100, 150, 180)));
     EXPECT_EQ(capture.At(5, 5), clWhite);
+}
+
+TEST_F(PaintTest, PrintClientPaintsIntoTheGivenDC)
+{
+    auto* control = new TRecordingControl(form);
+    control->SetBounds(0, 0, 40, 30);
+    control->PaintColor = clTeal;
+    auto* swatch = new TSwatch(form, clOlive);
+    swatch->SetBounds(5, 5, 10, 10);
+    control->SetParent(form);
+    swatch->SetParent(control);
+    TTestSurface surface(40, 30);
+    SendMessageA(control->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(surface.DC()),
+                 PRF_CLIENT);
+    EXPECT_EQ(surface.At(30, 20), clTeal);
+    EXPECT_TRUE(SameRect(surface.BoundsOf(clOlive), Rect(5, 5, 15, 15)));
 }

@@ -5,10 +5,13 @@
 #include "runtime/comguard.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,23 +122,11 @@ class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." +
-                           std::to_string(GetCurrentProcessId());
-        for (char& c : name)
-            if (c == '/')
-                c = '.';
-        base_ = "Software\\NexoraTests\\" + name;
-        RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\" + std::to_string(i)).c_str(),
-                                      0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &scratch_[i],
-                                      nullptr),
-                      ERROR_SUCCESS);
-        }
-        ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch_[0]), ERROR_SUCCESS);
-        ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, scratch_[1]), ERROR_SUCCESS);
-        ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, scratch_[2]), ERROR_SUCCESS);
+        const std::string base = UniqueTestKey();
+        const std::string name = base.substr(base.rfind('\\') + 1);
+        redirect_ = std::make_unique<TRegistryRedirect>(
+            base,
+            std::initializer_list<HKEY>{HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_CURRENT_USER});
 
         temp_ = GetTempFolder() + name + "\\";
         std::filesystem::remove_all(temp_);
@@ -150,13 +141,7 @@ protected:
         DoneWebBrowserList();
         SetRunningWindowsVersionOverride(std::nullopt);
         SetEnvironmentVariableA("NEXORA_FAKEBROWSER_RECORD", nullptr);
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-        RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
-        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        for (HKEY key : scratch_)
-            if (key)
-                RegCloseKey(key);
-        RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
+        redirect_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(temp_, ignored);
     }
@@ -211,8 +196,13 @@ protected:
     }
 
     rt::TComInitGuard com_;
-    std::string base_;
-    HKEY scratch_[3] = {};
+    std::unique_ptr<TRegistryRedirect> redirect_;
+    // The keys standing in for HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT and HKEY_CURRENT_USER.
+    HKEY Scratch(int index) const
+    {
+        const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_CURRENT_USER};
+        return redirect_->Key(roots[index]);
+    }
     std::string temp_;
     std::string record_;
 };
@@ -381,7 +371,8 @@ TEST_F(BrowserTest, FirstAvailableBrowserFollowsTheRegistrationOfEachEra)
     };
     for (const TDecisionCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        for (HKEY key : scratch_) {
+        for (int i = 0; i < 3; ++i) {
+            const HKEY key = Scratch(i);
             RegDeleteTreeA(key, nullptr);
         }
         SetEra(c.Vista);
@@ -450,7 +441,7 @@ TEST_F(BrowserTest, NetscapeIsFoundThroughItsVersionKeys)
     };
     for (const TNetscapeCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        RegDeleteTreeA(scratch_[0], nullptr);
+        RegDeleteTreeA(Scratch(0), nullptr);
         std::filesystem::remove_all(temp_ + "ns6");
         std::filesystem::remove_all(temp_ + "nav");
         std::filesystem::remove_all(temp_ + "bin");
@@ -753,8 +744,8 @@ TEST_F(BrowserTest, OpenUrlGoesThroughTheShellOrInternetExplorer)
         SCOPED_TRACE(c.Name);
         DoneWebBrowserList();
         DeleteFileA(record_.c_str());
-        RegDeleteTreeA(scratch_[0], nullptr);
-        RegDeleteKeyA(scratch_[1], HttpDdeApplication.c_str());
+        RegDeleteTreeA(Scratch(0), nullptr);
+        RegDeleteKeyA(Scratch(1), HttpDdeApplication.c_str());
         if (c.ExplorerAvailable) {
             PutString(HKEY_LOCAL_MACHINE, IEKey, "Version", "6.0.2900.2180");
             PutString(HKEY_CLASSES_ROOT, HttpDdeApplication, "", "IExplore");

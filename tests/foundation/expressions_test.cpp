@@ -290,6 +290,27 @@ TEST(ExpressionEvaluator, DeepNestingAndLongChains)
     EXPECT_TRUE(Evaluate(chain) == 20001);
 }
 
+// Intermediate values go as soon as they are used and buffers grow by need, so long chains over
+// long values take time and memory in proportion to what they compute.
+TEST(ExpressionEvaluator, LongChainsOfLongValuesStayBounded)
+{
+    std::string terms = "s";
+    for (int i = 1; i < 16384; ++i)
+        terms += " + s";
+    EXPECT_EQ(VarToStr(Evaluate(terms, {{"s", "ab"}})).size(), 2u * 16384);
+
+    std::string wide = "v";
+    for (int i = 1; i < 200; ++i)
+        wide += "+v";
+    EXPECT_EQ(VarToStr(Evaluate(wide, {{"v", std::string(10000, 'x')}})).size(), 2000000u);
+
+    // A megabyte of text.
+    std::string numbers = "1";
+    while (numbers.size() < 1024 * 1024)
+        numbers += "+1";
+    EXPECT_TRUE(Evaluate(numbers) == static_cast<int32_t>(numbers.size() / 2 + 1));
+}
+
 // Generated texts of every shape: each must end in a value or in the evaluator's error.
 TEST(ExpressionEvaluator, AnyTextEndsInValueOrError)
 {
@@ -308,6 +329,25 @@ TEST(ExpressionEvaluator, AnyTextEndsInValueOrError)
         if (found != variables.end())
             value = found->second;
     };
+
+    // Crafted: long chains over long values, many groups, an operator left without operand.
+    std::vector<std::string> crafted = {std::string(5000, '(') + "s" + std::string(4999, ')')};
+    std::string chain = "s";
+    for (int i = 0; i < 3000; ++i)
+        chain += i % 3 ? " + s" : " + (s + big)";
+    crafted.push_back(chain);
+    crafted.push_back(chain + " *");
+    crafted.push_back("NOT " + chain);
+    for (const std::string& text : crafted) {
+        try {
+            TTokenList tokens;
+            TokenizeExpression(text, tokens);
+            TExpressionEvaluator evaluator(tokens, onVariable);
+            Variant result;
+            evaluator.Evaluate(result);
+        } catch (const EEvaluateExpressionError&) {
+        }
+    }
 
     std::mt19937 random(20240611);
     std::uniform_int_distribution<size_t> pieceOf(0, std::size(pieces) - 1);
@@ -450,6 +490,17 @@ TEST_F(ExpressionCache, CallbackMayEvaluateThroughTheSameCache)
     Variant result;
     cache.Evaluate("c + d + a", Variant(), result, callback);
     EXPECT_TRUE(result == 82 + 41 + 40);
+
+    // The same text again while it is being evaluated: each level keeps its own values.
+    int depth = 0;
+    TExpressionVariableEvent again = [&](const std::string&, Variant& value) {
+        if (++depth < 4)
+            cache.Evaluate("n * 2 + 1", Variant(), value, again);
+        else
+            value = 1;
+    };
+    cache.Evaluate("n * 2 + 1", Variant(), result, again);
+    EXPECT_TRUE(result == 31);
 }
 
 } // namespace

@@ -83,56 +83,16 @@ protected:
     std::string folder_;
 };
 
-// Sends this process's HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE to scratch keys, so that the shell
-// folders can name folders of the test without touching the machine's.
-class TRegistryRedirect {
-public:
-    explicit TRegistryRedirect(const std::string& scratch) : scratch_(scratch)
-    {
-        user_ = Create(scratch + "\\user");
-        machine_ = Create(scratch + "\\machine");
-        RegOverridePredefKey(HKEY_CURRENT_USER, user_);
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_);
-    }
-    ~TRegistryRedirect()
-    {
-        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-        RegCloseKey(user_);
-        RegCloseKey(machine_);
-        RegDeleteTreeA(HKEY_CURRENT_USER, scratch_.c_str());
-    }
-
-    // While redirected, the predefined roots lead to the scratch keys.
-    static void SetFolder(HKEY root, const std::string& name, const std::string& path)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(root, ShellFoldersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                       static_cast<DWORD>(path.size() + 1));
-        RegCloseKey(key);
-    }
-
-private:
-    static HKEY Create(const std::string& path)
-    {
-        HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        return key;
-    }
-
-    std::string scratch_;
-    HKEY user_ = nullptr;
-    HKEY machine_ = nullptr;
-};
-
-std::string ScratchKey()
+// Under a TRegistryRedirect (tests/support.h) the predefined roots lead to the test's scratch
+// keys, so that the shell folders can name folders of the test without touching the machine's.
+void SetShellFolder(HKEY root, const std::string& name, const std::string& path)
 {
-    return "Software\\NexoraTests\\filetools_shell_" + std::to_string(GetCurrentProcessId());
+    rt::TRegKey key;
+    ASSERT_EQ(RegCreateKeyExA(root, ShellFoldersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              key.Put(), nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>(path.size() + 1));
 }
 
 // ---- shell folders and placeholders ------------------------------------------------------------
@@ -168,7 +128,7 @@ TEST(ShellFolders, ReadTheShellFoldersKeyOfEachScope)
     EXPECT_FALSE(GetGlobalFolderPath(gfCommonFilesDir).empty());
 
     // Without the keys there is nothing to read.
-    const TRegistryRedirect redirect(ScratchKey());
+    const TRegistryRedirect redirect(UniqueTestKey());
     try {
         GetShellFolderPath(sfDesktop, false);
         ADD_FAILURE() << "read a missing Shell Folders key";
@@ -195,13 +155,13 @@ TEST_F(ShellToolsTest, ExpandFolderVariables)
     const std::string userName = GetLogonUserName();
     ASSERT_FALSE(userName.empty());
 
-    const TRegistryRedirect redirect(ScratchKey());
-    TRegistryRedirect::SetFolder(HKEY_CURRENT_USER, "Desktop", desktop);
-    TRegistryRedirect::SetFolder(HKEY_CURRENT_USER, "Local AppData", local);
-    TRegistryRedirect::SetFolder(HKEY_CURRENT_USER, "AppData", roaming);
-    TRegistryRedirect::SetFolder(HKEY_CURRENT_USER, "Favorites", favorites);
-    TRegistryRedirect::SetFolder(HKEY_CURRENT_USER, "Programs", Path("missing"));
-    TRegistryRedirect::SetFolder(HKEY_LOCAL_MACHINE, "Common AppData", common);
+    const TRegistryRedirect redirect(UniqueTestKey());
+    SetShellFolder(HKEY_CURRENT_USER, "Desktop", desktop);
+    SetShellFolder(HKEY_CURRENT_USER, "Local AppData", local);
+    SetShellFolder(HKEY_CURRENT_USER, "AppData", roaming);
+    SetShellFolder(HKEY_CURRENT_USER, "Favorites", favorites);
+    SetShellFolder(HKEY_CURRENT_USER, "Programs", Path("missing"));
+    SetShellFolder(HKEY_LOCAL_MACHINE, "Common AppData", common);
 
     const struct {
         std::string text;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -264,4 +265,89 @@ TEST(Filters, StreamNamingAnUnknownFilterClassFails)
     stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
     TAndFilter filter;
     EXPECT_THROW(LoadPersistentFromStream(filter, stream, true), EClassNotFound);
+}
+
+namespace {
+
+// A stream of `depth` AND filters, each the only sub-filter of the one around it.
+std::vector<uint8_t> NestedAndFilters(int depth)
+{
+    const std::vector<uint8_t> open = Str("SubFilters") + std::vector<uint8_t>{0x01, 0x06} +
+                                      Str("TAndFilter") + std::vector<uint8_t>{0x01};
+    std::vector<uint8_t> bytes{0x01};
+    for (int i = 0; i < depth; ++i)
+        bytes = bytes + open;
+    bytes.push_back(0x00);
+    for (int i = 0; i < depth; ++i)
+        bytes = bytes + std::vector<uint8_t>{0x00, 0x00};
+    return bytes;
+}
+
+// Loads the bytes into an AND filter: "ok", or the class of the reader's own error.
+std::string LoadOutcome(const std::vector<uint8_t>& bytes)
+{
+    TMemoryStream stream;
+    if (!bytes.empty())
+        stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    TAndFilter filter;
+    try {
+        LoadPersistentFromStream(filter, stream, true);
+        return "ok";
+    } catch (const EFilerError& e) {
+        return e.ClassName();
+    }
+}
+
+} // namespace
+
+// Crafted and mutated object streams end in a result or the reader's error: never a stack
+// overflow, a hang or a huge allocation.
+TEST(Filters, RandomizedAndCraftedStreamsEndInAResultOrTheReadersError)
+{
+    RegisterTestClasses();
+    EXPECT_EQ(LoadOutcome(NestedAndFilters(TPersistentReader::kMaxNesting - 1)), "ok");
+    EXPECT_EQ(LoadOutcome(NestedAndFilters(2400)), "EReadError");
+
+    // An unknown property holding 25,000 nested lists is skipped without recursion.
+    std::vector<uint8_t> lists = std::vector<uint8_t>{0x01} + Str("Unknown");
+    lists.insert(lists.end(), 25000, 0x01);
+    lists.insert(lists.end(), 25000, 0x00);
+    lists.push_back(0x00);
+    EXPECT_EQ(LoadOutcome(lists), "EReadError");
+    lists.resize(lists.size() - 100);
+    EXPECT_EQ(LoadOutcome(lists), "EReadError");
+
+    auto tree = Tree<TOrFilter>(
+        List(IsA(Animal()), Tree<TNotFilter>(List(IsA(Dog()))), Tree<TAndFilter>(List())));
+    TMemoryStream stream;
+    SavePersistentToStream(*tree, stream);
+    const auto* data = static_cast<const uint8_t*>(stream.Memory());
+    const std::vector<uint8_t> valid(data, data + stream.Size());
+    EXPECT_EQ(LoadOutcome(valid), "ok");
+
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = round % 10 == 0 ? NestedAndFilters(round % 300) : valid;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0:
+                bytes[at] = static_cast<uint8_t>(random());
+                break;
+            case 1:
+                bytes.insert(bytes.begin() + at, static_cast<uint8_t>(random() % 20));
+                break;
+            case 2:
+                bytes.erase(bytes.begin() + at);
+                break;
+            default:
+                bytes.resize(at);
+                break;
+            }
+        }
+        const std::string outcome = LoadOutcome(bytes);
+        EXPECT_TRUE(outcome == "ok" || outcome == "EReadError" || outcome == "EClassNotFound")
+            << outcome;
+    }
 }

@@ -202,6 +202,11 @@ TEST_F(RegistryTest, StringReads)
     const wchar_t wide[] = L"Gr\u00fc\u00df \u20ac";
     RegSetValueExW(key, L"wide", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide), sizeof wide);
     RegSetValueExW(key, L"zero", 0, REG_SZ, nullptr, 0);
+    // Malformed data of an odd byte count, as another program can write them. (The registry adds
+    // a null character to data whose next character in memory is one: 0x7800 keeps it out.)
+    RegSetValueExW(key, L"odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"abc"), 5);
+    const wchar_t halfNull[] = {L'a', L'b', L'c', 0x7800, 0};
+    RegSetValueExW(key, L"oddnull", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(halfNull), 7);
     RegCloseKey(key);
 
     char windowsDir[MAX_PATH];
@@ -223,6 +228,8 @@ TEST_F(RegistryTest, StringReads)
     EXPECT_EQ(reg.ReadWideString("unterminated"), L"abc");
     EXPECT_EQ(reg.ReadWideString("wide"), L"Gr\u00fc\u00df \u20ac");
     EXPECT_EQ(reg.ReadWideString("zero"), L"");
+    EXPECT_EQ(reg.ReadWideString("odd"), L"abc");
+    EXPECT_EQ(reg.ReadWideString("oddnull"), L"abc");
 
     // An empty text is stored as one null character.
     reg.WriteString("empty", "");
@@ -273,7 +280,8 @@ TEST_F(RegistryTest, WritesAndRawData)
     TRegistryValueType type = rtUnknown;
     EXPECT_FALSE(reg.TryGetData("none", small, type, size));
     size = sizeof small;
-    EXPECT_THROW(reg.TryGetData("blob", small, type, size), EQPXRegistryWindowsError);
+    EXPECT_THROW(static_cast<void>(reg.TryGetData("blob", small, type, size)),
+                 EQPXRegistryWindowsError);
 
     EXPECT_TRUE(reg.DeleteValue("blob"));
     EXPECT_FALSE(reg.DeleteValue("blob"));
@@ -512,5 +520,38 @@ TEST(RegistryHelpers, RunKeyValuesAreTrimmedOnWriteAndDelete)
         DeleteRunKeyValue(" " + name + " ", allUsers);
         EXPECT_FALSE(reg.ValueExists(name)) << allUsers;
         EXPECT_NO_THROW(DeleteRunKeyValue(name, allUsers));
+    }
+}
+
+// Registry errors name where they happened, besides their unchanged messages.
+TEST_F(RegistryTest, ErrorsCarryRootKeyPathAndValueName)
+{
+    Put("text", REG_SZ, "abc", 4);
+    TQPXRegistry reg(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+    reg.OpenKey(base_, false);
+    try {
+        reg.ReadInteger("missing");
+        ADD_FAILURE();
+    } catch (const EQPXRegistryWindowsError& e) {
+        EXPECT_EQ(e.Message(), "Registry Windows error (ErrorCode: 2)");
+        EXPECT_EQ(e.RootKey(), HKEY_CURRENT_USER);
+        EXPECT_EQ(e.KeyPath(), base_);
+        EXPECT_EQ(e.ValueName(), "missing");
+    }
+    try {
+        reg.ReadInteger("text");
+        ADD_FAILURE();
+    } catch (const EQPXRegistryTypeMismatch& e) {
+        EXPECT_EQ(e.Message(), "Registry value type mismatch (Actual type: rtString)");
+        EXPECT_EQ(e.KeyPath(), base_);
+        EXPECT_EQ(e.ValueName(), "text");
+    }
+    try {
+        reg.OpenKey("Absent\\Deeper", false);
+        ADD_FAILURE();
+    } catch (const EQPXRegistryWindowsError& e) {
+        EXPECT_EQ(e.ErrorCode(), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(e.KeyPath(), base_ + "\\Absent\\Deeper");
+        EXPECT_EQ(e.ValueName(), "");
     }
 }

@@ -300,7 +300,7 @@ TEST(StateMachine, ActionsChangeNextStateAndAdvance)
     EXPECT_EQ(machine.RunText("aZb"), SM_S_END);
     EXPECT_EQ(machine.RunText("ab"), SM_S_END);
     EXPECT_EQ(machine.RunText("aZZ"), SM_E_NO_TRANSITION);
-    EXPECT_THROW(machine.RunText("aZx"), EQPXException);
+    EXPECT_THROW(static_cast<void>(machine.RunText("aZx")), EQPXException);
 }
 
 class TBadTableMachine : public TStateMachine {
@@ -322,10 +322,10 @@ TEST(StateMachine, TableErrors)
 {
     TBadTableMachine duplicate;
     duplicate.step = 1;
-    EXPECT_THROW(duplicate.RunText(""), EQPXListDuplicateError);
+    EXPECT_THROW(static_cast<void>(duplicate.RunText("")), EQPXListDuplicateError);
     TBadTableMachine missing;
     missing.step = 2;
-    EXPECT_THROW(missing.RunText(""), EQPXException);
+    EXPECT_THROW(static_cast<void>(missing.RunText("")), EQPXException);
 }
 
 } // namespace

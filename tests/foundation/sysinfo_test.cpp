@@ -5,6 +5,7 @@
 #include "runtime/files.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -67,25 +69,18 @@ class RedirectedRootsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        base_ = UniqueName("Software\\NexoraTests\\");
-        RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
-        machine_ = CreateKey(HKEY_CURRENT_USER, base_ + "\\machine");
-        user_ = CreateKey(HKEY_CURRENT_USER, base_ + "\\user");
-        ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_), ERROR_SUCCESS);
-        ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, user_), ERROR_SUCCESS);
+        redirect_ = std::make_unique<TRegistryRedirect>(UniqueTestKey());
+        machine_ = redirect_->Key(HKEY_LOCAL_MACHINE);
+        user_ = redirect_->Key(HKEY_CURRENT_USER);
     }
 
     void TearDown() override
     {
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        RegCloseKey(machine_);
-        RegCloseKey(user_);
-        RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
+        redirect_.reset();
         SetUACEnabledOverride(std::nullopt);
     }
 
-    std::string base_;
+    std::unique_ptr<TRegistryRedirect> redirect_;
     HKEY machine_ = nullptr;
     HKEY user_ = nullptr;
 };

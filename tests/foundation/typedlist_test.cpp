@@ -223,3 +223,77 @@ TEST(QPXTypedObjectList, OwnedObjectsAreFreedOnceWhenTheyLeave)
     }
     EXPECT_EQ(freed, 4);
 }
+
+namespace {
+
+// Pairs ordered by the key alone, so that equal keys show the order the sort leaves them in.
+struct TPair {
+    int32_t key;
+    int32_t serial;
+};
+
+class TPairList : public TQPXTypedList<TPair> {
+public:
+    using TQPXTypedList::TQPXTypedList;
+
+protected:
+    int32_t Compare(const TPair& a, const TPair& b) override
+    {
+        return a.key < b.key ? -1 : a.key > b.key ? 1 : 0;
+    }
+};
+
+std::vector<TPair> Contents(TPairList& list)
+{
+    std::vector<TPair> pairs;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        pairs.push_back(*list.GetItem(i));
+    return pairs;
+}
+
+} // namespace
+
+// The typed list's own search and sort (no lock) give what the state object's path gives (the
+// base class's calls, and a thread-safe list): the same order of equal keys, the same indexes.
+TEST(QPXTypedList, OwnSearchAndSortMatchTheListsPath)
+{
+    for (TQPXListDuplicates duplicates : {ldAccept, ldIgnore}) {
+        TPairList typed;
+        TPairList base;
+        TPairList locked(true);
+        for (TPairList* list : {&typed, &base, &locked}) {
+            list->SetDuplicates(duplicates);
+            uint32_t seed = 7;
+            for (int32_t i = 0; i < 5000; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                list->Add(TPair{static_cast<int32_t>(seed >> 20) % 300, i});
+            }
+        }
+        typed.SetSorted(true);
+        static_cast<TQPXList&>(base).SetSorted(true);
+        locked.SetSorted(true);
+        const std::vector<TPair> expected = Contents(base);
+        for (TPairList* list : {&typed, &locked}) {
+            const std::vector<TPair> actual = Contents(*list);
+            ASSERT_EQ(actual.size(), expected.size());
+            for (size_t i = 0; i < actual.size(); ++i)
+                ASSERT_TRUE(actual[i].key == expected[i].key &&
+                            actual[i].serial == expected[i].serial)
+                    << i;
+        }
+        for (int32_t key = -1; key <= 300; ++key) {
+            const TPair probe{key, 0};
+            int32_t typedIndex = -2;
+            int32_t baseIndex = -2;
+            const bool typedFound = typed.Find(probe, typedIndex);
+            EXPECT_EQ(typedFound, static_cast<TQPXList&>(base).Find(&probe, baseIndex)) << key;
+            EXPECT_EQ(typedIndex, baseIndex) << key;
+            EXPECT_EQ(typed.IndexOf(probe), static_cast<TQPXList&>(base).IndexOf(&probe)) << key;
+        }
+    }
+    // Find still asks for a sorted list.
+    TPairList unsorted;
+    int32_t index = 0;
+    EXPECT_THROW(static_cast<void>(unsorted.Find(TPair{1, 0}, index)),
+                 EQPXListFindNotSortedListError);
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace rt;
 
@@ -119,6 +120,34 @@ TEST(Format, MismatchesAndMalformedSpecifiersRaise)
     ExpectFormatError("%z", {1});
     ExpectFormatError("abc%", {});
     ExpectFormatError("%5", {1});
+    // Widths and precisions that would ask for gigabytes.
+    ExpectFormatError("%*d", {2147483647, 1});
+    ExpectFormatError("%.*d", {kMaxFormatWidth + 1, 1});
+    ExpectFormatError("%134217727d", {1});
+    ExpectFormatError("%99999999999999999999s", {"a"});
+    ExpectFormatError("%.1000001f", {1.5});
+    EXPECT_EQ(Format("%*d", {kMaxFormatWidth, 1}).size(), static_cast<size_t>(kMaxFormatWidth));
+    EXPECT_THROW(WideFormat(L"%*s", {2147483647, L"x"}), EConvertError);
+}
+
+// Format strings can come from outside (branding texts): random ones end in a text of bounded
+// size or the format error.
+TEST(Format, RandomizedSpecifiersEndInATextOrTheFormatError)
+{
+    const std::string alphabet = "%%%0123456789*.-:dsxfgnmpueX ";
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 20000; ++round) {
+        std::string fmt;
+        const int length = 1 + static_cast<int>(random() % 16);
+        for (int i = 0; i < length; ++i)
+            fmt += alphabet[random() % alphabet.size()];
+        const int big = static_cast<int>(random() % 4 == 0 ? random() : random() % 100);
+        try {
+            const std::string text = Format(fmt, {big, "abc", 2.5, big, L"w", -7});
+            EXPECT_LE(text.size(), static_cast<size_t>(8 * kMaxFormatWidth)) << fmt;
+        } catch (const EConvertError&) {
+        }
+    }
 }
 
 TEST(FloatToStr, FifteenDigitsSeparatorAndExponentForms)
@@ -141,7 +170,11 @@ TEST(FloatToStr, FifteenDigitsSeparatorAndExponentForms)
         {1e15, "1E15"},
         {123456789012345.0, "123456789012345"},
         {123456789012345678.0, "1.23456789012346E17"},
-        {0.0000123, "0.0000123"},
+        {0.0001, "0.0001"},
+        {0.00012345, "0.00012345"},
+        {0.00001, "1E-5"},
+        {0.0000123, "1.23E-5"},
+        {-0.0000123, "-1.23E-5"},
         {0.000001, "1E-6"},
         {std::numeric_limits<double>::quiet_NaN(), "NAN"},
         {-std::numeric_limits<double>::infinity(), "-INF"},
@@ -152,6 +185,22 @@ TEST(FloatToStr, FifteenDigitsSeparatorAndExponentForms)
     const TFormatSettings de = German();
     EXPECT_EQ(FloatToStr(1234.5, de), "1234,5");
     EXPECT_EQ(FloatToStr(1.5e-7, de), "1,5E-7");
+}
+
+// Stored float texts are read back with StrToFloat: the scientific form of small values and the
+// plain form older versions wrote both give the value again.
+TEST(FloatToStr, SmallValuesRoundTripInBothForms)
+{
+    const TFormatSettings en;
+    const TFormatSettings de = German();
+    for (double value : {0.0001, 0.00009999, 0.00001, 0.0000123, -0.000045678, 1.5e-300}) {
+        EXPECT_EQ(StrToFloat(FloatToStr(value, en), en), value) << FloatToStr(value, en);
+        EXPECT_EQ(StrToFloat(FloatToStr(value, de), de), value) << FloatToStr(value, de);
+        EXPECT_EQ(StrToFloat(Format("%g", {value}, en), en), value);
+    }
+    EXPECT_EQ(StrToFloat("0.00001", en), 0.00001);
+    EXPECT_EQ(StrToFloat("0.0000123", en), 0.0000123);
+    EXPECT_EQ(Format("%g|%g", {0.0001, 0.00001}, en), "0.0001|1E-5");
 }
 
 TEST(FloatToStr, FixedFormsAndCurrency)

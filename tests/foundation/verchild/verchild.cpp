@@ -40,7 +40,7 @@ std::string RegistryAnswers()
         RegSetValueExW(registry.CurrentKey(), L"wide", 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(omega), sizeof(omega));
         std::wstring text;
-        registry.TryReadWideString("wide", text);
+        static_cast<void>(registry.TryReadWideString("wide", text));
         answers += std::string("WideTextKept=") + (text == omega ? "1" : "0") + "\n";
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, base.c_str());

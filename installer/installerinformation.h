@@ -1,0 +1,206 @@
+// The record of one installer run: the mode, the command-line switches, the paths it works on,
+// the flags the flows and wizard pages hand to each other, the error code and the installer log.
+// Every flow, batch job and page reads and writes it through InstallerInformation().
+//
+// The log is a plain-text file "NexoraInstaller.log" in the installation folder (in setup mode the
+// user's data folder). Lines are kept in memory until that folder is known, the log is enabled
+// and the file can be opened; a file another process holds costs at most 2000 ms of retries
+// (measured across log calls) before a numbered name is used. The log never raises, and it may be
+// written from the UI thread and the batch-job worker at once.
+#pragma once
+
+#include "installer/brandingmanagerinformation.h"
+#include "runtime/stream.h"
+#include "runtime/stringlist.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TTraceFile;
+
+enum TInstallerState { isUnknown = 0, isInstall, isUninstall, isRegister, isSetup, isRepair };
+enum TSetupState { ssNoSetup = 0, ssShowSetup, ssDefaultConfig };
+
+// "isInstall", "ssShowSetup": the texts the state-change lines print.
+const char* InstallerStateName(TInstallerState State);
+const char* SetupStateName(TSetupState State);
+
+// Installer error codes, shown by the install-error page.
+inline constexpr int kErrorRegisterRootInvalid = 0x0100;
+inline constexpr int kErrorRegisterCommandsFailed = 0x0101;
+inline constexpr int kErrorUninstallerPathMissing = 0x0200;
+inline constexpr int kErrorUninstallRootInvalid = 0x0201;
+inline constexpr int kErrorInstallerPathMissing = 0x0300;
+inline constexpr int kErrorTypeLibraryExtraction = 0x0301;
+inline constexpr int kErrorSetupRootInvalid = 0x0400;
+inline constexpr int kErrorBatchJobsFailed = 0xFFFF;
+
+class TInstallerInformation {
+public:
+    // Sets the defaults, reads this build's number and language and starts the log.
+    TInstallerInformation();
+    // Lines still in memory go to a log beside the program when WriteLogBesideProgram.
+    ~TInstallerInformation();
+    TInstallerInformation(const TInstallerInformation&) = delete;
+    TInstallerInformation& operator=(const TInstallerInformation&) = delete;
+
+    // ---- command line --------------------------------------------------------------------------
+    // Reads every switch of the command line (its first token is the program), then the setup
+    // policies and the log folder.
+    void ParseCommandLine(const std::string& CommandLine);
+    void ApplySetupPolicies();
+    void UpdateLogFolder(TInstallerState Mode);
+
+    // ---- log -----------------------------------------------------------------------------------
+    void EnableLog();
+    void Log(const std::string& Message);
+    void CloseLog();
+    // Lines not written to the file yet.
+    std::vector<std::string> PendingLogLines() const;
+    bool LogEnabled() const;
+    bool LogFolderKnown() const;
+    std::string LogFolder() const;
+    // The open log file's name; empty when none is open.
+    std::string LogFileName() const;
+
+    // Deletes "NexoraInstaller*.log" files of the folder (locked ones at the next restart).
+    static void DeleteInstallerLogs(const std::string& Folder);
+    void DeleteOldInstallerLogs();
+    void DeleteUserFolderLogs();
+
+    // ---- installer commands --------------------------------------------------------------------
+    // Copies the branding's "Installer\InstallerCommands.ini"; whether it was found.
+    bool LoadInstallerCommands();
+    // Rewound to position 0; nil before LoadInstallerCommands.
+    rt::TMemoryStream* GetInstallerCommands();
+
+    // ---- setters that log ----------------------------------------------------------------------
+    void SetInstallFolder(const std::string& Folder);
+    void SetInstallerPath(const std::string& Path);
+    void SetRequiredSpace(int64_t KB);
+    void SetPreUpgradeRemoval(bool Value);
+    void SetUpgradeFromOlderVersion(bool Value);
+    void SetInstallerState(TInstallerState State);
+    void SetErrorCode(int Code);
+    void SetLegacyUninstallerErrorCode(int Code);
+    void SetSetupState(TSetupState State);
+    void SetSilent(bool Value);
+    void SetAlternateEvent(bool Value);
+    void SetAutoUninstallOtherBrand(bool Value);
+    void SetDeleteOtherBrandProfile(bool Value);
+    void SetUninstallCompleted(bool Value) { UninstallCompleted_ = Value; }
+
+    const std::string& InstallerPath() const { return InstallerPath_; }
+    const std::string& InstallFolder() const { return InstallFolder_; }
+    int64_t RequiredSpace() const { return RequiredSpace_; }
+    bool PreUpgradeRemoval() const { return PreUpgradeRemoval_; }
+    bool UpgradeFromOlderVersion() const { return UpgradeFromOlderVersion_; }
+    TInstallerState InstallerState() const { return InstallerState_; }
+    int ErrorCode() const { return ErrorCode_; }
+    int LegacyUninstallerErrorCode() const { return LegacyUninstallerErrorCode_; }
+    TSetupState SetupState() const { return SetupState_; }
+    bool Silent() const { return Silent_; }
+    bool AlternateEvent() const { return AlternateEvent_; }
+    bool AutoUninstallOtherBrand() const { return AutoUninstallOtherBrand_; }
+    bool DeleteOtherBrandProfile() const { return DeleteOtherBrandProfile_; }
+    bool UninstallCompleted() const { return UninstallCompleted_; }
+
+    // ---- plain fields, written by the flows, the pages and the switches -----------------------
+    bool DeleteUserProfile = false;
+    bool NotEnoughSpace = false;
+    bool KeepCurrentConfiguration = false;
+    // Which source groups the setup wizard offers, and its fifth option.
+    bool SetupOptionFiles = true;
+    bool SetupOptionEmails = true;
+    bool SetupOptionWeb = true;
+    bool SetupOptionOther = true;
+    bool SetupOptionFifth = true;
+    HWND UpgradeProgressWindow = nullptr;
+    UINT UpgradeProgressMessage = 0;
+    bool DeskbandOption = false;
+    bool RestartRequested = false;
+    bool StartApplicationAtEnd = false;
+    bool StartServiceAtEnd = false;
+    bool FilesReplacedAtRestart = false;
+    bool KeepLogs = false;
+    bool HasWriteAccess = true;
+    bool ToolbarOption = false;
+    bool WriteLogBesideProgram = true;
+    bool InstallSucceeded = false;
+    std::string InstalledServicePath;
+    std::string InstalledServiceClassID;
+    std::string InstalledServiceEventName;
+    int InstalledBuildNumber = 0;
+    std::string InstalledLanguage;
+    int BuildNumber = 0;
+    std::string Language;
+    bool LegacyInstallationFound = false;
+    bool ImportMVR1ProfileAllowed = false;
+    bool ExistingUserConfig = false;
+    bool Reinstall = false;
+    bool ReportInstall = false;
+    bool SaveBuildNumber = false;
+    bool NoAddRemove = false;
+    bool NoStartMenuShortcut = false;
+    bool NoDesktopShortcut = false;
+    bool ElevatedPrivileges = false;
+    bool ImportMVR1Profile = false;
+    bool Bootstrap = false;
+    bool ShowFinishPage = true;
+    std::string OtherEditionId;
+    std::string OtherEditionName;
+    bool RemoveOtherEditionAtEnd = false;
+    bool OtherBrandRemoved = false;
+    bool IndexAllEmailStores = false;
+
+    TBrandingManagerInformation& InstalledBrandingInformation()
+    {
+        return *InstalledBrandingInformation_;
+    }
+
+private:
+    void StartLog();
+    // Writes or keeps the line; the caller holds logLock_.
+    void WriteLogLine(const std::string& Line);
+    bool OpenLogFile();
+    void CloseLogFile();
+
+    std::string InstallerPath_;
+    std::string InstallFolder_;
+    int64_t RequiredSpace_ = 0;
+    bool Silent_ = false;
+    bool PreUpgradeRemoval_ = false;
+    bool UpgradeFromOlderVersion_ = false;
+    bool UninstallCompleted_ = false;
+    TInstallerState InstallerState_ = isUnknown;
+    int ErrorCode_ = 0;
+    int LegacyUninstallerErrorCode_ = 0;
+    TSetupState SetupState_ = ssNoSetup;
+    bool AlternateEvent_ = false;
+    bool AutoUninstallOtherBrand_ = false;
+    bool DeleteOtherBrandProfile_ = false;
+
+    // The log is written from the UI thread and the batch-job worker.
+    mutable std::recursive_mutex logLock_;
+    rt::TStringList LogLines_;
+    bool LogEnabled_ = false;
+    bool LogFolderKnown_ = false;
+    std::string LogFolder_;
+    std::unique_ptr<TTraceFile> LogFile_;
+    DWORD LogLockWait_ = 0;
+    DWORD LogLockFirstTick_ = 0;
+    bool Destroying_ = false;
+
+    std::unique_ptr<rt::TMemoryStream> InstallerCommands_;
+    std::unique_ptr<TBrandingManagerInformation> InstalledBrandingInformation_;
+};
+
+// The run's record, created on first use.
+TInstallerInformation& InstallerInformation();
+// Frees it (process end; tests start the next run afresh).
+void FreeInstallerInformation();

@@ -1,0 +1,102 @@
+// The installer's environment tools: checks of an installation folder (valid, creatable, writable,
+// enough space, default location), running a process with a time limit, the exit code and the
+// progress messages to an upgrading installer, the branding check done before any flow, starting
+// the installed application, registrations in the system, the licence text, and the log lines
+// around the per-user start-with-Windows value. Everything logs through the installer log; only
+// ExecuteWithExitCode raises.
+#pragma once
+
+#include "foundation/exceptions.h"
+#include "runtime/stream.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// ---- folder checks -----------------------------------------------------------------------------
+
+// A path on a fixed drive whose parts are valid file names; a drive root is valid.
+bool IsValidLocalFolderPath(const std::string& Path);
+// The deepest existing folder on the way up from Path (no trailing backslash); empty when the
+// drive does not exist or nothing exists.
+std::string FindDeepestExistingFolder(const std::string& Path);
+// Whether the folder exists or could be created; a trial creation is undone again.
+bool CanCreateFolder(const std::string& Path);
+// Program Files joined with the branding's installation sub-folder; empty when unusable.
+std::string GetDefaultInstallFolder();
+// Whether the drive ("X:" or "X:\") has more free KB than the run requires.
+bool HasEnoughDiskSpace(const std::string& Drive);
+// Whether a folder and a file can be created in Folder (both are removed again).
+bool CanWriteToFolder(const std::string& Folder);
+
+// Free bytes of a drive for the calling user; the tests' disks are far from full, so a hook
+// gives other answers. False when the drive gives none.
+using TDiskFreeSpaceHook = bool (*)(const std::string& Root, uint64_t& FreeBytes);
+void SetDiskFreeSpaceHook(TDiskFreeSpaceHook Hook);
+
+// ---- processes ---------------------------------------------------------------------------------
+
+class EExecuteWithExitCodeError : public EQPXException {
+public:
+    using EQPXException::EQPXException;
+    const char* ClassName() const override { return "EExecuteWithExitCodeError"; }
+};
+
+// Runs the command line and returns its exit code, dispatching the thread's messages while it
+// waits. With TimeLimitMs > 0 a process still running after that time is ended (after 5 s of
+// grace) and the call raises.
+DWORD ExecuteWithExitCode(const std::string& CommandLine, const std::string& WorkingFolder,
+                          WORD ShowWindow, DWORD TimeLimitMs);
+// Ends the process with exit code 0 when it still runs after GraceMs.
+void TerminateProcessAfterGrace(DWORD ProcessId, DWORD GraceMs);
+
+// ---- installer state and messages --------------------------------------------------------------
+
+// The exit code the installer returns.
+void SetInstallerErrorLevel(int Level);
+int GetInstallerErrorLevel();
+// Sends the upgrade-progress message to the installer that started this removal (UPGRADE).
+void SendUpgradeProgress(WPARAM WParam, LPARAM LParam);
+// Whether the branding carries what every flow needs.
+bool CheckBrandingForInstaller();
+
+// ---- starting the installed application --------------------------------------------------------
+
+// Whether the executable exists (the shell's own result is not checked).
+bool StartMainApplication();
+bool StartServiceApplication();
+
+// How the starters reach the shell; a hook lets the tests see what would be started.
+using TShellExecuteHook = void (*)(const std::string& Verb, const std::string& File,
+                                   const std::string& Parameters, int ShowCommand);
+void SetShellExecuteHook(TShellExecuteHook Hook);
+
+// ---- system registrations ----------------------------------------------------------------------
+
+void RegisterAppPath();
+void UnregisterAppPath();
+void RegisterMapiApplicationFiles();
+void WriteFirefoxEndpointsFile();
+void DeleteFirefoxEndpointsFile();
+
+// Registering a program as a MAPI application belongs to the mail-store readers, built after this
+// engine: the program hands their implementation in at start-up.
+class IMapiApplicationRegistrar {
+public:
+    virtual ~IMapiApplicationRegistrar() = default;
+    // ExeFileName has no folder; true on success.
+    virtual bool RegisterMapiApplication(const std::string& ExeFileName) = 0;
+};
+void SetMapiApplicationRegistrar(IMapiApplicationRegistrar* Registrar);
+
+// ---- texts and documents -----------------------------------------------------------------------
+
+// Copies the branding's licence text into the stream; whether it was read.
+bool LoadLicenseText(rt::TStream& Stream);
+void PrintFile(const std::string& Path);
+
+// ---- start with Windows ------------------------------------------------------------------------
+
+void SetStartWithWindowsLogged();
+void RemoveStartWithWindowsLogged();

@@ -1,0 +1,149 @@
+// Checks of an installation folder.
+#include "installer/installertools.h"
+
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/filetools.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerinformation.h"
+#include "runtime/files.h"
+#include "runtime/handles.h"
+#include "runtime/sysutils.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<TDiskFreeSpaceHook> diskFreeSpaceHook{nullptr};
+
+bool DriveFreeBytes(const std::string& root, uint64_t& freeBytes)
+{
+    if (TDiskFreeSpaceHook hook = diskFreeSpaceHook.load())
+        return hook(root, freeBytes);
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExA(root.c_str(), &available, nullptr, nullptr))
+        return false;
+    freeBytes = available.QuadPart;
+    return true;
+}
+
+} // namespace
+
+void SetDiskFreeSpaceHook(TDiskFreeSpaceHook Hook)
+{
+    diskFreeSpaceHook = Hook;
+}
+
+bool IsValidLocalFolderPath(const std::string& Path)
+{
+    if (!IsPathOnFixedDrive(Path))
+        return false;
+    if (Path.size() >= 2 && Path.compare(Path.size() - 2, 2, "\\\\") == 0)
+        return false;
+    const std::string folder = rt::ExcludeTrailingBackslash(rt::IncludeTrailingBackslash(Path));
+    const std::string drive = rt::ExtractFileDrive(folder);
+    const std::string rest = folder.substr(drive.size());
+    if (rest.empty())
+        return true;
+    if (rest[0] != '\\')
+        return false;
+    size_t start = 1;
+    while (true) {
+        const size_t end = rest.find('\\', start);
+        if (!IsValidFileName(rest.substr(start, end == std::string::npos ? end : end - start)))
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+std::string FindDeepestExistingFolder(const std::string& Path)
+{
+    const std::string drive = rt::ExtractFileDrive(Path);
+    if (drive.empty() || !rt::DirectoryExists(rt::IncludeTrailingBackslash(drive)))
+        return {};
+    std::string folder = rt::ExcludeTrailingBackslash(Path);
+    while (!folder.empty()) {
+        if (rt::DirectoryExists(folder))
+            return rt::ExcludeTrailingBackslash(folder);
+        const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return {};
+}
+
+bool CanCreateFolder(const std::string& Path)
+{
+    if (Path.empty() || Path.rfind("\\\\", 0) == 0 || !IsValidLocalFolderPath(Path))
+        return false;
+    const std::string longPath = ExpandLongPathName(Path);
+    if (CountPathLevels(longPath) < 2)
+        return false;
+    if (rt::DirectoryExists(longPath))
+        return true;
+    const std::string deepest = FindDeepestExistingFolder(longPath);
+    if (!ForceFolderExists(longPath))
+        return false;
+    // Leave the disk as it was: remove what the trial created, deepest first.
+    std::string folder = rt::ExcludeTrailingBackslash(longPath);
+    while (!folder.empty() && !rt::SameText(folder, deepest)) {
+        if (!RemoveDirectoryA(folder.c_str()))
+            break;
+        const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return true;
+}
+
+std::string GetDefaultInstallFolder()
+{
+    std::string programFiles;
+    try {
+        programFiles = GetGlobalFolderPath(gfProgramFilesDir);
+    } catch (...) {
+        return {};
+    }
+    if (programFiles.empty() || !rt::DirectoryExists(programFiles))
+        return {};
+    TApplicationCoreConfig* core = InstallerBranding().ApplicationCore();
+    const std::string subFolder = core ? core->InstallationSubFolder() : std::string();
+    if (subFolder.empty())
+        return {};
+    const std::string folder = rt::IncludeTrailingBackslash(
+        rt::ExpandFileName(rt::IncludeTrailingBackslash(programFiles) + subFolder));
+    return CanCreateFolder(folder) ? folder : std::string();
+}
+
+bool HasEnoughDiskSpace(const std::string& Drive)
+{
+    if (Drive.size() < 2)
+        return false;
+    uint64_t freeBytes = 0;
+    if (!DriveFreeBytes(Drive.substr(0, 2) + "\\", freeBytes))
+        return false;
+    const int64_t required = InstallerInformation().RequiredSpace();
+    return required < 0 || static_cast<uint64_t>(required) < freeBytes / 1024;
+}
+
+bool CanWriteToFolder(const std::string& Folder)
+{
+    const std::string base = rt::IncludeTrailingBackslash(Folder);
+    const std::string testFolder = rt::ExcludeTrailingBackslash(GetUniqueFolderName(base + "test"));
+    const bool folderCreated = CreateDirectoryA(testFolder.c_str(), nullptr) != 0;
+    if (folderCreated)
+        RemoveDirectoryA(testFolder.c_str());
+
+    const std::string testFile = GetUniqueFileName(base + "test.tmp");
+    rt::TKernelHandle file(CreateFileA(testFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool fileCreated = static_cast<bool>(file);
+    file.Reset();
+    if (fileCreated)
+        TryDeleteFileNowOrOnReboot(testFile);
+    return folderCreated && fileCreated;
+}

@@ -1,0 +1,19 @@
+// Reading a repository definition file: the optional compression layer, the optional signature
+// and the XML document (through the system's MSXML DOM).
+#pragma once
+
+#include "network/repositorydefinitioninterfaces.h"
+
+#include <string>
+
+// Reads the definition file. With verify, the content must carry a valid signature made with
+// the private half of publicKey (a CryptoAPI public-key blob). S_OK with the definition, or
+// E_FAIL with the reasons added to the context (when one is given). Never raises; the input file
+// is left as it was and every temporary file is deleted.
+HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionContext* context,
+                                     bool verify, rt::ComPtr<IFileRepositoryDefinition>& definition,
+                                     const std::string& publicKey);
+
+// The same without messages; no definition when the file is missing or cannot be read.
+void LoadDefinitionFile(const std::wstring& fileName, bool verify, const std::string& publicKey,
+                        rt::ComPtr<IFileRepositoryDefinition>& definition);

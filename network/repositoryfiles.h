@@ -1,0 +1,34 @@
+// File helpers shared by the repository classes: the optional compression layer of repository
+// files ("ZS" 0x01 0x00 followed by a zlib stream), temporary copies, file-name templates, the
+// rule for file names that a definition may list, and wide-path basics.
+#pragma once
+
+#include "runtime/stream.h"
+
+#include <string>
+
+// True (and the stream left after the header) when the stream starts with the compression
+// header; otherwise the position is restored.
+bool HasCompressionHeader(rt::TStream& stream);
+// Inflates a stream with the header into target. False without the header (nothing written) or
+// on a decompression error (target keeps what was inflated before it).
+bool DecompressStream(rt::TStream& stream, rt::TStream& target);
+// Copies the whole stream into a new temporary file named with the prefix.
+void CopyStreamToTempFile(rt::TStream& stream, const std::wstring& prefix, std::wstring& fileName);
+// The template with every "%filename%" (any letter case) replaced by the file name.
+std::wstring ExpandFileNameTemplate(const std::wstring& fileTemplate, const std::wstring& fileName);
+
+// A name a definition may list: a relative path below the version folder, with sub-folders but
+// without "." or ".." parts, drives, streams, a leading or doubled delimiter, or characters that
+// Windows does not allow in names.
+bool IsSafeRepositoryFileName(const std::wstring& name);
+// Only http:// and https:// addresses may serve repository content.
+bool IsWebAddress(const std::wstring& url);
+
+std::wstring IncludeTrailingBackslashW(const std::wstring& path);
+std::wstring ExcludeTrailingBackslashW(const std::wstring& path);
+std::wstring ExtractFileDirW(const std::wstring& path);
+bool FileExistsW(const std::wstring& path);
+bool DirectoryExistsW(const std::wstring& path);
+// Creates the folder with its parents; true when it exists afterwards.
+bool ForceDirectoriesW(const std::wstring& path);

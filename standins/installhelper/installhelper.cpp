@@ -1,0 +1,65 @@
+// A program the installer starts and waits for. Switches (any order):
+//   /lock=<file>      holds the file open with no sharing while it runs
+//   /event=<name>     creates the named manual-reset event and holds it while it runs
+//   /signalafter=<ms> sets that event after the time
+//   /ready=<name>     sets this existing event once the file or event is held
+//   /sleep=<ms>       runs this long (0 when absent; "forever" never ends)
+//   /exit=<code>      ends with this exit code (0 when absent)
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string Value(int argc, char** argv, const std::string& name)
+{
+    const std::string prefix = "/" + name + "=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.compare(0, prefix.size(), prefix) == 0)
+            return arg.substr(prefix.size());
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const std::string lock = Value(argc, argv, "lock");
+    if (!lock.empty())
+        file = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE event = nullptr;
+    const std::string eventName = Value(argc, argv, "event");
+    if (!eventName.empty())
+        event = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
+    const std::string ready = Value(argc, argv, "ready");
+    if (!ready.empty()) {
+        HANDLE readyEvent = OpenEventA(EVENT_MODIFY_STATE, FALSE, ready.c_str());
+        if (readyEvent) {
+            SetEvent(readyEvent);
+            CloseHandle(readyEvent);
+        }
+    }
+
+    const std::string sleep = Value(argc, argv, "sleep");
+    const DWORD total = sleep == "forever" ? INFINITE : std::strtoul(sleep.c_str(), nullptr, 10);
+    const std::string signalAfter = Value(argc, argv, "signalafter");
+    if (event && !signalAfter.empty()) {
+        const DWORD first = std::strtoul(signalAfter.c_str(), nullptr, 10);
+        Sleep(first);
+        SetEvent(event);
+        Sleep(total == INFINITE ? INFINITE : (total > first ? total - first : 0));
+    } else {
+        Sleep(total);
+    }
+
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (event)
+        CloseHandle(event);
+    return static_cast<int>(std::strtoul(Value(argc, argv, "exit").c_str(), nullptr, 10));
+}

@@ -1,0 +1,259 @@
+#include "installer/installerinformation.h"
+#include "foundation/filetools.h"
+#include "runtime/files.h"
+#include "tests/installer/installerfixture.h"
+
+#include <thread>
+
+namespace {
+
+using namespace installertest;
+
+class InstallerLog : public InstallerRun {
+protected:
+    std::string InstallFolder() const { return folder_ + "\\App\\"; }
+    std::string LogFile() const { return InstallFolder() + "NexoraInstaller.log"; }
+};
+
+// Position of text in the file, npos when absent.
+size_t At(const std::string& file, const std::string& text)
+{
+    return file.find(text);
+}
+
+TEST_F(InstallerLog, LinesWaitForTheFolderAndKeepTheirOrder)
+{
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /INSTALL");
+    info.EnableLog();
+    info.Log("first line");
+    info.Log("second line");
+    EXPECT_FALSE(Exists(LogFile()));
+    const std::vector<std::string> pending = info.PendingLogLines();
+    ASSERT_FALSE(pending.empty());
+    EXPECT_EQ(pending[0].rfind("\r\n############################\r\n# Date: ", 0), 0u);
+    EXPECT_NE(pending[0].find("\r\n# Time: "), std::string::npos);
+
+    info.SetInstallFolder(folder_ + "\\App");
+    EXPECT_EQ(info.InstallFolder(), InstallFolder());
+    EXPECT_TRUE(info.PendingLogLines().empty());
+    EXPECT_EQ(info.LogFileName(), LogFile());
+    info.Log("third line");
+    info.CloseLog();
+
+    const std::string text = ReadAll(LogFile());
+    const size_t banner = At(text, "# Date: ");
+    const size_t started = At(text, "Log started for application: ");
+    const size_t state = At(text, "Installer state changed to: isInstall");
+    const size_t first = At(text, ": first line\r\n");
+    const size_t second = At(text, ": second line\r\n");
+    const size_t folder =
+        At(text, "Application installation folder changed to: " + InstallFolder());
+    const size_t third = At(text, ": third line\r\n");
+    const size_t completed = At(text, ": Log completed\r\n");
+    for (size_t position : {banner, started, state, first, second, folder, third, completed})
+        ASSERT_NE(position, std::string::npos) << text;
+    EXPECT_LT(banner, started);
+    EXPECT_LT(started, state);
+    EXPECT_LT(state, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, folder);
+    EXPECT_LT(folder, third);
+    EXPECT_LT(third, completed);
+    // "hh:mm:ss AM/PM: message"
+    const size_t lineStart = text.rfind("\r\n", first) + 2;
+    const std::string stamp = text.substr(lineStart, first - lineStart);
+    EXPECT_EQ(stamp.size(), 11u) << stamp;
+    EXPECT_TRUE(stamp.ends_with(" AM") || stamp.ends_with(" PM")) << stamp;
+}
+
+TEST_F(InstallerLog, NothingIsWrittenUntilEnabledOrInRepairMode)
+{
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /INSTALL");
+    info.SetInstallFolder(folder_ + "\\App");
+    info.Log("held back");
+    EXPECT_TRUE(info.LogFolderKnown());
+    EXPECT_FALSE(Exists(LogFile()));
+    info.EnableLog();
+    info.Log("now");
+    EXPECT_NE(ReadAll(LogFile()).find("held back"), std::string::npos);
+
+    StartRun();
+    TInstallerInformation& repair = InstallerInformation();
+    repair.ParseCommandLine("prog.exe /REPAIR");
+    repair.EnableLog();
+    repair.SetInstallFolder(folder_ + "\\Repair");
+    repair.Log("kept");
+    EXPECT_FALSE(repair.LogFolderKnown());
+    EXPECT_FALSE(Exists(folder_ + "\\Repair"));
+    EXPECT_TRUE(LogHas("kept"));
+}
+
+// In setup mode the log lives in the user's data folder: the application's, else the
+// branding's default one.
+TEST_F(InstallerLog, SetupModeLogsToTheUserDataFolder)
+{
+    StartRun({{"DefaultNexoraUserFolder", folder_ + "\\User Data"}});
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /SETUP");
+    EXPECT_TRUE(info.LogFolderKnown());
+    EXPECT_EQ(info.LogFolder(), folder_ + "\\User Data\\");
+    info.EnableLog();
+    info.Log("setup line");
+    EXPECT_NE(ReadAll(folder_ + "\\User Data\\NexoraInstaller.log").find(": setup line\r\n"),
+              std::string::npos);
+}
+
+TEST_F(InstallerLog, ALockedFileIsRetriedThenANumberedNameIsUsed)
+{
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\App").c_str(), nullptr));
+    auto holder = StartReadyHelper("/lock=\"" + LogFile() + "\" /sleep=forever");
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /INSTALL");
+    info.EnableLog();
+    info.SetInstallFolder(folder_ + "\\App");
+    info.Log("while locked 1");
+    EXPECT_EQ(info.LogFileName(), "");
+    Sleep(2100);
+    info.Log("while locked 2");
+    EXPECT_EQ(info.LogFileName(), "") << "the wait is measured across calls";
+    info.Log("after the wait");
+    const std::string numbered = InstallFolder() + "NexoraInstaller(1).log";
+    EXPECT_EQ(info.LogFileName(), numbered);
+    EXPECT_TRUE(info.PendingLogLines().empty());
+    info.CloseLog();
+    holder.reset();
+
+    const std::string text = ReadAll(numbered);
+    EXPECT_NE(text.find("# Date: "), std::string::npos);
+    EXPECT_LT(text.find("while locked 1"), text.find("while locked 2"));
+    EXPECT_LT(text.find("while locked 2"), text.find("after the wait"));
+    EXPECT_EQ(ReadAll(LogFile()), "");
+}
+
+// At the end of the run there is no time to wait: a held file gives way to a numbered one at once.
+TEST_F(InstallerLog, ALockedFileAtTheEndUsesTheNumberedNameAtOnce)
+{
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\App").c_str(), nullptr));
+    auto holder = StartReadyHelper("/lock=\"" + LogFile() + "\" /sleep=forever");
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /INSTALL");
+    info.EnableLog();
+    info.SetInstallFolder(folder_ + "\\App");
+    info.Log("last words");
+    info.WriteLogBesideProgram = false;
+    FreeInstallerInformation();
+    started_ = false;
+    holder.reset();
+    const std::string text = ReadAll(InstallFolder() + "NexoraInstaller(1).log");
+    EXPECT_NE(text.find(": last words\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(": Log completed\r\n"), std::string::npos);
+}
+
+TEST_F(InstallerLog, LeftLinesGoBesideTheProgramAtTheEnd)
+{
+    const std::string besideProgram =
+        rt::ExtractFilePath(GetProgramFileNameLong(true)) + "NexoraInstaller.log";
+    DeleteFileA(besideProgram.c_str());
+
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /UNINSTALL");
+    info.EnableLog();
+    info.Log("no folder yet");
+    FreeInstallerInformation();
+    started_ = false;
+    const std::string text = ReadAll(besideProgram);
+    DeleteFileA(besideProgram.c_str());
+    EXPECT_NE(text.find(": no folder yet\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(": Log completed\r\n"), std::string::npos);
+
+    // A run that ends before doing anything leaves no log.
+    StartRun();
+    TInstallerInformation& early = InstallerInformation();
+    early.ParseCommandLine("prog.exe /UNINSTALL");
+    early.EnableLog();
+    early.WriteLogBesideProgram = false;
+    FreeInstallerInformation();
+    started_ = false;
+    EXPECT_FALSE(Exists(besideProgram));
+}
+
+// The UI thread and the batch-job worker log at once: every line arrives, each whole.
+TEST_F(InstallerLog, TwoThreadsLoseNoLine)
+{
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /INSTALL");
+    info.EnableLog();
+    std::thread worker([&] {
+        for (int i = 0; i < 400; ++i)
+            info.Log("worker " + std::to_string(i));
+    });
+    for (int i = 0; i < 400; ++i) {
+        info.Log("main " + std::to_string(i));
+        if (i == 100)
+            info.SetInstallFolder(folder_ + "\\App");
+    }
+    worker.join();
+    info.CloseLog();
+    const std::string text = ReadAll(LogFile());
+    for (int i = 0; i < 400; ++i) {
+        EXPECT_NE(text.find(": worker " + std::to_string(i) + "\r\n"), std::string::npos) << i;
+        EXPECT_NE(text.find(": main " + std::to_string(i) + "\r\n"), std::string::npos) << i;
+    }
+}
+
+TEST_F(InstallerLog, InstallerCommandsAndOldLogs)
+{
+    StartPackage(CoreValues(), {}, {{"InstallerCommands.ini", "[Install]\r\nA=1\r\n"}});
+    TInstallerInformation& info = InstallerInformation();
+    EXPECT_EQ(info.GetInstallerCommands(), nullptr);
+    ASSERT_TRUE(info.LoadInstallerCommands());
+    rt::TMemoryStream* commands = info.GetInstallerCommands();
+    ASSERT_NE(commands, nullptr);
+    commands->SetPosition(5);
+    EXPECT_EQ(info.GetInstallerCommands()->Position(), 0);
+    EXPECT_EQ(commands->Size(), 16);
+    EXPECT_TRUE(LogHas("Installer commands .ini file loaded successfully"));
+
+    StartRun();
+    EXPECT_FALSE(InstallerInformation().LoadInstallerCommands());
+    EXPECT_TRUE(LogHas("Installer commands .ini file not found in branding"));
+
+    const std::string logs = folder_ + "\\Logs\\";
+    for (const char* name :
+         {"NexoraInstaller.log", "nexorainstaller(1).LOG", "Other.log", "NexoraInstaller.txt"})
+        WriteFileBytes(logs + name, "x");
+    TInstallerInformation::DeleteInstallerLogs(logs);
+    TInstallerInformation::DeleteInstallerLogs(folder_ + "\\Missing");
+    EXPECT_FALSE(Exists(logs + "NexoraInstaller.log"));
+    EXPECT_FALSE(Exists(logs + "nexorainstaller(1).LOG"));
+    EXPECT_TRUE(Exists(logs + "Other.log"));
+    EXPECT_TRUE(Exists(logs + "NexoraInstaller.txt"));
+
+    // The user's data folder (here the branding's default one) and the installation folder,
+    // unless the logs are to be kept.
+    StartRun({{"DefaultNexoraUserFolder", folder_ + "\\User"}});
+    TInstallerInformation& info2 = InstallerInformation();
+    info2.SetInstallFolder(folder_ + "\\App");
+    WriteFileBytes(folder_ + "\\User\\NexoraInstaller.log", "x");
+    WriteFileBytes(folder_ + "\\App\\NexoraInstaller.log", "x");
+    info2.KeepLogs = true;
+    info2.DeleteUserFolderLogs();
+    info2.DeleteOldInstallerLogs();
+    EXPECT_TRUE(Exists(folder_ + "\\User\\NexoraInstaller.log"));
+    EXPECT_TRUE(Exists(folder_ + "\\App\\NexoraInstaller.log"));
+    info2.KeepLogs = false;
+    info2.DeleteUserFolderLogs();
+    info2.DeleteOldInstallerLogs();
+    EXPECT_FALSE(Exists(folder_ + "\\User\\NexoraInstaller.log"));
+    EXPECT_FALSE(Exists(folder_ + "\\App\\NexoraInstaller.log"));
+}
+
+} // namespace

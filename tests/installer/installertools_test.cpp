@@ -1,0 +1,389 @@
+#include "config/appconfig.h"
+#include "foundation/cmdline.h"
+#include "foundation/filetools.h"
+#include "installer/installertools.h"
+#include "runtime/files.h"
+#include "runtime/streams.h"
+#include "runtime/sysutils.h"
+#include "tests/installer/installerfixture.h"
+
+#include <atomic>
+
+namespace {
+
+using namespace installertest;
+
+class InstallerTools : public InstallerRun {
+protected:
+    void TearDown() override
+    {
+        SetDiskFreeSpaceHook(nullptr);
+        SetShellExecuteHook(nullptr);
+        SetMapiApplicationRegistrar(nullptr);
+        InstallerRun::TearDown();
+    }
+};
+
+TEST_F(InstallerTools, ValidLocalFolderPaths)
+{
+    const struct {
+        const char* path;
+        bool valid;
+    } cases[] = {
+        {"C:\\", true},
+        {"C:", true},
+        {"C:\\Program Files\\Brand", true},
+        {"C:\\Program Files\\Brand\\", true},
+        {"C:\\Program Files.\\Brand", false},
+        {"C:\\Brand\\\\", false},
+        {"C:\\Brand\\\\x", false},
+        {"C:\\Br<and", false},
+        {"C:Brand", false},
+        {"\\\\server\\share\\Brand", false},
+        {"Brand", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidLocalFolderPath(c.path), c.valid) << c.path;
+}
+
+TEST_F(InstallerTools, CreatableFoldersLeaveTheDiskAsItWas)
+{
+    const std::string deep = folder_ + "\\Level1\\Level2\\Level3";
+    EXPECT_TRUE(CanCreateFolder(deep));
+    EXPECT_FALSE(Exists(folder_ + "\\Level1"));
+    EXPECT_TRUE(CanCreateFolder(folder_));
+    EXPECT_FALSE(CanCreateFolder("C:\\"));
+    EXPECT_FALSE(CanCreateFolder("C:\\OneLevel")) << "one level without trailing backslash";
+    EXPECT_FALSE(CanCreateFolder("\\\\server\\share\\Brand\\"));
+    EXPECT_FALSE(CanCreateFolder(""));
+    EXPECT_FALSE(CanCreateFolder(folder_ + "\\bad.\\x"));
+
+    EXPECT_EQ(FindDeepestExistingFolder(folder_ + "\\No\\Such\\"), folder_);
+    EXPECT_EQ(FindDeepestExistingFolder(folder_ + "\\"), folder_);
+    char freeDrive[] = "?:\\Brand";
+    const DWORD drives = GetLogicalDrives();
+    for (char letter = 'Y'; letter > 'D'; --letter)
+        if (!(drives & (1u << (letter - 'A')))) {
+            freeDrive[0] = letter;
+            break;
+        }
+    ASSERT_NE(freeDrive[0], '?');
+    EXPECT_EQ(FindDeepestExistingFolder(freeDrive), "");
+}
+
+TEST_F(InstallerTools, DiskSpaceAndWriteAccess)
+{
+    StartRun();
+    SetDiskFreeSpaceHook([](const std::string& root, uint64_t& freeBytes) {
+        freeBytes = root == "C:\\" ? 1000 * 1024 + 1023 : 0;
+        return true;
+    });
+    InstallerInformation().SetRequiredSpace(1000);
+    EXPECT_FALSE(HasEnoughDiskSpace("C:")) << "equal is not enough";
+    EXPECT_FALSE(HasEnoughDiskSpace("C:\\"));
+    InstallerInformation().SetRequiredSpace(999);
+    EXPECT_TRUE(HasEnoughDiskSpace("C:\\"));
+    SetDiskFreeSpaceHook(nullptr);
+    EXPECT_TRUE(HasEnoughDiskSpace("C:")) << "the real disk has more than 999 KB free";
+
+    const std::string target = folder_ + "\\Target";
+    WriteFileBytes(target + "\\test\\keep.txt", "x");
+    EXPECT_TRUE(CanWriteToFolder(target));
+    rt::TStringList left;
+    FindFiles(target, left, true);
+    ASSERT_EQ(left.Count(), 1) << "only what was there before";
+    EXPECT_TRUE(Exists(target + "\\test\\keep.txt"));
+    EXPECT_FALSE(CanWriteToFolder(folder_ + "\\Missing"));
+}
+
+TEST_F(InstallerTools, DefaultInstallFolder)
+{
+    StartRun({{"InstallationSubFolder", "Brand\\Product"}});
+    const std::string folder = GetDefaultInstallFolder();
+    EXPECT_FALSE(folder.empty());
+    EXPECT_TRUE(folder.ends_with("\\Brand\\Product\\")) << folder;
+    EXPECT_TRUE(rt::DirectoryExists(rt::ExtractFileDir(
+        rt::ExcludeTrailingBackslash(rt::ExtractFileDir(rt::ExcludeTrailingBackslash(folder))))));
+    StartRun();
+    EXPECT_EQ(GetDefaultInstallFolder(), "");
+}
+
+TEST_F(InstallerTools, ProcessesExitCodesAndTimeLimits)
+{
+    const std::string helper = "\"" + HelperPath() + "\"";
+    EXPECT_EQ(ExecuteWithExitCode(helper + " /exit=7", "", SW_HIDE, 0), 7u);
+    EXPECT_EQ(ExecuteWithExitCode(helper + " /sleep=400 /exit=3", folder_, SW_HIDE, 0), 3u)
+        << "no limit: waits for the end";
+    // 259 is an exit code like any other once the process has ended.
+    EXPECT_EQ(ExecuteWithExitCode(helper + " /exit=259", "", SW_HIDE, 20000), 259u);
+
+    const DWORD start = GetTickCount();
+    try {
+        ExecuteWithExitCode(helper + " /sleep=forever", "", SW_HIDE, 500);
+        ADD_FAILURE() << "no error";
+    } catch (const EExecuteWithExitCodeError& error) {
+        EXPECT_EQ(std::string(error.Message())
+                      .rfind("Allowed run time for the '" + helper +
+                                 " /sleep=forever' process has elapsed. | "
+                                 "Delay: 500 | Elapsed: ",
+                             0),
+                  0u)
+            << error.Message();
+    }
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 5400u) << "the grace time passed";
+    EXPECT_LT(elapsed, 15000u);
+
+    try {
+        ExecuteWithExitCode("\"" + folder_ + "\\missing.exe\"", "", SW_HIDE, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const EExecuteWithExitCodeError& error) {
+        EXPECT_EQ(std::string(error.Message()),
+                  "Unable to create a process for \"" + folder_ + "\\missing.exe\". Error: 2");
+    }
+}
+
+// The receiving side of upgrade progress: a window of this process records what arrives.
+std::vector<std::pair<WPARAM, LPARAM>> received;
+UINT progressMessage = 0;
+
+LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == progressMessage && progressMessage != 0) {
+        received.emplace_back(wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A removal started by a newer installer (this program again, in a child process) reports its
+// progress to the newer installer's window; without UPGRADE it sends nothing.
+TEST_F(InstallerTools, UpgradeProgressReachesTheCallingInstaller)
+{
+    progressMessage = RegisterWindowMessageA("NexoraInstallerTestsUpgradeProgress");
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = ProgressWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "NexoraInstallerTestsProgress";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    char program[MAX_PATH];
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    for (const char* upgrade : {"/UPGRADE", ""}) {
+        SCOPED_TRACE(upgrade);
+        received.clear();
+        const std::string command =
+            rt::Format("\"%s\" --gtest_filter=UpgradeProgress.Child /UNINSTALL %s "
+                       "/UPGRADEPROGRESSHANDLE:%d /UPGRADEMSGNUMBER:%d",
+                       {program, upgrade, static_cast<int64_t>(reinterpret_cast<INT_PTR>(window)),
+                        static_cast<int64_t>(progressMessage)});
+        // The runner dispatches this thread's messages while it waits, as the installer does.
+        EXPECT_EQ(ExecuteWithExitCode(command, "", SW_HIDE, 60000), 0u);
+        if (*upgrade) {
+            ASSERT_EQ(received.size(), 2u);
+            EXPECT_EQ(received[0], std::make_pair(WPARAM(0), LPARAM(50)));
+            EXPECT_EQ(received[1], std::make_pair(WPARAM(1), LPARAM(0)));
+        } else {
+            EXPECT_TRUE(received.empty());
+        }
+    }
+    DestroyWindow(window);
+}
+
+TEST(UpgradeProgress, Child)
+{
+    std::string handle, number;
+    if (FindCommandLineSwitch("UPGRADEPROGRESSHANDLE", handle) == 0)
+        GTEST_SKIP() << "runs in the child process of UpgradeProgressReachesTheCallingInstaller";
+    FindCommandLineSwitch("UPGRADEMSGNUMBER", number);
+    TInstallerInformation& info = InstallerInformation();
+    info.WriteLogBesideProgram = false;
+    info.ParseCommandLine(GetCommandLineA());
+    // What the main program reads when UPGRADE is set.
+    info.UpgradeProgressWindow = reinterpret_cast<HWND>(static_cast<INT_PTR>(std::stoll(handle)));
+    info.UpgradeProgressMessage = static_cast<UINT>(std::stoul(number));
+    SendUpgradeProgress(0, 50);
+    SendUpgradeProgress(1, 0);
+    FreeInstallerInformation();
+}
+
+TEST_F(InstallerTools, BrandingCheck)
+{
+    const TValues valid = {
+        {"MainApplicationSingleInstanceIdentifier", "{11111111-2222-3333-4444-555555555555}"},
+        {"ServiceClassID", "{66666666-2222-3333-4444-555555555555}"},
+        {"SoftwareUpdaterConfigKeyLocation", "System"},
+        {"GlobalNexoraSystemConfigKeyLocation", "SYSTEM"},
+        {"WindowsAddRemoveProgramID", "BrandARP"},
+    };
+    const std::map<std::string, std::string> commands = {
+        {"InstallerCommands.ini", "[Install]\r\n"}};
+    struct TCase {
+        const char* what;
+        TValues change;
+        bool withCommands;
+        bool result;
+    } cases[] = {
+        {"complete", {}, true, true},
+        {"no installer commands", {}, false, false},
+        {"updater key elsewhere", {{"SoftwareUpdaterConfigKeyLocation", "Updater"}}, true, false},
+        {"malformed class id", {{"ServiceClassID", "{6666-2222}"}}, true, false},
+        {"unknown ProgID",
+         {{"MainApplicationSingleInstanceIdentifier", "No.Such.ProgID"}},
+         true,
+         false},
+        {"no event name", {{"NexoraInstallerEventName", ""}}, true, false},
+        {"no Add/Remove id", {{"WindowsAddRemoveProgramID", ""}}, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TValues values = CoreValues(valid);
+        for (const auto& [name, value] : c.change)
+            values[name] = value;
+        StartPackage(values, {}, c.withCommands ? commands : std::map<std::string, std::string>{});
+        EXPECT_EQ(CheckBrandingForInstaller(), c.result);
+    }
+}
+
+struct TShellCall {
+    std::string verb, file, parameters;
+    int show = -1;
+};
+std::vector<TShellCall> shellCalls;
+
+TEST_F(InstallerTools, StartingTheInstalledApplication)
+{
+    StartRun();
+    SetShellExecuteHook([](const std::string& verb, const std::string& file,
+                           const std::string& parameters, int show) {
+        shellCalls.push_back({verb, file, parameters, show});
+    });
+    shellCalls.clear();
+    const std::string root = folder_ + "\\Root\\";
+    config_->GlobalConfig().SetRootFolder(root);
+    const std::string app = root + "Nexora-" + brandingId_ + ".exe";
+    const std::string service = root + "NexoraService-" + brandingId_ + ".exe";
+
+    EXPECT_FALSE(StartMainApplication());
+    EXPECT_TRUE(LogHas("Could not find the executable file: " + app));
+    EXPECT_TRUE(shellCalls.empty());
+
+    WriteFileBytes(app, "x");
+    WriteFileBytes(service, "x");
+    EXPECT_TRUE(StartMainApplication());
+    EXPECT_TRUE(StartServiceApplication());
+    InstallerInformation().SetSilent(true);
+    EXPECT_TRUE(StartMainApplication());
+    EXPECT_TRUE(StartServiceApplication());
+    PrintFile(root + "License.txt");
+    ASSERT_EQ(shellCalls.size(), 5u);
+    const TShellCall expected[] = {
+        {"open", app, "/WAITFORINSTALLER", SW_SHOWNORMAL},
+        {"open", service, "/tray /NOREGLCKCHK", SW_SHOWNORMAL},
+        {"open", app, "/WAITFORINSTALLER /silentinstall", SW_SHOWNORMAL},
+        {"open", service, "/tray /NOREGLCKCHK /silentinstall", SW_SHOWNORMAL},
+        {"print", root + "License.txt", "", SW_HIDE},
+    };
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(shellCalls[i].verb, expected[i].verb) << i;
+        EXPECT_EQ(shellCalls[i].file, expected[i].file) << i;
+        EXPECT_EQ(shellCalls[i].parameters, expected[i].parameters) << i;
+        EXPECT_EQ(shellCalls[i].show, expected[i].show) << i;
+    }
+    EXPECT_TRUE(LogHas("Main application started successfully"));
+    EXPECT_TRUE(LogHas("Service started successfully"));
+}
+
+class TRecordingRegistrar : public IMapiApplicationRegistrar {
+public:
+    bool RegisterMapiApplication(const std::string& ExeFileName) override
+    {
+        names.push_back(ExeFileName);
+        return true;
+    }
+    std::vector<std::string> names;
+};
+
+TEST_F(InstallerTools, SystemRegistrations)
+{
+    StartRun({{"FirefoxConnectorGUID", "{ABCDEF01-2222-3333-4444-555555555555}"},
+              {"ApplicationExeName", "NexoraApplication" + brandingId_ + ".exe"},
+              {"NexoraServiceExeName", "Svc.exe"}});
+    const std::string exe = "NexoraApplication" + brandingId_ + ".exe";
+    InstallerInformation().SetInstallFolder(folder_ + "\\App");
+    const std::string install = folder_ + "\\App\\";
+    WriteFileBytes(install + exe, "x");
+
+    RegisterAppPath();
+    const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exe;
+    char data[MAX_PATH] = {};
+    DWORD size = sizeof(data);
+    ASSERT_EQ(
+        RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data, &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(std::string(data), install + exe);
+    size = sizeof(data);
+    ASSERT_EQ(
+        RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "Path", RRF_RT_REG_SZ, nullptr, data, &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(std::string(data), install);
+    UnregisterAppPath();
+    HKEY opened = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
+
+    WriteFirefoxEndpointsFile();
+    EXPECT_EQ(ReadAll(install + "IndrixPlugIns-s.ini"),
+              "[FirefoxEndpoints]\r\nConfigGuid={ABCDEF01-2222-3333-4444-555555555555}\r\n");
+    DeleteFirefoxEndpointsFile();
+    EXPECT_FALSE(Exists(install + "IndrixPlugIns-s.ini"));
+
+    TRecordingRegistrar registrar;
+    SetMapiApplicationRegistrar(&registrar);
+    RegisterMapiApplicationFiles();
+    ASSERT_GE(registrar.names.size(), 2u);
+    EXPECT_EQ(registrar.names.front(), exe);
+    EXPECT_EQ(registrar.names.back(), "Svc.exe");
+    if (registrar.names.size() == 3) {
+        char shortName[MAX_PATH] = {};
+        GetShortPathNameA((install + exe).c_str(), shortName, MAX_PATH);
+        EXPECT_EQ(registrar.names[1], rt::ExtractFileName(shortName));
+    }
+}
+
+TEST_F(InstallerTools, LicenceErrorLevelAndStartWithWindows)
+{
+    const std::string valueName = Unique("Nexora Start ");
+    StartPackage(CoreValues(), {{"LoadServiceAtStartupRegistryKey_DisplayName", valueName}},
+                 {{"License.txt", "Licence text"}});
+    rt::TMemoryStream licence;
+    EXPECT_TRUE(LoadLicenseText(licence));
+    EXPECT_EQ(licence.Size(), 12);
+    EXPECT_TRUE(LogHas("License successfully loaded."));
+
+    SetInstallerErrorLevel(3);
+    EXPECT_EQ(GetInstallerErrorLevel(), 3);
+    EXPECT_TRUE(LogHas("Installer error level changed to: 3"));
+    SetInstallerErrorLevel(0);
+
+    InstallerInformation().SetInstallFolder(folder_);
+    SetStartWithWindowsLogged();
+    EXPECT_TRUE(LogHas("Application set to start when computer starts for current user "));
+    RemoveStartWithWindowsLogged();
+    EXPECT_TRUE(LogHas("Successfully removed MS Windows startup registry entry: Key: "
+                       "Software\\Microsoft\\Windows\\CurrentVersion\\Run | Name: " +
+                       valueName));
+
+    StartRun();
+    rt::TMemoryStream none;
+    EXPECT_FALSE(LoadLicenseText(none));
+    EXPECT_TRUE(LogHas("Error while loading license."));
+    SetStartWithWindowsLogged();
+    EXPECT_TRUE(
+        LogHas("Failed to set application to start when computer starts for current user "));
+}
+
+} // namespace

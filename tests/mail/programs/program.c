@@ -1,0 +1,5 @@
+/* A program file that only carries (or lacks) a version resource. */
+int main(void)
+{
+    return 0;
+}

@@ -1,0 +1,233 @@
+#include "network/filerepository.h"
+#include "network/filerepositoryversion.h"
+#include "tests/network/networktest.h"
+#include "tests/network/repositorytest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using rt::ComPtr;
+
+const std::vector<TTestFile> kFiles = {
+    {"config.xml", "http://h/config.xml", 1, "<config/>"},
+    {"pics\\deep\\logo.png", "http://h/logo", 2, "PNGDATA"},
+    {"extra.txt", "http://h/extra", 1, "extra", true},
+};
+
+class RepositoryTest : public ::testing::Test {
+protected:
+    std::string Update() const { return folder.Path() + "update\\"; }
+    std::string Base() const { return folder.Path() + "base\\"; }
+
+    ComPtr<IFileRepository> NewRepository(bool withBase = false, bool verify = true)
+    {
+        ComPtr<IFileRepository> repository =
+            rt::MakeComObject<TFileRepository>(verify, TTestSigner::Shared().PublicKey());
+        repository->Initialize(withBase ? W(Base()).c_str() : L"", W(Update()).c_str(),
+                               L"http://h/def", L"repository.def");
+        return repository;
+    }
+
+    ComPtr<IFileRepositoryVersion> Current(IFileRepository* repository)
+    {
+        ComPtr<IFileRepositoryVersion> version;
+        repository->GetCurrentVersion(version.GetAddressOf());
+        return version;
+    }
+
+    static LONG NumberOf(IFileRepositoryVersion* version)
+    {
+        ComPtr<IFileRepositoryDefinition> definition;
+        if (!version || version->GetDefinition(definition.GetAddressOf()) != S_OK)
+            return -1;
+        return repodef::VersionOf(definition.Get());
+    }
+
+    TComScope com;
+    TTestFolder folder;
+};
+
+TEST_F(RepositoryTest, IncompleteNewestVersionIsDeletedAndTheNextOneServed)
+{
+    WriteVersion(Update() + "3\\", 3, kFiles);
+    WriteVersion(Update() + "5\\", 5, kFiles);
+    DeleteFileA((Update() + "5\\config.xml").c_str());
+    CreateDirectoryA((Update() + "temp_4").c_str(), nullptr);
+    CreateDirectoryA((Update() + "old").c_str(), nullptr);
+    auto repository = NewRepository();
+    ComPtr<IFileRepositoryVersion> current = Current(repository.Get());
+    ASSERT_TRUE(current);
+    EXPECT_EQ(NumberOf(current.Get()), 3);
+    EXPECT_FALSE(current->IsUnlocked());
+    EXPECT_TRUE(Exists(Update() + "3\\VersionSentinel.lck"));
+    EXPECT_FALSE(Exists(Update() + "5"));
+    EXPECT_FALSE(Exists(Update() + "temp_5"));
+    EXPECT_TRUE(Exists(Update() + "temp_4"));
+    EXPECT_TRUE(Exists(Update() + "old"));
+    EXPECT_EQ(repository->CheckIntegrity(), S_OK);
+    EXPECT_EQ(repository->ReloadCurrentVersion(), S_FALSE);
+}
+
+TEST_F(RepositoryTest, BaseAndUpdateFoldersCompete)
+{
+    WriteVersion(Base() + "7\\", 7, kFiles);
+    WriteVersion(Update() + "7\\", 7, kFiles);
+    {
+        auto repository = NewRepository(true);
+        ComPtr<IFileRepositoryVersion> current = Current(repository.Get());
+        ASSERT_TRUE(current);
+        EXPECT_FALSE(current->IsUnlocked()); // the tie goes to the update folder
+    }
+    RemoveTree(Update() + "7");
+    WriteVersion(Update() + "6\\", 6, kFiles);
+    auto repository = NewRepository(true);
+    ComPtr<IFileRepositoryVersion> current = Current(repository.Get());
+    ASSERT_TRUE(current);
+    EXPECT_TRUE(current->IsUnlocked());
+    EXPECT_EQ(NumberOf(current.Get()), 7);
+    EXPECT_FALSE(Exists(Update() + "6")); // purged: older than the current version
+    EXPECT_FALSE(Exists(Base() + "7\\VersionSentinel.lck"));
+    // Base versions are never moved or deleted.
+    EXPECT_EQ(current->Delete(), E_FAIL);
+    EXPECT_EQ(current->MoveTo(W(folder.Path() + "moved").c_str()), E_FAIL);
+    EXPECT_TRUE(Exists(Base() + "7\\config.xml"));
+}
+
+TEST_F(RepositoryTest, IncompleteOlderVersionsAreLeftAlone)
+{
+    WriteVersion(Update() + "2\\", 2, kFiles);
+    DeleteFileA((Update() + "2\\config.xml").c_str());
+    WriteVersion(Update() + "4\\", 4, kFiles);
+    auto repository = NewRepository();
+    EXPECT_EQ(NumberOf(Current(repository.Get()).Get()), 4);
+    EXPECT_TRUE(Exists(Update() + "2\\repository.def"));
+}
+
+TEST_F(RepositoryTest, NoVersions)
+{
+    EXPECT_EQ(NewRepository(false)->CheckIntegrity(), S_OK);
+    EXPECT_EQ(NewRepository(true)->CheckIntegrity(), E_FAIL);
+    ComPtr<IStream> stream;
+    EXPECT_EQ(NewRepository()->OpenFile(L"config.xml", stream.GetAddressOf()), E_FAIL);
+    EXPECT_EQ(NewRepository()->ReloadCurrentVersion(), E_FAIL);
+}
+
+TEST_F(RepositoryTest, OpensListedFilesOnly)
+{
+    std::vector<TTestFile> files = kFiles;
+    files.push_back({"packed.txt", "http://h/p", 1, Compress("inflated text")});
+    WriteVersion(Update() + "1\\", 1, files);
+    WriteBytes(Update() + "1\\unlisted.txt", "secret");
+    auto repository = NewRepository();
+    struct Case {
+        const wchar_t* name;
+        HRESULT result;
+        std::string content;
+    };
+    for (const Case& c :
+         {Case{L"CONFIG.XML", S_OK, "<config/>"}, Case{L"pics\\deep\\logo.png", S_OK, "PNGDATA"},
+          Case{L"packed.txt", S_OK, "inflated text"}, Case{L"unlisted.txt", E_FAIL, ""},
+          Case{L"extra.txt", E_FAIL, ""}, Case{L"..\\..\\repository.def", E_FAIL, ""}}) {
+        SCOPED_TRACE(rt::WideToAnsi(c.name));
+        ComPtr<IStream> stream;
+        EXPECT_EQ(repository->OpenFile(c.name, stream.GetAddressOf()), c.result);
+        if (c.result == S_OK) {
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(ReadStream(stream.Get()), c.content);
+        } else {
+            EXPECT_FALSE(stream);
+        }
+    }
+}
+
+TEST_F(RepositoryTest, DigestsAndSignaturesAreChecked)
+{
+    WriteVersion(Update() + "1\\", 1, kFiles);
+    WriteVersion(Update() + "2\\", 2, kFiles);
+    // Version 2's definition no longer matches its signature: it is passed over.
+    std::string definition = ReadAll(Update() + "2\\repository.def");
+    definition[definition.size() - 10] ^= 1;
+    WriteBytes(Update() + "2\\repository.def", definition);
+    WriteBytes(Update() + "1\\config.xml", "<changed/>");
+    {
+        auto repository = NewRepository();
+        ComPtr<IFileRepositoryVersion> current = Current(repository.Get());
+        EXPECT_EQ(NumberOf(current.Get()), 1);
+        ComPtr<IStream> stream;
+        EXPECT_EQ(repository->OpenFile(L"config.xml", stream.GetAddressOf()), E_FAIL);
+        EXPECT_EQ(repository->OpenFile(L"pics\\deep\\logo.png", stream.GetAddressOf()), S_OK);
+    }
+    EXPECT_TRUE(Exists(Update() + "2\\repository.def")); // not deletable without a definition
+
+    RemoveTree(Update() + "2");
+    WriteVersion(Update() + "1\\", 1, kFiles, false);
+    WriteBytes(Update() + "1\\config.xml", "<changed/>");
+    auto unchecked = NewRepository(false, false);
+    ComPtr<IStream> stream;
+    EXPECT_EQ(unchecked->OpenFile(L"config.xml", stream.GetAddressOf()), S_OK);
+    EXPECT_EQ(ReadStream(stream.Get()), "<changed/>");
+}
+
+TEST_F(RepositoryTest, AVersionInUseIsNeitherMovedNorDeleted)
+{
+    WriteVersion(Update() + "3\\", 3, kFiles);
+    const std::string key = TTestSigner::Shared().PublicKey();
+    ComPtr<IFileRepositoryVersion> mine = rt::MakeComObject<TFileRepositoryVersion>(true, key);
+    ComPtr<IFileRepositoryVersion> other = rt::MakeComObject<TFileRepositoryVersion>(true, key);
+    ASSERT_EQ(mine->Initialize(W(Update() + "3").c_str(), L"repository.def"), S_OK);
+    ASSERT_EQ(other->Initialize(W(Update() + "3").c_str(), L"repository.def"), S_OK);
+    EXPECT_EQ(mine->Delete(), E_FAIL);
+    EXPECT_TRUE(Exists(Update() + "3\\config.xml"));
+    EXPECT_FALSE(Exists(Update() + "temp_3"));
+    other.Reset();
+    ComPtr<IFileRepositoryVersion> again = rt::MakeComObject<TFileRepositoryVersion>(true, key);
+    ASSERT_EQ(again->Initialize(W(Update() + "3").c_str(), L"repository.def"), S_OK);
+    EXPECT_EQ(again->Delete(), S_OK);
+    EXPECT_FALSE(Exists(Update() + "3"));
+    EXPECT_FALSE(Exists(Update() + "temp_3"));
+}
+
+TEST_F(RepositoryTest, NewerVersionIsServedAfterReloadAndTheOldOnePurged)
+{
+    WriteVersion(Update() + "1\\", 1, kFiles);
+    auto repository = NewRepository();
+    EXPECT_EQ(NumberOf(Current(repository.Get()).Get()), 1);
+    // Staged elsewhere, then moved into place as the updater does.
+    std::string staging = Update() + "Temp\\";
+    WriteVersion(staging, 2, kFiles);
+    const std::string key = TTestSigner::Shared().PublicKey();
+    {
+        ComPtr<IFileRepositoryVersion> staged =
+            rt::MakeComObject<TFileRepositoryVersion>(true, key);
+        ASSERT_EQ(staged->Initialize(W(staging).c_str(), L"repository.def"), S_OK);
+        EXPECT_EQ(staged->CheckIntegrity(), S_OK);
+        EXPECT_EQ(staged->MoveTo(W(Update() + "1").c_str()), E_FAIL); // taken
+        EXPECT_EQ(staged->MoveTo(W(Update() + "2").c_str()), S_OK);
+    }
+    EXPECT_EQ(repository->ReloadCurrentVersion(), S_OK);
+    EXPECT_EQ(NumberOf(Current(repository.Get()).Get()), 2);
+    EXPECT_FALSE(Exists(Update() + "1"));
+    EXPECT_FALSE(Exists(staging));
+}
+
+TEST_F(RepositoryTest, CopiesFilesIntoSubFolders)
+{
+    WriteVersion(Update() + "1\\", 1, kFiles);
+    auto repository = NewRepository();
+    ComPtr<IFileRepositoryVersion> current = Current(repository.Get());
+    std::wstring target = folder.WPath() + L"stage";
+    EXPECT_EQ(CopyFileFromVersion(L"pics\\deep\\logo.png", current.Get(), target), S_OK);
+    EXPECT_EQ(ReadAll(folder.Path() + "stage\\pics\\deep\\logo.png"), "PNGDATA");
+    EXPECT_EQ(CopyFileFromVersion(L"extra.txt", current.Get(), target), E_FAIL);
+}
+
+TEST_F(RepositoryTest, DeleteRepositoryRemovesTheUpdateFolder)
+{
+    WriteVersion(Update() + "1\\", 1, kFiles);
+    auto repository = NewRepository();
+    EXPECT_EQ(repository->DeleteRepository(), S_OK);
+    EXPECT_FALSE(Exists(Update()));
+}
+
+} // namespace

@@ -1,0 +1,422 @@
+#include "foundation/registry.h"
+#include "network/livecontentengine.h"
+#include "runtime/handles.h"
+#include "tests/network/networktest.h"
+#include "tests/network/repositorytest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using rt::ComPtr;
+
+// Records what the engine tells it, and on which thread.
+class TRecordingListener
+    : public rt::TInterfacedObject<IFileRepositoryUpdateListener, IFileRepositoryNoUpdateListener> {
+public:
+    HRESULT STDMETHODCALLTYPE RepositoryUpdated() override { return Record("updated"); }
+    HRESULT STDMETHODCALLTYPE RepositoryNotUpdated() override { return Record("not updated"); }
+
+    std::vector<std::string> events;
+    std::vector<DWORD> threads;
+
+private:
+    HRESULT Record(const char* what)
+    {
+        events.push_back(what);
+        threads.push_back(GetCurrentThreadId());
+        return S_OK;
+    }
+};
+
+class TUpdateOnlyListener : public rt::TInterfacedObject<IFileRepositoryUpdateListener> {
+public:
+    HRESULT STDMETHODCALLTYPE RepositoryUpdated() override
+    {
+        ++updates;
+        return S_OK;
+    }
+    int updates = 0;
+};
+
+// A listener that fails loudly; the others must still hear of the check.
+class TThrowingListener : public rt::TInterfacedObject<IFileRepositoryUpdateListener> {
+public:
+    HRESULT STDMETHODCALLTYPE RepositoryUpdated() override { throw std::runtime_error("boom"); }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registryKey = "Software\\NexoraTests\\Repository-" + rt::GUIDToString(rt::CreateGUID());
+        HKEY key = nullptr;
+        RegCreateKeyExA(HKEY_CURRENT_USER, registryKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr);
+        RegCloseKey(key);
+        mutexName = W("NexoraTestRepository-" + rt::GUIDToString(rt::CreateGUID()));
+        Serve("/def", [this](const TTestHttpRequest& request, TTestHttpConnection& c) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (notModified && request.HasHeader("If-Modified-Since"))
+                c.Respond(304, "");
+            else
+                c.Respond(200, definition);
+        });
+        engine = NewEngine();
+        recorder = rt::MakeComObject<TRecordingListener>();
+        engine->AddListener(recorder.Get());
+    }
+
+    void TearDown() override
+    {
+        engine->Uninitialize();
+        RegDeleteTreeA(HKEY_CURRENT_USER, registryKey.c_str());
+    }
+
+    ComPtr<TLiveContentEngine> NewEngine(LONG delay = 0, const std::string& key = {})
+    {
+        auto made = rt::MakeComObject<TLiveContentEngine>(true, TTestSigner::Shared().PublicKey());
+        made->Initialize(L"", W(Update()).c_str(), W(server.Url("/def")).c_str(), L"repository.def",
+                         mutexName.c_str(), delay, W(key.empty() ? registryKey : key).c_str());
+        return made;
+    }
+
+    std::string Update() const { return folder.Path() + "content\\"; }
+
+    void Serve(const std::string& path, TTestHttpHandler handler)
+    {
+        server.Route(path, std::move(handler));
+    }
+    void ServeFile(const std::string& path, const std::string& body, int status = 200)
+    {
+        server.Route(path, [body, status](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(status, body);
+        });
+    }
+    void Publish(const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        definition = bytes;
+    }
+
+    // Starts a check and waits for its listeners.
+    std::string RunCheck(ILiveContentEngine* which = nullptr)
+    {
+        size_t before = recorder->events.size();
+        EXPECT_EQ((which ? which : engine.Get())->StartUpdate(), S_OK);
+        if (!PumpUntil([&] { return recorder->events.size() > before; }, 20000))
+            return "no answer";
+        return recorder->events.back();
+    }
+
+    int Requests(const std::string& path)
+    {
+        int count = 0;
+        for (const TTestHttpRequest& r : server.Requests())
+            count += r.path == path;
+        return count;
+    }
+
+    double RegistryTime(const char* name)
+    {
+        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
+        double value = 0;
+        if (registry.TryOpenKey(registryKey) && registry.TryReadFloat(name, value))
+            return value;
+        return 0;
+    }
+
+    std::string Read(const wchar_t* name)
+    {
+        ComPtr<IStream> stream;
+        if (engine->OpenFile(name, stream.GetAddressOf()) != S_OK)
+            return "<none>";
+        return ReadStream(stream.Get());
+    }
+
+    TComScope com;
+    TTestFolder folder;
+    TTestHttpServer server;
+    std::mutex lock;
+    std::string definition;
+    bool notModified = false;
+    std::string registryKey;
+    std::wstring mutexName;
+    ComPtr<TLiveContentEngine> engine;
+    ComPtr<TRecordingListener> recorder;
+};
+
+std::vector<TTestFile> Files(const TTestHttpServer& server, int versionA, const std::string& a,
+                             int versionB, const std::string& b)
+{
+    return {{"a.txt", server.Url("/files/%FILENAME%"), versionA, a},
+            {"sub\\b.txt", server.Url("/files/b"), versionB, b}};
+}
+
+TEST_F(EngineTest, InstallsVersionsAndTellsListenersOnTheirThread)
+{
+    ServeFile("/files/a.txt", "alpha");
+    ServeFile("/files/b", "beta");
+    auto updateOnly = rt::MakeComObject<TUpdateOnlyListener>();
+    auto throwing = rt::MakeComObject<TThrowingListener>();
+    engine->AddListener(throwing.Get());
+    engine->AddListener(updateOnly.Get());
+    Publish(TTestSigner::Shared().Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))));
+
+    EXPECT_EQ(RunCheck(), "updated");
+    EXPECT_EQ(recorder->threads.back(), GetCurrentThreadId());
+    EXPECT_TRUE(PumpUntil([&] { return updateOnly->updates == 1; }));
+    EXPECT_EQ(Read(L"a.txt"), "<none>"); // served only after the reload
+    EXPECT_EQ(engine->ReloadCurrentVersion(), S_OK);
+    EXPECT_EQ(Read(L"a.txt"), "alpha");
+    EXPECT_EQ(Read(L"sub\\b.txt"), "beta");
+    EXPECT_TRUE(Exists(Update() + "1\\VersionSentinel.lck"));
+    EXPECT_FALSE(Exists(Update() + "Temp"));
+    double lastUpdate = RegistryTime(kLastUpdateValueName);
+    EXPECT_GT(lastUpdate, 0);
+    EXPECT_EQ(RegistryTime(kLastCheckValueName), lastUpdate);
+    EXPECT_FALSE(server.Requests()[0].HasHeader("If-Modified-Since"));
+
+    // Version 2 changes b only: a is copied from version 1, b downloaded.
+    ServeFile("/files/b", "beta 2");
+    server.ClearRequests();
+    Publish(TTestSigner::Shared().Sign(DefinitionXml(2, Files(server, 1, "alpha", 2, "beta 2"))));
+    EXPECT_EQ(RunCheck(), "updated");
+    EXPECT_EQ(Requests("/files/a.txt"), 0);
+    EXPECT_EQ(Requests("/files/b"), 1);
+    EXPECT_TRUE(server.Requests()[0].HasHeader("If-Modified-Since"));
+    EXPECT_EQ(engine->ReloadCurrentVersion(), S_OK);
+    EXPECT_EQ(Read(L"a.txt"), "alpha");
+    EXPECT_EQ(Read(L"sub\\b.txt"), "beta 2");
+    EXPECT_FALSE(Exists(Update() + "1")); // purged
+    EXPECT_EQ(engine->CheckIntegrity(), S_OK);
+
+    // Not modified: only the check time moves; the listener without the second interface hears
+    // nothing.
+    notModified = true;
+    server.ClearRequests();
+    lastUpdate = RegistryTime(kLastUpdateValueName);
+    double lastCheck = RegistryTime(kLastCheckValueName);
+    Sleep(20);
+    EXPECT_EQ(RunCheck(), "not updated");
+    EXPECT_EQ(RegistryTime(kLastUpdateValueName), lastUpdate);
+    EXPECT_GT(RegistryTime(kLastCheckValueName), lastCheck);
+    EXPECT_EQ(Requests("/files/b"), 0);
+    EXPECT_FALSE(Exists(Update() + "Temp"));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(updateOnly->updates, 2);
+
+    engine->RemoveListener(recorder.Get());
+    engine->DeleteRepository();
+    EXPECT_FALSE(Exists(Update()));
+}
+
+TEST_F(EngineTest, ChecksThatInstallNothing)
+{
+    ServeFile("/files/a.txt", "alpha");
+    ServeFile("/files/b", "beta");
+    ServeFile("/files/broken", "not what the digest says");
+    const auto& signer = TTestSigner::Shared();
+    Publish(signer.Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))));
+    ASSERT_EQ(RunCheck(), "updated");
+    engine->ReloadCurrentVersion();
+
+    auto broken = Files(server, 2, "alpha 2", 1, "beta");
+    broken[0].url = server.Url("/files/broken");
+    auto notFound = Files(server, 2, "alpha", 2, "beta");
+    notFound[1].url = server.Url("/files/nowhere");
+    auto localFile = Files(server, 2, "alpha", 2, "beta");
+    localFile[0].url = "file:///C:/windows/win.ini";
+    std::string unsignedXml = DefinitionXml(2, Files(server, 1, "alpha", 1, "beta"));
+    struct Case {
+        const char* what;
+        std::string definition;
+        bool movesLastUpdate;
+    };
+    const Case cases[] = {
+        {"same version", signer.Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))), true},
+        {"file fails its digest", signer.Sign(DefinitionXml(2, broken)), false},
+        {"file not found", signer.Sign(DefinitionXml(2, notFound)), false},
+        {"file from a local address", signer.Sign(DefinitionXml(2, localFile)), false},
+        {"unsigned definition", unsignedXml, false},
+        {"unreadable definition", "garbage", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Publish(c.definition);
+        WriteBytes(folder.Path() + "marker", "x");
+        double lastUpdate = RegistryTime(kLastUpdateValueName);
+        Sleep(20);
+        EXPECT_EQ(RunCheck(), "not updated");
+        EXPECT_EQ(RegistryTime(kLastUpdateValueName) > lastUpdate, c.movesLastUpdate);
+        EXPECT_FALSE(Exists(Update() + "2"));
+        EXPECT_FALSE(Exists(Update() + "temp_2"));
+        EXPECT_FALSE(Exists(Update() + "Temp"));
+        EXPECT_EQ(engine->ReloadCurrentVersion(), S_FALSE);
+        EXPECT_EQ(Read(L"a.txt"), "alpha");
+    }
+}
+
+TEST_F(EngineTest, DefinitionMayMoveTheAddressToTheWebOnly)
+{
+    const auto& signer = TTestSigner::Shared();
+    ServeFile("/files/a.txt", "alpha");
+    ServeFile("/files/b", "beta");
+    ServeFile("/moved", signer.Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))));
+    // Version 1 names a local address: ignored, the next check asks the configured one.
+    std::string local =
+        DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"), "file:///C:/somewhere/%filename%");
+    Publish(signer.Sign(local));
+    ASSERT_EQ(RunCheck(), "updated");
+    server.ClearRequests();
+    EXPECT_EQ(RunCheck(), "not updated");
+    EXPECT_EQ(Requests("/def"), 1);
+
+    Publish(
+        signer.Sign(DefinitionXml(2, Files(server, 1, "alpha", 1, "beta"), server.Url("/moved"))));
+    ASSERT_EQ(RunCheck(), "updated");
+    ASSERT_EQ(engine->ReloadCurrentVersion(), S_OK);
+    server.ClearRequests();
+    EXPECT_EQ(RunCheck(), "not updated");
+    EXPECT_EQ(Requests("/moved"), 1);
+    EXPECT_EQ(Requests("/def"), 0);
+}
+
+TEST_F(EngineTest, DelayAndMissingRegistryKey)
+{
+    ServeFile("/files/a.txt", "alpha");
+    ServeFile("/files/b", "beta");
+    Publish(TTestSigner::Shared().Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))));
+    engine->Uninitialize();
+    engine = NewEngine(24);
+    engine->AddListener(recorder.Get());
+    EXPECT_EQ(RunCheck(), "updated");
+    // Checked a moment ago: not due for a day, unless forced.
+    server.ClearRequests();
+    EXPECT_EQ(engine->StartUpdate(), S_OK);
+    engine->WaitForUpdate();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(Requests("/def"), 0);
+    size_t before = recorder->events.size();
+    EXPECT_EQ(engine->ForceUpdate(), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return recorder->events.size() > before; }));
+    EXPECT_EQ(Requests("/def"), 1);
+
+    // Without the key every check is due and asks for the whole definition.
+    engine->Uninitialize();
+    engine = NewEngine(24, "Software\\NexoraTests\\NoSuchKey");
+    engine->AddListener(recorder.Get());
+    server.ClearRequests();
+    EXPECT_EQ(RunCheck(), "not updated");
+    EXPECT_EQ(RunCheck(), "not updated");
+    ASSERT_EQ(Requests("/def"), 2);
+    EXPECT_FALSE(server.Requests()[1].HasHeader("If-Modified-Since"));
+}
+
+TEST_F(EngineTest, OneCheckAtATime)
+{
+    Serve("/slow", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Pause(500);
+        std::lock_guard<std::mutex> guard(lock);
+        c.Respond(200, definition);
+    });
+    Publish("garbage");
+    engine->Uninitialize();
+    engine = rt::MakeComObject<TLiveContentEngine>(true, TTestSigner::Shared().PublicKey());
+    engine->Initialize(L"", W(Update()).c_str(), W(server.Url("/slow")).c_str(), L"repository.def",
+                       mutexName.c_str(), 0, W(registryKey).c_str());
+    engine->AddListener(recorder.Get());
+    EXPECT_EQ(engine->StartUpdate(), S_OK);
+    EXPECT_EQ(engine->StartUpdate(), S_OK);
+    // An engine on another thread finds the mutex taken.
+    std::thread other([this] {
+        TComScope threadCom;
+        auto second = NewEngine();
+        EXPECT_EQ(second->StartUpdate(), S_OK);
+        second->WaitForUpdate();
+        second->Uninitialize();
+    });
+    other.join();
+    EXPECT_TRUE(PumpUntil([&] { return !recorder->events.empty(); }));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(recorder->events.size(), 1u);
+}
+
+TEST_F(EngineTest, UninitializeStopsARunningCheck)
+{
+    Serve("/stalled", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+        if (c.Pause(20000))
+            c.Respond(200, "late");
+    });
+    engine->Uninitialize();
+    engine = rt::MakeComObject<TLiveContentEngine>(true, TTestSigner::Shared().PublicKey());
+    engine->Initialize(L"", W(Update()).c_str(), W(server.Url("/stalled")).c_str(),
+                       L"repository.def", mutexName.c_str(), 0, W(registryKey).c_str());
+    engine->AddListener(recorder.Get());
+    EXPECT_EQ(engine->StartUpdate(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return Requests("/stalled") == 1; }));
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(engine->Uninitialize(), S_OK);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_TRUE(PumpUntil([&] { return !recorder->events.empty(); }));
+    EXPECT_EQ(recorder->events.back(), "not updated");
+    EXPECT_FALSE(Exists(Update() + "Temp\\repository.def"));
+}
+
+// Run in a child process by the next test: holds the named mutex until told to let go.
+TEST(MutexHolder, Hold)
+{
+    char name[200];
+    if (GetEnvironmentVariableA("NEXORA_TEST_HOLD_MUTEX", name, sizeof name) == 0)
+        GTEST_SKIP() << "only run as the helper process";
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, name);
+    HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, (std::string(name) + "-ready").c_str());
+    HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, (std::string(name) + "-release").c_str());
+    SetEvent(ready);
+    WaitForSingleObject(release, 30000);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    CloseHandle(ready);
+    CloseHandle(release);
+}
+
+TEST_F(EngineTest, AnotherProcessHoldingTheMutexSkipsTheCheck)
+{
+    const std::string name = rt::WideToAnsi(mutexName);
+    rt::TKernelHandle ready(CreateEventA(nullptr, TRUE, FALSE, (name + "-ready").c_str()));
+    rt::TKernelHandle release(CreateEventA(nullptr, TRUE, FALSE, (name + "-release").c_str()));
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string command = "\"" + std::string(exe) + "\" --gtest_filter=MutexHolder.Hold";
+    SetEnvironmentVariableA("NEXORA_TEST_HOLD_MUTEX", name.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE,
+                                  CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableA("NEXORA_TEST_HOLD_MUTEX", nullptr);
+    ASSERT_TRUE(started);
+    rt::TKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
+    ASSERT_EQ(WaitForSingleObject(ready.Get(), 20000), WAIT_OBJECT_0);
+
+    Publish("garbage");
+    EXPECT_EQ(engine->StartUpdate(), S_OK);
+    engine->WaitForUpdate();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(recorder->events.empty());
+    EXPECT_EQ(Requests("/def"), 0);
+
+    SetEvent(release.Get());
+    EXPECT_EQ(WaitForSingleObject(processHandle.Get(), 20000), WAIT_OBJECT_0);
+    // Once the other process let go (the mutex is abandoned or released), checks run again.
+    EXPECT_EQ(RunCheck(), "not updated");
+    EXPECT_EQ(Requests("/def"), 1);
+}
+
+} // namespace

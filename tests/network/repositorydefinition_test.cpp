@@ -1,0 +1,320 @@
+#include "network/repositorydefinitioncontext.h"
+#include "network/repositorydefinitionloader.h"
+#include "network/repositoryfiles.h"
+#include "tests/network/networktest.h"
+#include "tests/network/repositorytest.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using rt::ComPtr;
+
+struct TLoadResult {
+    HRESULT result;
+    ComPtr<IFileRepositoryDefinition> definition;
+    std::vector<std::wstring> messages;
+};
+
+TLoadResult Load(const std::wstring& path, bool verify = false,
+                 const std::string& key = TTestSigner::Shared().PublicKey())
+{
+    TLoadResult r;
+    ComPtr<TFileRepositoryDefinitionContext> context =
+        rt::MakeComObject<TFileRepositoryDefinitionContext>();
+    r.result = LoadFileRepositoryDefinition(path, context.Get(), verify, r.definition, key);
+    r.messages = context->Messages();
+    return r;
+}
+
+class DefinitionTest : public ::testing::Test {
+protected:
+    TLoadResult LoadBytes(const std::string& bytes, bool verify = false)
+    {
+        WriteBytes(folder.Path() + "def.xml", bytes);
+        return Load(folder.WPath() + L"def.xml", verify);
+    }
+
+    TComScope com;
+    TTestFolder folder;
+};
+
+const std::vector<TTestFile> kFiles = {
+    {"toolbar.xml", "http://example.test/%FileName%", 3, "<toolbar/>"},
+    {"pictures\\logo.png", "http://example.test/logo", 1, "PNG", true},
+};
+
+void ExpectSampleDefinition(IFileRepositoryDefinition* definition)
+{
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(repodef::VersionOf(definition), 12);
+    EXPECT_EQ(repodef::DefinitionURLOf(definition), L"http://example.test/def");
+    auto files = repodef::FilesOf(definition);
+    ASSERT_EQ(files->GetCount(), 2);
+    ComPtr<IFileRepositoryDefinitionFileDefinition> logo;
+    ASSERT_EQ(files->FindByName(L"PICTURES\\LOGO.PNG", logo.GetAddressOf()), S_OK);
+    EXPECT_EQ(repodef::NameOf(logo.Get()), L"pictures\\logo.png");
+    EXPECT_TRUE(repodef::IsOptionalFile(logo.Get()));
+    ComPtr<IFileRepositoryDefinitionFileDefinition> toolbar;
+    files->GetItem(0, toolbar.GetAddressOf());
+    EXPECT_EQ(repodef::URLOf(toolbar.Get()), L"http://example.test/%FileName%");
+    EXPECT_EQ(repodef::FileVersionOf(toolbar.Get()), 3);
+    EXPECT_FALSE(repodef::IsOptionalFile(toolbar.Get()));
+    BYTE digest[16];
+    ASSERT_TRUE(repodef::MD5Of(toolbar.Get(), digest));
+    TMD5Digest expected = MD5OfBuffer("<toolbar/>", 10);
+    EXPECT_TRUE(std::equal(digest, digest + 16, expected.begin()));
+}
+
+TEST_F(DefinitionTest, PlainCompressedAndSignedFilesLoadAlike)
+{
+    const std::string xml = DefinitionXml(12, kFiles, "http://example.test/def");
+    const auto& signer = TTestSigner::Shared();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool verify;
+    };
+    for (const Case& c : {Case{"plain", xml, false}, Case{"compressed", Compress(xml), false},
+                          Case{"signed", signer.Sign(xml), true},
+                          Case{"signed and compressed", Compress(signer.Sign(xml)), true}}) {
+        SCOPED_TRACE(c.what);
+        TLoadResult r = LoadBytes(c.bytes, c.verify);
+        EXPECT_EQ(r.result, S_OK);
+        EXPECT_TRUE(r.messages.empty());
+        ExpectSampleDefinition(r.definition.Get());
+    }
+    // The input stays; the helper's own copies are gone.
+    EXPECT_EQ(ReadAll(folder.Path() + "def.xml"), Compress(signer.Sign(xml)));
+}
+
+TEST_F(DefinitionTest, SignatureMustHoldWhenVerifying)
+{
+    const std::string xml = DefinitionXml(12, kFiles);
+    std::string tampered = TTestSigner::Shared().Sign(xml);
+    tampered[tampered.size() - 20] ^= 2;
+    for (const std::string& bytes : {xml, tampered}) {
+        TLoadResult r = LoadBytes(bytes, true);
+        EXPECT_EQ(r.result, E_FAIL);
+        EXPECT_FALSE(r.definition);
+        EXPECT_TRUE(r.messages.empty());
+    }
+}
+
+TEST_F(DefinitionTest, CommentsAndTheDeclarationAreSkipped)
+{
+    TLoadResult r = LoadBytes("<?xml version=\"1.0\"?><!-- top --><FileRepositoryDefinition>"
+                              "<!-- c --><version>2</version><File><!-- before --><Name>a.txt"
+                              "</Name><URL>http://x/a</URL><Version>0</Version></File>"
+                              "</FileRepositoryDefinition><FileRepositoryDefinition>"
+                              "<Version>9</Version></FileRepositoryDefinition>");
+    // (A second top-level element is not XML; MSXML refuses the whole document.)
+    if (r.result == S_OK) {
+        EXPECT_EQ(repodef::VersionOf(r.definition.Get()), 2);
+    }
+    r = LoadBytes("<?xml version=\"1.0\"?><!-- top --><FileRepositoryDefinition>"
+                  "<!-- c --><version>2</version><File><!-- before --><Name>a.txt"
+                  "</Name><URL>http://x/a</URL><Version>0</Version></File>"
+                  "</FileRepositoryDefinition>");
+    ASSERT_EQ(r.result, S_OK);
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(repodef::VersionOf(r.definition.Get()), 2);
+    EXPECT_EQ(repodef::FilesOf(r.definition.Get())->GetCount(), 1);
+}
+
+TEST_F(DefinitionTest, ErrorsAndTheirMessages)
+{
+    const std::string head = "<FileRepositoryDefinition><Version>1</Version>";
+    const std::string tail = "</FileRepositoryDefinition>";
+    auto file = [](const std::string& inner) { return "<File>" + inner + "</File>"; };
+    const std::string name = "<Name>a.txt</Name>", url = "<URL>http://x/a</URL>",
+                      version = "<Version>1</Version>";
+    const std::wstring invalid = L"Error: Invalid file repository definition \"";
+    struct Case {
+        const char* what;
+        std::string xml;
+        HRESULT result;
+        std::wstring message; // empty: none
+    };
+    const Case cases[] = {
+        {"two names", head + file(name + "<Name>b.txt</Name>" + url + version) + tail, S_OK,
+         L"Error: Duplicate file repository definition \"Name\" within xml structure "
+         L"\"FileRepositoryDefinition~File\"."},
+        {"second version", head + "<Version>2</Version>" + tail, E_FAIL, L""},
+        {"no version", "<FileRepositoryDefinition><URL>http://x</URL>" + tail, E_FAIL, L""},
+        {"empty definition", "<FileRepositoryDefinition/>", E_FAIL, L""},
+        {"file without URL", head + file(name + version) + tail, E_FAIL,
+         invalid + L"Version\" within xml structure \"FileRepositoryDefinition~File\". One or "
+                   L"more elements are missing (NAME/URL/VERSION)."},
+        {"version -1", "<FileRepositoryDefinition><Version>-1</Version>" + tail, E_FAIL,
+         invalid + L"Version\" within xml structure \"FileRepositoryDefinition\". The value is "
+                   L"invalid."},
+        {"version abc", "<FileRepositoryDefinition><Version>abc</Version>" + tail, E_FAIL,
+         invalid + L"Version\" within xml structure \"FileRepositoryDefinition\". The value is "
+                   L"invalid."},
+        {"blank file URL", head + file(name + "<URL>  </URL>" + version) + tail, E_FAIL,
+         invalid + L"URL\" within xml structure \"FileRepositoryDefinition~File\". The value is "
+                   L"invalid."},
+        {"unknown element", head + "<Extra/>" + tail, E_FAIL,
+         L"Error: Unknown xml element \"Extra\" within xml structure "
+         L"\"FileRepositoryDefinition\"."},
+        {"unknown in file", head + file(name + "<Size>3</Size>") + tail, E_FAIL,
+         L"Error: Unknown xml element \"Size\" within xml structure "
+         L"\"FileRepositoryDefinition~File\"."},
+        {"MD5 not hexadecimal",
+         head + file(name + url + version + "<MD5>bm90IGhleA==</MD5>") + tail, E_FAIL, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLoadResult r = LoadBytes(c.xml);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(bool(r.definition), c.result == S_OK);
+        if (c.message.empty()) {
+            EXPECT_TRUE(r.messages.empty()) << rt::WideToAnsi(r.messages[0]);
+        } else {
+            ASSERT_EQ(r.messages.size(), 1u);
+            EXPECT_EQ(r.messages[0], c.message);
+        }
+    }
+}
+
+TEST_F(DefinitionTest, FileNamesStayInsideTheVersionFolder)
+{
+    for (const char* bad :
+         {"..\\evil.txt", "a\\..\\..\\b.txt", "C:\\windows\\x.dll", "\\root.txt",
+          "\\\\server\\share\\x", "a\\\\b", "x.txt:stream", "dots...", "a/../b"}) {
+        SCOPED_TRACE(bad);
+        TLoadResult r = LoadBytes("<FileRepositoryDefinition><Version>1</Version><File><Name>" +
+                                  std::string(bad) +
+                                  "</Name><URL>http://x/a</URL><Version>1</Version></File>"
+                                  "</FileRepositoryDefinition>");
+        EXPECT_EQ(r.result, E_FAIL);
+        ASSERT_EQ(r.messages.size(), 1u);
+        EXPECT_NE(r.messages[0].find(L"\"Name\" within xml structure"), std::wstring::npos);
+    }
+    EXPECT_TRUE(IsSafeRepositoryFileName(L"sub\\folder\\file.txt"));
+    EXPECT_TRUE(IsSafeRepositoryFileName(L"sub/file.txt"));
+}
+
+TEST_F(DefinitionTest, ParserAndFileErrors)
+{
+    TLoadResult r = Load(folder.WPath() + L"missing.xml");
+    EXPECT_EQ(r.result, E_FAIL);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0], L"Error at line 0, char 0: The XML file is not found. Filename = " +
+                                 folder.WPath() + L"missing.xml");
+
+    r = LoadBytes("<FileRepositoryDefinition>\n<Version>1</Version>\n<File>");
+    EXPECT_EQ(r.result, E_FAIL);
+    ASSERT_EQ(r.messages.size(), 1u);
+    // (Wine's parser reports no position, so only the form is checked.)
+    EXPECT_EQ(r.messages[0].rfind(L"Error at line ", 0), 0u);
+
+    r = LoadBytes("<?xml version=\"1.0\"?><?other thing?><FileRepositoryDefinition><Version>1"
+                  "</Version></FileRepositoryDefinition>");
+    EXPECT_EQ(r.result, S_OK);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_NE(r.messages[0].find(L": The XML top element \"other\" is invalid."),
+              std::wstring::npos)
+        << rt::WideToAnsi(r.messages[0]);
+}
+
+TEST(DefinitionTemplates, FileNamePlaceholderInAnyCase)
+{
+    EXPECT_EQ(ExpandFileNameTemplate(L"http://h/%FILENAME%?n=%filename%", L"a\\b.txt"),
+              L"http://h/a\\b.txt?n=a\\b.txt");
+    EXPECT_EQ(ExpandFileNameTemplate(L"http://h/%file", L"x"), L"http://h/%file");
+}
+
+size_t CountTempCopies()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    WIN32_FIND_DATAA data;
+    size_t count = 0;
+    HANDLE find = FindFirstFileA((std::string(temp) + ".xm*.tmp").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            ++count;
+        while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    return count;
+}
+
+// Mutated definitions, compressed and signed files: every load ends in a definition with safe
+// names or in E_FAIL, and leaves no file behind.
+TEST_F(DefinitionTest, RandomizedInputsEndInADefinitionOrAnError)
+{
+    const std::string xml = DefinitionXml(5, kFiles, "http://example.test/def");
+    const auto& signer = TTestSigner::Shared();
+    const std::string seeds[] = {xml, Compress(xml), signer.Sign(xml), Compress(signer.Sign(xml))};
+    const char* fragments[] = {"<File>",
+                               "</File>",
+                               "<Name>",
+                               "..\\",
+                               "C:\\",
+                               "<!--",
+                               "-->",
+                               "<MD5>",
+                               "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///c:/\">]>",
+                               "&e;",
+                               "\xff\xff\xff\x7f",
+                               "<Optional/>"};
+    std::mt19937 random(2024);
+    const size_t before = CountTempCopies();
+    int loaded = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const size_t seed = random() % 4;
+        std::string bytes = seeds[seed];
+        int edits = 1 + random() % 4;
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            size_t at = random() % bytes.size();
+            switch (random() % 5) {
+            case 0:
+                bytes[at] = static_cast<char>(random());
+                break;
+            case 1:
+                bytes.erase(at, 1 + random() % 8);
+                break;
+            case 2:
+                bytes.insert(at, fragments[random() % std::size(fragments)]);
+                break;
+            case 3:
+                bytes.resize(at);
+                break;
+            default:
+                bytes[at] ^= static_cast<char>(1 << (random() % 8));
+                break;
+            }
+        }
+        TLoadResult r = LoadBytes(bytes, seed >= 2);
+        ASSERT_TRUE(r.result == S_OK || r.result == E_FAIL) << i;
+        ASSERT_EQ(r.result == S_OK, bool(r.definition)) << i;
+        if (r.definition) {
+            ++loaded;
+            auto files = repodef::FilesOf(r.definition.Get());
+            for (LONG f = 0; f < files->GetCount(); ++f) {
+                ComPtr<IFileRepositoryDefinitionFileDefinition> entry;
+                files->GetItem(f, entry.GetAddressOf());
+                ASSERT_TRUE(IsSafeRepositoryFileName(repodef::NameOf(entry.Get()))) << i;
+            }
+        }
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_EQ(CountTempCopies(), before);
+    // Only the input file is in the folder.
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder.Path() + "*").c_str(), &data);
+    std::vector<std::string> names;
+    do
+        names.push_back(data.cFileName);
+    while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "def.xml"}));
+}
+
+} // namespace

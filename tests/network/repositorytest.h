@@ -1,0 +1,200 @@
+// Shared pieces of the repository tests: a fresh folder per test, a signing key made for the
+// test run, the compression layer, and definition documents built from a table of files.
+#pragma once
+
+#include "network/md5digest.h"
+#include "runtime/com.h"
+#include "runtime/sysutils.h"
+#include "tests/support.h"
+
+#include <windows.h>
+
+#include <wincrypt.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+inline std::wstring W(const std::string& text)
+{
+    return rt::AnsiToWide(text);
+}
+
+// A new empty folder below the temporary folder, removed with everything in it afterwards.
+class TTestFolder {
+public:
+    TTestFolder()
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        path_ = std::string(temp) + "repotest-" + rt::GUIDToString(rt::CreateGUID()) + "\\";
+        CreateDirectoryA(path_.c_str(), nullptr);
+    }
+    ~TTestFolder() { RemoveTree(path_.substr(0, path_.size() - 1)); }
+    TTestFolder(const TTestFolder&) = delete;
+    TTestFolder& operator=(const TTestFolder&) = delete;
+
+    // With a trailing backslash.
+    const std::string& Path() const { return path_; }
+    std::wstring WPath() const { return W(path_); }
+
+private:
+    std::string path_;
+};
+
+// Writes the bytes to the file, creating its folders.
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    for (size_t slash = path.find('\\', 3); slash != std::string::npos;
+         slash = path.find('\\', slash + 1))
+        CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// "ZS" 0x01 0x00 and the zlib stream of the content.
+inline std::string Compress(const std::string& content)
+{
+    uLongf size = compressBound(static_cast<uLong>(content.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+              reinterpret_cast<const Bytef*>(content.data()), static_cast<uLong>(content.size()),
+              9);
+    packed.resize(size);
+    return std::string("ZS\x01\x00", 4) + packed;
+}
+
+// An RSA signing key made for the test run in its own key container (deleted afterwards).
+class TTestSigner {
+public:
+    TTestSigner()
+    {
+        container_ = W(rt::GUIDToString(rt::CreateGUID()));
+        CryptAcquireContextW(&provider_, container_.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL,
+                             CRYPT_NEWKEYSET);
+        CryptGenKey(provider_, AT_SIGNATURE, (1024u << 16) | CRYPT_EXPORTABLE, &key_);
+        DWORD size = 0;
+        CryptExportKey(key_, 0, PUBLICKEYBLOB, 0, nullptr, &size);
+        publicKey_.resize(size);
+        CryptExportKey(key_, 0, PUBLICKEYBLOB, 0, reinterpret_cast<BYTE*>(publicKey_.data()),
+                       &size);
+        publicKey_.resize(size);
+    }
+    ~TTestSigner()
+    {
+        CryptDestroyKey(key_);
+        CryptReleaseContext(provider_, 0);
+        HCRYPTPROV removed = 0;
+        CryptAcquireContextW(&removed, container_.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL,
+                             CRYPT_DELETEKEYSET);
+    }
+    TTestSigner(const TTestSigner&) = delete;
+    TTestSigner& operator=(const TTestSigner&) = delete;
+
+    const std::string& PublicKey() const { return publicKey_; }
+
+    // The signed layout: [length][signature][payload].
+    std::string Sign(const std::string& payload) const
+    {
+        HCRYPTHASH hash = 0;
+        CryptCreateHash(provider_, CALG_SHA1, 0, 0, &hash);
+        CryptHashData(hash, reinterpret_cast<const BYTE*>(payload.data()),
+                      static_cast<DWORD>(payload.size()), 0);
+        DWORD size = 0;
+        CryptSignHashW(hash, AT_SIGNATURE, nullptr, 0, nullptr, &size);
+        std::string signature(size, '\0');
+        CryptSignHashW(hash, AT_SIGNATURE, nullptr, 0, reinterpret_cast<BYTE*>(signature.data()),
+                       &size);
+        CryptDestroyHash(hash);
+        signature.resize(size);
+        uint32_t length = size;
+        return std::string(reinterpret_cast<const char*>(&length), 4) + signature + payload;
+    }
+
+    // One key for the whole program: making RSA keys is slow.
+    static const TTestSigner& Shared()
+    {
+        static TTestSigner signer;
+        return signer;
+    }
+
+private:
+    std::wstring container_;
+    HCRYPTPROV provider_ = 0;
+    HCRYPTKEY key_ = 0;
+    std::string publicKey_;
+};
+
+// The MD5 element's text for content: Base64 of the 32 hexadecimal digits.
+inline std::string MD5Element(const std::string& content)
+{
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string hex = MD5ToHex(MD5OfBuffer(content.data(), content.size()));
+    std::string text;
+    for (size_t i = 0; i < hex.size(); i += 3) {
+        uint32_t chunk = uint32_t(uint8_t(hex[i])) << 16;
+        size_t n = std::min<size_t>(3, hex.size() - i);
+        if (n > 1)
+            chunk |= uint32_t(uint8_t(hex[i + 1])) << 8;
+        if (n > 2)
+            chunk |= uint8_t(hex[i + 2]);
+        text += kAlphabet[(chunk >> 18) & 63];
+        text += kAlphabet[(chunk >> 12) & 63];
+        text += n > 1 ? kAlphabet[(chunk >> 6) & 63] : '=';
+        text += n > 2 ? kAlphabet[chunk & 63] : '=';
+    }
+    return text;
+}
+
+struct TTestFile {
+    std::string name;
+    std::string url;
+    int version = 1;
+    std::string content; // the digest is made from it
+    bool optional = false;
+};
+
+inline std::string DefinitionXml(int version, const std::vector<TTestFile>& files,
+                                 const std::string& url = {})
+{
+    std::string xml = "<?xml version=\"1.0\"?>\r\n<FileRepositoryDefinition>\r\n";
+    xml += "  <Version>" + std::to_string(version) + "</Version>\r\n";
+    if (!url.empty())
+        xml += "  <URL>" + url + "</URL>\r\n";
+    for (const TTestFile& f : files) {
+        xml += "  <File><Name>" + f.name + "</Name><URL>" + f.url + "</URL><Version>" +
+               std::to_string(f.version) + "</Version><MD5>" + MD5Element(f.content) + "</MD5>";
+        if (f.optional)
+            xml += "<Optional/>";
+        xml += "</File>\r\n";
+    }
+    return xml + "</FileRepositoryDefinition>\r\n";
+}
+
+// Writes a complete version folder: the definition (signed) and every file that is not
+// optional.
+inline void WriteVersion(const std::string& folder, int version,
+                         const std::vector<TTestFile>& files, bool sign = true,
+                         const std::string& definitionName = "repository.def")
+{
+    const std::string xml = DefinitionXml(version, files);
+    WriteBytes(folder + definitionName, sign ? TTestSigner::Shared().Sign(xml) : xml);
+    for (const TTestFile& f : files)
+        if (!f.optional)
+            WriteBytes(folder + f.name, f.content);
+}
+
+// Reads a whole COM stream.
+inline std::string ReadStream(IStream* stream)
+{
+    std::string bytes;
+    char buffer[4096];
+    ULONG read = 0;
+    while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0)
+        bytes.append(buffer, read);
+    return bytes;
+}

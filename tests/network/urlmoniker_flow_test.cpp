@@ -1,0 +1,309 @@
+// Redirections, the inactivity watchdog, cancelling and the end of a transfer.
+#include "network/urlmoniker.h"
+#include "tests/network/networktest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+HRESULT RunAsync(TUrlMoniker& moniker, DWORD timeout = 15000)
+{
+    bool done = false;
+    HRESULT result = E_FAIL;
+    moniker.Asynchronous = true;
+    moniker.OnDone = [&](TUrlMoniker&, HRESULT r) {
+        done = true;
+        result = r;
+    };
+    moniker.Execute();
+    EXPECT_TRUE(PumpUntil([&] { return done; }, timeout));
+    return result;
+}
+
+// The result of a synchronous transfer: S_OK or the code of its EUMkBindFailed.
+HRESULT RunSync(TUrlMoniker& moniker)
+{
+    try {
+        moniker.Execute();
+        return S_OK;
+    } catch (const EUMkBindFailed& e) {
+        return e.ResultCode();
+    }
+}
+
+constexpr int SlowChunks = 8;
+constexpr int SlowChunk = 32768;
+constexpr int SlowSize = SlowChunks * SlowChunk;
+
+class UrlMonikerFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // /chain/N redirects to /chain/N-1; /chain/0 answers.
+        for (int i = 0; i <= 5; ++i) {
+            server.Route("/chain/" + std::to_string(i), [this, i](const TTestHttpRequest&,
+                                                                  TTestHttpConnection& c) {
+                if (i == 0)
+                    c.Respond(200, "end of chain");
+                else
+                    c.Respond(302, "",
+                              "Location: " + server.Url("/chain/" + std::to_string(i - 1)) +
+                                  "\r\n");
+            });
+        }
+        // /a and /b send the client to each other for ever.
+        server.Route("/a", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(302, "", "Location: " + server.Url("/b") + "\r\n");
+        });
+        server.Route("/b", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(302, "", "Location: " + server.Url("/a") + "\r\n");
+        });
+        // Headers at once, then a chunk every 300 ms. The system's HTTP layer hands data on only
+        // when its read buffer is full, so the chunks are larger than that.
+        server.Route("/slow", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(SlowSize) +
+                   "\r\nConnection: close\r\n\r\n");
+            for (int i = 0; i < SlowChunks; ++i)
+                if (!c.Pause(300) || !c.Send(std::string(SlowChunk, 'x')))
+                    return;
+        });
+        // Headers, one byte, then silence for 5 s.
+        server.Route("/stalled", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nx");
+            if (c.Pause(5000))
+                c.Send("y");
+        });
+    }
+
+    TComScope com;
+    TTestHttpServer server;
+};
+
+TEST_F(UrlMonikerFlowTest, RedirectionsAreFollowedAndListed)
+{
+    TUrlMoniker moniker;
+    moniker.SetURL(server.Url("/chain/2"));
+    std::vector<std::string> seen;
+    moniker.OnRedirection = [&](TUrlMoniker&, const std::string& url, bool&) {
+        seen.push_back(url);
+    };
+    EXPECT_EQ(S_OK, RunAsync(moniker));
+    EXPECT_EQ(2, moniker.RedirectionCount());
+    const std::vector<std::string> expected{server.Url("/chain/1"), server.Url("/chain/0")};
+    EXPECT_EQ(expected, seen);
+    ASSERT_EQ(3, moniker.URLList().Count());
+    EXPECT_EQ(server.Url("/chain/2"), moniker.URLList().Strings(0));
+    EXPECT_EQ(server.Url("/chain/0"), moniker.URLList().Strings(2));
+    EXPECT_EQ("end of chain", [&] {
+        std::string text(static_cast<size_t>(moniker.Data().Size()), '\0');
+        moniker.Data().SetPosition(0);
+        moniker.Data().ReadBuffer(text.data(), static_cast<int32_t>(text.size()));
+        return text;
+    }());
+}
+
+TEST_F(UrlMonikerFlowTest, RedirectionLimits)
+{
+    struct TCase {
+        const char* path;
+        int32_t maxRedirections;
+        int32_t maxCircular;
+        bool asynchronous;
+        HRESULT result;
+        int32_t redirections;
+    };
+    const TCase cases[] = {
+        {"/chain/1", 0, 2, true, UMK_E_TOO_MANY_REDIRECTIONS, 0},
+        {"/chain/5", 4, 2, true, UMK_E_TOO_MANY_REDIRECTIONS, 4},
+        {"/chain/5", 5, 2, false, S_OK, 5},
+        {"/chain/5", -1, 2, true, S_OK, 5},
+        // a -> b -> a -> b is followed; the third visit of a is refused.
+        {"/a", 100, 2, true, UMK_E_CIRCULAR_REDIRECTION, 3},
+        {"/a", 100, 2, false, UMK_E_CIRCULAR_REDIRECTION, 3},
+        {"/a", 6, -1, true, UMK_E_TOO_MANY_REDIRECTIONS, 6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " max " + std::to_string(c.maxRedirections) +
+                     " circular " + std::to_string(c.maxCircular) +
+                     (c.asynchronous ? " async" : " sync"));
+        TUrlMoniker moniker;
+        moniker.SetURL(server.Url(c.path));
+        moniker.MaxRedirections = c.maxRedirections;
+        moniker.MaxCircularRedirections = c.maxCircular;
+        EXPECT_EQ(c.result, c.asynchronous ? RunAsync(moniker) : RunSync(moniker));
+        EXPECT_EQ(c.result, moniker.OperationResult());
+        EXPECT_EQ(c.redirections, moniker.RedirectionCount());
+        EXPECT_FALSE(moniker.Running());
+    }
+}
+
+TEST_F(UrlMonikerFlowTest, ARefusedRedirectionCancels)
+{
+    TUrlMoniker moniker;
+    moniker.SetURL(server.Url("/chain/2"));
+    moniker.OnRedirection = [](TUrlMoniker&, const std::string&, bool& follow) { follow = false; };
+    EXPECT_EQ(E_ABORT, RunAsync(moniker));
+    EXPECT_EQ(0, moniker.RedirectionCount());
+}
+
+TEST_F(UrlMonikerFlowTest, StopAnswerToTheHeadersAborts)
+{
+    for (bool asynchronous : {true, false}) {
+        SCOPED_TRACE(asynchronous ? "async" : "sync");
+        TUrlMoniker moniker;
+        moniker.SetURL(server.Url("/slow"));
+        uint32_t status = 0;
+        moniker.OnHeaders = [&](TUrlMoniker&, uint32_t code, const std::wstring& headers,
+                                bool& go) {
+            status = code;
+            EXPECT_NE(std::wstring::npos, headers.find(L"Content-Length: "));
+            go = false;
+        };
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(E_ABORT, asynchronous ? RunAsync(moniker) : RunSync(moniker));
+        EXPECT_EQ(200u, status);
+        EXPECT_LT(GetTickCount() - start, 2000u) << "the body was not waited for";
+    }
+}
+
+TEST_F(UrlMonikerFlowTest, WatchdogEndsAnIdleTransfer)
+{
+    for (bool asynchronous : {true, false}) {
+        SCOPED_TRACE(asynchronous ? "async" : "sync");
+        TUrlMoniker moniker;
+        moniker.SetURL(server.Url("/stalled"));
+        moniker.Timeout = 700;
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(UMK_E_TIMEOUT, asynchronous ? RunAsync(moniker) : RunSync(moniker));
+        EXPECT_LT(GetTickCount() - start, 4000u);
+        EXPECT_FALSE(moniker.Running());
+    }
+}
+
+TEST_F(UrlMonikerFlowTest, WatchdogLetsASteadyTransferFinish)
+{
+    TUrlMoniker moniker;
+    moniker.SetURL(server.Url("/slow"));
+    moniker.Timeout = 1000; // chunks come every 300 ms, the whole takes 2.4 s
+    EXPECT_EQ(S_OK, RunAsync(moniker));
+    EXPECT_EQ(SlowSize, moniker.Data().Size());
+}
+
+TEST_F(UrlMonikerFlowTest, CancelEndsWithAbort)
+{
+    TUrlMoniker moniker;
+    moniker.SetURL(server.Url("/slow"));
+    moniker.OnProgress = [](TUrlMoniker& sender, uint32_t current, uint32_t) {
+        if (current > 0)
+            sender.Cancel();
+    };
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(E_ABORT, RunAsync(moniker));
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_FALSE(moniker.Running());
+}
+
+// A handler that fails at the start makes the system end the binding at once, and the start
+// call fails as well: the end is reported once, through OnDone.
+TEST_F(UrlMonikerFlowTest, AFailedStartIsReportedOnce)
+{
+    TUrlMoniker moniker;
+    moniker.SetURL(server.Url("/chain/0"));
+    moniker.Asynchronous = true;
+    moniker.OnStart = [](TUrlMoniker&) { throw rt::Exception("no start"); };
+    int doneCalls = 0;
+    HRESULT result = S_OK;
+    moniker.OnDone = [&](TUrlMoniker&, HRESULT r) {
+        ++doneCalls;
+        result = r;
+    };
+    try {
+        moniker.Execute();
+    } catch (const EUMkBindFailed& e) {
+        // Allowed only when the end was not reported.
+        EXPECT_EQ(0, doneCalls);
+        result = e.ResultCode();
+        ++doneCalls;
+    }
+    PumpUntil([&] { return doneCalls > 0; }, 3000);
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(1, doneCalls);
+    EXPECT_TRUE(FAILED(result));
+    EXPECT_FALSE(moniker.Running());
+}
+
+TEST_F(UrlMonikerFlowTest, CancelBeforeExecuteHasNoEffect)
+{
+    TUrlMoniker moniker;
+    moniker.SetURL(server.Url("/chain/0"));
+    moniker.Cancel();
+    EXPECT_EQ(S_OK, RunAsync(moniker));
+}
+
+TEST_F(UrlMonikerFlowTest, CancelFromAnotherThread)
+{
+    TUrlMoniker moniker;
+    moniker.SetURL(server.Url("/stalled"));
+    moniker.Asynchronous = true;
+    bool done = false;
+    HRESULT result = S_OK;
+    moniker.OnDone = [&](TUrlMoniker&, HRESULT r) {
+        done = true;
+        result = r;
+    };
+    bool started = false;
+    moniker.OnStart = [&](TUrlMoniker&) { started = true; };
+    moniker.Execute();
+    ASSERT_TRUE(PumpUntil([&] { return started; }));
+    std::thread canceller([&] { moniker.Cancel(); });
+    canceller.join();
+    ASSERT_TRUE(PumpUntil([&] { return done; }, 3000));
+    EXPECT_EQ(E_ABORT, result);
+}
+
+TEST_F(UrlMonikerFlowTest, DestroyingTheMonikerInsideOnDoneOfASynchronousExecute)
+{
+    for (const char* path : {"/chain/0", "/nothing"}) {
+        SCOPED_TRACE(path);
+        auto* moniker = new TUrlMoniker;
+        moniker->SetURL(server.Url(path));
+        moniker->OnDone = [](TUrlMoniker& sender, HRESULT) { delete &sender; };
+        if (std::string(path) == "/nothing") {
+            try {
+                moniker->Execute();
+                ADD_FAILURE() << "no exception";
+            } catch (const EUMkBindFailed& e) {
+                EXPECT_EQ(404, e.StatusCode());
+            }
+        } else {
+            EXPECT_NO_THROW(moniker->Execute());
+        }
+    }
+}
+
+// A stream that refuses to take more than a few bytes.
+class TFullStream : public rt::TMemoryStream {
+public:
+    int32_t Write(const void* buffer, int32_t count) override
+    {
+        if (Size() + count > 4)
+            throw rt::EWriteError("disk full");
+        return TMemoryStream::Write(buffer, count);
+    }
+};
+
+TEST_F(UrlMonikerFlowTest, AFailureToStoreTheDataFailsTheTransfer)
+{
+    for (bool asynchronous : {true, false}) {
+        SCOPED_TRACE(asynchronous ? "async" : "sync");
+        TFullStream target;
+        TUrlMoniker moniker;
+        moniker.AvoidReallocation = false;
+        moniker.SetData(&target);
+        moniker.SetURL(server.Url("/chain/0"));
+        EXPECT_EQ(E_FAIL, asynchronous ? RunAsync(moniker) : RunSync(moniker));
+        EXPECT_EQ(E_FAIL, moniker.OperationResult());
+    }
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// Screenshots for tests that draw: render into a bitmap (or capture a window), save the result
+// as PNG under build/screenshots/ for people to look at, and read pixels back for asserts.
+#pragma once
+
+#include "forms/bitmap.h"
+#include "forms/png.h"
+#include "tests/testpaths.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The folder the screenshots go to (made when missing).
+inline std::string ScreenshotFolder()
+{
+    const std::string folder = NexoraTestPath("NEXORA_BUILD_DIR") + "\\screenshots";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+// Saves the bitmap as <name>.png in the screenshot folder; returns the file's path.
+inline std::string SaveScreenshot(forms::TBitmap& bitmap, const std::string& name)
+{
+    forms::TPNGObject png;
+    png.Assign(&bitmap);
+    const std::string path = ScreenshotFolder() + "\\" + name + ".png";
+    png.SaveToFile(path);
+    return path;
+}
+
+// A 24-bit bitmap of the size filled with the background, then painted by paint; saved as a
+// screenshot when a name is given.
+inline std::unique_ptr<forms::TBitmap>
+RenderToBitmap(int width, int height, const std::function<void(forms::TCanvas&)>& paint,
+               const std::string& name = {}, forms::TColor background = forms::clWhite)
+{
+    auto bitmap = std::make_unique<forms::TBitmap>(width, height, forms::pf24bit);
+    forms::TCanvas& canvas = bitmap->Canvas();
+    canvas.Brush().SetColor(background);
+    canvas.FillRect(forms::Rect(0, 0, width, height));
+    paint(canvas);
+    if (!name.empty())
+        SaveScreenshot(*bitmap, name);
+    return bitmap;
+}
+
+// What a window shows (frame and children included), through WM_PRINT.
+inline std::unique_ptr<forms::TBitmap> CaptureWindow(HWND window, const std::string& name = {})
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    auto bitmap =
+        std::make_unique<forms::TBitmap>(r.right - r.left, r.bottom - r.top, forms::pf24bit);
+    PrintWindow(window, bitmap->Canvas().Handle(), 0);
+    if (!name.empty())
+        SaveScreenshot(*bitmap, name);
+    return bitmap;
+}
+
+// The colour of a pixel of a 24- or 32-bit bitmap as a TColor (0x00BBGGRR).
+inline forms::TColor PixelAt(forms::TBitmap& bitmap, int x, int y)
+{
+    const int step = bitmap.PixelFormat() == forms::pf24bit ? 3 : 4;
+    const auto* p = static_cast<const BYTE*>(bitmap.ScanLine(y)) + step * x;
+    return forms::TColor(RGB(p[2], p[1], p[0]));
+}
+
+// The smallest rectangle holding every pixel of the colour; all zero when there is none.
+inline RECT BoundsOfColor(forms::TBitmap& bitmap, forms::TColor color)
+{
+    RECT r{bitmap.Width(), bitmap.Height(), 0, 0};
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            if (PixelAt(bitmap, x, y) == color) {
+                r.left = std::min<LONG>(r.left, x);
+                r.top = std::min<LONG>(r.top, y);
+                r.right = std::max<LONG>(r.right, x + 1);
+                r.bottom = std::max<LONG>(r.bottom, y + 1);
+            }
+    return r.right == 0 ? RECT{0, 0, 0, 0} : r;
+}

@@ -1,0 +1,307 @@
+#include "toolbar/lib/propertylist.h"
+
+#include "foundation/exceptions.h"
+#include "foundation/stringtools.h"
+#include "runtime/sysutils.h"
+#include "toolbar/lib/propertyconvert.h"
+
+namespace toolbarlib {
+
+namespace {
+
+std::string NameOf(BSTR name)
+{
+    return rt::WideToAnsi(std::wstring_view(name ? name : L"", SysStringLen(name)));
+}
+
+bool IsRefused(const rt::Variant& value)
+{
+    const rt::TVarType type = value.VType();
+    return type == rt::varEmpty || type == rt::varNull ||
+           ((type == rt::varUnknown || type == rt::varDispatch) && value.AsUnknown() == nullptr);
+}
+
+bool IsText(rt::TVarType type)
+{
+    return type == rt::varOleStr || type == rt::varString;
+}
+
+bool IsOrdinal(rt::TVarType type)
+{
+    switch (type) {
+    case rt::varSmallint:
+    case rt::varInteger:
+    case rt::varShortInt:
+    case rt::varByte:
+    case rt::varWord:
+    case rt::varLongWord:
+    case rt::varInt64:
+    case rt::varBoolean:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every getter: output cleared first, exceptions become E_FAIL.
+template <typename F> HRESULT Guard(F&& body)
+{
+    try {
+        return body();
+    } catch (const std::exception&) {
+        return E_FAIL;
+    }
+}
+
+} // namespace
+
+TPropertyList::TPropertyList()
+{
+    map_.SetCaseSensitive(false);
+}
+
+const rt::Variant* TPropertyList::Lookup(BSTR name)
+{
+    int32_t index = 0;
+    if (!map_.FindName(NameOf(name), index))
+        return nullptr;
+    return &map_.GetItem(index)->Value;
+}
+
+HRESULT TPropertyList::Add(BSTR name, VARIANT value)
+{
+    return Guard([&] {
+        const rt::Variant copy = rt::Variant::FromRaw(value);
+        if (IsRefused(copy))
+            return E_INVALIDARG;
+        try {
+            map_.Add(NameOf(name), copy);
+        } catch (const EQPXListDuplicateError&) {
+            return E_FAIL;
+        }
+        return S_OK;
+    });
+}
+
+HRESULT TPropertyList::GetValue(BSTR name, VARIANT* value)
+{
+    if (value == nullptr)
+        return E_POINTER;
+    VariantInit(value);
+    return Guard([&] {
+        const rt::Variant* stored = Lookup(name);
+        if (stored == nullptr)
+            return S_FALSE;
+        *value = stored->ToRaw();
+        return S_OK;
+    });
+}
+
+HRESULT TPropertyList::GetBoolean(BSTR name, BOOL* value)
+{
+    if (value == nullptr)
+        return E_POINTER;
+    *value = FALSE;
+    return Guard([&] {
+        const rt::Variant* stored = Lookup(name);
+        if (stored == nullptr)
+            return S_FALSE;
+        const rt::TVarType type = stored->VType();
+        bool result = false;
+        if (type == rt::varBoolean)
+            result = stored->AsBoolean();
+        else if (!IsText(type) || !TryStrToBool(stored->AsString(), result))
+            return PROPERTY_E_WRONGTYPE;
+        *value = result ? TRUE : FALSE;
+        return S_OK;
+    });
+}
+
+HRESULT TPropertyList::GetInteger(BSTR name, LONG* value)
+{
+    if (value == nullptr)
+        return E_POINTER;
+    *value = 0;
+    return Guard([&] {
+        const rt::Variant* stored = Lookup(name);
+        if (stored == nullptr)
+            return S_FALSE;
+        const rt::TVarType type = stored->VType();
+        int32_t result = 0;
+        if (IsOrdinal(type)) {
+            const int64_t wide = stored->AsInt64();
+            if (wide < INT32_MIN || wide > INT32_MAX)
+                return PROPERTY_E_WRONGTYPE;
+            result = static_cast<int32_t>(wide);
+        } else if (!IsText(type) || !rt::TryStrToInt(stored->AsString(), result)) {
+            return PROPERTY_E_WRONGTYPE;
+        }
+        *value = result;
+        return S_OK;
+    });
+}
+
+HRESULT TPropertyList::GetString(BSTR name, BSTR* value)
+{
+    if (value == nullptr)
+        return E_POINTER;
+    *value = nullptr;
+    return Guard([&] {
+        const rt::Variant* stored = Lookup(name);
+        if (stored == nullptr)
+            return S_FALSE;
+        if (!IsText(stored->VType()))
+            return PROPERTY_E_WRONGTYPE;
+        *value = rt::TBStr(stored->AsWideString()).Detach();
+        return S_OK;
+    });
+}
+
+HRESULT TPropertyList::GetDateTime(BSTR name, DATE* value)
+{
+    if (value == nullptr)
+        return E_POINTER;
+    *value = 0;
+    return Guard([&] {
+        const rt::Variant* stored = Lookup(name);
+        if (stored == nullptr)
+            return S_FALSE;
+        const rt::TVarType type = stored->VType();
+        rt::TDateTime result = 0;
+        if (type == rt::varDate)
+            result = stored->AsDateTime();
+        else if (!IsText(type) || !TryStrToDateTimeInvariant(stored->AsString(), result))
+            return PROPERTY_E_WRONGTYPE;
+        *value = result;
+        return S_OK;
+    });
+}
+
+HRESULT TPropertyList::GetFloat(BSTR name, double* value)
+{
+    if (value == nullptr)
+        return E_POINTER;
+    *value = 0;
+    return Guard([&] {
+        const rt::Variant* stored = Lookup(name);
+        if (stored == nullptr)
+            return S_FALSE;
+        const rt::TVarType type = stored->VType();
+        double result = 0;
+        if (type == rt::varSingle || type == rt::varDouble || type == rt::varCurrency ||
+            IsOrdinal(type))
+            result = stored->AsDouble();
+        else if (!IsText(type) || !TryStrToFloatInvariant(stored->AsString(), result))
+            return PROPERTY_E_WRONGTYPE;
+        *value = result;
+        return S_OK;
+    });
+}
+
+HRESULT TPropertyList::GetCount(LONG* count)
+{
+    if (count == nullptr)
+        return E_POINTER;
+    *count = map_.Count();
+    return S_OK;
+}
+
+HRESULT TPropertyList::GetName(LONG index, BSTR* name)
+{
+    if (name == nullptr)
+        return E_POINTER;
+    *name = nullptr;
+    if (index < 0 || index >= map_.Count())
+        return E_FAIL;
+    return Guard([&] {
+        *name = rt::TBStr(rt::AnsiToWide(map_.GetItem(index)->Name)).Detach();
+        return S_OK;
+    });
+}
+
+HRESULT TPropertyList::GetValueAt(LONG index, VARIANT* value)
+{
+    if (value == nullptr)
+        return E_POINTER;
+    VariantInit(value);
+    if (index < 0 || index >= map_.Count())
+        return E_FAIL;
+    return Guard([&] {
+        *value = map_.GetItem(index)->Value.ToRaw();
+        return S_OK;
+    });
+}
+
+BOOL TPropertyList::GetBooleanDef(BSTR name, BOOL defaultValue)
+{
+    BOOL value = FALSE;
+    return GetBoolean(name, &value) == S_OK ? value : defaultValue;
+}
+
+LONG TPropertyList::GetIntegerDef(BSTR name, LONG defaultValue)
+{
+    LONG value = 0;
+    return GetInteger(name, &value) == S_OK ? value : defaultValue;
+}
+
+BSTR TPropertyList::GetStringDef(BSTR name, BSTR defaultValue)
+{
+    BSTR value = nullptr;
+    if (GetString(name, &value) == S_OK)
+        return value;
+    return SysAllocStringLen(defaultValue, SysStringLen(defaultValue));
+}
+
+DATE TPropertyList::GetDateTimeDef(BSTR name, DATE defaultValue)
+{
+    DATE value = 0;
+    return GetDateTime(name, &value) == S_OK ? value : defaultValue;
+}
+
+double TPropertyList::GetFloatDef(BSTR name, double defaultValue)
+{
+    double value = 0;
+    return GetFloat(name, &value) == S_OK ? value : defaultValue;
+}
+
+HRESULT TPropertyList::Delete(LONG index)
+{
+    if (index < 0 || index >= map_.Count())
+        return E_FAIL;
+    map_.Delete(index, 1);
+    return S_OK;
+}
+
+HRESULT TPropertyList::Remove(BSTR name)
+{
+    return Guard([&] { return map_.RemoveName(NameOf(name)) < 0 ? E_FAIL : S_OK; });
+}
+
+HRESULT TPropertyList::SetValue(BSTR name, VARIANT value)
+{
+    return Guard([&] {
+        const rt::Variant copy = rt::Variant::FromRaw(value);
+        if (IsRefused(copy))
+            return E_INVALIDARG;
+        int32_t index = 0;
+        if (!map_.FindName(NameOf(name), index))
+            return E_FAIL;
+        map_.GetItem(index)->Value = copy;
+        return S_OK;
+    });
+}
+
+HRESULT TPropertyList::Clear()
+{
+    map_.Clear();
+    return S_OK;
+}
+
+rt::ComPtr<ITypedPropertyList> NewPropertyList()
+{
+    rt::ComPtr<ITypedPropertyList> list;
+    list.Attach(new TPropertyList());
+    return list;
+}
+
+} // namespace toolbarlib

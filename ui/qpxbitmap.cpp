@@ -1,0 +1,407 @@
+#include "ui/qpxbitmap.h"
+
+#include "forms/icon.h"
+#include "foundation/dllproc.h"
+#include "foundation/sysinfo.h"
+#include "runtime/handles.h"
+#include "ui/drawingtools.h"
+
+#include <algorithm>
+
+using forms::TBitmap;
+using forms::TRect;
+
+RT_PUBLISH(TQPXBitmap, forms::TBitmap)
+
+namespace {
+
+std::optional<TAlphaBlendProc> alphaBlendOverride;
+
+TAlphaBlendProc AlphaBlendProc()
+{
+    if (alphaBlendOverride)
+        return *alphaBlendOverride;
+    static TDynamicDLLProc binding("msimg32.dll", "AlphaBlend");
+    return reinterpret_cast<TAlphaBlendProc>(binding.GetProc());
+}
+
+// Holds a canvas locked for a scope.
+class TCanvasLock {
+public:
+    explicit TCanvasLock(forms::TCanvas& canvas) : canvas_(canvas) { canvas_.Lock(); }
+    ~TCanvasLock() { canvas_.Unlock(); }
+    TCanvasLock(const TCanvasLock&) = delete;
+    TCanvasLock& operator=(const TCanvasLock&) = delete;
+
+private:
+    forms::TCanvas& canvas_;
+};
+
+bool SameSize(const TRect& a, const TRect& b)
+{
+    return RectWidth(a) == RectWidth(b) && RectHeight(a) == RectHeight(b);
+}
+
+uint8_t UnpremultiplyChannel(unsigned channel, unsigned alpha)
+{
+    return uint8_t(std::min(channel * 255u / alpha, 255u));
+}
+
+} // namespace
+
+void SetAlphaBlendOverride(std::optional<TAlphaBlendProc> proc)
+{
+    alphaBlendOverride = proc;
+}
+
+TQPXBitmap::TQPXBitmap() = default;
+TQPXBitmap::~TQPXBitmap() = default;
+
+void TQPXBitmap::Changed()
+{
+    forms::TBitmap::Changed();
+    premultipliedCopy_.reset();
+    grayedCopy_.reset();
+}
+
+bool TQPXBitmap::Transparent() const
+{
+    return HasAlphaMask() || PixelFormat() == forms::pf32bit || opacity_ < 100 ||
+           forms::TBitmap::Transparent();
+}
+
+forms::TBitmap& TQPXBitmap::GetAlphaMask()
+{
+    if (!alphaMask_)
+        alphaMask_ = std::make_unique<TBitmap>(0, 0, forms::pf8bit);
+    return *alphaMask_;
+}
+
+void TQPXBitmap::SetOpacity(uint8_t percent)
+{
+    percent = std::min<uint8_t>(percent, 100);
+    if (percent != 0 && !IsWindowsVersionAtLeast(OSVersionWindows2000) &&
+        !IsWindowsVersionAtLeast(OSVersionWindows98))
+        percent = 100;
+    opacity_ = percent;
+    premultipliedCopy_.reset();
+}
+
+void TQPXBitmap::SetGrayed(bool value)
+{
+    if (value == grayed_)
+        return;
+    grayed_ = value;
+    // The premultiplied copy carries the colours it was made from.
+    premultipliedCopy_.reset();
+}
+
+// ---- layers ------------------------------------------------------------------------------------
+
+std::unique_ptr<TColorLayer> TQPXBitmap::CreateColorLayer(const TRect& source, const TRect& dest)
+{
+    if (PixelFormat() == forms::pfDevice && DisplayBitsPerPixel() < 24)
+        SetPixelFormat(forms::pf24bit);
+    TBitmap& picture = grayed_ ? GetGrayedCopy() : *this;
+    std::unique_ptr<TColorLayer> layer = CreateBitmapColorLayer(picture, source);
+    if (!SameSize(source, dest)) {
+        auto stretched = std::make_unique<TStrectchedColorLayer>(layer.get(), true, RectWidth(dest),
+                                                                 RectHeight(dest));
+        layer.release();
+        layer = std::move(stretched);
+    }
+    return layer;
+}
+
+std::unique_ptr<TAlphaLayer> TQPXBitmap::CreateAlphaLayer(const TRect& source, const TRect& dest)
+{
+    std::unique_ptr<TAlphaLayer> layer;
+    if (PixelFormat() == forms::pf32bit)
+        layer = std::make_unique<T32BitBitmapAlphaLayer>(*this, source);
+    else if (HasAlphaMask())
+        layer = std::make_unique<TMaskBitmapAlphaLayer>(*alphaMask_, source);
+    if (opacity_ < 100 || !layer)
+        layer = std::make_unique<TFixedAlphaLayer>(opacity_, layer.release());
+    if (!SameSize(source, dest)) {
+        auto stretched = std::make_unique<TStrectchedAlphaLayer>(layer.get(), true, RectWidth(dest),
+                                                                 RectHeight(dest));
+        layer.release();
+        layer = std::move(stretched);
+    }
+    return layer;
+}
+
+std::unique_ptr<TColorLayer> TQPXBitmap::CreateImageColorLayer()
+{
+    const TRect whole = forms::Rect(0, 0, Width(), Height());
+    return CreateColorLayer(whole, whole);
+}
+
+std::unique_ptr<TAlphaLayer> TQPXBitmap::CreateImageAlphaLayer()
+{
+    const TRect whole = forms::Rect(0, 0, Width(), Height());
+    return CreateAlphaLayer(whole, whole);
+}
+
+// ---- cached copies -----------------------------------------------------------------------------
+
+forms::TBitmap& TQPXBitmap::GetPremultipliedCopy()
+{
+    if (premultipliedCopy_)
+        return *premultipliedCopy_;
+    auto copy = std::make_unique<TBitmap>(Width(), Height(), forms::pf32bit);
+    {
+        TCanvasLock lock(copy->Canvas());
+        const auto colors = CreateImageColorLayer();
+        const auto alphas = CreateImageAlphaLayer();
+        const int32_t width = std::min({colors->GetWidth(), alphas->GetWidth(), Width()});
+        const int32_t height = std::min({colors->GetHeight(), alphas->GetHeight(), Height()});
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* c = colors->StartRow(y);
+            const uint8_t* a = alphas->StartRow(y);
+            auto* out = static_cast<uint8_t*>(copy->ScanLine(y));
+            for (int32_t x = 0; x < width; ++x, out += 4) {
+                const unsigned alpha = a ? *a : 255;
+                for (int i = 0; i < 3; ++i)
+                    out[i] = alpha == 0 ? 0 : alpha == 255 ? c[i] : uint8_t(c[i] * alpha / 255);
+                out[3] = uint8_t(alpha);
+                if (x + 1 < width) {
+                    c = colors->Advance(1);
+                    a = alphas->Advance(1);
+                }
+            }
+        }
+    }
+    premultipliedCopy_ = std::move(copy);
+    return *premultipliedCopy_;
+}
+
+forms::TBitmap& TQPXBitmap::GetGrayedCopy()
+{
+    if (!grayedCopy_) {
+        auto copy = std::make_unique<TBitmap>();
+        copy->Assign(static_cast<const rt::TPersistent*>(static_cast<const TBitmap*>(this)));
+        ConvertBitmapToGrayscale(*copy);
+        grayedCopy_ = std::move(copy);
+    }
+    return *grayedCopy_;
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+void TQPXBitmap::Draw(forms::TCanvas& canvas, const TRect& rect)
+{
+    TCanvasLock lock(canvas);
+    if (opacity_ == 0)
+        return;
+    if (opacity_ == 100 && !HasAlphaMask() && PixelFormat() != forms::pf32bit && !grayed_)
+        forms::TBitmap::Draw(canvas, rect);
+    else
+        DrawToDC(canvas.Handle(), forms::Rect(0, 0, Width(), Height()), rect);
+}
+
+void TQPXBitmap::DrawRectToBitmap(TBitmap& bitmap, const TRect& source, const TRect& dest)
+{
+    TCanvasLock lock(bitmap.Canvas());
+    DrawToDC(bitmap.Canvas().Handle(), source, dest);
+}
+
+void TQPXBitmap::DrawAt(HDC dc, int x, int y)
+{
+    DrawToDC(dc, forms::Rect(0, 0, Width(), Height()), forms::Bounds(x, y, Width(), Height()));
+}
+
+void TQPXBitmap::DrawPlain(HDC dc, const TRect& source, const TRect& dest)
+{
+    forms::TCanvas canvas(dc);
+    if (RectsEqual(source, forms::Rect(0, 0, Width(), Height()))) {
+        forms::TBitmap::Draw(canvas, dest);
+        return;
+    }
+    // Only the source rectangle (a cell of a sprite, say), not the whole picture.
+    const HDC from = Canvas().Handle();
+    const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+    if (forms::TBitmap::Transparent())
+        TransparentBlt(dc, dest.left, dest.top, RectWidth(dest), RectHeight(dest), from,
+                       source.left, source.top, RectWidth(source), RectHeight(source),
+                       UINT(forms::ColorToRGB(TransparentColor())));
+    else
+        StretchBlt(dc, dest.left, dest.top, RectWidth(dest), RectHeight(dest), from, source.left,
+                   source.top, RectWidth(source), RectHeight(source), SRCCOPY);
+    SetStretchBltMode(dc, oldMode);
+}
+
+void TQPXBitmap::DrawToDC(HDC dc, const TRect& source, const TRect& dest)
+{
+    if (opacity_ == 0 || Empty() || RectWidth(dest) <= 0 || RectHeight(dest) <= 0)
+        return;
+    const bool is32 = PixelFormat() == forms::pf32bit;
+    if (opacity_ == 100 && !HasAlphaMask() && !is32 && !grayed_) {
+        DrawPlain(dc, source, dest);
+        return;
+    }
+    const TAlphaBlendProc alphaBlend = HasAlphaMask() ? nullptr : AlphaBlendProc();
+    if (!alphaBlend) {
+        ComposeInSoftware(dc, source, dest);
+        return;
+    }
+    TBitmap& picture = is32 ? GetPremultipliedCopy() : grayed_ ? GetGrayedCopy() : *this;
+    TCanvasLock lock(picture.Canvas());
+    // The premultiplied copy already carries the opacity in its alpha: applying it again as the
+    // constant alpha would fade the picture twice.
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, uint8_t(is32 ? 255 : opacity_ * 255 / 100),
+                              uint8_t(is32 ? AC_SRC_ALPHA : 0)};
+    if (!alphaBlend(dc, dest.left, dest.top, RectWidth(dest), RectHeight(dest),
+                    picture.Canvas().Handle(), source.left, source.top, RectWidth(source),
+                    RectHeight(source), blend))
+        rt::RaiseLastOSError();
+}
+
+void TQPXBitmap::ComposeInSoftware(HDC dc, const TRect& source, const TRect& dest)
+{
+    const int width = RectWidth(dest);
+    const int height = RectHeight(dest);
+    rt::TMemoryDC memory(CreateCompatibleDC(nullptr));
+    if (!memory.Valid())
+        throw rt::EOutOfResources("OutOfResources");
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    rt::TGdiObject<HBITMAP> dib(
+        CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib.Valid() || bits == nullptr)
+        throw rt::EOutOfResources("OutOfResources");
+    const HGDIOBJ old = SelectObject(memory.Get(), dib.Get());
+    try {
+        BitBlt(memory.Get(), 0, 0, width, height, dc, dest.left, dest.top, SRCCOPY);
+        GdiFlush();
+        const auto foreground = CreateColorLayer(source, dest);
+        const auto alpha = CreateAlphaLayer(source, dest);
+        std::unique_ptr<TColorLayer> background;
+        if (backgroundColor_ == forms::clNone)
+            background = std::make_unique<TDIBitsColorLayer>(info.bmiHeader, bits);
+        else
+            background = std::make_unique<TFixedBackgroundColorLayer>(backgroundColor_);
+        TDIBitsColorLayer destination(info.bmiHeader, bits);
+        if (foreground->GetWidth() > 0 && foreground->GetHeight() > 0)
+            ComposeLayers(*foreground, *background, *alpha, destination);
+        BitBlt(dc, dest.left, dest.top, width, height, memory.Get(), 0, 0, SRCCOPY);
+    } catch (...) {
+        SelectObject(memory.Get(), old);
+        throw;
+    }
+    SelectObject(memory.Get(), old);
+}
+
+void ComposeLayers(TColorLayer& foreground, TColorLayer& background, TAlphaLayer& alpha,
+                   TColorLayer& destination)
+{
+    int32_t width = std::min(destination.GetWidth(), foreground.GetWidth());
+    int32_t height = std::min(destination.GetHeight(), foreground.GetHeight());
+    if (alpha.GetWidth() < width || alpha.GetHeight() < height)
+        throw rt::EInvalidGraphic("Invalid Layer Size");
+    width = std::min(width, background.GetWidth());
+    height = std::min(height, background.GetHeight());
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* f = foreground.StartRow(y);
+        const uint8_t* b = background.StartRow(y);
+        const uint8_t* a = alpha.StartRow(y);
+        uint8_t* d = destination.StartRow(y);
+        for (int32_t x = 0; x < width; ++x) {
+            const unsigned value = a ? *a : 255;
+            if (value == 255) {
+                d[0] = f[0], d[1] = f[1], d[2] = f[2];
+            } else if (value == 0) {
+                d[0] = b[0], d[1] = b[1], d[2] = b[2];
+            } else {
+                for (int i = 0; i < 3; ++i)
+                    d[i] = uint8_t((value * f[i] + (255 - value) * b[i]) / 255);
+            }
+            // Layers move on only between pixels, so none is asked for one beyond its row.
+            if (x + 1 < width) {
+                f = foreground.Advance(1);
+                b = background.Advance(1);
+                a = alpha.Advance(1);
+                d = destination.Advance(1);
+            }
+        }
+    }
+}
+
+// ---- assignment --------------------------------------------------------------------------------
+
+void TQPXBitmap::Assign(const rt::TPersistent* source)
+{
+    grayedCopy_.reset();
+    if (const auto* other = dynamic_cast<const TQPXBitmap*>(source)) {
+        if (other == this)
+            return;
+        forms::TBitmap::Assign(source);
+        if (other->HasAlphaMask())
+            GetAlphaMask().Assign(static_cast<const rt::TPersistent*>(other->alphaMask_.get()));
+        else
+            alphaMask_.reset();
+        backgroundColor_ = other->backgroundColor_;
+        opacity_ = other->opacity_;
+        grayed_ = other->grayed_;
+        Changed();
+    } else if (dynamic_cast<const TBitmap*>(source)) {
+        alphaMask_.reset();
+        opacity_ = 100;
+        forms::TBitmap::Assign(source);
+    } else if (const auto* graphic = dynamic_cast<const forms::TGraphic*>(source)) {
+        alphaMask_.reset();
+        opacity_ = 100;
+        auto& picture = const_cast<forms::TGraphic&>(*graphic);
+        if (picture.Transparent()) {
+            AssignTransparentGraphic(picture);
+        } else {
+            SetPixelFormat(forms::pf24bit);
+            SetSize(picture.Width(), picture.Height());
+            Canvas().Draw(0, 0, picture);
+        }
+        Changed();
+    } else {
+        forms::TBitmap::Assign(source);
+    }
+}
+
+void TQPXBitmap::AssignTransparentGraphic(forms::TGraphic& graphic)
+{
+    if (auto* icon = dynamic_cast<forms::TIcon*>(&graphic))
+        icon->Handle();
+    const int width = graphic.Width();
+    const int height = graphic.Height();
+    TBitmap onWhite(width, height, forms::pf24bit);
+    TBitmap onBlack(width, height, forms::pf24bit);
+    for (auto [bitmap, color] : {std::pair{&onWhite, forms::clWhite}, {&onBlack, forms::clBlack}}) {
+        bitmap->Canvas().Brush().SetColor(color);
+        bitmap->Canvas().FillRect(forms::Rect(0, 0, width, height));
+        bitmap->Canvas().Draw(0, 0, graphic);
+    }
+    SetPixelFormat(forms::pf32bit);
+    SetSize(0, 0);
+    SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        const auto* w = static_cast<const uint8_t*>(onWhite.ScanLine(y));
+        const auto* b = static_cast<const uint8_t*>(onBlack.ScanLine(y));
+        auto* out = static_cast<uint8_t*>(ScanLine(y));
+        for (int x = 0; x < width; ++x, w += 3, b += 3, out += 4) {
+            const unsigned d = w[0] > b[0] ? w[0] - b[0] : 0;
+            if (d == 255) {
+                out[0] = out[1] = out[2] = 255;
+                out[3] = 0;
+                continue;
+            }
+            const unsigned alpha = 255 - d;
+            for (int i = 0; i < 3; ++i)
+                out[i] = UnpremultiplyChannel(b[i], alpha);
+            out[3] = uint8_t(alpha);
+        }
+    }
+}

@@ -1,0 +1,193 @@
+// The group layer (element Layer): borders, background, rounded clipping and opacity.
+#include "runtime/handles.h"
+#include "runtime/sysutils.h"
+#include "ui/drawingtools.h"
+#include "ui/qpxbitmap.h"
+#include "ui/xmlgraphic.h"
+#include "ui/xmlgraphic_internal.h"
+
+#include <algorithm>
+
+using forms::TRect;
+using forms::TSize;
+using namespace xmlgraphic;
+
+TXMLGraphicLayer::TXMLGraphicLayer(TXMLGraphic& owner)
+    : TBaseXMLGraphicLayer(owner), children_(std::make_unique<TXMLGraphicLayerList>(owner))
+{
+}
+
+TXMLGraphicLayer::~TXMLGraphicLayer() = default;
+
+std::unique_ptr<TBaseXMLGraphicLayer> TXMLGraphicLayer::NewInstance(TXMLGraphic& owner) const
+{
+    return std::make_unique<TXMLGraphicLayer>(owner);
+}
+
+rt::Variant TXMLGraphicLayer::ResolveVariable(const std::string& name,
+                                              const rt::Variant& defaultValue)
+{
+    if (rt::SameText(name, "Width"))
+        return Width();
+    if (rt::SameText(name, "Height"))
+        return Height();
+    return defaultValue;
+}
+
+bool TXMLGraphicLayer::GetChangedRect(const TSize& oldSize, const TSize& newSize, TRect& rect)
+{
+    return children_->GetChangedRect(oldSize, newSize, rect);
+}
+
+TBaseXMLGraphicLayer* TXMLGraphicLayer::FindLayer(const std::string& id)
+{
+    return children_->FindLayer(id);
+}
+
+void TXMLGraphicLayer::ResetCache()
+{
+    children_->ResetCache();
+}
+
+void TXMLGraphicLayer::LoadFromXML(IXMLDOMNode* element, int depth)
+{
+    TBaseXMLGraphicLayer::LoadFromXML(element, depth);
+    AlphaPct = GetXMLAttributeInteger("AlphaPct", element, 100);
+    BgColor = GetXMLAttributeColor("BgColor", element, forms::clNone, true);
+    WidthEllips = GetXMLAttributeInteger("WidthEllips", element, 0);
+    HeightEllips = GetXMLAttributeInteger("HeightEllips", element, 0);
+    const int border = GetXMLAttributeInteger("Border", element, 0);
+    LeftBorder = GetXMLAttributeInteger("LeftBorder", element, border);
+    RightBorder = GetXMLAttributeInteger("RightBorder", element, border);
+    TopBorder = GetXMLAttributeInteger("TopBorder", element, border);
+    BottomBorder = GetXMLAttributeInteger("BottomBorder", element, border);
+    children_->Clear();
+    children_->LoadFromXML(element, depth);
+}
+
+void TXMLGraphicLayer::Assign(const rt::TPersistent* source)
+{
+    TBaseXMLGraphicLayer::Assign(source);
+    if (const auto* group = dynamic_cast<const TXMLGraphicLayer*>(source)) {
+        AlphaPct = group->AlphaPct;
+        LeftBorder = group->LeftBorder;
+        RightBorder = group->RightBorder;
+        TopBorder = group->TopBorder;
+        BottomBorder = group->BottomBorder;
+        BgColor = group->BgColor;
+        WidthEllips = group->WidthEllips;
+        HeightEllips = group->HeightEllips;
+        children_->Assign(*group->children_);
+    }
+}
+
+int TXMLGraphicLayer::Width() const
+{
+    return ClampCoordinate((long long)children_->MaxWidth() + LeftBorder + RightBorder);
+}
+
+int TXMLGraphicLayer::Height() const
+{
+    return ClampCoordinate((long long)children_->MaxHeight() + TopBorder + BottomBorder);
+}
+
+bool TXMLGraphicLayer::Transparent() const
+{
+    return AlphaPct < 100 || (WidthEllips > 0 && HeightEllips > 0) || BgColor == forms::clNone;
+}
+
+bool TXMLGraphicLayer::AnyBorder() const
+{
+    return LeftBorder > 0 || RightBorder > 0 || TopBorder > 0 || BottomBorder > 0;
+}
+
+void TXMLGraphicLayer::InvalidateRoundedWindow(HDC dc, const TRect& clip) const
+{
+    const HWND window = WindowFromDC(dc);
+    if (!window)
+        return;
+    // A repaint whose clip already covers the whole client area repaints the corners anyway;
+    // invalidating again would make the window paint for ever.
+    TRect client{};
+    GetClientRect(window, &client);
+    TRect covered{};
+    if (IntersectRect(&covered, &client, &clip) && EqualRect(&covered, &client))
+        return;
+    TRect bounds{};
+    GetWindowRect(window, &bounds);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&bounds), 2);
+    const TRect corners[2] = {forms::Rect(bounds.right - WidthEllips, bounds.top, bounds.right,
+                                          bounds.top + HeightEllips),
+                              forms::Rect(bounds.right - WidthEllips, bounds.bottom - HeightEllips,
+                                          bounds.right, bounds.bottom)};
+    // Touching counts, so that a corner box without height (only WidthEllips set) still asks.
+    for (const TRect& corner : corners) {
+        if (corner.left <= clip.right && corner.right >= clip.left && corner.top <= clip.bottom &&
+            corner.bottom >= clip.top) {
+            InvalidateRect(window, &bounds, FALSE);
+            return;
+        }
+    }
+}
+
+void TXMLGraphicLayer::Draw(forms::TCanvas& canvas, const TRect& rect)
+{
+    if (AlphaPct <= 0)
+        return;
+    TCanvasLock lock(canvas);
+    const HDC dc = canvas.Handle();
+    const TRect clip = canvas.ClipRect();
+    if (WidthEllips > 0 || HeightEllips > 0)
+        InvalidateRoundedWindow(dc, clip);
+
+    rt::TGdiObject<HRGN> region(
+        WidthEllips > 0 && HeightEllips > 0
+            ? CreateRoundRectRgn(rect.left, rect.top, rect.right, rect.bottom, WidthEllips,
+                                 HeightEllips)
+            : CreateRectRgn(rect.left, rect.top, rect.right + 1, rect.bottom + 1));
+    POINT origin{};
+    GetWindowOrgEx(dc, &origin);
+    OffsetRgn(region.Get(), -origin.x, -origin.y);
+    rt::TGdiObject<HRGN> saved(CreateRectRgn(0, 0, 0, 0));
+    const bool hadClip = GetClipRgn(dc, saved.Get()) == 1;
+    ExtSelectClipRgn(dc, region.Get(), RGN_AND);
+    try {
+        if (AlphaPct >= 100)
+            DrawContent(canvas, rect);
+        else if (RectWidth(rect) > 0 && RectHeight(rect) > 0) {
+            // Composed off screen, then blended with the opacity.
+            TQPXBitmap bitmap;
+            bitmap.SetPixelFormat(forms::pf24bit);
+            bitmap.SetSize(RectWidth(rect), RectHeight(rect));
+            bitmap.SetOpacity(uint8_t(AlphaPct));
+            TCanvasLock bitmapLock(bitmap.Canvas());
+            if (BgColor == forms::clNone && (AnyBorder() || children_->AllTransparent()))
+                BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dc,
+                       rect.left, rect.top, SRCCOPY);
+            DrawContent(bitmap.Canvas(), forms::Rect(0, 0, bitmap.Width(), bitmap.Height()));
+            bitmap.DrawAt(dc, rect.left, rect.top);
+        }
+    } catch (...) {
+        SelectClipRgn(dc, hadClip ? saved.Get() : nullptr);
+        throw;
+    }
+    SelectClipRgn(dc, hadClip ? saved.Get() : nullptr);
+}
+
+void TXMLGraphicLayer::DrawContent(forms::TCanvas& canvas, const TRect& rect)
+{
+    const bool allTransparent = children_->AllTransparent();
+    if (BgColor != forms::clNone && (AnyBorder() || allTransparent)) {
+        TDCStateGuard state(canvas.Handle());
+        rt::TGdiObject<HBRUSH> brush(CreateSolidBrush(forms::ColorToRGB(BgColor)));
+        FillRect(canvas.Handle(), &rect, brush.Get());
+    }
+    if (children_->Count() == 0)
+        return;
+    const TRect inner = forms::Rect(rect.left + LeftBorder, rect.top + TopBorder,
+                                    rect.right - RightBorder, rect.bottom - BottomBorder);
+    if (RectWidth(inner) <= 0 || RectHeight(inner) <= 0)
+        return;
+    for (int i = 0; i < children_->Count(); ++i)
+        children_->Items(i).Draw(canvas, inner);
+}

@@ -1,0 +1,56 @@
+// Helpers shared by the XML picture's source files.
+#pragma once
+
+#include "forms/graphics.h"
+#include "runtime/variant.h"
+
+#include <windows.h>
+
+namespace xmlgraphic {
+
+class TCanvasLock {
+public:
+    explicit TCanvasLock(forms::TCanvas& canvas) : canvas_(canvas) { canvas_.Lock(); }
+    ~TCanvasLock() { canvas_.Unlock(); }
+    TCanvasLock(const TCanvasLock&) = delete;
+    TCanvasLock& operator=(const TCanvasLock&) = delete;
+
+private:
+    forms::TCanvas& canvas_;
+};
+
+// SaveDC / RestoreDC around a block. With a canvas, the canvas lets go of its font, pen and
+// brush first on both ends, so that it never believes selected what RestoreDC replaced.
+class TDCStateGuard {
+public:
+    explicit TDCStateGuard(HDC dc, forms::TCanvas* canvas = nullptr) : dc_(dc), canvas_(canvas)
+    {
+        if (canvas_)
+            canvas_->Refresh();
+        saved_ = SaveDC(dc);
+    }
+    ~TDCStateGuard()
+    {
+        if (canvas_)
+            canvas_->Refresh();
+        if (saved_ != 0)
+            RestoreDC(dc_, saved_);
+    }
+    TDCStateGuard(const TDCStateGuard&) = delete;
+    TDCStateGuard& operator=(const TDCStateGuard&) = delete;
+
+private:
+    HDC dc_;
+    forms::TCanvas* canvas_;
+    int saved_ = 0;
+};
+
+// A value as whole pixels: numbers are rounded as the runtime's variants round (half to even)
+// and held within +-MaxXMLGraphicCoordinate. False for a value that is no number.
+bool ToPixels(const rt::Variant& value, int& pixels);
+int ToPixelsDef(const rt::Variant& value, int defaultValue);
+// value x the screen's pixels per inch div 96.
+int ScalePixels(int value);
+int ClampCoordinate(long long value);
+
+} // namespace xmlgraphic
