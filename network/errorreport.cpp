@@ -408,8 +408,9 @@ void TBaseAppErrorReportGenerator::Generate(rt::TStrings& lines)
 
     if (IncludeErrorDetails) {
         lines.Add("Error Stack:");
+        // Eight digits at least; a 64-bit load address keeps all of its digits.
         lines.Add("  Base Address: 0x" +
-                  rt::IntToHex(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(CodeModule())),
+                  rt::IntToHex(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(CodeModule())),
                                8));
         for (int i = 0; i < report.CallStack.Count(); ++i)
             lines.Add("  " + report.CallStack.Strings(i));

@@ -133,7 +133,7 @@ TEST_F(ErrorReportTest, DetailsAndSystemInformationSections)
     const std::string text = Generate(generator);
 
     EXPECT_TRUE(std::regex_search(
-        text, std::regex("Error Stack:\r\n  Base Address: 0x[0-9A-F]{8}\r\n  test_network.exe\\+"
+        text, std::regex("Error Stack:\r\n  Base Address: 0x[0-9A-F]{8,16}\r\n  test_network.exe\\+"
                          "0x1234\r\n\r\nRegisters:\r\n  RAX=0000000000000001\r\n\r\n"
                          "System Information:\r\n")))
         << text;
