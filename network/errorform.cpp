@@ -108,8 +108,8 @@ void TErrorHeaderPanel::Paint()
     canvas.Brush().SetColor(Color());
     canvas.FillRect(client);
     if (icon_.Get() != nullptr)
-        DrawIconEx(canvas.Handle(), 10, (client.bottom - client.top - 32) / 2, icon_.Get(), 32, 32, 0,
-                   nullptr, DI_NORMAL);
+        DrawIconEx(canvas.Handle(), 10, (client.bottom - client.top - 32) / 2, icon_.Get(), 32, 32,
+                   0, nullptr, DI_NORMAL);
     canvas.Font().Assign(Font());
     canvas.Font().SetStyle(FontStyle(fsBold));
     canvas.Brush().SetStyle(bsClear);

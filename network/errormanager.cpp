@@ -60,9 +60,9 @@ void EndProcessAfterError()
         ExitProcess(1);
 }
 
-LONG STDMETHODCALLTYPE TBaseAppExcMagicFilter::ExceptionHandle(
-    const std::exception* exceptionObject, const char* message, rt::TStrings* registers,
-    rt::TStrings* callStack)
+LONG STDMETHODCALLTYPE
+TBaseAppExcMagicFilter::ExceptionHandle(const std::exception* exceptionObject, const char* message,
+                                        rt::TStrings* registers, rt::TStrings* callStack)
 {
     manager_.HandleException(exceptionObject, !manager_.Terminating, registers, callStack,
                              message != nullptr ? message : "");
@@ -112,6 +112,9 @@ void TBaseAppErrorManager::GenerateFullReport(rt::TStream& stream)
     TBaseAppErrorReportGenerator generator;
     generator.IncludeSystemInformation = true;
     generator.IncludeErrorDetails = true;
+    // The silent log is all support gets of a failure: it keeps the error's message too.
+    if (!errorMessage_.empty())
+        generator.ErrorLines.Add(rt::Format("  %0:s.", {errorMessage_}));
     if (OnAddReportLines)
         OnAddReportLines(*this, generator.ExtraLines);
     generator.GenerateToStream(stream);
@@ -170,7 +173,10 @@ void TBaseAppErrorManager::HandleException(const std::exception* exceptionObject
         return;
     }
     SetReportLists(GetErrorReport(), callStack, registers);
-    if (!WriteSilentErrorLog())
+    errorMessage_ = exceptionObject != nullptr ? exceptionObject->what() : text;
+    const bool written = WriteSilentErrorLog();
+    errorMessage_.clear();
+    if (!written)
         return; // the tracer keeps the exception
     const TProductInformation* product = GetErrorReport().ProductInformation.get();
     TDialogRequest request;
@@ -216,8 +222,7 @@ void TBaseAppErrorManager::ReportAtShutdown(const std::exception* exceptionObjec
     if (!ShutdownMark || GetCurrentThreadId() != MainThreadId())
         return;
     rt::TStringList callStack;
-    RenderCallStack(WalkContextStack(context, GetExceptionTracer().MaxCallStackDepth()),
-                    callStack);
+    RenderCallStack(WalkContextStack(context, GetExceptionTracer().MaxCallStackDepth()), callStack);
     HandleException(exceptionObject, false, nullptr, &callStack);
 }
 

@@ -48,7 +48,7 @@ public:
     void HandleException(const std::exception* exceptionObject, bool modal,
                          const rt::TStrings* registers, const rt::TStrings* callStack,
                          const std::string& errorText = {});
-    // With system information and error details.
+    // With system information and error details, and the message of the error being reported.
     void GenerateFullReport(rt::TStream& stream);
     // The tracer's last-chance hook; acts only late in the shutdown, on the main thread.
     void ReportAtShutdown(const std::exception* exceptionObject, const CONTEXT& context);
@@ -64,6 +64,7 @@ public:
     bool ShowSimpleMessage = false;
 
 private:
+    std::string errorMessage_;
     void ShowErrorDialog(const std::exception* exceptionObject, bool modal,
                          const std::string& errorText);
     bool WriteSilentErrorLog();

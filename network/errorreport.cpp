@@ -47,9 +47,8 @@ void TBasicProductInformation::GetProductIdentity(std::string& name, std::string
     language = versionInfo_->LanguageCode;
 }
 
-void TBasicProductInformation::GetProductDetails(std::string& displayVersion,
-                                                 std::string& edition, std::string& internalName,
-                                                 std::string& build)
+void TBasicProductInformation::GetProductDetails(std::string& displayVersion, std::string& edition,
+                                                 std::string& internalName, std::string& build)
 {
     displayVersion = versionInfo_->VersionText;
     edition = versionInfo_->ProductCode;
@@ -74,8 +73,8 @@ bool ReadRegistryBytes(HKEY root, const char* key, const char* name, std::string
     char buffer[255];
     DWORD size = sizeof(buffer);
     DWORD valueType = 0;
-    if (RegQueryValueExA(opened.Get(), name, nullptr, &valueType,
-                         reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExA(opened.Get(), name, nullptr, &valueType, reinterpret_cast<BYTE*>(buffer),
+                         &size) != ERROR_SUCCESS)
         return false;
     bytes.assign(buffer, size);
     if (type != nullptr)
@@ -103,10 +102,9 @@ std::string GetFileVersionText(const std::string& fileName)
     try {
         TFileVersionInfo info(fileName);
         const VS_FIXEDFILEINFO& fixed = info.FixedFileInfo();
-        return rt::Format("%d.%d.%d.%d", {HIWORD(fixed.dwFileVersionMS),
-                                          LOWORD(fixed.dwFileVersionMS),
-                                          HIWORD(fixed.dwFileVersionLS),
-                                          LOWORD(fixed.dwFileVersionLS)});
+        return rt::Format("%d.%d.%d.%d",
+                          {HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS),
+                           HIWORD(fixed.dwFileVersionLS), LOWORD(fixed.dwFileVersionLS)});
     } catch (const std::exception&) {
         return {};
     }
@@ -175,14 +173,14 @@ TEnvironmentInfo::TEnvironmentInfo()
     Processor = ReadRegistryText(HKEY_LOCAL_MACHINE, kProcessorKey, "Identifier");
     SystemType = ReadRegistryText(HKEY_LOCAL_MACHINE, kProcessorKey, "VendorIdentifier");
     std::string bios;
-    if (ReadRegistryBytes(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System",
-                          "SystemBiosVersion", bios))
+    if (ReadRegistryBytes(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System", "SystemBiosVersion",
+                          bios))
         Bios = BiosTextFromMultiString(bios);
     Browser = ReadRegistryText(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", nullptr);
     BrowserVersion = GetBrowserVersionText(Browser);
 
-    ScreenResolution = rt::Format("%d x %d", {GetSystemMetrics(SM_CXSCREEN),
-                                              GetSystemMetrics(SM_CYSCREEN)});
+    ScreenResolution =
+        rt::Format("%d x %d", {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
     char fileSystem[MAX_PATH + 1] = {};
     if (GetVolumeInformationA(nullptr, nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
                               sizeof(fileSystem)))
@@ -284,8 +282,8 @@ void MaskUserInfo(std::string& text)
 // name=value pairs whose name speaks of a password or credential.
 void MaskSecretValues(std::string& text)
 {
-    static const char* const kNames[] = {"password", "passwd", "pwd", "pass", "credentials",
-                                         "secret", "token", "apikey", "api_key"};
+    static const char* const kNames[] = {"password", "passwd", "pwd",    "pass",   "credentials",
+                                         "secret",   "token",  "apikey", "api_key"};
     const std::string lower = rt::LowerCase(text);
     std::string result;
     size_t copied = 0;
@@ -409,9 +407,9 @@ void TBaseAppErrorReportGenerator::Generate(rt::TStrings& lines)
     if (IncludeErrorDetails) {
         lines.Add("Error Stack:");
         // Eight digits at least; a 64-bit load address keeps all of its digits.
-        lines.Add("  Base Address: 0x" +
-                  rt::IntToHex(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(CodeModule())),
-                               8));
+        lines.Add(
+            "  Base Address: 0x" +
+            rt::IntToHex(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(CodeModule())), 8));
         for (int i = 0; i < report.CallStack.Count(); ++i)
             lines.Add("  " + report.CallStack.Strings(i));
         if (report.Registers.Count() > 0) {
@@ -432,15 +430,13 @@ void TBaseAppErrorReportGenerator::Generate(rt::TStrings& lines)
         lines.Add(Format("  OS Suites: %s", {env.OSSuites}));
         lines.Add(Format("  OS Product Type: %s", {env.OSProductType}));
         lines.Add(Format("  Is Tablet PC Edition: %s", {std::string(YesNo(env.IsTabletPC))}));
-        lines.Add(
-            Format("  Is Media Center Edition: %s", {std::string(YesNo(env.IsMediaCenter))}));
+        lines.Add(Format("  Is Media Center Edition: %s", {std::string(YesNo(env.IsMediaCenter))}));
         lines.Add(Format("  System Type: %s", {env.SystemType}));
         lines.Add(Format("  Processor: %s", {env.Processor}));
         lines.Add(Format("  Processor Speed: %f", {env.ProcessorSpeed}));
         lines.Add(Format("  File System: %s", {env.FileSystem}));
         lines.Add(Format("  Physical Memory: %d k", {static_cast<int64_t>(env.PhysicalMemory)}));
-        lines.Add(
-            Format("  Available Memory: %d k", {static_cast<int64_t>(env.AvailableMemory)}));
+        lines.Add(Format("  Available Memory: %d k", {static_cast<int64_t>(env.AvailableMemory)}));
         lines.Add(Format("  Available Virtual Memory: %d k",
                          {static_cast<int64_t>(env.AvailableVirtualMemory)}));
         lines.Add(Format("  Bios: %s", {env.Bios}));

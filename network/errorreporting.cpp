@@ -73,9 +73,10 @@ void SetUpErrorReporting()
     manager.ShowErrorForm = branding.ApplicationCore()->EnableErrorFormDisplay();
     manager.ShowSimpleMessage = branding.ApplicationCore()->DisplaySimpleErrorMessage();
     const std::string userPath = user.ErrorReportSaveToDiskPath();
-    manager.SavePath = !userPath.empty()
-                           ? userPath
-                           : ExpandFolderVariables(branding.ApplicationCore()->NexoraErrorLogFolder());
+    manager.SavePath =
+        !userPath.empty()
+            ? userPath
+            : ExpandFolderVariables(branding.ApplicationCore()->NexoraErrorLogFolder());
     if (!manager.SavePath.empty() &&
         GetFileAttributesA(manager.SavePath.c_str()) == INVALID_FILE_ATTRIBUTES)
         try {

@@ -44,10 +44,9 @@ std::string FormatCodeAddress(uintptr_t address)
         return "0x" + rt::IntToHex(static_cast<uint64_t>(address), sizeof(void*) * 2);
     char path[MAX_PATH] = {};
     GetModuleFileNameA(module, path, sizeof(path));
-    std::string text = BaseName(path) + "+0x" +
-                       rt::IntToHex(static_cast<uint64_t>(address -
-                                                          reinterpret_cast<uintptr_t>(module)),
-                                    1);
+    std::string text =
+        BaseName(path) + "+0x" +
+        rt::IntToHex(static_cast<uint64_t>(address - reinterpret_cast<uintptr_t>(module)), 1);
     std::lock_guard<std::mutex> guard(SymbolLock());
     if (EnsureSymbols()) {
         alignas(SYMBOL_INFO) char buffer[sizeof(SYMBOL_INFO) + 256] = {};
@@ -55,8 +54,7 @@ std::string FormatCodeAddress(uintptr_t address)
         symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
         symbol->MaxNameLen = 255;
         DWORD64 displacement = 0;
-        if (SymFromAddr(GetCurrentProcess(), address, &displacement, symbol) &&
-            symbol->NameLen > 0)
+        if (SymFromAddr(GetCurrentProcess(), address, &displacement, symbol) && symbol->NameLen > 0)
             text += " (" + std::string(symbol->Name) + "+0x" + rt::IntToHex(displacement, 1) + ")";
     }
     return text;
@@ -65,9 +63,8 @@ std::string FormatCodeAddress(uintptr_t address)
 std::vector<uintptr_t> CaptureStackAddresses(int skip, int maxDepth)
 {
     std::vector<void*> frames(static_cast<size_t>(maxDepth));
-    const USHORT count = RtlCaptureStackBackTrace(static_cast<DWORD>(skip + 1),
-                                                  static_cast<DWORD>(maxDepth), frames.data(),
-                                                  nullptr);
+    const USHORT count = RtlCaptureStackBackTrace(
+        static_cast<DWORD>(skip + 1), static_cast<DWORD>(maxDepth), frames.data(), nullptr);
     std::vector<uintptr_t> result;
     for (USHORT i = 0; i < count; ++i)
         result.push_back(reinterpret_cast<uintptr_t>(frames[i]));

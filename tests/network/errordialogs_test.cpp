@@ -53,9 +53,8 @@ protected:
 
 TEST_F(ErrorDialogTest, SendPostsTheReportAndAcceptsAReplyOfOne)
 {
-    server.Route("/report/default.asp", [](const TTestHttpRequest&, TTestHttpConnection& c) {
-        c.Respond(200, " 1\r\n");
-    });
+    server.Route("/report/default.asp",
+                 [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, " 1\r\n"); });
     TDialogSeam seam;
     seam.Answer(mrOk);
     TDialogScript script;
@@ -68,10 +67,12 @@ TEST_F(ErrorDialogTest, SendPostsTheReportAndAcceptsAReplyOfOne)
     const std::vector<TTestHttpRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].target, "/report/default.asp?submit=ok&build=2510&product=nexorainstaller");
+    EXPECT_EQ(requests[0].target,
+              "/report/default.asp?submit=ok&build=2510&product=nexorainstaller");
     const std::string& body = requests[0].body;
     EXPECT_EQ(body.rfind("Error occurred on ", 0), 0u) << body;
-    EXPECT_NE(body.find("Error:\r\n  Cannot open file.\r\n\r\nError Report:"), std::string::npos) << body;
+    EXPECT_NE(body.find("Error:\r\n  Cannot open file.\r\n\r\nError Report:"), std::string::npos)
+        << body;
     EXPECT_NE(body.find("  Description of the problem:\r\n    Clicked Install.\r\n"),
               std::string::npos);
     EXPECT_NE(body.find("  Build: 2510\r\n"), std::string::npos);
@@ -124,10 +125,9 @@ TEST_F(ErrorDialogTest, CancellingTheUploadClosesBothDialogsWithoutAMessage)
     });
     TDialogScript script;
     DescribeAndSend(script);
-    script.Then([] { return TDialogScript::FindForm<TBaseAppErrorSendFrm>() != nullptr; },
-                [] {
-                    TDialogScript::Click(TDialogScript::FindForm<TBaseAppErrorSendFrm>()->CancelBtn);
-                });
+    script.Then(
+        [] { return TDialogScript::FindForm<TBaseAppErrorSendFrm>() != nullptr; },
+        [] { TDialogScript::Click(TDialogScript::FindForm<TBaseAppErrorSendFrm>()->CancelBtn); });
     const DWORD start = GetTickCount();
     EXPECT_EQ(form->ShowModal(), mrCancel);
     EXPECT_LT(GetTickCount() - start, 12000u);
@@ -156,9 +156,8 @@ TEST_F(ErrorDialogTest, InvalidEmailIsRefusedBeforeAnythingIsSent)
 TEST_F(ErrorDialogTest, SavedEmailIsShownAndAValidOneIsKept)
 {
     GetErrorReport().Settings->SetUserEmail("old@example.org");
-    server.Route("/report/default.asp", [](const TTestHttpRequest&, TTestHttpConnection& c) {
-        c.Respond(200, "1");
-    });
+    server.Route("/report/default.asp",
+                 [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, "1"); });
     TDialogSeam seam;
     seam.Answer(mrOk);
     TDialogScript script;
@@ -194,8 +193,8 @@ TEST_F(ErrorDialogTest, SaveModeWritesTheReportToAFileAndRetriesWithAChosenOne)
     bool linksHidden = false;
     script.Then([this] { return form->Visible(); },
                 [this, &linksHidden] {
-                    linksHidden = !form->ViewReportLink->Visible() &&
-                                  form->SendBtn->Caption() == "&Save";
+                    linksHidden =
+                        !form->ViewReportLink->Visible() && form->SendBtn->Caption() == "&Save";
                     TDialogScript::Click(form->SendBtn);
                 });
     script.Then([&seam] { return seam.Asked.size() == 1; },

@@ -15,8 +15,7 @@ public:
     TFixedProductInformation() { Fill(); }
 
 protected:
-    void GetProductIdentity(std::string& name, std::string& version,
-                            std::string& language) override
+    void GetProductIdentity(std::string& name, std::string& version, std::string& language) override
     {
         name = "Nexora";
         version = "NXD 4.1.0 ENU";
@@ -56,8 +55,9 @@ protected:
     // The parts that change from run to run.
     static std::string Masked(const std::string& text)
     {
-        std::string result = std::regex_replace(
-            text, std::regex("Error occurred on [^\r]* at [^\r]*\\."), "Error occurred on DATE at TIME.");
+        std::string result =
+            std::regex_replace(text, std::regex("Error occurred on [^\r]* at [^\r]*\\."),
+                               "Error occurred on DATE at TIME.");
         return std::regex_replace(result, std::regex("EXE Location: [^\r]*"), "EXE Location: EXE");
     }
 };
@@ -137,14 +137,27 @@ TEST_F(ErrorReportTest, DetailsAndSystemInformationSections)
                          "0x1234\r\n\r\nRegisters:\r\n  RAX=0000000000000001\r\n\r\n"
                          "System Information:\r\n")))
         << text;
-    const char* const labels[] = {
-        "  Platform: Windows NT/2000/XP\r\n", "  OS Version: ", "  Service Pack: ",
-        "  OS Suites: ", "  OS Product Type: ", "  Is Tablet PC Edition: No\r\n",
-        "  Is Media Center Edition: No\r\n", "  System Type: ", "  Processor: ",
-        "  Processor Speed: ", "  File System: ", "  Physical Memory: ", "  Available Memory: ",
-        "  Available Virtual Memory: ", "  Bios: ", "  Browser: ", "  Browser Language: \r\n",
-        "  Browser Version: ", "  Screen Resolution: ", "  CommCtl Version: ",
-        "  MSHTML Version: "};
+    const char* const labels[] = {"  Platform: Windows NT/2000/XP\r\n",
+                                  "  OS Version: ",
+                                  "  Service Pack: ",
+                                  "  OS Suites: ",
+                                  "  OS Product Type: ",
+                                  "  Is Tablet PC Edition: No\r\n",
+                                  "  Is Media Center Edition: No\r\n",
+                                  "  System Type: ",
+                                  "  Processor: ",
+                                  "  Processor Speed: ",
+                                  "  File System: ",
+                                  "  Physical Memory: ",
+                                  "  Available Memory: ",
+                                  "  Available Virtual Memory: ",
+                                  "  Bios: ",
+                                  "  Browser: ",
+                                  "  Browser Language: \r\n",
+                                  "  Browser Version: ",
+                                  "  Screen Resolution: ",
+                                  "  CommCtl Version: ",
+                                  "  MSHTML Version: "};
     size_t position = 0;
     for (const char* label : labels) {
         const size_t found = text.find(label, position);
@@ -153,7 +166,8 @@ TEST_F(ErrorReportTest, DetailsAndSystemInformationSections)
     }
     EXPECT_TRUE(std::regex_search(text, std::regex("  Physical Memory: [1-9][0-9]* k\r\n")));
     EXPECT_TRUE(std::regex_search(text, std::regex("  Processor Speed: [0-9]+\\.[0-9]{2}\r\n")));
-    EXPECT_TRUE(std::regex_search(text, std::regex("  CommCtl Version: [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\r\n")))
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex("  CommCtl Version: [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\r\n")))
         << text;
 }
 
@@ -223,7 +237,8 @@ TEST(ErrorStack, FramesAreModuleAndOffset)
     ASSERT_FALSE(frames.empty());
     rt::TStringList lines;
     RenderCallStack(frames, lines);
-    EXPECT_TRUE(std::regex_search(lines.Strings(0), std::regex("^test_network\\.exe\\+0x[0-9A-F]+")))
+    EXPECT_TRUE(
+        std::regex_search(lines.Strings(0), std::regex("^test_network\\.exe\\+0x[0-9A-F]+")))
         << lines.Strings(0);
     // A walk from a captured context reaches the same module.
     CONTEXT context{};

@@ -17,8 +17,7 @@ public:
     TFixedProductInformation() { Fill(); }
 
 protected:
-    void GetProductIdentity(std::string& name, std::string& version,
-                            std::string& language) override
+    void GetProductIdentity(std::string& name, std::string& version, std::string& language) override
     {
         name = "Nexora";
         version = "NXD 4.1.0 ENU";
