@@ -1,6 +1,8 @@
 #include "network/errordialogs.h"
 #include "network/errormanager.h"
+#include "network/errorreporting.h"
 #include "network/errortracer.h"
+#include "foundation/sysinfo.h"
 #include "runtime/exceptions.h"
 #include "tests/network/errortestsupport.h"
 
@@ -176,6 +178,16 @@ TEST_F(ErrorManagerTest, ClosingTheErrorDialogEndsTheProcessWithOne)
     EXPECT_EQ(ReadAll(folder + "closing.txt"), "closed");
     EXPECT_TRUE(ErrorLogFiles(folder).empty());
     EXPECT_FALSE(Exists(folder + "asked.txt"));
+}
+
+TEST(ErrorReporting, StaysOffOnWindows2000WhateverTheSettings)
+{
+    SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindows2000, true});
+    EXPECT_FALSE(IsErrorReportingEnabled());
+    const bool existed = ErrorManagerExists();
+    SetUpErrorReporting();
+    EXPECT_EQ(ErrorManagerExists(), existed);
+    SetRunningWindowsVersionOverride(std::nullopt);
 }
 
 } // namespace
