@@ -10,8 +10,6 @@
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"
 
-#include <typeinfo>
-
 using namespace forms;
 
 namespace {
@@ -35,14 +33,6 @@ DWORD MainThreadId()
     return id;
 }
 const DWORD mainThreadAtStart = MainThreadId();
-
-// The error texts of an exception being handled without an object.
-std::string ClassNameOf(const std::exception* object)
-{
-    if (const auto* exception = dynamic_cast<const rt::Exception*>(object))
-        return exception->ClassName();
-    return object != nullptr ? typeid(*object).name() : std::string();
-}
 
 } // namespace
 
@@ -152,9 +142,9 @@ void TBaseAppErrorManager::HandleException(const std::exception* exceptionObject
                                            const rt::TStrings* callStack,
                                            const std::string& errorText)
 {
-    std::string text = errorText;
-    if (exceptionObject == nullptr && text.empty())
-        text = ClassNameOf(exceptionObject);
+    // Without an object the tracer's text names the error (the fault, or the exception's kind).
+    const std::string text =
+        errorText.empty() && exceptionObject == nullptr ? "Unknown exception" : errorText;
     if (ShowErrorForm) {
         TExceptionTracer& tracer = GetExceptionTracer();
         tracer.SetFilterEnabled(Filter.Get(), false);
