@@ -1,0 +1,242 @@
+#include "network/errordialogs.h"
+#include "network/errorreport.h"
+#include "tests/network/errortestsupport.h"
+#include "tests/network/networktest.h"
+
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+class ErrorDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDialogHook(UnexpectedDialogHook());
+        GetErrorReport().SetProductInformation(std::make_unique<TFixedProductInformation>());
+        GetErrorReport().Settings->SetUserEmail("");
+        SetReportUrl(server.Url("/report/default.asp") + "?submit=ok&build=%s&product=%s");
+        SetErrorOpenUrlHook([this](const std::string& url) { opened.push_back(url); });
+        form = std::make_unique<TBaseAppErrorFrm>(nullptr);
+        form->ErrorText = "Cannot open file";
+        form->ProductTitle = "Error Reporting";
+        form->OnClosing = [this](TBaseAppErrorFrm&) { ++closings; };
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetErrorOpenUrlHook(nullptr);
+        SetReportUrl({});
+        GetErrorReport().Settings->SetUserEmail("");
+        GetErrorReport().SetProductInformation(nullptr);
+        SetDialogHook(nullptr);
+        Application().ProcessMessages();
+    }
+
+    // Types a description, then clicks Send once the dialog is up.
+    void DescribeAndSend(TDialogScript& script)
+    {
+        script.Then([this] { return form->Visible(); },
+                    [this] {
+                        form->DetailsMemo->Lines().SetTextStr("Clicked Install.");
+                        TDialogScript::Click(form->SendBtn);
+                    });
+    }
+
+    TComScope com;
+    TTestHttpServer server;
+    std::unique_ptr<TBaseAppErrorFrm> form;
+    std::vector<std::string> opened;
+    int closings = 0;
+};
+
+TEST_F(ErrorDialogTest, SendPostsTheReportAndAcceptsAReplyOfOne)
+{
+    server.Route("/report/default.asp",
+                 [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, " 1\r\n"); });
+    TDialogSeam seam;
+    seam.Answer(mrOk);
+    TDialogScript script;
+    DescribeAndSend(script);
+
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    ASSERT_EQ(seam.Asked.size(), 1u);
+    EXPECT_EQ(seam.Asked[0].Text, "Your report has been sent. Thank you.");
+    EXPECT_EQ(closings, 1);
+    const std::vector<TTestHttpRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target,
+              "/report/default.asp?submit=ok&build=2510&product=nexorainstaller");
+    const std::string& body = requests[0].body;
+    EXPECT_EQ(body.rfind("Error occurred on ", 0), 0u) << body;
+    EXPECT_NE(body.find("Error:\r\n  Cannot open file.\r\n\r\nError Report:"), std::string::npos)
+        << body;
+    EXPECT_NE(body.find("  Description of the problem:\r\n    Clicked Install.\r\n"),
+              std::string::npos);
+    EXPECT_NE(body.find("  Build: 2510\r\n"), std::string::npos);
+    EXPECT_NE(body.find("System Information:"), std::string::npos);
+    EXPECT_NE(body.find("Error Stack:"), std::string::npos);
+}
+
+TEST_F(ErrorDialogTest, RefusedOrFailedUploadOffersARetry)
+{
+    struct TCase {
+        int status;
+        const char* reply;
+    };
+    const TCase cases[] = {{200, "0"}, {200, ""}, {500, "1"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.reply);
+        server.Route("/report/default.asp",
+                     [c](const TTestHttpRequest&, TTestHttpConnection& connection) {
+                         connection.Respond(c.status, c.reply);
+                     });
+        TDialogSeam seam;
+        seam.Answer(mrNo);
+        TDialogScript script;
+        DescribeAndSend(script);
+        EXPECT_EQ(form->ShowModal(), mrCancel);
+        ASSERT_EQ(seam.Asked.size(), 1u);
+        EXPECT_EQ(seam.Asked[0].Type, mtWarning);
+        EXPECT_EQ(seam.Asked[0].Text,
+                  "An error occurred while sending the report. Do you want to try again?");
+    }
+    // Yes sends again; the second answer is accepted.
+    int calls = 0;
+    server.Route("/report/default.asp", [&calls](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Respond(200, ++calls == 1 ? "0" : "1");
+    });
+    TDialogSeam seam;
+    seam.Answer(mrYes);
+    seam.Answer(mrOk);
+    TDialogScript script;
+    DescribeAndSend(script);
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ErrorDialogTest, CancellingTheUploadClosesBothDialogsWithoutAMessage)
+{
+    server.Route("/report/default.asp", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+        if (c.Pause(20000))
+            c.Respond(200, "1");
+    });
+    TDialogScript script;
+    DescribeAndSend(script);
+    script.Then(
+        [] { return TDialogScript::FindForm<TBaseAppErrorSendFrm>() != nullptr; },
+        [] { TDialogScript::Click(TDialogScript::FindForm<TBaseAppErrorSendFrm>()->CancelBtn); });
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_LT(GetTickCount() - start, 12000u);
+    EXPECT_EQ(closings, 1);
+}
+
+TEST_F(ErrorDialogTest, InvalidEmailIsRefusedBeforeAnythingIsSent)
+{
+    TDialogSeam seam;
+    seam.Answer(mrOk);
+    TDialogScript script;
+    script.Then([this] { return form->Visible(); },
+                [this] {
+                    form->ContactMeCheckBox->SetChecked(true);
+                    form->EmailEdit->SetText("jo@localhost");
+                    TDialogScript::Click(form->SendBtn);
+                });
+    script.Then([&seam] { return !seam.Asked.empty(); },
+                [this] { TDialogScript::Click(form->DontSendBtn); });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    ASSERT_EQ(seam.Asked.size(), 1u);
+    EXPECT_EQ(seam.Asked[0].Text, "Please enter a valid email address.");
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(ErrorDialogTest, SavedEmailIsShownAndAValidOneIsKept)
+{
+    GetErrorReport().Settings->SetUserEmail("old@example.org");
+    server.Route("/report/default.asp",
+                 [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, "1"); });
+    TDialogSeam seam;
+    seam.Answer(mrOk);
+    TDialogScript script;
+    bool shownChecked = false;
+    script.Then([this] { return form->Visible(); },
+                [this, &shownChecked] {
+                    shownChecked = form->ContactMeCheckBox->Checked() &&
+                                   form->EmailEdit->Enabled() &&
+                                   form->EmailEdit->Text() == "old@example.org";
+                    form->EmailEdit->SetText("new@example.org");
+                    TDialogScript::Click(form->SendBtn);
+                });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_TRUE(shownChecked);
+    EXPECT_EQ(GetErrorReport().Settings->UserEmail(), "new@example.org");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_NE(server.Requests()[0].body.find("  Email: new@example.org\r\n"), std::string::npos);
+}
+
+TEST_F(ErrorDialogTest, SaveModeWritesTheReportToAFileAndRetriesWithAChosenOne)
+{
+    const std::string folder = MakeScratchFolder("ErrorDialogSave");
+    // A target that cannot be written (the folder itself): the retry question, then Yes asks
+    // for a file, and the report goes there.
+    form->SaveMode = true;
+    form->SaveFileName = folder;
+    const std::string chosen = folder + "report.txt";
+    TDialogSeam seam;
+    seam.Answer(mrYes);
+    seam.Answer(mrOk, chosen);
+    seam.Answer(mrOk);
+    TDialogScript script;
+    bool linksHidden = false;
+    script.Then([this] { return form->Visible(); },
+                [this, &linksHidden] {
+                    linksHidden =
+                        !form->ViewReportLink->Visible() && form->SendBtn->Caption() == "&Save";
+                    TDialogScript::Click(form->SendBtn);
+                });
+    script.Then([&seam] { return seam.Asked.size() == 1; },
+                [this] { TDialogScript::Click(form->SendBtn); });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_TRUE(linksHidden);
+    ASSERT_EQ(seam.Asked.size(), 3u);
+    EXPECT_EQ(seam.Asked[0].Text,
+              "An error occurred while saving the report. Do you want to try again?");
+    EXPECT_EQ(seam.Asked[1].Kind, dkSaveFile);
+    EXPECT_EQ(seam.Asked[1].FileName, "MVRErrorReport.txt");
+    EXPECT_EQ(seam.Asked[2].Text, "The report has been saved in: " + chosen);
+    EXPECT_EQ(ReadAll(chosen).rfind("Error occurred on ", 0), 0u);
+    EXPECT_TRUE(server.Requests().empty());
+    RemoveTree(folder);
+}
+
+TEST_F(ErrorDialogTest, ReportDetailsAndPrivacyLinks)
+{
+    SetPrivacyUrl("https://example.org/privacy");
+    std::string shownReport;
+    TDialogScript script;
+    script.Then([this] { return form->Visible(); },
+                [this] {
+                    form->DetailsMemo->Lines().SetTextStr("Steps.");
+                    form->ViewPrivacyLinkClick();
+                    form->ViewReportLinkClick();
+                });
+    script.Then([] { return TDialogScript::FindForm<TBaseAppErrorInfoFrm>() != nullptr; },
+                [&shownReport] {
+                    auto* info = TDialogScript::FindForm<TBaseAppErrorInfoFrm>();
+                    shownReport = info->ReportContainMemo->Lines().Text();
+                    TDialogScript::Click(info->OKBtn);
+                });
+    script.Then([] { return TDialogScript::FindForm<TBaseAppErrorInfoFrm>() == nullptr; },
+                [this] { TDialogScript::Click(form->DontSendBtn); });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    SetPrivacyUrl({});
+    EXPECT_TRUE(script.Finished());
+    EXPECT_NE(shownReport.find("    Steps."), std::string::npos) << shownReport;
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "https://example.org/privacy");
+}
+
+} // namespace
