@@ -137,6 +137,9 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000)
 
 TEST(ThreadHintsTest, WorkerThreadShowsAndCancelsItsOwnHints)
 {
+    // The cursor is the display's: other test programs running at the same time move it.
+    if (GetEnvironmentVariableA("NEXORA_TEST_CURSOR", nullptr, 0) == 0)
+        GTEST_SKIP() << "moves the display's cursor; runs alone as test_foundation_cursor";
     InstallThreadHintHooks();
     forms::Application().SetHintPause(30);
     bool shown = false, refused = false, cancelled = false, noContextAfter = false;
@@ -168,8 +171,13 @@ TEST(ThreadHintsTest, WorkerThreadShowsAndCancelsItsOwnHints)
         shown = PumpUntil([&] {
             return context->HintWindow != nullptr && IsWindowVisible(context->HintWindow->Handle());
         });
-        if (shown)
-            text = context->HintWindow->Text();
+        if (!shown) {
+            delete form;
+            UnregisterThreadHints();
+            UnregisterThreadHints();
+            return;
+        }
+        text = context->HintWindow->Text();
         // Moving within the hint's area restarts nothing.
         const int shows = panel->HintShows;
         move();
