@@ -1,5 +1,6 @@
 #include "network/qpxcrypt.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,37 @@ void TQPXCrypt::CreateHash(HCRYPTPROV context, rt::TStream& data, HCRYPTHASH& ha
     }
 }
 
+namespace {
+
+// Whether the signature, read as a little-endian number, is not below the key's modulus: no key
+// could have made it, so it is a bad signature. Some providers report it as a general failure.
+bool SignatureOutsideModulus(HCRYPTKEY key, const std::string& signature)
+{
+    DWORD size = 0;
+    if (!CryptExportKey(key, 0, PUBLICKEYBLOB, 0, nullptr, &size))
+        return false;
+    std::vector<BYTE> blob(size);
+    if (!CryptExportKey(key, 0, PUBLICKEYBLOB, 0, blob.data(), &size))
+        return false;
+    const size_t header = sizeof(BLOBHEADER) + sizeof(RSAPUBKEY);
+    if (size < header)
+        return false;
+    RSAPUBKEY rsa;
+    std::memcpy(&rsa, blob.data() + sizeof(BLOBHEADER), sizeof rsa);
+    const size_t length = rsa.bitlen / 8;
+    if (size < header + length || signature.size() != length)
+        return false;
+    const BYTE* modulus = blob.data() + header;
+    for (size_t i = length; i-- > 0;) {
+        const BYTE s = static_cast<BYTE>(signature[i]);
+        if (s != modulus[i])
+            return s > modulus[i];
+    }
+    return true;
+}
+
+} // namespace
+
 bool TQPXCrypt::VerifySignature(HCRYPTHASH hash, rt::TStream& signature, HCRYPTKEY key)
 {
     std::string bytes = ReadWhole(signature);
@@ -247,7 +279,7 @@ bool TQPXCrypt::VerifySignature(HCRYPTHASH hash, rt::TStream& signature, HCRYPTK
                               static_cast<DWORD>(bytes.size()), key, nullptr, 0))
         return true;
     DWORD code = GetLastError();
-    if (code == static_cast<DWORD>(NTE_BAD_SIGNATURE))
+    if (code == static_cast<DWORD>(NTE_BAD_SIGNATURE) || SignatureOutsideModulus(key, bytes))
         return false;
     throw EQPXCryptOperationError(coVerifySignature, code);
 }

@@ -96,6 +96,9 @@ TEST(UpdateInformationFile, SignedFilesAreAcceptedOnlyWithAGoodSignature)
         {"marker as text", textMarker, false, false, ""},
         {"changed payload", TUpdateSigner::Layout(signature, tampered), false, false, ""},
         {"other key", TUpdateSigner::Layout(signature, payload), true, false, ""},
+        // No key makes a signature above its modulus; some providers call it a general failure.
+        {"above the modulus",
+         TUpdateSigner::Layout(std::string(signature.size(), '\xFF'), payload), false, false, ""},
         {"length past the end", TUpdateSigner::Layout(signature, payload, 1 << 30), false, false,
          ""},
         {"negative length", TUpdateSigner::Layout(signature, payload, -5), false, false, ""},
