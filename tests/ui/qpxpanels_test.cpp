@@ -1,0 +1,87 @@
+// The transparent panel: margins for aligned children, the parent's background behind the
+// caption, and Tag 222 drawing an ampersand as a character.
+#include "ui/qpxpanels.h"
+
+#include "forms/forms.h"
+#include "tests/forms/framework.h"
+#include "tests/screenshot.h"
+
+#include <gtest/gtest.h>
+
+using namespace forms;
+using namespace ui;
+
+namespace {
+
+class QPXPanelTest : public FormsTest {
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        form = new TForm(&Application());
+        form->SetBorderStyle(bsNone);
+        form->SetColor(clBlue);
+        form->SetBounds(50, 50, 240, 160);
+        panel = new TQPXPanel(form);
+        panel->SetParent(form);
+        panel->SetColor(clLime);
+        panel->SetBevelOuter(bvNone);
+        panel->SetBounds(20, 20, 120, 80);
+        panel->Font().SetColor(clRed);
+    }
+    std::unique_ptr<TBitmap> Shot(const std::string& name)
+    {
+        form->Show();
+        panel->Invalidate();
+        form->Repaint();
+        Pump(20);
+        return CaptureWindow(panel->Handle(), name);
+    }
+    TForm* form = nullptr;
+    TQPXPanel* panel = nullptr;
+};
+
+TEST_F(QPXPanelTest, MarginsPlaceClientAlignedChildren)
+{
+    auto* child = new TPanel(form);
+    child->SetParent(panel);
+    child->SetAlign(alClient);
+    panel->SetLeftMargin(10);
+    panel->SetTopMargin(4);
+    panel->SetRightMargin(6);
+    panel->SetBottomMargin(2);
+    EXPECT_EQ(child->Left(), 10);
+    EXPECT_EQ(child->Top(), 4);
+    EXPECT_EQ(child->Width(), 120 - 16);
+    EXPECT_EQ(child->Height(), 80 - 6);
+}
+
+TEST_F(QPXPanelTest, TransparentPanelShowsTheParentBehindItsCaption)
+{
+    auto opaque = Shot("qpxpanel_opaque");
+    EXPECT_EQ(PixelAt(*opaque, 5, 5), TColor(clLime));
+
+    panel->SetTransparent(true);
+    panel->SetCaption("Caption");
+    auto transparent = Shot("qpxpanel_transparent");
+    EXPECT_EQ(PixelAt(*transparent, 5, 5), TColor(clBlue));
+    const RECT text = BoundsOfColor(*transparent, clRed);
+    EXPECT_LT(text.left, text.right);
+    EXPECT_GE(text.top, 20); // vertically centred
+    EXPECT_LE(text.bottom, 60);
+}
+
+TEST_F(QPXPanelTest, Tag222DrawsTheAmpersand)
+{
+    panel->SetTransparent(true);
+    panel->SetCaption("&&");
+    auto prefix = Shot("qpxpanel_prefix");
+    const RECT one = BoundsOfColor(*prefix, clRed); // "&&" is one ampersand
+    panel->SetTag(222);
+    auto literal = Shot("qpxpanel_tag222");
+    const RECT two = BoundsOfColor(*literal, clRed); // drawn as two characters
+    ASSERT_LT(one.left, one.right);
+    EXPECT_GT(two.right - two.left, (one.right - one.left) * 3 / 2);
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// Skin files: variant choice by screen colour depth, metrics and the panel skin.
+#include "ui/xmlskins.h"
+
+#include "foundation/sysinfo.h"
+#include "runtime/comguard.h"
+#include "runtime/stringlist.h"
+#include "runtime/sysutils.h"
+#include "ui/colorlibrary.h"
+#include "ui/xmlattributes.h"
+
+namespace ui {
+
+using namespace forms;
+
+namespace {
+
+constexpr GUID IID_XMLDOMDocument = {
+    0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
+std::function<int64_t()>& ColorCountOverride()
+{
+    static std::function<int64_t()> colorCount;
+    return colorCount;
+}
+
+bool IsElement(IXMLDOMNode* node)
+{
+    DOMNodeType type = NODE_INVALID;
+    return SUCCEEDED(node->get_nodeType(&type)) && type == NODE_ELEMENT;
+}
+
+std::string BStrText(BSTR text)
+{
+    return text == nullptr ? std::string() : rt::WideToAnsi(std::wstring_view(text));
+}
+
+} // namespace
+
+void SetScreenColorCountOverride(std::function<int64_t()> colorCount)
+{
+    ColorCountOverride() = std::move(colorCount);
+}
+
+int64_t SkinColorDepthCount(const std::string& text)
+{
+    if (rt::SameText(text, "8Bits"))
+        return 256;
+    if (rt::SameText(text, "16Bits"))
+        return 65536;
+    if (rt::SameText(text, "24Bits"))
+        return 16777216;
+    return 16777217;
+}
+
+// ---- metrics -----------------------------------------------------------------------------------
+
+void TMVRSkinMetrics::Add(const std::string& name, int32_t value)
+{
+    items_.push_back({name, value});
+}
+
+bool TMVRSkinMetrics::Find(const std::string& name, int32_t& value) const
+{
+    for (const auto& item : items_)
+        if (rt::SameText(item.Name, name)) {
+            value = item.Value;
+            return true;
+        }
+    return false;
+}
+
+void TMVRSkinMetrics::LoadFromXML(IXMLDOMNode* element)
+{
+    ForEachXMLChild(element, [this](IXMLDOMNode* child) {
+        if (Count() >= MaxSkinMetrics || !IsElement(child) ||
+            !rt::SameText(XMLNodeName(child), "Metric"))
+            return;
+        std::string name, text;
+        FindXMLAttribute("Name", child, name);
+        FindXMLAttribute("Value", child, text);
+        if (name.empty() || text.empty())
+            return;
+        int32_t value = 0;
+        if (!rt::TryStrToInt(text, value))
+            value = static_cast<int32_t>(GetNearestSolidColor(ParseColorText(text)));
+        Add(name, value);
+    });
+}
+
+// ---- loading -----------------------------------------------------------------------------------
+
+void LoadSkinFromStream(TBaseXMLSkin& skin, rt::TStream& stream)
+{
+    if (stream.Size() - stream.Position() > MaxXMLGraphicDocumentBytes)
+        throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
+    rt::TStringList lines;
+    lines.LoadFromStream(stream);
+    const rt::TBStr text(lines.Text());
+
+    rt::TComInitGuard com;
+    rt::ComPtr<IXMLDOMDocument> document;
+    if (!rt::Supports(rt::CreateComObject(rt::ProgIDToClassID("Msxml2.DOMDocument")).Get(),
+                      IID_XMLDOMDocument, reinterpret_cast<void**>(document.GetAddressOf())))
+        throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
+    document->put_async(VARIANT_FALSE);
+    document->put_validateOnParse(VARIANT_FALSE);
+    document->put_resolveExternals(VARIANT_FALSE);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    const HRESULT result = document->loadXML(text.Get(), &loaded);
+    rt::ComPtr<IXMLDOMParseError> error;
+    long code = 0;
+    if (SUCCEEDED(document->get_parseError(error.GetAddressOf())) && error)
+        error->get_errorCode(&code);
+    if (FAILED(result) || code != 0 || loaded != VARIANT_TRUE) {
+        long line = 0, position = 0;
+        rt::TBStr reason, source;
+        if (error) {
+            error->get_line(&line);
+            error->get_linepos(&position);
+            error->get_reason(reason.Out());
+            error->get_srcText(source.Out());
+        }
+        throw EInvalidXMLGraphic(
+            rt::Format("TXMLGraphic: Invalid XML.\r\nLine: %d, LinePos: %d\r\nReason: %s\r\nSrc: %s",
+                       {static_cast<int>(line), static_cast<int>(position),
+                        BStrText(reason.Get()), BStrText(source.Get())}));
+    }
+
+    rt::ComPtr<IXMLDOMNodeList> top;
+    long count = 0;
+    if (SUCCEEDED(document->get_childNodes(top.GetAddressOf())) && top)
+        top->get_length(&count);
+    if (count != 1)
+        return;
+    TXMLNode root;
+    top->get_item(0, root.GetAddressOf());
+    if (!root || !IsElement(root.Get()) || !rt::SameText(XMLNodeName(root.Get()), "XML"))
+        return;
+
+    const int64_t screen = ColorCountOverride() ? ColorCountOverride()()
+                                                : GetScreenColorCount();
+    const std::string kind = skin.GetXMLElementName();
+    TXMLNode choice, fallback;
+    int64_t best = 0, smallest = 2147483647;
+    bool done = false;
+    ForEachXMLChild(root.Get(), [&](IXMLDOMNode* child) {
+        if (done || !IsElement(child) || !rt::SameText(XMLNodeName(child), kind))
+            return;
+        std::string depthText;
+        FindXMLAttribute("ColorDepth", child, depthText);
+        const int64_t depth = SkinColorDepthCount(depthText);
+        if (depth < smallest) {
+            smallest = depth;
+            fallback = TXMLNode(child);
+        }
+        if (depth <= screen && depth > best) {
+            best = depth;
+            choice = TXMLNode(child);
+            if (depth == screen)
+                done = true;
+        }
+    });
+    if (!choice)
+        choice = fallback;
+    if (!choice)
+        throw EInvalidXMLGraphic(rt::Format("Skin file holds no %s element.", {kind}));
+    skin.LoadFromXML(choice.Get());
+}
+
+// ---- panel skins -------------------------------------------------------------------------------
+
+LONG STDMETHODCALLTYPE TBasePanelSkin::GetMetric(LPCSTR name)
+{
+    return Metric(name == nullptr ? std::string() : std::string(name));
+}
+
+BOOL STDMETHODCALLTYPE TBasePanelSkin::GetChangedRect(POINT oldSize, POINT newSize, RECT* rect)
+{
+    RECT r{};
+    const bool changed = ChangedRect(oldSize, newSize, r);
+    if (rect != nullptr)
+        *rect = r;
+    return changed;
+}
+
+BOOL STDMETHODCALLTYPE TBasePanelSkin::IsTransparent()
+{
+    return Transparent();
+}
+
+void STDMETHODCALLTYPE TBasePanelSkin::PaintBackground(HDC dc, RECT rect)
+{
+    Paint(dc, rect);
+}
+
+void TXMLPanelSkin::LoadFromXML(IXMLDOMNode* element)
+{
+    picture_.reset();
+    borderWidth_ = GetXMLAttributeInteger("BorderWidth", element, 0);
+    leftMargin_ = GetXMLAttributeInteger("LeftMargin", element, 0);
+    rightMargin_ = GetXMLAttributeInteger("RightMargin", element, 0);
+    topMargin_ = GetXMLAttributeInteger("TopMargin", element, 0);
+    bottomMargin_ = GetXMLAttributeInteger("BottomMargin", element, 0);
+    width_ = GetXMLAttributeInteger("Width", element, 0);
+    height_ = GetXMLAttributeInteger("Height", element, 0);
+    textColor_ = GetNearestSolidColor(
+        GetXMLAttributeColor("TextColor", element, ColorToRGB(clWindowText), false));
+    if (TXMLNode graphic = FindXMLChild(element, "XMLGraphic")) {
+        picture_ = std::make_unique<TXMLGraphic>();
+        picture_->OnExternalData = OnExternalData;
+        try {
+            picture_->LoadFromXMLElement(graphic.Get());
+        } catch (const EInvalidXMLGraphic&) {
+            // A broken picture leaves the rest of the skin usable.
+        }
+    }
+    metrics_.LoadFromXML(element);
+}
+
+int32_t TXMLPanelSkin::Metric(const std::string& name)
+{
+    const std::pair<const char*, int32_t> builtIn[] = {
+        {"MVRM_PANELBORDER", borderWidth_},       {"MVRM_PANELLEFTMARGIN", leftMargin_},
+        {"MVRM_PANELRIGHTMARGIN", rightMargin_},  {"MVRM_PANELTOPMARGIN", topMargin_},
+        {"MVRM_PANELBOTTOMMARGIN", bottomMargin_}, {"MVRM_PANELWIDTH", width_},
+        {"MVRM_PANELHEIGHT", height_},            {"TEXTCOLOR", static_cast<int32_t>(textColor_)}};
+    for (const auto& [key, value] : builtIn)
+        if (rt::SameText(name, key))
+            return value;
+    int32_t value = 0;
+    return metrics_.Find(name, value) ? value : 0;
+}
+
+bool TXMLPanelSkin::ChangedRect(POINT oldSize, POINT newSize, RECT& rect)
+{
+    if (!picture_)
+        return false;
+    TRect r{};
+    const bool changed = picture_->GetLayersRect(TSize{oldSize.x, oldSize.y},
+                                                 TSize{newSize.x, newSize.y}, r);
+    rect = r;
+    return changed;
+}
+
+bool TXMLPanelSkin::Transparent()
+{
+    return !picture_ || picture_->Transparent();
+}
+
+void TXMLPanelSkin::Paint(HDC dc, const RECT& rect)
+{
+    if (!picture_)
+        return;
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    picture_->Draw(canvas, rect);
+    canvas.SetHandle(nullptr);
+}
+
+} // namespace ui
