@@ -1,0 +1,212 @@
+// The rich-text renderer: wrapping, paragraph breaks, line limits with "...", begin ellipsis,
+// vertical alignment, justification, hit tests and painting. Metrics come from a fixed-pitch font
+// so that every expectation is a multiple of one character's width.
+#include "tests/screenshot.h"
+#include "ui/graphicalrenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void SetFixed(TCanvasState& state)
+{
+    state.Font().SetName("Courier New");
+    state.Font().SetHeight(-13);
+}
+
+struct TFixture {
+    // `columns` counts widths of "a"; a negative value is a width in pixels.
+    explicit TFixture(const std::string& text, int columns, int height = 0)
+        : renderer(text)
+    {
+        TCanvasState state;
+        SetFixed(state);
+        renderer.SetDefaultState(state);
+        state.SelectInto(renderer.MeasureCanvas());
+        charWidth = renderer.MeasureCanvas().TextWidth("a");
+        lineHeight = renderer.MeasureCanvas().TextHeight("gH");
+        renderer.SetRect(forms::Rect(0, 0, columns < 0 ? -columns : columns * charWidth, height));
+    }
+    // The text shown on each line (the ellipsis as "...").
+    std::vector<std::string> LineTexts()
+    {
+        std::vector<std::string> result;
+        const auto& output = renderer.Output();
+        for (int i = 0; i < renderer.LineCount(); ++i) {
+            const auto& line = renderer.Lines(i);
+            std::string text;
+            for (int k = line.Start(); k <= line.LastPos(); ++k) {
+                auto* o = output[size_t(k)];
+                if (o == &renderer.Ellipsis())
+                    text += "...";
+                else if (o->Kind < okLineBreak && o->Start() > 0)
+                    text += renderer.Text().substr(size_t(o->Start() - 1), size_t(o->Length()));
+            }
+            result.push_back(text);
+        }
+        return result;
+    }
+    TGraphicalRenderer renderer;
+    int charWidth = 0;
+    int lineHeight = 0;
+};
+
+using Lines = std::vector<std::string>;
+
+} // namespace
+
+TEST(GraphicalRenderer, WrapTable)
+{
+    struct TCase {
+        const char* text;
+        int columns;
+        Lines lines;
+    } cases[] = {
+        {"aaa aaa", 6, {"aaa", "aaa"}},
+        {"aaa aaa", 8, {"aaa aaa"}},
+        {"aaaa-aaaaa", 6, {"aaaa-", "aaaaa"}},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 10,
+         {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaaaaaaa", "aaaaaaaaaa"}},
+        {"  aa aa aa", 5, {"  aa", "aa aa"}},
+        {"a\r\nb", 5, {"a", "b"}},
+        {"a\n\rb", 5, {"a", "b"}},
+        {"a\r\rb", 5, {"a", "", "b"}},
+        {"a\n\nb", 5, {"a", "", "b"}},
+    };
+    for (const auto& c : cases) {
+        TFixture f(c.text, c.columns);
+        EXPECT_EQ(f.LineTexts(), c.lines) << c.text;
+        for (int i = 0; i < f.renderer.LineCount(); ++i) {
+            EXPECT_LE(f.renderer.Lines(i).Extent, f.renderer.LayoutRect().right) << c.text;
+            EXPECT_EQ(f.renderer.Lines(i).Top, i * f.lineHeight) << c.text;
+        }
+    }
+    TFixture crcr("a\r\rb", 5);
+    EXPECT_EQ(crcr.renderer.ParagraphCount(), 3);
+    TFixture crlf("a\r\nb", 5);
+    EXPECT_EQ(crlf.renderer.ParagraphCount(), 2);
+}
+
+TEST(GraphicalRenderer, LineAndHeightLimitsEndWithEllipsis)
+{
+    TFixture two("aaa bbb ccc ddd eee", 8);
+    two.renderer.SetMaxLines(2);
+    const Lines lines = two.LineTexts();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "aaa bbb");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 3), "...");
+    EXPECT_LE(two.renderer.Lines(1).Extent, 8 * two.charWidth);
+
+    TFixture one("line\r\nnext", 20);
+    one.renderer.SetMaxLines(1);
+    EXPECT_EQ(one.LineTexts(), Lines{"line..."});
+
+    TFixture high("aaa bbb ccc ddd", 4, 0);
+    high.renderer.SetRect(forms::Rect(0, 0, 4 * high.charWidth, 2 * high.lineHeight));
+    const Lines fitted = high.LineTexts();
+    ASSERT_EQ(fitted.size(), 2u);
+    EXPECT_EQ(fitted[1].substr(fitted[1].size() - 3), "...");
+
+    TFixture none("aaa", 4, 0);
+    none.renderer.SetRect(forms::Rect(0, 0, 4 * none.charWidth, none.lineHeight / 2));
+    EXPECT_EQ(none.renderer.LineCount(), 0);
+}
+
+TEST(GraphicalRenderer, BeginEllipsisShowsTheEndInsideAShiftedRect)
+{
+    TFixture f("C:\\folder\\sub\\file.txt", 12);
+    f.renderer.EllipsisPos = epBegin;
+    f.renderer.SetMaxLines(1);
+    const Lines lines = f.LineTexts();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string path = "C:\\folder\\sub\\file.txt";
+    EXPECT_EQ(lines[0].substr(0, 3), "...");
+    EXPECT_GT(lines[0].size(), 3u);
+    EXPECT_EQ(path.substr(path.size() - (lines[0].size() - 3)), lines[0].substr(3));
+    EXPECT_LE(f.renderer.Lines(0).Extent, 12 * f.charWidth);
+    // Right-aligned in a rectangle that does not start at 0: the line ends at the right edge.
+    f.renderer.SetRect(forms::Rect(100, 0, 100 + 12 * f.charWidth, 0));
+    f.renderer.Paragraphs(0).SetAlignment(2);
+    forms::TRect content{};
+    f.renderer.GetContentRect(content);
+    EXPECT_EQ(content.right, 100 + 12 * f.charWidth);
+    EXPECT_GE(content.left, 100);
+}
+
+TEST(GraphicalRenderer, VerticalAlignmentAndJustification)
+{
+    TFixture f("aa bb cc dd", 6, 0);
+    f.renderer.SetRect(forms::Rect(0, 0, 6 * f.charWidth, 10 * f.lineHeight));
+    f.renderer.VAlign = 1;
+    f.renderer.Invalidate(3);
+    ASSERT_EQ(f.renderer.LineCount(), 2);
+    const int free = 10 * f.lineHeight - 2 * f.lineHeight;
+    EXPECT_EQ(f.renderer.Lines(0).Top, free / 2);
+
+    TFixture j("aa b cc dd", 6);
+    j.renderer.Paragraphs(0).SetAlignment(3);
+    ASSERT_EQ(j.renderer.LineCount(), 2);
+    EXPECT_GT(j.renderer.Lines(0).Stretch, 1.0f);
+    EXPECT_FLOAT_EQ(j.renderer.Lines(1).Stretch, 1.0f);
+    forms::TRect content{};
+    j.renderer.GetContentRect(content);
+    EXPECT_EQ(content.right, 6 * j.charWidth);
+}
+
+TEST(GraphicalRenderer, HitTestAndCaretRoundTrip)
+{
+    const std::string text = "hello world";
+    TFixture f(text, 40);
+    for (int position = 1; position <= 11; ++position) {
+        int x = 0;
+        int top = 0;
+        int bottom = 0;
+        ASSERT_TRUE(f.renderer.GetCaretGeometry(position, true, x, top, bottom)) << position;
+        f.renderer.DefaultState().SelectInto(f.renderer.MeasureCanvas());
+        EXPECT_EQ(x, f.renderer.MeasureCanvas().TextWidth(text.substr(0, size_t(position - 1))))
+            << position;
+        EXPECT_EQ(bottom - top, f.renderer.Lines(0).Height);
+        int hit = 0;
+        ASSERT_NE(f.renderer.HitTestChar(x + 1, top, hit), nullptr);
+        EXPECT_EQ(hit, position);
+    }
+    int hit = 0;
+    EXPECT_EQ(f.renderer.HitTestChar(5, f.lineHeight * 3, hit), nullptr);
+}
+
+TEST(GraphicalRenderer, PaintsStyledTextInsideItsRect)
+{
+    TFixture f("red and blue words wrap here", 12);
+    TCanvasState red;
+    SetFixed(red);
+    red.Font().SetColor(RGB(255, 0, 0));
+    f.renderer.ApplyStyle(1, 3, red, FontColor);
+    TCanvasState blue;
+    SetFixed(blue);
+    blue.Font().SetColor(RGB(0, 0, 255));
+    f.renderer.ApplyStyle(9, 4, blue, FontColor);
+    forms::TBitmap bitmap(200, 100);
+    bitmap.Canvas().Brush().SetColor(RGB(255, 255, 255));
+    bitmap.Canvas().FillRect(forms::Rect(0, 0, 200, 100));
+    bitmap.Canvas().Brush().SetStyle(forms::bsClear);
+    f.renderer.SetRect(forms::Rect(10, 10, 10 + 12 * f.charWidth, 0));
+    f.renderer.Paint(bitmap.Canvas());
+    SaveScreenshot(bitmap, "graphicalrenderer_styles");
+    int reds = 0;
+    int blues = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const COLORREF c = GetPixel(bitmap.Canvas().Handle(), x, y);
+            if (c == RGB(255, 255, 255))
+                continue;
+            EXPECT_GE(x, 10);
+            EXPECT_LT(x, 10 + 12 * f.charWidth);
+            reds += c == RGB(255, 0, 0);
+            blues += c == RGB(0, 0, 255);
+        }
+    EXPECT_GT(reds, 0);
+    EXPECT_GT(blues, 0);
+}

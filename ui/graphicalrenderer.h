@@ -1,0 +1,123 @@
+#pragma once
+
+// One rich text laid out and painted in a rectangle: styled stretches, inline objects,
+// paragraphs, word wrap, line and height limits with an ellipsis, justification.
+#include "forms/bitmap.h"
+#include "forms/graphics.h"
+#include "ui/canvasstates.h"
+#include "ui/graphicalobjects.h"
+#include "ui/ranges.h"
+#include "ui/visualtables.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TGraphicalRenderer;
+
+// A paragraph: a stretch of object indexes (0-based).
+class TParagraphInformation : public ui::TRangeObject {
+public:
+    std::unique_ptr<ui::TRangeObject> NewInstance() const override;
+    void Assign(const ui::TRangeObject& source) override;
+    void SetAlignment(uint8_t alignment);
+    void GetParagraphBounds(int& left, int& right) const;
+
+    uint8_t Alignment = 0; // 0 left, 1 centre, 2 right, 3 justify
+    TGraphicalRenderer* Renderer = nullptr;
+    int LeftIndent = 0;
+    int RightIndent = 0;
+    int MaxLines = 0;
+    int TabWidth = 30;
+};
+
+// A line: a stretch of output indexes (0-based).
+class TLineInformation : public ui::TRangeObject {
+public:
+    std::unique_ptr<ui::TRangeObject> NewInstance() const override;
+    void Assign(const ui::TRangeObject& source) override;
+
+    int Top = 0;
+    int Extent = 0; // the x at which the line's content ends
+    int Height = 0;
+    float Stretch = 1.0f;
+};
+
+class TGraphicalRenderer {
+public:
+    explicit TGraphicalRenderer(const std::string& text = std::string());
+    TGraphicalRenderer(const TGraphicalRenderer&) = delete;
+    TGraphicalRenderer& operator=(const TGraphicalRenderer&) = delete;
+
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text);
+    const forms::TRect& LayoutRect() const { return rect_; }
+    void SetRect(const forms::TRect& rect);
+    int MaxLines() const { return maxLines_; }
+    void SetMaxLines(int count);
+    TEllipsisPos EllipsisPos = epEnd; // read when the lines are built
+    uint8_t VAlign = 0;               // 0 top, 1 middle, 2 bottom
+    uint8_t Stage() const { return stage_; }
+
+    const TCanvasState& DefaultState() const { return *defaultState_; }
+    void SetDefaultState(const TCanvasState& state);
+    void MoveTop(int top);
+    void OffsetVertically(int dy);
+
+    void ApplyStyle(int start, int length, const TCanvasState& state, TCanvasStateParts parts);
+    void ApplyStyleToAll(const TCanvasState& state, TCanvasStateParts parts);
+    // Creates an inline object like `prototype` at a position and answers it for the caller to
+    // fill.
+    TGraphicalObject& InsertObject(int position, const TGraphicalObject& prototype);
+    int ObjectPositionOfTextIndex(int index);
+
+    void EnsureStage(int stage);
+    void Invalidate(int stage);
+
+    TGraphicalObjectList& Objects();
+    bool IsEmpty();
+    TCanvasStates& States();
+    TParagraphInformation& Paragraphs(int index);
+    int ParagraphCount();
+    TLineInformation& Lines(int index);
+    int LineCount();
+    const std::vector<TGraphicalObject*>& Output();
+    bool LineAt(int objectIndex, int& lineIndex);
+    bool LineAtPosition(int position, int& lineIndex);
+    TGraphicalObject* HitTestChar(int x, int y, int& position);
+    bool GetCaretGeometry(int position, bool before, int& x, int& top, int& bottom);
+    void GetContentRect(forms::TRect& rect);
+    void Paint(forms::TCanvas& canvas);
+    forms::TCanvas& MeasureCanvas() { return measure_.Canvas(); }
+    TTextGraphicalObject& Ellipsis() { return *ellipsis_; }
+
+private:
+    friend class TWordWrapLayout;
+    void BuildStates();
+    void BuildObjects();
+    void BuildLines();
+    void MergeObjects();
+    void BeginEllipsisLayout();
+    void MiddleEllipsisLayout();
+    int ParagraphOfObject(int objectIndex) const;
+    void GrowParagraphOfObject(int objectIndex, int delta);
+    const TCanvasState& StateOf(const TGraphicalObject& object) const;
+    int LineStartX(const TLineInformation& line, const TParagraphInformation& paragraph) const;
+    int PaintedWidth(const TLineInformation& line, const TParagraphInformation& paragraph,
+                     int outputIndex, float& carry) const;
+
+    std::string text_;
+    forms::TRect rect_{};
+    int maxLines_ = 0;
+    uint8_t stage_ = 0;
+    forms::TBitmap measure_;
+    std::unique_ptr<TCanvasState> defaultState_;
+    std::unique_ptr<TTextGraphicalObject> ellipsis_;
+    std::string ellipsisText_ = "...";
+    std::unique_ptr<TCanvasStates> states_;
+    std::unique_ptr<TGraphicalObjectList> objects_;
+    std::unique_ptr<ui::TRangeList> paragraphs_;
+    std::unique_ptr<ui::TRangeList> lines_;
+    std::vector<TGraphicalObject*> output_;
+};
