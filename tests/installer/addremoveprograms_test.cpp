@@ -1,0 +1,156 @@
+// The installer's Add/Remove Programs entry in a machine hive redirected to a scratch key.
+#include "installer/addremoveprograms.h"
+
+#include "installerfixture.h"
+
+#include <optional>
+
+using namespace installertest;
+
+namespace {
+
+const std::string kUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+class AddRemoveEntries : public InstallerRun {
+protected:
+    void SetUp() override
+    {
+        InstallerRun::SetUp();
+        StartPackage(CoreValues());
+        machine_.emplace(UniqueTestKey(), std::initializer_list<HKEY>{HKEY_LOCAL_MACHINE});
+        id_ = Unique("ArpTest");
+    }
+    void TearDown() override
+    {
+        machine_.reset();
+        InstallerRun::TearDown();
+    }
+
+    // The value's type and text (or decimal number); type 0 when missing.
+    std::pair<DWORD, std::string> Query(const std::string& id, const std::string& name)
+    {
+        char data[1024] = {};
+        DWORD size = sizeof(data) - 1, type = 0;
+        if (RegGetValueA(HKEY_LOCAL_MACHINE, (kUninstall + id).c_str(), name.c_str(),
+                         RRF_RT_ANY | RRF_NOEXPAND, &type, data, &size) != ERROR_SUCCESS)
+            return {0, {}};
+        if (type == REG_DWORD)
+            return {type, std::to_string(*reinterpret_cast<DWORD*>(data))};
+        return {type, data};
+    }
+    bool KeyExists(const std::string& id)
+    {
+        rt::TRegKey key;
+        return RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kUninstall + id).c_str(), 0, KEY_READ,
+                             key.Put()) == ERROR_SUCCESS;
+    }
+
+    std::optional<TRegistryRedirect> machine_;
+    std::string id_;
+};
+
+TEST_F(AddRemoveEntries, WritesTheFiveValuesAndKeepsForeignOnes)
+{
+    WriteAddRemoveEntry(id_, "Old Name", "old", "", "old.ico", "Old Maker");
+    // Someone else adds a size and turns the icon into an expandable text.
+    const std::string key = kUninstall + id_;
+    DWORD size = 1234;
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), "EstimatedSize", REG_DWORD, &size,
+                              sizeof(size)),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), "DisplayIcon", REG_EXPAND_SZ,
+                              "%ProgramFiles%\\x.ico", 21),
+              ERROR_SUCCESS);
+
+    const std::string uninstall = AddRemoveUninstallString("C:\\Program Files\\Nexora\\");
+    EXPECT_EQ(uninstall, "\"C:\\Program Files\\Nexora\\uninst.exe\"");
+    WriteAddRemoveEntry(id_, "Nexora Search", uninstall, "http://example.invalid/about",
+                        "C:\\Program Files\\Nexora\\Nexora.exe", "Nexora");
+
+    EXPECT_EQ(Query(id_, "DisplayName"), std::make_pair(DWORD(REG_SZ), std::string("Nexora Search")));
+    EXPECT_EQ(Query(id_, "UninstallString"), std::make_pair(DWORD(REG_SZ), uninstall));
+    EXPECT_EQ(Query(id_, "Publisher"), std::make_pair(DWORD(REG_SZ), std::string("Nexora")));
+    EXPECT_EQ(Query(id_, "DisplayIcon"),
+              std::make_pair(DWORD(REG_EXPAND_SZ), std::string("C:\\Program Files\\Nexora\\Nexora.exe")));
+    EXPECT_EQ(Query(id_, "URLInfoAbout"),
+              std::make_pair(DWORD(REG_SZ), std::string("http://example.invalid/about")));
+    EXPECT_EQ(Query(id_, "EstimatedSize"), std::make_pair(DWORD(REG_DWORD), std::string("1234")));
+    EXPECT_TRUE(LogHas("Add/Remove entry created: ProgramID: " + id_ +
+                       " | DisplayName: Nexora Search | UninstallString: " + uninstall +
+                       " | Publisher: Nexora | IconPath: C:\\Program Files\\Nexora\\Nexora.exe"
+                       " | URLInfoAbout: http://example.invalid/about"));
+}
+
+TEST_F(AddRemoveEntries, EmptyTextIsWrittenAsAnEmptyString)
+{
+    WriteAddRemoveEntry(id_, "Name", "u", "", "", "");
+    EXPECT_EQ(Query(id_, "URLInfoAbout"), std::make_pair(DWORD(REG_SZ), std::string()));
+}
+
+TEST_F(AddRemoveEntries, DeletesWithoutRegardToCaseAndLogsNothingForAMissingEntry)
+{
+    WriteAddRemoveEntry(id_, "Name", "u", "", "", "");
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, (kUninstall + id_ + "\\Sub").c_str(), "x", REG_SZ, "y", 2);
+    ASSERT_TRUE(KeyExists(id_));
+
+    const size_t before = InstallerInformation().PendingLogLines().size();
+    DeleteAddRemoveEntry(id_ + "Missing");
+    EXPECT_EQ(InstallerInformation().PendingLogLines().size(), before);
+
+    std::string lower = id_;
+    for (char& c : lower)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    DeleteAddRemoveEntry(lower);
+    EXPECT_FALSE(KeyExists(id_));
+    EXPECT_TRUE(LogHas("Add/Remove entry deleted: " + lower));
+}
+
+TEST_F(AddRemoveEntries, ValuesLoadByTypeAndSetValueFollowsItsRules)
+{
+    const std::string key = kUninstall + id_;
+    DWORD number = 7;
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), "VersionMajor", REG_DWORD, &number, 4);
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), "Readme", REG_EXPAND_SZ, "%TEMP%\\r.txt", 13);
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), "Comments", REG_BINARY, "ab", 2);
+
+    TRemoveableProgram entry(id_);
+    EXPECT_FALSE(entry.Modified());
+    EXPECT_EQ(entry.GetValue(24), TRemoveableProgramData(int32_t{7}));
+    EXPECT_EQ(entry.GetValue(11), TRemoveableProgramData(std::string("%TEMP%\\r.txt")));
+    EXPECT_EQ(entry.Values().GetItem(entry.Values().Find(11))->Expand, true);
+    EXPECT_EQ(entry.Values().Find(9), -1); // binary values are not loaded
+
+    entry.SetValue(24, int32_t{7});
+    EXPECT_FALSE(entry.Modified()); // equal value
+    entry.SetValue(11, int32_t{3});
+    EXPECT_TRUE(entry.Modified());
+    EXPECT_FALSE(entry.Values().GetItem(entry.Values().Find(11))->Expand);
+    entry.SetValue(24, TRemoveableProgramData{});
+    entry.Write();
+    EXPECT_FALSE(entry.Modified());
+
+    EXPECT_EQ(Query(id_, "VersionMajor").first, 0u);
+    EXPECT_EQ(Query(id_, "Readme"), std::make_pair(DWORD(REG_DWORD), std::string("3")));
+    EXPECT_EQ(Query(id_, "Comments").first, 0u); // not loaded, so removed on write
+
+    TRemoveableProgram missing(id_ + "None");
+    EXPECT_EQ(missing.Values().Count(), 0);
+}
+
+TEST_F(AddRemoveEntries, ListIsSortedAndWritesBackOnlyModifiedEntries)
+{
+    WriteAddRemoveEntry(id_ + "b", "B", "u", "", "", "");
+    WriteAddRemoveEntry(id_ + "A", "A", "u", "", "", "");
+    {
+        TRemoveableProgramList list;
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list.Items(0)->ProgramID(), id_ + "A");
+        EXPECT_EQ(list.Items(1)->ProgramID(), id_ + "b");
+        ASSERT_NE(list.Find(id_ + "B"), nullptr);
+        list.Find(id_ + "B")->SetValue(rpDisplayVersion, std::string("2.0"));
+        EXPECT_EQ(list.Find(id_ + "C"), nullptr);
+    }
+    EXPECT_EQ(Query(id_ + "b", "DisplayVersion"), std::make_pair(DWORD(REG_SZ), std::string("2.0")));
+}
+
+} // namespace
