@@ -108,6 +108,12 @@ TEST_F(ApplicationTest, AnExceptionInAHandlerReachesHandleExceptionAndTheLoopGoe
     control->SetParent(form);
     int after = 0;
     TWndMethod original = control->WindowProc;
+    // The replaced handlers capture this frame: put the original back however the test ends.
+    struct TRestore {
+        TControl* control;
+        TWndMethod method;
+        ~TRestore() { control->WindowProc = method; }
+    } restore{control, original};
     control->WindowProc = [&](TMessage& message) {
         if (message.Msg == WM_APP + 5)
             throw rt::EConvertError("bad value");
