@@ -84,4 +84,18 @@ TEST_F(QPXPanelTest, Tag222DrawsTheAmpersand)
     EXPECT_GT(two.right - two.left, (one.right - one.left) * 3 / 2);
 }
 
+TEST_F(QPXPanelTest, RightToLeftWindowMirrorsTheCaptionAlignment)
+{
+    panel->SetTransparent(true);
+    panel->SetAlignment(taLeftJustify);
+    panel->SetCaption("Caption");
+    const RECT left = BoundsOfColor(*Shot("qpxpanel_ltr"), clRed);
+    SetWindowLongPtrA(panel->Handle(), GWL_EXSTYLE,
+                      GetWindowLongPtrA(panel->Handle(), GWL_EXSTYLE) | WS_EX_RTLREADING);
+    const RECT right = BoundsOfColor(*Shot("qpxpanel_rtl"), clRed);
+    ASSERT_LT(left.left, left.right);
+    EXPECT_LT(left.left, 10);
+    EXPECT_GT(right.right, 110);
+}
+
 } // namespace

@@ -1,0 +1,99 @@
+// The header panel: icon place, client area right of the icon column and below the band, the
+// band's colours and lines, the bottom frame line and where the caption sits.
+#include "ui/qpxpanel2004.h"
+
+#include "forms/forms.h"
+#include "forms/panels.h"
+#include "tests/forms/framework.h"
+#include "tests/screenshot.h"
+#include "tests/ui/uitest.h"
+#include "ui/colorlibrary.h"
+
+#include <gtest/gtest.h>
+
+using namespace forms;
+using namespace ui;
+
+namespace {
+
+class QPXPanel2004Test : public FormsTest {
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        form = new TForm(&Application());
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(50, 50, 320, 200);
+        header = new TQPXPanel2004(form);
+        header->SetParent(form);
+        header->SetBounds(10, 10, 300, 150);
+    }
+    std::unique_ptr<TBitmap> Shot(const std::string& name)
+    {
+        form->Show();
+        header->Invalidate();
+        form->Repaint();
+        Pump(20);
+        return CaptureWindow(header->Handle(), name);
+    }
+    TForm* form = nullptr;
+    TQPXPanel2004* header = nullptr;
+};
+
+TEST_F(QPXPanel2004Test, IconPlaceFollowsItsHeight)
+{
+    EXPECT_EQ(header->IconRect().left, 5);
+    EXPECT_EQ(header->IconRect().top, 5);
+    header->SetIconHeight(16);
+    header->SetIconWidth(16);
+    EXPECT_EQ(header->IconRect().left, 6);
+    EXPECT_EQ(header->IconRect().top, 5);
+    EXPECT_EQ(header->IconRect().bottom, 21);
+    EXPECT_EQ(header->Icon().Height(), 16);
+}
+
+TEST_F(QPXPanel2004Test, ChildrenSitRightOfTheIconAndBelowTheBand)
+{
+    auto* child = new TPanel(form);
+    child->SetParent(header);
+    child->SetAlign(alClient);
+    EXPECT_EQ(child->Left(), 42);
+    EXPECT_EQ(child->Top(), 33);
+    EXPECT_EQ(child->Width(), 300 - 5 - 42);
+    EXPECT_EQ(child->Height(), 150 - 6 - 33);
+    header->SetIconWidth(16);
+    EXPECT_EQ(child->Left(), 26);
+}
+
+TEST_F(QPXPanel2004Test, BandLinesAndBottomFrame)
+{
+    auto shot = Shot("qpxpanel2004_default");
+    const TColor window = ColorToRGB(clWindow);
+    const TColor line = BlendColorsPercent(header->BandColorLeft(), clBtnShadow, 30);
+    EXPECT_TRUE(Near(PixelAt(*shot, 20, 12), header->BandColorLeft(), 2));
+    EXPECT_TRUE(Near(PixelAt(*shot, 280, 12), header->BandColorRight(), 2));
+    EXPECT_TRUE(Near(PixelAt(*shot, 0, 0), line, 3));
+    EXPECT_TRUE(Near(PixelAt(*shot, 0, 27), line, 3));
+    EXPECT_TRUE(Near(PixelAt(*shot, 0, 149), line, 3));
+    EXPECT_EQ(PixelAt(*shot, 150, 100), window);
+
+    header->SetDrawBottomFrame(false);
+    auto open = Shot("qpxpanel2004_nobottom");
+    EXPECT_EQ(PixelAt(*open, 0, 149), window);
+    EXPECT_TRUE(Near(PixelAt(*open, 0, 27), line, 3));
+}
+
+TEST_F(QPXPanel2004Test, CaptionSitsInTheBandRightOfTheIcon)
+{
+    header->CaptionFont().SetHeight(12);
+    header->CaptionFont().SetColor(clRed);
+    header->SetCaption("Header");
+    auto shot = Shot("qpxpanel2004_caption");
+    const RECT text = BoundsOfColor(*shot, clRed);
+    ASSERT_LT(text.left, text.right);
+    EXPECT_GE(text.left, 42);
+    EXPECT_GE(text.top, 8); // (27 - 12) = 15: 7 + 1
+    EXPECT_LE(text.bottom, 8 + 12);
+}
+
+} // namespace

@@ -1,0 +1,553 @@
+// Tab-control and drop-down-button skins: reading, choosing a button picture for a state word,
+// and the per-button sub-skins with their lent texts and pictures.
+#include "ui/xmltabskins.h"
+
+#include "runtime/stringlist.h"
+#include "runtime/sysutils.h"
+#include "ui/xmlattributes.h"
+
+#include <bit>
+
+namespace ui {
+
+using namespace forms;
+
+namespace {
+
+// Word bit of each member, in member order.
+constexpr DWORD kTabBits[] = {0x10,  0x20,   0x40,   0x80,   0x100,  0x200,  0x400,
+                              0x800, 0x1000, 0x2000, 0x4000, 0x8000, 0x10000};
+constexpr DWORD kButtonBits[] = {0x10,  0x20,   0x40,   0x80,   0x200,
+                                 0x400, 0x1000, 0x2000, 0x4000, 0x8000};
+constexpr const char* kTabNames[] = {
+    "tbsDisabled",          "tbsEnabled",      "tbsDown",         "tbsOver",
+    "tbsSelected",          "tbsFocused",      "tbsVisible",      "tbsSeparator",
+    "tbsDropDown",          "tbsDropDownAndButton", "tbsDropDownDown", "tbsDropDownOver",
+    "tbsNormalButton"};
+constexpr const char* kButtonNames[] = {
+    "bsDisabled", "bsEnabled",  "bsDown",              "bsOver",           "bsFocused",
+    "bsVisible",  "bsDropDown", "bsDropDownAndButton", "bsDropDownDown",   "bsDropDownOver"};
+
+template <size_t N> uint16_t WordToSet(DWORD word, const DWORD (&bits)[N], size_t first)
+{
+    uint16_t set = 0;
+    for (size_t i = first; i < N; ++i)
+        if (word & bits[i])
+            set |= uint16_t(1u << i);
+    return set;
+}
+
+template <size_t N> DWORD SetToWord(uint16_t set, const DWORD (&bits)[N])
+{
+    DWORD word = (set & (1u << 1)) ? 0x20 : 0x10;
+    for (size_t i = 2; i < N; ++i)
+        if (set & (1u << i))
+            word |= bits[i];
+    return word;
+}
+
+std::string WideText(LPCWSTR text)
+{
+    return text == nullptr ? std::string() : rt::WideToAnsi(std::wstring_view(text));
+}
+
+// The first XMLGraphic child as a new picture (null without one).
+std::unique_ptr<TXMLGraphic> ReadPicture(IXMLDOMNode* element, bool emptyWhenAbsent)
+{
+    TXMLNode node = FindXMLChild(element, "XMLGraphic");
+    if (!node && !emptyWhenAbsent)
+        return nullptr;
+    auto picture = std::make_unique<TXMLGraphic>();
+    if (node)
+        picture->LoadFromXMLElement(node.Get());
+    return picture;
+}
+
+std::unique_ptr<TXMLButtonDefinition> ReadDefinition(IXMLDOMNode* element, bool tabKind)
+{
+    auto definition = std::make_unique<TXMLButtonDefinition>();
+    std::string states;
+    FindXMLAttribute("States", element, states);
+    const TStateLists lists = tabKind ? ParseStateList(states, kTabNames, std::size(kTabNames))
+                                      : ParseStateList(states, kButtonNames,
+                                                       std::size(kButtonNames));
+    definition->States = lists.States;
+    definition->RequiredStates = lists.Required;
+    definition->ExcludedStates = lists.Excluded;
+    if (tabKind) {
+        definition->LeftOverlap = GetXMLAttributeInteger("LeftOverlap", element, 0);
+        definition->RightOverlap = GetXMLAttributeInteger("RightOverlap", element, 0);
+        definition->TopOverlap = GetXMLAttributeInteger("TopOverlap", element, 0);
+        definition->BottomOverlap = GetXMLAttributeInteger("BottomOverlap", element, 0);
+    }
+    definition->Picture = ReadPicture(element, true);
+    return definition;
+}
+
+// Appends the definitions named itemName inside every container named containerName.
+void ReadDefinitions(IXMLDOMNode* element, const char* containerName, const char* itemName,
+                     bool tabKind, TXMLButtonDefinitions& list)
+{
+    ForEachXMLChild(element, [&](IXMLDOMNode* container) {
+        if (!rt::SameText(XMLNodeName(container), containerName))
+            return;
+        ForEachXMLChild(container, [&](IXMLDOMNode* item) {
+            if (rt::SameText(XMLNodeName(item), itemName))
+                list.push_back(ReadDefinition(item, tabKind));
+        });
+    });
+}
+
+bool PictureChangedRect(TXMLGraphic* picture, POINT oldSize, POINT newSize, RECT* rect)
+{
+    RECT r{};
+    bool changed = false;
+    if (picture) {
+        TRect layers{};
+        changed = picture->GetLayersRect(TSize{oldSize.x, oldSize.y}, TSize{newSize.x, newSize.y},
+                                         layers);
+        r = layers;
+    }
+    if (rect != nullptr)
+        *rect = r;
+    return changed;
+}
+
+void DrawPicture(TXMLGraphic* picture, TCanvas* canvas, const RECT& rect)
+{
+    if (picture && canvas)
+        picture->Draw(*canvas, rect);
+}
+
+RECT Widened(RECT rect, const TXMLButtonDefinition& definition)
+{
+    rect.left -= definition.LeftOverlap;
+    rect.top -= definition.TopOverlap;
+    rect.right += definition.RightOverlap;
+    rect.bottom += definition.BottomOverlap;
+    return rect;
+}
+
+} // namespace
+
+TTabButtonStates StateWordToTabButtonStates(DWORD word)
+{
+    return WordToSet(word, kTabBits, 1);
+}
+
+DWORD TabButtonStatesToStateWord(TTabButtonStates states)
+{
+    return SetToWord(states, kTabBits);
+}
+
+TButtonStates StateWordToButtonStates(DWORD word)
+{
+    return WordToSet(word, kButtonBits, 0);
+}
+
+DWORD ButtonStatesToStateWord(TButtonStates states)
+{
+    return SetToWord(states, kButtonBits);
+}
+
+TStateLists ParseStateList(const std::string& text, const char* const* names, int count)
+{
+    std::string list = text;
+    if (!list.empty() && list.front() == '[')
+        list.erase(0, 1);
+    if (!list.empty() && list.back() == ']')
+        list.pop_back();
+    rt::TStringList items;
+    items.SetCommaText(list);
+    TStateLists result;
+    for (int i = 0; i < items.GetCount(); ++i) {
+        std::string item = items.Get(i);
+        if (item.empty())
+            continue;
+        uint16_t* target = item[0] == '*'   ? &result.Required
+                           : item[0] == '-' ? &result.Excluded
+                                            : &result.States;
+        std::erase_if(item, [](char c) { return c == '*' || c == '-'; });
+        for (int n = 0; n < count; ++n)
+            if (rt::SameText(item, names[n]))
+                *target |= uint16_t(1u << n);
+    }
+    return result;
+}
+
+TXMLButtonDefinition* ChooseButtonDefinition(const TXMLButtonDefinitions& definitions,
+                                            uint16_t states, DWORD word,
+                                            DWORD (*toWord)(uint16_t))
+{
+    if (definitions.empty())
+        return nullptr;
+    auto score = [states](const TXMLButtonDefinition& d) {
+        if ((states & d.ExcludedStates) != 0 || (states & d.RequiredStates) != d.RequiredStates)
+            return -1;
+        if (states == d.States)
+            return 100;
+        return std::popcount(static_cast<unsigned>(states & d.States));
+    };
+    TXMLButtonDefinition* best = definitions.front().get();
+    int bestScore = score(*best);
+    if (bestScore != 100)
+        for (size_t i = 1; i < definitions.size(); ++i) {
+            const int s = score(*definitions[i]);
+            if (s == 100) {
+                best = definitions[i].get();
+                break;
+            }
+            if (s != -1 && s > bestScore) {
+                best = definitions[i].get();
+                bestScore = s;
+            }
+        }
+    for (const auto& d : definitions)
+        if (toWord(d->States) == word)
+            return d.get();
+    return best;
+}
+
+// ---- tab-control skin --------------------------------------------------------------------------
+
+void TXMLTabControlSkin::LoadFromXML(IXMLDOMNode* element)
+{
+    tabButtons_.clear();
+    dropDowns_.clear();
+    currentDropDown_ = nullptr;
+    picture_.reset();
+    dropDownPicture_.reset();
+    std::string position;
+    FindXMLAttribute("TabPosition", element, position);
+    tabPosition_ = position == "Bottom" ? 1 : position == "Left" ? 2 : position == "Right" ? 3 : 0;
+    leftBorder_ = GetXMLAttributeInteger("LeftBorder", element, 0);
+    rightBorder_ = GetXMLAttributeInteger("RightBorder", element, 0);
+    topBorder_ = GetXMLAttributeInteger("TopBorder", element, 0);
+    bottomBorder_ = GetXMLAttributeInteger("BottomBorder", element, 0);
+    tabSpacing_ = GetXMLAttributeInteger("TabSpacing", element, 0);
+    picture_ = ReadPicture(element, false);
+    ReadDefinitions(element, "TabButtons", "TabButton", true, tabButtons_);
+    ReadDefinitions(element, "DropDownButtons", "DropDownButton", true, dropDowns_);
+    metrics_.LoadFromXML(element);
+    if (tabButtons_.empty())
+        throw EInvalidXMLGraphic("XMLTabControl skin does not have any button");
+}
+
+LONG STDMETHODCALLTYPE TXMLTabControlSkin::GetMetric(LPCSTR name)
+{
+    const std::string text = name == nullptr ? std::string() : std::string(name);
+    int32_t value = 0;
+    if (metrics_.Find(text, value))
+        return value;
+    if (text == "MVRM_TABSSPACING")
+        return tabSpacing_;
+    if (text == "MVRM_TABPOSITION")
+        return tabPosition_;
+    if (text == "MVRM_TABSXBORDER")
+        return leftBorder_;
+    if (text == "MVRM_TABSYBORDER")
+        return topBorder_;
+    return 0;
+}
+
+BOOL STDMETHODCALLTYPE TXMLTabControlSkin::GetChangedRect(POINT oldSize, POINT newSize,
+                                                          RECT* rect)
+{
+    return PictureChangedRect(picture_.get(), oldSize, newSize, rect);
+}
+
+void STDMETHODCALLTYPE TXMLTabControlSkin::DrawBackground(RECT rect, TCanvas* canvas)
+{
+    DrawPicture(picture_.get(), canvas, rect);
+}
+
+TXMLButtonDefinition* TXMLTabControlSkin::ChooseDropDownDefinition(DWORD stateWord) const
+{
+    if (dropDowns_.empty())
+        return nullptr;
+    constexpr uint16_t kUsed = (1u << tbsEnabled) | (1u << tbsDown) | (1u << tbsOver) |
+                               (1u << tbsSelected) | (1u << tbsFocused) | (1u << tbsVisible);
+    for (const auto& d : dropDowns_)
+        if (TabButtonStatesToStateWord(d->States & kUsed) == stateWord)
+            return d.get();
+    for (const auto& d : dropDowns_)
+        if (TabButtonStatesToStateWord(d->States & kUsed) & stateWord & (0x40 | 0x80 | 0x100))
+            return d.get();
+    return dropDowns_.front().get();
+}
+
+TXMLGraphic* TXMLTabControlSkin::GetDropDownPicture(DWORD stateWord)
+{
+    TXMLButtonDefinition* definition = ChooseDropDownDefinition(stateWord);
+    if (definition == nullptr)
+        return nullptr;
+    if (definition != currentDropDown_ || !dropDownPicture_) {
+        auto copy = std::make_unique<TXMLGraphic>();
+        copy->Assign(definition->Picture.get());
+        copy->InvalidateLayers();
+        dropDownPicture_ = std::move(copy);
+        currentDropDown_ = definition;
+    }
+    return dropDownPicture_.get();
+}
+
+void STDMETHODCALLTYPE TXMLTabControlSkin::DrawDropDownButton(DWORD stateWord, TCanvas* canvas,
+                                                              RECT rect)
+{
+    TXMLGraphic* picture = GetDropDownPicture(stateWord);
+    if (picture != nullptr)
+        DrawPicture(picture, canvas, Widened(rect, *currentDropDown_));
+}
+
+void STDMETHODCALLTYPE TXMLTabControlSkin::CreateTabButtonSkin(LPCWSTR caption, TGraphic* icon,
+                                                               ITabControlButtonSkin** buttonSkin)
+{
+    if (buttonSkin != nullptr)
+        *buttonSkin = new TXMLTabButtonSkin(this, caption, icon);
+}
+
+// ---- drop-down-button skin ---------------------------------------------------------------------
+
+void TXMLDropDownButtonSkin::LoadFromXML(IXMLDOMNode* element)
+{
+    buttons_.clear();
+    picture_.reset();
+    leftBorder_ = GetXMLAttributeInteger("LeftBorder", element, 0);
+    rightBorder_ = GetXMLAttributeInteger("RightBorder", element, 0);
+    topBorder_ = GetXMLAttributeInteger("TopBorder", element, 0);
+    bottomBorder_ = GetXMLAttributeInteger("BottomBorder", element, 0);
+    picture_ = ReadPicture(element, false);
+    ReadDefinitions(element, "Buttons", "Button", false, buttons_);
+    metrics_.LoadFromXML(element);
+    if (buttons_.empty())
+        throw EInvalidXMLGraphic("XMLDropDownButton skin does not have any button");
+}
+
+LONG STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetMetric(LPCSTR name)
+{
+    const std::string text = name == nullptr ? std::string() : std::string(name);
+    int32_t value = 0;
+    if (metrics_.Find(text, value))
+        return value;
+    if (text == "MVRM_DROPDOWNBUTTONXBORDER")
+        return leftBorder_;
+    if (text == "MVRM_DROPDOWNBUTTONYBORDER")
+        return topBorder_;
+    return 0;
+}
+
+BOOL STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetChangedRect(POINT oldSize, POINT newSize,
+                                                              RECT* rect)
+{
+    return PictureChangedRect(picture_.get(), oldSize, newSize, rect);
+}
+
+void STDMETHODCALLTYPE TXMLDropDownButtonSkin::DrawBackground(RECT rect, TCanvas* canvas)
+{
+    DrawPicture(picture_.get(), canvas, rect);
+}
+
+void STDMETHODCALLTYPE TXMLDropDownButtonSkin::CreateButtonSkin(LPCWSTR caption, TGraphic* image,
+                                                                IDropDownButtonSubSkin** buttonSkin)
+{
+    if (buttonSkin != nullptr)
+        *buttonSkin = new TXMLDropDownButtonSubSkin(this, caption, image);
+}
+
+// ---- sub-skins ---------------------------------------------------------------------------------
+
+TXMLGraphic* TXMLButtonSubSkinBase::PictureFor(TXMLButtonDefinition* definition)
+{
+    if (definition == nullptr)
+        return nullptr;
+    if (definition != current_ || !picture_) {
+        auto copy = std::make_unique<TXMLGraphic>();
+        copy->Assign(definition->Picture.get());
+        copy->OnExternalData = [this](TXMLGraphic& sender, TXMLGraphicExternalData& request) {
+            HandleExternalData(sender, request);
+        };
+        copy->InvalidateLayers();
+        picture_ = std::move(copy);
+        current_ = definition;
+    }
+    return picture_.get();
+}
+
+void TXMLButtonSubSkinBase::Invalidate()
+{
+    if (picture_)
+        picture_->InvalidateLayers();
+}
+
+void TXMLButtonSubSkinBase::HandleExternalData(TXMLGraphic& sender,
+                                               TXMLGraphicExternalData& request)
+{
+    if (auto* image = dynamic_cast<TXMLGraphicImageExternalData*>(&request)) {
+        if (rt::SameText(image->Name, iconName_) && icon_ != nullptr && !icon_->Empty()) {
+            image->SetGraphic(icon_, false);
+            return;
+        }
+        for (const auto& [name, graphic] : graphics_)
+            if (name == image->Name) {
+                image->SetGraphic(graphic, false);
+                break;
+            }
+        return; // answered either way
+    }
+    if (auto* text = dynamic_cast<TXMLGraphicTextExternalData*>(&request)) {
+        if (text->Name == captionName_) {
+            text->Text = caption_;
+            return;
+        }
+        for (const auto& [name, value] : texts_)
+            if (name == text->Name) {
+                text->Text = value;
+                return;
+            }
+    }
+    if (TXMLGraphicExternalDataEvent& owner = OwnerHandler())
+        owner(sender, request);
+}
+
+void TXMLButtonSubSkinBase::DoSetCaption(LPCWSTR caption)
+{
+    caption_ = WideText(caption);
+    // A text layer keeps the caption it fetched until its layers are invalidated.
+    Invalidate();
+}
+
+void TXMLButtonSubSkinBase::DoClearGraphics()
+{
+    graphics_.clear();
+    Invalidate();
+}
+
+void TXMLButtonSubSkinBase::DoSetGraphic(LPCWSTR name, TGraphic* graphic)
+{
+    const std::string key = WideText(name);
+    std::erase_if(graphics_, [&](const auto& entry) { return entry.first == key; });
+    graphics_.emplace_back(key, graphic);
+    Invalidate();
+}
+
+TGraphic* TXMLButtonSubSkinBase::DoGetGraphic(LPCWSTR name) const
+{
+    const std::string key = WideText(name);
+    for (const auto& [entry, graphic] : graphics_)
+        if (entry == key)
+            return graphic;
+    return nullptr;
+}
+
+void TXMLButtonSubSkinBase::DoClearTexts()
+{
+    texts_.clear();
+    Invalidate();
+}
+
+void TXMLButtonSubSkinBase::DoSetText(LPCWSTR name, LPCWSTR value)
+{
+    const std::string key = WideText(name);
+    std::erase_if(texts_, [&](const auto& entry) { return entry.first == key; });
+    texts_.emplace_back(key, WideText(value));
+    Invalidate();
+}
+
+void TXMLButtonSubSkinBase::DoGetText(LPCWSTR name, BSTR* value) const
+{
+    if (value == nullptr)
+        return;
+    const std::string key = WideText(name);
+    std::string found;
+    for (const auto& [entry, text] : texts_)
+        if (entry == key) {
+            found = text;
+            break;
+        }
+    *value = SysAllocString(rt::AnsiToWide(found).c_str());
+}
+
+TXMLTabButtonSkin::TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption, TGraphic* icon)
+    : TXMLButtonSubSkinBase("TabButtonIcon", "TabCaption"), owner_(owner)
+{
+    icon_ = icon;
+    DoSetCaption(caption);
+}
+
+TXMLGraphic* TXMLTabButtonSkin::Choose(DWORD stateWord)
+{
+    return PictureFor(ChooseButtonDefinition(owner_->TabButtonDefinitions(),
+                                             StateWordToTabButtonStates(stateWord), stateWord,
+                                             &TabButtonStatesToStateWord));
+}
+
+BOOL STDMETHODCALLTYPE TXMLTabButtonSkin::GetButtonSize(DWORD stateWord, BOOL, DWORD, RECT* rect)
+{
+    RECT r{};
+    // A skin without tab buttons (nothing loaded) measures 0.
+    if (TXMLGraphic* picture = Choose(stateWord)) {
+        const TXMLButtonDefinition& d = *CurrentDefinition();
+        r.right = picture->Width() - d.LeftOverlap - d.RightOverlap;
+        r.bottom = picture->Height() - d.TopOverlap - d.BottomOverlap;
+    }
+    if (rect != nullptr)
+        *rect = r;
+    return TRUE;
+}
+
+void STDMETHODCALLTYPE TXMLTabButtonSkin::GetOverlaps(int* left, int* right, int* top,
+                                                      int* bottom)
+{
+    const TXMLButtonDefinition* d = CurrentDefinition();
+    if (left != nullptr)
+        *left = d ? d->LeftOverlap : 0;
+    if (right != nullptr)
+        *right = d ? d->RightOverlap : 0;
+    if (top != nullptr)
+        *top = d ? d->TopOverlap : 0;
+    if (bottom != nullptr)
+        *bottom = d ? d->BottomOverlap : 0;
+}
+
+void STDMETHODCALLTYPE TXMLTabButtonSkin::Draw(DWORD stateWord, BOOL, TCanvas* canvas, RECT rect)
+{
+    if (TXMLGraphic* picture = Choose(stateWord))
+        DrawPicture(picture, canvas, Widened(rect, *CurrentDefinition()));
+}
+
+TXMLDropDownButtonSubSkin::TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner,
+                                                     LPCWSTR caption, TGraphic* image)
+    : TXMLButtonSubSkinBase("Image", "Caption"), owner_(owner)
+{
+    icon_ = image;
+    DoSetCaption(caption);
+}
+
+TXMLGraphic* TXMLDropDownButtonSubSkin::Choose(DWORD stateWord)
+{
+    return PictureFor(ChooseButtonDefinition(owner_->ButtonDefinitions(),
+                                             StateWordToButtonStates(stateWord), stateWord,
+                                             &ButtonStatesToStateWord));
+}
+
+BOOL STDMETHODCALLTYPE TXMLDropDownButtonSubSkin::GetButtonSize(DWORD stateWord, DWORD,
+                                                                RECT* rect)
+{
+    RECT r{};
+    if (TXMLGraphic* picture = Choose(stateWord)) {
+        r.right = picture->Width();
+        r.bottom = picture->Height();
+    }
+    if (rect != nullptr)
+        *rect = r;
+    return TRUE;
+}
+
+void STDMETHODCALLTYPE TXMLDropDownButtonSubSkin::Draw(DWORD stateWord, TCanvas* canvas,
+                                                       RECT rect)
+{
+    if (TXMLGraphic* picture = Choose(stateWord))
+        DrawPicture(picture, canvas, rect);
+}
+
+} // namespace ui

@@ -1,0 +1,304 @@
+// Tab-control and drop-down-button skins: a background picture and button pictures chosen by the
+// button's state. A control asks the skin for one sub-skin per button; the sub-skin picks the
+// picture for the current state, lends it the button's caption, icon and any named texts and
+// pictures, and draws it. Read from skin files like the panel skin (variants, metrics).
+#pragma once
+
+#include "ui/xmlskins.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+RT_INTERFACE(ITabControlButtonSkin, IBaseSkin, "3B3F2C3E-A2B1-4D23-87A4-1FA147B03C5C")
+{
+    virtual BOOL STDMETHODCALLTYPE GetButtonSize(DWORD stateWord, BOOL flag, DWORD extra,
+                                                 RECT* rect) = 0;
+    virtual void STDMETHODCALLTYPE GetOverlaps(int* left, int* right, int* top, int* bottom) = 0;
+    virtual void STDMETHODCALLTYPE Draw(DWORD stateWord, BOOL flag, forms::TCanvas* canvas,
+                                        RECT rect) = 0;
+    virtual void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) = 0;
+};
+
+RT_INTERFACE(IDropDownButtonSubSkin, IBaseSkin, "325C4562-D039-465A-B1A7-8C28D2B68045")
+{
+    virtual BOOL STDMETHODCALLTYPE GetButtonSize(DWORD stateWord, DWORD extra, RECT* rect) = 0;
+    virtual void STDMETHODCALLTYPE Draw(DWORD stateWord, forms::TCanvas* canvas, RECT rect) = 0;
+    virtual void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) = 0;
+};
+
+RT_INTERFACE(ITabControlSkin, IBaseSkin, "B149501E-557A-48EF-B3BF-DDF6260DB021")
+{
+    virtual void STDMETHODCALLTYPE DrawDropDownButton(DWORD stateWord, forms::TCanvas* canvas,
+                                                      RECT rect) = 0;
+    virtual void STDMETHODCALLTYPE DrawBackground(RECT rect, forms::TCanvas* canvas) = 0;
+    virtual void STDMETHODCALLTYPE CreateTabButtonSkin(LPCWSTR caption, forms::TGraphic* icon,
+                                                       ITabControlButtonSkin** buttonSkin) = 0;
+};
+
+RT_INTERFACE(IDropDownButtonSkin, IBaseSkin, "083487E5-862B-43E3-9E22-3A03CD3DE72F")
+{
+    virtual void STDMETHODCALLTYPE DrawBackground(RECT rect, forms::TCanvas* canvas) = 0;
+    virtual void STDMETHODCALLTYPE CreateButtonSkin(LPCWSTR caption, forms::TGraphic* image,
+                                                    IDropDownButtonSubSkin** buttonSkin) = 0;
+};
+
+// Named pictures a sub-skin lends its picture (not owned; names compared case-sensitively).
+RT_INTERFACE(ISkinExternalGraphic, IUnknown, "39CBDCA8-A9EC-4868-9461-B0702110F062")
+{
+    virtual void STDMETHODCALLTYPE ClearGraphics() = 0;
+    virtual void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) = 0;
+    virtual forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) = 0;
+};
+
+// Named texts a sub-skin lends its picture; GetText hands out a BSTR the caller frees.
+RT_INTERFACE(ISkinExternalText, IUnknown, "F6963A84-CDC0-4BFB-9491-DAD61152041B")
+{
+    virtual void STDMETHODCALLTYPE ClearTexts() = 0;
+    virtual void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) = 0;
+    virtual void STDMETHODCALLTYPE GetText(LPCWSTR name, BSTR* value) = 0;
+};
+
+namespace ui {
+
+// Button states; a set holds member n in bit n.
+enum TTabButtonState : uint8_t {
+    tbsDisabled, tbsEnabled, tbsDown, tbsOver, tbsSelected, tbsFocused, tbsVisible,
+    tbsSeparator, tbsDropDown, tbsDropDownAndButton, tbsDropDownDown, tbsDropDownOver,
+    tbsNormalButton
+};
+using TTabButtonStates = uint16_t;
+enum TButtonState : uint8_t {
+    bsDisabled, bsEnabled, bsDown, bsOver, bsFocused, bsVisible, bsDropDown,
+    bsDropDownAndButton, bsDropDownDown, bsDropDownOver
+};
+using TButtonStates = uint16_t;
+
+// The state word controls pass (0x10 disabled, 0x20 enabled, 0x40 down ...) and the sets.
+// Word to tab set never yields tbsDisabled; set to word gives 0x10 whenever enabled is absent.
+TTabButtonStates StateWordToTabButtonStates(DWORD word);
+DWORD TabButtonStatesToStateWord(TTabButtonStates states);
+TButtonStates StateWordToButtonStates(DWORD word);
+DWORD ButtonStatesToStateWord(TButtonStates states);
+
+// A States attribute ("[tbsEnabled,*tbsSelected,-tbsFocused]"): exact, required ("*") and
+// excluded ("-") members; unknown names are ignored. names are the enumeration's member names.
+struct TStateLists {
+    uint16_t States = 0;
+    uint16_t Required = 0;
+    uint16_t Excluded = 0;
+};
+TStateLists ParseStateList(const std::string& text, const char* const* names, int count);
+
+// One state picture of a button kind.
+struct TXMLButtonDefinition {
+    std::unique_ptr<TXMLGraphic> Picture;
+    uint16_t States = 0;
+    uint16_t RequiredStates = 0;
+    uint16_t ExcludedStates = 0;
+    int LeftOverlap = 0;
+    int RightOverlap = 0;
+    int TopOverlap = 0;
+    int BottomOverlap = 0;
+};
+using TXMLButtonDefinitions = std::vector<std::unique_ptr<TXMLButtonDefinition>>;
+
+// The definition for a state set (exact match, else the best score without a broken required or
+// excluded state, else the first); word is the control's state word, exact is the set-to-word
+// conversion of a definition's States. Null for an empty list.
+TXMLButtonDefinition* ChooseButtonDefinition(const TXMLButtonDefinitions& definitions,
+                                            uint16_t states, DWORD word,
+                                            DWORD (*toWord)(uint16_t));
+
+class TXMLTabButtonSkin;
+
+class TXMLTabControlSkin : public TBaseXMLSkin,
+                           public rt::TInterfacedObject<rt::ComChain<ITabControlSkin, IBaseSkin>> {
+public:
+    TXMLTabControlSkin() = default;
+
+    std::string GetXMLElementName() const override { return "TabControlSkin"; }
+    void LoadFromXML(IXMLDOMNode* element) override;
+
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override;
+    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override;
+    void STDMETHODCALLTYPE DrawDropDownButton(DWORD stateWord, forms::TCanvas* canvas,
+                                              RECT rect) override;
+    void STDMETHODCALLTYPE DrawBackground(RECT rect, forms::TCanvas* canvas) override;
+    void STDMETHODCALLTYPE CreateTabButtonSkin(LPCWSTR caption, forms::TGraphic* icon,
+                                               ITabControlButtonSkin** buttonSkin) override;
+
+    // The drop-down definition for a state word (null without drop-down definitions); its
+    // picture is a cached copy.
+    TXMLButtonDefinition* ChooseDropDownDefinition(DWORD stateWord) const;
+    TXMLGraphic* GetDropDownPicture(DWORD stateWord);
+
+    const TXMLButtonDefinitions& TabButtonDefinitions() const { return tabButtons_; }
+    const TXMLButtonDefinitions& DropDownDefinitions() const { return dropDowns_; }
+    TMVRSkinMetrics& Metrics() { return metrics_; }
+    TXMLGraphic* Picture() const { return picture_.get(); }
+    uint8_t TabPosition() const { return tabPosition_; }
+
+    // The skin set's picture handler: asked for what the button pictures do not answer.
+    TXMLGraphicExternalDataEvent OnExternalData;
+
+private:
+    TXMLButtonDefinition* currentDropDown_ = nullptr;
+    TMVRSkinMetrics metrics_;
+    int leftBorder_ = 0;
+    int rightBorder_ = 0;
+    int topBorder_ = 0;
+    int bottomBorder_ = 0;
+    int tabSpacing_ = 0;
+    uint8_t tabPosition_ = 0; // 0 top, 1 bottom, 2 left, 3 right
+    TXMLButtonDefinitions tabButtons_;
+    TXMLButtonDefinitions dropDowns_;
+    std::unique_ptr<TXMLGraphic> picture_;
+    std::unique_ptr<TXMLGraphic> dropDownPicture_;
+};
+
+class TXMLDropDownButtonSkin
+    : public TBaseXMLSkin,
+      public rt::TInterfacedObject<rt::ComChain<IDropDownButtonSkin, IBaseSkin>> {
+public:
+    TXMLDropDownButtonSkin() = default;
+
+    std::string GetXMLElementName() const override { return "DropDownButtonSkin"; }
+    void LoadFromXML(IXMLDOMNode* element) override;
+
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override;
+    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override;
+    void STDMETHODCALLTYPE DrawBackground(RECT rect, forms::TCanvas* canvas) override;
+    void STDMETHODCALLTYPE CreateButtonSkin(LPCWSTR caption, forms::TGraphic* image,
+                                            IDropDownButtonSubSkin** buttonSkin) override;
+
+    const TXMLButtonDefinitions& ButtonDefinitions() const { return buttons_; }
+    TXMLGraphic* Picture() const { return picture_.get(); }
+
+    TXMLGraphicExternalDataEvent OnExternalData;
+
+private:
+    TMVRSkinMetrics metrics_;
+    int leftBorder_ = 0;
+    int rightBorder_ = 0;
+    int topBorder_ = 0;
+    int bottomBorder_ = 0;
+    TXMLButtonDefinitions buttons_;
+    std::unique_ptr<TXMLGraphic> picture_;
+};
+
+// What both button sub-skins share: the cached picture of the current definition, the caption,
+// the icon and the named texts and pictures lent to it. The sub-skin keeps its owner skin alive.
+class TXMLButtonSubSkinBase {
+public:
+    TXMLButtonSubSkinBase(std::string iconName, std::string captionName)
+        : iconName_(std::move(iconName)), captionName_(std::move(captionName))
+    {
+    }
+    virtual ~TXMLButtonSubSkinBase() = default;
+
+    TXMLButtonDefinition* CurrentDefinition() const { return current_; }
+    TXMLGraphic* Picture() const { return picture_.get(); }
+    const std::string& CaptionText() const { return caption_; }
+
+protected:
+    // The picture for the definition (a copy made when the definition changes); null for none.
+    TXMLGraphic* PictureFor(TXMLButtonDefinition* definition);
+    void Invalidate();
+    void HandleExternalData(TXMLGraphic& sender, TXMLGraphicExternalData& request);
+    void DoSetCaption(LPCWSTR caption);
+    void DoClearGraphics();
+    void DoSetGraphic(LPCWSTR name, forms::TGraphic* graphic);
+    forms::TGraphic* DoGetGraphic(LPCWSTR name) const;
+    void DoClearTexts();
+    void DoSetText(LPCWSTR name, LPCWSTR value);
+    void DoGetText(LPCWSTR name, BSTR* value) const;
+    virtual TXMLGraphicExternalDataEvent& OwnerHandler() = 0;
+
+    forms::TGraphic* icon_ = nullptr;
+
+private:
+    TXMLButtonDefinition* current_ = nullptr;
+    std::unique_ptr<TXMLGraphic> picture_;
+    std::string caption_;
+    std::vector<std::pair<std::string, std::string>> texts_;
+    std::vector<std::pair<std::string, forms::TGraphic*>> graphics_;
+    const std::string iconName_;
+    const std::string captionName_;
+};
+
+class TXMLTabButtonSkin
+    : public TXMLButtonSubSkinBase,
+      public rt::TInterfacedObject<ISkinExternalGraphic, ISkinExternalText,
+                                   rt::ComChain<ITabControlButtonSkin, IBaseSkin>> {
+public:
+    TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption, forms::TGraphic* icon);
+
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
+    BOOL STDMETHODCALLTYPE GetChangedRect(POINT, POINT, RECT*) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE GetButtonSize(DWORD stateWord, BOOL flag, DWORD extra,
+                                         RECT* rect) override;
+    void STDMETHODCALLTYPE GetOverlaps(int* left, int* right, int* top, int* bottom) override;
+    void STDMETHODCALLTYPE Draw(DWORD stateWord, BOOL flag, forms::TCanvas* canvas,
+                                RECT rect) override;
+    void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override { DoSetCaption(caption); }
+    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
+    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
+    {
+        DoSetGraphic(name, graphic);
+    }
+    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
+    {
+        return DoGetGraphic(name);
+    }
+    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
+    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
+    void STDMETHODCALLTYPE GetText(LPCWSTR name, BSTR* value) override { DoGetText(name, value); }
+
+protected:
+    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
+
+private:
+    TXMLGraphic* Choose(DWORD stateWord);
+
+    rt::ComPtr<TXMLTabControlSkin> owner_;
+};
+
+class TXMLDropDownButtonSubSkin
+    : public TXMLButtonSubSkinBase,
+      public rt::TInterfacedObject<ISkinExternalGraphic, ISkinExternalText,
+                                   rt::ComChain<IDropDownButtonSubSkin, IBaseSkin>> {
+public:
+    TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner, LPCWSTR caption,
+                              forms::TGraphic* image);
+
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
+    BOOL STDMETHODCALLTYPE GetChangedRect(POINT, POINT, RECT*) override { return FALSE; }
+    BOOL STDMETHODCALLTYPE GetButtonSize(DWORD stateWord, DWORD extra, RECT* rect) override;
+    void STDMETHODCALLTYPE Draw(DWORD stateWord, forms::TCanvas* canvas, RECT rect) override;
+    void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override { DoSetCaption(caption); }
+    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
+    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
+    {
+        DoSetGraphic(name, graphic);
+    }
+    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
+    {
+        return DoGetGraphic(name);
+    }
+    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
+    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
+    void STDMETHODCALLTYPE GetText(LPCWSTR name, BSTR* value) override { DoGetText(name, value); }
+
+protected:
+    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
+
+private:
+    TXMLGraphic* Choose(DWORD stateWord);
+
+    rt::ComPtr<TXMLDropDownButtonSkin> owner_;
+};
+
+} // namespace ui
