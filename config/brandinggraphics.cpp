@@ -35,7 +35,8 @@ bool ReadStorageStream(IStorage* storage, const std::string& streamName,
         return false;
     rt::ComPtr<IStream> stream;
     const std::wstring name = rt::AnsiToWide(streamName);
-    if (FAILED(storage->OpenStream(name.c_str(), nullptr, 0, 0, stream.GetAddressOf())) ||
+    if (FAILED(storage->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                   stream.GetAddressOf())) ||
         !stream)
         return false;
     STATSTG stat{};

@@ -112,6 +112,8 @@ uint8_t TQPXCustomSkinController::MessageHook(TControl* control, TMessage& messa
         return HandlePaint(*record, message);
     case WM_ERASEBKGND:
         return HandleErase(*record, message);
+    case WM_PRINTCLIENT:
+        return HandlePrint(*record, message);
     case WM_SIZING:
         record->LastWidth = control->Width();
         record->LastHeight = control->Height();
@@ -139,6 +141,20 @@ uint8_t TQPXCustomSkinController::HandleErase(TQPXSkinControllerRecord& record, 
         return scHandled;
     }
     return EraseControlBackground(record, message);
+}
+
+uint8_t TQPXCustomSkinController::HandlePrint(TQPXSkinControllerRecord& record, TMessage& message)
+{
+    // Printing the window (PrintWindow, a parent composing its children) draws what a paint
+    // would, into the given context, and leaves the window's own update region alone.
+    if (!record.Service || message.WParam == 0)
+        return scPassOn;
+    printing_ = true;
+    TMessage paint{WM_PAINT, message.WParam, 0, 0};
+    const uint8_t result = PaintControl(record, paint);
+    printing_ = false;
+    message.Result = 1;
+    return result;
 }
 
 uint8_t TQPXCustomSkinController::HandlePaint(TQPXSkinControllerRecord& record, TMessage& message)
@@ -256,7 +272,8 @@ uint8_t TQPXPanelSkinController::PaintControl(TQPXSkinControllerRecord& record, 
         control->PaintControls(dc, nullptr);
     }
     RestoreDC(dc, saved);
-    ValidateRect(control->Handle(), nullptr);
+    if (!Printing())
+        ValidateRect(control->Handle(), nullptr);
     return scHandled;
 }
 

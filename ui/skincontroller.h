@@ -68,15 +68,19 @@ protected:
     // The double-buffered control's paint erases into its memory context itself: a record
     // erased once skips the erase on the control's own window context.
     static bool SkipsErase(const TQPXSkinControllerRecord& record, const forms::TMessage& message);
+    // PaintControl runs for WM_PRINTCLIENT (the window's update region is not touched).
+    bool Printing() const { return printing_; }
 
 private:
     uint8_t MessageHook(forms::TControl* control, forms::TMessage& message, int phase);
     uint8_t HandlePaint(TQPXSkinControllerRecord& record, forms::TMessage& message);
     uint8_t HandleErase(TQPXSkinControllerRecord& record, forms::TMessage& message);
+    uint8_t HandlePrint(TQPXSkinControllerRecord& record, forms::TMessage& message);
 
     std::vector<std::unique_ptr<TQPXSkinControllerRecord>> records_;
     rt::ComPtr<ISubclasser> subclasser_;
     rt::ComPtr<IMVRSkin> skin_;
+    bool printing_ = false;
 };
 
 // Skins panels (the framework's custom panel and descendants such as TQPXPanel) through panel

@@ -27,6 +27,27 @@ rt::ComPtr<IStorage> SampleFolder(const char* name)
     return storage;
 }
 
+// The window with its windowed children drawn over it (printing a window does not draw its
+// children here).
+std::unique_ptr<TBitmap> CaptureWithChildren(HWND window, const std::string& name)
+{
+    auto shot = CaptureWindow(window);
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        auto part = CaptureWithChildren(child, {});
+        BitBlt(shot->Canvas().Handle(), r.left, r.top, r.right - r.left, r.bottom - r.top,
+               part->Canvas().Handle(), 0, 0, SRCCOPY);
+    }
+    if (!name.empty())
+        SaveScreenshot(*shot, name);
+    return shot;
+}
+
 class SkinScreenshotTest : public FormsTest {};
 
 TEST_F(SkinScreenshotTest, WizardFrameWithHeaderPanelFromTheSampleBranding)
@@ -57,7 +78,7 @@ TEST_F(SkinScreenshotTest, WizardFrameWithHeaderPanelFromTheSampleBranding)
     form->Show();
     form->Repaint();
     Pump(50);
-    auto shot = CaptureWindow(frame->Handle(), "skins_wizard_sample");
+    auto shot = CaptureWithChildren(frame->Handle(), "skins_wizard_sample");
 
     EXPECT_TRUE(Near(PixelAt(*shot, 1, 20), RGB(0x1E, 0x4D, 0x5C), 8));    // header band
     EXPECT_TRUE(Near(PixelAt(*shot, 495, 5), RGB(0x2F, 0x7A, 0x8A), 8));   // its right end
