@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace forms;
 using namespace ui;
 
@@ -289,6 +291,42 @@ TEST(TabSkinButtons, SubSkinKeepsItsOwnerAlive)
     button->GetButtonSize(0x20, 0, &size);
     EXPECT_EQ(size.right, 12);
     EXPECT_EQ(size.bottom, 7);
+}
+
+TEST(TabSkinReading, RandomMutationsLoadOrRaiseTheFormatError)
+{
+    const char* const fragments[] = {"<TabButton/>", "</TabButtons>", " States=\"[*tbsOver,-\"",
+                                     " LeftOverlap=\"99999999999\"", "<XMLGraphic/>", "\"",
+                                     "<", ">", "<DropDownButtons><DropDownButton/>",
+                                     " TabPosition=\"Left\""};
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 200; ++round) {
+        std::string text = kThreeButtons;
+        const int edits = 1 + int(random() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0: text[at] = char(random() % 256); break;
+            case 1: text.erase(at, 1 + random() % 12); break;
+            default: text.insert(at, fragments[random() % std::size(fragments)]); break;
+            }
+        }
+        try {
+            auto skin = Load<TXMLTabControlSkin>(text);
+            rt::ComPtr<ITabControlButtonSkin> button;
+            skin->CreateTabButtonSkin(L"Tab", nullptr, button.GetAddressOf());
+            TSurface surface(30, 30);
+            TCanvas canvas;
+            canvas.SetHandle(surface.DC());
+            const DWORD word = DWORD(random() % 0x20000);
+            RECT size{};
+            button->GetButtonSize(word, FALSE, 0, &size);
+            button->Draw(word, FALSE, &canvas, RECT{0, 0, 30, 30});
+            skin->DrawDropDownButton(word, &canvas, RECT{0, 0, 10, 10});
+            canvas.SetHandle(nullptr);
+        } catch (const EInvalidXMLGraphic&) {
+        }
+    }
 }
 
 } // namespace
