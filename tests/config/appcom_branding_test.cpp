@@ -2,7 +2,10 @@
 // temporary-files clerk's key. The branding manager reads the package beside the running program,
 // so the test program runs a copy of itself in a folder that holds the sample branding, with the
 // error-log folder and the registry key parts made unique to this run.
+#include "config/appcominstances.h"
 #include "config/appcomobjects.h"
+#include "config/appconfig.h"
+#include "config/customconfigcache.h"
 #include "config/errorlogfiles.h"
 #include "config/tempfilesclerk.h"
 
@@ -82,6 +85,53 @@ std::string ReadRegistryString(const std::string& key, const char* name)
     return value;
 }
 
+// Takes the pending delete operations (no target) naming a path below Folder off the machine's
+// list, and gives their paths in order.
+std::vector<std::string> TakePendingDeletions(const std::string& folder)
+{
+    constexpr const char* sessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    std::vector<std::string> taken;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return taken;
+    DWORD size = 0;
+    std::string data;
+    if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) ==
+        ERROR_SUCCESS) {
+        data.resize(size);
+        RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(data.data()), &size);
+        data.resize(size);
+    }
+    std::vector<std::string> items;
+    for (size_t pos = 0; pos < data.size();) {
+        const size_t end = std::min(data.find('\0', pos), data.size());
+        items.push_back(data.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    std::string kept;
+    for (size_t i = 0; i + 1 < items.size() && !items[i].empty(); i += 2) {
+        std::string source = items[i];
+        if (source.rfind("\\??\\", 0) == 0)
+            source.erase(0, 4);
+        if (items[i + 1].empty() && rt::AnsiSameText(source.substr(0, folder.size()), folder)) {
+            taken.push_back(source);
+            continue;
+        }
+        kept += items[i] + '\0' + items[i + 1] + '\0';
+    }
+    if (kept.empty()) {
+        RegDeleteValueA(key, "PendingFileRenameOperations");
+    } else {
+        kept += '\0';
+        RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(kept.data()), static_cast<DWORD>(kept.size()));
+    }
+    RegCloseKey(key);
+    return taken;
+}
+
 TEST(BrandedProcess, ErrorLogFolderObjectsAndClerkFollowTheBranding)
 {
     const std::string tag = "NexoraAppComTest." + std::to_string(GetCurrentProcessId());
@@ -111,10 +161,26 @@ TEST(BrandedProcess, ErrorLogFolderObjectsAndClerkFollowTheBranding)
     SetEnvironmentVariableA("TMP", (temp + "\\").c_str());
     SetEnvironmentVariableA(kChildVariable, tag.c_str());
     SetEnvironmentVariableW(nexoraapp::kCallLogVariable, rt::AnsiToWide(calls).c_str());
-    SetEnvironmentVariableW(nexoraapp::kDataFolderVariable, L"D:\\Quillfen Data");
+    const std::string data = folder + "\\Quillfen Data";
+    const std::string cache = data + "\\CustomConfigCache";
+    for (const std::string& sub : {cache, cache + "\\Views", cache + "\\Views\\Old",
+                                   cache + "\\Views-2"}) {
+        ASSERT_TRUE(ForceFolderExists(sub));
+        std::ofstream(sub + "\\settings.xml") << "<Settings/>";
+    }
+    SetFileAttributesA((cache + "\\Views\\Old").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA((cache + "\\Views\\settings.xml").c_str(), FILE_ATTRIBUTE_READONLY);
+    std::ofstream(cache + "\\Views\\held.dat") << "in use";
+    // The cache is moved aside as a whole first; a file held open there is left for the restart.
+    SetEnvironmentVariableW(nexoraapp::kDataFolderVariable, rt::AnsiToWide(data).c_str());
 
     const std::string output = folder + "\\output.txt";
+    const std::string held = data + "\\Temp_CustomConfigCache\\Views\\held.dat";
+    HANDLE holder = CreateFileA((cache + "\\Views\\held.dat").c_str(), GENERIC_READ,
+                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     const int code = RunChild("\"" + child + "\" --gtest_filter=BrandedProcess.Child", output);
+    CloseHandle(holder);
 
     SetEnvironmentVariableA("TMP",
                             oldTmpLength > 0 && oldTmpLength < sizeof(oldTmp) ? oldTmp : nullptr);
@@ -133,7 +199,19 @@ TEST(BrandedProcess, ErrorLogFolderObjectsAndClerkFollowTheBranding)
     int dataFolderCalls = 0;
     while (std::getline(log, line))
         dataFolderCalls += line.rfind("INexoraConfiguration.GetDataFolder", 0) == 0;
-    EXPECT_EQ(dataFolderCalls, 1);
+    // Once for the child's own check, once for each cache deletion.
+    EXPECT_EQ(dataFolderCalls, 3);
+
+    // The cache went but for the held file and the folders above it, which wait for the restart.
+    EXPECT_FALSE(Exists(cache));
+    EXPECT_TRUE(Exists(held));
+    EXPECT_FALSE(Exists(data + "\\Temp_CustomConfigCache\\settings.xml"));
+    EXPECT_FALSE(Exists(data + "\\Temp_CustomConfigCache\\Views-2"));
+    EXPECT_FALSE(Exists(data + "\\Temp_CustomConfigCache\\Views\\Old"));
+    EXPECT_FALSE(Exists(data + "\\Temp_CustomConfigCache\\Views\\settings.xml"));
+    const std::vector<std::string> pending = TakePendingDeletions(folder);
+    EXPECT_EQ(pending, (std::vector<std::string>{held, data + "\\Temp_CustomConfigCache\\Views",
+                                                 data + "\\Temp_CustomConfigCache"}));
 
     RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\NexoraTests\\" + tag).c_str());
     RemoveTree(GetShellFolderPath(sfAppData, false) + "\\" + tag);
@@ -179,8 +257,40 @@ TEST(BrandedProcess, Child)
     EXPECT_TRUE(Exists(local));
 
     // The application's objects from the branding's ProgIDs.
-    EXPECT_EQ(GetNexoraDataFolder(CreateNexoraApplicationObject().Get()), L"D:\\Quillfen Data");
+    const std::wstring data = GetNexoraDataFolder(CreateNexoraApplicationObject().Get());
+    EXPECT_EQ(data.substr(data.size() - 14), L"\\Quillfen Data");
     EXPECT_TRUE(CreatePluginHelperObject());
+
+    // The kept objects: one of each until released; a server that no longer answers the probe
+    // gets a new object.
+    rt::ComPtr<INexora> first;
+    rt::ComPtr<INexora> again;
+    EXPECT_FALSE(GetNexoraApplicationObjectEx(first, false));
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(GetNexoraApplicationObject(first));
+    ASSERT_TRUE(GetNexoraApplicationObjectEx(again, false));
+    EXPECT_EQ(first.Get(), again.Get());
+    {
+        nexoraapp::TNexoraAppControl control(
+            rt::AnsiToWide(std::string(NEXORA_STANDINS_BIN) + "\\") + nexoraapp::kServerFileName);
+        ASSERT_TRUE(control.Loaded());
+        control.FailCall(1, RPC_E_DISCONNECTED);
+        ASSERT_TRUE(GetNexoraApplicationObject(again));
+        EXPECT_NE(first.Get(), again.Get());
+    }
+    EXPECT_EQ(GetPluginHelperObject().Get(), GetPluginHelperObject().Get());
+    ReleaseNexoraObjects();
+    EXPECT_FALSE(GetNexoraApplicationObjectEx(again, false));
+
+    // Hidden search categories: comma text, any letter case.
+    GetAppConfig()->GPOEnabledUserConfig().SetGPOHiddenSearchCategories("Web,email,\"Local Files\"");
+    EXPECT_TRUE(IsSearchCategoryHiddenByPolicy("Email"));
+    EXPECT_TRUE(IsSearchCategoryHiddenByPolicy("local files"));
+    EXPECT_FALSE(IsSearchCategoryHiddenByPolicy("Local"));
+
+    // The custom-configuration cache below the data folder (prepared by the parent).
+    EXPECT_EQ(DeleteCustomConfigCache(false), S_OK);
+    EXPECT_EQ(DeleteCustomConfigCache(false), E_FAIL); // gone now
 
     // The clerk keeps its records under the branding's key for this program.
     TTempFilesClerk& clerk = GetTempFilesClerk();

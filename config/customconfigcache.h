@@ -1,0 +1,13 @@
+// The desktop-search application keeps a cache of custom configuration in a folder below its data
+// folder (named by the branding's NexoraCustomConfigCacheFolder); removing the user's data removes
+// it too.
+#pragma once
+
+#include <windows.h>
+
+// Moves the cache folder aside to "Temp_<name>" and deletes that with everything in it. Files and
+// folders that cannot go at once are left for the next restart; with OnReboot everything is only
+// scheduled for it. S_OK when nothing failed or the branding names no cache; E_FAIL when the folder
+// is missing, cannot be moved aside, or something could neither be deleted nor scheduled. Asking
+// the application for its data folder raises rt::EOleSysError on failure.
+HRESULT DeleteCustomConfigCache(bool OnReboot);
