@@ -154,3 +154,62 @@ TEST_F(AddRemoveEntries, ListIsSortedAndWritesBackOnlyModifiedEntries)
 }
 
 } // namespace
+
+namespace {
+
+// Runs a program of the Wine prefix and returns what it wrote to its output.
+std::string RunAndCapture(const std::string& command)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return {};
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION info{};
+    std::string line = command;
+    const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    CloseHandle(writeEnd);
+    std::string output;
+    if (started) {
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+            output.append(buffer, read);
+        WaitForSingleObject(info.hProcess, 30000);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    CloseHandle(readEnd);
+    return output;
+}
+
+// The real machine key, read by the system's own clients of the list of installed programs.
+TEST(AddRemoveEntriesSystem, SystemToolsReadTheEntryAndSeeItGo)
+{
+    InstallerInformation();
+    const std::string id = Unique("ArpSystem");
+    const std::string uninstall = AddRemoveUninstallString("C:\\Program Files\\Nexora Test\\");
+    WriteAddRemoveEntry(id, "Nexora System Test " + id, uninstall, "", "", "Nexora");
+
+    const std::string key = "HKLM\\" + kUninstall + id;
+    const std::string query = RunAndCapture("reg.exe query \"" + key + "\" /v UninstallString");
+    EXPECT_NE(query.find(uninstall), std::string::npos) << query;
+    const std::string list = RunAndCapture("uninstaller.exe --list");
+    EXPECT_NE(list.find("Nexora System Test " + id), std::string::npos) << list;
+
+    DeleteAddRemoveEntry(id);
+    EXPECT_EQ(RunAndCapture("uninstaller.exe --list").find(id), std::string::npos);
+    EXPECT_EQ(RunAndCapture("reg.exe query \"" + key + "\"").find("UninstallString"),
+              std::string::npos);
+    InstallerInformation().WriteLogBesideProgram = false;
+    FreeInstallerInformation();
+}
+
+} // namespace
