@@ -258,8 +258,9 @@ void TApplicationStopperFrm::TimerTick()
 std::string GetApplicationExecutablePath()
 {
     const TInstallerInformation& run = InstallerInformation();
-    if (UsesInstalledService())
-        return rt::FileExists(run.InstalledServicePath) ? run.InstalledServicePath : std::string();
+    if (UsesInstalledService() && !run.InstalledServicePath.empty() &&
+        rt::FileExists(run.InstalledServicePath))
+        return run.InstalledServicePath;
     const std::string root = InstallerAppConfig().GlobalConfig().RootFolder();
     if (root.empty() || !IsPathOnFixedDrive(root) || !rt::DirectoryExists(root))
         return {};
@@ -316,9 +317,9 @@ bool StopRunningApplication()
     const std::string name = InstallerBranding().GetResourceString("SShortApplicationName");
     if (!RequestApplicationClose()) {
         if (!silent)
-            MessageDlg(rt::Format("Cannot close %s.\r\nPlease close the program and try again.",
-                                  {name}),
-                       mtError, MsgDlgBtn(mbOK));
+            MessageDlg(
+                rt::Format("Cannot close %s.\r\nPlease close the program and try again.", {name}),
+                mtError, MsgDlgBtn(mbOK));
         Log("Call to CloseNexoraService() failed. Cannot stop application.");
         SetInstallerErrorLevel(1);
         return false;

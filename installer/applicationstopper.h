@@ -70,8 +70,9 @@ private:
     bool finishing_ = false;
 };
 
-// The stopper form's panel is painted by the UI toolkit's panel skin "MVRSetupPanelStopperFormService"
-// over the branding's default skin; the toolkit, built after this engine, hands that in.
+// The stopper form's panel is painted by the UI toolkit's panel skin
+// "MVRSetupPanelStopperFormService" over the branding's default skin; the toolkit, built after this
+// engine, hands that in.
 using TStopperPanelSkinner = std::function<void(forms::TForm& Form, forms::TPanel& Panel)>;
 void SetStopperPanelSkinner(TStopperPanelSkinner Skinner);
 

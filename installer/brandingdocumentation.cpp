@@ -52,8 +52,8 @@ const TKeyValue kKeyValues[] = {
     {"GlobalConfigSystemRegKey", &TApplicationCoreConfig::GlobalNexoraSystemConfigKeyLocation,
      true},
     {"GlobalConfigPluginsRegKey", &TApplicationCoreConfig::NexoraPluginsKeyLocation, true},
-    {"GlobalConfigSoftwareUpdaterRegKey",
-     &TApplicationCoreConfig::SoftwareUpdaterConfigKeyLocation, true},
+    {"GlobalConfigSoftwareUpdaterRegKey", &TApplicationCoreConfig::SoftwareUpdaterConfigKeyLocation,
+     true},
     {"UserConfigRegKey", &TApplicationCoreConfig::UserNexoraConfigKey, true},
     {"UserConfigServiceRegKey", &TApplicationCoreConfig::UserNexoraServiceConfigKeyLocation, true},
     {"UserConfigSourcesRegKey", &TApplicationCoreConfig::UserSourcesConfigKeyLocation, true},
@@ -152,8 +152,8 @@ void DeleteBrandingDocumentation()
 void ClearServiceValues()
 {
     TAppConfigGlobalConfigSection& global = InstallerAppConfig().GlobalConfig();
-    for (const char* name : {"ServicePath", "ServiceClassID", "ServiceEventName",
-                             "RepairCommandLine"})
+    for (const char* name :
+         {"ServicePath", "ServiceClassID", "ServiceEventName", "RepairCommandLine"})
         global.DeleteValue(name);
 }
 
@@ -195,11 +195,11 @@ bool RemoveOtherBranding(const TMVR2xBrandingInformation& Info)
                 parameters += rt::Format(" /%s", {std::string("DELETEUSERPROFILE")});
         }
     } else {
-        proceed = forms::MessageDlg(rt::Format("%0:s must be removed before installing %1:s.\r\n"
-                                               "Do you want to uninstall it now?",
-                                               {Info.BrandEditionName,
-                                                Text("SLongApplicationName")}),
-                                    forms::mtWarning, forms::mbYesNo) == forms::mrYes;
+        proceed =
+            forms::MessageDlg(rt::Format("%0:s must be removed before installing %1:s.\r\n"
+                                         "Do you want to uninstall it now?",
+                                         {Info.BrandEditionName, Text("SLongApplicationName")}),
+                              forms::mtWarning, forms::mbYesNo) == forms::mrYes;
     }
 
     bool result = false;
@@ -335,8 +335,8 @@ void RepairFileRegistrationByOtherBranding()
             SplitCommandLine(command, program, tokens);
             const std::string parameters = tokens.Count() > 0 ? tokens.Strings(0) : std::string();
             DWORD exitCode = 1;
-            if (ShellExecuteAndWaitMessages(nullptr, "open", program, parameters, {},
-                                            SW_SHOWNORMAL, exitCode) &&
+            if (ShellExecuteAndWaitMessages(nullptr, "open", program, parameters, {}, SW_SHOWNORMAL,
+                                            exitCode) &&
                 exitCode == 0)
                 repaired = true;
         }

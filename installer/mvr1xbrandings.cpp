@@ -247,7 +247,8 @@ std::string LegacyRemovalErrorMessage(const TMVR1xBrandingInformation& Info, int
 bool IsFolderFreeOfLegacyGlobalKey(const std::string& Folder, std::string& ProductName)
 {
     ProductName.clear();
-    const std::string key = InstallerBranding().ApplicationCore()->LegacyConfigRegistryKeyLocation();
+    const std::string key =
+        InstallerBranding().ApplicationCore()->LegacyConfigRegistryKeyLocation();
     if (key.empty())
         return true;
     try {

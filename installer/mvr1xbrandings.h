@@ -1,9 +1,9 @@
-// Installations of the product's 1.x generation. They documented themselves under HKEY_LOCAL_MACHINE
-// "SOFTWARE\Nexora\<BrandEditionID>" (1.6x) or only in one global key named by the branding
-// (older builds). The installer finds a 1.x installation of its own branding (to remove it before
-// installing), one of another branding of the group (to offer its removal), and refuses folders a
-// 1.x product occupies. Entries written by this generation carry build number 99999 and are no
-// 1.x product.
+// Installations of the product's 1.x generation. They documented themselves under
+// HKEY_LOCAL_MACHINE "SOFTWARE\Nexora\<BrandEditionID>" (1.6x) or only in one global key named by
+// the branding (older builds). The installer finds a 1.x installation of its own branding (to
+// remove it before installing), one of another branding of the group (to offer its removal), and
+// refuses folders a 1.x product occupies. Entries written by this generation carry build number
+// 99999 and are no 1.x product.
 #pragma once
 
 #include <memory>

@@ -101,9 +101,8 @@ bool TMVR1xUninstaller::Execute(const TMVR1xBrandingInformation& Info, bool Remo
     return succeeded_;
 }
 
-bool RemoveLegacyBranding(const TMVR1xBrandingInformation& Info,
-                          const std::string& UninstallerPath, bool RemoveAll, int& ErrorCode,
-                          bool DeleteGlobalSettings)
+bool RemoveLegacyBranding(const TMVR1xBrandingInformation& Info, const std::string& UninstallerPath,
+                          bool RemoveAll, int& ErrorCode, bool DeleteGlobalSettings)
 {
     TMVR1xUninstaller uninstaller(UninstallerPath);
     const bool succeeded = uninstaller.Execute(Info, RemoveAll, DeleteGlobalSettings);
@@ -137,8 +136,8 @@ bool RemoveOtherLegacyBranding(const TMVR1xBrandingInformation& Info)
         bool removed = false;
         ReleaseBrandGroupEvent();
         try {
-            removed = RemoveLegacyBranding(Info, run.InstallerPath(), deleteProfile, errorCode,
-                                           false);
+            removed =
+                RemoveLegacyBranding(Info, run.InstallerPath(), deleteProfile, errorCode, false);
         } catch (...) {
             TakeBrandGroupEvent(InstallerBranding().ApplicationCore()->BrandingID());
             throw;

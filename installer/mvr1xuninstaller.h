@@ -25,8 +25,7 @@ class TMVR1xUninstaller {
 public:
     explicit TMVR1xUninstaller(const std::string& UninstallerPath);
 
-    bool Execute(const TMVR1xBrandingInformation& Info, bool RemoveAll,
-                 bool DeleteGlobalSettings);
+    bool Execute(const TMVR1xBrandingInformation& Info, bool RemoveAll, bool DeleteGlobalSettings);
 
     bool Succeeded() const { return succeeded_; }
     int ErrorCode() const { return errorCode_; }
@@ -45,8 +44,7 @@ private:
 
 // Removes the 1.x installation with the package at UninstallerPath; on failure ErrorCode is the
 // package's legacy error code (0 when it gave none).
-bool RemoveLegacyBranding(const TMVR1xBrandingInformation& Info,
-                          const std::string& UninstallerPath, bool RemoveAll, int& ErrorCode,
-                          bool DeleteGlobalSettings);
+bool RemoveLegacyBranding(const TMVR1xBrandingInformation& Info, const std::string& UninstallerPath,
+                          bool RemoveAll, int& ErrorCode, bool DeleteGlobalSettings);
 // Asks (or, silent, follows the switches) and removes another branding's 1.x installation.
 bool RemoveOtherLegacyBranding(const TMVR1xBrandingInformation& Info);

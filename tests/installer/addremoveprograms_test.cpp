@@ -67,11 +67,13 @@ TEST_F(AddRemoveEntries, WritesTheFiveValuesAndKeepsForeignOnes)
     WriteAddRemoveEntry(id_, "Nexora Search", uninstall, "http://example.invalid/about",
                         "C:\\Program Files\\Nexora\\Nexora.exe", "Nexora");
 
-    EXPECT_EQ(Query(id_, "DisplayName"), std::make_pair(DWORD(REG_SZ), std::string("Nexora Search")));
+    EXPECT_EQ(Query(id_, "DisplayName"),
+              std::make_pair(DWORD(REG_SZ), std::string("Nexora Search")));
     EXPECT_EQ(Query(id_, "UninstallString"), std::make_pair(DWORD(REG_SZ), uninstall));
     EXPECT_EQ(Query(id_, "Publisher"), std::make_pair(DWORD(REG_SZ), std::string("Nexora")));
-    EXPECT_EQ(Query(id_, "DisplayIcon"),
-              std::make_pair(DWORD(REG_EXPAND_SZ), std::string("C:\\Program Files\\Nexora\\Nexora.exe")));
+    EXPECT_EQ(
+        Query(id_, "DisplayIcon"),
+        std::make_pair(DWORD(REG_EXPAND_SZ), std::string("C:\\Program Files\\Nexora\\Nexora.exe")));
     EXPECT_EQ(Query(id_, "URLInfoAbout"),
               std::make_pair(DWORD(REG_SZ), std::string("http://example.invalid/about")));
     EXPECT_EQ(Query(id_, "EstimatedSize"), std::make_pair(DWORD(REG_DWORD), std::string("1234")));
@@ -150,7 +152,8 @@ TEST_F(AddRemoveEntries, ListIsSortedAndWritesBackOnlyModifiedEntries)
         list.Find(id_ + "B")->SetValue(rpDisplayVersion, std::string("2.0"));
         EXPECT_EQ(list.Find(id_ + "C"), nullptr);
     }
-    EXPECT_EQ(Query(id_ + "b", "DisplayVersion"), std::make_pair(DWORD(REG_SZ), std::string("2.0")));
+    EXPECT_EQ(Query(id_ + "b", "DisplayVersion"),
+              std::make_pair(DWORD(REG_SZ), std::string("2.0")));
 }
 
 } // namespace

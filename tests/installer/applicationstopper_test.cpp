@@ -90,9 +90,10 @@ protected:
         callLog_ = folder_ + "\\calls.txt";
         SetEnvironmentVariableA("NEXORAAPP_RUNNINGEVENT", runningEvent_.c_str());
         SetEnvironmentVariableA("NEXORAAPP_CALLLOG", callLog_.c_str());
-        StartPackage(CoreValues({{"NexoraRunningEventName", runningEvent_},
-                                 {"ServiceClassID", "{9F7F0828-AD91-4C31-A471-BAE17772DDBA}"}}),
-                     {{"SShortApplicationName", "Nexora"}, {"SLongApplicationName", "Nexora Search"}});
+        StartPackage(
+            CoreValues({{"NexoraRunningEventName", runningEvent_},
+                        {"ServiceClassID", "{9F7F0828-AD91-4C31-A471-BAE17772DDBA}"}}),
+            {{"SShortApplicationName", "Nexora"}, {"SLongApplicationName", "Nexora Search"}});
         exe_ = folder_ + "\\NexoraService-" + brandingId_ + ".exe";
     }
     void TearDown() override
@@ -194,7 +195,8 @@ TEST_F(ApplicationStopper, AFailedCloseRequestIsReportedAndStopsTheFlow)
     seam.Answer(forms::mrOk);
     EXPECT_FALSE(StopRunningApplication());
     ASSERT_EQ(seam.Asked.size(), 1u);
-    EXPECT_EQ(seam.Asked[0].Text, "Cannot close Nexora.\r\nPlease close the program and try again.");
+    EXPECT_EQ(seam.Asked[0].Text,
+              "Cannot close Nexora.\r\nPlease close the program and try again.");
     EXPECT_EQ(seam.Asked[0].Type, forms::mtError);
     EXPECT_TRUE(LogHas("Call to CloseNexoraService() failed. Cannot stop application."));
     EXPECT_EQ(GetInstallerErrorLevel(), 1);
@@ -263,8 +265,9 @@ TEST_F(ApplicationStopper, CloseProgramsDialogListsFirefoxUntilItIsClosed)
     // An installed Firefox: its profiles and its program, a copy of the install helper.
     const std::string appData = folder_ + "\\AppData";
     WriteFileBytes(appData + "\\Mozilla\\Firefox\\profiles.ini", "[General]\r\n");
-    SHSetValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                "AppData", REG_SZ, appData.c_str(), static_cast<DWORD>(appData.size() + 1));
+    SHSetValueA(HKEY_CURRENT_USER,
+                "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData",
+                REG_SZ, appData.c_str(), static_cast<DWORD>(appData.size() + 1));
     const std::string firefox = folder_ + "\\Firefox\\firefox.exe";
     CreateDirectoryA((folder_ + "\\Firefox").c_str(), nullptr);
     ASSERT_TRUE(CopyFileA(HelperPath().c_str(), firefox.c_str(), FALSE));
@@ -278,8 +281,8 @@ TEST_F(ApplicationStopper, CloseProgramsDialogListsFirefoxUntilItIsClosed)
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION browser{};
     std::string command = "\"" + firefox + "\" /sleep=60000";
-    ASSERT_TRUE(CreateProcessA(firefox.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &startup, &browser));
+    ASSERT_TRUE(CreateProcessA(firefox.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &browser));
 
     // Cancel with Firefox still running.
     {
@@ -297,18 +300,25 @@ TEST_F(ApplicationStopper, CloseProgramsDialogListsFirefoxUntilItIsClosed)
     // "Try Again" while it runs keeps the dialog; after Firefox was closed it ends with OK.
     {
         TFormScript script;
-        script.Then([] { return TFormScript::FindForm<TCloseProcessesFrm>() != nullptr; },
-                    [] { TFormScript::Click(TFormScript::FindForm<TCloseProcessesFrm>()->TryAgainBtn); });
+        script.Then(
+            [] { return TFormScript::FindForm<TCloseProcessesFrm>() != nullptr; },
+            [] { TFormScript::Click(TFormScript::FindForm<TCloseProcessesFrm>()->TryAgainBtn); });
         script.Then([&browser] {
             EXPECT_NE(TFormScript::FindForm<TCloseProcessesFrm>(), nullptr);
             TerminateProcess(browser.hProcess, 0);
             WaitForSingleObject(browser.hProcess, 5000);
+            CloseHandle(browser.hThread);
+            CloseHandle(browser.hProcess);
+            browser = {};
             TFormScript::Click(TFormScript::FindForm<TCloseProcessesFrm>()->TryAgainBtn);
         });
         EXPECT_FALSE(AskCloseBlockingPrograms());
     }
-    CloseHandle(browser.hThread);
-    CloseHandle(browser.hProcess);
+    if (browser.hProcess) {
+        TerminateProcess(browser.hProcess, 0);
+        CloseHandle(browser.hThread);
+        CloseHandle(browser.hProcess);
+    }
 }
 
 } // namespace

@@ -38,15 +38,15 @@ protected:
         InstallerRun::SetUp();
         machine_.emplace(UniqueTestKey(), std::initializer_list<HKEY>{HKEY_LOCAL_MACHINE});
         forms::SetDialogHook(UnexpectedDialogHook());
-        StartPackage(CoreValues({{"BrandingProductGroup", "Group"},
-                                 {"NexoraKernelClassID", "Test.Kernel"},
-                                 {"GlobalNexoraSystemConfigKeyLocation", "Global\\System"},
-                                 {"UserSourcesConfigKeyLocation", "User\\Sources"},
-                                 {"NexoraInstallerExeName", "NexoraInstaller.exe"},
-                                 {"ServiceClassID", "{11111111-2222-3333-4444-555555555555}"},
-                                 {"NexoraRunningEventName", "RunningEvent"}}),
-                     {{"SLongApplicationName", "Nexora Long"},
-                      {"SShortApplicationName", "Nexora"}});
+        StartPackage(
+            CoreValues({{"BrandingProductGroup", "Group"},
+                        {"NexoraKernelClassID", "Test.Kernel"},
+                        {"GlobalNexoraSystemConfigKeyLocation", "Global\\System"},
+                        {"UserSourcesConfigKeyLocation", "User\\Sources"},
+                        {"NexoraInstallerExeName", "NexoraInstaller.exe"},
+                        {"ServiceClassID", "{11111111-2222-3333-4444-555555555555}"},
+                        {"NexoraRunningEventName", "RunningEvent"}}),
+            {{"SLongApplicationName", "Nexora Long"}, {"SShortApplicationName", "Nexora"}});
     }
     void TearDown() override
     {
@@ -146,8 +146,9 @@ TEST_F(BrandingDocumentation, WritesTheKeyAndGlobalValuesAndKeepsTheInstallID)
 TEST_F(BrandingDocumentation, ANewInstallIDIsARegistryGuidAndAMissingKeyIsLogged)
 {
     DeleteBrandingDocumentation();
-    EXPECT_TRUE(LogHas("Failed to delete branding information from registry key: SOFTWARE\\Nexora2\\" +
-                       brandingId_));
+    EXPECT_TRUE(
+        LogHas("Failed to delete branding information from registry key: SOFTWARE\\Nexora2\\" +
+               brandingId_));
     DocumentBranding(folder_ + "\\");
     const std::string id = Value("SOFTWARE\\Nexora2\\" + brandingId_, "InstallID");
     ASSERT_EQ(id.size(), 38u) << id;
@@ -198,8 +199,9 @@ TEST_F(BrandingDocumentation, FolderOfAnotherBrandingIsRefused)
     }
     InstallerInformation().SetSilent(true);
     EXPECT_FALSE(CheckFolderFreeOfOtherBranding(folder_));
-    EXPECT_TRUE(LogHas("Cannot install in specified installation folder: another application (Other" +
-                       brandingId_ + " Product) is already installed there."));
+    EXPECT_TRUE(
+        LogHas("Cannot install in specified installation folder: another application (Other" +
+               brandingId_ + " Product) is already installed there."));
 }
 
 TEST_F(BrandingDocumentation, SilentRemovalRunsTheOtherUninstallerWithTheSwitches)
@@ -330,7 +332,8 @@ TEST_F(BrandingDocumentation, RepairRunsOtherBrandingsUntilOneSucceeds)
 
     WriteFileBytes(working + ".exit", "1");
     RepairFileRegistrationByOtherBranding();
-    EXPECT_TRUE(LogHas("Repair of file registration by another currently installed branding failed"));
+    EXPECT_TRUE(
+        LogHas("Repair of file registration by another currently installed branding failed"));
 }
 
 TEST_F(BrandingDocumentation, StandaloneToolbarsAreReactivatedThroughTheRecordedCommand)
@@ -352,7 +355,8 @@ TEST_F(BrandingDocumentation, StandaloneToolbarsAreReactivatedThroughTheRecorded
     EXPECT_TRUE(LogHas("Stand-alone toolbars reactivation failed: " + library + "|NoSuchExport"));
     Set(target, "ReinstallCommand", library + "|RecordCall");
     ReactivateStandaloneToolbars();
-    EXPECT_TRUE(LogHas("Stand-alone toolbars reactivated: " + library + "|RecordCall | Result: 42"));
+    EXPECT_TRUE(
+        LogHas("Stand-alone toolbars reactivated: " + library + "|RecordCall | Result: 42"));
 }
 
 } // namespace

@@ -248,7 +248,8 @@ TEST_F(LegacyVersions, RemovalRunsTheSetupPackageWithTheBrandingAndItsSwitches)
     EXPECT_EQ(code, 7);
     EXPECT_NE(ReadAll(packageFolder + "\\parameters.txt").find(" /DELETEGLOBALSETTINGS"),
               std::string::npos);
-    EXPECT_TRUE(LogHas("An unknown error occurred while removing Other Product. Error code: 0x0007"));
+    EXPECT_TRUE(
+        LogHas("An unknown error occurred while removing Other Product. Error code: 0x0007"));
     EXPECT_TRUE(LogHas("An error occurred during legacy application removal. Error code 7"));
 
     EXPECT_FALSE(RemoveLegacyBranding(info, folder_ + "\\none.exe", false, code, false));
@@ -263,11 +264,12 @@ TEST_F(LegacyVersions, RemovalErrorTexts)
     EXPECT_EQ(FormatLegacyRemovalError(info, 1),
               "An error occurred while removing Old. Branding ID not found. Error code: 0x0001");
     EXPECT_EQ(FormatLegacyRemovalError(info, 2), "Old could not be closed. Error code: 0x0002");
-    EXPECT_EQ(FormatLegacyRemovalError(info, 3), "Old setup is already running. Error code: 0x0003");
+    EXPECT_EQ(FormatLegacyRemovalError(info, 3),
+              "Old setup is already running. Error code: 0x0003");
     EXPECT_EQ(LegacyRemovalErrorMessage(info, 2),
               "Old is already running. Please close the program and try again.");
-    EXPECT_EQ(LegacyRemovalErrorMessage(info, 300).substr(LegacyRemovalErrorMessage(info, 300)
-                                                              .size() - 20),
+    EXPECT_EQ(LegacyRemovalErrorMessage(info, 300).substr(
+                  LegacyRemovalErrorMessage(info, 300).size() - 20),
               "(Error code: 0x012c)");
 }
 
@@ -315,7 +317,8 @@ TEST_F(LegacyVersions, ThisGenerationsDocumentationIsWrittenAndRemovedWithItsKey
     EXPECT_EQ(registry.ReadString("RootFolder"), folder_ + "\\");
     EXPECT_EQ(registry.ReadString("BrandEditionName"), "Nexora");
     EXPECT_EQ(registry.ReadString("ProductGroup"), "Group");
-    const std::string legacy = "Software\\NexoraInstallerTests\\" + brandingId_ + "\\Global\\Legacy";
+    const std::string legacy =
+        "Software\\NexoraInstallerTests\\" + brandingId_ + "\\Global\\Legacy";
     EXPECT_EQ(registry.ReadString("RegistryKey"), legacy);
     registry.CloseKey();
     ASSERT_TRUE(registry.TryOpenKey(legacy + "\\System"));
