@@ -31,7 +31,7 @@ std::string ReadAll(const std::string& path)
     return text;
 }
 
-class BrandingDocumentation : public InstallerRun {
+class OtherBrandings : public InstallerRun {
 protected:
     void SetUp() override
     {
@@ -97,7 +97,7 @@ protected:
     std::optional<TRegistryRedirect> machine_;
 };
 
-TEST_F(BrandingDocumentation, WritesTheKeyAndGlobalValuesAndKeepsTheInstallID)
+TEST_F(OtherBrandings, WritesTheKeyAndGlobalValuesAndKeepsTheInstallID)
 {
     const std::string key = "SOFTWARE\\Nexora2\\" + brandingId_;
     const std::string parts = "Software\\NexoraInstallerTests\\" + brandingId_;
@@ -143,7 +143,7 @@ TEST_F(BrandingDocumentation, WritesTheKeyAndGlobalValuesAndKeepsTheInstallID)
     EXPECT_EQ(global.BrandingID(), brandingId_);
 }
 
-TEST_F(BrandingDocumentation, ANewInstallIDIsARegistryGuidAndAMissingKeyIsLogged)
+TEST_F(OtherBrandings, ANewInstallIDIsARegistryGuidAndAMissingKeyIsLogged)
 {
     DeleteBrandingDocumentation();
     EXPECT_TRUE(
@@ -156,7 +156,7 @@ TEST_F(BrandingDocumentation, ANewInstallIDIsARegistryGuidAndAMissingKeyIsLogged
     EXPECT_EQ(id.back(), '}');
 }
 
-TEST_F(BrandingDocumentation, FindsAnUpgradeInPlaceOrAnotherBrandingOfTheGroup)
+TEST_F(OtherBrandings, FindsAnUpgradeInPlaceOrAnotherBrandingOfTheGroup)
 {
     TMVR2xBrandingInformation info;
     EXPECT_FALSE(FindInstalledBranding(info));
@@ -184,7 +184,7 @@ TEST_F(BrandingDocumentation, FindsAnUpgradeInPlaceOrAnotherBrandingOfTheGroup)
     EXPECT_EQ(own.RootFolder, folder_);
 }
 
-TEST_F(BrandingDocumentation, FolderOfAnotherBrandingIsRefused)
+TEST_F(OtherBrandings, FolderOfAnotherBrandingIsRefused)
 {
     Document("Other" + brandingId_, "Group", folder_ + "\\");
     EXPECT_TRUE(CheckFolderFreeOfOtherBranding(folder_ + "\\Missing"));
@@ -204,7 +204,7 @@ TEST_F(BrandingDocumentation, FolderOfAnotherBrandingIsRefused)
                brandingId_ + " Product) is already installed there."));
 }
 
-TEST_F(BrandingDocumentation, SilentRemovalRunsTheOtherUninstallerWithTheSwitches)
+TEST_F(OtherBrandings, SilentRemovalRunsTheOtherUninstallerWithTheSwitches)
 {
     const std::string root = folder_ + "\\Other Brand\\";
     const std::string uninstaller = Program(root + "uninst.exe", 0);
@@ -231,7 +231,7 @@ TEST_F(BrandingDocumentation, SilentRemovalRunsTheOtherUninstallerWithTheSwitche
     EXPECT_EQ(Value("SOFTWARE\\Nexora2\\" + other, "GlobalConfigRegKey"), "<none>");
 }
 
-TEST_F(BrandingDocumentation, InteractiveRemovalAsksShowsTheSplashAndReportsFailures)
+TEST_F(OtherBrandings, InteractiveRemovalAsksShowsTheSplashAndReportsFailures)
 {
     const std::string root = folder_ + "\\Other\\";
     const std::string uninstaller = Program(root + "uninst.exe", 0);
@@ -290,7 +290,7 @@ TEST_F(BrandingDocumentation, InteractiveRemovalAsksShowsTheSplashAndReportsFail
     EXPECT_TRUE(LogHas("An error occurred while starting to remove Other Product: "));
 }
 
-TEST_F(BrandingDocumentation, SplashShowsTheProductOnTopAndGoes)
+TEST_F(OtherBrandings, SplashShowsTheProductOnTopAndGoes)
 {
     ShowUninstallSplash(nullptr, "Other Product");
     TUninstallSplashFrm* splash = UninstallSplash();
@@ -314,7 +314,7 @@ TEST_F(BrandingDocumentation, SplashShowsTheProductOnTopAndGoes)
     HideUninstallSplash();
 }
 
-TEST_F(BrandingDocumentation, RepairRunsOtherBrandingsUntilOneSucceeds)
+TEST_F(OtherBrandings, RepairRunsOtherBrandingsUntilOneSucceeds)
 {
     const std::string failing = Program(folder_ + "\\A\\repair.exe", 3);
     const std::string working = Program(folder_ + "\\B\\repair.exe", 0);
@@ -330,13 +330,15 @@ TEST_F(BrandingDocumentation, RepairRunsOtherBrandingsUntilOneSucceeds)
     EXPECT_EQ(ReadAll(never + ".calls"), "");
     EXPECT_FALSE(LogHas("Repair of file registration by another currently installed branding"));
 
+    // Every one fails now: the walk asks each and gives up.
     WriteFileBytes(working + ".exit", "1");
+    WriteFileBytes(never + ".exit", "1");
     RepairFileRegistrationByOtherBranding();
     EXPECT_TRUE(
         LogHas("Repair of file registration by another currently installed branding failed"));
 }
 
-TEST_F(BrandingDocumentation, StandaloneToolbarsAreReactivatedThroughTheRecordedCommand)
+TEST_F(OtherBrandings, StandaloneToolbarsAreReactivatedThroughTheRecordedCommand)
 {
     EXPECT_EQ(GetToolbarReinstallCommand(), "");
     ReactivateStandaloneToolbars();

@@ -270,7 +270,7 @@ TEST_F(LegacyVersions, RemovalErrorTexts)
               "Old is already running. Please close the program and try again.");
     EXPECT_EQ(LegacyRemovalErrorMessage(info, 300).substr(
                   LegacyRemovalErrorMessage(info, 300).size() - 20),
-              "(Error code: 0x012c)");
+              "(Error code: 0x012C)");
 }
 
 TEST_F(LegacyVersions, FoldersOccupiedByA1xProductAreRefused)
