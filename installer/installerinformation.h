@@ -10,6 +10,7 @@
 #pragma once
 
 #include "installer/brandingmanagerinformation.h"
+#include "installer/mvr1xbrandings.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
 
@@ -140,6 +141,8 @@ public:
     int BuildNumber = 0;
     std::string Language;
     bool LegacyInstallationFound = false;
+    // The 1.x installation of this branding that the install removes first.
+    TMVR1xBrandingInformation LegacyBrandingInformation;
     bool ImportMVR1ProfileAllowed = false;
     bool ExistingUserConfig = false;
     bool Reinstall = false;

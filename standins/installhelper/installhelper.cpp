@@ -5,6 +5,10 @@
 //   /ready=<name>     sets this existing event once the file or event is held
 //   /sleep=<ms>       runs this long (0 when absent; "forever" never ends)
 //   /exit=<code>      ends with this exit code (0 when absent)
+// Copied under another name (an uninstaller, a repair program), it is driven by files beside it
+// instead, since its caller chooses the switches: when "<own path>.calls" exists each run appends
+// its command line to it as one line, and "<own path>.exit" holds the exit code when /exit= is
+// not given.
 #include <windows.h>
 
 #include <cstdlib>
@@ -25,8 +29,44 @@ std::string Value(int argc, char** argv, const std::string& name)
 
 } // namespace
 
+std::string OwnPath()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+void RecordCall()
+{
+    const std::string calls = OwnPath() + ".calls";
+    HANDLE file = CreateFileA(calls.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const std::string line = std::string(GetCommandLineA()) + "\r\n";
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string FileText(const std::string& path)
+{
+    std::string text;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[64] = {};
+    DWORD read = 0;
+    if (ReadFile(file, buffer, sizeof(buffer) - 1, &read, nullptr))
+        text.assign(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
 int main(int argc, char** argv)
 {
+    RecordCall();
     HANDLE file = INVALID_HANDLE_VALUE;
     const std::string lock = Value(argc, argv, "lock");
     if (!lock.empty())
@@ -61,5 +101,8 @@ int main(int argc, char** argv)
         CloseHandle(file);
     if (event)
         CloseHandle(event);
-    return static_cast<int>(std::strtoul(Value(argc, argv, "exit").c_str(), nullptr, 10));
+    std::string exitCode = Value(argc, argv, "exit");
+    if (exitCode.empty())
+        exitCode = FileText(OwnPath() + ".exit");
+    return static_cast<int>(std::strtoul(exitCode.c_str(), nullptr, 10));
 }

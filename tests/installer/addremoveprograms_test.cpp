@@ -67,11 +67,13 @@ TEST_F(AddRemoveEntries, WritesTheFiveValuesAndKeepsForeignOnes)
     WriteAddRemoveEntry(id_, "Nexora Search", uninstall, "http://example.invalid/about",
                         "C:\\Program Files\\Nexora\\Nexora.exe", "Nexora");
 
-    EXPECT_EQ(Query(id_, "DisplayName"), std::make_pair(DWORD(REG_SZ), std::string("Nexora Search")));
+    EXPECT_EQ(Query(id_, "DisplayName"),
+              std::make_pair(DWORD(REG_SZ), std::string("Nexora Search")));
     EXPECT_EQ(Query(id_, "UninstallString"), std::make_pair(DWORD(REG_SZ), uninstall));
     EXPECT_EQ(Query(id_, "Publisher"), std::make_pair(DWORD(REG_SZ), std::string("Nexora")));
-    EXPECT_EQ(Query(id_, "DisplayIcon"),
-              std::make_pair(DWORD(REG_EXPAND_SZ), std::string("C:\\Program Files\\Nexora\\Nexora.exe")));
+    EXPECT_EQ(
+        Query(id_, "DisplayIcon"),
+        std::make_pair(DWORD(REG_EXPAND_SZ), std::string("C:\\Program Files\\Nexora\\Nexora.exe")));
     EXPECT_EQ(Query(id_, "URLInfoAbout"),
               std::make_pair(DWORD(REG_SZ), std::string("http://example.invalid/about")));
     EXPECT_EQ(Query(id_, "EstimatedSize"), std::make_pair(DWORD(REG_DWORD), std::string("1234")));
@@ -150,7 +152,67 @@ TEST_F(AddRemoveEntries, ListIsSortedAndWritesBackOnlyModifiedEntries)
         list.Find(id_ + "B")->SetValue(rpDisplayVersion, std::string("2.0"));
         EXPECT_EQ(list.Find(id_ + "C"), nullptr);
     }
-    EXPECT_EQ(Query(id_ + "b", "DisplayVersion"), std::make_pair(DWORD(REG_SZ), std::string("2.0")));
+    EXPECT_EQ(Query(id_ + "b", "DisplayVersion"),
+              std::make_pair(DWORD(REG_SZ), std::string("2.0")));
+}
+
+} // namespace
+
+namespace {
+
+// Runs a program of the Wine prefix and returns what it wrote to its output.
+std::string RunAndCapture(const std::string& command)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return {};
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION info{};
+    std::string line = command;
+    const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    CloseHandle(writeEnd);
+    std::string output;
+    if (started) {
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+            output.append(buffer, read);
+        WaitForSingleObject(info.hProcess, 30000);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    CloseHandle(readEnd);
+    return output;
+}
+
+// The real machine key, read by the system's own clients of the list of installed programs.
+TEST(AddRemoveEntriesSystem, SystemToolsReadTheEntryAndSeeItGo)
+{
+    InstallerInformation();
+    const std::string id = Unique("ArpSystem");
+    const std::string uninstall = AddRemoveUninstallString("C:\\Program Files\\Nexora Test\\");
+    WriteAddRemoveEntry(id, "Nexora System Test " + id, uninstall, "", "", "Nexora");
+
+    const std::string key = "HKLM\\" + kUninstall + id;
+    const std::string query = RunAndCapture("reg.exe query \"" + key + "\" /v UninstallString");
+    EXPECT_NE(query.find(uninstall), std::string::npos) << query;
+    const std::string list = RunAndCapture("uninstaller.exe --list");
+    EXPECT_NE(list.find("Nexora System Test " + id), std::string::npos) << list;
+
+    DeleteAddRemoveEntry(id);
+    EXPECT_EQ(RunAndCapture("uninstaller.exe --list").find(id), std::string::npos);
+    EXPECT_EQ(RunAndCapture("reg.exe query \"" + key + "\"").find("UninstallString"),
+              std::string::npos);
+    InstallerInformation().WriteLogBesideProgram = false;
+    FreeInstallerInformation();
 }
 
 } // namespace

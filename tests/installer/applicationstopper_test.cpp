@@ -1,0 +1,324 @@
+// Stopping what blocks setup: the desktop-search stand-in (its running program, asked to close
+// through the stand-in COM server's service class), a stand-in "firefox.exe" process for the
+// close-programs dialog, and the progress form, all under the display of the test run.
+#include "installer/applicationstopper.h"
+
+#include "config/appconfig.h"
+#include "foundation/filetools.h"
+#include "installer/installertools.h"
+#include "installerfixture.h"
+#include "runtime/com.h"
+#include "runtime/files.h"
+#include "setup/integrationcalls.h"
+#include "setup/mozilladetect.h"
+#include "standins/nexoraapp/contract.h"
+#include "tests/forms/dialog_seam.h"
+#include "tests/installer/formscript.h"
+
+#include <shlwapi.h>
+
+#include <optional>
+
+using namespace installertest;
+
+namespace {
+
+// The setup layer's own probes, as the program hands them in; counted, so that a test can see
+// that nothing was probed.
+class TSetupProbes : public IApplicationStopperProbes {
+public:
+    bool IsFirefoxRunning() override
+    {
+        ++Calls;
+        return setup::IsFirefoxRunning();
+    }
+    bool ComServerFileExists(const std::string& ClassID, int Kinds) override
+    {
+        ++Calls;
+        return setup::ComServerFileExists(ClassID, Kinds);
+    }
+    int Calls = 0;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::string text;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+class TComScope {
+public:
+    TComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~TComScope() { CoUninitialize(); }
+};
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+class ApplicationStopper : public InstallerRun {
+protected:
+    static void SetUpTestSuite()
+    {
+        registration_ = new nexoraapp::TNexoraAppRegistration(
+            Wide(std::string(NEXORA_STANDINS_BIN) + "\\NexoraApp.dll"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete registration_;
+        registration_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(registration_->Registered());
+        InstallerRun::SetUp();
+        redirect_.emplace(UniqueTestKey());
+        forms::SetDialogHook(UnexpectedDialogHook());
+        SetApplicationStopperProbes(&probes_);
+        runningEvent_ = Unique("NexoraRunning");
+        callLog_ = folder_ + "\\calls.txt";
+        SetEnvironmentVariableA("NEXORAAPP_RUNNINGEVENT", runningEvent_.c_str());
+        SetEnvironmentVariableA("NEXORAAPP_CALLLOG", callLog_.c_str());
+        StartPackage(
+            CoreValues({{"NexoraRunningEventName", runningEvent_},
+                        {"ServiceClassID", "{9F7F0828-AD91-4C31-A471-BAE17772DDBA}"}}),
+            {{"SShortApplicationName", "Nexora"}, {"SLongApplicationName", "Nexora Search"}});
+        exe_ = folder_ + "\\NexoraService-" + brandingId_ + ".exe";
+    }
+    void TearDown() override
+    {
+        if (service_.hProcess) {
+            TerminateProcess(service_.hProcess, 0);
+            WaitForSingleObject(service_.hProcess, 5000);
+            CloseHandle(service_.hProcess);
+            CloseHandle(service_.hThread);
+        }
+        SetEnvironmentVariableA("NEXORAAPP_RUNNINGEVENT", nullptr);
+        SetEnvironmentVariableA("NEXORAAPP_CALLLOG", nullptr);
+        SetApplicationStopperProbes(nullptr);
+        SetInstallerErrorLevel(0);
+        forms::SetDialogHook(nullptr);
+        InstallerRun::TearDown();
+        redirect_.reset();
+    }
+
+    // The application installed in the scratch folder: the stand-in's running program.
+    void Install()
+    {
+        InstallerAppConfig().GlobalConfig().SetRootFolder(folder_ + "\\");
+        const std::string program = std::string(NEXORA_STANDINS_BIN) + "\\NexoraAppService.exe";
+        ASSERT_TRUE(CopyFileA(program.c_str(), exe_.c_str(), FALSE));
+    }
+    void StartService()
+    {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        std::string command = "\"" + exe_ + "\"";
+        ASSERT_TRUE(CreateProcessA(exe_.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, folder_.c_str(), &startup, &service_));
+        const DWORD start = GetTickCount();
+        while (!InstallerEventExists(runningEvent_) && GetTickCount() - start < 20000)
+            Sleep(20);
+        ASSERT_TRUE(InstallerEventExists(runningEvent_));
+    }
+
+    static nexoraapp::TNexoraAppRegistration* registration_;
+    TComScope com_;
+    std::optional<TRegistryRedirect> redirect_;
+    TSetupProbes probes_;
+    std::string runningEvent_;
+    std::string callLog_;
+    std::string exe_;
+    PROCESS_INFORMATION service_{};
+};
+
+nexoraapp::TNexoraAppRegistration* ApplicationStopper::registration_ = nullptr;
+
+TEST_F(ApplicationStopper, NothingInstalledOrNotRunningNeedsNoStop)
+{
+    EXPECT_EQ(GetApplicationExecutablePath(), "");
+    EXPECT_TRUE(StopRunningApplication());
+    EXPECT_EQ(probes_.Calls, 0);
+
+    // Installed, and its file held by something else, but the application does not run.
+    Install();
+    EXPECT_EQ(GetApplicationExecutablePath(), exe_);
+    SetFileAttributesA(exe_.c_str(), FILE_ATTRIBUTE_READONLY);
+    auto holder = StartReadyHelper("/lock=\"" + exe_ + "\" /sleep=20000");
+    EXPECT_TRUE(IsFileLocked(exe_));
+    EXPECT_TRUE(StopRunningApplication());
+    EXPECT_EQ(probes_.Calls, 0);
+    EXPECT_EQ(GetFileAttributesA(exe_.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST_F(ApplicationStopper, SilentStopAsksTheServerAndWaitsForTheProgramToEnd)
+{
+    Install();
+    StartService();
+    InstallerInformation().SetSilent(true);
+    EXPECT_TRUE(IsApplicationRunning());
+    EXPECT_TRUE(StopRunningApplication());
+    EXPECT_EQ(WaitForSingleObject(service_.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD exitCode = 99;
+    GetExitCodeProcess(service_.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    const std::string calls = ReadAll(callLog_);
+    EXPECT_NE(calls.find("INexoraService.CloseNexoraService"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("Service.Closed"), std::string::npos) << calls;
+    EXPECT_FALSE(IsFileLocked(exe_));
+    EXPECT_EQ(GetInstallerErrorLevel(), 0);
+}
+
+TEST_F(ApplicationStopper, AFailedCloseRequestIsReportedAndStopsTheFlow)
+{
+    Install();
+    StartService();
+    // The installed branding's service class is not registered.
+    TInstallerInformation& run = InstallerInformation();
+    run.SetInstallerState(isInstall);
+    run.SetUpgradeFromOlderVersion(true);
+    run.InstalledServicePath = exe_;
+    run.InstalledServiceEventName = runningEvent_;
+    run.InstalledServiceClassID = "{00000000-0000-0000-0000-0000000000AB}";
+    TDialogSeam seam;
+    seam.Answer(forms::mrOk);
+    EXPECT_FALSE(StopRunningApplication());
+    ASSERT_EQ(seam.Asked.size(), 1u);
+    EXPECT_EQ(seam.Asked[0].Text,
+              "Cannot close Nexora.\r\nPlease close the program and try again.");
+    EXPECT_EQ(seam.Asked[0].Type, forms::mtError);
+    EXPECT_TRUE(LogHas("Call to CloseNexoraService() failed. Cannot stop application."));
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_EQ(WaitForSingleObject(service_.hProcess, 0), WAIT_TIMEOUT);
+}
+
+TEST_F(ApplicationStopper, StopperFormWaitsForTheFileAndCannotBeClosedMeanwhile)
+{
+    Install();
+    {
+        auto holder = StartReadyHelper("/lock=\"" + exe_ + "\" /sleep=20000");
+        TFormScript script;
+        bool closedEarly = false;
+        script.Then([] { return TFormScript::FindForm<TApplicationStopperFrm>() != nullptr; },
+                    [&closedEarly] {
+                        TApplicationStopperFrm* form =
+                            TFormScript::FindForm<TApplicationStopperFrm>();
+                        PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+                        closedEarly = !form->CloseQuery();
+                    });
+        const DWORD start = GetTickCount();
+        EXPECT_FALSE(RunStopperDialog(exe_, 1000));
+        const DWORD elapsed = GetTickCount() - start;
+        EXPECT_TRUE(closedEarly);
+        // Two ticks of 500 ms, then the full bar for 750 ms.
+        EXPECT_GE(elapsed, 1500u);
+        EXPECT_LT(elapsed, 6000u);
+    }
+    // Released: the first tick sees it.
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(RunStopperDialog(exe_, 25000));
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_TRUE(WaitForFileUnlocked(exe_, 100));
+}
+
+TEST_F(ApplicationStopper, InteractiveStopGivesUpWhenTheUserSaysNo)
+{
+    Install();
+    // A running application whose program never lets go of its file.
+    const HANDLE running = CreateEventA(nullptr, TRUE, FALSE, runningEvent_.c_str());
+    auto holder = StartReadyHelper("/lock=\"" + exe_ + "\" /sleep=60000");
+    TDialogSeam seam;
+    seam.Answer(forms::mrNo);
+    TFormScript script;
+    // The stopper form shows after the first two seconds; the test ends its wait early.
+    script.Then([] { return TFormScript::FindForm<TApplicationStopperFrm>() != nullptr; },
+                [] {
+                    TApplicationStopperFrm* form = TFormScript::FindForm<TApplicationStopperFrm>();
+                    EXPECT_EQ(form->ClientWidth(), 412);
+                    form->ShutdownDelayTimer->SetEnabled(false);
+                    form->Close();
+                });
+    EXPECT_FALSE(StopRunningApplication());
+    ASSERT_EQ(seam.Asked.size(), 1u);
+    EXPECT_EQ(seam.Asked[0].Text, "Could not close Nexora.\r\nWould you like to try again?");
+    EXPECT_TRUE(LogHas("Could not stop application in required delay."));
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_NE(ReadAll(callLog_).find("INexoraService.CloseNexoraService"), std::string::npos);
+    CloseHandle(running);
+}
+
+TEST_F(ApplicationStopper, CloseProgramsDialogListsFirefoxUntilItIsClosed)
+{
+    EXPECT_FALSE(AskCloseBlockingPrograms());
+
+    // An installed Firefox: its profiles and its program, a copy of the install helper.
+    const std::string appData = folder_ + "\\AppData";
+    WriteFileBytes(appData + "\\Mozilla\\Firefox\\profiles.ini", "[General]\r\n");
+    SHSetValueA(HKEY_CURRENT_USER,
+                "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData",
+                REG_SZ, appData.c_str(), static_cast<DWORD>(appData.size() + 1));
+    const std::string firefox = folder_ + "\\Firefox\\firefox.exe";
+    CreateDirectoryA((folder_ + "\\Firefox").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), firefox.c_str(), FALSE));
+    const std::string key = "SOFTWARE\\Mozilla\\Mozilla Firefox";
+    SHSetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "CurrentVersion", REG_SZ, "3.0", 4);
+    SHSetValueA(HKEY_LOCAL_MACHINE, (key + "\\3.0\\Main").c_str(), "PathToExe", REG_SZ,
+                firefox.c_str(), static_cast<DWORD>(firefox.size() + 1));
+    EXPECT_FALSE(AskCloseBlockingPrograms());
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION browser{};
+    std::string command = "\"" + firefox + "\" /sleep=60000";
+    ASSERT_TRUE(CreateProcessA(firefox.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &browser));
+
+    // Cancel with Firefox still running.
+    {
+        TFormScript script;
+        script.Then([] { return TFormScript::FindForm<TCloseProcessesFrm>() != nullptr; },
+                    [] {
+                        TCloseProcessesFrm* form = TFormScript::FindForm<TCloseProcessesFrm>();
+                        EXPECT_EQ(form->ProcessesList->Count(), 1);
+                        EXPECT_EQ(form->ProcessesList->Items().Strings(0), "Firefox");
+                        EXPECT_EQ(form->ClientWidth(), 365);
+                        TFormScript::Click(form->CancelBtn);
+                    });
+        EXPECT_TRUE(AskCloseBlockingPrograms());
+    }
+    // "Try Again" while it runs keeps the dialog; after Firefox was closed it ends with OK.
+    {
+        TFormScript script;
+        script.Then(
+            [] { return TFormScript::FindForm<TCloseProcessesFrm>() != nullptr; },
+            [] { TFormScript::Click(TFormScript::FindForm<TCloseProcessesFrm>()->TryAgainBtn); });
+        script.Then([&browser] {
+            EXPECT_NE(TFormScript::FindForm<TCloseProcessesFrm>(), nullptr);
+            TerminateProcess(browser.hProcess, 0);
+            WaitForSingleObject(browser.hProcess, 5000);
+            CloseHandle(browser.hThread);
+            CloseHandle(browser.hProcess);
+            browser = {};
+            TFormScript::Click(TFormScript::FindForm<TCloseProcessesFrm>()->TryAgainBtn);
+        });
+        EXPECT_FALSE(AskCloseBlockingPrograms());
+    }
+    if (browser.hProcess) {
+        TerminateProcess(browser.hProcess, 0);
+        CloseHandle(browser.hThread);
+        CloseHandle(browser.hProcess);
+    }
+}
+
+} // namespace

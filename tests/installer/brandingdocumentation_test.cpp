@@ -1,0 +1,364 @@
+// The installed branding's documentation, and what the flows do with other documented brandings:
+// a machine hive redirected to a scratch key, uninstallers and repair programs that are copies of
+// the install helper recording their command lines.
+#include "installer/brandingdocumentation.h"
+#include "installer/mvr1xbrandings.h"
+#include "installer/uninstallsplash.h"
+
+#include "config/appconfig.h"
+#include "foundation/registry.h"
+#include "installerfixture.h"
+#include "tests/forms/dialog_seam.h"
+
+#include <optional>
+
+using namespace installertest;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::string text;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+class OtherBrandings : public InstallerRun {
+protected:
+    void SetUp() override
+    {
+        InstallerRun::SetUp();
+        machine_.emplace(UniqueTestKey(), std::initializer_list<HKEY>{HKEY_LOCAL_MACHINE});
+        forms::SetDialogHook(UnexpectedDialogHook());
+        StartPackage(
+            CoreValues({{"BrandingProductGroup", "Group"},
+                        {"NexoraKernelClassID", "Test.Kernel"},
+                        {"GlobalNexoraSystemConfigKeyLocation", "Global\\System"},
+                        {"UserSourcesConfigKeyLocation", "User\\Sources"},
+                        {"NexoraInstallerExeName", "NexoraInstaller.exe"},
+                        {"ServiceClassID", "{11111111-2222-3333-4444-555555555555}"},
+                        {"NexoraRunningEventName", "RunningEvent"}}),
+            {{"SLongApplicationName", "Nexora Long"}, {"SShortApplicationName", "Nexora"}});
+    }
+    void TearDown() override
+    {
+        HideUninstallSplash();
+        forms::SetDialogHook(nullptr);
+        InstallerRun::TearDown();
+        machine_.reset();
+    }
+
+    static std::string Value(const std::string& key, const std::string& name)
+    {
+        TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);
+        if (!registry.TryOpenKey(key))
+            return "<no key>";
+        std::string value;
+        return registry.TryReadString(name, value) ? value : "<none>";
+    }
+    static void Set(const std::string& key, const std::string& name, const std::string& value)
+    {
+        TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS);
+        registry.OpenKey(key, true);
+        registry.WriteString(name, value);
+    }
+    // Documents another branding with its global key and root folder.
+    void Document(const std::string& id, const std::string& group, const std::string& root,
+                  const std::string& repair = {})
+    {
+        const std::string global = "Software\\NexoraInstallerTests\\" + brandingId_ + "\\" + id;
+        Set("SOFTWARE\\Nexora2\\" + id, "GlobalConfigRegKey", global);
+        Set(global, "ProductGroup", group);
+        Set(global, "RootFolder", root);
+        Set(global, "BrandEditionName", id + " Product");
+        if (!repair.empty())
+            Set(global, "RepairCommandLine", repair);
+    }
+    // A copy of the helper that records its command lines and ends with the exit code.
+    std::string Program(const std::string& path, int exitCode)
+    {
+        EXPECT_TRUE(SHCreateDirectoryExA(nullptr, path.substr(0, path.rfind('\\')).c_str(),
+                                         nullptr) == ERROR_SUCCESS ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+        EXPECT_TRUE(CopyFileA(HelperPath().c_str(), path.c_str(), FALSE)) << path;
+        WriteFileBytes(path + ".calls", "");
+        WriteFileBytes(path + ".exit", std::to_string(exitCode));
+        return path;
+    }
+
+    std::optional<TRegistryRedirect> machine_;
+};
+
+TEST_F(OtherBrandings, WritesTheKeyAndGlobalValuesAndKeepsTheInstallID)
+{
+    const std::string key = "SOFTWARE\\Nexora2\\" + brandingId_;
+    const std::string parts = "Software\\NexoraInstallerTests\\" + brandingId_;
+    // The older generation's id is taken on the first install.
+    Set("SOFTWARE\\Nexora\\" + brandingId_, "InstallID", "{LEGACY-ID}");
+    DocumentBranding("C:\\Apps\\Nexora\\");
+    EXPECT_TRUE(LogHas("Branding information registry key created successfully: " + key));
+
+    EXPECT_EQ(Value(key, "GlobalConfigRegKey"), parts + "\\Global");
+    EXPECT_EQ(Value(key, "InstallID"), "{LEGACY-ID}");
+    EXPECT_EQ(Value(key, "NexoraKernelClassID"), "Test.Kernel");
+    EXPECT_EQ(Value(key, "GlobalConfigSystemRegKey"), parts + "\\Global\\System");
+    EXPECT_EQ(Value(key, "UserConfigRegKey"), parts + "\\User");
+    EXPECT_EQ(Value(key, "UserConfigSourcesRegKey"), parts + "\\User\\Sources");
+    EXPECT_EQ(Value(key, "UserConfigSourcesRegKeyPart"), "User\\Sources");
+    EXPECT_EQ(Value(key, "LogicKeyPart"), "Software\\NexoraInstallerTests");
+    EXPECT_EQ(Value(key, "BrandingKeyPart"), brandingId_);
+    // An empty branding value still names the key parts.
+    EXPECT_EQ(Value(key, "UserDisplayRegKey"), parts);
+
+    TAppConfigGlobalConfigSection& global = InstallerAppConfig().GlobalConfig();
+    EXPECT_EQ(global.BrandingID(), brandingId_);
+    EXPECT_EQ(global.ProductGroup(), "Group");
+    EXPECT_EQ(global.BrandEditionName(), "Nexora Long");
+    EXPECT_EQ(global.ServicePath(), "C:\\Apps\\Nexora\\NexoraService-" + brandingId_ + ".exe");
+    EXPECT_EQ(global.RepairCommandLine(), "\"C:\\Apps\\Nexora\\NexoraInstaller.exe\" /REPAIR");
+    EXPECT_EQ(global.ServiceClassID(), "{11111111-2222-3333-4444-555555555555}");
+    EXPECT_EQ(global.ServiceEventName(), "RunningEvent");
+
+    // Documenting again keeps the id; deleting keeps it too.
+    Set(key, "InstallID", "{KEPT}");
+    DocumentBranding("C:\\Apps\\Nexora\\");
+    EXPECT_EQ(Value(key, "InstallID"), "{KEPT}");
+    DeleteBrandingDocumentation();
+    EXPECT_TRUE(LogHas("Branding information deleted from registry key: " + key));
+    EXPECT_EQ(Value(key, "InstallID"), "{KEPT}");
+    EXPECT_EQ(Value(key, "GlobalConfigRegKey"), "<none>");
+    EXPECT_EQ(Value(key, "UserDisplayRegKey"), "<none>");
+
+    ClearServiceValues();
+    EXPECT_EQ(global.ServicePath(), "");
+    EXPECT_EQ(global.RepairCommandLine(), "");
+    EXPECT_EQ(global.BrandingID(), brandingId_);
+}
+
+TEST_F(OtherBrandings, ANewInstallIDIsARegistryGuidAndAMissingKeyIsLogged)
+{
+    DeleteBrandingDocumentation();
+    EXPECT_TRUE(
+        LogHas("Failed to delete branding information from registry key: SOFTWARE\\Nexora2\\" +
+               brandingId_));
+    DocumentBranding(folder_ + "\\");
+    const std::string id = Value("SOFTWARE\\Nexora2\\" + brandingId_, "InstallID");
+    ASSERT_EQ(id.size(), 38u) << id;
+    EXPECT_EQ(id.front(), '{');
+    EXPECT_EQ(id.back(), '}');
+}
+
+TEST_F(OtherBrandings, FindsAnUpgradeInPlaceOrAnotherBrandingOfTheGroup)
+{
+    TMVR2xBrandingInformation info;
+    EXPECT_FALSE(FindInstalledBranding(info));
+    EXPECT_FALSE(info.Marked);
+
+    // The same id under another group is neither an upgrade nor a conflict.
+    Document(brandingId_, "OtherGroup", folder_);
+    EXPECT_FALSE(FindInstalledBranding(info));
+    EXPECT_FALSE(info.Marked);
+
+    // Another branding of the group: not an upgrade, but found.
+    Document("AOther" + brandingId_, "group", folder_ + "\\Other");
+    EXPECT_FALSE(FindInstalledBranding(info));
+    EXPECT_TRUE(info.Marked);
+    EXPECT_EQ(info.BrandingID, "AOther" + brandingId_);
+
+    // This branding of the group in a usable folder is an upgrade in place, ahead of the other
+    // one only when it comes first in the list.
+    Document(brandingId_, "Group", folder_);
+    TMVR2xBrandingInformation own;
+    Document("ZOther" + brandingId_, "Group", folder_ + "\\Z");
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Nexora2\\AOther" + brandingId_).c_str());
+    EXPECT_TRUE(FindInstalledBranding(own));
+    EXPECT_TRUE(own.Marked);
+    EXPECT_EQ(own.RootFolder, folder_);
+}
+
+TEST_F(OtherBrandings, FolderOfAnotherBrandingIsRefused)
+{
+    Document("Other" + brandingId_, "Group", folder_ + "\\");
+    EXPECT_TRUE(CheckFolderFreeOfOtherBranding(folder_ + "\\Missing"));
+    {
+        TDialogSeam seam;
+        seam.Answer(forms::mrOk);
+        EXPECT_FALSE(CheckFolderFreeOfOtherBranding(folder_));
+        ASSERT_EQ(seam.Asked.size(), 1u);
+        EXPECT_EQ(seam.Asked[0].Text, "Other" + brandingId_ +
+                                          " Product is already installed in this folder. Please "
+                                          "specify a different location.");
+    }
+    InstallerInformation().SetSilent(true);
+    EXPECT_FALSE(CheckFolderFreeOfOtherBranding(folder_));
+    EXPECT_TRUE(
+        LogHas("Cannot install in specified installation folder: another application (Other" +
+               brandingId_ + " Product) is already installed there."));
+}
+
+TEST_F(OtherBrandings, SilentRemovalRunsTheOtherUninstallerWithTheSwitches)
+{
+    const std::string root = folder_ + "\\Other Brand\\";
+    const std::string uninstaller = Program(root + "uninst.exe", 0);
+    const std::string other = "Other" + brandingId_;
+    Document(other, "Group", root);
+    TMVR2xBrandingDocumenter documenter;
+    documenter.LoadBrandings();
+    const TMVR2xBrandingInformation& info = *documenter.FindByBrandingID(other);
+
+    TInstallerInformation& run = InstallerInformation();
+    run.SetSilent(true);
+    // Not allowed silently: nothing runs.
+    EXPECT_FALSE(RemoveOtherBranding(info));
+    EXPECT_TRUE(LogHas(other + " Product must be removed before installing Nexora"));
+    EXPECT_EQ(ReadAll(uninstaller + ".calls"), "");
+
+    run.SetAutoUninstallOtherBrand(true);
+    run.SetDeleteOtherBrandProfile(true);
+    EXPECT_TRUE(RemoveOtherBranding(info));
+    EXPECT_TRUE(run.OtherBrandRemoved);
+    // The path is quoted: the folder has a blank.
+    EXPECT_EQ(ReadAll(uninstaller + ".calls"),
+              "\"" + uninstaller + "\" /SILENT /DELETEUSERPROFILE\r\n");
+    EXPECT_EQ(Value("SOFTWARE\\Nexora2\\" + other, "GlobalConfigRegKey"), "<none>");
+}
+
+TEST_F(OtherBrandings, InteractiveRemovalAsksShowsTheSplashAndReportsFailures)
+{
+    const std::string root = folder_ + "\\Other\\";
+    const std::string uninstaller = Program(root + "uninst.exe", 0);
+    TMVR2xBrandingInformation info;
+    info.BrandingID = "Other" + brandingId_;
+    info.BrandEditionName = "Other Product";
+    info.RootFolder = root;
+    {
+        TDialogSeam seam;
+        seam.Answer(forms::mrNo);
+        EXPECT_FALSE(RemoveOtherBranding(info));
+        ASSERT_EQ(seam.Asked.size(), 1u);
+        EXPECT_EQ(seam.Asked[0].Text, "Other Product must be removed before installing Nexora "
+                                      "Long.\r\nDo you want to uninstall it now?");
+        EXPECT_EQ(seam.Asked[0].Type, forms::mtWarning);
+    }
+    EXPECT_EQ(ReadAll(uninstaller + ".calls"), "");
+
+    // Yes: the branding's default removes the other one quietly behind the splash.
+    // The wait dispatches messages, so a timer sees what is shown meanwhile.
+    static std::string splashText;
+    splashText.clear();
+    {
+        TDialogSeam seam;
+        seam.Answer(forms::mrYes);
+        const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (TUninstallSplashFrm* splash = UninstallSplash(); splash && splash->Visible())
+                splashText = splash->MessageLbl->Caption();
+        });
+        EXPECT_TRUE(RemoveOtherBranding(info));
+        KillTimer(nullptr, timer);
+    }
+    EXPECT_EQ(splashText, "Uninstalling Other Product. Please wait...");
+    EXPECT_EQ(ReadAll(uninstaller + ".calls"), "\"" + uninstaller + "\" /S /KEEPPROFILE\r\n");
+    EXPECT_EQ(UninstallSplash(), nullptr);
+
+    // An uninstaller that fails, and one that cannot start.
+    WriteFileBytes(uninstaller + ".exit", "5");
+    {
+        TDialogSeam seam;
+        seam.Answer(forms::mrYes);
+        EXPECT_FALSE(RemoveOtherBranding(info));
+    }
+    DeleteFileA(uninstaller.c_str());
+    {
+        TDialogSeam seam;
+        seam.Answer(forms::mrYes);
+        seam.Answer(forms::mrOk);
+        EXPECT_FALSE(RemoveOtherBranding(info));
+        ASSERT_EQ(seam.Asked.size(), 2u);
+        EXPECT_EQ(seam.Asked[1].Text.rfind("An error occurred while attempting to remove Other "
+                                           "Product.\r\n",
+                                           0),
+                  0u);
+    }
+    EXPECT_TRUE(LogHas("An error occurred while starting to remove Other Product: "));
+}
+
+TEST_F(OtherBrandings, SplashShowsTheProductOnTopAndGoes)
+{
+    ShowUninstallSplash(nullptr, "Other Product");
+    TUninstallSplashFrm* splash = UninstallSplash();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->Visible());
+    EXPECT_EQ(splash->MessageLbl->Caption(), "Uninstalling Other Product. Please wait...");
+    RECT client{};
+    GetClientRect(splash->Handle(), &client);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 80);
+    EXPECT_NE(GetWindowLongPtrA(splash->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(GetWindowLongPtrA(splash->Handle(), GWL_STYLE) & WS_CAPTION, 0);
+    // One at a time: showing again reuses it.
+    ShowUninstallSplash(nullptr, "Third");
+    EXPECT_EQ(UninstallSplash(), splash);
+    EXPECT_EQ(splash->MessageLbl->Caption(), "Uninstalling Third. Please wait...");
+    const HWND window = splash->Handle();
+    HideUninstallSplash();
+    EXPECT_EQ(UninstallSplash(), nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    HideUninstallSplash();
+}
+
+TEST_F(OtherBrandings, RepairRunsOtherBrandingsUntilOneSucceeds)
+{
+    const std::string failing = Program(folder_ + "\\A\\repair.exe", 3);
+    const std::string working = Program(folder_ + "\\B\\repair.exe", 0);
+    const std::string never = Program(folder_ + "\\C\\repair.exe", 0);
+    Document("A" + brandingId_, "Group", folder_, "\"" + failing + "\" /REPAIR");
+    Document("B" + brandingId_, "OtherGroup", folder_, "\"" + working + "\" /REPAIR");
+    Document("C" + brandingId_, "Group", folder_, "\"" + never + "\" /REPAIR");
+    Document(brandingId_, "Group", folder_, "\"" + never + "\" /REPAIR");
+
+    RepairFileRegistrationByOtherBranding();
+    EXPECT_NE(ReadAll(failing + ".calls").find("/REPAIR"), std::string::npos);
+    EXPECT_NE(ReadAll(working + ".calls").find("/REPAIR"), std::string::npos);
+    EXPECT_EQ(ReadAll(never + ".calls"), "");
+    EXPECT_FALSE(LogHas("Repair of file registration by another currently installed branding"));
+
+    // Every one fails now: the walk asks each and gives up.
+    WriteFileBytes(working + ".exit", "1");
+    WriteFileBytes(never + ".exit", "1");
+    RepairFileRegistrationByOtherBranding();
+    EXPECT_TRUE(
+        LogHas("Repair of file registration by another currently installed branding failed"));
+}
+
+TEST_F(OtherBrandings, StandaloneToolbarsAreReactivatedThroughTheRecordedCommand)
+{
+    EXPECT_EQ(GetToolbarReinstallCommand(), "");
+    ReactivateStandaloneToolbars();
+    EXPECT_FALSE(LogHas("Stand-alone toolbars"));
+
+    const std::string target = "Software\\NexoraInstallerTests\\" + brandingId_ + "\\Toolbars";
+    Set("SOFTWARE\\Nexora2\\Integrations\\" + brandingId_, "GlobalConfigRegKey", target);
+    Set(target, "ReinstallCommand", "no bar here");
+    EXPECT_EQ(GetToolbarReinstallCommand(), "no bar here");
+    ReactivateStandaloneToolbars();
+    EXPECT_TRUE(LogHas("Invalid stand-alone toolbars reactivation command: no bar here"));
+
+    const std::string library = std::string(NEXORA_STANDINS_BIN) + "\\regtarget.dll";
+    Set(target, "ReinstallCommand", library + "|NoSuchExport");
+    ReactivateStandaloneToolbars();
+    EXPECT_TRUE(LogHas("Stand-alone toolbars reactivation failed: " + library + "|NoSuchExport"));
+    Set(target, "ReinstallCommand", library + "|RecordCall");
+    ReactivateStandaloneToolbars();
+    EXPECT_TRUE(
+        LogHas("Stand-alone toolbars reactivated: " + library + "|RecordCall | Result: 42"));
+}
+
+} // namespace
