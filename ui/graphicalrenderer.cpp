@@ -808,6 +808,8 @@ void TGraphicalRenderer::BuildLines()
     if (rect_.right - rect_.left > 0 && paragraphs_->Count() > 0) {
         if (maxLines_ == 1 && EllipsisPos == epBegin)
             BeginEllipsisLayout();
+        else if (maxLines_ == 1 && EllipsisPos == epMiddle)
+            MiddleEllipsisLayout();
         else
             TWordWrapLayout(*this).Run();
     }

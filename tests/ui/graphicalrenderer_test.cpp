@@ -210,3 +210,71 @@ TEST(GraphicalRenderer, PaintsStyledTextInsideItsRect)
     EXPECT_GT(reds, 0);
     EXPECT_GT(blues, 0);
 }
+
+TEST(GraphicalRenderer, MiddleEllipsisKeepsBothEnds)
+{
+    // 26 characters in a box of 16: the line is head, "...", tail, with the head one character
+    // shorter than the measured search allowed.
+    const std::string text = "abcdefghijklmnopqrstuvwxyz";
+    TFixture f(text, 16);
+    f.renderer.EllipsisPos = epMiddle;
+    f.renderer.SetMaxLines(1);
+    const Lines lines = f.LineTexts();
+    ASSERT_EQ(lines.size(), 1u);
+    const size_t dots = lines[0].find("...");
+    ASSERT_NE(dots, std::string::npos);
+    const std::string head = lines[0].substr(0, dots);
+    const std::string tail = lines[0].substr(dots + 3);
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    // 27 characters with the end marker, room for 13 besides "...": D = 14 is the first to
+    // measure below it (7 head characters, the last 6 with the marker), so the head shows 6 and
+    // the tail its last 7 with the marker.
+    EXPECT_EQ(head, "abcdef");
+    EXPECT_EQ(tail, "uvwxyz");
+    EXPECT_LE(f.renderer.Lines(0).Extent, 16 * f.charWidth);
+
+    // A text that fits is shown whole.
+    TFixture fits("short", 16);
+    fits.renderer.EllipsisPos = epMiddle;
+    fits.renderer.SetMaxLines(1);
+    EXPECT_EQ(fits.LineTexts(), Lines{"short"});
+
+    // No room for "..." itself: nothing.
+    TFixture narrow(text, 2);
+    narrow.renderer.EllipsisPos = epMiddle;
+    narrow.renderer.SetMaxLines(1);
+    EXPECT_EQ(narrow.renderer.LineCount(), 0);
+}
+
+TEST(GraphicalRenderer, SingleLineEllipsisExtentsCountFromTheParagraphEdge)
+{
+    // Centred and right-aligned single lines in a rectangle far from x = 0 stay inside it.
+    for (const TEllipsisPos pos : {epBegin, epMiddle}) {
+        for (const uint8_t alignment : {uint8_t(1), uint8_t(2)}) {
+            TFixture f("C:\\folder\\sub\\file.txt", 12);
+            f.renderer.EllipsisPos = pos;
+            f.renderer.SetMaxLines(1);
+            const int left = 200;
+            const int right = left + 12 * f.charWidth;
+            f.renderer.SetRect(forms::Rect(left, 5, right, 0));
+            f.renderer.Paragraphs(0).SetAlignment(alignment);
+            ASSERT_EQ(f.renderer.LineCount(), 1);
+            const auto& line = f.renderer.Lines(0);
+            EXPECT_GT(line.Extent, left);
+            EXPECT_LE(line.Extent, right);
+            forms::TRect content{};
+            f.renderer.GetContentRect(content);
+            EXPECT_GE(content.left, left) << int(pos) << " " << int(alignment);
+            EXPECT_LE(content.right, right) << int(pos) << " " << int(alignment);
+            int x = 0;
+            int top = 0;
+            int bottom = 0;
+            ASSERT_TRUE(f.renderer.GetCaretGeometry(
+                f.renderer.Output().back()->LastPos(), false, x, top, bottom));
+            EXPECT_GE(x, left);
+            EXPECT_LE(x, right);
+            EXPECT_EQ(top, 5);
+        }
+    }
+}
