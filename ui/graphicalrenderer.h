@@ -104,6 +104,7 @@ private:
     void MergeObjects();
     void BeginEllipsisLayout();
     void MiddleEllipsisLayout();
+    void AddSingleLine(std::unique_ptr<TLineInformation> line);
     int ParagraphOfObject(int objectIndex) const;
     void GrowParagraphOfObject(int objectIndex, int delta);
     const TCanvasState& StateOf(const TGraphicalObject& object) const;

@@ -218,5 +218,5 @@ void TGraphicalRenderer::MiddleEllipsisLayout()
     line->SetRange(0, int(output_.size()));
     line->Extent = left + used;
     line->Height = height;
-    lines_->Add(std::move(line));
+    AddSingleLine(std::move(line));
 }

@@ -106,10 +106,6 @@ public:
     TQPXTableBuilder(const TQPXTableBuilder&) = delete;
     TQPXTableBuilder& operator=(const TQPXTableBuilder&) = delete;
 
-    // Rebuilds every cell's renderer and ranges; those of the previous build are freed.
-    virtual void Build();
-    virtual void ClearText(std::string& text);
-
     TQPXTable& Table;
     TCellObjectRecordList CellObjects;
     TStyleObject TableStyle;
@@ -136,6 +132,15 @@ protected:
     // The cell's horizontal alignment on every paragraph.
     virtual void CellReady(TBuilderCallbackObject& callback);
 
+public:
+    // Empties its argument; Build never calls it.
+    virtual void ClearText(std::string& text);
+    // Rebuilds every cell's renderer and ranges; those of the previous build are freed.
+    virtual void Build();
+
+protected:
+    // Each runs the hook and then the event; for the Prepare pair the event may change the
+    // hook's answer.
     bool DoCellPrepare(TBuilderCallbackObject& callback);
     bool DoTagPrepare(TBuilderCallbackObject& callback);
     void DoGetTagText(TBuilderCallbackObject& callback, std::string& text);

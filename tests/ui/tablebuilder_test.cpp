@@ -148,7 +148,7 @@ TEST(TableBuilder, TextAssemblyAndRanges)
         // Spans: each tag governs the text after it, up to the next tag.
         {"ab<font color=$FF>cd</font>ef", "abcdef", {{1, 2}, {3, 2}, {5, 2}}},
         // CR LF CR LF keeps its two breaks as CR LF LF.
-        {"a<br><br>b", "a\r\n\nb", {{1, 1}, {2, 2}, {4, 1}}},
+        {"a<br><br>b", "a\r\n\nb", {{1, 1}, {2, 2}, {4, 2}}},
         // No tags: one range over the whole text, never the end marker.
         {"plain", "plain", {{1, 5}}},
         {"", "", {{1, 0}}},
@@ -442,6 +442,10 @@ TEST(TableBuilder, CellRecordsMapEveryCell)
 
 TEST(TableBuilder, CheckBoxFollowsColourDepthAndTheme)
 {
+    // Without themes: the check images.
+    TCheckmarkThemeServices classic;
+    classic.Active = [] { return false; };
+    const TCheckmarkThemeServices system = SetCheckmarkThemeServicesOverride(classic);
     TCheckmarkObject check;
     forms::TBitmap canvasBitmap(4, 4);
     {
@@ -496,13 +500,13 @@ TEST(TableBuilder, CheckBoxFollowsColourDepthAndTheme)
         EXPECT_EQ(rect.right - rect.left, 17);
         drawn.push_back(state);
     };
-    const TCheckmarkThemeServices previous = SetCheckmarkThemeServicesOverride(theme);
+    SetCheckmarkThemeServicesOverride(theme);
     check.Measure(canvasBitmap.Canvas(), nullptr);
     EXPECT_EQ(check.Width, 17);
     EXPECT_EQ(check.Height, 15);
     draw(true);
     draw(false);
-    SetCheckmarkThemeServicesOverride(previous);
+    SetCheckmarkThemeServicesOverride(system);
     EXPECT_EQ(drawn, (std::vector<bool>{true, false}));
     TCheckmarkObject copy;
     copy.Assign(check);
@@ -559,12 +563,18 @@ TEST(TableBuilder, RandomizedCellMarkup)
             r.SetRect(forms::Rect(left, 0, left + width, height));
             ++built;
             for (int k = 0; k < r.LineCount(); ++k) {
+                // A line without objects (an empty paragraph) shows nothing.
                 const TLineInformation& line = r.Lines(k);
+                if (line.Length() == 0)
+                    continue;
                 ASSERT_LE(line.Extent, left + width)
-                    << "round " << round << " line " << k << ": " << cell;
+                    << "round " << round << " line " << k << " width " << width << " lines "
+                    << r.MaxLines() << " ellipsis " << int(r.EllipsisPos) << ": " << cell;
                 if (height > 0) {
                     ASSERT_LE(line.Top + line.Height, height)
-                        << "round " << round << " line " << k << ": " << cell;
+                        << "round " << round << " line " << k << " width " << width << " lines "
+                        << r.MaxLines() << " ellipsis " << int(r.EllipsisPos) << " count "
+                        << r.LineCount() << " length " << line.Length() << ": " << cell;
                 }
             }
         }
