@@ -240,7 +240,8 @@ void TSeparatorGraphicalObject::Measure(forms::TCanvas&, const TCanvasState*)
 
 void TSeparatorGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int x, int y)
 {
-    if (Style == ssBlank)
+    // A style or orientation outside the enumerations (from markup naming neither) draws nothing.
+    if (Style != ssLine || orientation_ > soVertical)
         return;
     if (orientation_ == soHorizontal) {
         canvas.MoveTo(x, y + 2);

@@ -719,7 +719,9 @@ private:
         }
         if (lines_.Count() > 0 && Line().Length() > 0)
             r_.StateOf(Obj(Line().LastPos())).SelectInto(Canvas());
-        ellipsis_ = lines_.Count() > 0;
+        // A paragraph narrower than "..." ends without it rather than painting past its edge.
+        ended_ = lines_.Count() > 0;
+        ellipsis_ = ended_ && limit_ > ParagraphLeft();
         limit_ += ellipsisWidth;
     }
 
@@ -728,10 +730,15 @@ private:
         auto& output = r_.output_;
         output.clear();
         int last = std::min(i_, objects_.Count() - 1);
-        if (ellipsis_ && lines_.Count() > 0)
+        if (ended_ && lines_.Count() > 0)
             last = Line().LastPos(); // what follows the shortened line is not shown
         for (int k = 0; k <= last; ++k)
             output.push_back(&Obj(k));
+        // "..." taller than a line that fits a limited height is left out as well.
+        const forms::TRect& rect = r_.rect_;
+        if (ellipsis_ && lines_.Count() > 0 && rect.top < rect.bottom &&
+            Line().Top + r_.ellipsis_->Height > rect.bottom)
+            ellipsis_ = false;
         if (ellipsis_ && lines_.Count() > 0) {
             TLineInformation& line = Line();
             output.push_back(r_.ellipsis_.get());
@@ -795,7 +802,8 @@ private:
     int paragraphLines_ = 0;
     uint8_t breakState_ = 0;
     bool done_ = false;
-    bool ellipsis_ = false;
+    bool ended_ = false;    // the text was cut: nothing after the current line is shown
+    bool ellipsis_ = false; // and "..." follows it
 };
 
 // ---- lines
@@ -808,6 +816,8 @@ void TGraphicalRenderer::BuildLines()
     if (rect_.right - rect_.left > 0 && paragraphs_->Count() > 0) {
         if (maxLines_ == 1 && EllipsisPos == epBegin)
             BeginEllipsisLayout();
+        else if (maxLines_ == 1 && EllipsisPos == epMiddle)
+            MiddleEllipsisLayout();
         else
             TWordWrapLayout(*this).Run();
     }
@@ -872,8 +882,18 @@ void TGraphicalRenderer::BeginEllipsisLayout()
     line->SetRange(0, int(output_.size()));
     line->Extent = left + used;
     line->Height = output_.empty() ? 0 : std::max(height, ellipsis_->Height);
-    if (!output_.empty())
-        lines_->Add(std::move(line));
+    AddSingleLine(std::move(line));
+}
+
+// As in the wrapped layout, a line taller than a limited height is not shown.
+void TGraphicalRenderer::AddSingleLine(std::unique_ptr<TLineInformation> line)
+{
+    if (output_.empty() ||
+        (rect_.top < rect_.bottom && line->Top + line->Height > rect_.bottom)) {
+        output_.clear();
+        return;
+    }
+    lines_->Add(std::move(line));
 }
 
 int TGraphicalRenderer::LineStartX(const TLineInformation& line,

@@ -1,7 +1,8 @@
 #pragma once
 
 // One rich text laid out and painted in a rectangle: styled stretches, inline objects,
-// paragraphs, word wrap, line and height limits with an ellipsis, justification.
+// paragraphs, word wrap, line and height limits with an ellipsis, single-line ellipsis at the
+// beginning or in the middle, justification.
 #include "forms/bitmap.h"
 #include "forms/graphics.h"
 #include "ui/canvasstates.h"
@@ -71,6 +72,9 @@ public:
     // fill.
     TGraphicalObject& InsertObject(int position, const TGraphicalObject& prototype);
     int ObjectPositionOfTextIndex(int index);
+    // Cuts object `index` after `offset` characters (the paragraph holding it grows by one) and
+    // answers the second part.
+    ui::TRangeObject& SplitObject(int index, int offset);
 
     void EnsureStage(int stage);
     void Invalidate(int stage);
@@ -100,6 +104,7 @@ private:
     void MergeObjects();
     void BeginEllipsisLayout();
     void MiddleEllipsisLayout();
+    void AddSingleLine(std::unique_ptr<TLineInformation> line);
     int ParagraphOfObject(int objectIndex) const;
     void GrowParagraphOfObject(int objectIndex, int delta);
     const TCanvasState& StateOf(const TGraphicalObject& object) const;

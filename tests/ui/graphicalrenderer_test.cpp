@@ -210,3 +210,97 @@ TEST(GraphicalRenderer, PaintsStyledTextInsideItsRect)
     EXPECT_GT(reds, 0);
     EXPECT_GT(blues, 0);
 }
+
+TEST(GraphicalRenderer, MiddleEllipsisKeepsBothEnds)
+{
+    // Digits share one width in the test fonts, so the expected split follows from it: the
+    // search stops at the first D (characters, the end marker among them) whose measured head
+    // (D - D div 2 characters) and tail (the last D div 2 - 1) leave room for "..."; the head
+    // shown is one character shorter, the tail one longer (with the end marker).
+    const std::string text = "0123456789012345678901234567890123456789";
+    TFixture f(text, 0);
+    f.renderer.DefaultState().SelectInto(f.renderer.MeasureCanvas());
+    const int digit = f.renderer.MeasureCanvas().TextWidth("0");
+    const int dots = f.renderer.Ellipsis().Width;
+    const int width = 16 * digit;
+    f.renderer.SetRect(forms::Rect(0, 0, width, 0));
+    f.renderer.EllipsisPos = epMiddle;
+    f.renderer.SetMaxLines(1);
+    const Lines lines = f.LineTexts();
+    ASSERT_EQ(lines.size(), 1u);
+    const size_t at = lines[0].find("...");
+    ASSERT_NE(at, std::string::npos);
+    const std::string head = lines[0].substr(0, at);
+    const std::string tail = lines[0].substr(at + 3);
+    int d = int(text.size()) + 1;
+    while (d > 0 && (d - 2) * digit >= width - dots)
+        --d;
+    const int e = d / 2;
+    EXPECT_EQ(int(head.size()), d - e - 1);
+    EXPECT_EQ(int(tail.size()), e - 1);
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_LE(f.renderer.Lines(0).Extent, width);
+
+    // A text that fits is shown whole.
+    TFixture fits("short", 16);
+    fits.renderer.EllipsisPos = epMiddle;
+    fits.renderer.SetMaxLines(1);
+    EXPECT_EQ(fits.LineTexts(), Lines{"short"});
+
+    // Room for "..." alone shows it alone; no room for it shows nothing.
+    TFixture narrow(text, -(dots + 1));
+    narrow.renderer.EllipsisPos = epMiddle;
+    narrow.renderer.SetMaxLines(1);
+    EXPECT_EQ(narrow.LineTexts(), Lines{"..."});
+    narrow.renderer.SetRect(forms::Rect(0, 0, dots - 1, 0));
+    EXPECT_EQ(narrow.renderer.LineCount(), 0);
+}
+
+TEST(GraphicalRenderer, SingleLineEllipsisExtentsCountFromTheParagraphEdge)
+{
+    // Centred and right-aligned single lines in a rectangle far from x = 0 stay inside it.
+    for (const TEllipsisPos pos : {epBegin, epMiddle}) {
+        for (const uint8_t alignment : {uint8_t(1), uint8_t(2)}) {
+            TFixture f("C:\\folder\\sub\\file.txt", 12);
+            f.renderer.EllipsisPos = pos;
+            f.renderer.SetMaxLines(1);
+            const int left = 200;
+            const int right = left + 12 * f.charWidth;
+            f.renderer.SetRect(forms::Rect(left, 5, right, 0));
+            f.renderer.Paragraphs(0).SetAlignment(alignment);
+            ASSERT_EQ(f.renderer.LineCount(), 1);
+            const auto& line = f.renderer.Lines(0);
+            EXPECT_GT(line.Extent, left);
+            EXPECT_LE(line.Extent, right);
+            forms::TRect content{};
+            f.renderer.GetContentRect(content);
+            EXPECT_GE(content.left, left) << int(pos) << " " << int(alignment);
+            EXPECT_LE(content.right, right) << int(pos) << " " << int(alignment);
+            int x = 0;
+            int top = 0;
+            int bottom = 0;
+            ASSERT_TRUE(f.renderer.GetCaretGeometry(
+                f.renderer.Output().back()->LastPos(), false, x, top, bottom));
+            EXPECT_GE(x, left);
+            EXPECT_LE(x, right);
+            EXPECT_EQ(top, 5);
+        }
+    }
+}
+
+TEST(GraphicalRenderer, EndEllipsisNeverPassesTheRectangle)
+{
+    // A box narrower than "..." ends the cut text without it instead of painting past its edge.
+    TFixture probe("x", 10);
+    const int dots = probe.renderer.Ellipsis().Width;
+    for (const int maxLines : {0, 1, 2}) {
+        TFixture f("aaa bbb ccc ddd", -(dots - 1), 0);
+        f.renderer.SetRect(forms::Rect(0, 0, dots - 1, f.lineHeight + f.lineHeight / 2));
+        f.renderer.SetMaxLines(maxLines);
+        for (int i = 0; i < f.renderer.LineCount(); ++i)
+            EXPECT_LE(f.renderer.Lines(i).Extent, dots - 1) << maxLines;
+        for (auto* o : f.renderer.Output())
+            EXPECT_NE(o, &f.renderer.Ellipsis()) << maxLines;
+    }
+}
