@@ -41,6 +41,8 @@ protected:
     {
         FormsTest::SetUp();
         Screen().SetPixelsPerInchOverride(96);
+        // Wine here reports an active theme; the classic sizes are measured without it.
+        ui::SetButtonThemePartSizeOverride([](HWND, int) { return std::optional<SIZE>(); });
         form = new TForm(&Application());
         form->SetBorderStyle(bsNone);
         form->SetColor(kFormColor);
@@ -204,11 +206,12 @@ TEST_F(EnhancedButtonTest, AutoSizeAddsGlyphAndGapToTheCaption)
     EXPECT_EQ(radio->Width(), text.cx + 20);
     EXPECT_EQ(radio->Height(), text.cy + 4);
 
+    // Word wrap breaks the caption inside the width the control has when it sizes itself.
     check->SetAutoSize(false);
     check->SetWidth(120);
     check->SetCaption("A long caption that cannot stay on one line of this check box");
-    check->SetAutoSize(true);
     check->SetWordWrap(true);
+    check->SetAutoSize(true);
     const SIZE wrapped = Text(*check, DT_WORDBREAK, 100);
     EXPECT_EQ(check->Width(), wrapped.cx + 20);
     EXPECT_LE(check->Width(), 120);

@@ -352,6 +352,7 @@ TEST_F(TableContainerTest, DeclaredDefaultsAreWhatANewContainerStartsWith)
 
 TEST_F(TableContainerTest, MessageDialogLayoutScreenshot)
 {
+    form->SetAutoScroll(false);
     form->SetBounds(30, 30, 420, 130);
     container->SetBounds(0, 0, 420, 130);
     container->SetTransparent(true);
@@ -363,6 +364,7 @@ TEST_F(TableContainerTest, MessageDialogLayoutScreenshot)
     auto* label = Child<TLabel>("MessageLabel");
     label->SetAutoSize(false);
     label->SetWordWrap(true);
+    label->SetTransparent(true);
     label->SetCaption("The index holds 12 folders. Do you want to add the new folder to it now?");
     auto* option = Child<ui::TCheckBox95>("OptionCheckBox");
     option->SetCaption("&Do not ask again");
@@ -388,6 +390,8 @@ TEST_F(TableContainerTest, MessageDialogLayoutScreenshot)
     Pump(50);
     RECT client{};
     GetClientRect(form->Handle(), &client);
+    ASSERT_EQ(client.right, 420);
+    ASSERT_EQ(client.bottom, 130);
     TBitmap shot(client.right, client.bottom, pf24bit);
     const HDC dc = GetDC(form->Handle());
     BitBlt(shot.Canvas().Handle(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
