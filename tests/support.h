@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -112,3 +113,59 @@ private:
     std::string scratch_;
     std::vector<std::pair<HKEY, rt::TRegKey>> keys_;
 };
+
+// ---- delayed file operations -------------------------------------------------------------------
+
+inline constexpr const char* kSessionManagerKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+inline constexpr const char* kPendingRenameValue = "PendingFileRenameOperations";
+
+// One operation waiting for the next restart: source and target (empty for a deletion), as stored.
+using TPendingRename = std::pair<std::string, std::string>;
+
+// The machine's pending operations as (source, target) pairs, read past the code under test.
+inline std::vector<TPendingRename> ReadPendingRenamePairs()
+{
+    std::vector<TPendingRename> pairs;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return pairs;
+    DWORD size = 0;
+    if (RegQueryValueExA(key, kPendingRenameValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        std::string data(size, '\0');
+        RegQueryValueExA(key, kPendingRenameValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
+                         &size);
+        data.resize(size);
+        std::vector<std::string> items;
+        for (size_t pos = 0; pos < data.size();) {
+            const size_t end = std::min(data.find('\0', pos), data.size());
+            items.push_back(data.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        for (size_t i = 0; i + 1 < items.size() && !items[i].empty(); i += 2)
+            pairs.emplace_back(items[i], items[i + 1]);
+    }
+    RegCloseKey(key);
+    return pairs;
+}
+
+inline void WritePendingRenamePairs(const std::vector<TPendingRename>& pairs)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    if (pairs.empty()) {
+        RegDeleteValueA(key, kPendingRenameValue);
+    } else {
+        std::string data;
+        for (const auto& [source, target] : pairs) {
+            data += source + '\0';
+            data += target + '\0';
+        }
+        data += '\0';
+        RegSetValueExA(key, kPendingRenameValue, 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
+    }
+    RegCloseKey(key);
+}

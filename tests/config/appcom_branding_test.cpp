@@ -85,50 +85,22 @@ std::string ReadRegistryString(const std::string& key, const char* name)
     return value;
 }
 
-// Takes the pending delete operations (no target) naming a path below Folder off the machine's
-// list, and gives their paths in order.
+// Takes the pending deletions (no target) of paths below Folder off the machine's list, and
+// gives their paths in order.
 std::vector<std::string> TakePendingDeletions(const std::string& folder)
 {
-    constexpr const char* sessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
     std::vector<std::string> taken;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, sessionManager, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                      &key) != ERROR_SUCCESS)
-        return taken;
-    DWORD size = 0;
-    std::string data;
-    if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) ==
-        ERROR_SUCCESS) {
-        data.resize(size);
-        RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(data.data()), &size);
-        data.resize(size);
-    }
-    std::vector<std::string> items;
-    for (size_t pos = 0; pos < data.size();) {
-        const size_t end = std::min(data.find('\0', pos), data.size());
-        items.push_back(data.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    std::string kept;
-    for (size_t i = 0; i + 1 < items.size() && !items[i].empty(); i += 2) {
-        std::string source = items[i];
+    std::vector<TPendingRename> kept;
+    for (const TPendingRename& pending : ReadPendingRenamePairs()) {
+        std::string source = pending.first;
         if (source.rfind("\\??\\", 0) == 0)
             source.erase(0, 4);
-        if (items[i + 1].empty() && rt::AnsiSameText(source.substr(0, folder.size()), folder)) {
+        if (pending.second.empty() && rt::AnsiSameText(source.substr(0, folder.size()), folder))
             taken.push_back(source);
-            continue;
-        }
-        kept += items[i] + '\0' + items[i + 1] + '\0';
+        else
+            kept.push_back(pending);
     }
-    if (kept.empty()) {
-        RegDeleteValueA(key, "PendingFileRenameOperations");
-    } else {
-        kept += '\0';
-        RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
-                       reinterpret_cast<const BYTE*>(kept.data()), static_cast<DWORD>(kept.size()));
-    }
-    RegCloseKey(key);
+    WritePendingRenamePairs(kept);
     return taken;
 }
 

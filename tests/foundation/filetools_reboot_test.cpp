@@ -17,58 +17,6 @@
 
 namespace {
 
-using TPendingPair = std::pair<std::string, std::string>;
-
-constexpr const char* SessionManagerKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr const char* PendingValue = "PendingFileRenameOperations";
-
-// The machine's pending operations as (source, target) pairs, read past the code under test.
-std::vector<TPendingPair> ReadPendingPairs()
-{
-    std::vector<TPendingPair> pairs;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SessionManagerKey, 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS)
-        return pairs;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, PendingValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
-        std::string data(size, '\0');
-        RegQueryValueExA(key, PendingValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
-                         &size);
-        data.resize(size);
-        std::vector<std::string> items;
-        for (size_t pos = 0; pos < data.size();) {
-            const size_t end = std::min(data.find('\0', pos), data.size());
-            items.push_back(data.substr(pos, end - pos));
-            pos = end + 1;
-        }
-        for (size_t i = 0; i + 1 < items.size() && !items[i].empty(); i += 2)
-            pairs.emplace_back(items[i], items[i + 1]);
-    }
-    RegCloseKey(key);
-    return pairs;
-}
-
-void WritePendingPairs(const std::vector<TPendingPair>& pairs)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, SessionManagerKey, 0, KEY_SET_VALUE, &key),
-              ERROR_SUCCESS);
-    if (pairs.empty()) {
-        RegDeleteValueA(key, PendingValue);
-    } else {
-        std::string data;
-        for (const auto& [source, target] : pairs) {
-            data += source + '\0';
-            data += target + '\0';
-        }
-        data += '\0';
-        RegSetValueExA(key, PendingValue, 0, REG_MULTI_SZ,
-                       reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
-    }
-    RegCloseKey(key);
-}
-
 bool Names(const std::string& entry, const std::string& folder)
 {
     std::string name = entry;
@@ -86,10 +34,10 @@ public:
     explicit TPendingCleanup(std::string folder) : folder_(std::move(folder)) {}
     ~TPendingCleanup() { Remove(); }
 
-    std::vector<TPendingPair> Own() const
+    std::vector<TPendingRename> Own() const
     {
-        std::vector<TPendingPair> own;
-        for (const TPendingPair& pair : ReadPendingPairs())
+        std::vector<TPendingRename> own;
+        for (const TPendingRename& pair : ReadPendingRenamePairs())
             if (Names(pair.first, folder_) || Names(pair.second, folder_))
                 own.push_back(pair);
         return own;
@@ -97,13 +45,13 @@ public:
 
     void Remove() const
     {
-        std::vector<TPendingPair> pairs = ReadPendingPairs();
-        const auto own = [&](const TPendingPair& pair) {
+        std::vector<TPendingRename> pairs = ReadPendingRenamePairs();
+        const auto own = [&](const TPendingRename& pair) {
             return Names(pair.first, folder_) || Names(pair.second, folder_);
         };
         if (std::any_of(pairs.begin(), pairs.end(), own)) {
             pairs.erase(std::remove_if(pairs.begin(), pairs.end(), own), pairs.end());
-            WritePendingPairs(pairs);
+            WritePendingRenamePairs(pairs);
         }
     }
 
@@ -161,7 +109,7 @@ TEST_F(RestartOperationsTest, AFileInUseIsDeletedAtTheNextRestart)
     EXPECT_FALSE(Exists(free));
     EXPECT_FALSE(DeleteFileNowOrOnReboot(busy));
     EXPECT_TRUE(Exists(busy));
-    EXPECT_EQ(cleanup_->Own(), (std::vector<TPendingPair>{{"\\??\\" + busy, ""}}));
+    EXPECT_EQ(cleanup_->Own(), (std::vector<TPendingRename>{{"\\??\\" + busy, ""}}));
     CloseHandle(lock);
 
     cleanup_->Remove();
@@ -176,7 +124,7 @@ TEST_F(RestartOperationsTest, DelayedMovesAndDeletions)
     DeleteFileOnReboot(Path("deleted.txt"));
     EXPECT_TRUE(TryDeleteFileOnReboot(Path("tried.txt")));
     EXPECT_TRUE(TryDeleteFileNowOrOnReboot(Path("tried now.txt")));
-    EXPECT_EQ(cleanup_->Own(), (std::vector<TPendingPair>{
+    EXPECT_EQ(cleanup_->Own(), (std::vector<TPendingRename>{
                                    {"\\??\\" + source, "!\\??\\" + Path("replaced.txt")},
                                    {"\\??\\" + source, "\\??\\" + Path("moved.txt")},
                                    {"\\??\\" + Path("deleted.txt"), ""},
@@ -206,7 +154,7 @@ TEST_F(RestartOperationsTest, RemoveEmptyParentFolders)
     // "a" still holds something: it goes at the next restart.
     EXPECT_TRUE(Exists(Path("base\\a")));
     EXPECT_TRUE(Exists(base));
-    EXPECT_EQ(cleanup_->Own(), (std::vector<TPendingPair>{{"\\??\\" + Path("base\\a\\"), ""}}));
+    EXPECT_EQ(cleanup_->Own(), (std::vector<TPendingRename>{{"\\??\\" + Path("base\\a\\"), ""}}));
 }
 
 // ---- the 9x family: WININIT.INI ------------------------------------------------------------

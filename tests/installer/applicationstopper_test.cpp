@@ -13,7 +13,7 @@
 #include "setup/mozilladetect.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/forms/dialog_seam.h"
-#include "tests/installer/formscript.h"
+#include "tests/forms/formscript.h"
 
 #include <shlwapi.h>
 
@@ -39,21 +39,6 @@ public:
     }
     int Calls = 0;
 };
-
-std::string ReadAll(const std::string& path)
-{
-    std::string text;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    CloseHandle(file);
-    return text;
-}
 
 class TComScope {
 public:

@@ -1,4 +1,4 @@
-// Steps that drive the installer's own forms while their modal loops run.
+// Steps that drive forms while their modal loops run (dialogs, message boxes, progress forms).
 #pragma once
 
 #include "forms/forms.h"
