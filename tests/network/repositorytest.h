@@ -67,10 +67,11 @@ inline std::string Compress(const std::string& content)
     return std::string("ZS\x01\x00", 4) + packed;
 }
 
-// An RSA signing key made for the test run in its own key container (deleted afterwards).
+// An RSA signing key made for the test run in its own key container (deleted afterwards); it
+// signs hashes of one algorithm (SHA-1 for repository files).
 class TTestSigner {
 public:
-    TTestSigner()
+    explicit TTestSigner(ALG_ID hashAlgorithm = CALG_SHA1) : hashAlgorithm_(hashAlgorithm)
     {
         container_ = W(rt::GUIDToString(rt::CreateGUID()));
         CryptAcquireContextW(&provider_, container_.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL,
@@ -96,11 +97,11 @@ public:
 
     const std::string& PublicKey() const { return publicKey_; }
 
-    // The signed layout: [length][signature][payload].
-    std::string Sign(const std::string& payload) const
+    // The signature of the payload's hash.
+    std::string Signature(const std::string& payload) const
     {
         HCRYPTHASH hash = 0;
-        CryptCreateHash(provider_, CALG_SHA1, 0, 0, &hash);
+        CryptCreateHash(provider_, hashAlgorithm_, 0, 0, &hash);
         CryptHashData(hash, reinterpret_cast<const BYTE*>(payload.data()),
                       static_cast<DWORD>(payload.size()), 0);
         DWORD size = 0;
@@ -110,7 +111,14 @@ public:
                        &size);
         CryptDestroyHash(hash);
         signature.resize(size);
-        uint32_t length = size;
+        return signature;
+    }
+
+    // The signed layout of repository files: [length][signature][payload].
+    std::string Sign(const std::string& payload) const
+    {
+        const std::string signature = Signature(payload);
+        const uint32_t length = static_cast<uint32_t>(signature.size());
         return std::string(reinterpret_cast<const char*>(&length), 4) + signature + payload;
     }
 
@@ -122,6 +130,7 @@ public:
     }
 
 private:
+    ALG_ID hashAlgorithm_;
     std::wstring container_;
     HCRYPTPROV provider_ = 0;
     HCRYPTKEY key_ = 0;

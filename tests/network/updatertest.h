@@ -17,49 +17,9 @@
 #include <vector>
 
 // An RSA key pair made for the test run; signs MD5 hashes as update files need.
-class TUpdateSigner {
+class TUpdateSigner : public TTestSigner {
 public:
-    TUpdateSigner()
-    {
-        container_ = W(rt::GUIDToString(rt::CreateGUID()));
-        CryptAcquireContextW(&provider_, container_.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL,
-                             CRYPT_NEWKEYSET);
-        CryptGenKey(provider_, AT_SIGNATURE, (1024u << 16) | CRYPT_EXPORTABLE, &key_);
-        DWORD size = 0;
-        CryptExportKey(key_, 0, PUBLICKEYBLOB, 0, nullptr, &size);
-        publicKey_.resize(size);
-        CryptExportKey(key_, 0, PUBLICKEYBLOB, 0, reinterpret_cast<BYTE*>(publicKey_.data()),
-                       &size);
-        publicKey_.resize(size);
-    }
-    ~TUpdateSigner()
-    {
-        CryptDestroyKey(key_);
-        CryptReleaseContext(provider_, 0);
-        HCRYPTPROV removed = 0;
-        CryptAcquireContextW(&removed, container_.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL,
-                             CRYPT_DELETEKEYSET);
-    }
-    TUpdateSigner(const TUpdateSigner&) = delete;
-    TUpdateSigner& operator=(const TUpdateSigner&) = delete;
-
-    const std::string& PublicKey() const { return publicKey_; }
-
-    std::string Signature(const std::string& payload) const
-    {
-        HCRYPTHASH hash = 0;
-        CryptCreateHash(provider_, CALG_MD5, 0, 0, &hash);
-        CryptHashData(hash, reinterpret_cast<const BYTE*>(payload.data()),
-                      static_cast<DWORD>(payload.size()), 0);
-        DWORD size = 0;
-        CryptSignHashW(hash, AT_SIGNATURE, nullptr, 0, nullptr, &size);
-        std::string signature(size, '\0');
-        CryptSignHashW(hash, AT_SIGNATURE, nullptr, 0, reinterpret_cast<BYTE*>(signature.data()),
-                       &size);
-        CryptDestroyHash(hash);
-        signature.resize(size);
-        return signature;
-    }
+    TUpdateSigner() : TTestSigner(CALG_MD5) {}
 
     // [marker][length][signature][payload], the payload being the enciphered XML.
     std::string SignedFile(const std::string& xml) const
@@ -87,15 +47,9 @@ public:
     TUpdateKeyProvider Provider() const
     {
         return [this](TRSAUpdateInformationFile&, rt::TStream& key) {
-            key.WriteBuffer(publicKey_.data(), static_cast<int32_t>(publicKey_.size()));
+            key.WriteBuffer(PublicKey().data(), static_cast<int32_t>(PublicKey().size()));
         };
     }
-
-private:
-    std::wstring container_;
-    HCRYPTPROV provider_ = 0;
-    HCRYPTKEY key_ = 0;
-    std::string publicKey_;
 };
 
 // Records the codes (and senders) the bus carries in a range.

@@ -6,6 +6,7 @@
 #include "foundation/exceptions.h"
 #include "runtime/com.h"
 #include "runtime/sysutils.h"
+#include "tests/brandingpackage.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
@@ -23,30 +24,7 @@ using rt::ComPtr;
 using toolbarlib::GetBrandingManager;
 using toolbarlib::ReleaseBrandingManager;
 using toolbarlib::TBrandingManager;
-using TFiles = std::map<std::string, std::string>; // path inside the package -> bytes
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    SHCreateDirectoryExA(nullptr, path.substr(0, path.rfind('\\')).c_str(), nullptr);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-std::string Utf16(const std::wstring& text, bool bigEndian = false)
-{
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (wchar_t c : text) {
-        const char low = static_cast<char>(c & 0xFF);
-        const char high = static_cast<char>((c >> 8) & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
-}
+using TFiles = TBrandingFiles;
 
 std::string Core(const std::string& lines)
 {
@@ -78,43 +56,8 @@ protected:
         RemoveTree(folder_);
     }
 
-    void MakeFolder(const TFiles& files)
-    {
-        for (const auto& [path, bytes] : files)
-            WriteFileBytes(folder_ + "\\Branding\\" + path, bytes);
-    }
-
-    void MakeCompoundFile(const TFiles& files)
-    {
-        ComPtr<IStorage> root;
-        ASSERT_EQ(StgCreateDocfile(rt::AnsiToWide(folder_ + "\\Branding.dat").c_str(),
-                                   STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                   root.GetAddressOf()),
-                  S_OK);
-        for (const auto& [path, bytes] : files) {
-            ComPtr<IStorage> storage = root;
-            std::string rest = path;
-            std::vector<ComPtr<IStorage>> parents{root};
-            for (size_t slash; (slash = rest.find('\\')) != std::string::npos;) {
-                ComPtr<IStorage> child;
-                ASSERT_EQ(
-                    storage->CreateStorage(rt::AnsiToWide(rest.substr(0, slash)).c_str(),
-                                           STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                           0, child.GetAddressOf()),
-                    S_OK);
-                parents.push_back(child);
-                storage = child;
-                rest = rest.substr(slash + 1);
-            }
-            ComPtr<IStream> stream;
-            ASSERT_EQ(storage->CreateStream(rt::AnsiToWide(rest).c_str(),
-                                            STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                            0, stream.GetAddressOf()),
-                      S_OK);
-            ULONG written = 0;
-            stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
-        }
-    }
+    void MakeFolder(const TFiles& files) { WriteBrandingFolder(folder_, files); }
+    void MakeCompoundFile(const TFiles& files) { WriteBrandingCompoundFile(folder_, files); }
 
     std::string folder_;
 };
