@@ -2,7 +2,8 @@
 # Installs and removes the sample application 5 times through the job lists, and runs the same
 # setup package alone for the floor. Runs in a Wine prefix of its own (the sample branding's keys
 # are written), removed afterwards. Usage: bench/install/run.sh [rounds]
-# Needs a built tree (scripts/test); NEXORA_BUILD_DIR as for scripts/test.
+# Needs a built tree (scripts/test) and an X display (DISPLAY, e.g. Xvfb) for the package
+# runner's window; NEXORA_BUILD_DIR as for scripts/test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${NEXORA_BUILD_DIR:-$root/build}

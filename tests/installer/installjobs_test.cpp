@@ -212,3 +212,31 @@ TEST_F(InstallJobs, WhatTheJobsTookIsPutBackWhenACallbackRaises)
     EXPECT_GT(restarted, completed);
     EXPECT_TRUE(InstallerInformation().LogEnabled());
 }
+
+TEST_F(InstallJobs, BatchJobErrorsGoToTheLogInOrder)
+{
+    StartInstall();
+    TSetupManager manager;
+    TSetupBatchJobError& first = manager.Errors.AddError();
+    first.ExceptionClassName = "EInstallerError";
+    first.ExceptionMessage = "copy failed";
+    first.Description = "Copying application files...";
+    first.CallStack.Add("frame 1");
+    first.AdditionalInformation = "disk full";
+    manager.Errors.AddError().ExceptionMessage = "second";
+    LogBatchJobErrors(manager);
+    const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
+    std::vector<std::string> reports;
+    for (const std::string& line : lines)
+        if (line.find("An unexpected error occurred.") != std::string::npos)
+            reports.push_back(line.substr(line.find("An unexpected")));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0],
+              "An unexpected error occurred. See information included below.\r\n\r\n"
+              "************************\r\n* Unexpected exception *\r\n"
+              "************************\r\nException class name: EInstallerError \r\n"
+              "Exception message: copy failed\r\nDetailed description: Copying application "
+              "files...\r\n\r\nframe 1\r\n\r\nAdditional information:\r\ndisk full\r\n"
+              "************************\r\n");
+    EXPECT_NE(reports[1].find("Exception message: second\r\n"), std::string::npos);
+}
