@@ -5,6 +5,7 @@
 #include "installer/installerevents.h"
 #include "installer/installerinformation.h"
 #include "installer/installjobs.h"
+#include "installer/uninstalltasks.h"
 #include "installer/nsisinstaller.h"
 #include "tests/installer/taskfixture.h"
 
@@ -239,4 +240,25 @@ TEST_F(InstallJobs, BatchJobErrorsGoToTheLogInOrder)
               "files...\r\n\r\nframe 1\r\n\r\nAdditional information:\r\ndisk full\r\n"
               "************************\r\n");
     EXPECT_NE(reports[1].find("Exception message: second\r\n"), std::string::npos);
+}
+
+// The register-files page's job, and the uninstaller's clean-up started in the background.
+TEST_F(InstallJobs, RegisterFilesJobAndUninstallerCleanUp)
+{
+    StartInstall({}, "[RegisterFiles]\r\nREGISTERDLL=missing.dll\r\n", false);
+    int completed = 0, failed = 0;
+    TInstallRegisterFilesTasks job;
+    job.OnCompleted = [&] { ++completed; };
+    job.OnFailed = [&] { ++failed; };
+    EXPECT_TRUE(job.Execute());
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(completed, 0);
+
+    CleanUpUninstaller(ProtocolPackage(), rt::ExcludeTrailingPathDelimiter(app_));
+    EXPECT_TRUE(LogHas("Deleting temporary files located in " +
+                       rt::ExcludeTrailingPathDelimiter(app_)));
+    const DWORD start = GetTickCount();
+    while (!rt::FileExists(app_ + "finalized.txt") && GetTickCount() - start < 20000)
+        Sleep(50);
+    EXPECT_TRUE(rt::FileExists(app_ + "finalized.txt"));
 }

@@ -4,6 +4,8 @@
 #include "installer/installerinformation.h"
 #include "installer/installtasks.h"
 #include "installer/uninstalltasks.h"
+#include "network/livecontentengine.h"
+#include "runtime/com.h"
 #include "tests/installer/taskfixture.h"
 
 using namespace installertest;
@@ -19,6 +21,31 @@ const char* const kCommands =
     "DELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Profile\r\n"
     "[DeleteGlobalConfig]\r\n"
     "DELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Global\r\n";
+
+// The live-content engine of the network services, created for the request on the user's update
+// folder, as the program hands it in.
+class TNetworkRepositoryDeleter : public IRepositoryDeleter {
+public:
+    explicit TNetworkRepositoryDeleter(std::string updateFolder)
+        : updateFolder_(std::move(updateFolder))
+    {
+    }
+    TRepositoryDeletion DeleteRepository() override
+    {
+        auto engine = rt::MakeComObject<TLiveContentEngine>(false, std::string());
+        const std::wstring folder = WideText(updateFolder_);
+        if (FAILED(engine->Initialize(L"", folder.c_str(), L"http://127.0.0.1:9/def",
+                                      L"repository.def", L"NexoraInstallerTestsRepository", 24,
+                                      L"Software\\NexoraInstallerTests\\Repository")))
+            return rdNoEngine;
+        const HRESULT result = engine->DeleteRepository();
+        engine->Uninitialize();
+        return SUCCEEDED(result) ? rdDeleted : rdFailed;
+    }
+
+private:
+    std::string updateFolder_;
+};
 
 class UninstallTasks : public TaskRun {
 protected:
@@ -119,6 +146,18 @@ TEST_F(UninstallTasks, DeleteUserProfileRemovesTheUsersData)
     EXPECT_TRUE(rt::DirectoryExists(localAppData_));
     EXPECT_FALSE(Marked("Profile"));
     EXPECT_FALSE(Marked("Global"));
+}
+
+TEST_F(UninstallTasks, RepositoryDeletedByTheNetworkEngine)
+{
+    Install();
+    const std::string update = dataFolder_ + "\\LiveContentUpdates\\";
+    ASSERT_TRUE(ForceFolderExists(update));
+    TNetworkRepositoryDeleter repository(update);
+    SetRepositoryDeleter(&repository);
+    DeleteUserData();
+    EXPECT_TRUE(LogHas("File repository deleted."));
+    EXPECT_FALSE(rt::DirectoryExists(update));
 }
 
 // Without a live-content engine the repository steps are skipped with a line in the log; a failing
