@@ -61,6 +61,9 @@ public:
     void EnableLog();
     void Log(const std::string& Message);
     void CloseLog();
+    // A new banner after CloseLog (another installer wrote the same file meanwhile); logging is
+    // enabled again.
+    void RestartLog();
     // Lines not written to the file yet.
     std::vector<std::string> PendingLogLines() const;
     bool LogEnabled() const;

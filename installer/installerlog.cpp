@@ -158,6 +158,12 @@ void TInstallerInformation::CloseLog()
     CloseLogFile();
 }
 
+void TInstallerInformation::RestartLog()
+{
+    StartLog();
+    EnableLog();
+}
+
 std::vector<std::string> TInstallerInformation::PendingLogLines() const
 {
     const std::lock_guard<std::recursive_mutex> guard(logLock_);

@@ -66,6 +66,7 @@
 //   NEXORAAPP_RUNNINGEVENT / RunningEvent name of the running application's event.
 // Environment variables keep test programs that run at the same time apart.
 //
+// NexoraAppService.exe with "/cleanup" records "Service.Cleanup" and ends with 0 at once.
 // NexoraAppService.exe is the running application: it creates the running event (manual reset,
 // never signalled: its existence means "running"), records "Service.Started", and waits for the
 // close request, the auto-reset event named RunningEvent + ".Close" that

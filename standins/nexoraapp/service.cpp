@@ -4,10 +4,17 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 using namespace nexoraapp;
 
 int main()
 {
+    // The installer's request to delete the user's data: recorded, nothing else.
+    if (wcsstr(GetCommandLineW(), L"/cleanup")) {
+        RecordCall(L"Service.Cleanup");
+        return 0;
+    }
     const std::wstring running = RunningEventSetting();
     if (running.empty())
         return 2;

@@ -1,6 +1,6 @@
 ; A setup package that speaks the installer's package protocol: it reads /PROGRESSHANDLE= and
-; /MESSAGENUMBER=, records its parameters and folder in $INSTDIR\parameters.txt and reports to the
-; window as $INSTDIR\behaviour.txt says:
+; /MESSAGENUMBER= (in a pre-upgrade removal /UPGRADEPROGRESSHANDLE= and /UPGRADEMSGNUMBER=),
+; records its parameters and folder in $INSTDIR\parameters.txt and reports to the window as $INSTDIR\behaviour.txt says:
 ;   (missing)  progress 0, 50, 150 and an unknown wParam, then 100 and success, then a late 60
 ;   fail       progress 30, then failure with error code 7
 ;   cross      like the default, but always with message number 32770
@@ -34,6 +34,12 @@ Section
 run:
   ${GetOptions} $Params "/PROGRESSHANDLE=" $Handle
   ${GetOptions} $Params "/MESSAGENUMBER=" $Number
+  ClearErrors
+  ${GetOptions} $Params "/UPGRADEPROGRESSHANDLE=" $0
+  IfErrors params
+    StrCpy $Handle $0
+    ${GetOptions} $Params "/UPGRADEMSGNUMBER=" $Number
+params:
   FileOpen $1 "$INSTDIR\parameters.txt" w
   FileWrite $1 "$Params|$INSTDIR"
   FileClose $1

@@ -131,7 +131,10 @@ protected:
         WriteFileBytes(package + "ApplicationCore.ini", lines);
         WriteFileBytes(package + "Config.ini", "[Config]\r\n");
         WriteFileBytes(package + "DynamicButtons.ini", "[DynamicButtons]\r\n");
-        WriteFileBytes(package + "InstallerConfig.ini", "[InstallerConfig]\r\n");
+        std::string switches = "[InstallerConfig]\r\n";
+        for (const auto& [name, value] : installerConfig_)
+            switches += name + "=\"" + value + "\"\r\n";
+        WriteFileBytes(package + "InstallerConfig.ini", switches);
         std::string strings;
         for (const auto& [name, value] : resourceStrings)
             strings += name + "=\"" + value + "\"\r\n";
@@ -156,6 +159,8 @@ protected:
         return false;
     }
 
+    // The installer switches of the next package built.
+    TValues installerConfig_;
     std::string brandingId_;
     std::string folder_;
     std::string keyRoot_;

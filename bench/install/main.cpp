@@ -1,0 +1,133 @@
+// Installs the sample application with the install job list and removes it with the uninstall
+// job list, round after round, and runs the same setup package alone (silent, same folder) for
+// the floor: the package's own copy and removal time.
+// Usage: bench_install <branding folder> <setup package> <scratch folder> [rounds]   (default 5)
+// The branding folder holds the sample's "Branding" folder. Machine and user keys of the sample
+// branding are written and removed again: run it in a throw-away Wine prefix.
+#include "config/appconfig.h"
+#include "config/brandingmanager.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerinformation.h"
+#include "installer/installjobs.h"
+#include "runtime/files.h"
+
+#include <objbase.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// The sample's command lists without the file registration, which the stand-in's programs do
+// not answer.
+const char* const kCommands = "[DeleteUserProfile]\r\n"
+                              "DELETEREGKEYCASCADE=HKCU|%HighLevelRegistryKeyPart%|"
+                              "%HighLevelRegistryKeyPart%\\%BrandingRegistryKeyPart%\\"
+                              "%UserNexoraConfigKey%\r\n"
+                              "[DeleteGlobalConfig]\r\n"
+                              "DELETEREGKEYCASCADE=HKLM|%HighLevelRegistryKeyPart%|"
+                              "%HighLevelRegistryKeyPart%\\%BrandingRegistryKeyPart%\\"
+                              "%GlobalNexoraConfigKeyLocation%\r\n";
+
+double Seconds(TClock::time_point start)
+{
+    return std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+bool RunList(TSetupBatchJobList& list)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        list.GetJob(i)->Execute();
+    return true;
+}
+
+DWORD RunPackage(const std::string& package, const std::string& parameters)
+{
+    std::string command = "\"" + package + "\" " + parameters;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return GetLastError();
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_install <branding folder> <package> <scratch> [rounds]\n");
+        return 2;
+    }
+    const std::string brandingFolder = argv[1];
+    const std::string package = argv[2];
+    const std::string folder = rt::IncludeTrailingPathDelimiter(argv[3]) + "Quillfen Search\\";
+    const int rounds = argc > 4 ? std::atoi(argv[4]) : 5;
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    auto branding = TBrandingManager::CreateForBuild(brandingFolder, "49", "ENU", false);
+    if (!branding->Loaded()) {
+        std::fprintf(stderr, "no branding package in %s\n", brandingFolder.c_str());
+        return 2;
+    }
+    auto config = std::make_unique<TAppConfig>(branding->ApplicationCore());
+    SetInstallerBrandingOverride(branding.get(), config.get());
+
+    double install = 0, uninstall = 0, failures = 0;
+    for (int round = 0; round < rounds; ++round) {
+        FreeInstallerInformation();
+        TInstallerInformation& info = InstallerInformation();
+        info.WriteLogBesideProgram = false;
+        info.LoadInstallerCommands();
+        rt::TMemoryStream* commands = info.GetInstallerCommands();
+        commands->Clear();
+        commands->WriteBuffer(kCommands, static_cast<int32_t>(std::char_traits<char>::length(kCommands)));
+        commands->SetPosition(0);
+        info.SetInstallFolder(folder);
+        info.SetInstallerPath(package);
+        TSetupBatchJobList list;
+        auto fail = [&failures] { ++failures; };
+        BuildInstallJobs(list, fail, fail, {}, {});
+        auto start = TClock::now();
+        RunList(list);
+        install += Seconds(start);
+        info.DeleteUserProfile = true;
+        BuildUninstallJobs(list, fail, {});
+        start = TClock::now();
+        RunList(list);
+        uninstall += Seconds(start);
+    }
+    FreeInstallerInformation();
+
+    double copy = 0, remove = 0;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = TClock::now();
+        failures += RunPackage(package, "/INSTFILES /D=" + folder) != 0;
+        copy += Seconds(start);
+        start = TClock::now();
+        failures += RunPackage(package, "/UNINSTFILES /D=" + folder) != 0;
+        remove += Seconds(start);
+    }
+    SetInstallerBrandingOverride(nullptr, nullptr);
+
+    std::printf("install job list:    %.3f s per install (%d rounds)\n", install / rounds, rounds);
+    std::printf("package alone:       %.3f s per copy\n", copy / rounds);
+    std::printf("uninstall job list:  %.3f s per uninstall\n", uninstall / rounds);
+    std::printf("package alone:       %.3f s per removal\n", remove / rounds);
+    std::printf("failures: %d\n", static_cast<int>(failures));
+    CoUninitialize();
+    return failures == 0 ? 0 : 1;
+}

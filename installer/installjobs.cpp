@@ -1,0 +1,395 @@
+#include "installer/installjobs.h"
+
+#include "config/appconfig.h"
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "installer/installercommontools.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerevents.h"
+#include "installer/installerinformation.h"
+#include "installer/installertools.h"
+#include "installer/installtasks.h"
+#include "installer/mvr1xappconfig.h"
+#include "installer/mvr1xbrandings.h"
+#include "installer/mvr1xuninstaller.h"
+#include "installer/nsisinstaller.h"
+#include "installer/uninstalltasks.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <exception>
+#include <memory>
+
+namespace {
+
+void Log(const std::string& message)
+{
+    InstallerInformation().Log(message);
+}
+
+void Call(const TJobCallback& callback)
+{
+    if (callback)
+        callback();
+}
+
+void ProcessMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// A callback raised while the runner reported from its window procedure, where no exception may
+// pass: kept, the wait ends (the runner's end kills the package) and it is raised again then.
+class TDeferredRaise {
+public:
+    template <typename F> void Guard(F&& call)
+    {
+        if (error_)
+            return;
+        try {
+            call();
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+    bool Raised() const { return error_ != nullptr; }
+    void Rethrow() const
+    {
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    std::exception_ptr error_;
+};
+
+// The package's window and watchdog need this thread's messages while it runs.
+void WaitForPackage(TNSISInstaller& runner, bool untilProcessEnds, const TDeferredRaise& raise)
+{
+    while (runner.Running() && !raise.Raised()) {
+        if (untilProcessEnds && !runner.IsProcessRunning())
+            break;
+        Sleep(50);
+        ProcessMessages();
+    }
+}
+
+// Outcomes of a package run, acted on after the wait: the runner reports them from its window
+// procedure, where a raising callback must not go.
+struct TOutcome {
+    bool Failed = false;
+    bool Succeeded = false;
+};
+
+std::string BrandingID()
+{
+    return InstallerBranding().ApplicationCore()->BrandingID();
+}
+
+// Takes the group event back when the legacy removal ends, however it ends.
+class TGroupEventGuard {
+public:
+    TGroupEventGuard() { ReleaseBrandGroupEvent(); }
+    ~TGroupEventGuard() { TakeBrandGroupEvent(BrandingID()); }
+    TGroupEventGuard(const TGroupEventGuard&) = delete;
+    TGroupEventGuard& operator=(const TGroupEventGuard&) = delete;
+};
+
+// The older installer writes to the same log file while it runs.
+class TLogPause {
+public:
+    TLogPause() { InstallerInformation().CloseLog(); }
+    ~TLogPause() { InstallerInformation().RestartLog(); }
+    TLogPause(const TLogPause&) = delete;
+    TLogPause& operator=(const TLogPause&) = delete;
+};
+
+} // namespace
+
+void TInstallBatchJob::GetDescription(uint8_t, std::string& Text)
+{
+    Text = description_;
+}
+
+bool TUninstallMVR1xTasks::Execute()
+{
+    TInstallerInformation& info = InstallerInformation();
+    StoreLegacyKeyInfo();
+    const TGroupEventGuard groupEvent;
+    const std::string package = info.InstallerPath();
+    if (!rt::FileExists(package)) {
+        Log(rt::Format("Legacy application uninstaller file not found: %s", {package}));
+        return true;
+    }
+    TOutcome outcome;
+    TDeferredRaise raise;
+    {
+        TNSISMVR1xUninstaller runner;
+        runner.PackagePath = package;
+        runner.DestinationFolder = rt::ExtractFileDir(package);
+        runner.TerminateOnFree = true;
+        runner.OnUninstallFailed = [&] { outcome.Failed = true; };
+        runner.OnUninstallSucceeded = [&] { outcome.Succeeded = true; };
+        runner.OnUninstallProgress = [&, this](int percent) {
+            raise.Guard([&] { ReportProgress(percent); });
+        };
+        runner.OnError = [&info](int code) {
+            Log(FormatLegacyRemovalError(info.LegacyBrandingInformation, code));
+            info.SetLegacyUninstallerErrorCode(code);
+        };
+        if (runner.Run(BrandingID(), false, true)) {
+            Log(rt::Format("Starting removal of legacy application. Branding: %s", {BrandingID()}));
+            WaitForPackage(runner, true, raise);
+        } else {
+            Log(rt::Format("Could not start legacy application uninstaller: %s",
+                           {runner.DestinationFolder}));
+        }
+    }
+    raise.Rethrow();
+    if (outcome.Succeeded) {
+        DeleteLegacyRegistryKeys();
+        RemoveLegacyExplorerBar();
+        InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(true);
+        Log("Legacy application removal succeeded.");
+    } else if (outcome.Failed) {
+        Call(OnFailed);
+        Log(rt::Format("An error occurred during legacy application removal. Error code %d",
+                       {info.LegacyUninstallerErrorCode()}));
+    }
+    return true;
+}
+
+bool TInstallDoPreInstallTasks::Execute()
+{
+    if (!PreInstallTasks())
+        Call(OnFailed);
+    return true;
+}
+
+bool TRemovePreviousVersionTasks::Execute()
+{
+    TInstallerInformation& info = InstallerInformation();
+    const std::string path = rt::IncludeTrailingPathDelimiter(info.InstallFolder()) + "uninst.exe";
+    if (!rt::FileExists(path)) {
+        Log(rt::Format("Uninstaller file not found: %s", {path}));
+        return true;
+    }
+    bool started = false;
+    TDeferredRaise raise;
+    {
+        TUpgradeUninstaller runner;
+        runner.PackagePath = path;
+        runner.DestinationFolder = rt::ExtractFileDir(path);
+        runner.TerminateOnFree = true;
+        runner.OnUninstallFailed = [] {
+            Log("An error occurred during application pre-upgrade removal.");
+        };
+        runner.OnUninstallSucceeded = [] { Log("Application pre-upgrade removal succeeded."); };
+        runner.OnUninstallProgress = [&, this](int percent) {
+            raise.Guard([&] { ReportProgress(percent); });
+        };
+        Log("Removal of previous version started");
+        const TLogPause pause;
+        started = runner.Run();
+        if (started)
+            WaitForPackage(runner, true, raise);
+    }
+    raise.Rethrow();
+    if (started)
+        Log("Removal of previous version finished");
+    else
+        Log(rt::Format("Pre-upgrade removal failed in installation folder: %s",
+                       {info.InstallFolder()}));
+    return true;
+}
+
+bool TInstallCopyFilesTasks::Execute()
+{
+    TInstallerInformation& info = InstallerInformation();
+    TOutcome outcome;
+    TDeferredRaise raise;
+    {
+        TNSISInstaller runner;
+        runner.PackagePath = info.InstallerPath();
+        runner.DestinationFolder = info.InstallFolder();
+        runner.TerminateOnFree = true;
+        runner.OnInstallFailed = [&] {
+            Log("Application file copy failed.");
+            outcome.Failed = true;
+        };
+        runner.OnInstallSucceeded = [] { Log("Application file copy successful."); };
+        runner.OnInstallProgress = [&, this](int percent) {
+            raise.Guard([&] { ReportProgress(percent); });
+        };
+        if (runner.RunInstall()) {
+            Log("File copy started");
+            WaitForPackage(runner, false, raise);
+        }
+    }
+    raise.Rethrow();
+    if (outcome.Failed)
+        Call(OnFailed);
+    return true;
+}
+
+bool TInstallDoPostInstallTasks::Execute()
+{
+    TInstallerInformation& info = InstallerInformation();
+    const std::string folder = rt::IncludeTrailingPathDelimiter(info.InstallFolder());
+    try {
+        if (!PostInstallTasks())
+            throw EInstallerError("The post-install tasks failed");
+        if (rt::FileExists(folder + kStartupLockFileName)) {
+            if (!rt::FileExists(folder + kRegisterLockFileName))
+                CreateLockFile(folder + kRegisterLockFileName);
+            RegisterFilesAfterRestart(info.InstallFolder());
+            Call(OnRestartRequired);
+            info.FilesReplacedAtRestart = true;
+        } else {
+            ExecuteRegisterFiles(info.InstallFolder(),
+                                 [this](int percent) { ReportProgress(percent); });
+            Call(OnCompleted);
+        }
+    } catch (const EInstallerError&) {
+        Call(OnFailed);
+    }
+    return true;
+}
+
+bool TInstallRegisterFilesTasks::Execute()
+{
+    try {
+        ExecuteRegisterFiles(InstallerInformation().InstallFolder(),
+                             [this](int percent) { ReportProgress(percent); });
+    } catch (const EInstallerError& error) {
+        Log(error.Message());
+        Call(OnFailed);
+        return true;
+    }
+    Call(OnCompleted);
+    return true;
+}
+
+bool TUninstallDoPreUninstallTasks::Execute()
+{
+    if (!PreUninstallTasks())
+        Call(OnFailed);
+    SendUpgradeProgress(0, 15);
+    return true;
+}
+
+bool TUninstallRemoveFilesTasks::Execute()
+{
+    TInstallerInformation& info = InstallerInformation();
+    TOutcome outcome;
+    TDeferredRaise raise;
+    {
+        TNSISInstaller runner;
+        runner.PackagePath = info.InstallerPath();
+        runner.DestinationFolder = info.InstallFolder();
+        runner.TerminateOnFree = true;
+        runner.OnUninstallFailed = [&] {
+            Log("Application removal failed");
+            outcome.Failed = true;
+        };
+        runner.OnUninstallSucceeded = [] { Log("Application successfully removed"); };
+        runner.OnUninstallProgress = [&, this](int percent) {
+            raise.Guard([&] {
+                ReportProgress(percent);
+                if (info.PreUpgradeRemoval())
+                    SendUpgradeProgress(0, std::lround(percent / 100.0 * 75) + 15);
+            });
+        };
+        if (runner.RunUninstall()) {
+            Log("Starting to remove application files");
+            WaitForPackage(runner, false, raise);
+        }
+    }
+    raise.Rethrow();
+    if (outcome.Failed)
+        Call(OnFailed);
+    return true;
+}
+
+bool TUninstallDoPostUninstallTasks::Execute()
+{
+    if (PostUninstallTasks())
+        Call(OnSucceeded);
+    else
+        Call(OnFailed);
+    if (InstallerInformation().PreUpgradeRemoval())
+        InstallerInformation().CloseLog();
+    SendUpgradeProgress(0, 100);
+    return true;
+}
+
+void BuildInstallJobs(TSetupBatchJobList& List, const TJobCallback& OnLegacyRemovalFailed,
+                      const TJobCallback& OnFailed, const TJobCallback& OnCompleted,
+                      const TJobCallback& OnRestartRequired)
+{
+    const TInstallerInformation& info = InstallerInformation();
+    List.Clear();
+    if (info.LegacyInstallationFound) {
+        auto job = std::make_unique<TUninstallMVR1xTasks>();
+        job->OnFailed = OnLegacyRemovalFailed;
+        List.Add(std::move(job), List.GetCount(), 100);
+    }
+    {
+        auto job = std::make_unique<TInstallDoPreInstallTasks>();
+        job->OnFailed = OnFailed;
+        List.Add(std::move(job), List.GetCount(), 100);
+    }
+    if (info.UpgradeFromOlderVersion() && !info.Reinstall)
+        List.Add(std::make_unique<TRemovePreviousVersionTasks>(), List.GetCount(), 100);
+    {
+        auto job = std::make_unique<TInstallCopyFilesTasks>();
+        job->OnFailed = OnFailed;
+        List.Add(std::move(job), List.GetCount(), 100);
+    }
+    auto job = std::make_unique<TInstallDoPostInstallTasks>();
+    job->OnRestartRequired = OnRestartRequired;
+    job->OnCompleted = OnCompleted;
+    job->OnFailed = OnFailed;
+    List.Add(std::move(job), List.GetCount(), 100);
+}
+
+void BuildUninstallJobs(TSetupBatchJobList& List, const TJobCallback& OnFailed,
+                        const TJobCallback& OnSucceeded)
+{
+    List.Clear();
+    auto pre = std::make_unique<TUninstallDoPreUninstallTasks>();
+    pre->OnFailed = OnFailed;
+    List.Add(std::move(pre), List.GetCount(), 100);
+    auto remove = std::make_unique<TUninstallRemoveFilesTasks>();
+    remove->OnFailed = OnFailed;
+    List.Add(std::move(remove), List.GetCount(), 100);
+    auto post = std::make_unique<TUninstallDoPostUninstallTasks>();
+    post->OnFailed = OnFailed;
+    post->OnSucceeded = OnSucceeded;
+    List.Add(std::move(post), List.GetCount(), 100);
+}
+
+void LogBatchJobErrors(TSetupManager& SetupManager)
+{
+    const TSetupBatchJobErrorList& errors = SetupManager.Errors;
+    for (int i = 0; i < errors.GetCount(); ++i) {
+        const TSetupBatchJobError& error = errors.GetError(i);
+        std::string additional = error.AdditionalInformation;
+        if (error.Lines.Count() > 0)
+            additional += (additional.empty() ? "" : "\r\n") + error.Lines.Text();
+        Log(rt::Format("An unexpected error occurred. See information included below.\r\n\r\n"
+                       "************************\r\n* Unexpected exception *\r\n"
+                       "************************\r\nException class name: %0:s \r\n"
+                       "Exception message: %1:s\r\nDetailed description: %2:s\r\n\r\n%3:s\r\n"
+                       "Additional information:\r\n%4:s\r\n************************\r\n",
+                       {error.ExceptionClassName, error.ExceptionMessage, error.Description,
+                        error.CallStack.Text(), additional}));
+    }
+}

@@ -1,0 +1,264 @@
+// The install and uninstall job lists: which jobs the run's state asks for, the post-install
+// job while a restart is pending, the progress a pre-upgrade removal reports to the upgrading
+// installer, the copy job's failures, and what the jobs put back when a callback raises.
+#include "installer/installercommontools.h"
+#include "installer/installerevents.h"
+#include "installer/installerinformation.h"
+#include "installer/installjobs.h"
+#include "installer/uninstalltasks.h"
+#include "installer/nsisinstaller.h"
+#include "tests/installer/taskfixture.h"
+
+#include <typeinfo>
+
+using namespace installertest;
+
+namespace {
+
+std::string ProtocolPackage()
+{
+    char path[MAX_PATH] = {};
+    GetEnvironmentVariableA("NEXORA_TEST_NSIS_PROTOCOL_PACKAGE", path, MAX_PATH);
+    return path;
+}
+
+std::vector<LPARAM> upgradeProgress;
+
+LRESULT CALLBACK UpgradeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP + 7 && wParam == 0)
+        upgradeProgress.push_back(lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class InstallJobs : public TaskRun {
+protected:
+    void TearDown() override
+    {
+        TNSISInstaller::SetSilenceLimitOverride(std::nullopt);
+        TaskRun::TearDown();
+    }
+    // The protocol package reads its behaviour from the folder it works in.
+    void Behave(const std::string& behaviour)
+    {
+        WriteFileBytes(app_ + "behaviour.txt", behaviour);
+    }
+};
+
+std::vector<std::string> JobNames(const TSetupBatchJobList& list)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        TSetupBatchJob* job = list.GetJob(i);
+        std::string forward, backward;
+        job->GetDescription(kDirectionForward, forward);
+        job->GetDescription(kDirectionBackward, backward);
+        EXPECT_EQ(forward, backward);
+        EXPECT_EQ(list.GetWeight(i), 100);
+        names.push_back(forward);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(InstallJobs, InstallListFollowsTheRunsState)
+{
+    struct TCase {
+        const char* Name;
+        bool Legacy, Upgrade, Reinstall;
+        std::vector<std::string> Jobs;
+    };
+    const std::string legacy = "Removing previous version...";
+    const std::string pre = "Preparing installation process...";
+    const std::string previous = "Removing files from previous installation...";
+    const std::string copy = "Copying application files...";
+    const std::string post = "Registering files...";
+    const TCase cases[] = {
+        {"first install", false, false, false, {pre, copy, post}},
+        {"1.x and upgrade", true, true, false, {legacy, pre, previous, copy, post}},
+        {"reinstall", false, true, true, {pre, copy, post}},
+    };
+    StartInstall();
+    TSetupBatchJobList list;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        InstallerInformation().LegacyInstallationFound = c.Legacy;
+        InstallerInformation().SetUpgradeFromOlderVersion(c.Upgrade);
+        InstallerInformation().Reinstall = c.Reinstall;
+        BuildInstallJobs(list, {}, {}, {}, {});
+        EXPECT_EQ(JobNames(list), c.Jobs);
+    }
+    BuildUninstallJobs(list, {}, {});
+    EXPECT_EQ(JobNames(list), (std::vector<std::string>{
+                                  "Unregistering files from the current installation...",
+                                  "Removing application files...",
+                                  "Deleting application configuration..."}));
+}
+
+// A type library waiting for the restart: the files are registered at the next logon instead.
+TEST_F(InstallJobs, PostInstallWhileARestartIsPending)
+{
+    StartInstall({}, "[RegisterFiles]\r\nREGISTERDLL=missing.dll\r\n");
+    WriteFileBytes(app_ + kStartupLockFileName, "");
+    int restart = 0, completed = 0, failed = 0;
+    TInstallDoPostInstallTasks job;
+    job.OnRestartRequired = [&] { ++restart; };
+    job.OnCompleted = [&] { ++completed; };
+    job.OnFailed = [&] { ++failed; };
+    EXPECT_TRUE(job.Execute());
+    EXPECT_EQ(restart, 1);
+    EXPECT_EQ(completed + failed, 0);
+    EXPECT_TRUE(rt::FileExists(app_ + kRegisterLockFileName));
+    EXPECT_NE(ReadText(HKEY_LOCAL_MACHINE, kRunKeyPath, "RegNx" + brandingId_), "<missing>");
+    EXPECT_TRUE(InstallerInformation().FilesReplacedAtRestart);
+
+    // Without the lock the registration runs now, and its failure is the job's.
+    DeleteFileA((app_ + kStartupLockFileName).c_str());
+    InstallerInformation().FilesReplacedAtRestart = false;
+    EXPECT_TRUE(job.Execute());
+    EXPECT_EQ(failed, 1);
+}
+
+// 15 after the pre-uninstall tasks, 15 + 75 % of the package's progress, 100 at the end.
+TEST_F(InstallJobs, PreUpgradeRemovalReportsItsProgressToTheUpgradingInstaller)
+{
+    StartInstall({}, "", false);
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = UpgradeWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "NexoraInstallJobsUpgrade";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    TInstallerInformation& info = InstallerInformation();
+    info.SetPreUpgradeRemoval(true);
+    info.UpgradeProgressWindow = window;
+    info.UpgradeProgressMessage = WM_APP + 7;
+    info.SetInstallerPath(ProtocolPackage());
+    upgradeProgress.clear();
+    int failed = 0, succeeded = 0;
+    TSetupBatchJobList list;
+    BuildUninstallJobs(list, [&] { ++failed; }, [&] { ++succeeded; });
+    for (int i = 0; i < list.GetCount(); ++i)
+        EXPECT_TRUE(list.GetJob(i)->Execute());
+    EXPECT_EQ(upgradeProgress, (std::vector<LPARAM>{15, 53, 90, 100}));
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(succeeded, 1);
+    EXPECT_TRUE(LogHas("Application successfully removed"));
+    DestroyWindow(window);
+}
+
+TEST_F(InstallJobs, CopyFailuresEndInTheLogAndOnFailed)
+{
+    struct TCase {
+        const char* Name;
+        std::string Package;
+        std::string Behaviour;
+    };
+    const TCase cases[] = {
+        {"start failure", folder_ + "\\missing.exe", ""},
+        {"error code", ProtocolPackage(), "fail"},
+        {"watchdog", ProtocolPackage(), "silent"},
+    };
+    TNSISInstaller::SetSilenceLimitOverride(1000);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartInstall({}, "", false);
+        Behave(c.Behaviour);
+        InstallerInformation().SetInstallerPath(c.Package);
+        int failed = 0;
+        TInstallCopyFilesTasks job;
+        job.OnFailed = [&] { ++failed; };
+        EXPECT_TRUE(job.Execute());
+        EXPECT_EQ(failed, 1);
+        EXPECT_TRUE(LogHas("Application file copy failed."));
+        EXPECT_FALSE(LogHas("Application file copy successful."));
+    }
+}
+
+// A raising callback leaves the job, after the group event is taken again and the log reopened.
+TEST_F(InstallJobs, WhatTheJobsTookIsPutBackWhenACallbackRaises)
+{
+    StartInstall({}, "", false);
+    // A setup package that cannot start fails the 1.x removal.
+    WriteFileBytes(app_ + "setup.exe", "not a program");
+    InstallerInformation().SetInstallerPath(app_ + "setup.exe");
+    ASSERT_TRUE(TakeBrandGroupEvent(brandingId_));
+    TUninstallMVR1xTasks legacy;
+    legacy.OnFailed = [] { throw EInstallerError("legacy removal failed"); };
+    EXPECT_THROW(legacy.Execute(), EInstallerError);
+    EXPECT_TRUE(LogHas("Could not start legacy application uninstaller: " +
+                       rt::ExcludeTrailingPathDelimiter(app_)));
+    EXPECT_TRUE(InstallerEventExists(GetBrandGroupEventName(brandingId_)));
+    // This process holds it again: a second take is refused.
+    EXPECT_FALSE(TakeBrandGroupEvent(brandingId_));
+
+    Behave("");
+    ASSERT_TRUE(CopyFileA(ProtocolPackage().c_str(), (app_ + "uninst.exe").c_str(), FALSE));
+    InstallerInformation().SetUpgradeFromOlderVersion(true);
+    TRemovePreviousVersionTasks previous;
+    previous.OnProgress = [](TSetupBatchJob*, int) { throw EInstallerError("progress failed"); };
+    EXPECT_THROW(previous.Execute(), EInstallerError);
+    const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
+    size_t completed = lines.size(), restarted = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("Log completed") != std::string::npos)
+            completed = i;
+        if (lines[i].find("Log started for application") != std::string::npos)
+            restarted = i;
+    }
+    ASSERT_LT(completed, lines.size());
+    EXPECT_GT(restarted, completed);
+    EXPECT_TRUE(InstallerInformation().LogEnabled());
+}
+
+TEST_F(InstallJobs, BatchJobErrorsGoToTheLogInOrder)
+{
+    StartInstall();
+    TSetupManager manager;
+    TSetupBatchJobError& first = manager.Errors.AddError();
+    first.ExceptionClassName = "EInstallerError";
+    first.ExceptionMessage = "copy failed";
+    first.Description = "Copying application files...";
+    first.CallStack.Add("frame 1");
+    first.AdditionalInformation = "disk full";
+    manager.Errors.AddError().ExceptionMessage = "second";
+    LogBatchJobErrors(manager);
+    const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
+    std::vector<std::string> reports;
+    for (const std::string& line : lines)
+        if (line.find("An unexpected error occurred.") != std::string::npos)
+            reports.push_back(line.substr(line.find("An unexpected")));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0],
+              "An unexpected error occurred. See information included below.\r\n\r\n"
+              "************************\r\n* Unexpected exception *\r\n"
+              "************************\r\nException class name: EInstallerError \r\n"
+              "Exception message: copy failed\r\nDetailed description: Copying application "
+              "files...\r\n\r\nframe 1\r\n\r\nAdditional information:\r\ndisk full\r\n"
+              "************************\r\n");
+    EXPECT_NE(reports[1].find("Exception message: second\r\n"), std::string::npos);
+}
+
+// The register-files page's job, and the uninstaller's clean-up started in the background.
+TEST_F(InstallJobs, RegisterFilesJobAndUninstallerCleanUp)
+{
+    StartInstall({}, "[RegisterFiles]\r\nREGISTERDLL=missing.dll\r\n", false);
+    int completed = 0, failed = 0;
+    TInstallRegisterFilesTasks job;
+    job.OnCompleted = [&] { ++completed; };
+    job.OnFailed = [&] { ++failed; };
+    EXPECT_TRUE(job.Execute());
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(completed, 0);
+
+    CleanUpUninstaller(ProtocolPackage(), rt::ExcludeTrailingPathDelimiter(app_));
+    EXPECT_TRUE(LogHas("Deleting temporary files located in " +
+                       rt::ExcludeTrailingPathDelimiter(app_)));
+    const DWORD start = GetTickCount();
+    while (!rt::FileExists(app_ + "finalized.txt") && GetTickCount() - start < 20000)
+        Sleep(50);
+    EXPECT_TRUE(rt::FileExists(app_ + "finalized.txt"));
+}

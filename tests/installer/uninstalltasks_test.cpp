@@ -1,0 +1,259 @@
+// The work around the package's file removal: a pre-upgrade removal that keeps the user's data,
+// a removal that keeps the profile, one that deletes it (service clean-up, repository, user data
+// folders), the user data folder's parents, and a missing installation folder.
+#include "installer/installerinformation.h"
+#include "installer/installtasks.h"
+#include "installer/uninstalltasks.h"
+#include "network/livecontentengine.h"
+#include "runtime/com.h"
+#include "tests/installer/taskfixture.h"
+
+using namespace installertest;
+
+namespace {
+
+// The sections mark which of them ran by deleting a key of their own.
+const char* const kCommands =
+    "[UpgradeFiles]\r\nDELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Upgrade\r\n"
+    "[UnregisterFiles]\r\n"
+    "DELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Unregister\r\n"
+    "[DeleteUserProfile]\r\n"
+    "DELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Profile\r\n"
+    "[DeleteGlobalConfig]\r\n"
+    "DELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Global\r\n";
+
+// The live-content engine of the network services, created for the request on the user's update
+// folder, as the program hands it in.
+class TNetworkRepositoryDeleter : public IRepositoryDeleter {
+public:
+    explicit TNetworkRepositoryDeleter(std::string updateFolder)
+        : updateFolder_(std::move(updateFolder))
+    {
+    }
+    TRepositoryDeletion DeleteRepository() override
+    {
+        auto engine = rt::MakeComObject<TLiveContentEngine>(false, std::string());
+        const std::wstring folder = WideText(updateFolder_);
+        if (FAILED(engine->Initialize(L"", folder.c_str(), L"http://127.0.0.1:9/def",
+                                      L"repository.def", L"NexoraInstallerTestsRepository", 24,
+                                      L"Software\\NexoraInstallerTests\\Repository")))
+            return rdNoEngine;
+        const HRESULT result = engine->DeleteRepository();
+        engine->Uninitialize();
+        return SUCCEEDED(result) ? rdDeleted : rdFailed;
+    }
+
+private:
+    std::string updateFolder_;
+};
+
+class UninstallTasks : public TaskRun {
+protected:
+    // An installation made by the post-install tasks, with the stand-in's service program.
+    void Install()
+    {
+        StartInstall({}, kCommands, false);
+        ASSERT_TRUE(PostInstallTasks());
+        const std::string service = std::string(NEXORA_STANDINS_BIN) + "\\NexoraAppService.exe";
+        ASSERT_TRUE(CopyFileA(service.c_str(),
+                              (app_ + "NexoraService-" + brandingId_ + ".exe").c_str(), FALSE));
+        for (const char* mark : {"Upgrade", "Unregister", "Profile", "Global"})
+            WriteText(HKEY_CURRENT_USER, std::string("Software\\TaskMarks\\") + mark, "v", "1");
+        ASSERT_TRUE(rt::FileExists(StartMenuLink()));
+    }
+    static bool Marked(const char* mark)
+    {
+        return KeyExists(HKEY_CURRENT_USER, std::string("Software\\TaskMarks\\") + mark);
+    }
+    bool Documented() const
+    {
+        return ReadText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Nexora2\\" + brandingId_,
+                        "GlobalConfigRegKey") != "<missing>";
+    }
+};
+
+} // namespace
+
+TEST_F(UninstallTasks, PreUpgradeRemovalKeepsTheUsersDataAndRegistersAgain)
+{
+    Install();
+    InstallerInformation().SetPreUpgradeRemoval(true);
+    InstallerInformation().DeleteUserProfile = true;
+    ASSERT_TRUE(PreUninstallTasks());
+    EXPECT_FALSE(Marked("Upgrade"));
+    EXPECT_TRUE(Marked("Unregister"));
+    EXPECT_TRUE(Documented());
+    EXPECT_EQ(InstallerAppConfig().GlobalConfig().RootFolder(), app_);
+    EXPECT_TRUE(rt::FileExists(StartMenuLink()));
+    EXPECT_TRUE(rt::FileExists(DesktopLink()));
+    EXPECT_TRUE(rt::FileExists(app_ + "IndrixPlugIns-s.ini"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
+    EXPECT_TRUE(ReadFileText(callLog_).find("Service.Cleanup") == std::string::npos);
+
+    ASSERT_TRUE(PostUninstallTasks());
+    EXPECT_TRUE(rt::DirectoryExists(dataFolder_));
+    EXPECT_TRUE(Marked("Profile"));
+    EXPECT_FALSE(LogHas("Log completed"));
+}
+
+TEST_F(UninstallTasks, KeepProfileDeletesTheGlobalValuesOnly)
+{
+    Install();
+    ASSERT_FALSE(InstallerAppConfig().GlobalConfig().ServicePath().empty());
+    InstallerInformation().SetSilent(true);
+    ASSERT_TRUE(PreUninstallTasks());
+    EXPECT_TRUE(Marked("Upgrade"));
+    EXPECT_FALSE(Marked("Unregister"));
+    EXPECT_EQ(InstallerAppConfig().GlobalConfig().RootFolder(), "");
+    EXPECT_EQ(InstallerAppConfig().GlobalConfig().ServicePath(), "");
+    EXPECT_FALSE(rt::FileExists(StartMenuLink()));
+    EXPECT_FALSE(rt::DirectoryExists(programs_ + "\\Quillfen Desktop Search"));
+    EXPECT_FALSE(rt::FileExists(DesktopLink()));
+    EXPECT_FALSE(rt::FileExists(app_ + "IndrixPlugIns-s.ini"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE,
+                           "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Nexora-" +
+                               brandingId_ + ".exe"));
+    EXPECT_TRUE(InstallerAppConfig().UserConfig().AppUninstalled());
+    EXPECT_EQ(integration_.Calls, (std::vector<std::string>{"Register", "ShutdownDeskband",
+                                                             "Unregister"}));
+
+    ASSERT_TRUE(PostUninstallTasks());
+    EXPECT_TRUE(rt::DirectoryExists(dataFolder_));
+    EXPECT_TRUE(Marked("Profile"));
+    EXPECT_TRUE(Marked("Global"));
+    EXPECT_TRUE(LogHas("Log completed"));
+}
+
+TEST_F(UninstallTasks, DeleteUserProfileRemovesTheUsersData)
+{
+    Install();
+    TRecordingRepositoryDeleter repository;
+    SetRepositoryDeleter(&repository);
+    ASSERT_TRUE(ForceFolderExists(dataFolder_ + "\\LiveContentUpdates"));
+    InstallerInformation().DeleteUserProfile = true;
+    ASSERT_TRUE(PreUninstallTasks());
+    EXPECT_NE(ReadFileText(callLog_).find("Service.Cleanup"), std::string::npos);
+    EXPECT_TRUE(LogHas("User data folder deleted."));
+    EXPECT_EQ(repository.Calls, 1);
+    EXPECT_TRUE(LogHas("File repository deleted."));
+    EXPECT_FALSE(rt::DirectoryExists(dataFolder_ + "\\LiveContentUpdates"));
+    EXPECT_FALSE(Documented());
+
+    ASSERT_TRUE(PostUninstallTasks());
+    EXPECT_FALSE(rt::DirectoryExists(dataFolder_));
+    EXPECT_FALSE(rt::DirectoryExists(localAppData_ + "\\Quillfen"));
+    EXPECT_TRUE(rt::DirectoryExists(localAppData_));
+    EXPECT_FALSE(Marked("Profile"));
+    EXPECT_FALSE(Marked("Global"));
+}
+
+TEST_F(UninstallTasks, RepositoryDeletedByTheNetworkEngine)
+{
+    Install();
+    const std::string update = dataFolder_ + "\\LiveContentUpdates\\";
+    ASSERT_TRUE(ForceFolderExists(update));
+    TNetworkRepositoryDeleter repository(update);
+    SetRepositoryDeleter(&repository);
+    DeleteUserData();
+    EXPECT_TRUE(LogHas("File repository deleted."));
+    EXPECT_FALSE(rt::DirectoryExists(update));
+}
+
+// Without a live-content engine the repository steps are skipped with a line in the log; a failing
+// engine leaves the update folder alone.
+TEST_F(UninstallTasks, RepositoryStepsWithoutOrWithAFailingEngine)
+{
+    Install();
+    ASSERT_TRUE(ForceFolderExists(dataFolder_ + "\\LiveContentUpdates"));
+    DeleteUserData();
+    EXPECT_TRUE(LogHas("No live-content engine: file repository not deleted."));
+    EXPECT_FALSE(LogHas("File repository deleted."));
+
+    TRecordingRepositoryDeleter repository;
+    repository.Result = rdFailed;
+    SetRepositoryDeleter(&repository);
+    DeleteUserData();
+    EXPECT_TRUE(LogHas("File repository deletion failed."));
+    EXPECT_TRUE(rt::DirectoryExists(dataFolder_ + "\\LiveContentUpdates"));
+    EXPECT_TRUE(LogHas("Custom config cache"));
+}
+
+// Which folders go: the user data folder, and its parents only when they carry the names of the
+// branding's base location. Roots and folders outside the application-data folders never go.
+TEST_F(UninstallTasks, UserDataFolderAndItsParents)
+{
+    struct TCase {
+        const char* Name;
+        std::string Base;
+        std::string Data;       // below the scratch folder, or absolute
+        std::string Gone;       // the highest folder removed; empty: nothing
+    };
+    const TCase cases[] = {
+        {"matching parts", "Quillfen\\QuillfenSearch\\", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
+         "LocalAppData\\Quillfen"},
+        {"case differs", "QUILLFEN\\quillfensearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
+         "LocalAppData\\Quillfen"},
+        {"other names", "Other\\QuillfenSearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData"},
+        {"empty part", "Quillfen\\\\QuillfenSearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData"},
+        {"roaming folder", "Quillfen", "AppData\\Quillfen\\UserData", "AppData\\Quillfen"},
+        {"outside the application data", "Quillfen", "Elsewhere\\Quillfen\\UserData", ""},
+        {"parts reaching the base", "LocalAppData\\Quillfen", "LocalAppData\\Quillfen\\UserData",
+         "LocalAppData\\Quillfen"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::string& f : {localAppData_, appData_}) {
+            RemoveTree(f);
+            ASSERT_TRUE(ForceFolderExists(f));
+        }
+        const std::string data = folder_ + "\\" + c.Data;
+        ASSERT_TRUE(ForceFolderExists(data));
+        SetEnvironmentVariableA("NEXORAAPP_DATAFOLDER", (data + "\\").c_str());
+        StartPackage(AppValues({{"ApplicationDataBaseLocation", c.Base}}), Texts());
+        RemoveUserDataFolder();
+        if (c.Gone.empty()) {
+            EXPECT_TRUE(rt::DirectoryExists(data));
+            EXPECT_TRUE(LogHas("User data folder outside the application data folder kept"));
+        } else {
+            EXPECT_FALSE(rt::DirectoryExists(folder_ + "\\" + c.Gone));
+            EXPECT_TRUE(rt::DirectoryExists(rt::ExtractFileDir(folder_ + "\\" + c.Gone)));
+        }
+        RemoveTree(folder_ + "\\Elsewhere");
+    }
+    // A drive root is never touched (it lies below no application-data folder either).
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string root = std::string(windows).substr(0, 3);
+    SetEnvironmentVariableA("NEXORAAPP_DATAFOLDER", root.c_str());
+    WriteText(HKEY_CURRENT_USER, kShellFoldersKey, "Local AppData", root);
+    StartPackage(AppValues(), Texts());
+    RemoveUserDataFolder();
+    EXPECT_TRUE(rt::DirectoryExists(std::string(windows)));
+}
+
+TEST_F(UninstallTasks, MissingInstallFolder)
+{
+    Install();
+    InstallerInformation().SetInstallFolder(folder_ + "\\Gone\\");
+    EXPECT_FALSE(PreUninstallTasks());
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
+    EXPECT_TRUE(Marked("Upgrade"));
+    EXPECT_TRUE(Marked("Unregister"));
+}
+
+// The removal undoes the handler wherever the install registers it: on Vista without a service
+// pack too, never before Vista.
+TEST_F(UninstallTasks, SearchHandlerUndoneOnEveryVista)
+{
+    for (const auto& [version, expected] :
+         {std::pair{OSVersionWindowsVista, true}, std::pair{OSVersionWindowsXP, false}}) {
+        StartInstall({}, kCommands, false);
+        integration_.Calls.clear();
+        SetRunningWindowsVersionOverride(TRunningWindowsVersion{version, true});
+        PreUninstallTasks();
+        EXPECT_EQ(integration_.Called("Unregister"), expected);
+    }
+}
