@@ -145,3 +145,18 @@ TEST_F(SearchProtocolHandler, WithoutAHandlerOnlyTheUserChoiceIsRestored)
     EXPECT_EQ(GetText(HKEY_CURRENT_USER, userChoice, "progid"), "Other.Search");
     EXPECT_TRUE(previousDeleted_);
 }
+
+// The uninstaller undoes the registration whether or not it was made: with nothing registered
+// the removal creates nothing and leaves other programs' entries and the user's choice alone.
+TEST_F(SearchProtocolHandler, UnregisteringWhatWasNeverRegisteredChangesNothing)
+{
+    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\RegisteredApplications", "Other", "Software\\Other");
+    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Other.Search", "", "x");
+    SetText(HKEY_CURRENT_USER, userChoice, "progid", "Other.Search");
+    EXPECT_NO_THROW(TWindowsSearchProtocolHandler::Unregister());
+    ExpectNothingLeft();
+    EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\RegisteredApplications", "Other"),
+              "Software\\Other");
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Other.Search"));
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, userChoice, "progid"), "Other.Search");
+}
