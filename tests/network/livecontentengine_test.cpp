@@ -400,8 +400,9 @@ TEST_F(EngineTest, AnotherProcessHoldingTheMutexSkipsTheCheck)
     PROCESS_INFORMATION process{};
     BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE,
                                   CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    const DWORD startError = started ? 0 : GetLastError();
     SetEnvironmentVariableA("NEXORA_TEST_HOLD_MUTEX", nullptr);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(started) << "error " << startError;
     rt::TKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
     ASSERT_EQ(WaitForSingleObject(ready.Get(), 20000), WAIT_OBJECT_0);
 
