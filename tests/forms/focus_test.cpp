@@ -9,6 +9,10 @@ class FocusTest : public FormsTest {
 protected:
     void SetUp() override
     {
+        // The focus follows the display's active window, which other test programs' windows
+        // would take: these tests run alone (test_forms_focus).
+        if (GetEnvironmentVariableA("NEXORA_TEST_FOCUS", nullptr, 0) == 0)
+            GTEST_SKIP() << "runs alone as test_forms_focus";
         FormsTest::SetUp();
         form = new TForm(&Application());
         form->SetBounds(100, 100, 300, 200);
