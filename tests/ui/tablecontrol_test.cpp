@@ -389,7 +389,7 @@ TEST_F(TableControlTest, HotTrackingEntersAndLeavesInOrderAndRebuildsOncePerMove
 TEST_F(TableControlTest, ClicksNeedPressAndReleaseOverTheSameHotItem)
 {
     control->SetTableDefinition("<table><col width=*><tr height=40><td>see <a hottrack>alpha</a>"
-                                " and <a hottrack>beta</a> or <b>bold</b></table>");
+                                " and <a hottrack tabstop>beta</a> or <b>bold</b></table>");
     std::vector<std::string> clicks;
     int plainClicks = 0;
     control->OnHotTrackClick = [&](rt::TPersistent* sender, const TQPXTableContentItem& item) {
@@ -415,6 +415,11 @@ TEST_F(TableControlTest, ClicksNeedPressAndReleaseOverTheSameHotItem)
     EXPECT_EQ(plainClicks, 3); // the control's own click comes every time
     click(beta, beta);
     EXPECT_EQ(clicks, (std::vector<std::string>{"alpha", "beta"}));
+    // A press on a stop focuses the control and the stop; a press elsewhere clears the stop.
+    EXPECT_TRUE(control->Focused());
+    EXPECT_EQ(control->FocusedItem(), Item(0, 0, 2));
+    click(bold, bold);
+    EXPECT_EQ(control->FocusedCell(), nullptr);
 
     // A hot-tracked cell reports its own text too.
     control->SetTableDefinition("<table><col width=*><tr height=40><td hottrack>whole cell</table>");
