@@ -280,7 +280,8 @@ void TQPXCustomTableControl::SetTableDefinition(const std::string& value)
     RebuildContent();
     UpdateFillColor();
     TColor border = clNone;
-    borderColor_ = ColorAttribute(table_->AttributeStrings, "bordercolor", border) ? border : clNone;
+    borderColor_ =
+        ColorAttribute(table_->AttributeStrings, "bordercolor", border) ? border : clNone;
     table_->SetBounds(ClientRect());
     AdjustSize();
     UpdateTabStop();
@@ -602,8 +603,8 @@ void TQPXCustomTableControl::DrawFocusOutline(HDC dc, TQPXTableCell& cell,
             const int from = std::min(box.right, previous.right) - 1;
             InvertRect(dc, from, box.top, std::max(box.right, previous.right) - from, 1);
         }
-        const bool closes =
-            l == lastLine || (l + 1 < renderer.LineCount() && IsEmptyLine(renderer, renderer.Lines(l + 1)));
+        const bool closes = l == lastLine || (l + 1 < renderer.LineCount() &&
+                                              IsEmptyLine(renderer, renderer.Lines(l + 1)));
         if (closes)
             edges |= edgeBottom;
         DrawEdges(dc, box, edges);
@@ -627,8 +628,7 @@ void TQPXCustomTableControl::GetCellWidth(TQPXTable&, TQPXTableCell& cell, int& 
     width = std::max(0, int(content.right - content.left) + 2 * MeasuredFrameWidth(cell));
 }
 
-void TQPXCustomTableControl::GetCellHeight(TQPXTable&, TQPXTableCell& cell, int width,
-                                           int& height)
+void TQPXCustomTableControl::GetCellHeight(TQPXTable&, TQPXTableCell& cell, int width, int& height)
 {
     TCellObjectRecord* record = RecordOf(&cell);
     if (record == nullptr) {

@@ -136,8 +136,7 @@ protected:
     void Dispatch(forms::TMessage& message) override;
 
     // The builder's events.
-    void BuilderCellPrepare(TQPXTableBuilder& sender, TBuilderCallbackObject& callback,
-                            bool& cont);
+    void BuilderCellPrepare(TQPXTableBuilder& sender, TBuilderCallbackObject& callback, bool& cont);
     void BuilderTagPrepare(TQPXTableBuilder& sender, TBuilderCallbackObject& callback, bool& cont);
     void BuilderGetTagText(TQPXTableBuilder& sender, TBuilderCallbackObject& callback,
                            std::string& text);

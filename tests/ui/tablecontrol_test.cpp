@@ -144,9 +144,9 @@ TEST_F(TableControlTest, DeclaredDefaultsAreWhatANewControlStartsWith)
     struct {
         const char* Name;
         int64_t Default;
-    } const expected[] = {{"AutoSize", 0}, {"Cursor", crDefault}, {"ParentColor", 1},
-                          {"TabStop", 1},  {"Enabled", 1},        {"ParentFont", 1},
-                          {"Visible", 1},  {"Align", alNone},     {"Anchors", kDefaultAnchors},
+    } const expected[] = {{"AutoSize", 0},  {"Cursor", crDefault}, {"ParentColor", 1},
+                          {"TabStop", 1},   {"Enabled", 1},        {"ParentFont", 1},
+                          {"Visible", 1},   {"Align", alNone},     {"Anchors", kDefaultAnchors},
                           {"TabOrder", -1}, {"ParentShowHint", 1}};
     for (const auto& e : expected) {
         SCOPED_TRACE(e.Name);
@@ -300,13 +300,11 @@ TEST_F(TableControlTest, HotTrackingEntersAndLeavesInOrderAndRebuildsOncePerMove
         events.push_back("leave cell");
     };
     control->OnHotTrackEnterGraphicalRenderer = [&](rt::TPersistent*, TQPXTableCell*,
-                                                    TGraphicalRenderer*, bool&) {
-        events.push_back("enter renderer");
-    };
+                                                    TGraphicalRenderer*,
+                                                    bool&) { events.push_back("enter renderer"); };
     control->OnHotTrackLeaveGraphicalObject = [&](rt::TPersistent*, TQPXTableCell*,
-                                                  TGraphicalRenderer*, bool&) {
-        events.push_back("leave renderer");
-    };
+                                                  TGraphicalRenderer*,
+                                                  bool&) { events.push_back("leave renderer"); };
     control->OnHotTrackEnterContentObject = [&](rt::TPersistent*, TQPXTableCell*,
                                                 TGraphicalRenderer*,
                                                 const TQPXTableContentItem& item, bool& refresh) {
@@ -326,15 +324,13 @@ TEST_F(TableControlTest, HotTrackingEntersAndLeavesInOrderAndRebuildsOncePerMove
     const POINT lead = PointOn(0, 0, -1);
 
     Mouse(WM_MOUSEMOVE, lead);
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"enter cell", "enter renderer", "enter the cell"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"enter cell", "enter renderer", "enter the cell"}));
     EXPECT_EQ(builds, 0);
     EXPECT_EQ(control->Cursor(), crDefault);
 
     events.clear();
     Mouse(WM_MOUSEMOVE, alpha);
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"leave the cell", "enter object alpha refresh"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"leave the cell", "enter object alpha refresh"}));
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(control->Cursor(), crHandPoint);
     EXPECT_EQ(control->HotContentObject(), Item(0, 0, 0));
@@ -369,17 +365,15 @@ TEST_F(TableControlTest, HotTrackingEntersAndLeavesInOrderAndRebuildsOncePerMove
     builds = 0;
     Mouse(WM_MOUSEMOVE, PointOn(1, 0, -1));
     EXPECT_EQ(events,
-              (std::vector<std::string>{"leave object beta refresh", "leave renderer",
-                                        "leave cell", "enter cell", "enter renderer",
-                                        "enter the cell"}));
+              (std::vector<std::string>{"leave object beta refresh", "leave renderer", "leave cell",
+                                        "enter cell", "enter renderer", "enter the cell"}));
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(control->Cursor(), crDefault);
 
     // Leaving the control clears everything.
     events.clear();
     control->Perform(CM_MOUSELEAVE);
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"leave the cell", "leave renderer", "leave cell"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"leave the cell", "leave renderer", "leave cell"}));
     EXPECT_EQ(control->HotCell(), nullptr);
     EXPECT_EQ(control->HotRenderer(), nullptr);
     EXPECT_FALSE(control->HotContentObject().Assigned());
@@ -422,7 +416,8 @@ TEST_F(TableControlTest, ClicksNeedPressAndReleaseOverTheSameHotItem)
     EXPECT_EQ(control->FocusedCell(), nullptr);
 
     // A hot-tracked cell reports its own text too.
-    control->SetTableDefinition("<table><col width=*><tr height=40><td hottrack>whole cell</table>");
+    control->SetTableDefinition(
+        "<table><col width=*><tr height=40><td hottrack>whole cell</table>");
     const POINT cell = PointOn(0, 0, -1);
     click(cell, cell);
     EXPECT_EQ(clicks.back(), "cell");
