@@ -582,7 +582,8 @@ void TQPXCustomTableControl::DrawFocusOutline(HDC dc, TQPXTableCell& cell,
             continue;
         }
         const int leftPos = l == firstLine ? first : output[size_t(line.Start())]->Start();
-        const int rightPos = l == lastLine ? last : output[size_t(line.LastPos())]->LastPos();
+        const int lastObject = std::min(line.LastPos(), int(output.size()) - 1);
+        const int rightPos = l == lastLine ? last : output[size_t(lastObject)]->LastPos();
         int left = 0, right = 0, top = 0, bottom = 0, ignored = 0;
         if (!renderer.GetCaretGeometry(leftPos, true, left, top, bottom))
             continue;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -340,13 +341,17 @@ TEST_F(TableControlTest, HotTrackingEntersAndLeavesInOrderAndRebuildsOncePerMove
     // The hot colour is drawn.
     TSurface hot(300, 200);
     PaintInto(hot);
-    const RECT alphaBox = [&] {
-        RECT box{alpha.x - 2, alpha.y - 8, alpha.x + 30, alpha.y + 8};
-        return box;
-    }();
+    // The stretch of "alpha" on its line.
+    const ui::TRangeObject& alphaRange = Record(0, 0).Ranges->Items(1);
+    int left = 0, right = 0, top = 0, bottom = 0, ignored = 0;
+    ASSERT_TRUE(
+        Record(0, 0).Renderer->GetCaretGeometry(alphaRange.Start(), true, left, top, bottom));
+    ASSERT_TRUE(Record(0, 0).Renderer->GetCaretGeometry(alphaRange.LastPos(), false, right, ignored,
+                                                        ignored));
+    ASSERT_TRUE(left >= 0 && right <= 300 && top >= 0 && bottom <= 200 && left < right);
     bool sawHot = false;
-    for (int y = alphaBox.top; y < alphaBox.bottom; ++y)
-        for (int x = alphaBox.left; x < alphaBox.right; ++x)
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
             sawHot = sawHot || Near(hot.At(x, y), kHotColor, 60);
     EXPECT_TRUE(sawHot);
 
@@ -628,6 +633,94 @@ TEST_F(TableControlTest, AutoSizeBorderStyleAndBackgroundPicture)
     EXPECT_EQ(surface.At(0, 50), TColor(0));
     EXPECT_EQ(surface.At(1, 50), TColor(0x3070F0));
     EXPECT_EQ(surface.At(298, 198), TColor(0x3070F0));
+}
+
+// Generated tables of stops, hot items, breaks, frames and objects: walking the stops both ways
+// visits each once and ends, every stop's outline restores the pixels when drawn twice, and hot
+// tracking over the whole client area and painting end without failure.
+TEST_F(TableControlTest, RandomizedTablesWalkOutlineAndTrack)
+{
+    const std::vector<std::string> pieces{"word ",
+                                          "a much longer run of words ",
+                                          "<br>",
+                                          "<br><br>",
+                                          "<a tabstop>stop</a> ",
+                                          "<a hottrack>hot</a> ",
+                                          "<a hottrack tabstop hotcolor=$FF>both</a>",
+                                          "<b>",
+                                          "</b>",
+                                          "<checkbox checked>",
+                                          "<separator>",
+                                          "<image index=0>",
+                                          "<a tabstop>",
+                                          "<a tabstop>x",
+                                          "   ",
+                                          "-"};
+    const std::vector<std::string> cellAttributes{"",
+                                                  " tabstop",
+                                                  " hottrack",
+                                                  " bordercolor=$FF",
+                                                  " fillcolor=$FFEEDD border=3",
+                                                  " bordercolor=x border=y",
+                                                  " colspan=2"};
+    std::mt19937 random(20261214);
+    auto pick = [&random](int n) { return int(random() % uint32_t(n)); };
+    control->OnBuilderCellPrepare = [&](TQPXTableBuilder&, TBuilderCallbackObject& callback,
+                                        bool& cont) {
+        // Some cells are refused (answered alike on every call for the same cell).
+        if (callback.Cell->Content.find("refuse") != std::string::npos)
+            cont = false;
+    };
+    TSurface surface(300, 200);
+    TSurface again(300, 200);
+    for (int round = 0; round < 60; ++round) {
+        std::string definition =
+            "<table><col width=" + std::to_string(40 + pick(100)) + "><col width=*>";
+        const int rows = pick(4);
+        for (int r = 0; r < rows; ++r) {
+            definition += "<tr>";
+            const int cells = pick(3);
+            for (int c = 0; c < cells; ++c) {
+                definition += "<td" + cellAttributes[size_t(pick(int(cellAttributes.size())))] +
+                              ">" + (pick(8) == 0 ? "refuse " : "");
+                const int count = pick(6);
+                for (int i = 0; i < count; ++i)
+                    definition += pieces[size_t(pick(int(pieces.size())))];
+            }
+        }
+        definition += "</table>";
+        SCOPED_TRACE(definition);
+        control->SetTableDefinition(definition);
+        std::vector<TQPXTableContentItem> stops;
+        while (control->MoveFocus(true)) {
+            ASSERT_LT(stops.size(), 200u);
+            stops.push_back(control->FocusedItem());
+        }
+        ASSERT_EQ(control->FocusedCell(), nullptr);
+        for (const TQPXTableContentItem& stop : stops) {
+            PaintInto(surface);
+            PaintInto(again);
+            control->DrawFocusOutline(again.DC(), *stop.Cell, stop);
+            control->DrawFocusOutline(again.DC(), *stop.Cell, stop);
+            ASSERT_EQ(Difference(surface, again).Count, 0);
+        }
+        if (!stops.empty()) {
+            // Backward from the last stop visits the others in reverse.
+            for (size_t i = 0; i < stops.size(); ++i)
+                control->MoveFocus(true);
+            ASSERT_EQ(control->FocusedItem(), stops.back());
+            for (size_t i = stops.size() - 1; i-- > 0;) {
+                ASSERT_TRUE(control->MoveFocus(false));
+                ASSERT_EQ(control->FocusedItem(), stops[i]);
+            }
+            ASSERT_FALSE(control->MoveFocus(false));
+        }
+        for (int y = 0; y < 200; y += 7)
+            for (int x = 0; x < 300; x += 11)
+                Mouse(WM_MOUSEMOVE, POINT{x, y});
+        control->Perform(CM_MOUSELEAVE);
+        PaintInto(surface);
+    }
 }
 
 TEST_F(TableControlTest, Screenshot)
