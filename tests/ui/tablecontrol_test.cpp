@@ -121,7 +121,6 @@ protected:
     // Focus from elsewhere: the control's focus handling runs as when the user comes in.
     void FocusControl()
     {
-        SetForegroundWindow(form->Handle());
         ::SetFocus(form->Handle());
         Pump(10);
         control->SetFocus();
@@ -242,7 +241,6 @@ TEST_F(TableControlTest, TabAndArrowKeysMoveThroughTheStopsAndOnToTheNextControl
     after->SetBounds(320, 40, 60, 22);
     control->SetTableDefinition("<table><tr><td>a <a tabstop>one</a> <a tabstop>two</a>"
                                 "<tr><td tabstop>three</table>");
-    SetForegroundWindow(form->Handle());
     before->SetFocus();
     Pump(30);
     ASSERT_TRUE(before->Focused());
