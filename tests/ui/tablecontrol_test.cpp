@@ -105,18 +105,29 @@ protected:
         EXPECT_TRUE(record.Renderer->GetCaretGeometry(position, true, x, top, bottom));
         return {x + 2, (top + bottom) / 2};
     }
-    // Posts a key through the application's loop, with Shift held as asked.
+    // Posts a key through the application's loop. With Shift the key takes the loop's first
+    // step (the focused control's CN_KEYDOWN) at once, between setting and clearing the
+    // thread's Shift state: pumping in between would let other programs on the display change
+    // the keyboard state.
     void Key(WORD key, bool shift = false)
     {
+        HWND focus = GetFocus();
+        if (!shift) {
+            PostMessageA(focus, WM_KEYDOWN, key, 0);
+            Pump(30);
+            return;
+        }
         BYTE state[256] = {};
         GetKeyboardState(state);
-        state[VK_SHIFT] = shift ? 0x80 : 0;
+        state[VK_SHIFT] = 0x80;
         SetKeyboardState(state);
-        HWND focus = GetFocus();
-        PostMessageA(focus, WM_KEYDOWN, key, 0);
-        Pump(30);
+        TWinControl* target = TWinControl::FindControl(focus);
+        ASSERT_NE(target, nullptr);
+        const LRESULT eaten = target->Perform(CN_KEYDOWN, key, 0);
         state[VK_SHIFT] = 0;
         SetKeyboardState(state);
+        EXPECT_NE(eaten, 0);
+        Pump(30);
     }
     // Focus from elsewhere: the control's focus handling runs as when the user comes in.
     void FocusControl()
