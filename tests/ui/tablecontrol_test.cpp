@@ -147,6 +147,19 @@ protected:
     TQPXTableControl* control = nullptr;
 };
 
+// Tests that need the keyboard focus. The display's active window is shared with the other
+// test programs, which would take the activation (and the focus with it) at any moment: these
+// run alone, as test_ui_focus.
+class TableControlFocusTest : public TableControlTest {
+protected:
+    void SetUp() override
+    {
+        if (GetEnvironmentVariableA("NEXORA_TEST_FOCUS", nullptr, 0) == 0)
+            GTEST_SKIP() << "needs the keyboard focus; runs alone as test_ui_focus";
+        TableControlTest::SetUp();
+    }
+};
+
 } // namespace
 
 TEST_F(TableControlTest, DeclaredDefaultsAreWhatANewControlStartsWith)
@@ -240,7 +253,7 @@ TEST_F(TableControlTest, FocusWalksCellsAndInlineObjectsBothWays)
     EXPECT_EQ(control->FocusedCell(), nullptr);
 }
 
-TEST_F(TableControlTest, TabAndArrowKeysMoveThroughTheStopsAndOnToTheNextControl)
+TEST_F(TableControlFocusTest, TabAndArrowKeysMoveThroughTheStopsAndOnToTheNextControl)
 {
     auto* before = new TEdit(form);
     before->SetParent(form);
@@ -394,7 +407,7 @@ TEST_F(TableControlTest, HotTrackingEntersAndLeavesInOrderAndRebuildsOncePerMove
     (void)kLinkColor;
 }
 
-TEST_F(TableControlTest, ClicksNeedPressAndReleaseOverTheSameHotItem)
+TEST_F(TableControlFocusTest, ClicksNeedPressAndReleaseOverTheSameHotItem)
 {
     control->SetTableDefinition("<table><col width=*><tr height=40><td>see <a hottrack>alpha</a>"
                                 " and <a hottrack tabstop>beta</a> or <b>bold</b></table>");
@@ -491,7 +504,7 @@ TEST_F(TableControlTest, CellFillsAndFramesAndTheirMeasuredSizes)
     EXPECT_EQ(control->FillColor(), TColor(0xFFFF00));
 }
 
-TEST_F(TableControlTest, TheFocusOutlineInvertsAClosedOutlineAroundWrappedLines)
+TEST_F(TableControlFocusTest, TheFocusOutlineInvertsAClosedOutlineAroundWrappedLines)
 {
     // A link that wraps over three lines of different widths.
     control->SetTableDefinition(
@@ -543,7 +556,7 @@ TEST_F(TableControlTest, TheFocusOutlineInvertsAClosedOutlineAroundWrappedLines)
     (void)content;
 }
 
-TEST_F(TableControlTest, ACellWithoutRangesIsOutlinedAtItsBounds)
+TEST_F(TableControlFocusTest, ACellWithoutRangesIsOutlinedAtItsBounds)
 {
     // A cell the builder refused keeps an empty range list while it is still a stop.
     control->OnBuilderCellPrepare = [this](TQPXTableBuilder&, TBuilderCallbackObject& callback,
@@ -732,7 +745,7 @@ TEST_F(TableControlTest, RandomizedTablesWalkOutlineAndTrack)
     }
 }
 
-TEST_F(TableControlTest, Screenshot)
+TEST_F(TableControlFocusTest, Screenshot)
 {
     form->SetAutoScroll(false);
     form->SetBounds(40, 40, 320, 110);
