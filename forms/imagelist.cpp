@@ -3,6 +3,8 @@
 
 #include "forms/icon.h"
 
+#include <algorithm>
+
 namespace forms {
 
 RT_PUBLISH(TCustomImageList, rt::TPersistent)
@@ -22,8 +24,22 @@ TCustomImageList::TCustomImageList(int width, int height) : width_(width), heigh
 {
 }
 
+TChangeLink::~TChangeLink()
+{
+    if (sender_ != nullptr)
+        sender_->UnRegisterChanges(this);
+}
+
 TCustomImageList::~TCustomImageList()
 {
+    // A link's handler may unregister other links: take the list first.
+    const std::vector<TChangeLink*> links = std::move(links_);
+    links_.clear();
+    for (TChangeLink* link : links)
+        link->sender_ = nullptr;
+    for (TChangeLink* link : links)
+        if (link->OnFree)
+            link->OnFree(this);
     if (handle_ != nullptr)
         ImageList_Destroy(handle_);
 }
@@ -43,6 +59,32 @@ void TCustomImageList::Changed()
 {
     if (OnChange)
         OnChange(this);
+    // A handler may unregister (or free) links: call only those still registered.
+    const std::vector<TChangeLink*> links = links_;
+    for (TChangeLink* link : links)
+        if (std::find(links_.begin(), links_.end(), link) != links_.end() && link->OnChange)
+            link->OnChange(this);
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* link)
+{
+    if (link == nullptr || link->sender_ == this)
+        return;
+    if (link->sender_ != nullptr)
+        link->sender_->UnRegisterChanges(link);
+    link->sender_ = this;
+    links_.push_back(link);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* link)
+{
+    if (link == nullptr)
+        return;
+    const auto found = std::find(links_.begin(), links_.end(), link);
+    if (found == links_.end())
+        return;
+    links_.erase(found);
+    link->sender_ = nullptr;
 }
 
 void TCustomImageList::SetSize(int width, int height)

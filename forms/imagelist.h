@@ -6,9 +6,33 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
 namespace forms {
 
 class TIcon;
+class TCustomImageList;
+
+// Lets a holder of a list it does not own hear of the list's changes and of its end. The link
+// unregisters itself when it goes; a list that goes first unregisters its links and tells them.
+class TChangeLink {
+public:
+    TChangeLink() = default;
+    ~TChangeLink();
+    TChangeLink(const TChangeLink&) = delete;
+    TChangeLink& operator=(const TChangeLink&) = delete;
+
+    // The list the link is registered with, or null.
+    TCustomImageList* Sender() const { return sender_; }
+
+    TNotifyEvent OnChange;
+    // The list is being destroyed (Sender is null by then).
+    TNotifyEvent OnFree;
+
+private:
+    friend class TCustomImageList;
+    TCustomImageList* sender_ = nullptr;
+};
 
 class TCustomImageList : public rt::TPersistent {
     RT_PUBLISHED
@@ -47,6 +71,9 @@ public:
     bool HandleAllocated() const { return handle_ != nullptr; }
 
     TNotifyEvent OnChange;
+    // Links are told of every change after OnChange; a link sits on one list at a time.
+    void RegisterChanges(TChangeLink* link);
+    void UnRegisterChanges(TChangeLink* link);
 
     void Assign(const rt::TPersistent* source) override;
     using rt::TPersistent::Assign;
@@ -59,6 +86,7 @@ private:
     int width_;
     int height_;
     TColor bkColor_ = clNone;
+    std::vector<TChangeLink*> links_;
 };
 
 } // namespace forms

@@ -227,6 +227,46 @@ TColor ParseColorText(const std::string& text)
     return TColor(RGB(red / count, green / count, blue / count));
 }
 
+namespace {
+
+bool IsColorLiteral(const std::string& text)
+{
+    if (text.starts_with('#'))
+        return ParseHtmlColor(text) != forms::clNone;
+    TColor color = 0;
+    int32_t number = 0;
+    return ParseColorValue(text) != 0 || rt::TryStrToInt(text, number) ||
+           forms::IdentToColor(text, color) || LookupNamedColor(text, color);
+}
+
+} // namespace
+
+bool IsColorText(const std::string& text)
+{
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']')
+        return IsColorLiteral(text);
+    const std::string inner = text.substr(1, text.size() - 2);
+    size_t start = 0;
+    while (true) {
+        const size_t comma = inner.find(',', start);
+        const std::string piece = rt::Trim(
+            inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (!IsColorLiteral(piece))
+            return false;
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+bool TryParseColorText(const std::string& text, TColor& color)
+{
+    if (!IsColorText(text))
+        return false;
+    color = ParseColorText(text);
+    return true;
+}
+
 // ---- arithmetic --------------------------------------------------------------------------------
 
 TColor BlendColors(TColor color1, TColor color2, uint8_t weight)

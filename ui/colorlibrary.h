@@ -39,6 +39,12 @@ forms::TColor ParseColorText(const std::string& text);
 forms::TColor ParseColorValue(const std::string& text);
 // "#RRGGBB" as a colour; clNone when the text is empty, lacks the "#" or is not hexadecimal.
 forms::TColor ParseHtmlColor(const std::string& text);
+// Whether ParseColorText reads the text as a colour (each literal, or each piece of a "[...]"
+// list, a "#" number, an identifier, a library name or an integer) rather than falling back
+// to 0 for a text it does not know.
+bool IsColorText(const std::string& text);
+// ParseColorText for a text that is a colour; False (color unchanged) otherwise.
+bool TryParseColorText(const std::string& text, forms::TColor& color);
 
 // ---- arithmetic --------------------------------------------------------------------------------
 

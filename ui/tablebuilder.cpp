@@ -19,36 +19,6 @@ namespace {
 constexpr std::array<std::string_view, 4> FontStyleNames{"fsBold", "fsItalic", "fsUnderline",
                                                          "fsStrikeOut"};
 
-// The colour parser reads any text it does not know as 0 (black); a markup colour that is no
-// colour must leave the inherited one in place instead.
-bool IsColorLiteral(const std::string& text)
-{
-    if (text.starts_with('#'))
-        return ParseHtmlColor(text) != forms::clNone;
-    forms::TColor color = 0;
-    int32_t number = 0;
-    return ParseColorValue(text) != 0 || rt::TryStrToInt(text, number) ||
-           forms::IdentToColor(text, color) || LookupNamedColor(text, color);
-}
-
-bool IsColorText(const std::string& text)
-{
-    if (text.size() < 2 || text.front() != '[' || text.back() != ']')
-        return IsColorLiteral(text);
-    const std::string inner = text.substr(1, text.size() - 2);
-    size_t start = 0;
-    while (true) {
-        const size_t comma = inner.find(',', start);
-        const std::string piece = rt::Trim(
-            inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (!IsColorLiteral(piece))
-            return false;
-        if (comma == std::string::npos)
-            return true;
-        start = comma + 1;
-    }
-}
-
 std::string Value(const TQPXTableAttributeMap& map, const std::string& name)
 {
     std::string value;

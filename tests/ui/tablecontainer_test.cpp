@@ -1,7 +1,8 @@
 // The table control container with real child controls: binding by name, padding and scroll
 // offsets, measuring the children, splitter drags (release keeps, Escape and cancel mode put
 // back), rows that refuse resizing, density scaling once, the transparent background and owner
-// drawing, the declared defaults, and a screenshot of a message-dialog layout.
+// drawing, the declared defaults, and a screenshot of a message-dialog layout with a table
+// control for its text.
 #include "ui/qpxtablecontrolcontainers.h"
 
 #include "forms/messages.h"
@@ -11,6 +12,7 @@
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
 #include "ui/enhbuttons.h"
+#include "ui/qpxtablecontrol.h"
 
 #include <gtest/gtest.h>
 
@@ -361,11 +363,11 @@ TEST_F(TableContainerTest, MessageDialogLayoutScreenshot)
         canvas.Brush().SetColor(kSwatch);
         canvas.FillRect(Rect(bounds.left + 6, bounds.top + 6, bounds.left + 38, bounds.top + 38));
     };
-    auto* label = Child<TLabel>("MessageLabel");
-    label->SetAutoSize(false);
-    label->SetWordWrap(true);
-    label->SetTransparent(true);
-    label->SetCaption("The index holds 12 folders. Do you want to add the new folder to it now?");
+    auto* message = Child<ui::TQPXTableControl>("MessageText");
+    message->SetTableDefinition(
+        "<table fillcolor=$FFFFFF bordercolor=$A0A0A0><col width=4><col width=*><tr height=4>"
+        "<tr><td><td>The index holds <b style=[fsBold]>12 folders</b>. Do you want to add the "
+        "new folder to it now? <a hottrack tabstop color=$C05000>Show the folders</a></table>");
     auto* option = Child<ui::TCheckBox95>("OptionCheckBox");
     option->SetCaption("&Do not ask again");
     option->SetTransparent(true);
@@ -375,11 +377,14 @@ TEST_F(TableContainerTest, MessageDialogLayoutScreenshot)
     no->SetCaption("&No");
     container->SetTableDefinition(
         "<table cellpadding=6><col width=44><col width=*><col width=86><col width=86>"
-        "<tr height=*><td ownerdrawid=icon><td colspan=3>MessageLabel"
+        "<tr height=*><td ownerdrawid=icon><td colspan=3>MessageText"
         "<tr height=38><td><td>OptionCheckBox<td>ButtonYes<td>ButtonNo</table>");
     EXPECT_EQ(BoxOf(*yes), (TBox{254, 98, 74, 26}));
     EXPECT_EQ(BoxOf(*no), (TBox{340, 98, 74, 26}));
-    EXPECT_EQ(BoxOf(*label), (TBox{50, 6, 364, 80}));
+    EXPECT_EQ(BoxOf(*message), (TBox{50, 6, 364, 80}));
+    // The table control is in the tab order of its cell, before the check box and buttons.
+    EXPECT_EQ(message->TabOrder(), 0);
+    EXPECT_EQ(option->TabOrder(), 1);
     EXPECT_EQ(option->Left(), 50);
     EXPECT_EQ(option->Top(), 98);
 
@@ -401,6 +406,10 @@ TEST_F(TableContainerTest, MessageDialogLayoutScreenshot)
     // The owner-drawn icon, the parent's colour through the container, the buttons' faces.
     EXPECT_EQ(PixelAt(shot, 20, 20), kSwatch);
     EXPECT_EQ(PixelAt(shot, 3, 120), kFormColor);
+    // The table control's frame and fill where the container put it.
+    EXPECT_EQ(PixelAt(shot, 50, 40), TColor(0xA0A0A0));
+    EXPECT_EQ(PixelAt(shot, 51, 7), TColor(0xFFFFFF));
+    EXPECT_EQ(PixelAt(shot, 50 + 363, 40), TColor(0xA0A0A0));
     EXPECT_NE(PixelAt(shot, 254 + 37, 98 + 2), kFormColor);
     EXPECT_NE(PixelAt(shot, 340 + 37, 98 + 2), kFormColor);
     const RECT swatch = BoundsOfColor(shot, kSwatch);
