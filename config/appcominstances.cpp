@@ -21,12 +21,8 @@ TCachedObjects& Cached()
 // A live server answers the configuration call; anything else means it is gone.
 bool StillAnswers(INexora* application)
 {
-    try {
-        rt::ComPtr<INexoraConfiguration> configuration;
-        return SUCCEEDED(application->GetConfiguration(configuration.GetAddressOf()));
-    } catch (...) {
-        return false;
-    }
+    rt::ComPtr<INexoraConfiguration> configuration;
+    return SUCCEEDED(application->GetConfiguration(configuration.GetAddressOf()));
 }
 
 } // namespace

@@ -62,12 +62,6 @@ bool DeleteFilesBelow(const std::string& folder, bool onReboot, TFolderList& fol
     return ok;
 }
 
-bool FolderExists(const std::string& folder)
-{
-    const DWORD attributes = GetFileAttributesA(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 } // namespace
 
 HRESULT DeleteCustomConfigCache(bool OnReboot)
@@ -83,7 +77,7 @@ HRESULT DeleteCustomConfigCache(bool OnReboot)
     if (dataFolder.empty())
         return E_FAIL;
     const std::string folder = dataFolder + "\\" + cacheName;
-    if (!FolderExists(folder))
+    if (!rt::DirectoryExists(folder))
         return E_FAIL;
     const std::string moved = dataFolder + "\\Temp_" + cacheName;
     if (!MoveFileA(folder.c_str(), moved.c_str()))
@@ -94,7 +88,7 @@ HRESULT DeleteCustomConfigCache(bool OnReboot)
     folders.insert(moved);
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
         const std::string& path = *it;
-        if (!FolderExists(path))
+        if (!rt::DirectoryExists(path))
             continue;
         if (OnReboot) {
             ok = TryDeleteFileOnReboot(path) && ok;
