@@ -1,0 +1,239 @@
+// TWinControl and TCustomControl painting: invalidation, erase and paint messages, children painted
+// into the window's context, double buffering and WM_PRINTCLIENT, and the mouse cursor.
+#include "forms/application.h"
+#include "forms/controls.h"
+#include "forms/controls_internal.h"
+#include "forms/forms.h"
+#include "runtime/exceptions.h"
+
+#include <algorithm>
+#include <map>
+
+namespace forms {
+
+// --- painting ------------------------------------------------------------------------------
+
+void TWinControl::Invalidate()
+{
+    if (handle_ != nullptr)
+        InvalidateRect(handle_, nullptr, !(controlStyle_ & csOpaque));
+}
+
+void TWinControl::Update()
+{
+    if (handle_ != nullptr)
+        UpdateWindow(handle_);
+}
+
+void TWinControl::Repaint()
+{
+    Invalidate();
+    Update();
+}
+
+void TWinControl::SetDoubleBuffered(bool value)
+{
+    if (value == doubleBuffered_)
+        return;
+    doubleBuffered_ = value;
+    Perform(CM_DOUBLEBUFFEREDCHANGED);
+    Invalidate();
+}
+
+void TWinControl::SetParentBackground(bool value)
+{
+    if (value == ParentBackground())
+        return;
+    controlStyle_ =
+        value ? (controlStyle_ | csParentBackground) : (controlStyle_ & ~csParentBackground);
+    Invalidate();
+}
+
+void TWinControl::WMEraseBkgnd(TMessage& message)
+{
+    // Double-buffered controls erase only into their memory DC (WParam == LParam); the erase
+    // BeginPaint asks for on the screen would show as flicker.
+    if (!doubleBuffered_ || message.WParam == static_cast<WPARAM>(message.LParam)) {
+        const TRect r = ClientRect();
+        FillRect(reinterpret_cast<HDC>(message.WParam), &r, brush_.Handle());
+    }
+    message.Result = 1;
+}
+
+void TWinControl::WMPaint(TMessage& message)
+{
+    if (!doubleBuffered_ || message.WParam != 0) {
+        if (!(controlState_ & csCustomPaint) && controls_.empty())
+            DefaultHandler(message);
+        else
+            PaintHandler(message);
+        return;
+    }
+    const TRect client = ClientRect();
+    const int width = std::max<int>(client.right, 1), height = std::max<int>(client.bottom, 1);
+    const HDC screen = GetDC(nullptr);
+    rt::TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, width, height));
+    ReleaseDC(nullptr, screen);
+    rt::TMemoryDC memory(CreateCompatibleDC(nullptr));
+    const HGDIOBJ old = SelectObject(memory.Get(), bitmap.Get());
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(handle_, &paint);
+    try {
+        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.Get()),
+                reinterpret_cast<LPARAM>(memory.Get()));
+        message.WParam = reinterpret_cast<WPARAM>(memory.Get());
+        WMPaint(message);
+        message.WParam = 0;
+        BitBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
+    } catch (...) {
+        EndPaint(handle_, &paint);
+        SelectObject(memory.Get(), old);
+        throw;
+    }
+    EndPaint(handle_, &paint);
+    SelectObject(memory.Get(), old);
+}
+
+void TWinControl::PaintHandler(TMessage& message)
+{
+    HDC dc = reinterpret_cast<HDC>(message.WParam);
+    PAINTSTRUCT paint{};
+    if (dc == nullptr)
+        dc = BeginPaint(handle_, &paint);
+    try {
+        const int saved = SaveDC(dc);
+        int clip = SIMPLEREGION;
+        for (TControl* control : controls_) {
+            if (dynamic_cast<TWinControl*>(control) != nullptr || !control->Visible() ||
+                !(control->ControlStyle() & csOpaque))
+                continue;
+            // Opaque windowless children cover their part: the window need not paint it.
+            clip = ExcludeClipRect(dc, control->Left(), control->Top(),
+                                   control->Left() + control->Width(),
+                                   control->Top() + control->Height());
+            if (clip == NULLREGION)
+                break;
+        }
+        if (clip != NULLREGION)
+            PaintWindow(dc);
+        RestoreDC(dc, saved);
+        PaintControls(dc, nullptr);
+    } catch (...) {
+        if (message.WParam == 0)
+            EndPaint(handle_, &paint);
+        throw;
+    }
+    if (message.WParam == 0)
+        EndPaint(handle_, &paint);
+}
+
+void TWinControl::PaintWindow(HDC dc)
+{
+    TMessage message{WM_PAINT, reinterpret_cast<WPARAM>(dc), 0, 0};
+    DefaultHandler(message);
+}
+
+void TWinControl::PaintControls(HDC dc, TControl* first)
+{
+    size_t start = 0;
+    if (first != nullptr) {
+        const auto found = std::find(controls_.begin(), controls_.end(), first);
+        if (found != controls_.end())
+            start = static_cast<size_t>(found - controls_.begin());
+    }
+    for (size_t i = start; i < controls_.size(); ++i) {
+        TControl* control = controls_[i];
+        if (dynamic_cast<TWinControl*>(control) != nullptr || !control->Visible())
+            continue;
+        const TRect r = control->BoundsRect();
+        if (!RectVisible(dc, &r))
+            continue;
+        const int saved = SaveDC(dc);
+        POINT origin;
+        GetWindowOrgEx(dc, &origin);
+        SetWindowOrgEx(dc, origin.x - r.left, origin.y - r.top, nullptr);
+        IntersectClipRect(dc, 0, 0, r.right - r.left, r.bottom - r.top);
+        try {
+            control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc));
+        } catch (...) {
+            RestoreDC(dc, saved);
+            throw;
+        }
+        RestoreDC(dc, saved);
+    }
+}
+
+void TWinControl::WMPrintClient(TMessage& message)
+{
+    if ((message.LParam & PRF_CHECKVISIBLE) && !Visible()) {
+        DefaultHandler(message);
+        return;
+    }
+    TMessage paint{WM_PAINT, message.WParam, 0, 0};
+    const UINT savedState = controlState_;
+    controlState_ |= csCustomPaint;
+    PaintHandler(paint);
+    controlState_ = savedState;
+    message.Result = 1;
+}
+
+void TWinControl::WMSetCursor(TMessage& message)
+{
+    if (LOWORD(message.LParam) == HTCLIENT && reinterpret_cast<HWND>(message.WParam) == handle_) {
+        TCursor cursor = Screen().Cursor();
+        if (cursor == crDefault) {
+            POINT p;
+            GetCursorPos(&p);
+            ::ScreenToClient(handle_, &p);
+            const TControl* control = ControlAtPos(p, false);
+            cursor = control != nullptr ? control->Cursor() : Cursor();
+        }
+        if (cursor != crDefault) {
+            ::SetCursor(Screen().Cursors(cursor));
+            message.Result = 1;
+            return;
+        }
+    }
+    DefaultHandler(message);
+}
+
+
+// --- TCustomControl ------------------------------------------------------------------------
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), canvas_(this)
+{
+}
+
+void TCustomControl::Dispatch(TMessage& message)
+{
+    if (message.Msg == WM_PAINT) {
+        controlState_ |= csCustomPaint;
+        try {
+            TWinControl::Dispatch(message);
+        } catch (...) {
+            controlState_ &= ~csCustomPaint;
+            throw;
+        }
+        controlState_ &= ~csCustomPaint;
+        return;
+    }
+    TWinControl::Dispatch(message);
+}
+
+void TCustomControl::PaintWindow(HDC dc)
+{
+    canvas_.Lock();
+    canvas_.FreeHandle();
+    canvas_.SetHandle(dc);
+    try {
+        Paint();
+    } catch (...) {
+        canvas_.SetHandle(nullptr);
+        canvas_.Unlock();
+        throw;
+    }
+    canvas_.SetHandle(nullptr);
+    canvas_.Unlock();
+}
+
+} // namespace forms
