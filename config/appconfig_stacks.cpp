@@ -9,8 +9,8 @@
 #include "config/overridestorage.h"
 #include "config/registrystorage.h"
 #include "config/threadsafestorage.h"
-#include "foundation/dllproc.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/dllproc.h"
+#include "foundation/system/sysinfo.h"
 
 #include <utility>
 

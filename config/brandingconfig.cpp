@@ -1,7 +1,7 @@
 #include "config/brandingconfig.h"
 
-#include "foundation/stringtools.h"
-#include "foundation/sysinfo.h"
+#include "foundation/core/stringtools.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

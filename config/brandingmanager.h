@@ -11,7 +11,7 @@
 // the sections it could not make are nil and every file read reports false.
 #pragma once
 
-#include "foundation/stringmaps.h"
+#include "foundation/lists/stringmaps.h"
 #include "runtime/com.h"
 #include "runtime/stream.h"
 

@@ -1,6 +1,6 @@
 #include "config/brandingtexts.h"
 
-#include "foundation/stringlists.h"
+#include "foundation/lists/stringlists.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 

@@ -13,7 +13,7 @@
 // backslash stays as it is.
 #pragma once
 
-#include "foundation/stringmaps.h"
+#include "foundation/lists/stringmaps.h"
 #include "runtime/exceptions.h"
 #include "runtime/stream.h"
 

@@ -1,7 +1,7 @@
 #include "config/configsection.h"
 
-#include "foundation/persistentfilers.h"
-#include "foundation/stringtools.h"
+#include "foundation/streams/persistentfilers.h"
+#include "foundation/core/stringtools.h"
 #include "runtime/sysutils.h"
 
 #include <variant>

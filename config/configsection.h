@@ -7,7 +7,7 @@
 #pragma once
 
 #include "config/configstorage.h"
-#include "foundation/encoders.h"
+#include "foundation/encoders/encoders.h"
 #include "runtime/collection.h"
 #include "runtime/stream.h"
 #include "runtime/typinfo.h"

@@ -3,7 +3,7 @@
 #include "config/appcomobjects.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

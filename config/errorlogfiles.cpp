@@ -2,8 +2,8 @@
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "foundation/errorlog.h"
-#include "foundation/filetools.h"
+#include "foundation/core/errorlog.h"
+#include "foundation/files/filetools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

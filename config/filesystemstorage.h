@@ -3,7 +3,7 @@
 // (a compound file, say) through the two interfaces alone.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/com.h"
 #include "runtime/handles.h"
 #include "runtime/streams.h"

@@ -1,8 +1,8 @@
 #include "config/gpostorage.h"
 
-#include "foundation/dllproc.h"
-#include "foundation/registry.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/dllproc.h"
+#include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/stringlist.h"
 
 namespace {

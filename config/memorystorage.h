@@ -6,7 +6,7 @@
 #pragma once
 
 #include "config/configstorage.h"
-#include "foundation/typedlist.h"
+#include "foundation/lists/typedlist.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "config/configstorage.h"
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "runtime/threads.h"
 
 #include <windows.h>

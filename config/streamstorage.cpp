@@ -1,7 +1,7 @@
 #include "config/streamstorage.h"
 
 #include "config/valuetext.h"
-#include "foundation/stringtools.h"
+#include "foundation/core/stringtools.h"
 #include "runtime/sysutils.h"
 
 #include <algorithm>

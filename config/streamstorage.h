@@ -11,7 +11,7 @@
 #pragma once
 
 #include "config/configstorage.h"
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/streams.h"
 
 #include <objidl.h>

@@ -3,8 +3,8 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "config/registrystorage.h"
-#include "foundation/filetools.h"
-#include "foundation/sysinfo.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "config/valuetext.h"
 
-#include "foundation/base64.h"
-#include "foundation/escapers.h"
+#include "foundation/encoders/base64.h"
+#include "foundation/encoders/escapers.h"
 
 std::string WideToUtf8Text(std::wstring_view text)
 {

@@ -1,8 +1,8 @@
 // The Uninstall keys of the machine, value by value, and the installer's entry tools.
 #include "installer/addremoveprograms.h"
 
-#include "foundation/exceptions.h"
-#include "foundation/registry.h"
+#include "foundation/core/exceptions.h"
+#include "foundation/system/registry.h"
 #include "installer/installerinformation.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"

@@ -3,7 +3,7 @@
 // installer's two tools that create its own entry and delete one by its program identifier.
 #pragma once
 
-#include "foundation/typedlist.h"
+#include "foundation/lists/typedlist.h"
 
 #include <cstdint>
 #include <memory>

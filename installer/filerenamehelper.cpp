@@ -1,8 +1,8 @@
 #include "installer/filerenamehelper.h"
 
-#include "foundation/filetools.h"
-#include "foundation/registry.h"
-#include "foundation/sysinfo.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"

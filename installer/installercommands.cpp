@@ -1,9 +1,9 @@
 // The ten installer commands and the registration of server programs.
 #include "installer/installercommands.h"
 
-#include "foundation/cmdline.h"
-#include "foundation/filetools.h"
-#include "foundation/registry.h"
+#include "foundation/system/cmdline.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
 #include "installer/installerinformation.h"
 #include "installer/installertools.h"
 #include "runtime/files.h"

@@ -3,7 +3,7 @@
 // base folder. A section succeeds when every line succeeds or is allowed to fail.
 #pragma once
 
-#include "foundation/qpxinifile.h"
+#include "foundation/streams/qpxinifile.h"
 #include "installer/installercommontools.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"

@@ -4,9 +4,9 @@
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "foundation/filetools.h"
-#include "foundation/registry.h"
-#include "foundation/sysinfo.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
 #include "installer/filerenamehelper.h"
 #include "installer/installercommandsprocessor.h"
 #include "installer/installerenvironment.h"

@@ -2,7 +2,7 @@
 #include "installer/installercommontools.h"
 
 #include "config/brandingmanager.h"
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "installer/filerenamehelper.h"
 #include "installer/installercommandsprocessor.h"
 #include "installer/installerenvironment.h"

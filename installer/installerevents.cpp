@@ -2,7 +2,7 @@
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
 #include "runtime/files.h"

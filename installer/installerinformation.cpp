@@ -1,9 +1,9 @@
 #include "installer/installerinformation.h"
 
 #include "config/brandingmanager.h"
-#include "foundation/filetools.h"
-#include "foundation/productversion.h"
-#include "foundation/tracefile.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/productversion.h"
+#include "foundation/streams/tracefile.h"
 #include "installer/installerenvironment.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"

@@ -3,9 +3,9 @@
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "foundation/filetools.h"
-#include "foundation/productversion.h"
-#include "foundation/tracefile.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/productversion.h"
+#include "foundation/streams/tracefile.h"
 #include "installer/filerenamehelper.h"
 #include "installer/installerenvironment.h"
 #include "runtime/datetime.h"

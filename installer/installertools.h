@@ -6,7 +6,7 @@
 // ExecuteWithExitCode raises.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/stream.h"
 
 #include <windows.h>

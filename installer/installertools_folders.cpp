@@ -3,7 +3,7 @@
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
 #include "runtime/files.h"

@@ -5,7 +5,7 @@
 #include "config/brandingmanager.h"
 #include "config/registrystorage.h"
 #include "config/threadsafestorage.h"
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
 #include "runtime/sysutils.h"

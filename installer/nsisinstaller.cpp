@@ -1,7 +1,7 @@
 // The NSIS package runner.
 #include "installer/nsisinstaller.h"
 
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/hiddenwindow.h"
 #include "runtime/sysutils.h"
 

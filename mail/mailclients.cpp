@@ -1,8 +1,8 @@
 #include "mail/mailclients.h"
 
-#include "foundation/registry.h"
-#include "foundation/stringtools.h"
-#include "foundation/versioninfo.h"
+#include "foundation/system/registry.h"
+#include "foundation/core/stringtools.h"
+#include "foundation/system/versioninfo.h"
 #include "mail/outlookexpress.h"
 #include "mail/thunderbirdprofile.h"
 #include "runtime/files.h"

@@ -2,12 +2,12 @@
 // the file system. Every check answers false (or an empty path) when anything is missing.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <cstdint>
 #include <string>
 
-// EEudoraNotFound (foundation/exceptions.h) is raised with this message.
+// EEudoraNotFound (foundation/core/exceptions.h) is raised with this message.
 inline constexpr const char* SEudoraNotInstalled = "Eudora is not installed.";
 
 // ---- the folder-store client -----------------------------------------------------------------

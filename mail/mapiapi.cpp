@@ -1,7 +1,7 @@
 #include "mail/mapiapi.h"
 
-#include "foundation/dllproc.h"
-#include "foundation/errorlog.h"
+#include "foundation/system/dllproc.h"
+#include "foundation/core/errorlog.h"
 
 #include <exception>
 #include <mutex>

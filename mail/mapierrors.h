@@ -2,7 +2,7 @@
 // EQPXMapiErrorWithCode whose message explains the code.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <windows.h>
 #include <unknwn.h>

@@ -4,8 +4,8 @@
 #include "mail/mapierrors.h"
 #include "mail/mapistores.h"
 
-#include "foundation/stringtools.h"
-#include "foundation/timetools.h"
+#include "foundation/core/stringtools.h"
+#include "foundation/system/timetools.h"
 
 #include <cstring>
 

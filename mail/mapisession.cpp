@@ -6,8 +6,8 @@
 #include "mail/mapiservices.h"
 #include "mail/mapistores.h"
 
-#include "foundation/registry.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
 
 #include <optional>
 

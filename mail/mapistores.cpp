@@ -5,7 +5,7 @@
 #include "mail/mapiservices.h"
 #include "mail/mapisession.h"
 
-#include "foundation/errorlog.h"
+#include "foundation/core/errorlog.h"
 
 #include <exception>
 

@@ -2,7 +2,7 @@
 
 #include "mail/mapisession.h"
 
-#include "foundation/typedlist.h"
+#include "foundation/lists/typedlist.h"
 
 #include <objbase.h>
 

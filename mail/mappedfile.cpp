@@ -1,6 +1,6 @@
 #include "mail/mappedfile.h"
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 TMappedFile::TMappedFile(const std::string& fileName)
 {

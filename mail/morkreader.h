@@ -4,7 +4,7 @@
 // never validates: whatever the text holds ends in some result, never in a read outside it.
 #pragma once
 
-#include "foundation/statemachine.h"
+#include "foundation/expressions/statemachine.h"
 
 #include <cstdint>
 #include <map>

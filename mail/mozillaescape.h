@@ -4,7 +4,7 @@
 // the setup wizard use the same decoder.
 #pragma once
 
-#include "foundation/escapers.h"
+#include "foundation/encoders/escapers.h"
 
 class TEscapeWideStringMozilla : public TEscapeString {
 protected:

@@ -3,7 +3,7 @@
 // read and nothing is written.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/stringlist.h"
 
 #include <windows.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-// Malformed folder files raise EQPXOutlookExpressException (foundation/exceptions.h).
+// Malformed folder files raise EQPXOutlookExpressException (foundation/core/exceptions.h).
 
 // ---- identities --------------------------------------------------------------------------------
 

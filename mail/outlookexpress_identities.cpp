@@ -4,8 +4,8 @@
 // Before the runtime's file tools, whose FindClose would hide the system's.
 #include "runtime/handles.h"
 
-#include "foundation/registry.h"
-#include "foundation/stringtools.h"
+#include "foundation/system/registry.h"
+#include "foundation/core/stringtools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

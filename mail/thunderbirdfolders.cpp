@@ -3,7 +3,7 @@
 // Before the runtime's file tools, whose FindClose would hide the system's.
 #include "runtime/handles.h"
 
-#include "foundation/stringtools.h"
+#include "foundation/core/stringtools.h"
 #include "mail/mappedfile.h"
 #include "mail/morkreader.h"
 #include "runtime/exceptions.h"

@@ -1,9 +1,9 @@
 #include "mail/thunderbirdprofile.h"
 
-#include "foundation/escapers.h"
-#include "foundation/filetools.h"
-#include "foundation/stringmaps.h"
-#include "foundation/stringtools.h"
+#include "foundation/encoders/escapers.h"
+#include "foundation/files/filetools.h"
+#include "foundation/lists/stringmaps.h"
+#include "foundation/core/stringtools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

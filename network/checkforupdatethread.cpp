@@ -1,7 +1,7 @@
 #include "network/checkforupdatethread.h"
 
-#include "foundation/filetools.h"
-#include "foundation/registry.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
 #include "network/filerepositoryversion.h"
 #include "network/livecontentengineinterface.h"
 #include "network/repositorydefinitionloader.h"

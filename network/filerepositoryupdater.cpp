@@ -1,7 +1,7 @@
 #include "network/filerepositoryupdater.h"
 
-#include "foundation/filetools.h"
-#include "foundation/registry.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
 #include "network/repositoryfiles.h"
 #include "runtime/datetime.h"
 #include "runtime/hiddenwindow.h"

@@ -1,6 +1,6 @@
 #include "network/filerepositoryversion.h"
 
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "network/md5digest.h"
 #include "network/qpxfilestream.h"
 #include "network/repositorydefinitionloader.h"

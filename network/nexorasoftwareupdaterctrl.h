@@ -4,7 +4,7 @@
 // records whether an application build is available.
 #pragma once
 
-#include "foundation/notifier.h"
+#include "foundation/core/notifier.h"
 #include "network/nexoraupdaterconfig.h"
 #include "network/softwareupdater.h"
 

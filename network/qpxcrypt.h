@@ -2,7 +2,7 @@
 // the base provider in a verification-only context (no key container is touched).
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/stream.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "network/qpxfilestream.h"
 
-#include "foundation/stringtools.h"
-#include "foundation/systools.h"
+#include "foundation/core/stringtools.h"
+#include "foundation/system/systools.h"
 #include "runtime/sysutils.h"
 
 #include <algorithm>

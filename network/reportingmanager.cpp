@@ -1,8 +1,8 @@
 #include "network/reportingmanager.h"
 
-#include "foundation/escapers.h"
-#include "foundation/timetools.h"
-#include "foundation/registry.h"
+#include "foundation/encoders/escapers.h"
+#include "foundation/system/timetools.h"
+#include "foundation/system/registry.h"
 #include "runtime/com.h"
 #include "runtime/datetime.h"
 #include "runtime/handles.h"

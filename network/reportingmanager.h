@@ -3,7 +3,7 @@
 // was delivered.
 #pragma once
 
-#include "foundation/scrambler.h"
+#include "foundation/encoders/scrambler.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "foundation/productversion.h"
+#include "foundation/system/productversion.h"
 #include "network/nexorasoftwareupdaterctrl.h"
 #include "network/reportingmanager.h"
 

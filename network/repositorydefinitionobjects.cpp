@@ -1,6 +1,6 @@
 #include "network/repositorydefinitionobjects.h"
 
-#include "foundation/base64.h"
+#include "foundation/encoders/base64.h"
 #include "network/repositorydefinitioncontext.h"
 #include "network/repositoryfiles.h"
 #include "runtime/streams.h"

@@ -1,6 +1,6 @@
 #include "network/repositoryfiles.h"
 
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"

@@ -1,6 +1,6 @@
 #include "network/softwareupdater.h"
 
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "network/softwareupdatertools.h"
 #include "network/softwareupdatervarpath.h"
 #include "network/updateinformationregistry.h"

@@ -4,7 +4,7 @@
 // someone else's job.
 #pragma once
 
-#include "foundation/notifier.h"
+#include "foundation/core/notifier.h"
 #include "network/applicationinformation.h"
 #include "network/updatefileretriever.h"
 #include "network/updateinformationfile.h"

@@ -1,6 +1,6 @@
 #include "network/softwareupdatertools.h"
 
-#include "foundation/versioninfo.h"
+#include "foundation/system/versioninfo.h"
 #include "network/qpxcrypt.h"
 #include "network/softwareupdatervarpath.h"
 

@@ -1,6 +1,6 @@
 #include "network/softwareupdatervarpath.h"
 
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "network/updaterregistry.h"
 #include "runtime/sysutils.h"
 

@@ -3,7 +3,7 @@
 // registry store, the shell and the registry.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // the download manager, with progress reported on the notification bus.
 #pragma once
 
-#include "foundation/notifier.h"
+#include "foundation/core/notifier.h"
 #include "network/urlmonikerdownloader.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "network/updateinformationfile.h"
 
-#include "foundation/encoderstream.h"
-#include "foundation/notifier.h"
+#include "foundation/encoders/encoderstream.h"
+#include "foundation/core/notifier.h"
 #include "network/softwareupdatertools.h"
 #include "runtime/com.h"
 

@@ -1,6 +1,6 @@
 #include "network/updateinformationregistry.h"
 
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/stream.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "network/updaterregistry.h"
 
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // InvalidRegKey; every routine accepts it, so callers can chain opens without checks.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/handles.h"
 #include "runtime/stream.h"
 

@@ -1,7 +1,7 @@
 #include "network/urlmonbinding.h"
 
-#include "foundation/dllproc.h"
-#include "foundation/versioninfo.h"
+#include "foundation/system/dllproc.h"
+#include "foundation/system/versioninfo.h"
 #include "runtime/sysutils.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "network/urlmoniker.h"
 
-#include "foundation/persistentfilers.h"
-#include "foundation/timetools.h"
+#include "foundation/streams/persistentfilers.h"
+#include "foundation/system/timetools.h"
 #include "network/urlmonbinding.h"
 #include "network/urlmonikertimeout.h"
 #include "runtime/sysutils.h"

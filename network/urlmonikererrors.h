@@ -2,7 +2,7 @@
 // the HTTP status) as fields, so callers can tell a 304 or a timeout from other failures.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "network/monikers.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 // Lists of HTTP clients, and the moniker factory the download manager creates them through.
 #pragma once
 
-#include "foundation/typedlist.h"
+#include "foundation/lists/typedlist.h"
 #include "network/urlmoniker.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "config/appcominterfaces.h"
-#include "foundation/stringlists.h"
+#include "foundation/lists/stringlists.h"
 #include "runtime/com.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "setup/defaultfolders.h"
 
-#include "foundation/exceptions.h"
-#include "foundation/filetools.h"
-#include "foundation/registry.h"
+#include "foundation/core/exceptions.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
 #include "runtime/files.h"
 #include "runtime/com.h"
 #include "runtime/sysutils.h"

@@ -1,9 +1,9 @@
 #include "setup/mozilladetect.h"
 
-#include "foundation/exceptions.h"
-#include "foundation/filetools.h"
-#include "foundation/registry.h"
-#include "foundation/sysinfo.h"
+#include "foundation/core/exceptions.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

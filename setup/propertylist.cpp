@@ -1,6 +1,6 @@
 #include "setup/propertylist.h"
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/sysutils.h"
 
 #include <new>

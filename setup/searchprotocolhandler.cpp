@@ -3,7 +3,7 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

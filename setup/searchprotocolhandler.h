@@ -3,7 +3,7 @@
 // user's choice of handler back when the product holds it.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <functional>
 #include <optional>

@@ -4,7 +4,7 @@
 // library keeps a map of the same name for its own lists.)
 #pragma once
 
-#include "foundation/stringlists.h"
+#include "foundation/lists/stringlists.h"
 #include "runtime/variant.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "ui/celltagobjects.h"
 
-#include "foundation/base64.h"
+#include "foundation/encoders/base64.h"
 #include "runtime/exceptions.h"
 #include "runtime/stream.h"
 #include "runtime/sysutils.h"

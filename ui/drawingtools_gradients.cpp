@@ -1,6 +1,6 @@
 #include "ui/drawingtools.h"
 
-#include "foundation/dllproc.h"
+#include "foundation/system/dllproc.h"
 #include "runtime/handles.h"
 #include "ui/colorlibrary.h"
 

@@ -4,7 +4,7 @@
 #include "forms/icon.h"
 #include "forms/messages.h"
 #include "forms/screen.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "ui/drawingtools.h"
 
 #include <shlwapi.h>

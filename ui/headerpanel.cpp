@@ -1,5 +1,5 @@
 // The header panel: window-colour area, shaded title band with its lines, icon and caption.
-#include "ui/qpxpanel2004.h"
+#include "ui/headerpanel.h"
 
 #include "forms/messages.h"
 #include "ui/colorlibrary.h"

@@ -4,7 +4,7 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "forms/dialogs.h"
-#include "foundation/browser.h"
+#include "foundation/system/browser.h"
 #include "runtime/handles.h"
 #include "runtime/inifiles.h"
 #include "runtime/stream.h"

@@ -2,7 +2,7 @@
 // the text between tags, handed to DoToken one by one. It knows no tag names and builds no tree.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <cstdint>
 #include <functional>

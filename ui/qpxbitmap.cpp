@@ -1,8 +1,8 @@
 #include "ui/qpxbitmap.h"
 
 #include "forms/icon.h"
-#include "foundation/dllproc.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/dllproc.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/handles.h"
 #include "ui/drawingtools.h"
 

@@ -1,6 +1,6 @@
 #include "ui/qpxstyleobject.h"
 
-#include "foundation/cmdline.h"
+#include "foundation/system/cmdline.h"
 #include "runtime/sysutils.h"
 #include "ui/colorlibrary.h"
 

@@ -6,7 +6,7 @@
 
 #include "forms/component.h"
 #include "forms/controls.h"
-#include "foundation/subclass.h"
+#include "foundation/windows/subclass.h"
 #include "runtime/com.h"
 #include "runtime/exceptions.h"
 #include "ui/skins.h"

@@ -5,7 +5,7 @@
 // check boxes and separators come from the owner through GetTagObject (see celltagobjects.h).
 #pragma once
 
-#include "foundation/sortedlists.h"
+#include "foundation/lists/sortedlists.h"
 #include "ui/canvasstates.h"
 #include "ui/graphicalrenderer.h"
 #include "ui/ranges.h"

@@ -1,6 +1,6 @@
 #include "ui/xmlattributes.h"
 
-#include "foundation/stringtools.h"
+#include "foundation/core/stringtools.h"
 #include "runtime/sysutils.h"
 #include "ui/colorlibrary.h"
 

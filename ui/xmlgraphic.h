@@ -5,7 +5,7 @@
 #pragma once
 
 #include "forms/graphic.h"
-#include "foundation/expressions.h"
+#include "foundation/expressions/expressions.h"
 #include "runtime/exceptions.h"
 #include "runtime/variant.h"
 #include "ui/qpxstyleobject.h"

@@ -1,7 +1,7 @@
 // Skin files: variant choice by screen colour depth, metrics and the panel skin.
 #include "ui/xmlskins.h"
 
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/comguard.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"

@@ -3,7 +3,7 @@
 // in the same run: a plain tree walk of the same expression, built once, over the same variant
 // type and the same variable callback. Prints ns per evaluation and the cached / floor ratio.
 // Usage: bench_expressions [count]   (default 1000000)
-#include "foundation/expressions.h"
+#include "foundation/expressions/expressions.h"
 
 #include <chrono>
 #include <cstdio>

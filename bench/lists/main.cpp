@@ -2,7 +2,7 @@
 // std::vector with std::sort / lower_bound and std::set, in one run. Prints ns per operation and
 // the list's Find and sort against their std floors.
 // Usage: bench_lists [count]   (default 1000000)
-#include "foundation/typedlist.h"
+#include "foundation/lists/typedlist.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include "runtime/sysutils.h"
 

@@ -8,7 +8,7 @@
 // dispatcher defers changes to its tables until the outermost dispatch ends.
 #pragma once
 
-#include "foundation/rangelist.h"
+#include "foundation/lists/rangelist.h"
 #include "runtime/com.h"
 #include "runtime/list.h"
 

@@ -1,7 +1,7 @@
-#include "foundation/stringtools.h"
+#include "foundation/core/stringtools.h"
 
-#include "foundation/exceptions.h"
-#include "foundation/stringstreams.h"
+#include "foundation/core/exceptions.h"
+#include "foundation/streams/stringstreams.h"
 #include "runtime/sysutils.h"
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "foundation/base64.h"
+#include "foundation/encoders/base64.h"
 
 #include "runtime/streams.h"
 

@@ -9,7 +9,7 @@
 // the target's content.
 #pragma once
 
-#include "foundation/encoders.h"
+#include "foundation/encoders/encoders.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "foundation/encoders.h"
+#include "foundation/encoders/encoders.h"
 
 #include "runtime/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/encoderstream.h"
+#include "foundation/encoders/encoderstream.h"
 
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"

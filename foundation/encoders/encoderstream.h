@@ -6,7 +6,7 @@
 // characters repeats every n - 1 bytes). Stored data depend on this, so it stays.
 #pragma once
 
-#include "foundation/encoders.h"
+#include "foundation/encoders/encoders.h"
 
 #include <cstdint>
 #include <memory>

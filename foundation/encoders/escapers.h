@@ -3,7 +3,7 @@
 // pass unchanged are copied in runs.
 #pragma once
 
-#include "foundation/memorychunks.h"
+#include "foundation/lists/memorychunks.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/scrambler.h"
+#include "foundation/encoders/scrambler.h"
 
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"

@@ -5,7 +5,7 @@
 // them.
 #pragma once
 
-#include "foundation/encoders.h"
+#include "foundation/encoders/encoders.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "foundation/expressionprogram.h"
+#include "foundation/expressions/expressionprogram.h"
 
 #include "runtime/sysutils.h"
 

@@ -6,7 +6,7 @@
 // segments, parsing numbers or allocating nodes and values per evaluation.
 #pragma once
 
-#include "foundation/expressiontokens.h"
+#include "foundation/expressions/expressiontokens.h"
 #include "runtime/variant.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "foundation/expressions.h"
+#include "foundation/expressions/expressions.h"
 
 #include "runtime/sysutils.h"
 

@@ -10,9 +10,9 @@
 // of the variable callback excepted, which reach the caller).
 #pragma once
 
-#include "foundation/expressionprogram.h"
-#include "foundation/expressiontokenizer.h"
-#include "foundation/expressiontokens.h"
+#include "foundation/expressions/expressionprogram.h"
+#include "foundation/expressions/expressiontokenizer.h"
+#include "foundation/expressions/expressiontokens.h"
 #include "runtime/variant.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "foundation/expressiontokenizer.h"
+#include "foundation/expressions/expressiontokenizer.h"
 
 #include <mutex>
 #include <vector>

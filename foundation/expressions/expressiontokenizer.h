@@ -3,8 +3,8 @@
 // double quotes, where a doubled quote stands for one.
 #pragma once
 
-#include "foundation/expressiontokens.h"
-#include "foundation/statemachine.h"
+#include "foundation/expressions/expressiontokens.h"
+#include "foundation/expressions/statemachine.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "foundation/expressiontokens.h"
+#include "foundation/expressions/expressiontokens.h"
 
 #include "runtime/sysutils.h"
 

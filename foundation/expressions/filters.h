@@ -2,7 +2,7 @@
 // streams with the persistent writer and reader, sub-filters included.
 #pragma once
 
-#include "foundation/persistentfilers.h"
+#include "foundation/streams/persistentfilers.h"
 
 #include <memory>
 #include <string>

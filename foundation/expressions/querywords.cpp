@@ -1,4 +1,4 @@
-#include "foundation/querywords.h"
+#include "foundation/expressions/querywords.h"
 
 using namespace std::string_view_literals;
 

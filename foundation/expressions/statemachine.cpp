@@ -1,8 +1,8 @@
-#include "foundation/statemachine.h"
+#include "foundation/expressions/statemachine.h"
 
-#include "foundation/exceptions.h"
-#include "foundation/rangelist.h"
-#include "foundation/typedlist.h"
+#include "foundation/core/exceptions.h"
+#include "foundation/lists/rangelist.h"
+#include "foundation/lists/typedlist.h"
 
 #include <algorithm>
 #include <vector>

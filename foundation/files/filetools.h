@@ -8,7 +8,7 @@
 // descendants of EQPXWindowsError carrying the Windows error code.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/stringlist.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 // Single files: attributes, size texts, deletion, copy and move over read-only targets, content
 // comparison, locks and name validity.
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/handles.h"
 
 #include "runtime/files.h"

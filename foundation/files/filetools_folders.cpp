@@ -1,7 +1,7 @@
 // Folders: creation, whole trees, searches, copies and the removal of empty parents.
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 
-#include "foundation/stringtools.h"
+#include "foundation/core/stringtools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

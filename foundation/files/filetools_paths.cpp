@@ -1,10 +1,10 @@
 // Path names: full, long and short forms, drive kinds, hidden paths and the names of the running
 // module and program.
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 
-#include "foundation/dllproc.h"
-#include "foundation/sysinfo.h"
-#include "foundation/systools.h"
+#include "foundation/system/dllproc.h"
+#include "foundation/system/sysinfo.h"
+#include "foundation/system/systools.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"

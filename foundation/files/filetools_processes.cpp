@@ -1,9 +1,9 @@
 // Starting programs through the shell and waiting for them, and calling exports of libraries the
 // way the system's own runners do.
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 
-#include "foundation/dllproc.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/dllproc.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/handles.h"
 
 #include <shellapi.h>

@@ -1,10 +1,10 @@
 // Moves and deletions put off until the next restart: a file in use is never a hard failure of
 // the installer. The NT family keeps them as the system's delayed moves; the 9x family reads
 // "[rename]" of WININIT.INI at start-up.
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/handles.h"
 
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/stringlist.h"
 

@@ -1,8 +1,8 @@
 // Tests on registry key paths.
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 
-#include "foundation/registry.h"
-#include "foundation/stringtools.h"
+#include "foundation/system/registry.h"
+#include "foundation/core/stringtools.h"
 
 namespace {
 

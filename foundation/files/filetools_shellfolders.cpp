@@ -1,10 +1,10 @@
 // The shell's special folders as the registry names them, and the folder placeholders of
 // configuration texts.
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 
-#include "foundation/registry.h"
-#include "foundation/stringtools.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/registry.h"
+#include "foundation/core/stringtools.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

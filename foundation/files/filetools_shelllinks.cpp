@@ -1,7 +1,7 @@
 // Shell links (".lnk" files) through the system's shell link object.
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/com.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"

@@ -1,7 +1,7 @@
 // Temporary files and names that do not collide with existing files or folders.
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"

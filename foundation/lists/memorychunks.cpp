@@ -1,6 +1,6 @@
-#include "foundation/memorychunks.h"
+#include "foundation/lists/memorychunks.h"
 
-#include "foundation/systools.h"
+#include "foundation/system/systools.h"
 #include "runtime/exceptions.h"
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "foundation/objectlists.h"
+#include "foundation/lists/objectlists.h"
 
 #include <cstring>
 #include <functional>

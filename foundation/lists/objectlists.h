@@ -3,7 +3,7 @@
 // zeroed; records compare by the object's address.
 #pragma once
 
-#include "foundation/qpxlist.h"
+#include "foundation/lists/qpxlist.h"
 #include "runtime/list.h"
 
 #include <cstdint>

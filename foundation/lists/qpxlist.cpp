@@ -1,9 +1,9 @@
 // Memory of TQPXList: regions of reserved address space, committed and decommitted page by page,
 // and the forwarding of the public operations to the list's state object.
-#include "foundation/qpxlist.h"
+#include "foundation/lists/qpxlist.h"
 
-#include "foundation/qpxliststate.h"
-#include "foundation/systools.h"
+#include "foundation/lists/qpxliststate.h"
+#include "foundation/system/systools.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 // relocated that way. See docs/foundation-lists.md.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // The work of every list operation (plain state) and its locking (thread-safe state).
-#include "foundation/qpxliststate.h"
+#include "foundation/lists/qpxliststate.h"
 
 #include <cstring>
 

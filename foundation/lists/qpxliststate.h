@@ -3,7 +3,7 @@
 // the list's synchroniser. Used by qpxlist.cpp only.
 #pragma once
 
-#include "foundation/qpxlist.h"
+#include "foundation/lists/qpxlist.h"
 
 #include <mutex>
 

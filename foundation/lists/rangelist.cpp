@@ -1,4 +1,4 @@
-#include "foundation/rangelist.h"
+#include "foundation/lists/rangelist.h"
 
 #include <algorithm>
 #include <functional>

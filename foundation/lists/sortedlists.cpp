@@ -1,6 +1,6 @@
-#include "foundation/sortedlists.h"
+#include "foundation/lists/sortedlists.h"
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <cstdlib>
 #include <cstring>

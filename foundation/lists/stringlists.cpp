@@ -1,4 +1,4 @@
-#include "foundation/stringlists.h"
+#include "foundation/lists/stringlists.h"
 
 #include "runtime/sysutils.h"
 

@@ -5,7 +5,7 @@
 // stringmaps.h.
 #pragma once
 
-#include "foundation/typedlist.h"
+#include "foundation/lists/typedlist.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/stringmaps.h"
+#include "foundation/lists/stringmaps.h"
 
 // --- TQPXStringMap, TQPXStringValueMap --------------------------------------------------------
 

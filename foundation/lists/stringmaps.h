@@ -2,7 +2,7 @@
 // construction and a second equal name raises EQPXListDuplicateError.
 #pragma once
 
-#include "foundation/stringlists.h"
+#include "foundation/lists/stringlists.h"
 
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 // copied take the byte paths of the base list.
 #pragma once
 
-#include "foundation/qpxlist.h"
+#include "foundation/lists/qpxlist.h"
 
 #include <cstring>
 #include <functional>

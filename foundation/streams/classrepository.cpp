@@ -1,4 +1,4 @@
-#include "foundation/classrepository.h"
+#include "foundation/streams/classrepository.h"
 
 #include "runtime/sysutils.h"
 

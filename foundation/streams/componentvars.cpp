@@ -1,4 +1,4 @@
-#include "foundation/componentvars.h"
+#include "foundation/streams/componentvars.h"
 
 #include "runtime/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/persistentfilers.h"
+#include "foundation/streams/persistentfilers.h"
 
 #include "runtime/classes.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/qpxinifile.h"
+#include "foundation/streams/qpxinifile.h"
 
 #include "runtime/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/tracefile.h"
+#include "foundation/streams/tracefile.h"
 
 #include "runtime/exceptions.h"
 #include "runtime/files.h"

@@ -1,11 +1,11 @@
 // The known browsers: how each is detected and how each tells that it is the default browser;
 // the browser list and its process-wide instance.
-#include "foundation/browser.h"
+#include "foundation/system/browser.h"
 
-#include "foundation/browser_dde.h"
-#include "foundation/registry.h"
-#include "foundation/sysinfo.h"
-#include "foundation/versioninfo.h"
+#include "foundation/system/browser_dde.h"
+#include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
+#include "foundation/system/versioninfo.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

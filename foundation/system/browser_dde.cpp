@@ -1,10 +1,10 @@
 // Handing a URL to a browser program: over DDE (the browsers' WWW_Activate and WWW_OpenURL
 // topics) or by starting the program with the URL put into its command line.
-#include "foundation/browser.h"
+#include "foundation/system/browser.h"
 
-#include "foundation/browser_dde.h"
-#include "foundation/cmdline.h"
-#include "foundation/stringtools.h"
+#include "foundation/system/browser_dde.h"
+#include "foundation/system/cmdline.h"
+#include "foundation/core/stringtools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

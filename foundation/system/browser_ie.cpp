@@ -1,8 +1,8 @@
 // Opening pages in Internet Explorer through its automation object, and OpenUrl, which chooses
 // between Internet Explorer and the shell.
-#include "foundation/browser.h"
+#include "foundation/system/browser.h"
 
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "runtime/comguard.h"
 #include "runtime/exceptions.h"
 

@@ -1,7 +1,7 @@
 // Command-line switches, program splitting and the small text tools.
-#include "foundation/cmdline.h"
+#include "foundation/system/cmdline.h"
 
-#include "foundation/stringtools.h"
+#include "foundation/core/stringtools.h"
 #include "runtime/sysutils.h"
 
 #include <windows.h>

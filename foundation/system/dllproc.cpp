@@ -1,6 +1,6 @@
-#include "foundation/dllproc.h"
+#include "foundation/system/dllproc.h"
 
-#include "foundation/systools.h"
+#include "foundation/system/systools.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "foundation/productversion.h"
+#include "foundation/system/productversion.h"
 
-#include "foundation/filetools.h"
-#include "foundation/versioninfo.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/versioninfo.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

@@ -1,7 +1,7 @@
 // TQPXRegistry: the root, the current key and the key operations.
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 
 #include <vector>
 

@@ -11,7 +11,7 @@
 // Names and data are 8-bit texts in the system code page unless the operation says wide.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/handles.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"

@@ -1,6 +1,6 @@
 // Registry helpers: root names, "ROOT\path" texts, the Run key, cascading deletion and access
 // checks.
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 
 #include "runtime/sysutils.h"
 

@@ -1,8 +1,8 @@
 // TQPXRegistry: typed reads and writes of the current key's values.
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 
-#include "foundation/stringtools.h"
-#include "foundation/sysinfo.h"
+#include "foundation/core/stringtools.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/sysutils.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 // the process-wide code-page converter table).
 #pragma once
 
-#include "foundation/typedlist.h"
+#include "foundation/lists/typedlist.h"
 #include "runtime/stringlist.h"
 
 #include <windows.h>

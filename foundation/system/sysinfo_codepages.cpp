@@ -1,5 +1,5 @@
 // The process-wide code-page converter table.
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Whether Office applications are installed and Outlook has finished its first run.
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "runtime/sysutils.h"
 
 #include <iterator>

@@ -1,5 +1,5 @@
 // Finding running programs in the process snapshot.
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 
 #include "runtime/files.h"
 #include "runtime/handles.h"

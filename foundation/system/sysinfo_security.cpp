@@ -1,7 +1,7 @@
 // User Account Control, administrator membership and the logon name.
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "runtime/handles.h"
 
 #include <atomic>

@@ -1,5 +1,5 @@
 // Well-known folders, the module handle, free drive space and the screen's colour count.
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 
 #include "runtime/exceptions.h"
 #include "runtime/files.h"

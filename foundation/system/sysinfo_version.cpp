@@ -1,5 +1,5 @@
 // The Windows version tests.
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "foundation/systools.h"
+#include "foundation/system/systools.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/threadcreator.h"
+#include "foundation/system/threadcreator.h"
 
 #include "runtime/exceptions.h"
 #include "runtime/threads.h"

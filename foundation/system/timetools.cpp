@@ -1,4 +1,4 @@
-#include "foundation/timetools.h"
+#include "foundation/system/timetools.h"
 
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"

@@ -1,5 +1,5 @@
 // Version resources through the Windows version API.
-#include "foundation/versioninfo.h"
+#include "foundation/system/versioninfo.h"
 
 #include "runtime/sysutils.h"
 

@@ -2,7 +2,7 @@
 // translation.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <windows.h>
 

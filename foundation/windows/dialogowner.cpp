@@ -1,4 +1,4 @@
-#include "foundation/dialogowner.h"
+#include "foundation/windows/dialogowner.h"
 
 #include "forms/application.h"
 #include "forms/dialogs.h"

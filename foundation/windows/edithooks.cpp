@@ -1,4 +1,4 @@
-#include "foundation/edithooks.h"
+#include "foundation/windows/edithooks.h"
 
 #include "forms/messages.h"
 

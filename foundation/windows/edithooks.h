@@ -2,7 +2,7 @@
 // disabled edit takes its parent's colour), and Ctrl+Backspace deletes the word before the caret.
 #pragma once
 
-#include "foundation/subclass.h"
+#include "foundation/windows/subclass.h"
 #include "forms/stdctrls.h"
 
 #include <string>

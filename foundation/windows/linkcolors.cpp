@@ -1,4 +1,4 @@
-#include "foundation/linkcolors.h"
+#include "foundation/windows/linkcolors.h"
 
 #include "runtime/handles.h"
 

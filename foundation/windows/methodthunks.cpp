@@ -1,4 +1,4 @@
-#include "foundation/methodthunks.h"
+#include "foundation/windows/methodthunks.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "foundation/popuplist.h"
+#include "foundation/windows/popuplist.h"
 
 #include "runtime/hiddenwindow.h"
 #include "runtime/threads.h"

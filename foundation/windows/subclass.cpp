@@ -1,4 +1,4 @@
-#include "foundation/subclass.h"
+#include "foundation/windows/subclass.h"
 
 #include "forms/component.h"
 #include "runtime/threads.h"

@@ -3,7 +3,7 @@
 // attached to it, so they can hook and unhook in any order without breaking each other.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "forms/controls.h"
 #include "runtime/com.h"
 

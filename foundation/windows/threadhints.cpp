@@ -1,4 +1,4 @@
-#include "foundation/threadhints.h"
+#include "foundation/windows/threadhints.h"
 
 #include "forms/messages.h"
 #include "forms/screen.h"

@@ -3,7 +3,7 @@
 // driven by a thread-local WH_GETMESSAGE hook and timers of its own.
 #pragma once
 
-#include "foundation/windowhook.h"
+#include "foundation/windows/windowhook.h"
 #include "forms/application.h"
 #include "forms/timers.h"
 

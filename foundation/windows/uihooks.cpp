@@ -1,11 +1,11 @@
-#include "foundation/uihooks.h"
+#include "foundation/windows/uihooks.h"
 
-#include "foundation/dialogowner.h"
-#include "foundation/edithooks.h"
-#include "foundation/linkcolors.h"
-#include "foundation/popuplist.h"
-#include "foundation/threadcreator.h"
-#include "foundation/threadhints.h"
+#include "foundation/windows/dialogowner.h"
+#include "foundation/windows/edithooks.h"
+#include "foundation/windows/linkcolors.h"
+#include "foundation/windows/popuplist.h"
+#include "foundation/system/threadcreator.h"
+#include "foundation/windows/threadhints.h"
 
 void InstallFormsHooks()
 {

@@ -1,4 +1,4 @@
-#include "foundation/windowhook.h"
+#include "foundation/windows/windowhook.h"
 
 TQPXWindowHookEx* CreateWindowHookEx(int hookId, HINSTANCE module, DWORD threadId,
                                      const TQPXHookMethod& method)

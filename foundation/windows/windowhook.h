@@ -1,7 +1,7 @@
 // A Windows hook whose procedure is an object method (through a method thunk).
 #pragma once
 
-#include "foundation/methodthunks.h"
+#include "foundation/windows/methodthunks.h"
 
 #include <windows.h>
 

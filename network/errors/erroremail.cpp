@@ -1,4 +1,4 @@
-#include "network/erroremail.h"
+#include "network/errors/erroremail.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "network/errordialogs.h"
+#include "network/errors/errordialogs.h"
 
 #include "forms/application.h"
-#include "foundation/browser.h"
-#include "network/erroremail.h"
-#include "network/errorreport.h"
+#include "foundation/system/browser.h"
+#include "network/errors/erroremail.h"
+#include "network/errors/errorreport.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "network/errordialogs.h"
+#include "network/errors/errordialogs.h"
 
 #include "forms/application.h"
 

@@ -4,7 +4,7 @@
 // caller (a silent installation, say) sees the failure.
 #pragma once
 
-#include "network/errortracer.h"
+#include "network/errors/errortracer.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
 

@@ -1,9 +1,9 @@
-#include "network/errorreport.h"
+#include "network/errors/errorreport.h"
 
 #include "config/registrystorage.h"
-#include "foundation/errorlog.h"
-#include "foundation/stringtools.h"
-#include "foundation/versioninfo.h"
+#include "foundation/core/errorlog.h"
+#include "foundation/core/stringtools.h"
+#include "foundation/system/versioninfo.h"
 #include "runtime/datetime.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"

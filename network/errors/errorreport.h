@@ -6,7 +6,7 @@
 #pragma once
 
 #include "config/configsection.h"
-#include "foundation/productversion.h"
+#include "foundation/system/productversion.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
 

@@ -1,12 +1,12 @@
-#include "network/errorreporting.h"
+#include "network/errors/errorreporting.h"
 
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "config/errorlogfiles.h"
-#include "foundation/filetools.h"
-#include "foundation/sysinfo.h"
-#include "network/errordialogs.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/sysinfo.h"
+#include "network/errors/errordialogs.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

@@ -2,7 +2,7 @@
 // the user's settings, and attaches the silent error logs of earlier failures to every report.
 #pragma once
 
-#include "network/errormanager.h"
+#include "network/errors/errormanager.h"
 
 // Windows XP or later on the NT platform, and either the branding's EnableErrorHandling or the
 // user's EnableErrorReportSaveToDiskMode.

@@ -1,4 +1,4 @@
-#include "network/errordialogs.h"
+#include "network/errors/errordialogs.h"
 
 #include "network/urlmonikererrors.h"
 #include "runtime/sysutils.h"

@@ -1,4 +1,4 @@
-#include "network/errorstack.h"
+#include "network/errors/errorstack.h"
 
 #include "runtime/sysutils.h"
 

@@ -1,7 +1,7 @@
-#include "network/errortracer.h"
+#include "network/errors/errortracer.h"
 
 #include "forms/application.h"
-#include "network/errorstack.h"
+#include "network/errors/errorstack.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 

@@ -9,9 +9,9 @@
 #include "config/errorlogfiles.h"
 #include "config/tempfilesclerk.h"
 
-#include "foundation/errorlog.h"
-#include "foundation/filetools.h"
-#include "foundation/sysinfo.h"
+#include "foundation/core/errorlog.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/comguard.h"
 #include "runtime/files.h"
 #include "runtime/stringlist.h"

@@ -1,6 +1,6 @@
 #include "config/appcomobjects.h"
 
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/comguard.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"

@@ -4,7 +4,7 @@
 #include "config/brandingconfig.h"
 #include "config/brandingtexts.h"
 #include "config/compoundfile.h"
-#include "foundation/cmdline.h"
+#include "foundation/system/cmdline.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"

@@ -1,7 +1,7 @@
 #include "config/configsection.h"
 #include "config/streamstorage.h"
-#include "foundation/base64.h"
-#include "foundation/persistentfilers.h"
+#include "foundation/encoders/base64.h"
+#include "foundation/streams/persistentfilers.h"
 #include "runtime/com.h"
 #include "runtime/sysutils.h"
 

@@ -1,7 +1,7 @@
 #include "config/tempfilesclerk.h"
 
 #include "config/registrystorage.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "tests/support.h"
 

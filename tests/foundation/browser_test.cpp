@@ -1,7 +1,7 @@
-#include "foundation/browser.h"
+#include "foundation/system/browser.h"
 
 #include "browser_fakeie.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/comguard.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"

@@ -1,4 +1,4 @@
-#include "foundation/cmdline.h"
+#include "foundation/system/cmdline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/dllproc.h"
+#include "foundation/system/dllproc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/base64.h"
-#include "foundation/encoders.h"
-#include "foundation/memorychunks.h"
+#include "foundation/encoders/base64.h"
+#include "foundation/encoders/encoders.h"
+#include "foundation/lists/memorychunks.h"
 
 #include "runtime/streams.h"
 

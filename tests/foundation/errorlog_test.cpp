@@ -1,6 +1,6 @@
-#include "foundation/errorlog.h"
+#include "foundation/core/errorlog.h"
 
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
 #include "runtime/stringlist.h"

@@ -1,4 +1,4 @@
-#include "foundation/escapers.h"
+#include "foundation/encoders/escapers.h"
 
 #include "runtime/exceptions.h"
 

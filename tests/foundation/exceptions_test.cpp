@@ -1,5 +1,5 @@
-#include "foundation/exceptions.h"
-#include "foundation/systools.h"
+#include "foundation/core/exceptions.h"
+#include "foundation/system/systools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "tests/support.h"
 
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/com.h"
 #include "runtime/comguard.h"
 #include "runtime/files.h"

@@ -1,8 +1,8 @@
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "tests/support.h"
 
-#include "foundation/registry.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"

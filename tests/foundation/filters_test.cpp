@@ -1,6 +1,6 @@
-#include "foundation/filters.h"
+#include "foundation/expressions/filters.h"
 
-#include "foundation/classrepository.h"
+#include "foundation/streams/classrepository.h"
 
 #include <gtest/gtest.h>
 

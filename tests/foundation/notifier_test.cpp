@@ -1,4 +1,4 @@
-#include "foundation/notifier.h"
+#include "foundation/core/notifier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/productversion.h"
+#include "foundation/system/productversion.h"
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "foundation/qpxlist.h"
-#include "foundation/systools.h"
+#include "foundation/lists/qpxlist.h"
+#include "foundation/system/systools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/querywords.h"
+#include "foundation/expressions/querywords.h"
 
 #include <gtest/gtest.h>
 

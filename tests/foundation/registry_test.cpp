@@ -1,4 +1,4 @@
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 
 #include "runtime/sysutils.h"
 

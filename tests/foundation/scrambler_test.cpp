@@ -1,5 +1,5 @@
-#include "foundation/encoderstream.h"
-#include "foundation/scrambler.h"
+#include "foundation/encoders/encoderstream.h"
+#include "foundation/encoders/scrambler.h"
 
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"

@@ -1,5 +1,5 @@
-#include "foundation/objectlists.h"
-#include "foundation/sortedlists.h"
+#include "foundation/lists/objectlists.h"
+#include "foundation/lists/sortedlists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/exceptions.h"
-#include "foundation/rangelist.h"
-#include "foundation/statemachine.h"
+#include "foundation/core/exceptions.h"
+#include "foundation/lists/rangelist.h"
+#include "foundation/expressions/statemachine.h"
 
 #include <gtest/gtest.h>
 

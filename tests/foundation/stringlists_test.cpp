@@ -1,5 +1,5 @@
-#include "foundation/stringlists.h"
-#include "foundation/stringmaps.h"
+#include "foundation/lists/stringlists.h"
+#include "foundation/lists/stringmaps.h"
 
 #include <gtest/gtest.h>
 

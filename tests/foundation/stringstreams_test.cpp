@@ -1,4 +1,4 @@
-#include "foundation/stringstreams.h"
+#include "foundation/streams/stringstreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/stringtools.h"
+#include "foundation/core/stringtools.h"
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/subclass.h"
+#include "foundation/windows/subclass.h"
 
 #include "window_fixture.h"
 

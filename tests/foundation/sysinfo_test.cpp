@@ -1,5 +1,5 @@
-#include "foundation/qpxinifile.h"
-#include "foundation/sysinfo.h"
+#include "foundation/streams/qpxinifile.h"
+#include "foundation/system/sysinfo.h"
 
 #include "runtime/exceptions.h"
 #include "runtime/files.h"

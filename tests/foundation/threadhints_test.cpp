@@ -1,6 +1,6 @@
-#include "foundation/methodthunks.h"
-#include "foundation/threadhints.h"
-#include "foundation/windowhook.h"
+#include "foundation/windows/methodthunks.h"
+#include "foundation/windows/threadhints.h"
+#include "foundation/windows/windowhook.h"
 
 #include "forms/forms.h"
 #include "forms/panels.h"

@@ -1,6 +1,6 @@
-#include "foundation/tracefile.h"
+#include "foundation/streams/tracefile.h"
 
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/exceptions.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "foundation/systools.h"
-#include "foundation/typedlist.h"
+#include "foundation/system/systools.h"
+#include "foundation/lists/typedlist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/versioninfo.h"
+#include "foundation/system/versioninfo.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "installer/applicationstopper.h"
 
 #include "config/appconfig.h"
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "installer/installertools.h"
 #include "installerfixture.h"
 #include "runtime/com.h"

@@ -6,7 +6,7 @@
 #include "installer/uninstallsplash.h"
 
 #include "config/appconfig.h"
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "installerfixture.h"
 #include "tests/forms/dialog_seam.h"
 

@@ -1,5 +1,5 @@
-#include "foundation/filetools.h"
-#include "foundation/sysinfo.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/sysinfo.h"
 #include "installer/filerenamehelper.h"
 #include "runtime/sysutils.h"
 #include "tests/installer/installerfixture.h"

@@ -3,7 +3,7 @@
 #include "installer/installercommandsprocessor.h"
 #include "tests/installer/installerfixture.h"
 
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

@@ -3,9 +3,9 @@
 #include "installer/installercommontools.h"
 #include "tests/installer/installerfixture.h"
 
-#include "foundation/filetools.h"
-#include "foundation/registry.h"
-#include "foundation/sysinfo.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 
 using namespace installertest;

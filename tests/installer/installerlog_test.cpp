@@ -1,5 +1,5 @@
 #include "installer/installerinformation.h"
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/files.h"
 #include "tests/installer/installerfixture.h"
 

@@ -1,6 +1,6 @@
 #include "config/appconfig.h"
-#include "foundation/cmdline.h"
-#include "foundation/filetools.h"
+#include "foundation/system/cmdline.h"
+#include "foundation/files/filetools.h"
 #include "installer/installertools.h"
 #include "runtime/files.h"
 #include "runtime/streams.h"

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "config/appconfig.h"
-#include "foundation/filetools.h"
-#include "foundation/registry.h"
-#include "foundation/sysinfo.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
 #include "installer/installerintegration.h"
 #include "installer/installertools.h"
 #include "runtime/files.h"

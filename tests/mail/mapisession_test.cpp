@@ -7,7 +7,7 @@
 #include "mail/mapisession.h"
 #include "mail/mapistores.h"
 
-#include "foundation/errorlog.h"
+#include "foundation/core/errorlog.h"
 
 #include <memory>
 

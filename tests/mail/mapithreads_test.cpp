@@ -5,7 +5,7 @@
 #include "mail/mapistores.h"
 #include "mail/mapithreads.h"
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <thread>
 

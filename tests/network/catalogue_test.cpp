@@ -1,5 +1,5 @@
 // The component catalogue, its XML reader and writer, and the tools the update check uses.
-#include "foundation/versioninfo.h"
+#include "foundation/system/versioninfo.h"
 #include "network/softwareupdatertools.h"
 #include "network/updateinformationstream.h"
 #include "tests/network/networktest.h"

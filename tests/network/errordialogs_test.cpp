@@ -1,5 +1,5 @@
-#include "network/errordialogs.h"
-#include "network/errorreport.h"
+#include "network/errors/errordialogs.h"
+#include "network/errors/errorreport.h"
 #include "tests/network/errortestsupport.h"
 #include "tests/network/networktest.h"
 

@@ -1,8 +1,8 @@
-#include "network/errordialogs.h"
-#include "network/errormanager.h"
-#include "network/errorreporting.h"
-#include "network/errortracer.h"
-#include "foundation/sysinfo.h"
+#include "network/errors/errordialogs.h"
+#include "network/errors/errormanager.h"
+#include "network/errors/errorreporting.h"
+#include "network/errors/errortracer.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/exceptions.h"
 #include "tests/network/errortestsupport.h"
 

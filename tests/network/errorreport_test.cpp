@@ -1,7 +1,7 @@
-#include "foundation/errorlog.h"
-#include "network/erroremail.h"
-#include "network/errorreport.h"
-#include "network/errorstack.h"
+#include "foundation/core/errorlog.h"
+#include "network/errors/erroremail.h"
+#include "network/errors/errorreport.h"
+#include "network/errors/errorstack.h"
 #include "runtime/streams.h"
 
 #include <gtest/gtest.h>

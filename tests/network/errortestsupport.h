@@ -4,8 +4,8 @@
 
 #include "forms/application.h"
 #include "forms/screen.h"
-#include "network/errormanager.h"
-#include "network/errorreport.h"
+#include "network/errors/errormanager.h"
+#include "network/errors/errorreport.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/forms/formscript.h"
 #include "tests/support.h"

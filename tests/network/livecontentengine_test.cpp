@@ -1,4 +1,4 @@
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "network/livecontentengine.h"
 #include "runtime/handles.h"
 #include "tests/network/networktest.h"

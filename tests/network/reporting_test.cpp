@@ -1,7 +1,7 @@
 // Usage reporting: the counter store, the report query and the once-per-user installation
 // report.
 #include "network/reportingmanager.h"
-#include "foundation/timetools.h"
+#include "foundation/system/timetools.h"
 #include "runtime/datetime.h"
 #include "tests/network/networktest.h"
 #include "tests/network/updatertest.h"

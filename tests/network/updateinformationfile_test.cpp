@@ -1,5 +1,5 @@
 // Local enciphered update-information files and downloaded signed ones.
-#include "foundation/encoderstream.h"
+#include "foundation/encoders/encoderstream.h"
 #include "network/qpxcrypt.h"
 #include "network/updateinformationfile.h"
 #include "tests/network/networktest.h"

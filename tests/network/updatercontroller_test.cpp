@@ -1,6 +1,6 @@
 // The software-update controller: when checks are due, where they go, and what they record; a
 // forced check against the loopback server that delivers the usage report by its redirection.
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "network/nexorasoftwareupdaterctrl.h"
 #include "network/reportingmanager.h"
 #include "runtime/datetime.h"

@@ -2,7 +2,7 @@
 // (RSA over MD5), signed-file building, a recorder of bus notifications and small builders.
 #pragma once
 
-#include "foundation/notifier.h"
+#include "foundation/core/notifier.h"
 #include "network/softwareupdatertools.h"
 #include "network/updateinformationfile.h"
 #include "runtime/com.h"

@@ -6,7 +6,7 @@
 #include "setup/propertylist.h"
 #include "setup/threadinterface.h"
 
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/comguard.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"

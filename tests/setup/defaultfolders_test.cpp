@@ -1,6 +1,6 @@
 #include "setup/defaultfolders.h"
 
-#include "foundation/filetools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/comguard.h"
 #include "tests/setup/setupfixture.h"
 

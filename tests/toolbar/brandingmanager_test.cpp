@@ -3,7 +3,7 @@
 
 #include "config/compoundfile.h"
 #include "config/memorystorage.h"
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/com.h"
 #include "runtime/sysutils.h"
 #include "tests/brandingpackage.h"

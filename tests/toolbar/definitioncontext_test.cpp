@@ -1,7 +1,7 @@
 #include "toolbar/lib/definitioncontext.h"
 #include "toolbar/lib/xmltools.h"
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/com.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // shared with the other test programs.
 #include "toolbar/lib/ieregistry.h"
 
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "runtime/exceptions.h"
 #include "tests/support.h"
 

@@ -1,7 +1,7 @@
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/propertylist.h"
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/com.h"
 #include "runtime/datetime.h"
 #include "runtime/stringlist.h"

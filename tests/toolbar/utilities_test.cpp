@@ -1,7 +1,7 @@
 #include "toolbar/lib/datetimeparser.h"
 #include "toolbar/lib/utilities.h"
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
 

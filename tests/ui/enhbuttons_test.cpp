@@ -7,7 +7,7 @@
 #include "forms/icon.h"
 #include "forms/messages.h"
 #include "forms/screen.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "tests/forms/framework.h"
 #include "tests/ui/uitest.h"
 

@@ -1,6 +1,6 @@
 // The header panel: icon place, client area right of the icon column and below the band, the
 // band's colours and lines, the bottom frame line and where the caption sits.
-#include "ui/qpxpanel2004.h"
+#include "ui/headerpanel.h"
 
 #include "forms/forms.h"
 #include "forms/panels.h"

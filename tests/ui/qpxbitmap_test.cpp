@@ -3,7 +3,7 @@
 #include "ui/qpxbitmap.h"
 
 #include "forms/icon.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/sysinfo.h"
 #include "tests/screenshot.h"
 #include "tests/support.h"
 #include "tests/ui/uitest.h"

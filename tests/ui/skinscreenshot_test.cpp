@@ -9,7 +9,7 @@
 #include "tests/testpaths.h"
 #include "tests/ui/uitest.h"
 #include "ui/brandingskin.h"
-#include "ui/qpxpanel2004.h"
+#include "ui/headerpanel.h"
 #include "ui/skinnedframe.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The table builder and cell markup: text assembly, tag preparation, style rules, tag objects in
 // source order with pictures read from resources, files and Base64, the check box and its seams,
 // the hook order, a randomized run over generated markup and a rendered sample cell.
-#include "foundation/base64.h"
+#include "foundation/encoders/base64.h"
 #include "runtime/stream.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"

@@ -10,7 +10,7 @@
 #include "forms/messages.h"
 #include "forms/screen.h"
 #include "forms/stdctrls.h"
-#include "foundation/persistentfilers.h"
+#include "foundation/streams/persistentfilers.h"
 #include "runtime/stream.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "config/brandingconfig.h"
-#include "foundation/stringmaps.h"
+#include "foundation/lists/stringmaps.h"
 #include "runtime/com.h"
 
 #include <objidl.h>

@@ -1,6 +1,6 @@
 #include "toolbar/lib/definitioncontext.h"
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 namespace toolbarlib {
 

@@ -1,7 +1,7 @@
 #include "toolbar/lib/ieregistry.h"
 
-#include "foundation/filetools.h"
-#include "foundation/registry.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

@@ -4,7 +4,7 @@
 // on the calling thread.
 #pragma once
 
-#include "foundation/exceptions.h"
+#include "foundation/core/exceptions.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "toolbar/lib/propertylist.h"
 
-#include "foundation/exceptions.h"
-#include "foundation/stringtools.h"
+#include "foundation/core/exceptions.h"
+#include "foundation/core/stringtools.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/propertyconvert.h"
 

@@ -3,7 +3,7 @@
 // written, without escapes or placeholders.
 #pragma once
 
-#include "foundation/stringmaps.h"
+#include "foundation/lists/stringmaps.h"
 
 #include <functional>
 #include <string>

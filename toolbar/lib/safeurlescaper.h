@@ -2,7 +2,7 @@
 // typed text is a host name.
 #pragma once
 
-#include "foundation/escapers.h"
+#include "foundation/encoders/escapers.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "toolbar/lib/searchhook.h"
 
-#include "foundation/registry.h"
+#include "foundation/system/registry.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/safeurlescaper.h"

@@ -1,6 +1,6 @@
 #include "toolbar/lib/stringvariantmap.h"
 
-#include "foundation/stringlists.h"
+#include "foundation/lists/stringlists.h"
 
 namespace toolbarlib {
 

@@ -3,7 +3,7 @@
 // raises EQPXListDuplicateError.
 #pragma once
 
-#include "foundation/typedlist.h"
+#include "foundation/lists/typedlist.h"
 #include "runtime/variant.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "toolbar/lib/utilities.h"
 
-#include "foundation/browser.h"
-#include "foundation/exceptions.h"
+#include "foundation/system/browser.h"
+#include "foundation/core/exceptions.h"
 #include "runtime/com.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/propertyconvert.h"

@@ -2,7 +2,7 @@
 // per-thread object lists, popup placement, variant defaults and opening web pages.
 #pragma once
 
-#include "foundation/escapers.h"
+#include "foundation/encoders/escapers.h"
 #include "runtime/list.h"
 #include "runtime/variant.h"
 

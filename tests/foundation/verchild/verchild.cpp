@@ -1,8 +1,8 @@
 // verchild wait <event name>: waits (at most a minute) until the named event is set.
 // verchild report <file>: writes what the version tests answer in this process, one
 // "question=answer" line each.
-#include "foundation/registry.h"
-#include "foundation/sysinfo.h"
+#include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
 
 #include <windows.h>
 
