@@ -14,10 +14,14 @@ endfunction()
 set(NEXORA_STANDINS_BIN ${CMAKE_BINARY_DIR}/standins/bin)
 
 # nexora_test(NAME SOURCES... [DEPENDS targets...] [STANDINS targets...] [TIMEOUT seconds]
-#             [FIXTURES names...] [ENVIRONMENT var=value...]): one GoogleTest program, one CTest
-# entry, run under Wine. STANDINS are stand-in targets the program needs built.
+#             [FIXTURES names...] [ENVIRONMENT var=value...] [AREAS area=filter...]): one
+# GoogleTest program, one CTest entry, run under Wine. STANDINS are stand-in targets the program
+# needs built. Each AREAS entry runs the tests its GoogleTest filter picks ("A.*:B.*") as a CTest
+# entry of its own, NAME_area, so that a long program runs in parallel pieces; the entry NAME
+# runs the rest.
 function(nexora_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;STANDINS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;STANDINS;FIXTURES;ENVIRONMENT;AREAS"
+                        ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -36,16 +40,37 @@ function(nexora_test name)
   if(ARG_STANDINS)
     add_dependencies(${name} ${ARG_STANDINS})
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_FIXTURES)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
+  set(entries ${name})
+  set(rest "")
+  foreach(area ${ARG_AREAS})
+    string(REGEX MATCH "^([^=]+)=(.+)$" matched "${area}")
+    if(NOT matched)
+      message(FATAL_ERROR "nexora_test(${name}): AREAS entry '${area}' is not area=filter")
+    endif()
+    set(entry ${name}_${CMAKE_MATCH_1})
+    add_test(NAME ${entry} COMMAND ${name} --gtest_color=no --gtest_filter=${CMAKE_MATCH_2})
+    list(APPEND entries ${entry})
+    if(rest)
+      string(APPEND rest ":")
+    endif()
+    string(APPEND rest "${CMAKE_MATCH_2}")
+  endforeach()
+  if(rest)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no --gtest_filter=-${rest})
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   endif()
   nexora_wine_path(source_dir ${PROJECT_SOURCE_DIR})
   nexora_wine_path(build_dir ${CMAKE_BINARY_DIR})
   nexora_wine_path(standins_bin ${NEXORA_STANDINS_BIN})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT
-    "NEXORA_SOURCE_DIR=${source_dir};NEXORA_BUILD_DIR=${build_dir};NEXORA_STANDINS_BIN=${standins_bin};${ARG_ENVIRONMENT}")
+  foreach(entry ${entries})
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_FIXTURES)
+      set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
+    endif()
+    set_tests_properties(${entry} PROPERTIES ENVIRONMENT
+      "NEXORA_SOURCE_DIR=${source_dir};NEXORA_BUILD_DIR=${build_dir};NEXORA_STANDINS_BIN=${standins_bin};${ARG_ENVIRONMENT}")
+  endforeach()
 endfunction()
 
 # Converts a host path to the Windows path that Wine maps it to (drive Z:).
