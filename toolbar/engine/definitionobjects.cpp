@@ -1,6 +1,7 @@
 #include "toolbar/engine/definitionobjects.h"
 
 #include "foundation/core/stringtools.h"
+#include "network/xmldom.h"
 #include "runtime/sysutils.h"
 
 #include <functional>
@@ -17,6 +18,16 @@ std::wstring CopyText(const std::wstring& text) noexcept
         return text;
     } catch (...) {
         return {};
+    }
+}
+
+HRESULT AssignText(std::wstring& target, const std::wstring& value) noexcept
+{
+    try {
+        target = value;
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
     }
 }
 
@@ -38,30 +49,12 @@ bool SameAsciiText(std::wstring_view a, std::wstring_view b)
 
 namespace {
 
-HRESULT Assign(std::wstring& target, const std::wstring& value)
-{
-    try {
-        target = value;
-        return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-}
-
 template <typename... Lists> void ClearLists(Lists&... lists)
 {
     (lists->Clear(), ...);
 }
 
 // ---- reading the DOM ---------------------------------------------------------------------------
-
-std::wstring NodeName(IXMLDOMNode* node)
-{
-    rt::TBStr name;
-    if (FAILED(node->get_nodeName(name.Out())))
-        return {};
-    return name.ToWString();
-}
 
 // The attribute of exactly that name, or nothing when the element has none.
 std::optional<std::wstring> Attribute(IXMLDOMNode* element, const wchar_t* name)
@@ -89,14 +82,6 @@ std::wstring AttributeText(IXMLDOMNode* element, const wchar_t* name)
     return Attribute(element, name).value_or(std::wstring());
 }
 
-std::wstring NodeText(IXMLDOMNode* node)
-{
-    rt::TBStr text;
-    if (FAILED(node->get_text(text.Out())))
-        return {};
-    return text.ToWString();
-}
-
 std::wstring ElementPath(IDefinitionContext* context)
 {
     rt::TBStr path;
@@ -114,13 +99,12 @@ void AddError(IDefinitionContext* context, const std::wstring& text)
 bool Invalid(IXMLDOMNode* element, IDefinitionContext* context, const wchar_t* reason)
 {
     if (context != nullptr)
-        AddError(context, L"Invalid control definition \"" + NodeName(element) +
+        AddError(context, L"Invalid control definition \"" + XmlNodeName(element) +
                               L"\" within xml structure \"" + ElementPath(context) + L"\". " +
                               reason);
     return false;
 }
 
-constexpr const wchar_t* kControlMissing = L"Type and/or ID are missing.";
 constexpr const wchar_t* kTypeMissing = L"Type is missing.";
 constexpr const wchar_t* kCommandMissing = L"Command is missing.";
 constexpr const wchar_t* kNameMissing = L"Name or Value is missing.";
@@ -137,19 +121,11 @@ struct TChildRule {
 bool LoadChildren(IXMLDOMNode* element, IDefinitionContext* context,
                   std::initializer_list<TChildRule> rules)
 {
-    rt::ComPtr<IXMLDOMNodeList> children;
-    if (FAILED(element->get_childNodes(children.GetAddressOf())) || !children)
-        return true;
-    long count = 0;
-    children->get_length(&count);
-    const std::wstring elementName = NodeName(element);
-    for (long i = 0; i < count; ++i) {
-        rt::ComPtr<IXMLDOMNode> child;
-        if (FAILED(children->get_item(i, child.GetAddressOf())) || !child)
-            continue;
+    const std::wstring elementName = XmlNodeName(element);
+    for (const rt::ComPtr<IXMLDOMNode>& child : XmlChildNodes(element)) {
         if (context != nullptr)
             context->PushElement(rt::TBStr(elementName).Get());
-        const std::wstring childName = NodeName(child.Get());
+        const std::wstring childName = XmlNodeName(child.Get());
         if (childName != L"#comment") {
             const TChildRule* rule = nullptr;
             for (const TChildRule& candidate : rules)
@@ -199,21 +175,6 @@ bool BooleanAttribute(IXMLDOMNode* element, IDefinitionContext* context, const w
 
 // ---- the objects -------------------------------------------------------------------------------
 
-HRESULT TKVOParamDefinition::SetName(const std::wstring& name)
-{
-    return Assign(name_, name);
-}
-
-HRESULT TKVOParamDefinition::SetValue(const std::wstring& value)
-{
-    return Assign(value_, value);
-}
-
-HRESULT TKVOParamDefinition::SetDataType(const std::wstring& dataType)
-{
-    return Assign(dataType_, dataType);
-}
-
 bool TKVOParamDefinition::LoadElement(IXMLDOMNode* element, IDefinitionContext* context)
 {
     const std::optional<std::wstring> name = Attribute(element, L"NAME");
@@ -235,7 +196,7 @@ HRESULT TKVOStreamDefinition::GetStream(rt::ComPtr<IStream>& stream)
 
 bool TKVOStreamDefinition::LoadResourceText(IXMLDOMNode* child, std::wstring& target)
 {
-    target = NodeText(child);
+    target = XmlNodeText(child);
     return !name_.empty() && !target.empty();
 }
 
@@ -307,18 +268,20 @@ bool TKVOActionDefinition::LoadElement(IXMLDOMNode* element, IDefinitionContext*
                          {L"CONDITION", Into<TKVOConditionDefinition>(conditions_)}});
 }
 
-TKVOEventDefinition::TKVOEventDefinition()
-    : actions_(rt::MakeComObject<TKVOActionDefinitions>()),
-      params_(rt::MakeComObject<TKVOParamsDefinitions>())
+template <typename I>
+TKVOEventDefinitionBase<I>::TKVOEventDefinitionBase()
+    : params_(rt::MakeComObject<TKVOParamsDefinitions>()),
+      actions_(rt::MakeComObject<TKVOActionDefinitions>())
 {
 }
 
-TKVOEventDefinition::~TKVOEventDefinition()
+template <typename I> TKVOEventDefinitionBase<I>::~TKVOEventDefinitionBase()
 {
-    ClearLists(actions_, params_);
+    ClearLists(params_, actions_);
 }
 
-bool TKVOEventDefinition::LoadElement(IXMLDOMNode* element, IDefinitionContext* context)
+template <typename I>
+bool TKVOEventDefinitionBase<I>::LoadElement(IXMLDOMNode* element, IDefinitionContext* context)
 {
     type_ = AttributeText(element, L"TYPE");
     if (type_.empty())
@@ -328,93 +291,61 @@ bool TKVOEventDefinition::LoadElement(IXMLDOMNode* element, IDefinitionContext* 
                          {L"PARAM", Into<TKVOParamDefinition>(params_)}});
 }
 
-TKVOGlobalEventDefinition::TKVOGlobalEventDefinition()
+template class TKVOEventDefinitionBase<IKVOEventDefinition>;
+template class TKVOEventDefinitionBase<IKVOGlobalEventDefinition>;
+
+template <typename I>
+TKVOControlDefinitionBase<I>::TKVOControlDefinitionBase()
     : params_(rt::MakeComObject<TKVOParamsDefinitions>()),
-      actions_(rt::MakeComObject<TKVOActionDefinitions>())
+      events_(rt::MakeComObject<TKVOEventsDefinitions>())
 {
 }
 
-TKVOGlobalEventDefinition::~TKVOGlobalEventDefinition()
+template <typename I> TKVOControlDefinitionBase<I>::~TKVOControlDefinitionBase()
 {
-    ClearLists(params_, actions_);
+    ClearLists(params_, events_);
 }
 
-bool TKVOGlobalEventDefinition::LoadElement(IXMLDOMNode* element, IDefinitionContext* context)
+template <typename I>
+bool TKVOControlDefinitionBase<I>::LoadIdentity(IXMLDOMNode* element, IDefinitionContext* context)
 {
     type_ = AttributeText(element, L"TYPE");
-    if (type_.empty())
-        return Invalid(element, context, kTypeMissing);
-    return LoadChildren(element, context,
-                        {{L"PARAM", Into<TKVOParamDefinition>(params_)},
-                         {L"ACTION", Into<TKVOActionDefinition>(actions_)}});
+    id_ = AttributeText(element, L"ID");
+    if (type_.empty() || id_.empty())
+        return Invalid(element, context, L"Type and/or ID are missing.");
+    return true;
 }
 
+template class TKVOControlDefinitionBase<IKVOControlDefinition>;
+template class TKVOControlDefinitionBase<IKVOSystemControlDefinition>;
+
 TKVOControlDefinition::TKVOControlDefinition()
-    : params_(rt::MakeComObject<TKVOParamsDefinitions>()),
-      streams_(rt::MakeComObject<TKVOStreamsDefinitions>()),
-      controls_(rt::MakeComObject<TKVOControlsDefinitions>()),
-      events_(rt::MakeComObject<TKVOEventsDefinitions>())
+    : streams_(rt::MakeComObject<TKVOStreamsDefinitions>()),
+      controls_(rt::MakeComObject<TKVOControlsDefinitions>())
 {
 }
 
 TKVOControlDefinition::~TKVOControlDefinition()
 {
-    ClearLists(params_, streams_, controls_, events_);
+    ClearLists(streams_, controls_);
 }
 
 bool TKVOControlDefinition::LoadElement(IXMLDOMNode* element, IDefinitionContext* context)
 {
-    type_ = AttributeText(element, L"TYPE");
-    id_ = AttributeText(element, L"ID");
-    if (type_.empty() || id_.empty())
-        return Invalid(element, context, kControlMissing);
-    return LoadChildren(element, context,
+    return LoadIdentity(element, context) &&
+           LoadChildren(element, context,
                         {{L"PARAM", Into<TKVOParamDefinition>(params_)},
                          {L"STREAM", Into<TKVOStreamDefinition>(streams_)},
                          {L"EVENT", Into<TKVOEventDefinition>(events_)},
                          {L"CONTROL", Into<TKVOControlDefinition>(controls_)}});
 }
 
-TKVOSystemControlDefinition::TKVOSystemControlDefinition()
-    : params_(rt::MakeComObject<TKVOParamsDefinitions>()),
-      events_(rt::MakeComObject<TKVOEventsDefinitions>())
-{
-}
-
-TKVOSystemControlDefinition::~TKVOSystemControlDefinition()
-{
-    ClearLists(params_, events_);
-}
-
 bool TKVOSystemControlDefinition::LoadElement(IXMLDOMNode* element, IDefinitionContext* context)
 {
-    type_ = AttributeText(element, L"TYPE");
-    id_ = AttributeText(element, L"ID");
-    if (type_.empty() || id_.empty())
-        return Invalid(element, context, kControlMissing);
-    return LoadChildren(element, context,
+    return LoadIdentity(element, context) &&
+           LoadChildren(element, context,
                         {{L"PARAM", Into<TKVOParamDefinition>(params_)},
                          {L"EVENT", Into<TKVOEventDefinition>(events_)}});
-}
-
-HRESULT TKVOValueDefinition::SetName(const std::wstring& name)
-{
-    return Assign(name_, name);
-}
-
-HRESULT TKVOValueDefinition::SetValue(const std::wstring& value)
-{
-    return Assign(value_, value);
-}
-
-HRESULT TKVOValueDefinition::SetDefaultValue(const std::wstring& value)
-{
-    return Assign(defaultValue_, value);
-}
-
-HRESULT TKVOValueDefinition::SetDataType(const std::wstring& dataType)
-{
-    return Assign(dataType_, dataType);
 }
 
 bool TKVOValueDefinition::LoadElement(IXMLDOMNode* element, IDefinitionContext* context)

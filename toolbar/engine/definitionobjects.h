@@ -12,6 +12,8 @@ namespace toolbarengine {
 
 // A copy of the text, or the empty text when even that cannot be had: getters never raise.
 std::wstring CopyText(const std::wstring& text) noexcept;
+// S_OK, or E_OUTOFMEMORY with target unchanged.
+HRESULT AssignText(std::wstring& target, const std::wstring& value) noexcept;
 bool SameAsciiText(std::wstring_view a, std::wstring_view b);
 
 // ---- lists -------------------------------------------------------------------------------------
@@ -93,22 +95,28 @@ protected:
     virtual bool LoadElement(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context) = 0;
 };
 
-class TKVOParamDefinition final : public TKVODefinitionBaseObject<IKVOParamDefinition> {
+// PARAM and VALUE: a name, a value text and a data type.
+template <typename I> class TKVONamedValueDefinition : public TKVODefinitionBaseObject<I> {
 public:
     std::wstring GetName() override { return CopyText(name_); }
     std::wstring GetValue() override { return CopyText(value_); }
     std::wstring GetDataType() override { return CopyText(dataType_); }
-    HRESULT SetName(const std::wstring& name) override;
-    HRESULT SetValue(const std::wstring& value) override;
-    HRESULT SetDataType(const std::wstring& dataType) override;
+    HRESULT SetName(const std::wstring& name) override { return AssignText(name_, name); }
+    HRESULT SetValue(const std::wstring& value) override { return AssignText(value_, value); }
+    HRESULT SetDataType(const std::wstring& dataType) override
+    {
+        return AssignText(dataType_, dataType);
+    }
 
 protected:
-    bool LoadElement(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context) override;
-
-private:
     std::wstring name_;
     std::wstring value_;
     std::wstring dataType_;
+};
+
+class TKVOParamDefinition final : public TKVONamedValueDefinition<IKVOParamDefinition> {
+protected:
+    bool LoadElement(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context) override;
 };
 
 class TKVOActionDefinition;
@@ -181,32 +189,16 @@ private:
     bool persistResultValue_ = false;
 };
 
-class TKVOEventDefinition final : public TKVODefinitionBaseObject<IKVOEventDefinition> {
+// EVENT and GLOBALEVENT: a TYPE with parameters and actions.
+template <typename I> class TKVOEventDefinitionBase : public TKVODefinitionBaseObject<I> {
 public:
-    TKVOEventDefinition();
-    ~TKVOEventDefinition() override;
     std::wstring GetType() override { return CopyText(type_); }
     rt::ComPtr<IKVOParamsDefinitions> GetParams() override { return params_; }
     rt::ComPtr<IKVOActionsDefinitions> GetActions() override { return actions_; }
 
 protected:
-    bool LoadElement(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context) override;
-
-private:
-    std::wstring type_;
-    rt::ComPtr<IKVOActionsDefinitions> actions_;
-    rt::ComPtr<IKVOParamsDefinitions> params_;
-};
-
-class TKVOGlobalEventDefinition final : public TKVODefinitionBaseObject<IKVOGlobalEventDefinition> {
-public:
-    TKVOGlobalEventDefinition();
-    ~TKVOGlobalEventDefinition() override;
-    std::wstring GetType() override { return CopyText(type_); }
-    rt::ComPtr<IKVOParamsDefinitions> GetParams() override { return params_; }
-    rt::ComPtr<IKVOActionsDefinitions> GetActions() override { return actions_; }
-
-protected:
+    TKVOEventDefinitionBase();
+    ~TKVOEventDefinitionBase() override;
     bool LoadElement(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context) override;
 
 private:
@@ -215,68 +207,64 @@ private:
     rt::ComPtr<IKVOActionsDefinitions> actions_;
 };
 
-class TKVOControlDefinition final : public TKVODefinitionBaseObject<IKVOControlDefinition> {
+class TKVOEventDefinition final : public TKVOEventDefinitionBase<IKVOEventDefinition> {};
+class TKVOGlobalEventDefinition final : public TKVOEventDefinitionBase<IKVOGlobalEventDefinition> {
+};
+
+// CONTROL and SYSTEMCONTROL: a TYPE and an ID with parameters and events.
+template <typename I> class TKVOControlDefinitionBase : public TKVODefinitionBaseObject<I> {
+public:
+    std::wstring GetId() override { return CopyText(id_); }
+    std::wstring GetType() override { return CopyText(type_); }
+    rt::ComPtr<IKVOParamsDefinitions> GetParams() override { return params_; }
+    rt::ComPtr<IKVOEventsDefinitions> GetEvents() override { return events_; }
+
+protected:
+    TKVOControlDefinitionBase();
+    ~TKVOControlDefinitionBase() override;
+    // Reads TYPE and ID; false, with the element's message, when either is missing or empty.
+    bool LoadIdentity(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context);
+
+    std::wstring id_;
+    std::wstring type_;
+    rt::ComPtr<IKVOParamsDefinitions> params_;
+    rt::ComPtr<IKVOEventsDefinitions> events_;
+};
+
+class TKVOControlDefinition final : public TKVOControlDefinitionBase<IKVOControlDefinition> {
 public:
     TKVOControlDefinition();
     ~TKVOControlDefinition() override;
-    std::wstring GetId() override { return CopyText(id_); }
-    std::wstring GetType() override { return CopyText(type_); }
-    rt::ComPtr<IKVOParamsDefinitions> GetParams() override { return params_; }
     rt::ComPtr<IKVOStreamsDefinitions> GetStreams() override { return streams_; }
     rt::ComPtr<IKVOControlsDefinitions> GetControls() override { return controls_; }
-    rt::ComPtr<IKVOEventsDefinitions> GetEvents() override { return events_; }
 
 protected:
     bool LoadElement(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context) override;
 
 private:
-    std::wstring id_;
-    std::wstring type_;
-    rt::ComPtr<IKVOParamsDefinitions> params_;
     rt::ComPtr<IKVOStreamsDefinitions> streams_;
     rt::ComPtr<IKVOControlsDefinitions> controls_;
-    rt::ComPtr<IKVOEventsDefinitions> events_;
 };
 
 class TKVOSystemControlDefinition final
-    : public TKVODefinitionBaseObject<IKVOSystemControlDefinition> {
-public:
-    TKVOSystemControlDefinition();
-    ~TKVOSystemControlDefinition() override;
-    std::wstring GetId() override { return CopyText(id_); }
-    std::wstring GetType() override { return CopyText(type_); }
-    rt::ComPtr<IKVOParamsDefinitions> GetParams() override { return params_; }
-    rt::ComPtr<IKVOEventsDefinitions> GetEvents() override { return events_; }
-
+    : public TKVOControlDefinitionBase<IKVOSystemControlDefinition> {
 protected:
     bool LoadElement(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context) override;
-
-private:
-    std::wstring id_;
-    std::wstring type_;
-    rt::ComPtr<IKVOParamsDefinitions> params_;
-    rt::ComPtr<IKVOEventsDefinitions> events_;
 };
 
-class TKVOValueDefinition final : public TKVODefinitionBaseObject<IKVOValueDefinition> {
+class TKVOValueDefinition final : public TKVONamedValueDefinition<IKVOValueDefinition> {
 public:
-    std::wstring GetName() override { return CopyText(name_); }
-    std::wstring GetValue() override { return CopyText(value_); }
     std::wstring GetDefaultValue() override { return CopyText(defaultValue_); }
-    std::wstring GetDataType() override { return CopyText(dataType_); }
-    HRESULT SetName(const std::wstring& name) override;
-    HRESULT SetValue(const std::wstring& value) override;
-    HRESULT SetDefaultValue(const std::wstring& value) override;
-    HRESULT SetDataType(const std::wstring& dataType) override;
+    HRESULT SetDefaultValue(const std::wstring& value) override
+    {
+        return AssignText(defaultValue_, value);
+    }
 
 protected:
     bool LoadElement(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context) override;
 
 private:
-    std::wstring name_;
-    std::wstring value_;
     std::wstring defaultValue_;
-    std::wstring dataType_;
 };
 
 class TKVOConfigDefinition final : public TKVODefinitionBaseObject<IKVOConfigDefinition> {
