@@ -9,8 +9,7 @@
 #include "config/overridestorage.h"
 #include "config/registrystorage.h"
 #include "config/threadsafestorage.h"
-#include "foundation/system/dllproc.h"
-#include "foundation/system/sysinfo.h"
+#include "foundation/system/writeablehkcu.h"
 
 #include <utility>
 
@@ -122,23 +121,11 @@ private:
     const TKeyLocations& keys_;
 };
 
-// The browser's writable key in protected mode; Windows Vista and later only.
-using TIEGetWriteableHKCU = HRESULT(WINAPI*)(HKEY* key);
-
-void* volatile ieframeLibrary = nullptr;
-void* volatile ieGetWriteableHKCU = nullptr;
-
 } // namespace
 
 TAppConfig::TToolbarRoot::TToolbarRoot()
 {
-    if (!IsWindowsVersionAtLeast(OSVersionWindowsVista))
-        return;
-    if (!LoadDllProcOnce("ieframe.dll", ieframeLibrary, "IEGetWriteableHKCU", ieGetWriteableHKCU))
-        return;
-    HKEY key = nullptr;
-    const auto getKey = reinterpret_cast<TIEGetWriteableHKCU>(ieGetWriteableHKCU);
-    if (SUCCEEDED(getKey(&key)) && key != nullptr)
+    if (HKEY key = GetIEWriteableHKCU())
         owned_.Reset(key);
 }
 

@@ -23,38 +23,6 @@ void AddParserMessage(IDefinitionContext* context, long line, long column,
     context->AddMessage(text.c_str());
 }
 
-ComPtr<IXMLDOMDocument> NewDocument()
-{
-    CLSID classID;
-    if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument", &classID)))
-        throw rt::EOleSysError("MSXML is not available", REGDB_E_CLASSNOTREG);
-    ComPtr<IXMLDOMDocument> document;
-    HRESULT hr = CoCreateInstance(classID, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
-                                  reinterpret_cast<void**>(document.GetAddressOf()));
-    if (FAILED(hr))
-        throw rt::EOleSysError("MSXML is not available", hr);
-    document->put_async(VARIANT_FALSE);
-    document->put_validateOnParse(VARIANT_FALSE);
-    // Downloaded documents must not make the parser fetch or open anything else.
-    document->put_resolveExternals(VARIANT_FALSE);
-    return document;
-}
-
-void ParserPosition(IXMLDOMDocument* document, long& line, long& column, std::wstring* reason)
-{
-    line = column = 0;
-    ComPtr<IXMLDOMParseError> error;
-    if (FAILED(document->get_parseError(error.GetAddressOf())) || !error)
-        return;
-    error->get_line(&line);
-    error->get_linepos(&column);
-    if (reason != nullptr) {
-        rt::TBStr text;
-        if (SUCCEEDED(error->get_reason(text.Out())))
-            *reason = rt::Trim(text.ToWString());
-    }
-}
-
 // Deletes the named file when it goes out of scope (the name may change meanwhile).
 struct TTempFileGuard {
     std::wstring name;
@@ -68,34 +36,18 @@ struct TTempFileGuard {
 HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context,
                      ComPtr<IFileRepositoryDefinition>& definition)
 {
-    ComPtr<IXMLDOMDocument> document = NewDocument();
-    rt::TBStr path(fileName);
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_BSTR;
-    source.bstrVal = path.Get();
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    document->load(source, &loaded);
-    ComPtr<IXMLDOMElement> root;
+    ComPtr<IXMLDOMDocument> document = NewXmlDocument();
     long line = 0, column = 0;
-    if (FAILED(document->get_documentElement(root.GetAddressOf())) || !root) {
+    if (!LoadXmlFile(document.Get(), fileName)) {
         std::wstring reason;
-        ParserPosition(document.Get(), line, column, &reason);
+        XmlParseErrorPosition(document.Get(), line, column, &reason);
         AddParserMessage(context, line, column, reason);
         return E_FAIL;
     }
-    ParserPosition(document.Get(), line, column, nullptr);
+    XmlParseErrorPosition(document.Get(), line, column, nullptr);
 
     HRESULT answer = E_FAIL;
-    ComPtr<IXMLDOMNodeList> nodes;
-    if (FAILED(document->get_childNodes(nodes.GetAddressOf())) || !nodes)
-        return E_FAIL;
-    long count = 0;
-    nodes->get_length(&count);
-    for (long i = 0; i < count; ++i) {
-        ComPtr<IXMLDOMNode> node;
-        if (FAILED(nodes->get_item(i, node.GetAddressOf())) || !node)
-            continue;
+    for (const ComPtr<IXMLDOMNode>& node : XmlChildNodes(document.Get())) {
         const std::wstring name = XmlNodeName(node.Get());
         if (_wcsicmp(name.c_str(), L"FileRepositoryDefinition") == 0) {
             if (definition)

@@ -12,47 +12,7 @@
 
 using rt::ComPtr;
 
-// ---- node helpers ------------------------------------------------------------------------------
-
-std::wstring XmlNodeName(IXMLDOMNode* node)
-{
-    rt::TBStr name;
-    if (node == nullptr || FAILED(node->get_nodeName(name.Out())))
-        return {};
-    return name.ToWString();
-}
-
-std::wstring XmlNodeText(IXMLDOMNode* node)
-{
-    rt::TBStr text;
-    if (node == nullptr || FAILED(node->get_text(text.Out())))
-        return {};
-    return text.ToWString();
-}
-
-bool IsXmlComment(IXMLDOMNode* node)
-{
-    DOMNodeType type = NODE_INVALID;
-    return node != nullptr && SUCCEEDED(node->get_nodeType(&type)) && type == NODE_COMMENT;
-}
-
 namespace {
-
-std::vector<ComPtr<IXMLDOMNode>> ChildNodes(IXMLDOMNode* node)
-{
-    std::vector<ComPtr<IXMLDOMNode>> children;
-    ComPtr<IXMLDOMNodeList> list;
-    if (FAILED(node->get_childNodes(list.GetAddressOf())) || !list)
-        return children;
-    long count = 0;
-    list->get_length(&count);
-    for (long i = 0; i < count; ++i) {
-        ComPtr<IXMLDOMNode> child;
-        if (SUCCEEDED(list->get_item(i, child.GetAddressOf())) && child)
-            children.push_back(child);
-    }
-    return children;
-}
 
 bool SameName(const std::wstring& a, const wchar_t* b)
 {
@@ -259,7 +219,7 @@ public:
     BOOL STDMETHODCALLTYPE Load(IXMLDOMNode* node, IDefinitionContext* context) override
     {
         const std::wstring ownName = XmlNodeName(node);
-        std::vector<ComPtr<IXMLDOMNode>> children = ChildNodes(node);
+        std::vector<ComPtr<IXMLDOMNode>> children = XmlChildNodes(node);
         for (const ComPtr<IXMLDOMNode>& child : children) {
             Push(context, ownName);
             const std::wstring name = XmlNodeName(child.Get());
@@ -386,7 +346,7 @@ public:
     BOOL STDMETHODCALLTYPE Load(IXMLDOMNode* node, IDefinitionContext* context) override
     {
         const std::wstring ownName = XmlNodeName(node);
-        std::vector<ComPtr<IXMLDOMNode>> children = ChildNodes(node);
+        std::vector<ComPtr<IXMLDOMNode>> children = XmlChildNodes(node);
         for (const ComPtr<IXMLDOMNode>& child : children) {
             Push(context, ownName);
             const std::wstring name = XmlNodeName(child.Get());

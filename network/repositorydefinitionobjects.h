@@ -3,6 +3,7 @@
 #pragma once
 
 #include "network/repositorydefinitioninterfaces.h"
+#include "network/xmldom.h"
 
 #include <string>
 
@@ -13,8 +14,3 @@ RT_DECLARE_EXCEPTION(EFileRepositoryDefinitionError, TRuntimeException);
 
 // A new, empty definition (with its empty file list), ready for Load.
 rt::ComPtr<IFileRepositoryDefinition> NewFileRepositoryDefinition();
-
-// Node helpers shared with the loader.
-std::wstring XmlNodeName(IXMLDOMNode* node);
-std::wstring XmlNodeText(IXMLDOMNode* node);
-bool IsXmlComment(IXMLDOMNode* node);

@@ -13,35 +13,14 @@ using rt::ComPtr;
 
 namespace {
 
-// The second document interface, for parser properties (its identity is not in the import
-// libraries).
-constexpr IID DOMDocument2Interface = {
-    0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
-
 ComPtr<IXMLDOMDocument> NewDocument()
 {
-    CLSID classID;
-    if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument", &classID)))
-        throw rt::EOleSysError("MSXML is not available", REGDB_E_CLASSNOTREG);
-    ComPtr<IXMLDOMDocument> document;
-    HRESULT hr = CoCreateInstance(classID, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
-                                  reinterpret_cast<void**>(document.GetAddressOf()));
-    if (FAILED(hr))
-        throw rt::EOleSysError("MSXML is not available", hr);
-    document->put_async(VARIANT_FALSE);
-    document->put_validateOnParse(VARIANT_FALSE);
-    // Downloaded text must not make the parser fetch or open anything else.
-    document->put_resolveExternals(VARIANT_FALSE);
-    ComPtr<IXMLDOMDocument2> document2;
-    if (SUCCEEDED(document->QueryInterface(DOMDocument2Interface,
-                                           reinterpret_cast<void**>(document2.GetAddressOf())))) {
-        VARIANT on;
-        VariantInit(&on);
-        on.vt = VT_BOOL;
-        on.boolVal = VARIANT_TRUE;
-        rt::TBStr name(L"ProhibitDTD");
-        document2->setProperty(name.Get(), on);
-    }
+    ComPtr<IXMLDOMDocument> document = NewXmlDocument();
+    VARIANT on;
+    VariantInit(&on);
+    on.vt = VT_BOOL;
+    on.boolVal = VARIANT_TRUE;
+    SetXmlDocumentProperty(document.Get(), L"ProhibitDTD", on);
     return document;
 }
 

@@ -3,6 +3,7 @@
 #include "config/brandingconfig.h"
 #include "config/gpostorage.h"
 #include "config/memorystorage.h"
+#include "foundation/system/writeablehkcu.h"
 #include "runtime/sysutils.h"
 #include "runtime/typinfo.h"
 #include "tests/support.h"
@@ -423,6 +424,44 @@ TEST_F(AppConfigRegistry, FixedReadAccessorsAndDefaults)
     EXPECT_EQ(RegistryValue(HKEY_CURRENT_USER, Key("User"), "UserTypingRate"), "dword:300");
     config.UserConfig().SetUserTypingRate(250);
     EXPECT_EQ(RegistryValue(HKEY_CURRENT_USER, Key("User"), "UserTypingRate"), "absent");
+}
+
+// The key the protected-mode hook hands out: a scratch key of the running test.
+std::string g_protectedKey;
+
+HRESULT WINAPI ScratchWriteableHKCU(HKEY* key)
+{
+    return RegCreateKeyA(HKEY_CURRENT_USER, g_protectedKey.c_str(), key) == ERROR_SUCCESS ? S_OK
+                                                                                          : E_FAIL;
+}
+
+HRESULT WINAPI FailingWriteableHKCU(HKEY* key)
+{
+    *key = nullptr;
+    return E_ACCESSDENIED;
+}
+
+// When the browser gives its protected-mode key, the toolbar sections live below it.
+TEST_F(AppConfigRegistry, ToolbarSectionsUseTheProtectedModeKey)
+{
+    g_protectedKey = UniqueTestKey() + "\\Protected";
+    SetIEGetWriteableHKCUHook(&ScratchWriteableHKCU);
+    {
+        TAppConfig config(branding_.get());
+        EXPECT_NE(config.ToolbarRootKey(), HKEY_CURRENT_USER);
+        config.GPOEnabledToolbarConfig().SetBrowserTessaroEnabled(false);
+    }
+    SetIEGetWriteableHKCUHook(&FailingWriteableHKCU);
+    {
+        TAppConfig config(branding_.get());
+        EXPECT_EQ(config.ToolbarRootKey(), HKEY_CURRENT_USER);
+    }
+    SetIEGetWriteableHKCUHook(nullptr);
+    EXPECT_EQ(RegistryValue(HKEY_CURRENT_USER, g_protectedKey + "\\" + Key("Toolbar"),
+                            "BrowserTessaroEnabled"),
+              "dword:0");
+    EXPECT_EQ(RegistryValue(HKEY_CURRENT_USER, Key("Toolbar"), "BrowserTessaroEnabled"), "absent");
+    RegDeleteTreeA(HKEY_CURRENT_USER, UniqueTestKey().c_str());
 }
 
 // Each section lands in its own key, and a configuration built again reads what the first one

@@ -1,0 +1,107 @@
+#include "network/xmldom.h"
+
+#include "runtime/sysutils.h"
+
+using rt::ComPtr;
+
+namespace {
+
+// The second document interface, for parser properties (its identity is not in the import
+// libraries).
+constexpr IID DOMDocument2Interface = {
+    0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
+} // namespace
+
+ComPtr<IXMLDOMDocument> NewXmlDocument()
+{
+    CLSID classID;
+    if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument", &classID)))
+        throw rt::EOleSysError("MSXML is not available", REGDB_E_CLASSNOTREG);
+    ComPtr<IXMLDOMDocument> document;
+    HRESULT hr = CoCreateInstance(classID, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                  reinterpret_cast<void**>(document.GetAddressOf()));
+    if (FAILED(hr))
+        throw rt::EOleSysError("MSXML is not available", hr);
+    document->put_async(VARIANT_FALSE);
+    document->put_validateOnParse(VARIANT_FALSE);
+    document->put_resolveExternals(VARIANT_FALSE);
+    return document;
+}
+
+bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName)
+{
+    rt::TBStr path(fileName);
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = path.Get();
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    document->load(source, &loaded);
+    ComPtr<IXMLDOMElement> root;
+    return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
+}
+
+bool SetXmlDocumentProperty(IXMLDOMDocument* document, const wchar_t* name, const VARIANT& value)
+{
+    ComPtr<IXMLDOMDocument2> document2;
+    if (FAILED(document->QueryInterface(DOMDocument2Interface,
+                                        reinterpret_cast<void**>(document2.GetAddressOf()))))
+        return false;
+    rt::TBStr text{std::wstring_view(name)};
+    return SUCCEEDED(document2->setProperty(text.Get(), value));
+}
+
+void XmlParseErrorPosition(IXMLDOMDocument* document, long& line, long& column,
+                           std::wstring* reason)
+{
+    line = column = 0;
+    ComPtr<IXMLDOMParseError> error;
+    if (FAILED(document->get_parseError(error.GetAddressOf())) || !error)
+        return;
+    error->get_line(&line);
+    error->get_linepos(&column);
+    if (reason != nullptr) {
+        rt::TBStr text;
+        if (SUCCEEDED(error->get_reason(text.Out())))
+            *reason = rt::Trim(text.ToWString());
+    }
+}
+
+std::wstring XmlNodeName(IXMLDOMNode* node)
+{
+    rt::TBStr name;
+    if (node == nullptr || FAILED(node->get_nodeName(name.Out())))
+        return {};
+    return name.ToWString();
+}
+
+std::wstring XmlNodeText(IXMLDOMNode* node)
+{
+    rt::TBStr text;
+    if (node == nullptr || FAILED(node->get_text(text.Out())))
+        return {};
+    return text.ToWString();
+}
+
+bool IsXmlComment(IXMLDOMNode* node)
+{
+    DOMNodeType type = NODE_INVALID;
+    return node != nullptr && SUCCEEDED(node->get_nodeType(&type)) && type == NODE_COMMENT;
+}
+
+std::vector<ComPtr<IXMLDOMNode>> XmlChildNodes(IXMLDOMNode* node)
+{
+    std::vector<ComPtr<IXMLDOMNode>> children;
+    ComPtr<IXMLDOMNodeList> list;
+    if (FAILED(node->get_childNodes(list.GetAddressOf())) || !list)
+        return children;
+    long count = 0;
+    list->get_length(&count);
+    for (long i = 0; i < count; ++i) {
+        ComPtr<IXMLDOMNode> child;
+        if (SUCCEEDED(list->get_item(i, child.GetAddressOf())) && child)
+            children.push_back(child);
+    }
+    return children;
+}

@@ -1,0 +1,27 @@
+// MSXML documents for the system's own XML readers, and the node helpers they share.
+#pragma once
+
+#include "runtime/com.h"
+
+#include <msxml2.h>
+
+#include <string>
+#include <vector>
+
+// A new "Msxml2.DOMDocument" (MSXML 3) that loads synchronously, does not validate and never
+// makes the parser fetch or open anything else. Raises EOleSysError when MSXML is missing.
+rt::ComPtr<IXMLDOMDocument> NewXmlDocument();
+// Loads the file; false, with the reason in the parse error, when no root element came of it.
+bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName);
+// Sets one of the parser's second-level properties ("ProhibitDTD", "MaxElementDepth", ...);
+// false when the parser does not take it.
+bool SetXmlDocumentProperty(IXMLDOMDocument* document, const wchar_t* name, const VARIANT& value);
+// The position of the last parse error (0, 0 when there was none) and, when asked, its reason
+// without surrounding blanks.
+void XmlParseErrorPosition(IXMLDOMDocument* document, long& line, long& column,
+                           std::wstring* reason);
+
+std::wstring XmlNodeName(IXMLDOMNode* node);
+std::wstring XmlNodeText(IXMLDOMNode* node);
+bool IsXmlComment(IXMLDOMNode* node);
+std::vector<rt::ComPtr<IXMLDOMNode>> XmlChildNodes(IXMLDOMNode* node);

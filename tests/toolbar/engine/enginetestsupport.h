@@ -1,0 +1,69 @@
+// What the engine's tests share: COM and the trace server for a test, and a message pump.
+#pragma once
+
+#include "tests/toolbar/tracefixture.h"
+#include "toolbar/lib/tracesink.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+
+// COM for the test's thread and the trace server stand-in recording what the library traces.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        toolbarlib::FinalizeTraceSink();
+        ASSERT_TRUE(TraceServer::Register());
+    }
+    void TearDown() override
+    {
+        toolbarlib::FinalizeTraceSink();
+        CoUninitialize();
+    }
+    // The trace lines so far, "trace <level> <text>\n" each.
+    std::string Traces() const
+    {
+        std::string lines;
+        const std::string log = server_.Log();
+        size_t start = 0;
+        while (start < log.size()) {
+            size_t end = log.find('\n', start);
+            if (end == std::string::npos)
+                end = log.size();
+            const std::string line = log.substr(start, end - start);
+            if (line.rfind("trace ", 0) == 0)
+                lines += line + "\n";
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    TraceServer server_;
+};
+
+// Dispatches this thread's messages until the condition holds or the time runs out; answers the
+// condition.
+inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 10000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (condition())
+            return true;
+        if (GetTickCount() - start > timeout)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+inline void PumpFor(DWORD milliseconds)
+{
+    PumpUntil([] { return false; }, milliseconds);
+}

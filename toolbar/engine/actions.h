@@ -1,0 +1,52 @@
+// The action convention: every object that does something on behalf of a toolbar definition is
+// an action provider. It names the actions it answers and runs one by name with a property list
+// of parameters, answering an HRESULT and a Variant result. Action names hold no "," and compare
+// ignoring case (CompareStringW with case ignored), by the manager and by every provider.
+#pragma once
+
+#include "runtime/com.h"
+#include "toolbar/lib/propertylist.h"
+
+#include <string>
+#include <vector>
+
+namespace toolbarengine {
+
+// The provider interface; COM calling convention, slot order fixed.
+struct IActions : public IUnknown {
+    // Appends the provider's names to *names (in and out), each after a "," when the text so far
+    // is not empty. A negative answer makes registration fail.
+    virtual HRESULT STDMETHODCALLTYPE GetActionNames(BSTR* names) = 0;
+    // Clears *result first; parameters may be nil. A name the provider does not answer is traced
+    // at level 0 and gives E_FAIL.
+    virtual HRESULT STDMETHODCALLTYPE ExecuteAction(BSTR name,
+                                                    toolbarlib::IPropertyList* parameters,
+                                                    VARIANT* result) = 0;
+    // S_OK when the action may run on a worker thread; anything else means it may not.
+    virtual HRESULT STDMETHODCALLTYPE SupportsAsynchronous(BSTR name) = 0;
+};
+
+// Offered by providers whose actions can be told to give up the work they have in flight.
+struct IKVOCancellableActions : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CancelPendingActions() = 0;
+};
+
+} // namespace toolbarengine
+
+RT_DECLARE_UUID(toolbarengine::IActions, "9B03D6D3-D047-4F7A-BDFC-7E850714DBB5")
+RT_DECLARE_UUID(toolbarengine::IKVOCancellableActions, "49E828E3-F21F-40F8-8021-A97B62CA756E")
+
+namespace toolbarengine {
+
+// The join with which providers list their names: text, then each name after a "," whenever
+// the result so far is not empty (an empty name included).
+std::wstring AppendToCommaText(std::wstring text, const std::vector<std::wstring>& names);
+// The names of a comma text in order, empty pieces left out; pieces are not trimmed.
+std::vector<std::wstring> SplitActionNames(const std::wstring& text);
+// Whether two action names are the same, ignoring case as the system compares wide texts.
+bool SameActionName(const std::wstring& a, const std::wstring& b);
+
+// The text of the exception being handled, for traces ("" when it carries none).
+std::wstring CurrentExceptionText();
+
+} // namespace toolbarengine

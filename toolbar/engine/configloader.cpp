@@ -1,0 +1,113 @@
+#include "toolbar/engine/configloader.h"
+
+#include "network/xmldom.h"
+#include "runtime/sysutils.h"
+#include "toolbar/engine/actions.h"
+#include "toolbar/engine/definitionobjects.h"
+
+using rt::ComPtr;
+using toolbarlib::IDefinitionContext;
+
+namespace toolbarengine {
+
+HRESULT TKVODefinitionConfigContext::QueryOtherInterface(REFIID iid, void** object)
+{
+    if (iid != __uuidof(IKVODefinitionConfigContext))
+        return E_NOINTERFACE;
+    // The interface adds no operations: the context's own table serves it.
+    *object = static_cast<IDefinitionContext*>(this);
+    AddRef();
+    return S_OK;
+}
+
+namespace {
+
+constexpr LONG kMaxElementDepth = 256;
+
+void AddLoaderMessage(IDefinitionContext* context, long line, long column, const std::wstring& text)
+{
+    if (context != nullptr)
+        context->AddMessage(rt::TBStr(L"Error at line " + std::to_wstring(line) + L", char " +
+                                      std::to_wstring(column) + L": " + text)
+                                .Get());
+}
+
+bool FileExists(const std::wstring& fileName)
+{
+    const DWORD attributes = GetFileAttributesW(fileName.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+ComPtr<IXMLDOMDocument> NewDocument()
+{
+    ComPtr<IXMLDOMDocument> document = NewXmlDocument();
+    // Text made only of whitespace between elements does not become nodes.
+    document->put_preserveWhiteSpace(VARIANT_FALSE);
+    // Elements load recursively: a document nested deeper than this is a parse error rather
+    // than a stack overflow (MSXML 3 sets no limit of its own).
+    VARIANT depth;
+    VariantInit(&depth);
+    depth.vt = VT_I4;
+    depth.lVal = kMaxElementDepth;
+    SetXmlDocumentProperty(document.Get(), L"MaxElementDepth", depth);
+    return document;
+}
+
+HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context, bool loaderMessages,
+                     ComPtr<IKVOConfigDefinition>& definition)
+{
+    if (!FileExists(fileName)) {
+        if (loaderMessages)
+            AddLoaderMessage(context, 0, 0, L"The XML file is not found. Filename = " + fileName);
+        return E_FAIL;
+    }
+    const ComPtr<IXMLDOMDocument> document = NewDocument();
+    long line = 0, column = 0;
+    if (!LoadXmlFile(document.Get(), fileName)) {
+        std::wstring reason;
+        XmlParseErrorPosition(document.Get(), line, column, &reason);
+        AddLoaderMessage(context, line, column, reason);
+        return E_FAIL;
+    }
+    XmlParseErrorPosition(document.Get(), line, column, nullptr);
+
+    HRESULT answer = E_FAIL;
+    for (const ComPtr<IXMLDOMNode>& node : XmlChildNodes(document.Get())) {
+        const std::wstring name = XmlNodeName(node.Get());
+        if (SameAsciiText(name, L"CONFIG")) {
+            const ComPtr<IKVOConfigDefinition> config = rt::MakeComObject<TKVOConfigDefinition>();
+            definition = config;
+            if (config->Load(node.Get(), context))
+                answer = S_OK;
+        } else if (name != L"xml" && name != L"#comment") {
+            if (loaderMessages)
+                AddLoaderMessage(context, line, column,
+                                 L"The XML top element \"" + name + L"\" is invalid.");
+        }
+    }
+    return answer;
+}
+
+} // namespace
+
+HRESULT LoadConfigDefinition(const std::wstring& fileName, IDefinitionContext* context,
+                             ComPtr<IKVOConfigDefinition>& definition)
+{
+    definition.Reset();
+    try {
+        ComPtr<IDefinitionContext> used(context);
+        if (!used)
+            used = rt::MakeComObject<TKVODefinitionConfigContext>();
+        return LoadDocument(fileName, used.Get(), context != nullptr, definition);
+    } catch (...) {
+        if (context != nullptr) {
+            try {
+                AddLoaderMessage(context, 0, 0, CurrentExceptionText());
+            } catch (...) {
+            }
+        }
+        return E_FAIL;
+    }
+}
+
+} // namespace toolbarengine
