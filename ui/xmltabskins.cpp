@@ -51,7 +51,9 @@ std::string WideText(LPCWSTR text)
     return text == nullptr ? std::string() : rt::WideToAnsi(std::wstring_view(text));
 }
 
-bool PictureChangedRect(TXMLGraphic* picture, POINT oldSize, POINT newSize, RECT* rect)
+} // namespace
+
+BOOL SkinPictureChangedRect(TXMLGraphic* picture, POINT oldSize, POINT newSize, RECT* rect)
 {
     RECT r{};
     bool changed = false;
@@ -66,13 +68,13 @@ bool PictureChangedRect(TXMLGraphic* picture, POINT oldSize, POINT newSize, RECT
     return changed;
 }
 
-void DrawPicture(TXMLGraphic* picture, TCanvas* canvas, const RECT& rect)
+void DrawSkinPicture(TXMLGraphic* picture, TCanvas* canvas, const RECT& rect)
 {
     if (picture && canvas)
         picture->Draw(*canvas, rect);
 }
 
-RECT Widened(RECT rect, const TXMLButtonDefinition& definition)
+RECT GrowByOverlaps(RECT rect, const TXMLButtonDefinition& definition)
 {
     rect.left -= definition.LeftOverlap;
     rect.top -= definition.TopOverlap;
@@ -80,8 +82,6 @@ RECT Widened(RECT rect, const TXMLButtonDefinition& definition)
     rect.bottom += definition.BottomOverlap;
     return rect;
 }
-
-} // namespace
 
 TTabButtonStates StateWordToTabButtonStates(DWORD word)
 {
@@ -264,12 +264,12 @@ LONG STDMETHODCALLTYPE TXMLTabControlSkin::GetMetric(LPCSTR name)
 BOOL STDMETHODCALLTYPE TXMLTabControlSkin::GetChangedRect(POINT oldSize, POINT newSize,
                                                           RECT* rect)
 {
-    return PictureChangedRect(picture_.get(), oldSize, newSize, rect);
+    return SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
 }
 
 void STDMETHODCALLTYPE TXMLTabControlSkin::DrawBackground(RECT rect, TCanvas* canvas)
 {
-    DrawPicture(picture_.get(), canvas, rect);
+    DrawSkinPicture(picture_.get(), canvas, rect);
 }
 
 TXMLButtonDefinition* TXMLTabControlSkin::ChooseDropDownDefinition(DWORD stateWord) const
@@ -297,7 +297,7 @@ void STDMETHODCALLTYPE TXMLTabControlSkin::DrawDropDownButton(DWORD stateWord, T
 {
     TXMLGraphic* picture = GetDropDownPicture(stateWord);
     if (picture != nullptr)
-        DrawPicture(picture, canvas, Widened(rect, *currentDropDown_));
+        DrawSkinPicture(picture, canvas, GrowByOverlaps(rect, *currentDropDown_));
 }
 
 void STDMETHODCALLTYPE TXMLTabControlSkin::CreateTabButtonSkin(LPCWSTR caption, TGraphic* icon,
@@ -341,12 +341,12 @@ LONG STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetMetric(LPCSTR name)
 BOOL STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetChangedRect(POINT oldSize, POINT newSize,
                                                               RECT* rect)
 {
-    return PictureChangedRect(picture_.get(), oldSize, newSize, rect);
+    return SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
 }
 
 void STDMETHODCALLTYPE TXMLDropDownButtonSkin::DrawBackground(RECT rect, TCanvas* canvas)
 {
-    DrawPicture(picture_.get(), canvas, rect);
+    DrawSkinPicture(picture_.get(), canvas, rect);
 }
 
 void STDMETHODCALLTYPE TXMLDropDownButtonSkin::CreateButtonSkin(LPCWSTR caption, TGraphic* image,
@@ -519,7 +519,7 @@ void STDMETHODCALLTYPE TXMLTabButtonSkin::GetOverlaps(int* left, int* right, int
 void STDMETHODCALLTYPE TXMLTabButtonSkin::Draw(DWORD stateWord, BOOL, TCanvas* canvas, RECT rect)
 {
     if (TXMLGraphic* picture = Choose(stateWord))
-        DrawPicture(picture, canvas, Widened(rect, *CurrentDefinition()));
+        DrawSkinPicture(picture, canvas, GrowByOverlaps(rect, *CurrentDefinition()));
 }
 
 TXMLDropDownButtonSubSkin::TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner,
@@ -554,7 +554,7 @@ void STDMETHODCALLTYPE TXMLDropDownButtonSubSkin::Draw(DWORD stateWord, TCanvas*
                                                        RECT rect)
 {
     if (TXMLGraphic* picture = Choose(stateWord))
-        DrawPicture(picture, canvas, rect);
+        DrawSkinPicture(picture, canvas, rect);
 }
 
 } // namespace ui

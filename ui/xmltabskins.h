@@ -117,6 +117,13 @@ TXMLButtonDefinition* ChooseButtonDefinition(const TXMLButtonDefinitions& defini
 TXMLButtonDefinition* ChooseTabDropDownDefinition(const TXMLButtonDefinitions& definitions,
                                                   DWORD stateWord);
 
+// The picture's changed area for a size change (false, and rect empty, without a picture).
+BOOL SkinPictureChangedRect(TXMLGraphic* picture, POINT oldSize, POINT newSize, RECT* rect);
+// The picture stretched into rect; nothing without a picture or canvas.
+void DrawSkinPicture(TXMLGraphic* picture, forms::TCanvas* canvas, const RECT& rect);
+// rect grown by the definition's overlaps (left and top out, right and bottom further).
+RECT GrowByOverlaps(RECT rect, const TXMLButtonDefinition& definition);
+
 // The first XMLGraphic child as a new picture without a handler; null without one unless
 // emptyWhenAbsent.
 std::unique_ptr<TXMLGraphic> ReadSkinPicture(IXMLDOMNode* element, bool emptyWhenAbsent);

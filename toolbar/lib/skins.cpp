@@ -6,6 +6,7 @@
 #include "ui/colorlibrary.h"
 #include "ui/skins.h"
 #include "ui/xmlattributes.h"
+#include "ui/xmltabskins.h"
 
 namespace toolbarlib {
 
@@ -160,12 +161,7 @@ LONG STDMETHODCALLTYPE TXMLPanelSkin::GetMetric(LPCSTR name)
 
 BOOL STDMETHODCALLTYPE TXMLPanelSkin::GetChangedRect(POINT oldSize, POINT newSize, RECT* rect)
 {
-    TRect r{};
-    const bool changed = picture_ && picture_->GetLayersRect(TSize{oldSize.x, oldSize.y},
-                                                             TSize{newSize.x, newSize.y}, r);
-    if (rect != nullptr)
-        *rect = changed ? RECT(r) : RECT{};
-    return changed;
+    return ui::SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
 }
 
 BOOL STDMETHODCALLTYPE TXMLPanelSkin::IsTransparent()

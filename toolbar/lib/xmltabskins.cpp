@@ -10,31 +10,6 @@ using namespace forms;
 
 namespace {
 
-BOOL PictureChangedRect(TXMLGraphic* picture, POINT oldSize, POINT newSize, RECT* rect)
-{
-    TRect r{};
-    const bool changed = picture && picture->GetLayersRect(TSize{oldSize.x, oldSize.y},
-                                                           TSize{newSize.x, newSize.y}, r);
-    if (rect != nullptr)
-        *rect = changed ? RECT(r) : RECT{};
-    return changed;
-}
-
-void DrawPicture(TXMLGraphic* picture, TCanvas* canvas, const RECT& rect)
-{
-    if (picture != nullptr && canvas != nullptr)
-        picture->Draw(*canvas, rect);
-}
-
-RECT Grown(RECT rect, const ui::TXMLButtonDefinition& definition)
-{
-    rect.left -= definition.LeftOverlap;
-    rect.top -= definition.TopOverlap;
-    rect.right += definition.RightOverlap;
-    rect.bottom += definition.BottomOverlap;
-    return rect;
-}
-
 std::string MetricName(LPCSTR name)
 {
     return name == nullptr ? std::string() : std::string(name);
@@ -102,12 +77,12 @@ LONG STDMETHODCALLTYPE TXMLTabControlSkin::GetMetric(LPCSTR name)
 
 BOOL STDMETHODCALLTYPE TXMLTabControlSkin::GetChangedRect(POINT oldSize, POINT newSize, RECT* rect)
 {
-    return PictureChangedRect(picture_.get(), oldSize, newSize, rect);
+    return ui::SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
 }
 
 void STDMETHODCALLTYPE TXMLTabControlSkin::PaintBackground(RECT rect, TCanvas* canvas)
 {
-    DrawPicture(picture_.get(), canvas, rect);
+    ui::DrawSkinPicture(picture_.get(), canvas, rect);
 }
 
 TXMLGraphic* TXMLTabControlSkin::GetDropDownPicture(WORD flags)
@@ -130,7 +105,7 @@ void STDMETHODCALLTYPE TXMLTabControlSkin::PaintDropDownButton(WORD flags, TCanv
                                                                RECT rect)
 {
     if (TXMLGraphic* picture = GetDropDownPicture(flags))
-        DrawPicture(picture, canvas, Grown(rect, *currentDropDown_));
+        ui::DrawSkinPicture(picture, canvas, ui::GrowByOverlaps(rect, *currentDropDown_));
 }
 
 void STDMETHODCALLTYPE TXMLTabControlSkin::CreateButtonSkin(LPCWSTR caption, TGraphic* icon,
@@ -178,12 +153,12 @@ LONG STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetMetric(LPCSTR name)
 BOOL STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetChangedRect(POINT oldSize, POINT newSize,
                                                               RECT* rect)
 {
-    return PictureChangedRect(picture_.get(), oldSize, newSize, rect);
+    return ui::SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
 }
 
 void STDMETHODCALLTYPE TXMLDropDownButtonSkin::PaintBackground(RECT rect, TCanvas* canvas)
 {
-    DrawPicture(picture_.get(), canvas, rect);
+    ui::DrawSkinPicture(picture_.get(), canvas, rect);
 }
 
 void STDMETHODCALLTYPE TXMLDropDownButtonSkin::CreateButtonSkin(LPCWSTR caption, TGraphic* picture,
@@ -232,7 +207,7 @@ BOOL STDMETHODCALLTYPE TXMLTabButtonSkin::GetButtonRect(WORD flags, RECT* rect)
 void STDMETHODCALLTYPE TXMLTabButtonSkin::Paint(WORD flags, RECT rect, TCanvas* canvas)
 {
     if (TXMLGraphic* picture = Choose(flags))
-        DrawPicture(picture, canvas, Grown(rect, *CurrentDefinition()));
+        ui::DrawSkinPicture(picture, canvas, ui::GrowByOverlaps(rect, *CurrentDefinition()));
 }
 
 BSTR STDMETHODCALLTYPE TXMLTabButtonSkin::GetText(LPCWSTR name)
@@ -278,7 +253,7 @@ BOOL STDMETHODCALLTYPE TXMLDropDownButtonSubSkin::GetButtonRect(WORD flags, RECT
 void STDMETHODCALLTYPE TXMLDropDownButtonSubSkin::Paint(WORD flags, TCanvas* canvas, RECT rect)
 {
     if (TXMLGraphic* picture = Choose(flags))
-        DrawPicture(picture, canvas, rect);
+        ui::DrawSkinPicture(picture, canvas, rect);
 }
 
 BSTR STDMETHODCALLTYPE TXMLDropDownButtonSubSkin::GetText(LPCWSTR name)
