@@ -2,6 +2,7 @@
 #include "forms/listboxes.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace forms {
 
@@ -80,6 +81,35 @@ void TControlItems::CopyToWindow(HWND window) const
 
 // --- TComboBox -------------------------------------------------------------------------------
 
+namespace {
+
+// Combo boxes come up on several threads; the hooks are read under the lock.
+std::mutex& ComboBoxHooksLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+TComboBoxWindowHooks& ComboBoxHooks()
+{
+    static TComboBoxWindowHooks hooks;
+    return hooks;
+}
+
+TComboBoxWindowHooks CurrentComboBoxHooks()
+{
+    std::lock_guard<std::mutex> guard(ComboBoxHooksLock());
+    return ComboBoxHooks();
+}
+
+} // namespace
+
+void SetComboBoxWindowHooks(TComboBoxWindowHooks hooks)
+{
+    std::lock_guard<std::mutex> guard(ComboBoxHooksLock());
+    ComboBoxHooks() = std::move(hooks);
+}
+
 TComboBox::TComboBox(TComponent* owner)
     : TWinControl(owner),
       items_(new TControlItems(*this, {CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT}))
@@ -91,7 +121,12 @@ TComboBox::TComboBox(TComponent* owner)
     SetParentColor(false); // a field to type or pick in, whatever its parent's colour
 }
 
-TComboBox::~TComboBox() = default;
+TComboBox::~TComboBox()
+{
+    if (HandleAllocated())
+        if (const TComboBoxWindowHooks hooks = CurrentComboBoxHooks(); hooks.Destroying)
+            hooks.Destroying(this);
+}
 
 void TComboBox::CreateParams(TCreateParams& params)
 {
@@ -115,10 +150,14 @@ void TComboBox::CreateWnd()
     else if (style_ != csDropDownList)
         SetWindowTextA(Handle(), text.c_str());
     lastText_ = Text();
+    if (const TComboBoxWindowHooks hooks = CurrentComboBoxHooks(); hooks.Created)
+        hooks.Created(this);
 }
 
 void TComboBox::DestroyWnd()
 {
+    if (const TComboBoxWindowHooks hooks = CurrentComboBoxHooks(); hooks.Destroying)
+        hooks.Destroying(this);
     itemIndex_ = ItemIndex();
     TWinControl::DestroyWnd();
 }

@@ -6,6 +6,7 @@
 #include "forms/forms.h"
 #include "runtime/stringlist.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,6 +49,16 @@ private:
 };
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+
+class TComboBox;
+// Called after a combo box's window was made, and before it is destroyed (also when the combo
+// box is freed): lets a layer above give every combo box of the program behaviour of its own.
+// Set at start-up; the hooks run on the combo box's own thread.
+struct TComboBoxWindowHooks {
+    std::function<void(TComboBox* comboBox)> Created;
+    std::function<void(TComboBox* comboBox)> Destroying;
+};
+void SetComboBoxWindowHooks(TComboBoxWindowHooks hooks);
 
 class TComboBox : public TWinControl {
     RT_PUBLISHED

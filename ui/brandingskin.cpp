@@ -85,7 +85,7 @@ TMVRDynamicSkin::TMVRDynamicSkin(const std::vector<rt::ComPtr<IStorage>>& storag
 
 TMVRDynamicSkin::~TMVRDynamicSkin() = default;
 
-rt::ComPtr<IStorage> TMVRDynamicSkin::Descend(IStorage* storage, const std::string& folder)
+rt::ComPtr<IStorage> DescendStorage(IStorage* storage, const std::string& folder)
 {
     rt::ComPtr<IStorage> current(storage);
     size_t start = 0;
@@ -115,7 +115,7 @@ std::unique_ptr<rt::TStream> TMVRDynamicSkin::OpenSkinFile(const std::string& fi
     const std::wstring name = rt::AnsiToWide(
         slash == std::string::npos ? fileName : fileName.substr(slash + 1));
     for (const auto& storage : storages_) {
-        const rt::ComPtr<IStorage> place = Descend(storage.Get(), folder);
+        const rt::ComPtr<IStorage> place = DescendStorage(storage.Get(), folder);
         rt::ComPtr<IStream> stream;
         STATSTG stat{};
         if (!place ||
@@ -266,7 +266,7 @@ TGraphic* STDMETHODCALLTYPE TMVRDynamicSkin::LoadGraphic(LPCSTR fileName)
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     for (const auto& storage : storages_) {
-        const rt::ComPtr<IStorage> place = Descend(storage.Get(), folder);
+        const rt::ComPtr<IStorage> place = DescendStorage(storage.Get(), folder);
         if (!place)
             continue;
         if (std::unique_ptr<TGraphic> graphic = LoadGraphicFromStorage(name, place.Get(), {}))

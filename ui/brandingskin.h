@@ -61,9 +61,6 @@ private:
     struct TNameLess {
         bool operator()(const std::string& a, const std::string& b) const;
     };
-    // The storage reached from storage along the "\" steps of folder; null when a step is
-    // missing.
-    static rt::ComPtr<IStorage> Descend(IStorage* storage, const std::string& folder);
     // The picture handler of the skins read here. It keeps this skin alive, so a service the
     // caller holds after releasing the skin still finds its pictures.
     TXMLGraphicExternalDataEvent PictureHandler();
@@ -71,6 +68,11 @@ private:
     std::map<std::string, std::unique_ptr<forms::TGraphic>, TNameLess> graphicsCache_;
     std::vector<rt::ComPtr<IStorage>> storages_;
 };
+
+// The storage reached from storage along the non-empty "\" steps of folder (opened for reading,
+// exclusively, as compound files demand); storage itself for an empty folder, null when a step
+// is missing.
+rt::ComPtr<IStorage> DescendStorage(IStorage* storage, const std::string& folder);
 
 // The branding's default skin over its "DefaultSkin" and "Resources" folders; null when the
 // branding has neither.

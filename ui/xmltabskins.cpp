@@ -51,54 +51,9 @@ std::string WideText(LPCWSTR text)
     return text == nullptr ? std::string() : rt::WideToAnsi(std::wstring_view(text));
 }
 
-// The first XMLGraphic child as a new picture (null without one).
-std::unique_ptr<TXMLGraphic> ReadPicture(IXMLDOMNode* element, bool emptyWhenAbsent)
-{
-    TXMLNode node = FindXMLChild(element, "XMLGraphic");
-    if (!node && !emptyWhenAbsent)
-        return nullptr;
-    auto picture = std::make_unique<TXMLGraphic>();
-    if (node)
-        picture->LoadFromXMLElement(node.Get());
-    return picture;
-}
+} // namespace
 
-std::unique_ptr<TXMLButtonDefinition> ReadDefinition(IXMLDOMNode* element, bool tabKind)
-{
-    auto definition = std::make_unique<TXMLButtonDefinition>();
-    std::string states;
-    FindXMLAttribute("States", element, states);
-    const TStateLists lists = tabKind ? ParseStateList(states, kTabNames, std::size(kTabNames))
-                                      : ParseStateList(states, kButtonNames,
-                                                       std::size(kButtonNames));
-    definition->States = lists.States;
-    definition->RequiredStates = lists.Required;
-    definition->ExcludedStates = lists.Excluded;
-    if (tabKind) {
-        definition->LeftOverlap = GetXMLAttributeInteger("LeftOverlap", element, 0);
-        definition->RightOverlap = GetXMLAttributeInteger("RightOverlap", element, 0);
-        definition->TopOverlap = GetXMLAttributeInteger("TopOverlap", element, 0);
-        definition->BottomOverlap = GetXMLAttributeInteger("BottomOverlap", element, 0);
-    }
-    definition->Picture = ReadPicture(element, true);
-    return definition;
-}
-
-// Appends the definitions named itemName inside every container named containerName.
-void ReadDefinitions(IXMLDOMNode* element, const char* containerName, const char* itemName,
-                     bool tabKind, TXMLButtonDefinitions& list)
-{
-    ForEachXMLChild(element, [&](IXMLDOMNode* container) {
-        if (!rt::SameText(XMLNodeName(container), containerName))
-            return;
-        ForEachXMLChild(container, [&](IXMLDOMNode* item) {
-            if (rt::SameText(XMLNodeName(item), itemName))
-                list.push_back(ReadDefinition(item, tabKind));
-        });
-    });
-}
-
-bool PictureChangedRect(TXMLGraphic* picture, POINT oldSize, POINT newSize, RECT* rect)
+BOOL SkinPictureChangedRect(TXMLGraphic* picture, POINT oldSize, POINT newSize, RECT* rect)
 {
     RECT r{};
     bool changed = false;
@@ -113,13 +68,13 @@ bool PictureChangedRect(TXMLGraphic* picture, POINT oldSize, POINT newSize, RECT
     return changed;
 }
 
-void DrawPicture(TXMLGraphic* picture, TCanvas* canvas, const RECT& rect)
+void DrawSkinPicture(TXMLGraphic* picture, TCanvas* canvas, const RECT& rect)
 {
     if (picture && canvas)
         picture->Draw(*canvas, rect);
 }
 
-RECT Widened(RECT rect, const TXMLButtonDefinition& definition)
+RECT GrowByOverlaps(RECT rect, const TXMLButtonDefinition& definition)
 {
     rect.left -= definition.LeftOverlap;
     rect.top -= definition.TopOverlap;
@@ -127,8 +82,6 @@ RECT Widened(RECT rect, const TXMLButtonDefinition& definition)
     rect.bottom += definition.BottomOverlap;
     return rect;
 }
-
-} // namespace
 
 TTabButtonStates StateWordToTabButtonStates(DWORD word)
 {
@@ -175,6 +128,46 @@ TStateLists ParseStateList(const std::string& text, const char* const* names, in
     return result;
 }
 
+std::unique_ptr<TXMLGraphic> ReadSkinPicture(IXMLDOMNode* element, bool emptyWhenAbsent)
+{
+    TXMLNode node = FindXMLChild(element, "XMLGraphic");
+    if (!node && !emptyWhenAbsent)
+        return nullptr;
+    auto picture = std::make_unique<TXMLGraphic>();
+    if (node)
+        picture->LoadFromXMLElement(node.Get());
+    return picture;
+}
+
+void ReadButtonDefinitions(IXMLDOMNode* element, const char* containerName, const char* itemName,
+                           const char* const* names, int count, bool overlaps,
+                           TXMLButtonDefinitions& list)
+{
+    ForEachXMLChild(element, [&](IXMLDOMNode* container) {
+        if (!rt::SameText(XMLNodeName(container), containerName))
+            return;
+        ForEachXMLChild(container, [&](IXMLDOMNode* item) {
+            if (!rt::SameText(XMLNodeName(item), itemName))
+                return;
+            auto definition = std::make_unique<TXMLButtonDefinition>();
+            std::string states;
+            FindXMLAttribute("States", item, states);
+            const TStateLists lists = ParseStateList(states, names, count);
+            definition->States = lists.States;
+            definition->RequiredStates = lists.Required;
+            definition->ExcludedStates = lists.Excluded;
+            if (overlaps) {
+                definition->LeftOverlap = GetXMLAttributeInteger("LeftOverlap", item, 0);
+                definition->RightOverlap = GetXMLAttributeInteger("RightOverlap", item, 0);
+                definition->TopOverlap = GetXMLAttributeInteger("TopOverlap", item, 0);
+                definition->BottomOverlap = GetXMLAttributeInteger("BottomOverlap", item, 0);
+            }
+            definition->Picture = ReadSkinPicture(item, true);
+            list.push_back(std::move(definition));
+        });
+    });
+}
+
 TXMLButtonDefinition* ChooseButtonDefinition(const TXMLButtonDefinitions& definitions,
                                             uint16_t states, DWORD word,
                                             DWORD (*toWord)(uint16_t))
@@ -208,6 +201,22 @@ TXMLButtonDefinition* ChooseButtonDefinition(const TXMLButtonDefinitions& defini
     return best;
 }
 
+TXMLButtonDefinition* ChooseTabDropDownDefinition(const TXMLButtonDefinitions& definitions,
+                                                  DWORD stateWord)
+{
+    if (definitions.empty())
+        return nullptr;
+    constexpr uint16_t kUsed = (1u << tbsEnabled) | (1u << tbsDown) | (1u << tbsOver) |
+                               (1u << tbsSelected) | (1u << tbsFocused) | (1u << tbsVisible);
+    for (const auto& d : definitions)
+        if (TabButtonStatesToStateWord(d->States & kUsed) == stateWord)
+            return d.get();
+    for (const auto& d : definitions)
+        if (TabButtonStatesToStateWord(d->States & kUsed) & stateWord & (0x40 | 0x80 | 0x100))
+            return d.get();
+    return definitions.front().get();
+}
+
 // ---- tab-control skin --------------------------------------------------------------------------
 
 void TXMLTabControlSkin::LoadFromXML(IXMLDOMNode* element)
@@ -225,9 +234,11 @@ void TXMLTabControlSkin::LoadFromXML(IXMLDOMNode* element)
     topBorder_ = GetXMLAttributeInteger("TopBorder", element, 0);
     bottomBorder_ = GetXMLAttributeInteger("BottomBorder", element, 0);
     tabSpacing_ = GetXMLAttributeInteger("TabSpacing", element, 0);
-    picture_ = ReadPicture(element, false);
-    ReadDefinitions(element, "TabButtons", "TabButton", true, tabButtons_);
-    ReadDefinitions(element, "DropDownButtons", "DropDownButton", true, dropDowns_);
+    picture_ = ReadSkinPicture(element, false);
+    ReadButtonDefinitions(element, "TabButtons", "TabButton", kTabNames, std::size(kTabNames), true,
+                          tabButtons_);
+    ReadButtonDefinitions(element, "DropDownButtons", "DropDownButton", kTabNames,
+                          std::size(kTabNames), true, dropDowns_);
     metrics_.LoadFromXML(element);
     if (tabButtons_.empty())
         throw EInvalidXMLGraphic("XMLTabControl skin does not have any button");
@@ -253,27 +264,17 @@ LONG STDMETHODCALLTYPE TXMLTabControlSkin::GetMetric(LPCSTR name)
 BOOL STDMETHODCALLTYPE TXMLTabControlSkin::GetChangedRect(POINT oldSize, POINT newSize,
                                                           RECT* rect)
 {
-    return PictureChangedRect(picture_.get(), oldSize, newSize, rect);
+    return SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
 }
 
 void STDMETHODCALLTYPE TXMLTabControlSkin::DrawBackground(RECT rect, TCanvas* canvas)
 {
-    DrawPicture(picture_.get(), canvas, rect);
+    DrawSkinPicture(picture_.get(), canvas, rect);
 }
 
 TXMLButtonDefinition* TXMLTabControlSkin::ChooseDropDownDefinition(DWORD stateWord) const
 {
-    if (dropDowns_.empty())
-        return nullptr;
-    constexpr uint16_t kUsed = (1u << tbsEnabled) | (1u << tbsDown) | (1u << tbsOver) |
-                               (1u << tbsSelected) | (1u << tbsFocused) | (1u << tbsVisible);
-    for (const auto& d : dropDowns_)
-        if (TabButtonStatesToStateWord(d->States & kUsed) == stateWord)
-            return d.get();
-    for (const auto& d : dropDowns_)
-        if (TabButtonStatesToStateWord(d->States & kUsed) & stateWord & (0x40 | 0x80 | 0x100))
-            return d.get();
-    return dropDowns_.front().get();
+    return ChooseTabDropDownDefinition(dropDowns_, stateWord);
 }
 
 TXMLGraphic* TXMLTabControlSkin::GetDropDownPicture(DWORD stateWord)
@@ -296,7 +297,7 @@ void STDMETHODCALLTYPE TXMLTabControlSkin::DrawDropDownButton(DWORD stateWord, T
 {
     TXMLGraphic* picture = GetDropDownPicture(stateWord);
     if (picture != nullptr)
-        DrawPicture(picture, canvas, Widened(rect, *currentDropDown_));
+        DrawSkinPicture(picture, canvas, GrowByOverlaps(rect, *currentDropDown_));
 }
 
 void STDMETHODCALLTYPE TXMLTabControlSkin::CreateTabButtonSkin(LPCWSTR caption, TGraphic* icon,
@@ -316,8 +317,9 @@ void TXMLDropDownButtonSkin::LoadFromXML(IXMLDOMNode* element)
     rightBorder_ = GetXMLAttributeInteger("RightBorder", element, 0);
     topBorder_ = GetXMLAttributeInteger("TopBorder", element, 0);
     bottomBorder_ = GetXMLAttributeInteger("BottomBorder", element, 0);
-    picture_ = ReadPicture(element, false);
-    ReadDefinitions(element, "Buttons", "Button", false, buttons_);
+    picture_ = ReadSkinPicture(element, false);
+    ReadButtonDefinitions(element, "Buttons", "Button", kButtonNames, std::size(kButtonNames),
+                          false, buttons_);
     metrics_.LoadFromXML(element);
     if (buttons_.empty())
         throw EInvalidXMLGraphic("XMLDropDownButton skin does not have any button");
@@ -339,12 +341,12 @@ LONG STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetMetric(LPCSTR name)
 BOOL STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetChangedRect(POINT oldSize, POINT newSize,
                                                               RECT* rect)
 {
-    return PictureChangedRect(picture_.get(), oldSize, newSize, rect);
+    return SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
 }
 
 void STDMETHODCALLTYPE TXMLDropDownButtonSkin::DrawBackground(RECT rect, TCanvas* canvas)
 {
-    DrawPicture(picture_.get(), canvas, rect);
+    DrawSkinPicture(picture_.get(), canvas, rect);
 }
 
 void STDMETHODCALLTYPE TXMLDropDownButtonSkin::CreateButtonSkin(LPCWSTR caption, TGraphic* image,
@@ -409,9 +411,14 @@ void TXMLButtonSubSkinBase::HandleExternalData(TXMLGraphic& sender,
         owner(sender, request);
 }
 
-void TXMLButtonSubSkinBase::DoSetCaption(LPCWSTR caption)
+void TXMLButtonSubSkinBase::StoreCaption(LPCWSTR caption)
 {
     caption_ = WideText(caption);
+}
+
+void TXMLButtonSubSkinBase::DoSetCaption(LPCWSTR caption)
+{
+    StoreCaption(caption);
     // A text layer keeps the caption it fetched until its layers are invalidated.
     Invalidate();
 }
@@ -512,7 +519,7 @@ void STDMETHODCALLTYPE TXMLTabButtonSkin::GetOverlaps(int* left, int* right, int
 void STDMETHODCALLTYPE TXMLTabButtonSkin::Draw(DWORD stateWord, BOOL, TCanvas* canvas, RECT rect)
 {
     if (TXMLGraphic* picture = Choose(stateWord))
-        DrawPicture(picture, canvas, Widened(rect, *CurrentDefinition()));
+        DrawSkinPicture(picture, canvas, GrowByOverlaps(rect, *CurrentDefinition()));
 }
 
 TXMLDropDownButtonSubSkin::TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner,
@@ -547,7 +554,7 @@ void STDMETHODCALLTYPE TXMLDropDownButtonSubSkin::Draw(DWORD stateWord, TCanvas*
                                                        RECT rect)
 {
     if (TXMLGraphic* picture = Choose(stateWord))
-        DrawPicture(picture, canvas, rect);
+        DrawSkinPicture(picture, canvas, rect);
 }
 
 } // namespace ui

@@ -111,6 +111,28 @@ using TXMLButtonDefinitions = std::vector<std::unique_ptr<TXMLButtonDefinition>>
 TXMLButtonDefinition* ChooseButtonDefinition(const TXMLButtonDefinitions& definitions,
                                             uint16_t states, DWORD word,
                                             DWORD (*toWord)(uint16_t));
+// The drop-down definition of a tab control for a state word: the first whose states (enabled,
+// down, over, selected, focused, visible) give the word exactly, else the first sharing the
+// down, over or selected bit, else the first; null for an empty list.
+TXMLButtonDefinition* ChooseTabDropDownDefinition(const TXMLButtonDefinitions& definitions,
+                                                  DWORD stateWord);
+
+// The picture's changed area for a size change (false, and rect empty, without a picture).
+BOOL SkinPictureChangedRect(TXMLGraphic* picture, POINT oldSize, POINT newSize, RECT* rect);
+// The picture stretched into rect; nothing without a picture or canvas.
+void DrawSkinPicture(TXMLGraphic* picture, forms::TCanvas* canvas, const RECT& rect);
+// rect grown by the definition's overlaps (left and top out, right and bottom further).
+RECT GrowByOverlaps(RECT rect, const TXMLButtonDefinition& definition);
+
+// The first XMLGraphic child as a new picture without a handler; null without one unless
+// emptyWhenAbsent.
+std::unique_ptr<TXMLGraphic> ReadSkinPicture(IXMLDOMNode* element, bool emptyWhenAbsent);
+// Appends the definitions named itemName inside every container named containerName (names
+// ignoring case): States read against the member names, overlaps when asked, the first
+// XMLGraphic as the picture (empty without one).
+void ReadButtonDefinitions(IXMLDOMNode* element, const char* containerName, const char* itemName,
+                           const char* const* names, int count, bool overlaps,
+                           TXMLButtonDefinitions& list);
 
 class TXMLTabButtonSkin;
 
@@ -209,6 +231,8 @@ protected:
     void Invalidate();
     void HandleExternalData(TXMLGraphic& sender, TXMLGraphicExternalData& request);
     void DoSetCaption(LPCWSTR caption);
+    // Keeps the caption without touching the picture (it shows when next asked for its texts).
+    void StoreCaption(LPCWSTR caption);
     void DoClearGraphics();
     void DoSetGraphic(LPCWSTR name, forms::TGraphic* graphic);
     forms::TGraphic* DoGetGraphic(LPCWSTR name) const;
