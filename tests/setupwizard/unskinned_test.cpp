@@ -13,30 +13,6 @@ namespace {
 
 constexpr char kChildVariable[] = "NEXORA_UNSKINNED_WIZARD_CHILD";
 
-int RunChild(std::string commandLine, const std::string& outputFile)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
-    CloseHandle(output);
-    if (!started)
-        return -1;
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
-}
-
 TEST(UnskinnedWizard, ABrandingWithoutSkinAndLogoLeavesThePanelsPlain)
 {
     const std::string folder =
@@ -55,7 +31,7 @@ TEST(UnskinnedWizard, ABrandingWithoutSkinAndLogoLeavesThePanelsPlain)
     SetEnvironmentVariableA(kChildVariable, "1");
     const std::string output = folder + "\\output.txt";
     const int code =
-        RunChild("\"" + child + "\" --gtest_filter=UnskinnedWizardChild.Child", output);
+        RunChildProcess("\"" + child + "\" --gtest_filter=UnskinnedWizardChild.Child", output);
     SetEnvironmentVariableA(kChildVariable, nullptr);
     EXPECT_EQ(code, 0) << ReadAll(output);
     EXPECT_NE(ReadAll(output).find("[  PASSED  ] 1 test"), std::string::npos) << ReadAll(output);
