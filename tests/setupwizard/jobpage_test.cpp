@@ -323,15 +323,9 @@ TEST_F(JobPageTest, ScreenshotOfTheSkinnedWizardWithAJobPageAtHalfItsRun)
     EXPECT_EQ(wizard->DescriptionLbl->Caption(), "Working");
     wizard->Repaint();
     Pump(100);
-    auto shot = CaptureWithChildren(wizard->Handle(), "wizard_jobpage");
+    auto shot = CaptureForm(*wizard, "wizard_jobpage");
     release.SetEvent();
-    // Client coordinates into the picture of the whole window.
-    RECT frame{};
-    GetWindowRect(wizard->Handle(), &frame);
-    const TPoint client = wizard->ClientToScreen(Point(0, 0));
-    auto at = [&](int x, int y) {
-        return PixelAt(*shot, client.x - frame.left + x, client.y - frame.top + y);
-    };
+    auto at = [&](int x, int y) { return PixelAt(*shot, x, y); };
 
     // The skin's header band and its amber rule, the paper body below.
     EXPECT_TRUE(Near(at(300, 5), RGB(0x2A, 0x6D, 0x7D), 24));

@@ -130,19 +130,15 @@ TEST_F(WizardCancelTest, TheCancelDialogShowsTheMessageAndTheWarningIcon)
             return;
         }
         dialog->Repaint();
-        auto shot = CaptureWithChildren(dialog->Handle(), "wizard_cancel");
+        auto shot = CaptureForm(*dialog, "wizard_cancel");
         // The icon sits at its place; the buttons below the text.
         RECT client{};
         GetClientRect(dialog->Handle(), &client);
-        POINT origin{0, 0};
-        ClientToScreen(dialog->Handle(), &origin);
-        RECT window{};
-        GetWindowRect(dialog->Handle(), &window);
-        const int dx = origin.x - window.left, dy = origin.y - window.top;
         bool iconPainted = false;
         for (int y = 11; y < 43 && !iconPainted; ++y)
             for (int x = 10; x < 42 && !iconPainted; ++x)
-                iconPainted = PixelAt(*shot, dx + x, dy + y) != ColorToRGB(clBtnFace);
+                iconPainted = PixelAt(*shot, x, y) != ColorToRGB(clBtnFace);
+        EXPECT_EQ(PixelAt(*shot, 5, 100), ColorToRGB(clBtnFace));
         EXPECT_TRUE(iconPainted);
         EXPECT_EQ(client.right, 395);
         EXPECT_EQ(client.bottom, 111);

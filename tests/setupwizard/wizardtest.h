@@ -283,6 +283,35 @@ inline std::unique_ptr<forms::TBitmap> CaptureWithChildren(HWND window, const st
     return shot;
 }
 
+// A form's client area as it shows: the form's colour, its graphic controls and its windowed
+// children drawn over it (the frame is left out: printing a window here draws no title bar).
+inline std::unique_ptr<forms::TBitmap> CaptureForm(forms::TCustomForm& form,
+                                                   const std::string& name)
+{
+    const HWND window = form.Handle();
+    RECT client{};
+    GetClientRect(window, &client);
+    auto shot = std::make_unique<forms::TBitmap>(client.right, client.bottom, forms::pf24bit);
+    const HDC dc = shot->Canvas().Handle();
+    SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    SendMessageA(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    HWND top = GetWindow(window, GW_CHILD);
+    for (HWND child = top != nullptr ? GetWindow(top, GW_HWNDLAST) : nullptr; child != nullptr;
+         child = GetWindow(child, GW_HWNDPREV)) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        auto part = CaptureWithChildren(child, {});
+        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, part->Canvas().Handle(), 0, 0,
+               SRCCOPY);
+    }
+    if (!name.empty())
+        SaveScreenshot(*shot, name);
+    return shot;
+}
+
 // A fresh wizard per test over a manager the test fills, the registry sent to a scratch key,
 // APPNAME set.
 class WizardTest : public FormsTest {
