@@ -70,8 +70,8 @@ namespace {
 // The frames above the handler, as addresses: the runtime has no symbol reader of its own.
 void WriteCallStack(rt::TStrings& Lines)
 {
-    void* frames[100];
-    const USHORT count = RtlCaptureStackBackTrace(1, 100, frames, nullptr);
+    void* frames[kMaxBatchJobCallStack];
+    const USHORT count = RtlCaptureStackBackTrace(1, kMaxBatchJobCallStack, frames, nullptr);
     for (USHORT i = 0; i < count; ++i) {
         char line[32];
         std::snprintf(line, sizeof(line), "%p", frames[i]);
@@ -114,7 +114,8 @@ bool TSetupBatchJobRunner::Run(TSetupBatchJobList& List, TSetupManager& Manager)
     }
     List.Sort();
     const uint8_t direction = Manager.Direction;
-    const int count = List.GetCount();
+    const bool known = direction == kDirectionForward || direction == kDirectionBackward;
+    const int count = known ? List.GetCount() : 0;
     int64_t total = 0;
     for (int i = 0; i < count; ++i)
         total += List.GetWeight(i);
@@ -129,13 +130,9 @@ bool TSetupBatchJobRunner::Run(TSetupBatchJobList& List, TSetupManager& Manager)
             std::lock_guard lock(BatchJobSwitchLock());
             current_ = &job;
         }
-        if (OnProgress && total > 0) {
-            const int start = static_cast<int>(done * 100 / total);
-            const int end = static_cast<int>((done + weight) * 100 / total);
-            job.OnProgress = [this, start, end](TSetupBatchJob*, int position) {
-                OnProgress(start + static_cast<int>(int64_t(position) * (end - start) / 100));
-            };
-        }
+        // With no weight at all there is nothing to share out.
+        const int low = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+        const int high = total > 0 ? static_cast<int>((done + weight) * 100 / total) : 0;
         job.OnError = [&Manager](uint8_t severity, const std::string& additional,
                                  const std::string& description, const std::string& message) {
             TSetupBatchJobError& error = Manager.Errors.AddError();
@@ -144,30 +141,31 @@ bool TSetupBatchJobRunner::Run(TSetupBatchJobList& List, TSetupManager& Manager)
             error.SetSeverity(severity);
             error.AdditionalInformation = additional;
         };
-        const int errorsBefore = Manager.Errors.GetCount();
+        if (OnProgress && total > 0) {
+            job.OnProgress = [this, low, high](TSetupBatchJob*, int position) {
+                OnProgress(low + static_cast<int>(int64_t(position) * (high - low) / 100));
+            };
+        }
+        if (OnJobStart)
+            OnJobStart(job, low, high);
         bool jobFailedHard = false;
-        try {
-            const bool ok = direction == kDirectionBackward ? job.Rollback() : job.Execute();
-            if (!ok) {
-                succeeded = false;
-                if (Manager.Errors.GetCount() == errorsBefore) {
-                    TSetupBatchJobError& error = Manager.Errors.AddError();
-                    error.Message =
-                        rt::Format(SUnknownBatchJobError, {DescriptionOf(job, direction)});
+        if (!job.Cancelled) {
+            const int errorsBefore = Manager.Errors.GetCount();
+            try {
+                const bool ok = direction == kDirectionBackward ? job.Rollback() : job.Execute();
+                if (!ok) {
+                    succeeded = false;
+                    if (Manager.Errors.GetCount() == errorsBefore) {
+                        TSetupBatchJobError& error = Manager.Errors.AddError();
+                        error.Message =
+                            rt::Format(SUnknownBatchJobError, {DescriptionOf(job, direction)});
+                    }
                 }
+            } catch (...) {
+                succeeded = false;
+                jobFailedHard = true;
+                RecordFatalError(job, direction, Manager, std::current_exception());
             }
-        } catch (const std::exception& e) {
-            succeeded = false;
-            jobFailedHard = true;
-            WriteCallStack(job.Details);
-            TSetupBatchJobError& error = Manager.Errors.AddError();
-            error.CallStack.Assign(job.Details);
-            error.Message = SFatalBatchJobError;
-            error.Description = rt::Format(SUnknownBatchJobError, {DescriptionOf(job, direction)});
-            const auto* known = dynamic_cast<const rt::Exception*>(&e);
-            error.ExceptionMessage = known != nullptr ? known->Message() : e.what();
-            error.ExceptionClassName = known != nullptr ? known->ClassName() : "std::exception";
-            error.SetSeverity(kSeverityFatal);
         }
         job.OnProgress = nullptr;
         job.OnError = nullptr;
@@ -176,10 +174,40 @@ bool TSetupBatchJobRunner::Run(TSetupBatchJobList& List, TSetupManager& Manager)
             std::lock_guard lock(BatchJobSwitchLock());
             current_ = nullptr;
         }
-        if (jobFailedHard && stopRequested_)
+        if (jobFailedHard && (stopRequested_ || StopAtFatalError))
             break;
     }
     std::lock_guard lock(BatchJobSwitchLock());
     list_ = nullptr;
     return succeeded;
+}
+
+void TSetupBatchJobRunner::RecordFatalError(TSetupBatchJob& Job, uint8_t Direction,
+                                            TSetupManager& Manager, std::exception_ptr Error)
+{
+    // The stack first: describing the job may raise and overwrite the thread's last raise.
+    Job.Details.Clear();
+    if (OnCaptureCallStack)
+        OnCaptureCallStack(Job.Details);
+    else
+        WriteCallStack(Job.Details);
+    while (Job.Details.Count() > kMaxBatchJobCallStack)
+        Job.Details.Delete(Job.Details.Count() - 1);
+    TSetupBatchJobError& error = Manager.Errors.AddError();
+    error.CallStack.Assign(Job.Details);
+    error.Message = SFatalBatchJobError;
+    error.Description = rt::Format(SUnknownBatchJobError, {DescriptionOf(Job, Direction)});
+    try {
+        std::rethrow_exception(Error);
+    } catch (const rt::Exception& e) {
+        error.ExceptionMessage = e.Message();
+        error.ExceptionClassName = e.ClassName();
+    } catch (const std::exception& e) {
+        error.ExceptionMessage = e.what();
+        error.ExceptionClassName = "std::exception";
+    } catch (...) {
+        // A thrown object that is no exception still ends the job as a fatal error.
+        error.ExceptionClassName = "unknown exception";
+    }
+    error.SetSeverity(kSeverityFatal);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ inline constexpr uint8_t kSeverityFatal = 2;
 inline constexpr const char* SUnknownBatchJobError =
     "An unknown error occurred. Current operation: %s";
 inline constexpr const char* SFatalBatchJobError = "A fatal error occurred";
+// Frames kept in a fatal error's call stack.
+inline constexpr int kMaxBatchJobCallStack = 100;
 
 class TSetupBatchJob {
 public:
@@ -140,13 +143,23 @@ private:
 std::mutex& BatchJobSwitchLock();
 
 // Runs a job list the way every interactive runner does: sorted by order key, forward or
-// backward as the manager's Direction says, the bar shared by weight, failures recorded in the
-// manager's Errors. Run is called on the thread that runs the jobs; Cancel and Stop may come from
-// another thread.
+// backward as the manager's Direction says (any other direction runs nothing), the bar shared
+// by weight, failures recorded in the manager's Errors. A cancelled job is skipped, its weight
+// still counted. Whatever a job throws is recorded as a fatal error. Run is called on the thread
+// that runs the jobs; Cancel and Stop may come from another thread.
 class TSetupBatchJobRunner {
 public:
-    // Position 0..100 of the whole bar; unset for a run without a bar.
+    // Position 0..100 of the whole bar; unset for a run without a bar. A total weight of 0
+    // leaves the bar where it is.
     std::function<void(int Position)> OnProgress;
+    // A job is about to run (or to be skipped): its part Low..High of the bar (both 0 when the
+    // weights add up to 0).
+    std::function<void(TSetupBatchJob& Job, int Low, int High)> OnJobStart;
+    // Fills Lines with the call stack of the exception being handled, taken where it was
+    // raised; unset, the handler's own frames are taken.
+    std::function<void(rt::TStrings& Lines)> OnCaptureCallStack;
+    // The run ends after the first job that throws.
+    bool StopAtFatalError = false;
 
     // False when any job failed (a False result or an exception).
     bool Run(TSetupBatchJobList& List, TSetupManager& Manager);
@@ -158,6 +171,9 @@ public:
     TSetupBatchJob* CurrentJob() const;
 
 private:
+    void RecordFatalError(TSetupBatchJob& Job, uint8_t Direction, TSetupManager& Manager,
+                          std::exception_ptr Error);
+
     TSetupBatchJobList* list_ = nullptr;
     TSetupBatchJob* current_ = nullptr;
     std::atomic<bool> stopRequested_ = false;

@@ -51,30 +51,6 @@ void SetSectionValue(const std::string& file, const std::string& name, const std
     std::ofstream(file, std::ios::binary) << text;
 }
 
-int RunChild(std::string commandLine, const std::string& outputFile)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
-    CloseHandle(output);
-    if (!started)
-        return -1;
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
-}
-
 std::string ReadRegistryString(const std::string& key, const char* name)
 {
     char value[1024] = {};
@@ -151,7 +127,8 @@ TEST(BrandedProcess, ErrorLogFolderObjectsAndClerkFollowTheBranding)
     HANDLE holder = CreateFileA((cache + "\\Views\\held.dat").c_str(), GENERIC_READ,
                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const int code = RunChild("\"" + child + "\" --gtest_filter=BrandedProcess.Child", output);
+    const int code =
+        RunChildProcess("\"" + child + "\" --gtest_filter=BrandedProcess.Child", output);
     CloseHandle(holder);
 
     SetEnvironmentVariableA("TMP",

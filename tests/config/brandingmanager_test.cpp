@@ -408,32 +408,6 @@ TEST_F(BrandingPackage, SamplePackageFolderAndCompoundFileAgree)
 
 const std::string keyParts = "Software\\NexoraTests";
 
-// Runs commandLine with its output in outputFile; the exit code, or -1.
-int RunChild(const std::string& commandLine, const std::string& outputFile)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = output;
-    startup.hStdError = output;
-    PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
-    CloseHandle(output);
-    if (!started)
-        return -1;
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
-}
-
 // This test program, copied beside a package of its own, runs ProcessWide.Child with the values
 // the child must see: the campaign from the command line when given, else the stored one.
 TEST(ProcessWide, CampaignSwitchAndFirstUse)
@@ -489,10 +463,10 @@ TEST(ProcessWide, CampaignSwitchAndFirstUse)
         SCOPED_TRACE(run.switches);
         setString(HKEY_CURRENT_USER, brandingKey + "\\User", "UserID", "u1");
         const std::string output = folder + "\\output.txt";
-        const int code =
-            RunChild("\"" + child + "\" --gtest_filter=ProcessWide.Child /EXPECT=" + run.expected +
-                         " " + run.switches,
-                     output);
+        const int code = RunChildProcess(
+            "\"" + child + "\" --gtest_filter=ProcessWide.Child /EXPECT=" + run.expected + " " +
+                run.switches,
+            output);
         EXPECT_EQ(code, 0) << ReadAll(output);
     }
 

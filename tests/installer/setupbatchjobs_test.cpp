@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -221,4 +223,127 @@ TEST(SetupBatchJobRunner, StopEndsTheRunAtARaisingJobAndCancelReachesEveryJob)
     EXPECT_FALSE(runner.Run(list, manager));
     EXPECT_EQ(trace.calls, (std::vector<std::string>{"a execute"}));
     EXPECT_EQ(runner.CurrentJob(), nullptr);
+}
+
+TEST(SetupBatchJobRunner, StartsEveryJobWithItsPartOfTheBarAndSkipsCancelledOnes)
+{
+    struct TCase {
+        uint8_t direction;
+        std::vector<int> weights;
+        std::vector<int> cancelled;
+        std::string calls;
+        std::string starts; // "job:low-high" in run order
+    };
+    const TCase cases[] = {
+        {kDirectionForward, {100, 100, 200}, {}, "a,b,c,", "a:0-25 b:25-50 c:50-100 "},
+        // The ranges grow from 0 also when rolling back.
+        {kDirectionBackward, {100, 100, 200}, {}, "c,b,a,", "c:0-50 b:50-75 a:75-100 "},
+        // A cancelled job is passed over, its part of the bar still counted.
+        {kDirectionForward, {100, 100, 200}, {1}, "a,c,", "a:0-25 b:25-50 c:50-100 "},
+        // Nothing to share out: the bar stays put.
+        {kDirectionForward, {0, 0}, {}, "a,b,", "a:0-0 b:0-0 "},
+        // No other direction runs anything.
+        {2, {100, 100}, {}, "", ""},
+    };
+    for (const TCase& c : cases) {
+        TTrace trace;
+        TSetupBatchJobList list;
+        std::vector<TTestJob*> jobs;
+        for (size_t i = 0; i < c.weights.size(); ++i)
+            jobs.push_back(
+                AddJob(list, trace, std::string(1, char('a' + i)), int(i), c.weights[i]));
+        for (int i : c.cancelled)
+            jobs[size_t(i)]->Cancel();
+        for (TTestJob* job : jobs)
+            job->progress = {50};
+        TSetupManager manager;
+        manager.Direction = c.direction;
+        TSetupBatchJobRunner runner;
+        std::string starts;
+        runner.OnJobStart = [&](TSetupBatchJob& job, int low, int high) {
+            std::string text;
+            job.GetDescription(kDirectionForward, text);
+            starts +=
+                text.substr(0, 1) + ":" + std::to_string(low) + "-" + std::to_string(high) + " ";
+        };
+        std::vector<int> bar;
+        runner.OnProgress = [&](int position) { bar.push_back(position); };
+        EXPECT_TRUE(runner.Run(list, manager));
+        std::string calls;
+        for (const std::string& call : trace.calls)
+            calls += call.substr(0, 1) + ",";
+        EXPECT_EQ(calls, c.calls) << starts;
+        EXPECT_EQ(starts, c.starts);
+        if (c.weights[0] == 0) {
+            EXPECT_TRUE(bar.empty());
+        }
+        if (c.weights == std::vector<int>{100, 100, 200} && c.cancelled.empty() &&
+            c.direction == kDirectionForward) {
+            EXPECT_EQ(bar, (std::vector<int>{12, 37, 75}));
+        }
+        EXPECT_EQ(manager.Errors.GetCount(), 0);
+    }
+}
+
+TEST(SetupBatchJobRunner, RecordsAnythingThrownAndStopsAtAFatalErrorWhenAsked)
+{
+    // A job that throws what it is given.
+    class TThrowing : public TTestJob {
+    public:
+        TThrowing(TTrace& t, std::string name, std::function<void()> thrower)
+            : TTestJob(t, std::move(name)), thrower_(std::move(thrower))
+        {
+        }
+        bool Execute() override
+        {
+            TTestJob::Execute();
+            thrower_();
+            return true;
+        }
+
+    private:
+        std::function<void()> thrower_;
+    };
+    for (const bool stop : {false, true}) {
+        TTrace trace;
+        TSetupBatchJobList list;
+        list.Add(std::make_unique<TThrowing>(trace, "int", [] { throw 42; }), 0);
+        list.Add(std::make_unique<TThrowing>(trace, "assert",
+                                             [] { throw rt::EAssertionFailed("x > 0"); }),
+                 1);
+        list.Add(
+            std::make_unique<TThrowing>(trace, "std", [] { throw std::runtime_error("plain"); }),
+            2);
+        TSetupManager manager;
+        TSetupBatchJobRunner runner;
+        runner.StopAtFatalError = stop;
+        int captures = 0;
+        runner.OnCaptureCallStack = [&](rt::TStrings& lines) {
+            ++captures;
+            EXPECT_EQ(lines.Count(), 0); // cleared before the capture
+            for (int i = 0; i < 150; ++i)
+                lines.Add("frame " + std::to_string(i));
+        };
+        EXPECT_FALSE(runner.Run(list, manager));
+        const int expected = stop ? 1 : 3;
+        EXPECT_EQ(int(trace.calls.size()), expected);
+        ASSERT_EQ(manager.Errors.GetCount(), expected);
+        EXPECT_EQ(captures, expected);
+        const TSetupBatchJobError& first = manager.Errors.GetError(0);
+        EXPECT_EQ(first.Message, "A fatal error occurred");
+        EXPECT_EQ(first.Description, "An unknown error occurred. Current operation: int forward");
+        EXPECT_EQ(first.ExceptionClassName, "unknown exception");
+        EXPECT_EQ(first.ExceptionMessage, "");
+        EXPECT_EQ(first.Severity(), kSeverityFatal);
+        // The stack is cut to 100 frames, the first ones kept.
+        ASSERT_EQ(first.CallStack.Count(), 100);
+        EXPECT_EQ(first.CallStack.Strings(0), "frame 0");
+        EXPECT_EQ(first.CallStack.Strings(99), "frame 99");
+        if (stop)
+            continue;
+        EXPECT_EQ(manager.Errors.GetError(1).ExceptionClassName, "EAssertionFailed");
+        EXPECT_EQ(manager.Errors.GetError(1).ExceptionMessage, "x > 0");
+        EXPECT_EQ(manager.Errors.GetError(2).ExceptionClassName, "std::exception");
+        EXPECT_EQ(manager.Errors.GetError(2).ExceptionMessage, "plain");
+    }
 }

@@ -1,0 +1,19 @@
+// The base frame of every page of the product's wizards: a setup page on which the skinned panel
+// behind it shows, and whose controls take that panel's font colour.
+#pragma once
+
+#include "installer/setupbasepage.h"
+
+class TMVRSetupBasePageFrm : public TSetupBasePageFrm {
+    RT_PUBLISHED
+public:
+    TMVRSetupBasePageFrm(forms::TComponent* Owner, TSetupManager* Manager)
+        : TSetupBasePageFrm(Owner, Manager)
+    {
+    }
+
+    void PreparePage() override;
+
+protected:
+    void WndProc(forms::TMessage& message) override;
+};

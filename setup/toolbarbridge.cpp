@@ -1,0 +1,6 @@
+// The process-wide bridge to the toolbar library.
+#include "setup/toolbarbridge.h"
+
+void FreeToolbarBridge()
+{
+}
