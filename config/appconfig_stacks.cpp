@@ -145,7 +145,8 @@ void TAppConfig::Build(const TApplicationCoreConfig* branding)
     const TPlace display{HKEY_CURRENT_USER, keys.UserConfig + "\\Display"};
     const TPlace deskband{HKEY_CURRENT_USER, keys.UserConfig + "\\Deskband"};
     const TPlace oldToolbar{toolbarRoot_.Key(), keys.UserOldToolbarConfig, false};
-    const TPlace toolbar{toolbarRoot_.Key(), keys.UserToolbarConfig};
+    // The toolbar owns this key and names it as a path of its own below the user's root.
+    const TPlace toolbar{toolbarRoot_.Key(), keys.UserToolbarConfig, false};
     const TPlace user{HKEY_CURRENT_USER, keys.UserConfig};
     const TPlace searchHistory{HKEY_CURRENT_USER, keys.UserSearchHistory};
     const TPlace webCategories{HKEY_CURRENT_USER, keys.UserWebCategories};

@@ -17,6 +17,25 @@ void TControlItems::Check(int index, size_t limit) const
         throw rt::EStringListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
+void TControlItems::ChangedWithoutWindow(int index, int change) const
+{
+    if (!control_.HandleAllocated() && OnChangeWithoutWindow)
+        OnChangeWithoutWindow(index, change);
+}
+
+// Where a remembered item index goes when an item is inserted or deleted before it, or when
+// it is deleted itself (none), as the system list moves its selection.
+static int ShiftedIndex(int remembered, int index, int change)
+{
+    if (index < 0)
+        return -1; // cleared
+    if (remembered < index)
+        return remembered;
+    if (change < 0 && remembered == index)
+        return -1;
+    return remembered + change;
+}
+
 std::string TControlItems::Get(int index) const
 {
     Check(index, items_.size());
@@ -52,6 +71,7 @@ void TControlItems::InsertObject(int index, const std::string& s, rt::TObject* o
 {
     Check(index, items_.size() + 1);
     items_.insert(items_.begin() + index, {s, object});
+    ChangedWithoutWindow(index, +1);
     if (control_.HandleAllocated())
         SendMessageA(control_.Handle(), messages_.Insert, static_cast<WPARAM>(index),
                      reinterpret_cast<LPARAM>(s.c_str()));
@@ -61,6 +81,7 @@ void TControlItems::Delete(int index)
 {
     Check(index, items_.size());
     items_.erase(items_.begin() + index);
+    ChangedWithoutWindow(index, -1);
     if (control_.HandleAllocated())
         SendMessageA(control_.Handle(), messages_.Delete, static_cast<WPARAM>(index), 0);
 }
@@ -68,6 +89,7 @@ void TControlItems::Delete(int index)
 void TControlItems::Clear()
 {
     items_.clear();
+    ChangedWithoutWindow(-1, 0);
     if (control_.HandleAllocated())
         SendMessageA(control_.Handle(), messages_.Reset, 0, 0);
 }
@@ -119,6 +141,9 @@ TComboBox::TComboBox(TComponent* owner)
     SetTabStop(true);
     SetColor(clWindow);
     SetParentColor(false); // a field to type or pick in, whatever its parent's colour
+    items_->OnChangeWithoutWindow = [this](int index, int change) {
+        itemIndex_ = ShiftedIndex(itemIndex_, index, change);
+    };
 }
 
 TComboBox::~TComboBox()
@@ -145,7 +170,7 @@ void TComboBox::CreateWnd()
     TWinControl::CreateWnd();
     items_->CopyToWindow(Handle());
     SendMessageA(Handle(), CB_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
-    if (itemIndex_ >= 0)
+    if (itemIndex_ >= 0 && itemIndex_ < items_->GetCount())
         SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
     else if (style_ != csDropDownList)
         SetWindowTextA(Handle(), text.c_str());
@@ -323,6 +348,15 @@ TListBox::TListBox(TComponent* owner)
     SetTabStop(true);
     SetColor(clWindow);
     SetParentColor(false); // a field to type or pick in, whatever its parent's colour
+    items_->OnChangeWithoutWindow = [this](int index, int change) {
+        itemIndex_ = ShiftedIndex(itemIndex_, index, change);
+        if (index < 0)
+            selection_.clear();
+        else if (change > 0 && static_cast<size_t>(index) <= selection_.size())
+            selection_.insert(selection_.begin() + index, false);
+        else if (change < 0 && static_cast<size_t>(index) < selection_.size())
+            selection_.erase(selection_.begin() + index);
+    };
 }
 
 TListBox::~TListBox() = default;
@@ -347,7 +381,7 @@ void TListBox::CreateWnd()
                 SendMessageA(Handle(), LB_SETSEL, TRUE, static_cast<LPARAM>(i));
         if (itemIndex_ >= 0)
             SendMessageA(Handle(), LB_SETCARETINDEX, static_cast<WPARAM>(itemIndex_), FALSE);
-    } else if (itemIndex_ >= 0) {
+    } else if (itemIndex_ >= 0 && itemIndex_ < Count()) {
         SendMessageA(Handle(), LB_SETCURSEL, static_cast<WPARAM>(itemIndex_), 0);
     }
 }

@@ -41,8 +41,14 @@ public:
     // Fills a new window with the strings.
     void CopyToWindow(HWND window) const;
 
+    // Told of an item inserted (change +1) or deleted (change -1) at an index, or of all items
+    // cleared (index -1, change 0), while the control has no window: the control then moves
+    // the selection it remembers the way the system control moves its own.
+    std::function<void(int index, int change)> OnChangeWithoutWindow;
+
 private:
     void Check(int index, size_t limit) const;
+    void ChangedWithoutWindow(int index, int change) const;
     TWinControl& control_;
     TListMessages messages_;
     std::vector<std::pair<std::string, rt::TObject*>> items_;

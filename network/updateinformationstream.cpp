@@ -368,6 +368,17 @@ std::string EscapeXmlValue(const std::string& text)
         case '"':
             answer += "&quot;";
             break;
+        // A reader turns these into blanks inside an attribute value unless they are
+        // character references.
+        case '\t':
+            answer += "&#9;";
+            break;
+        case '\r':
+            answer += "&#13;";
+            break;
+        case '\n':
+            answer += "&#10;";
+            break;
         default:
             answer += c;
         }

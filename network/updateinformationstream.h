@@ -47,5 +47,6 @@ private:
     std::string language_;
 };
 
-// The text with &, <, > and " replaced by their XML entities.
+// The text with &, <, > and " replaced by their XML entities, and tab, CR and LF by character
+// references (so that they survive attribute-value normalisation).
 std::string EscapeXmlValue(const std::string& text);

@@ -382,9 +382,19 @@ double TReader::ReadDate()
 
 std::string TReader::ReadString()
 {
+    return ReadStringValue();
+}
+
+std::wstring TReader::ReadWideString()
+{
+    return ReadWideStringValue();
+}
+
+std::string TReader::ReadStringValue()
+{
     TValueType next = NextValue();
     if (next == vaWString || next == vaUTF8String)
-        return WideToAnsi(ReadWideString());
+        return WideToAnsi(ReadWideStringValue());
     size_t length = 0;
     switch (ReadValue()) {
     case vaString:
@@ -401,11 +411,11 @@ std::string TReader::ReadString()
     return result;
 }
 
-std::wstring TReader::ReadWideString()
+std::wstring TReader::ReadWideStringValue()
 {
     TValueType next = NextValue();
     if (next == vaString || next == vaLString)
-        return AnsiToWide(ReadString());
+        return AnsiToWide(ReadStringValue());
     switch (ReadValue()) {
     case vaWString: {
         std::wstring result(ReadLength(sizeof(wchar_t)), L'\0');
@@ -587,6 +597,25 @@ void TReader::DefineBinaryProperty(const std::string& name, const TStreamProc& r
         readData(stream);
         propName_.clear();
     }
+}
+
+// --- components ---------------------------------------------------------------------------------
+
+namespace {
+TComponentReaderHook g_componentReaderHook = nullptr;
+} // namespace
+
+void SetComponentReaderHook(TComponentReaderHook hook)
+{
+    g_componentReaderHook = hook;
+}
+
+void ReadComponent(TStream& stream, TPersistent& instance)
+{
+    if (!g_componentReaderHook)
+        throw EReadError("No component reader is installed");
+    std::unique_ptr<IComponentReader> reader = g_componentReaderHook(stream, 4096);
+    reader->ReadRootComponent(instance);
 }
 
 }  // namespace rt

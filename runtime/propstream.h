@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,9 +159,10 @@ public:
     float ReadSingle();
     double ReadCurrency();
     double ReadDate();
-    // Any string form; wide text converts through the system code page.
-    std::string ReadString();
-    std::wstring ReadWideString();
+    // Any string form; wide text converts through the system code page. A descendant may
+    // change the text read (the component reader expands variables in it).
+    virtual std::string ReadString();
+    virtual std::wstring ReadWideString();
     // An identifier, or False, True, nil, Null for their value types.
     std::string ReadIdent();
     // A short string without a type byte.
@@ -189,6 +191,10 @@ public:
                               const TStreamProc& writeData, bool hasData) override;
 
 private:
+    // The texts as stored; the two forms convert into each other without going through a
+    // descendant's ReadString or ReadWideString, so nothing is changed twice.
+    std::string ReadStringValue();
+    std::wstring ReadWideStringValue();
     void Read(void* data, size_t count);
     template <typename T> T ReadRaw()
     {
@@ -205,5 +211,22 @@ private:
 
     std::string propName_;
 };
+
+class TPersistent;
+
+// Reads one component's published state from a stream. The runtime knows the stream format, not
+// how a class's properties are set from it: the layer above brings the reader, through the hook.
+class IComponentReader {
+public:
+    virtual ~IComponentReader() = default;
+    virtual void ReadRootComponent(TPersistent& instance) = 0;
+};
+// Makes the reader for a stream; it reads the stream through a buffer of bufferSize bytes.
+using TComponentReaderHook = std::unique_ptr<IComponentReader> (*)(TStream& stream,
+                                                                   int32_t bufferSize);
+void SetComponentReaderHook(TComponentReaderHook hook);
+// Reads a component from the stream into instance with a reader of a 4096-byte buffer, made by
+// the hook; the reader is gone before this returns. Without a hook raises EReadError.
+void ReadComponent(TStream& stream, TPersistent& instance);
 
 }  // namespace rt

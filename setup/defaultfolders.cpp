@@ -167,7 +167,9 @@ std::string NormalizePath(const std::string& path)
         }
         kept.push_back(part);
     }
-    const bool trailing = parts.back().empty() || parts.back() == "." || parts.back() == "..";
+    // A last "." or ".." segment leaves no backslash behind the folder before it, except
+    // behind a bare drive, which stays its root.
+    const bool trailing = parts.back().empty() || (parts.size() > 1 && kept.size() == 1);
     std::string result;
     for (size_t i = 0; i < kept.size(); ++i) {
         if (i > 0)

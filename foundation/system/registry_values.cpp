@@ -287,7 +287,8 @@ bool TQPXRegistry::TryReadWideString(const std::string& name, std::wstring& valu
         RaiseError(rc, name);
     if (!IsStringType(RegTypeToValueType(regType)))
         RaiseTypeMismatch(RegTypeToValueType(regType), name);
-    text.resize((static_cast<size_t>(dataSize) + 1) / 2);
+    // Whole characters only: a last odd byte is half a character and is left out.
+    text.resize(static_cast<size_t>(dataSize) / 2);
     // Only a terminating null goes: data stored without one keep their last character.
     if (!text.empty() && text.back() == L'\0')
         text.pop_back();

@@ -1,5 +1,6 @@
 #include "foundation/windows/uihooks.h"
 
+#include "foundation/streams/componentreader.h"
 #include "foundation/windows/dialogowner.h"
 #include "foundation/windows/edithooks.h"
 #include "foundation/windows/linkcolors.h"
@@ -15,4 +16,5 @@ void InstallFormsHooks()
     InstallDialogOwnerHook();
     InstallThreadCreatorHooks();
     InstallThreadHintHooks();
+    InstallComponentReaderHook();
 }

@@ -326,7 +326,7 @@ protected:
         branding_->SetGlobalNexoraConfigKeyLocation("Global");
         branding_->SetGlobalNexoraSystemConfigKeyLocation("System");
         branding_->SetUserNexoraConfigKey("User");
-        branding_->SetUserToolbarConfigKeyLocation("Toolbar");
+        branding_->SetUserToolbarConfigKeyLocation(Key("Toolbar")); // a path of its own
         branding_->SetUserSearchHistoryLocation("Search\\History");
         branding_->SetUserWebCategoriesConfigLocation("WebCategories");
         branding_->SetUserOldToolbarConfigKeyLocation(oldToolbarKey_);

@@ -190,7 +190,7 @@ TEST_F(PolicyStorageTest, MalformedValuesDoNotHideTheRestOfTheHive)
 
     std::wstring wide;
     EXPECT_TRUE(storage->ReadWideString("AOddText", wide));
-    EXPECT_EQ(wide, L"abc");
+    EXPECT_EQ(wide, L"ab"); // whole characters only
     EXPECT_FALSE(storage->IsPolicyValue("BShortDword"));
     int32_t number = 0;
     EXPECT_TRUE(storage->ReadInteger("BShortDword", number));

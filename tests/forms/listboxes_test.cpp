@@ -132,3 +132,95 @@ TEST_F(ListBoxesTest, ListBoxSelectionByMouseAndInCode)
     EXPECT_EQ(list->SelCount(), 0);
     EXPECT_THROW(list->Selected(3), rt::EStringListError);
 }
+
+// Items a, b, c, d with "c" selected in a combo box and a single-select list box, and "b" and
+// "c" in a multi-select list box; after the change the selection has moved with its items, the
+// same way with and without a window (the system control moves its own).
+TEST_F(ListBoxesTest, SelectionFollowsItemChangesWithAndWithoutWindow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(rt::TStrings&)> change;
+        int single;             // the selected item of the combo and single-select list
+        std::vector<int> multi; // the selected items of the multi-select list
+    };
+    const Case cases[] = {
+        {"delete before", [](rt::TStrings& s) { s.Delete(0); }, 1, {0, 1}},
+        {"delete the selected", [](rt::TStrings& s) { s.Delete(2); }, -1, {1}},
+        {"delete after", [](rt::TStrings& s) { s.Delete(3); }, 2, {1, 2}},
+        {"insert before", [](rt::TStrings& s) { s.Insert(0, "x"); }, 3, {2, 3}},
+        {"insert after", [](rt::TStrings& s) { s.Insert(3, "x"); }, 2, {1, 2}},
+        {"clear, then add",
+         [](rt::TStrings& s) {
+             s.Clear();
+             s.Add("a");
+             s.Add("b");
+             s.Add("c");
+         },
+         -1,
+         {}},
+        {"move past it", [](rt::TStrings& s) { s.Move(0, 3); }, 1, {0, 1}},
+        {"move the selected", [](rt::TStrings& s) { s.Move(2, 0); }, -1, {2}},
+    };
+    form->Show();
+    auto* windowedCombo = new TComboBox(form);
+    auto* windowedList = new TListBox(form);
+    auto* windowedMulti = new TListBox(form);
+    windowedMulti->SetMultiSelect(true);
+    for (TWinControl* control :
+         std::initializer_list<TWinControl*>{windowedCombo, windowedList, windowedMulti}) {
+        control->SetParent(form);
+        control->HandleNeeded();
+    }
+    auto fill = [](TComboBox* combo, TListBox* list, TListBox* multi) {
+        for (rt::TStrings* items : {&combo->Items(), &list->Items(), &multi->Items()}) {
+            items->Clear();
+            for (const char* item : {"a", "b", "c", "d"})
+                items->Add(item);
+        }
+        combo->SetItemIndex(2);
+        list->SetItemIndex(2);
+        multi->SetSelected(1, true);
+        multi->SetSelected(2, true);
+    };
+    auto selected = [](TListBox* list) {
+        std::vector<int> indexes;
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->Selected(i))
+                indexes.push_back(i);
+        return indexes;
+    };
+    auto check = [&](const Case& c, TComboBox* combo, TListBox* list, TListBox* multi,
+                     const char* when) {
+        SCOPED_TRACE(std::string(c.name) + ", " + when);
+        EXPECT_EQ(combo->ItemIndex(), c.single);
+        EXPECT_EQ(list->ItemIndex(), c.single);
+        EXPECT_EQ(selected(list), c.single < 0 ? std::vector<int>{} : std::vector<int>{c.single});
+        EXPECT_EQ(selected(multi), c.multi);
+    };
+    for (const Case& c : cases) {
+        auto* combo = new TComboBox(form);
+        auto* list = new TListBox(form);
+        auto* multi = new TListBox(form);
+        multi->SetMultiSelect(true);
+        fill(combo, list, multi);
+        c.change(combo->Items());
+        c.change(list->Items());
+        c.change(multi->Items());
+        check(c, combo, list, multi, "without window");
+        for (TWinControl* control : std::initializer_list<TWinControl*>{combo, list, multi}) {
+            control->SetParent(form);
+            control->HandleNeeded();
+        }
+        check(c, combo, list, multi, "window made after the change");
+        delete combo;
+        delete list;
+        delete multi;
+
+        fill(windowedCombo, windowedList, windowedMulti);
+        c.change(windowedCombo->Items());
+        c.change(windowedList->Items());
+        c.change(windowedMulti->Items());
+        check(c, windowedCombo, windowedList, windowedMulti, "with window");
+    }
+}

@@ -93,6 +93,13 @@ TEST_F(RegistryTest, ReadFamiliesFailAsTheirFamilyPromises)
     Put("bin4", REG_BINARY, bytes, 4);
     Put("bin12", REG_BINARY, bytes, 12);
     Put("double", REG_BINARY, &half, 8);
+    // Seven bytes a 0 b 0 c 0 d: the last byte is half a character. (0x7878 after it keeps the
+    // registry from adding a null character to the data.)
+    const wchar_t sevenBytes[] = {L'a', L'b', L'c', 0x7864, 0x7878, 0};
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, base_.c_str(), 0, KEY_SET_VALUE, &key), 0);
+    RegSetValueExW(key, L"seven", 0, REG_SZ, reinterpret_cast<const BYTE*>(sevenBytes), 7);
+    RegCloseKey(key);
 
     TQPXRegistry reg(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
     reg.OpenKey(base_, false);
@@ -163,6 +170,8 @@ TEST_F(RegistryTest, ReadFamiliesFailAsTheirFamilyPromises)
          missing},
         {"ReadWideString dword", [&] { return rt::WideToAnsi(reg.ReadWideString("dword5")); },
          mismatch("rtInteger")},
+        {"ReadWideString 7 bytes", [&] { return rt::WideToAnsi(reg.ReadWideString("seven")); },
+         "abc"},
         {"TryReadBinaryData missing", [&] { return Text(reg.TryReadBinaryData("none", stream)); },
          "false"},
         {"ReadBinaryData missing",
@@ -228,7 +237,7 @@ TEST_F(RegistryTest, StringReads)
     EXPECT_EQ(reg.ReadWideString("unterminated"), L"abc");
     EXPECT_EQ(reg.ReadWideString("wide"), L"Gr\u00fc\u00df \u20ac");
     EXPECT_EQ(reg.ReadWideString("zero"), L"");
-    EXPECT_EQ(reg.ReadWideString("odd"), L"abc");
+    EXPECT_EQ(reg.ReadWideString("odd"), L"ab"); // size div 2 characters
     EXPECT_EQ(reg.ReadWideString("oddnull"), L"abc");
 
     // An empty text is stored as one null character.

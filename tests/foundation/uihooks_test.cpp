@@ -1,3 +1,4 @@
+#include "foundation/streams/componentreader.h"
 #include "foundation/streams/componentvars.h"
 #include "foundation/windows/dialogowner.h"
 #include "foundation/windows/edithooks.h"
@@ -5,11 +6,13 @@
 #include "foundation/windows/popuplist.h"
 #include "foundation/system/threadcreator.h"
 
+#include "forms/component.h"
 #include "forms/menus.h"
 #include "runtime/sysutils.h"
 #include "runtime/threads.h"
 #include "window_fixture.h"
 
+#include <functional>
 #include <thread>
 
 TEST(ComponentVarsTest, ExpandsKnownNamesOnly)
@@ -36,6 +39,84 @@ TEST(ComponentVarsTest, ExpandsKnownNamesOnly)
     std::wstring value;
     EXPECT_TRUE(vars.GetValueW(L"APPNAME", value));
     EXPECT_EQ(L"Foo", value);
+}
+
+namespace {
+
+class TStreamedDialog : public forms::TComponent {
+    RT_PUBLISHED
+public:
+    TStreamedDialog() : TComponent(nullptr) {}
+    std::string caption;
+    std::wstring hint;
+};
+
+RT_PUBLISH(TStreamedDialog, forms::TComponent,
+           rt::StringProp("Caption").Access<&Self::caption, &Self::caption>(),
+           rt::WideStringProp("Hint").Access<&Self::hint, &Self::hint>())
+
+class TDerivedComponentReader : public TQPXComponentReader {
+public:
+    using TQPXComponentReader::TQPXComponentReader;
+};
+
+class TCountingStream : public rt::TMemoryStream {
+public:
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        ++Reads;
+        return TMemoryStream::Read(buffer, count);
+    }
+    int Reads = 0;
+};
+
+} // namespace
+
+TEST(ComponentReaderTest, StreamedTextsHaveTheirVariablesExpanded)
+{
+    GetComponentVars().SetValue("APPNAME", "Nexora");
+    TStreamedDialog written;
+    written.caption = "%APPNAME% Setup";
+    // Longer than the reader's buffer, so that it is read in several pieces.
+    written.hint = std::wstring(3000, L'\u00e9') + L" %APPNAME% %UNKNOWN%";
+    TCountingStream stream;
+    SavePersistentToStream(written, stream);
+    stream.WriteBuffer("tail", 4);
+
+    struct Case {
+        const char* how;
+        std::function<void(TStreamedDialog&)> read;
+        bool expanded;
+    };
+    const Case cases[] = {
+        {"component reading", [&](TStreamedDialog& d) { rt::ReadComponent(stream, d); }, true},
+        {"derived reader",
+         [&](TStreamedDialog& d) { TDerivedComponentReader(stream, 4096).ReadPersistent(d); },
+         false},
+        {"plain object reading",
+         [&](TStreamedDialog& d) { LoadPersistentFromStream(d, stream, false); }, false},
+    };
+    InstallComponentReaderHook();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        stream.SetPosition(0);
+        stream.Reads = 0;
+        TStreamedDialog read;
+        c.read(read);
+        EXPECT_EQ(read.caption, c.expanded ? "Nexora Setup" : "%APPNAME% Setup");
+        EXPECT_EQ(read.hint, std::wstring(3000, L'\u00e9') +
+                                 (c.expanded ? L" Nexora %UNKNOWN%" : L" %APPNAME% %UNKNOWN%"));
+        // The stream is left just behind the component.
+        char tail[5] = {};
+        EXPECT_EQ(stream.Read(tail, 4), 4);
+        EXPECT_STREQ(tail, "tail");
+        if (c.expanded)
+            EXPECT_LE(stream.Reads, 3); // two buffers and the tail
+    }
+    rt::SetComponentReaderHook(nullptr);
+    TStreamedDialog unread;
+    stream.SetPosition(0);
+    EXPECT_THROW(rt::ReadComponent(stream, unread), rt::EReadError);
 }
 
 TEST(LinkColorTest, ParsesRgbTexts)

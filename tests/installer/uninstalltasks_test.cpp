@@ -7,6 +7,7 @@
 #include "network/livecontentengine.h"
 #include "runtime/com.h"
 #include "tests/installer/taskfixture.h"
+#include "toolbar/lib/brandingmanager.h"
 
 using namespace installertest;
 
@@ -256,4 +257,69 @@ TEST_F(UninstallTasks, SearchHandlerUndoneOnEveryVista)
         PreUninstallTasks();
         EXPECT_EQ(integration_.Called("Unregister"), expected);
     }
+}
+
+namespace {
+
+// The sample branding package, read by the installer and by the toolbar library, with the
+// user's and the machine's keys sent to scratch keys.
+class SampleBrandingUninstall : public InstallerRun {
+protected:
+    void SetUp() override
+    {
+        InstallerRun::SetUp();
+        redirect_.emplace(UniqueTestKey());
+        // The configuration's folders for large binaries go to the scratch folder.
+        const std::string appData = folder_ + "\\AppData";
+        ASSERT_TRUE(ForceFolderExists(appData));
+        WriteText(HKEY_CURRENT_USER, kShellFoldersKey, "AppData", appData);
+        branding_ = TBrandingManager::CreateForBuild(SampleFolder(), "49", "ENU", false);
+        ASSERT_TRUE(branding_->Loaded());
+        config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
+        SetInstallerBrandingOverride(branding_.get(), config_.get());
+        started_ = true;
+        ASSERT_TRUE(InstallerInformation().LoadInstallerCommands());
+        InstallerInformation().SetInstallFolder(folder_ + "\\");
+    }
+    void TearDown() override
+    {
+        Finish();
+        redirect_.reset();
+        InstallerRun::TearDown();
+    }
+    static std::string SampleFolder()
+    {
+        return std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding";
+    }
+
+    std::optional<TRegistryRedirect> redirect_;
+};
+
+} // namespace
+
+// The toolbar keeps its data in the key the branding names; the installer's toolbar section writes
+// there too, and an uninstall that deletes the user's profile removes it.
+TEST_F(SampleBrandingUninstall, ProfileCleanUpRemovesTheToolbarsKey)
+{
+    toolbarlib::SetBrandingFolderOverride(SampleFolder());
+    const std::string toolbarKey =
+        toolbarlib::GetBrandingManager()->Section()->UserToolbarConfigKeyLocation();
+    toolbarlib::ReleaseBrandingManager();
+    toolbarlib::SetBrandingFolderOverride("");
+    ASSERT_EQ(toolbarKey, "Software\\Quillfen\\QuillfenSearch\\User\\Toolbar");
+
+    WriteText(HKEY_CURRENT_USER, toolbarKey, "UserLoadedIEToolbar", "1234");
+    config_->GPOEnabledToolbarConfig().SetBrowserTessaroEnabled(false);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, toolbarKey.c_str(), 0, KEY_QUERY_VALUE, &key), 0);
+    DWORD enabled = 1, size = sizeof enabled;
+    EXPECT_EQ(RegQueryValueExA(key, "BrowserTessaroEnabled", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(&enabled), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(enabled, 0u);
+
+    DeleteUserProfileSection();
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, toolbarKey));
+    EXPECT_FALSE(LogHas("Failed to delete user profile."));
 }

@@ -108,6 +108,41 @@ TEST(Catalogue, SaveAndLoadKeepTheWrittenProperties)
     EXPECT_EQ(back.ExpirationDate, TSoftwareComponentItem::DefaultExpirationDate);
 }
 
+// A value saved and loaded again comes back unchanged, in an attribute of the item and of a
+// child line; what older writers wrote without references still reads as before.
+TEST(Catalogue, SavedValuesComeBackUnchanged)
+{
+    TComScope com;
+    struct TCase {
+        std::string value, written;
+    } cases[] = {
+        {"plain", "plain"},
+        {"Indexer \"fast\" <&> edition", "Indexer &quot;fast&quot; &lt;&amp;&gt; edition"},
+        {"two\r\nlines\tand a tab", "two&#13;&#10;lines&#9;and a tab"},
+    };
+    for (const TCase& c : cases) {
+        TSoftwareComponentList list(true);
+        TSoftwareComponentItem* item = NewItem(list, G1);
+        item->Name = c.value;
+        item->Description = c.value;
+        item->NewStatus = usInstall;
+        rt::TStringStream stream;
+        TUpdateInformationStream(stream, "enu").Save(list, false);
+        const std::string xml = stream.DataString();
+        EXPECT_NE(xml.find("\t\tname=\t\t\t\"" + c.written + "\"\r\n"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("String=\t\t\t\"" + c.written + "\"/>"), std::string::npos) << xml;
+        TSoftwareComponentList loaded(true);
+        LoadXml(xml, loaded);
+        ASSERT_EQ(loaded.Count(), 1) << c.written;
+        EXPECT_EQ(loaded.Items(0)->Name, c.value);
+        EXPECT_EQ(loaded.Items(0)->Description, c.value);
+    }
+    TSoftwareComponentList older(true);
+    LoadXml(CatalogueXml(ComponentXml("guid='a' name='two\r\nlines\tand'")), older);
+    ASSERT_EQ(older.Count(), 1);
+    EXPECT_EQ(older.Items(0)->Name, "two lines and");
+}
+
 TEST(Catalogue, SaveSelectsInstalledAndChosenItems)
 {
     struct TCase {
