@@ -1,0 +1,173 @@
+// The first-run routines against the stand-in application: the sample branding (or a scratch copy
+// of it) as the installer's package, its configuration under redirected registry roots, the
+// stand-in scripted afresh for each test with a call record of its own, and every seam of the
+// routines back to the machine's answers afterwards.
+#pragma once
+
+#include "config/appconfig.h"
+#include "config/brandingmanager.h"
+#include "forms/dialogs.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerinformation.h"
+#include "runtime/comguard.h"
+#include "runtime/sysutils.h"
+#include "setup/appconfiguration.h"
+#include "setup/defaultfolders.h"
+#include "setup/integrationcalls.h"
+#include "setup/mailclientprobes.h"
+#include "setup/savedsearches.h"
+#include "setup/setupapplication.h"
+#include "setup/sourceconfiguration.h"
+#include "standins/nexoraapp/contract.h"
+#include "tests/brandingpackage.h"
+#include "tests/setup/setupfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TFirstRunFixture : public TSetupFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        registration_ = new nexoraapp::TNexoraAppRegistration(ServerPath());
+    }
+    static void TearDownTestSuite()
+    {
+        delete registration_;
+        registration_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        TSetupFixture::SetUp();
+        ASSERT_TRUE(registration_->Registered());
+        ASSERT_TRUE(control_.Loaded());
+        callLog_ = folder_ + "\\calls.log";
+        SetEnvironmentVariableW(nexoraapp::kCallLogVariable, rt::AnsiToWide(callLog_).c_str());
+        UseBranding(SampleBrandingFolder());
+    }
+
+    void TearDown() override
+    {
+        setup::SetMailClientAnswersOverride(std::nullopt);
+        setup::SetLogicalDrivesHook({});
+        setup::SetDriveTypeHook({});
+        setup::SetToolbarAvailabilityOverride(std::nullopt);
+        forms::SetDialogHook({});
+        setup::FinishSavedSearchManager(false);
+        setup::ReleaseSetupApplication();
+        InstallerInformation().WriteLogBesideProgram = false;
+        FreeInstallerInformation();
+        SetInstallerBrandingOverride(nullptr, nullptr);
+        config_.reset();
+        branding_.reset();
+        SetEnvironmentVariableW(nexoraapp::kCallLogVariable, nullptr);
+        TSetupFixture::TearDown();
+    }
+
+    static std::wstring ServerPath()
+    {
+        return rt::AnsiToWide(std::string(NEXORA_STANDINS_BIN) + "\\") + nexoraapp::kServerFileName;
+    }
+    static std::string SampleBrandingFolder()
+    {
+        return std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding";
+    }
+
+    // The package in Folder (which holds "Branding") becomes the installer's.
+    void UseBranding(const std::string& folder)
+    {
+        SetInstallerBrandingOverride(nullptr, nullptr);
+        config_.reset();
+        branding_ = TBrandingManager::CreateForBuild(folder, "49", "ENU", false);
+        ASSERT_TRUE(branding_->Loaded()) << folder;
+        config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
+        SetInstallerBrandingOverride(branding_.get(), config_.get());
+    }
+
+    // A copy of the sample package's configuration files with other installer switches, with or
+    // without the default saved searches.
+    void UseScratchBranding(const std::string& installerConfig, bool withSavedSearches)
+    {
+        // The package in use keeps its files open.
+        SetInstallerBrandingOverride(nullptr, nullptr);
+        config_.reset();
+        branding_.reset();
+        const std::string sample = SampleBrandingFolder() + "\\Branding\\";
+        const std::string scratch = Folder("package\\Branding") + "\\";
+        for (const char* name : {"ApplicationCore.ini", "Config.ini", "DynamicButtons.ini"})
+            ASSERT_TRUE(CopyFileA((sample + name).c_str(), (scratch + name).c_str(), FALSE));
+        WriteFileBytes(scratch + "InstallerConfig.ini", installerConfig);
+        if (withSavedSearches)
+            WriteFileBytes(scratch + "Data\\DefaultSavedSearches.ini",
+                           ReadAll(sample + "Data\\DefaultSavedSearches.ini"));
+        UseBranding(folder_ + "\\package");
+    }
+
+    static std::string ReadAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::vector<std::string> Calls() const
+    {
+        std::ifstream in(callLog_, std::ios::binary);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    // Only the calls that change the configuration, in order.
+    std::vector<std::string> Changes() const
+    {
+        std::vector<std::string> changes;
+        for (const std::string& call : Calls())
+            for (const char* method :
+                 {".AddSource(", ".RemoveSource(", ".RemoveCategory(", ".Clear", ".SetSchedule(",
+                  ".AddExtension(", "INexoraConfiguration.Save"})
+                if (call.find(method) != std::string::npos) {
+                    changes.push_back(call);
+                    break;
+                }
+        return changes;
+    }
+    void ForgetCalls() const { DeleteFileA(callLog_.c_str()); }
+
+    // "Category|Path|Include|Flags" of every entry of a list of the application's.
+    static std::vector<std::string> Entries(const TSourcesConfig& sources)
+    {
+        std::vector<std::string> entries;
+        for (int32_t i = 0; i < sources.Count(); ++i) {
+            const TSourceConfig entry = sources.Item(i);
+            entries.push_back(rt::WideToAnsi(entry.Category() + L"|" + entry.Path()) + "|" +
+                              (entry.Include() ? "1" : "0") + "|" + std::to_string(entry.Flags()));
+        }
+        return entries;
+    }
+    std::vector<std::string> Sources() const
+    {
+        return Entries(setup::SetupConfiguration().GetSources());
+    }
+    std::vector<std::string> MonitoredSources() const
+    {
+        return Entries(setup::SetupConfiguration().GetMonitoredSources());
+    }
+
+    static nexoraapp::TNexoraAppRegistration* registration_;
+    rt::TComInitGuard com_;
+    nexoraapp::TNexoraAppControl control_{ServerPath()};
+    std::string callLog_;
+    std::unique_ptr<TBrandingManager> branding_;
+    std::unique_ptr<TAppConfig> config_;
+};
+
+inline nexoraapp::TNexoraAppRegistration* TFirstRunFixture::registration_ = nullptr;
