@@ -94,33 +94,37 @@ void ConfigureDrives(const TFileSourceWriter& writer)
     }
 }
 
-void ConfigureProgramFolders(const TFileSourceWriter& writer)
+struct TFolderScanner {
+    void (*scan)(rt::TStrings&);
+    std::vector<const char*> subCategories;
+};
+
+// Each folder a scanner finds, under each of the scanner's sub-categories.
+void AddScannedFolders(const TFileSourceWriter& writer, const std::vector<TFolderScanner>& scanners)
 {
-    struct TScanner {
-        void (*scan)(rt::TStrings&);
-        std::vector<const char*> subCategories;
-    };
-    const TScanner scanners[] = {
-        {AddKazaaFolders, {"Music", "File"}},
-        {AddEmuleFolders, {"Music", "File"}},
-        {AddMovieMakerFolders, {"Video", "File"}},
-        {AddGoZillaFolders, kEveryCategory},
-        {AddMsnMessengerFolders, kEveryCategory},
-        {AddAimXferFolders, kEveryCategory},
-        {AddIcqFolders, kEveryCategory},
-        {AddAimTalkFolders, kEveryCategory},
-        {AddYahooMessengerFolders, kEveryCategory},
-        {AddDivXFolders, {"Video", "File"}},
-        {AddIEDownloadFolder, kEveryCategory},
-        {AddMircFolders, kEveryCategory},
-    };
     rt::TStringList folders;
-    for (const TScanner& scanner : scanners) {
+    for (const TFolderScanner& scanner : scanners) {
         folders.Clear();
         scanner.scan(folders);
         for (int i = 0; i < folders.Count(); ++i)
             writer.AddUnder(folders.Strings(i), scanner.subCategories);
     }
+}
+
+void ConfigureProgramFolders(const TFileSourceWriter& writer)
+{
+    AddScannedFolders(writer, {{AddKazaaFolders, {"Music", "File"}},
+                               {AddEmuleFolders, {"Music", "File"}},
+                               {AddMovieMakerFolders, {"Video", "File"}},
+                               {AddGoZillaFolders, kEveryCategory},
+                               {AddMsnMessengerFolders, kEveryCategory},
+                               {AddAimXferFolders, kEveryCategory},
+                               {AddIcqFolders, kEveryCategory},
+                               {AddAimTalkFolders, kEveryCategory},
+                               {AddYahooMessengerFolders, kEveryCategory},
+                               {AddDivXFolders, {"Video", "File"}},
+                               {AddIEDownloadFolder, kEveryCategory},
+                               {AddMircFolders, kEveryCategory}});
 }
 
 std::string WindowsFolderLong()
@@ -170,22 +174,11 @@ void ConfigureUserFolders(const TFileSourceWriter& writer, bool exclusionsOnly)
             writer.Exclude(GetShellFolderPath(kind, false));
         return;
     }
-    struct TUserFolders {
-        void (*scan)(rt::TStrings&);
-        std::vector<const char*> subCategories;
-    };
-    const TUserFolders userFolders[] = {
-        {AddMyMusicFolder, {"File", "Music"}}, {AddMyPicturesFolder, {"File", "Picture"}},
-        {AddMyVideoFolder, {"File", "Video"}}, {AddMyDocumentsFolders, kEveryCategory},
-        {AddDesktopFolder, kEveryCategory},
-    };
-    rt::TStringList folders;
-    for (const TUserFolders& entry : userFolders) {
-        folders.Clear();
-        entry.scan(folders);
-        for (int i = 0; i < folders.Count(); ++i)
-            writer.AddUnder(folders.Strings(i), entry.subCategories);
-    }
+    AddScannedFolders(writer, {{AddMyMusicFolder, {"File", "Music"}},
+                               {AddMyPicturesFolder, {"File", "Picture"}},
+                               {AddMyVideoFolder, {"File", "Video"}},
+                               {AddMyDocumentsFolders, kEveryCategory},
+                               {AddDesktopFolder, kEveryCategory}});
 }
 
 // One level of a mail source: each child goes to Included or Excluded, and so does everything

@@ -48,6 +48,20 @@ inline std::string ReadAll(const std::string& path)
     return text.str();
 }
 
+// The file's lines, each without its CR LF or LF; none for a missing file.
+inline std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 inline bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -132,10 +146,11 @@ inline std::vector<TPendingRename> ReadPendingRenamePairs()
         ERROR_SUCCESS)
         return pairs;
     DWORD size = 0;
-    if (RegQueryValueExA(key, kPendingRenameValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExA(key, kPendingRenameValue, nullptr, nullptr, nullptr, &size) ==
+        ERROR_SUCCESS) {
         std::string data(size, '\0');
-        RegQueryValueExA(key, kPendingRenameValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
-                         &size);
+        RegQueryValueExA(key, kPendingRenameValue, nullptr, nullptr,
+                         reinterpret_cast<BYTE*>(data.data()), &size);
         data.resize(size);
         std::vector<std::string> items;
         for (size_t pos = 0; pos < data.size();) {

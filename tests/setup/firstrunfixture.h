@@ -108,24 +108,7 @@ protected:
         UseBranding(folder_ + "\\package");
     }
 
-    static std::string ReadAll(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::vector<std::string> Calls() const
-    {
-        std::ifstream in(callLog_, std::ios::binary);
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> Calls() const { return ReadLines(callLog_); }
     // Only the calls that change the configuration, in order.
     std::vector<std::string> Changes() const
     {

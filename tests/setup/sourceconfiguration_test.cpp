@@ -492,11 +492,8 @@ TEST_F(SourceConfigurationTest, TypicalConfigurationRecord)
     const Strings record = Record(Changes());
     const std::string pinned =
         std::string(NEXORA_SOURCE_DIR) + "\\tests\\setup\\data\\typical-configuration.txt";
-    std::ifstream in(pinned, std::ios::binary);
-    Strings expected;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            expected.push_back(line.back() == '\r' ? line.substr(0, line.size() - 1) : line);
+    Strings expected = ReadLines(pinned);
+    std::erase(expected, std::string());
     if (expected != record) {
         std::ofstream(std::string(NEXORA_BUILD_DIR) + "\\typical-configuration.txt",
                       std::ios::binary)
