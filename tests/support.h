@@ -146,11 +146,10 @@ inline std::vector<TPendingRename> ReadPendingRenamePairs()
         ERROR_SUCCESS)
         return pairs;
     DWORD size = 0;
-    if (RegQueryValueExA(key, kPendingRenameValue, nullptr, nullptr, nullptr, &size) ==
-        ERROR_SUCCESS) {
+    if (RegQueryValueExA(key, kPendingRenameValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
         std::string data(size, '\0');
-        RegQueryValueExA(key, kPendingRenameValue, nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(data.data()), &size);
+        RegQueryValueExA(key, kPendingRenameValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
+                         &size);
         data.resize(size);
         std::vector<std::string> items;
         for (size_t pos = 0; pos < data.size();) {
