@@ -12,6 +12,7 @@
 #include "runtime/sysutils.h"
 #include "runtime/variant.h"
 #include "standins/nexoraapp/contract.h"
+#include "tests/setup/standinsuite.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +38,6 @@ HRESULT ErrorCodeOf(const std::function<void()>& call)
         return e.ErrorCode();
     }
     return S_OK;
-}
-
-std::wstring StandInPath()
-{
-    return rt::AnsiToWide(std::string(NEXORA_STANDINS_BIN) + "\\") + nexoraapp::kServerFileName;
 }
 
 // What a document source reported: each child's name with its property list. Answers the
@@ -111,22 +107,11 @@ public:
 
 // The stand-in is registered for the whole program and scripted afresh for each test; each test
 // has its own call record.
-class AppConfigurationTest : public ::testing::Test {
+class AppConfigurationTest : public TStandInSuite<::testing::Test> {
 protected:
-    static void SetUpTestSuite()
-    {
-        registration_ = new nexoraapp::TNexoraAppRegistration(StandInPath());
-    }
-    static void TearDownTestSuite()
-    {
-        delete registration_;
-        registration_ = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(registration_->Registered());
-        ASSERT_TRUE(control_.Loaded());
+        ASSERT_TRUE(StandInReady(control_));
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         callLog_ = GetTempFolder() + "NexoraSetupTest." + info->name() + "." +
                    std::to_string(GetCurrentProcessId()) + ".log";
@@ -149,14 +134,11 @@ protected:
         return TNexoraConfiguration::Of(application_.Get());
     }
 
-    static nexoraapp::TNexoraAppRegistration* registration_;
     rt::TComInitGuard com_;
     nexoraapp::TNexoraAppControl control_{StandInPath()};
     std::string callLog_;
     rt::ComPtr<INexora> application_;
 };
-
-nexoraapp::TNexoraAppRegistration* AppConfigurationTest::registration_ = nullptr;
 
 // "category|path|include|flags" of every entry.
 std::vector<std::string> Entries(const TSourcesConfig& sources)

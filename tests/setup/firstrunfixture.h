@@ -21,6 +21,7 @@
 #include "standins/nexoraapp/contract.h"
 #include "tests/brandingpackage.h"
 #include "tests/setup/setupfixture.h"
+#include "tests/setup/standinsuite.h"
 
 #include <gtest/gtest.h>
 
@@ -29,23 +30,12 @@
 #include <string>
 #include <vector>
 
-class TFirstRunFixture : public TSetupFixture {
+class TFirstRunFixture : public TStandInSuite<TSetupFixture> {
 protected:
-    static void SetUpTestSuite()
-    {
-        registration_ = new nexoraapp::TNexoraAppRegistration(ServerPath());
-    }
-    static void TearDownTestSuite()
-    {
-        delete registration_;
-        registration_ = nullptr;
-    }
-
     void SetUp() override
     {
         TSetupFixture::SetUp();
-        ASSERT_TRUE(registration_->Registered());
-        ASSERT_TRUE(control_.Loaded());
+        ASSERT_TRUE(StandInReady(control_));
         callLog_ = folder_ + "\\calls.log";
         SetEnvironmentVariableW(nexoraapp::kCallLogVariable, rt::AnsiToWide(callLog_).c_str());
         UseBranding(SampleBrandingFolder());
@@ -69,10 +59,6 @@ protected:
         TSetupFixture::TearDown();
     }
 
-    static std::wstring ServerPath()
-    {
-        return rt::AnsiToWide(std::string(NEXORA_STANDINS_BIN) + "\\") + nexoraapp::kServerFileName;
-    }
     static std::string SampleBrandingFolder()
     {
         return std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding";
@@ -145,12 +131,9 @@ protected:
         return Entries(setup::SetupConfiguration().GetMonitoredSources());
     }
 
-    static nexoraapp::TNexoraAppRegistration* registration_;
     rt::TComInitGuard com_;
-    nexoraapp::TNexoraAppControl control_{ServerPath()};
+    nexoraapp::TNexoraAppControl control_{StandInPath()};
     std::string callLog_;
     std::unique_ptr<TBrandingManager> branding_;
     std::unique_ptr<TAppConfig> config_;
 };
-
-inline nexoraapp::TNexoraAppRegistration* TFirstRunFixture::registration_ = nullptr;
