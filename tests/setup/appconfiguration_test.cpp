@@ -140,18 +140,6 @@ protected:
     rt::ComPtr<INexora> application_;
 };
 
-// "category|path|include|flags" of every entry.
-std::vector<std::string> Entries(const TSourcesConfig& sources)
-{
-    std::vector<std::string> entries;
-    for (int32_t i = 0; i < sources.Count(); ++i) {
-        const TSourceConfig entry = sources.Item(i);
-        entries.push_back(rt::WideToAnsi(entry.Category() + L"|" + entry.Path()) + "|" +
-                          (entry.Include() ? "1" : "0") + "|" + std::to_string(entry.Flags()));
-    }
-    return entries;
-}
-
 TEST_F(AppConfigurationTest, SourcesAreReadChangedSavedAndReloaded)
 {
     control_.AddSource(false, L"File", L"C:\\Docs\\", true, 1);

@@ -111,17 +111,6 @@ protected:
     }
     void ForgetCalls() const { DeleteFileA(callLog_.c_str()); }
 
-    // "Category|Path|Include|Flags" of every entry of a list of the application's.
-    static std::vector<std::string> Entries(const TSourcesConfig& sources)
-    {
-        std::vector<std::string> entries;
-        for (int32_t i = 0; i < sources.Count(); ++i) {
-            const TSourceConfig entry = sources.Item(i);
-            entries.push_back(rt::WideToAnsi(entry.Category() + L"|" + entry.Path()) + "|" +
-                              (entry.Include() ? "1" : "0") + "|" + std::to_string(entry.Flags()));
-        }
-        return entries;
-    }
     std::vector<std::string> Sources() const
     {
         return Entries(setup::SetupConfiguration().GetSources());
