@@ -220,7 +220,7 @@ NEXORA_COM_INTERFACE(IDocumentSourcePluginInfo, IUnknown, "4A9D0B16-C25E-4783-B1
 
 // Asked of a plug-in: only plug-ins that can list their documents answer it.
 #define DOCUMENT_SOURCE_PLUGIN_METHODS(M) M(3, CreateDocumentSource, (IDocumentSource * *Source))
-NEXORA_COM_INTERFACE(IDocumentSourcePlugin, IUnknown, "C07F3E58-6B91-4D2A-8C63-1F9E5A04B7D6",
+NEXORA_COM_INTERFACE(IDocumentSourcePlugin, IUnknown, "D0DF5ACC-C196-4D6C-AB2F-C63218127D59",
                      DOCUMENT_SOURCE_PLUGIN_METHODS);
 
 // The plug-ins in the application's order. FindPlugin compares source ids ignoring case and

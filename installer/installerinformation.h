@@ -118,12 +118,13 @@ public:
     bool DeleteUserProfile = false;
     bool NotEnoughSpace = false;
     bool KeepCurrentConfiguration = false;
-    // Which source groups the setup wizard offers, and its fifth option.
-    bool SetupOptionFiles = true;
-    bool SetupOptionEmails = true;
-    bool SetupOptionWeb = true;
-    bool SetupOptionOther = true;
-    bool SetupOptionFifth = true;
+    // The setup's choices: which source groups are indexed (the two browser groups are set from
+    // one check box) and whether the default folders are taken.
+    bool IndexFiles = true;
+    bool IndexContactsAndEmails = true;
+    bool IndexBrowserData = true;
+    bool IndexBrowserGroup3 = true;
+    bool UseDefaultFolderSettings = true;
     HWND UpgradeProgressWindow = nullptr;
     UINT UpgradeProgressMessage = 0;
     bool DeskbandOption = false;
@@ -163,6 +164,14 @@ public:
     bool RemoveOtherEditionAtEnd = false;
     bool OtherBrandRemoved = false;
     bool IndexAllEmailStores = false;
+    // Further choices of the setup: importing another edition's settings, the integrations
+    // installed by the first-time setup, the welcome page at the end, the 1.x version switched off
+    // and a default configuration required by policy.
+    bool ImportOtherEdition = false;
+    bool IntegrationsInstalled = false;
+    bool OpenWelcomePageAtEnd = false;
+    bool MVR1xDeactivated = false;
+    bool PolicyDefaultConfig = false;
 
     TBrandingManagerInformation& InstalledBrandingInformation()
     {

@@ -114,6 +114,11 @@ void SetDriveTypeHook(TDriveTypeHook hook)
     driveTypeHook = std::move(hook);
 }
 
+UINT DriveTypeOf(const std::string& root)
+{
+    return DriveType(root);
+}
+
 bool IsFixedDrivePath(const std::string& path)
 {
     if (path.rfind("\\\\", 0) == 0)

@@ -52,5 +52,7 @@ std::string ProgramFromCommand(const std::string& command);
 // ("D:\"). An empty hook asks the system again.
 using TDriveTypeHook = std::function<UINT(const std::string& root)>;
 void SetDriveTypeHook(TDriveTypeHook hook);
+// The type of a drive given by its root ("D:\"), as GetDriveType or the hook answers it.
+UINT DriveTypeOf(const std::string& root);
 
 } // namespace setup

@@ -275,8 +275,36 @@ bool IsShdocvwVersion6OrLater()
     return GetFileMajorMinorVersion("SHDOCVW.DLL") > 0x5FFFF;
 }
 
+namespace {
+
+std::mutex availabilityLock;
+std::optional<TToolbarAvailability> availabilityOverride;
+
+std::optional<TToolbarAvailability> AvailabilityOverride()
+{
+    std::lock_guard<std::mutex> guard(availabilityLock);
+    return availabilityOverride;
+}
+
+} // namespace
+
+void SetToolbarAvailabilityOverride(std::optional<TToolbarAvailability> answers)
+{
+    std::lock_guard<std::mutex> guard(availabilityLock);
+    availabilityOverride = answers;
+}
+
+uint32_t GetMshtmlVersion()
+{
+    if (const auto answers = AvailabilityOverride())
+        return answers->MshtmlVersion;
+    return GetFileMajorMinorVersion("mshtml.dll");
+}
+
 bool IsIEToolbarAvailable()
 {
+    if (const auto answers = AvailabilityOverride())
+        return answers->IEToolbar;
     return IsShdocvwVersion6OrLater() && GetFileMajorMinorVersion("mshtml.dll") >= 0x50000 &&
            IsIEVersionAtLeast(MakeVersionNumber(6, 0, 2900, 2180)) &&
            IsIEBrowserExtensionsEnabled();
@@ -284,6 +312,8 @@ bool IsIEToolbarAvailable()
 
 bool IsFirefoxToolbarAvailable()
 {
+    if (const auto answers = AvailabilityOverride())
+        return answers->FirefoxToolbar;
     return IsFirefoxInstalled() && IsFirefoxVersionAtLeast(MakeVersionNumber(2, 0, 0, 0));
 }
 

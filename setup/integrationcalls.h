@@ -60,6 +60,16 @@ bool IsExplorerBarRegistered(const std::string& classID);
 bool CanWriteIEBandKeys();
 bool IsIEToolbarAvailable();
 bool IsFirefoxToolbarAvailable();
+// The file version of "mshtml.dll": major in the high word, minor in the low word; 0 for none.
+uint32_t GetMshtmlVersion();
+// The browsers of the test platform cannot be made older or newer: the record answers the two
+// availability tests and the version above. Empty asks the machine again.
+struct TToolbarAvailability {
+    bool IEToolbar = false;
+    bool FirefoxToolbar = false;
+    uint32_t MshtmlVersion = 0;
+};
+void SetToolbarAvailabilityOverride(std::optional<TToolbarAvailability> answers);
 bool IsIEBrowserExtensionsEnabled();
 bool IsShdocvwVersion5OrLater();
 bool IsShdocvwVersion6OrLater();

@@ -28,7 +28,8 @@
 //   Save stores the source lists and extensions; IConfigurationPrivate::Reload goes back to what
 //   was stored last (scripted entries count as stored). IsSourceTypeLocked: the type is locked.
 //   IPluginHelper::GetDocumentSourcePlugins: the scripted plug-ins in the order added; a plug-in
-//   without a document source does not answer IDocumentSourcePlugin.
+//   without a document source does not answer IDocumentSourcePlugin
+//   ({D0DF5ACC-C196-4D6C-AB2F-C63218127D59}, the id the real application answers).
 //   A document source answers IsAvailable as scripted. EnumerateChildren (Path) asks the
 //   callback IsCancelled (true: stop), then calls EnumerationStarted, ContentWanted and
 //   DetailLevel, and for each scripted folder of its plug-in whose parent is Path (compared with

@@ -5,6 +5,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 #include "standins/nexoraapp/contract.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 HRESULT ErrorCodeOf(const std::function<void()>& call)
 {

@@ -12,6 +12,8 @@
 #include "runtime/sysutils.h"
 #include "runtime/variant.h"
 #include "standins/nexoraapp/contract.h"
+#include "tests/setup/standinsuite.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +29,6 @@
 
 namespace {
 
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The HRESULT a call raised, S_OK when it raised nothing.
 HRESULT ErrorCodeOf(const std::function<void()>& call)
 {
@@ -49,11 +38,6 @@ HRESULT ErrorCodeOf(const std::function<void()>& call)
         return e.ErrorCode();
     }
     return S_OK;
-}
-
-std::wstring StandInPath()
-{
-    return rt::AnsiToWide(std::string(NEXORA_STANDINS_BIN) + "\\") + nexoraapp::kServerFileName;
 }
 
 // What a document source reported: each child's name with its property list. Answers the
@@ -123,22 +107,11 @@ public:
 
 // The stand-in is registered for the whole program and scripted afresh for each test; each test
 // has its own call record.
-class AppConfigurationTest : public ::testing::Test {
+class AppConfigurationTest : public TStandInSuite<::testing::Test> {
 protected:
-    static void SetUpTestSuite()
-    {
-        registration_ = new nexoraapp::TNexoraAppRegistration(StandInPath());
-    }
-    static void TearDownTestSuite()
-    {
-        delete registration_;
-        registration_ = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(registration_->Registered());
-        ASSERT_TRUE(control_.Loaded());
+        ASSERT_TRUE(StandInReady(control_));
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         callLog_ = GetTempFolder() + "NexoraSetupTest." + info->name() + "." +
                    std::to_string(GetCurrentProcessId()) + ".log";
@@ -161,26 +134,11 @@ protected:
         return TNexoraConfiguration::Of(application_.Get());
     }
 
-    static nexoraapp::TNexoraAppRegistration* registration_;
     rt::TComInitGuard com_;
     nexoraapp::TNexoraAppControl control_{StandInPath()};
     std::string callLog_;
     rt::ComPtr<INexora> application_;
 };
-
-nexoraapp::TNexoraAppRegistration* AppConfigurationTest::registration_ = nullptr;
-
-// "category|path|include|flags" of every entry.
-std::vector<std::string> Entries(const TSourcesConfig& sources)
-{
-    std::vector<std::string> entries;
-    for (int32_t i = 0; i < sources.Count(); ++i) {
-        const TSourceConfig entry = sources.Item(i);
-        entries.push_back(rt::WideToAnsi(entry.Category() + L"|" + entry.Path()) + "|" +
-                          (entry.Include() ? "1" : "0") + "|" + std::to_string(entry.Flags()));
-    }
-    return entries;
-}
 
 TEST_F(AppConfigurationTest, SourcesAreReadChangedSavedAndReloaded)
 {

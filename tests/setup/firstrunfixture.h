@@ -1,0 +1,128 @@
+// The first-run routines against the stand-in application: the sample branding (or a scratch copy
+// of it) as the installer's package, its configuration under redirected registry roots, the
+// stand-in scripted afresh for each test with a call record of its own, and every seam of the
+// routines back to the machine's answers afterwards.
+#pragma once
+
+#include "config/appconfig.h"
+#include "config/brandingmanager.h"
+#include "forms/dialogs.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerinformation.h"
+#include "runtime/comguard.h"
+#include "runtime/sysutils.h"
+#include "setup/appconfiguration.h"
+#include "setup/defaultfolders.h"
+#include "setup/integrationcalls.h"
+#include "setup/mailclientprobes.h"
+#include "setup/savedsearches.h"
+#include "setup/setupapplication.h"
+#include "setup/sourceconfiguration.h"
+#include "standins/nexoraapp/contract.h"
+#include "tests/brandingpackage.h"
+#include "tests/setup/setupfixture.h"
+#include "tests/setup/standinsuite.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TFirstRunFixture : public TStandInSuite<TSetupFixture> {
+protected:
+    void SetUp() override
+    {
+        TSetupFixture::SetUp();
+        ASSERT_TRUE(StandInReady(control_));
+        callLog_ = folder_ + "\\calls.log";
+        SetEnvironmentVariableW(nexoraapp::kCallLogVariable, rt::AnsiToWide(callLog_).c_str());
+        UseBranding(SampleBrandingFolder());
+    }
+
+    void TearDown() override
+    {
+        setup::SetMailClientAnswersOverride(std::nullopt);
+        setup::SetLogicalDrivesHook({});
+        setup::SetDriveTypeHook({});
+        setup::SetToolbarAvailabilityOverride(std::nullopt);
+        forms::SetDialogHook({});
+        setup::FinishSavedSearchManager(false);
+        setup::ReleaseSetupApplication();
+        InstallerInformation().WriteLogBesideProgram = false;
+        FreeInstallerInformation();
+        SetInstallerBrandingOverride(nullptr, nullptr);
+        config_.reset();
+        branding_.reset();
+        SetEnvironmentVariableW(nexoraapp::kCallLogVariable, nullptr);
+        TSetupFixture::TearDown();
+    }
+
+    static std::string SampleBrandingFolder()
+    {
+        return std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding";
+    }
+
+    // The package in Folder (which holds "Branding") becomes the installer's.
+    void UseBranding(const std::string& folder)
+    {
+        SetInstallerBrandingOverride(nullptr, nullptr);
+        config_.reset();
+        branding_ = TBrandingManager::CreateForBuild(folder, "49", "ENU", false);
+        ASSERT_TRUE(branding_->Loaded()) << folder;
+        config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
+        SetInstallerBrandingOverride(branding_.get(), config_.get());
+    }
+
+    // A copy of the sample package's configuration files with other installer switches, with or
+    // without the default saved searches.
+    void UseScratchBranding(const std::string& installerConfig, bool withSavedSearches)
+    {
+        // The package in use keeps its files open.
+        SetInstallerBrandingOverride(nullptr, nullptr);
+        config_.reset();
+        branding_.reset();
+        const std::string sample = SampleBrandingFolder() + "\\Branding\\";
+        const std::string scratch = Folder("package\\Branding") + "\\";
+        for (const char* name : {"ApplicationCore.ini", "Config.ini", "DynamicButtons.ini"})
+            ASSERT_TRUE(CopyFileA((sample + name).c_str(), (scratch + name).c_str(), FALSE));
+        WriteFileBytes(scratch + "InstallerConfig.ini", installerConfig);
+        if (withSavedSearches)
+            WriteFileBytes(scratch + "Data\\DefaultSavedSearches.ini",
+                           ReadAll(sample + "Data\\DefaultSavedSearches.ini"));
+        UseBranding(folder_ + "\\package");
+    }
+
+    std::vector<std::string> Calls() const { return ReadLines(callLog_); }
+    // Only the calls that change the configuration, in order.
+    std::vector<std::string> Changes() const
+    {
+        std::vector<std::string> changes;
+        for (const std::string& call : Calls())
+            for (const char* method :
+                 {".AddSource(", ".RemoveSource(", ".RemoveCategory(", ".Clear", ".SetSchedule(",
+                  ".AddExtension(", "INexoraConfiguration.Save"})
+                if (call.find(method) != std::string::npos) {
+                    changes.push_back(call);
+                    break;
+                }
+        return changes;
+    }
+    void ForgetCalls() const { DeleteFileA(callLog_.c_str()); }
+
+    std::vector<std::string> Sources() const
+    {
+        return Entries(setup::SetupConfiguration().GetSources());
+    }
+    std::vector<std::string> MonitoredSources() const
+    {
+        return Entries(setup::SetupConfiguration().GetMonitoredSources());
+    }
+
+    rt::TComInitGuard com_;
+    nexoraapp::TNexoraAppControl control_{StandInPath()};
+    std::string callLog_;
+    std::unique_ptr<TBrandingManager> branding_;
+    std::unique_ptr<TAppConfig> config_;
+};
