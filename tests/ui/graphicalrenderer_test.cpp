@@ -2,6 +2,7 @@
 // vertical alignment, justification, hit tests and painting. Metrics come from a fixed-pitch font
 // so that every expectation is a multiple of one character's width.
 #include "tests/screenshot.h"
+#include "tests/ui/growth.h"
 #include "ui/graphicalrenderer.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,42 @@ TEST(GraphicalRenderer, MiddleEllipsisKeepsBothEnds)
     EXPECT_EQ(narrow.LineTexts(), Lines{"..."});
     narrow.renderer.SetRect(forms::Rect(0, 0, dots - 1, 0));
     EXPECT_EQ(narrow.renderer.LineCount(), 0);
+}
+
+// A word far longer than its column is measured once: the cut of every line and the middle
+// ellipsis search the widths of its characters instead of measuring the rest of the word again.
+TEST(GraphicalRenderer, LongWordsWrapAndShortenInLinearTime)
+{
+    // One letter throughout, so that every line holds as many as the first.
+    auto text = [](int length) { return std::string(size_t(length), 'a'); };
+    const TGrowth wrapped = MeasureGrowth("long word wrapped", 4000, [&](int length) {
+        TFixture f(text(length), 0);
+        const int width = 3 * f.charWidth + f.charWidth / 2;
+        f.renderer.SetRect(forms::Rect(0, 0, width, 0));
+        const Lines lines = f.LineTexts();
+        ASSERT_EQ(int(lines.size()), (length + 2) / 3);
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += line;
+        EXPECT_EQ(joined, text(length));
+        for (int i = 0; i < f.renderer.LineCount(); ++i)
+            ASSERT_LE(f.renderer.Lines(i).Extent, width);
+    });
+    EXPECT_LT(wrapped.Ratio(), kLinearGrowthBound);
+
+    const TGrowth middle = MeasureGrowth("long word middle ellipsis", 4000, [&](int length) {
+        TFixture f(text(length), 10);
+        f.renderer.EllipsisPos = epMiddle;
+        f.renderer.SetMaxLines(1);
+        const Lines lines = f.LineTexts();
+        ASSERT_EQ(lines.size(), 1u);
+        const size_t at = lines[0].find("...");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, 0u);
+        EXPECT_GT(lines[0].size(), at + 3);
+        EXPECT_LE(f.renderer.Lines(0).Extent, 10 * f.charWidth);
+    });
+    EXPECT_LT(middle.Ratio(), kLinearGrowthBound);
 }
 
 TEST(GraphicalRenderer, SingleLineEllipsisExtentsCountFromTheParagraphEdge)
