@@ -50,6 +50,14 @@ struct TFixture {
         }
         return result;
     }
+    // The text of the single middle-ellipsis line, empty when the layout gave another count.
+    std::string MiddleEllipsisLine()
+    {
+        renderer.EllipsisPos = epMiddle;
+        renderer.SetMaxLines(1);
+        const std::vector<std::string> lines = LineTexts();
+        return lines.size() == 1 ? lines[0] : std::string();
+    }
     TGraphicalRenderer renderer;
     int charWidth = 0;
     int lineHeight = 0;
@@ -225,14 +233,11 @@ TEST(GraphicalRenderer, MiddleEllipsisKeepsBothEnds)
     const int dots = f.renderer.Ellipsis().Width;
     const int width = 16 * digit;
     f.renderer.SetRect(forms::Rect(0, 0, width, 0));
-    f.renderer.EllipsisPos = epMiddle;
-    f.renderer.SetMaxLines(1);
-    const Lines lines = f.LineTexts();
-    ASSERT_EQ(lines.size(), 1u);
-    const size_t at = lines[0].find("...");
+    const std::string line = f.MiddleEllipsisLine();
+    const size_t at = line.find("...");
     ASSERT_NE(at, std::string::npos);
-    const std::string head = lines[0].substr(0, at);
-    const std::string tail = lines[0].substr(at + 3);
+    const std::string head = line.substr(0, at);
+    const std::string tail = line.substr(at + 3);
     int d = int(text.size()) + 1;
     while (d > 0 && (d - 2) * digit >= width - dots)
         --d;
@@ -281,14 +286,11 @@ TEST(GraphicalRenderer, LongWordsWrapAndShortenInLinearTime)
 
     const TGrowth middle = MeasureGrowth("long word middle ellipsis", 4000, [&](int length) {
         TFixture f(text(length), 10);
-        f.renderer.EllipsisPos = epMiddle;
-        f.renderer.SetMaxLines(1);
-        const Lines lines = f.LineTexts();
-        ASSERT_EQ(lines.size(), 1u);
-        const size_t at = lines[0].find("...");
+        const std::string line = f.MiddleEllipsisLine();
+        const size_t at = line.find("...");
         ASSERT_NE(at, std::string::npos);
         EXPECT_GT(at, 0u);
-        EXPECT_GT(lines[0].size(), at + 3);
+        EXPECT_GT(line.size(), at + 3);
         EXPECT_LE(f.renderer.Lines(0).Extent, 10 * f.charWidth);
     });
     EXPECT_LT(middle.Ratio(), kLinearGrowthBound);
