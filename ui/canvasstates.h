@@ -33,6 +33,16 @@ constexpr TCanvasStateParts cspFont = 0x3FF;
 constexpr TCanvasStateParts cspBrush = 0x1C00;
 constexpr TCanvasStateParts cspPen = 0x1E000;
 
+// Font sizes read from markup and pictures are held within this many points either way: larger
+// glyphs show nowhere whole, and drawing them costs time and memory with their area.
+constexpr int MaxStyleFontSize = 1000;
+inline int HeldFontSize(int points)
+{
+    return points < -MaxStyleFontSize  ? -MaxStyleFontSize
+           : points > MaxStyleFontSize ? MaxStyleFontSize
+                                       : points;
+}
+
 class TCanvasState : public ui::TRangeObject {
 public:
     // A default font and pen and a clear brush.

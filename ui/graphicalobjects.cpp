@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -86,6 +88,7 @@ void TTextGraphicalObject::Assign(const ui::TRangeObject& source)
     if (auto* text = dynamic_cast<const TTextGraphicalObject*>(&source)) {
         Source = text->Source;
         TextOffset = text->TextOffset;
+        extents_ = text->extents_;
     }
 }
 
@@ -102,12 +105,61 @@ void TTextGraphicalObject::SetLength(int length)
     Width = -1;
 }
 
-std::string TTextGraphicalObject::Run() const
+bool TTextGraphicalObject::RunSpan(const char*& data, int& count) const
 {
+    data = nullptr;
+    count = 0;
     if (!Source || TextOffset < 0 || TextOffset >= int(Source->size()) || Length() <= 0)
+        return false;
+    data = Source->data() + TextOffset;
+    count = int(std::min<int64_t>(Length(), int64_t(Source->size()) - TextOffset));
+    return true;
+}
+
+namespace {
+
+std::string FontDescription(HFONT font)
+{
+    LOGFONTA description{};
+    if (!font || GetObjectA(font, sizeof(description), &description) == 0)
         return {};
-    return Source->substr(size_t(TextOffset), size_t(std::min<int64_t>(
-                                                  Length(), int64_t(Source->size()) - TextOffset)));
+    std::string key(reinterpret_cast<const char*>(&description), offsetof(LOGFONTA, lfFaceName));
+    key.append(description.lfFaceName, strnlen(description.lfFaceName, LF_FACESIZE));
+    return key;
+}
+
+} // namespace
+
+const TTextGraphicalObject::TExtents* TTextGraphicalObject::Extents(forms::TCanvas& canvas,
+                                                                    int count)
+{
+    std::string font = FontDescription(canvas.Font().Handle());
+    if (extents_ && extents_->Source == Source && TextOffset >= extents_->First &&
+        int64_t(TextOffset) + count <=
+            int64_t(extents_->First) + int64_t(extents_->Prefix.size()) &&
+        extents_->Font == font)
+        return extents_.get();
+    auto extents = std::make_shared<TExtents>();
+    extents->Source = Source;
+    extents->First = TextOffset;
+    extents->Font = std::move(font);
+    extents->Prefix.assign(size_t(count), 0);
+    TFontSelection selection(canvas);
+    SIZE size{};
+    if (!GetTextExtentExPointA(selection.DC(), Source->data() + TextOffset, count, 0, nullptr,
+                               extents->Prefix.data(), &size))
+        return nullptr;
+    extents->Height = size.cy;
+    extents_ = std::move(extents);
+    return extents_.get();
+}
+
+int TTextGraphicalObject::WidthOf(const TExtents& extents, int first, int last)
+{
+    auto upTo = [&extents](int offset) {
+        return offset <= extents.First ? 0 : extents.Prefix[size_t(offset - extents.First - 1)];
+    };
+    return upTo(last) - upTo(first);
 }
 
 void TTextGraphicalObject::Measure(forms::TCanvas& canvas, const TCanvasState*)
@@ -116,16 +168,25 @@ void TTextGraphicalObject::Measure(forms::TCanvas& canvas, const TCanvasState*)
         SetSize(0, 0);
         return;
     }
-    const std::string run = Run();
+    const char* data = nullptr;
+    int count = 0;
+    if (RunSpan(data, count)) {
+        if (const TExtents* extents = Extents(canvas, count)) {
+            SetSize(WidthOf(*extents, TextOffset, TextOffset + count), extents->Height);
+            return;
+        }
+    }
     TFontSelection font(canvas);
     SIZE size{};
-    GetTextExtentPoint32A(font.DC(), run.data(), int(run.size()), &size);
+    GetTextExtentPoint32A(font.DC(), data ? data : "", count, &size);
     SetSize(size.cx, size.cy);
 }
 
 void TTextGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int x, int y)
 {
-    std::string run = Run();
+    const char* data = nullptr;
+    int count = 0;
+    RunSpan(data, count);
     TFontSelection font(canvas);
     RECT r{x, y, x + Width, y + Height};
     SetTextColor(font.DC(), COLORREF(forms::ColorToRGB(canvas.Font().Color())));
@@ -135,40 +196,44 @@ void TTextGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int
         SetBkMode(font.DC(), OPAQUE);
         SetBkColor(font.DC(), COLORREF(forms::ColorToRGB(canvas.Brush().Color())));
     }
-    DrawTextA(font.DC(), run.data(), int(run.size()), &r, DT_SINGLELINE | DT_NOPREFIX | DT_BOTTOM);
+    DrawTextA(font.DC(), data ? data : "", count, &r, DT_SINGLELINE | DT_NOPREFIX | DT_BOTTOM);
 }
 
 int TTextGraphicalObject::FitChars(forms::TCanvas& canvas, const TCanvasState*, int& extent,
                                    int maxExtent)
 {
     extent = 0;
-    const std::string run = Run();
-    if (run.empty())
+    const char* data = nullptr;
+    int count = 0;
+    if (!RunSpan(data, count))
         return 0;
-    TFontSelection font(canvas);
-    std::vector<int> extents(run.size());
-    int fit = 0;
-    SIZE size{};
-    if (!GetTextExtentExPointA(font.DC(), run.data(), int(run.size()), std::max(maxExtent, 0), &fit,
-                               extents.data(), &size) ||
-        fit <= 0)
+    const TExtents* extents = Extents(canvas, count);
+    if (!extents)
         return 0;
-    fit = std::min(fit, int(run.size()));
-    extent = extents[size_t(fit - 1)];
+    // The prefix widths never fall: the characters that fit end before the first one past
+    // the limit.
+    const int64_t limit =
+        int64_t(WidthOf(*extents, extents->First, TextOffset)) + std::max(maxExtent, 0);
+    const auto first = extents->Prefix.begin() + (TextOffset - extents->First);
+    const auto past = std::upper_bound(first, first + count, limit,
+                                       [](int64_t value, int width) { return value < width; });
+    const int fit = int(past - first);
+    if (fit <= 0)
+        return 0;
+    extent = WidthOf(*extents, TextOffset, TextOffset + fit);
     return fit;
 }
 
 int TTextGraphicalObject::CharExtent(forms::TCanvas& canvas, const TCanvasState*, int index)
 {
-    const std::string run = Run();
-    if (index < 0 || run.empty())
+    const char* data = nullptr;
+    int count = 0;
+    if (index < 0 || !RunSpan(data, count))
         return 0;
-    TFontSelection font(canvas);
-    SIZE size{};
-    const int count = std::min(index + 1, int(run.size()));
-    if (!GetTextExtentPoint32A(font.DC(), run.data(), count, &size))
+    const TExtents* extents = Extents(canvas, count);
+    if (!extents)
         return 0;
-    return size.cx;
+    return WidthOf(*extents, TextOffset, TextOffset + std::min(index + 1, count));
 }
 
 // ---- image list

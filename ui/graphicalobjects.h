@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // What the line breaking sees.
 enum TGraphicalObjectKind : uint8_t {
@@ -71,8 +72,25 @@ public:
     int TextOffset = 0;
 
 private:
-    // The characters of the run that the text really holds.
-    std::string Run() const;
+    // Every prefix width of a stretch of the text in one font. A run is measured once; the
+    // pieces the layout cuts it into share the widths, so fitting and caret queries search them
+    // instead of measuring the rest of a long word again.
+    struct TExtents {
+        const std::string* Source = nullptr;
+        int First = 0;           // offset in Source of the first character measured
+        std::vector<int> Prefix; // Prefix[i]: width of the characters First .. First + i
+        int Height = 0;
+        std::string Font; // the font's description, as the platform gives it
+    };
+
+    // The characters of the run that the text really holds; false when there are none.
+    bool RunSpan(const char*& data, int& count) const;
+    // The widths for the run in the canvas's current font, measured when missing.
+    const TExtents* Extents(forms::TCanvas& canvas, int count);
+    // The width of the text's characters at offsets first .. last - 1, from the extents.
+    static int WidthOf(const TExtents& extents, int first, int last);
+
+    std::shared_ptr<const TExtents> extents_;
 };
 
 class TImageListGraphicalObject : public TGraphicalObject {

@@ -402,6 +402,10 @@ public:
             breakX_ += o.Width;
             Step(o, x_ > limit_);
         }
+        if (!done_ && EmptyLineTooTall()) {
+            lines_.Delete(lines_.Count() - 1);
+            AppendEndEllipsis();
+        }
         FinishOutput();
         ComputeStretch();
         AlignVertically();
@@ -666,8 +670,20 @@ private:
         line.SetLength(line.Length() - 1);
     }
 
+    // A line that holds nothing has the height of its font's "gH", which no object has checked
+    // against a limited height yet.
+    bool EmptyLineTooTall()
+    {
+        const forms::TRect& rect = r_.rect_;
+        return rect.top < rect.bottom && lines_.Count() > 0 && Line().Length() == 0 &&
+               Line().Top + Line().Height > rect.bottom;
+    }
+
     void AppendEndEllipsis()
     {
+        // "..." goes to the last line that fits; when none does, nothing is shown.
+        while (EmptyLineTooTall())
+            lines_.Delete(lines_.Count() - 1);
         if (lines_.Count() == 0)
             return;
         const int ellipsisWidth = std::max(r_.ellipsis_->Width, 0);
@@ -1074,11 +1090,15 @@ bool TGraphicalRenderer::GetCaretGeometry(int position, bool before, int& x, int
         }
     int lineIndex = 0;
     if (k < 0 || !lines_->Find(k, lineIndex)) {
-        // Not on a line: the end of the line before it.
-        if (k < 0 || lineIndex <= 0)
+        // Not on a line: the end of the last line before it that holds an object.
+        if (k < 0)
             return false;
-        --lineIndex;
-        k = lines_->Items(lineIndex).LastPos();
+        do
+            --lineIndex;
+        while (lineIndex >= 0 && lines_->Items(lineIndex).Length() == 0);
+        if (lineIndex < 0)
+            return false;
+        k = std::min(lines_->Items(lineIndex).LastPos(), int(output_.size()) - 1);
         position = output_[size_t(k)]->LastPos();
         before = false;
     }

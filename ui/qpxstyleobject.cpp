@@ -63,7 +63,7 @@ void TStyleObject::LoadFromAttributes(const std::string& prefix)
     if (!value.empty()) {
         int32_t size = 0;
         if (rt::TryStrToInt(value, size))
-            font.SetSize(size);
+            font.SetSize(HeldFontSize(size));
         items_ |= siFontSize;
     }
     value = Value(prefix + "color");

@@ -73,7 +73,7 @@ void TStyleObject::LoadFromAttributes(const std::string& prefix)
     if (!value.empty()) {
         int32_t size = 0;
         if (rt::TryStrToInt(value, size))
-            font.SetSize(size);
+            font.SetSize(HeldFontSize(size));
         Flags |= FontSize;
     }
     value = Value(Attributes, prefix + "color");

@@ -6,6 +6,7 @@
 #include "forms/graphics.h"
 #include "ui/minihtml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,6 +86,11 @@ public:
 // Reads a size text ("12", "50%", "3*", "*", "50px", "50p") into type and value; texts it does
 // not know leave both unchanged. With scaled, fixed sizes are scaled to the screen density.
 void ParseSize(const std::string& text, bool scaled, TQPXTableSizeType& type, int& value);
+// One past the last of count items that a span of span items from first covers; never overflows.
+inline int SpanEnd(int first, int span, int count)
+{
+    return span >= count - first ? count : first + std::max(span, 1);
+}
 // A decimal 32-bit integer with an optional sign; anything else gives def.
 int ParseTableInteger(const std::string& text, int def);
 

@@ -48,9 +48,10 @@ int TQPXTable::SpanOf(TQPXTableDimension dimension, const TQPXTableCell& cell) c
 // The sum of the sizes of the columns the cell covers (without the spacing between them).
 int TQPXTable::CoveredWidth(const TQPXTableCell& cell) const
 {
-    const int last = std::min(cell.Column + cell.ColSpan, ColCount());
+    const int first = std::max(cell.Column, 0);
+    const int last = SpanEnd(first, cell.ColSpan, ColCount());
     int width = 0;
-    for (int c = std::max(cell.Column, 0); c < last; ++c)
+    for (int c = first; c < last; ++c)
         width += Columns.Items(c).Size;
     return width;
 }
@@ -209,7 +210,7 @@ int TQPXTable::DistributeSpans(TQPXTableDimension dimension, int space)
             if (!cell || SpanOf(dimension, *cell) <= 1 ||
                 (i > 0 && CellAt(dimension, i - 1, j) == cell))
                 continue;
-            const int span = std::min(SpanOf(dimension, *cell), count - i);
+            const int span = SpanEnd(i, SpanOf(dimension, *cell), count) - i;
             int sum = 0;
             int autos = 0;
             for (int k = i; k < i + span; ++k) {
@@ -259,11 +260,11 @@ void TQPXTable::PositionCells()
             TQPXTableCell* cell = GridCell(r, c);
             if (cell && cell != GridCell(r - 1, c) && cell != GridCell(r, c - 1)) {
                 int width = 0;
-                for (int k = c; k < std::min(c + cell->ColSpan, ColCount()); ++k)
+                for (int k = c; k < SpanEnd(c, cell->ColSpan, ColCount()); ++k)
                     width += Columns.Items(k).Size + CellSpacing;
                 width -= CellSpacing;
                 int height = 0;
-                for (int k = r; k < std::min(r + cell->RowSpan, RowCount()); ++k)
+                for (int k = r; k < SpanEnd(r, cell->RowSpan, RowCount()); ++k)
                     height += Rows.Items(k).Size + CellSpacing;
                 height -= CellSpacing;
                 if (cell->Padding == 0)

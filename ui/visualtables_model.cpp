@@ -270,10 +270,11 @@ void TQPXTableCell::ReadAttributes(TQPXTableAttributeMap& map)
 {
     TQPXTableCollectionItem::ReadAttributes(map);
     std::string value;
+    // A span never reaches past the largest table there can be.
     if (Get(map, "colspan", value))
-        ColSpan = std::max(ParseTableInteger(value, 1), 1);
+        ColSpan = std::clamp(ParseTableInteger(value, 1), 1, kMaxTableColumns);
     if (Get(map, "rowspan", value))
-        RowSpan = std::max(ParseTableInteger(value, 1), 1);
+        RowSpan = std::clamp(ParseTableInteger(value, 1), 1, kMaxTableRows);
     Padding = Get(map, "cellpadding", value)
                   ? std::clamp(ParseTableInteger(value, 0), 0, kMaxTableSize)
                   : 0;
@@ -570,10 +571,10 @@ bool TQPXTable::TryBuildCellGrid()
                                                      ? row.Attributes.VAlign
                                                  : column.VAlign != vaNone ? column.VAlign
                                                                            : Attributes.VAlign;
-                    const int lastRow = std::min(r + cell.RowSpan - 1, rows - 1);
-                    const int lastCol = std::min(c + cell.ColSpan - 1, cols - 1);
-                    for (int rr = r; rr <= lastRow; ++rr)
-                        for (int cc = c; cc <= lastCol; ++cc)
+                    const int rowEnd = SpanEnd(r, cell.RowSpan, rows);
+                    const int colEnd = SpanEnd(c, cell.ColSpan, cols);
+                    for (int rr = r; rr < rowEnd; ++rr)
+                        for (int cc = c; cc < colEnd; ++cc)
                             CellGrid[size_t(rr)][size_t(cc)] = &cell;
                     pending = nullptr;
                 }

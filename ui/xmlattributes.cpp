@@ -12,28 +12,45 @@ std::string XMLNodeName(IXMLDOMNode* node)
     return name.ToString();
 }
 
+namespace {
+
+// Walks the children by their sibling links: the platform's node lists answer an index by
+// walking from the first child, which makes a walk by index quadratic. Stops when visit answers
+// False.
+void WalkXMLChildren(IXMLDOMNode* node, const std::function<bool(IXMLDOMNode* child)>& visit)
+{
+    TXMLNode child;
+    if (!node || FAILED(node->get_firstChild(child.GetAddressOf())))
+        return;
+    while (child) {
+        if (!visit(child.Get()))
+            return;
+        TXMLNode next;
+        if (FAILED(child->get_nextSibling(next.GetAddressOf())))
+            return;
+        child = std::move(next);
+    }
+}
+
+} // namespace
+
 void ForEachXMLChild(IXMLDOMNode* node, const std::function<void(IXMLDOMNode* child)>& visit)
 {
-    rt::ComPtr<IXMLDOMNodeList> children;
-    if (FAILED(node->get_childNodes(children.GetAddressOf())) || !children)
-        return;
-    long count = 0;
-    children->get_length(&count);
-    for (long i = 0; i < count; ++i) {
-        TXMLNode child;
-        if (SUCCEEDED(children->get_item(i, child.GetAddressOf())) && child)
-            visit(child.Get());
-    }
+    WalkXMLChildren(node, [&visit](IXMLDOMNode* child) {
+        visit(child);
+        return true;
+    });
 }
 
 TXMLNode FindXMLChild(IXMLDOMNode* node, std::string_view name)
 {
     TXMLNode found;
-    ForEachXMLChild(node, [&](IXMLDOMNode* child) {
+    WalkXMLChildren(node, [&](IXMLDOMNode* child) {
         DOMNodeType type = NODE_INVALID;
-        if (!found && SUCCEEDED(child->get_nodeType(&type)) && type == NODE_ELEMENT &&
+        if (SUCCEEDED(child->get_nodeType(&type)) && type == NODE_ELEMENT &&
             rt::SameText(XMLNodeName(child), name))
             found = TXMLNode(child);
+        return !found;
     });
     return found;
 }

@@ -34,13 +34,17 @@ class TXMLGraphic;
 class TQPXSpriteBitmap;
 
 // Limits on outside input: documents larger, nested deeper or holding more layers, zones or lines
-// are refused with EInvalidXMLGraphic; pixel values are held within +-MaxXMLGraphicCoordinate.
+// are refused with EInvalidXMLGraphic; pixel values are held within +-MaxXMLGraphicCoordinate and
+// pen widths below MaxXMLGraphicPenWidth.
 constexpr int64_t MaxXMLGraphicDocumentBytes = 4 * 1024 * 1024;
 constexpr int MaxXMLGraphicDepth = 32;
 constexpr int MaxXMLGraphicLayers = 4096;
 constexpr int MaxXMLGraphicItems = 1024; // zones of a gradient, lines of a pen
 constexpr int MaxXMLGraphicCoordinate = 1 << 24;
 constexpr int MaxXMLGraphicRepeats = 8192; // steps of a repeated pen layer
+// Wider pens and frames are drawn this wide: the platform's wide-pen drawing costs time and
+// memory with the width.
+constexpr int MaxXMLGraphicPenWidth = 256;
 // Dotted references that lead back into themselves stop at this depth with their default.
 constexpr int MaxXMLGraphicReferenceDepth = 16;
 
@@ -228,6 +232,8 @@ public:
 private:
     bool AnyBorder() const;
     void InvalidateRoundedWindow(HDC dc, const forms::TRect& clip) const;
+    // The region the group draws in: its rectangle, rounded when both ellipse sizes are set.
+    HRGN LayerRegion(const forms::TRect& rect, const forms::TRect& clip) const;
 
     std::unique_ptr<TXMLGraphicLayerList> children_;
 };

@@ -130,6 +130,32 @@ void TXMLGraphicLayer::InvalidateRoundedWindow(HDC dc, const TRect& clip) const
     }
 }
 
+HRGN TXMLGraphicLayer::LayerRegion(const TRect& rect, const TRect& clip) const
+{
+    if (WidthEllips <= 0 || HeightEllips <= 0)
+        return CreateRectRgn(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+    // A rounded region costs a piece per line of its corners: it is cut to what can show, the
+    // corners kept where they may reach into it. The platform holds the corner ellipse to the
+    // rectangle it rounds.
+    const TRect normal =
+        forms::Rect(std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
+                    std::max(rect.left, rect.right), std::max(rect.top, rect.bottom));
+    const int corner =
+        std::min({std::max(WidthEllips, HeightEllips),
+                  std::max(RectWidth(normal), RectHeight(normal)), VisibleExtent(clip)});
+    const TRect bounds = DrawingBounds(clip, 0, corner);
+    TRect shape{};
+    if (normal.left >= bounds.left && normal.top >= bounds.top && normal.right <= bounds.right &&
+        normal.bottom <= bounds.bottom)
+        return CreateRoundRectRgn(rect.left, rect.top, rect.right, rect.bottom, WidthEllips,
+                                  HeightEllips);
+    if (!IntersectRect(&shape, &normal, &bounds))
+        return CreateRectRgn(0, 0, 0, 0);
+    return CreateRoundRectRgn(shape.left, shape.top, shape.right, shape.bottom,
+                              std::min(WidthEllips, RectWidth(shape)),
+                              std::min(HeightEllips, RectHeight(shape)));
+}
+
 void TXMLGraphicLayer::Draw(forms::TCanvas& canvas, const TRect& rect)
 {
     if (AlphaPct <= 0)
@@ -140,11 +166,7 @@ void TXMLGraphicLayer::Draw(forms::TCanvas& canvas, const TRect& rect)
     if (WidthEllips > 0 || HeightEllips > 0)
         InvalidateRoundedWindow(dc, clip);
 
-    rt::TGdiObject<HRGN> region(
-        WidthEllips > 0 && HeightEllips > 0
-            ? CreateRoundRectRgn(rect.left, rect.top, rect.right, rect.bottom, WidthEllips,
-                                 HeightEllips)
-            : CreateRectRgn(rect.left, rect.top, rect.right + 1, rect.bottom + 1));
+    rt::TGdiObject<HRGN> region(LayerRegion(rect, clip));
     POINT origin{};
     GetWindowOrgEx(dc, &origin);
     OffsetRgn(region.Get(), -origin.x, -origin.y);
@@ -154,18 +176,23 @@ void TXMLGraphicLayer::Draw(forms::TCanvas& canvas, const TRect& rect)
     try {
         if (AlphaPct >= 100)
             DrawContent(canvas, rect);
-        else if (RectWidth(rect) > 0 && RectHeight(rect) > 0) {
-            // Composed off screen, then blended with the opacity.
+        else if (TRect part{}; RectWidth(rect) > 0 && RectHeight(rect) > 0 &&
+                               IntersectRect(&part, &rect, &clip)) {
+            // Composed off screen, then blended with the opacity. Only the part that can show is
+            // composed; the content is laid out in the whole rectangle, moved to the part's
+            // corner.
             TQPXBitmap bitmap;
             bitmap.SetPixelFormat(forms::pf24bit);
-            bitmap.SetSize(RectWidth(rect), RectHeight(rect));
+            bitmap.SetSize(RectWidth(part), RectHeight(part));
             bitmap.SetOpacity(uint8_t(AlphaPct));
             TCanvasLock bitmapLock(bitmap.Canvas());
             if (BgColor == forms::clNone && (AnyBorder() || children_->AllTransparent()))
                 BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dc,
-                       rect.left, rect.top, SRCCOPY);
-            DrawContent(bitmap.Canvas(), forms::Rect(0, 0, bitmap.Width(), bitmap.Height()));
-            bitmap.DrawAt(dc, rect.left, rect.top);
+                       part.left, part.top, SRCCOPY);
+            TRect content = rect;
+            OffsetRect(&content, -part.left, -part.top);
+            DrawContent(bitmap.Canvas(), content);
+            bitmap.DrawAt(dc, part.left, part.top);
         }
     } catch (...) {
         SelectClipRgn(dc, hadClip ? saved.Get() : nullptr);
@@ -184,8 +211,10 @@ void TXMLGraphicLayer::DrawContent(forms::TCanvas& canvas, const TRect& rect)
     }
     if (children_->Count() == 0)
         return;
-    const TRect inner = forms::Rect(rect.left + LeftBorder, rect.top + TopBorder,
-                                    rect.right - RightBorder, rect.bottom - BottomBorder);
+    const TRect inner = forms::Rect(ClampCoordinate((long long)rect.left + LeftBorder),
+                                    ClampCoordinate((long long)rect.top + TopBorder),
+                                    ClampCoordinate((long long)rect.right - RightBorder),
+                                    ClampCoordinate((long long)rect.bottom - BottomBorder));
     if (RectWidth(inner) <= 0 || RectHeight(inner) <= 0)
         return;
     for (int i = 0; i < children_->Count(); ++i)

@@ -53,4 +53,13 @@ int ToPixelsDef(const rt::Variant& value, int defaultValue);
 int ScalePixels(int value);
 int ClampCoordinate(long long value);
 
+// Twice the visible area's width and height: corners reaching further than that are cut.
+int VisibleExtent(const forms::TRect& visible);
+// The visible area grown by room for a pen of the width (and extra pixels) on every side: what
+// a shape or line reaches beyond it cannot show.
+forms::TRect DrawingBounds(const forms::TRect& visible, int penWidth, int extra = 0);
+// Cuts the line from (x1, y1) to (x2, y2) to the bounds when an end lies outside them; False
+// when no part of it lies inside.
+bool ClipLine(int& x1, int& y1, int& x2, int& y2, const forms::TRect& bounds);
+
 } // namespace xmlgraphic

@@ -44,6 +44,59 @@ int ScalePixels(int value)
     return ClampCoordinate((long long)value * forms::Screen().PixelsPerInch() / 96);
 }
 
+int VisibleExtent(const TRect& visible)
+{
+    return int(std::min<long long>(
+        2LL * (std::max(RectWidth(visible), 0) + std::max(RectHeight(visible), 0)),
+        MaxXMLGraphicCoordinate));
+}
+
+TRect DrawingBounds(const TRect& visible, int penWidth, int extra)
+{
+    const long long room = (long long)std::max(penWidth, 0) / 2 + 2 + std::max(extra, 0);
+    return forms::Rect(ClampCoordinate(visible.left - room), ClampCoordinate(visible.top - room),
+                       ClampCoordinate(visible.right + room),
+                       ClampCoordinate(visible.bottom + room));
+}
+
+bool ClipLine(int& x1, int& y1, int& x2, int& y2, const TRect& bounds)
+{
+    auto inside = [&bounds](int x, int y) {
+        return x >= bounds.left && x <= bounds.right && y >= bounds.top && y <= bounds.bottom;
+    };
+    if (inside(x1, y1) && inside(x2, y2))
+        return true;
+    // Liang-Barsky: the part of the line between the parameters t0 and t1 lies inside.
+    const double dx = double(x2) - x1;
+    const double dy = double(y2) - y1;
+    double t0 = 0;
+    double t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(x1) - bounds.left, double(bounds.right) - x1,
+                         double(y1) - bounds.top, double(bounds.bottom) - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const double fromX = x1;
+    const double fromY = y1;
+    x1 = int(std::lround(fromX + t0 * dx));
+    y1 = int(std::lround(fromY + t0 * dy));
+    x2 = int(std::lround(fromX + t1 * dx));
+    y2 = int(std::lround(fromY + t1 * dy));
+    return true;
+}
+
 } // namespace xmlgraphic
 
 using namespace xmlgraphic;

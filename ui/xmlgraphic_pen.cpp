@@ -40,7 +40,7 @@ void TXMLGraphicPenLayer::LoadFromXML(IXMLDOMNode* element, int depth)
     TBaseSizableXMLGraphicLayer::LoadFromXML(element, depth);
     pen_.SetColor(
         GetXMLAttributeColor("Color", element, GetNearestSolidColor(forms::clBtnShadow), true));
-    pen_.SetWidth(GetXMLAttributeInteger("PenWidth", element, 1));
+    pen_.SetWidth(std::min(GetXMLAttributeInteger("PenWidth", element, 1), MaxXMLGraphicPenWidth));
     pen_.SetStyle(forms::psSolid);
     std::string style;
     if (FindXMLAttribute("Style", element, style))
@@ -122,25 +122,33 @@ void TXMLGraphicPenLayer::Draw(forms::TCanvas& canvas, const TRect& container)
     TRect r = ComputeLayerRect(container);
     forms::TPen saved;
     saved.Assign(canvas.Pen());
-    canvas.SetPen(pen_);
     try {
         const TRect clip = canvas.ClipRect();
         TRect visible{};
         IntersectRect(&visible, &r, &clip);
+        canvas.SetPen(pen_);
+        // Lines are cut to what can show: the platform walks a long patterned line pixel by pixel.
+        const TRect bounds = DrawingBounds(clip, pen_.Width());
+        // The points depend only on the drawing rectangle's size, which the steps keep.
+        drawRect_ = r;
+        std::vector<std::array<int, 4>> points;
+        points.reserve(lines_.size());
+        for (const auto& line : lines_) {
+            std::array<int, 4> p{};
+            if (LinePoints(line, p))
+                points.push_back(p);
+        }
         TRect overlap{};
         // A layer reaching far outside the visible part would repeat for each step it takes to
         // get there; the steps are bounded.
         for (int step = 0; step < MaxXMLGraphicRepeats && IntersectRect(&overlap, &r, &visible);
              ++step) {
             drawRect_ = r;
-            for (const auto& line : lines_) {
-                std::array<int, 4> p{};
-                if (!LinePoints(line, p))
-                    continue;
-                const int x1 = ClampCoordinate((long long)r.left + p[0]);
-                const int y1 = ClampCoordinate((long long)r.top + p[1]);
-                const int x2 = ClampCoordinate((long long)r.left + p[2]);
-                const int y2 = ClampCoordinate((long long)r.top + p[3]);
+            for (const auto& p : points) {
+                int x1 = ClampCoordinate((long long)r.left + p[0]);
+                int y1 = ClampCoordinate((long long)r.top + p[1]);
+                int x2 = ClampCoordinate((long long)r.left + p[2]);
+                int y2 = ClampCoordinate((long long)r.top + p[3]);
                 TRect box = forms::Rect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
                                         std::max(y1, y2));
                 if (x1 == x2)
@@ -148,7 +156,7 @@ void TXMLGraphicPenLayer::Draw(forms::TCanvas& canvas, const TRect& container)
                 if (y1 == y2)
                     ++box.bottom;
                 TRect hit{};
-                if (IntersectRect(&hit, &box, &visible)) {
+                if (IntersectRect(&hit, &box, &visible) && ClipLine(x1, y1, x2, y2, bounds)) {
                     canvas.MoveTo(x1, y1);
                     canvas.LineTo(x2, y2);
                 }

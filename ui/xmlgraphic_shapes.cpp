@@ -5,7 +5,10 @@
 #include "ui/xmlgraphic.h"
 #include "ui/xmlgraphic_internal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 using forms::TRect;
 using forms::TSize;
@@ -97,7 +100,7 @@ void TXMLGraphicRect::LoadFromXML(IXMLDOMNode* element, int depth)
     TBaseSizableXMLGraphicLayer::LoadFromXML(element, depth);
     BgColor = GetXMLAttributeColor("BgColor", element, forms::clNone, true);
     BorderColor = GetXMLAttributeColor("BorderColor", element, forms::clNone, true);
-    Border = GetXMLAttributeInteger("Border", element, 0);
+    Border = std::min(GetXMLAttributeInteger("Border", element, 0), MaxXMLGraphicPenWidth);
     WidthEllips = GetXMLAttributeInteger("WidthEllips", element, 0);
     HeightEllips = GetXMLAttributeInteger("HeightEllips", element, 0);
 }
@@ -132,16 +135,22 @@ void TXMLGraphicRect::Draw(forms::TCanvas& canvas, const TRect& container)
 
     bool quick = Border == 0;
     if (!quick && BorderColor != forms::clNone) {
-        const TRect inner =
-            forms::Rect(r.left + Border, r.top + Border, r.right - Border, r.bottom - Border);
+        const TRect inner = forms::Rect(ClampCoordinate((long long)r.left + Border),
+                                        ClampCoordinate((long long)r.top + Border),
+                                        ClampCoordinate((long long)r.right - Border),
+                                        ClampCoordinate((long long)r.bottom - Border));
         TRect inside{};
         quick = IntersectRect(&inside, &visible, &inner) && EqualRect(&inside, &visible);
         if (quick && (WidthEllips != 0 || HeightEllips != 0)) {
+            auto at = [](int edge, long long offset) { return ClampCoordinate(edge + offset); };
             const TRect corners[4] = {
-                forms::Rect(r.left, r.top, r.left + WidthEllips, r.top + HeightEllips),
-                forms::Rect(r.right - WidthEllips, r.top, r.right, r.top + HeightEllips),
-                forms::Rect(r.left, r.bottom - HeightEllips, r.left + WidthEllips, r.bottom),
-                forms::Rect(r.right - WidthEllips, r.bottom - HeightEllips, r.right, r.bottom)};
+                forms::Rect(r.left, r.top, at(r.left, WidthEllips), at(r.top, HeightEllips)),
+                forms::Rect(at(r.right, -(long long)WidthEllips), r.top, r.right,
+                            at(r.top, HeightEllips)),
+                forms::Rect(r.left, at(r.bottom, -(long long)HeightEllips), at(r.left, WidthEllips),
+                            r.bottom),
+                forms::Rect(at(r.right, -(long long)WidthEllips),
+                            at(r.bottom, -(long long)HeightEllips), r.right, r.bottom)};
             for (const TRect& corner : corners) {
                 TRect touched{};
                 if (IntersectRect(&touched, &visible, &corner))
@@ -170,10 +179,32 @@ void TXMLGraphicRect::Draw(forms::TCanvas& canvas, const TRect& container)
         canvas.Brush().SetColor(BgColor);
         canvas.Brush().SetStyle(forms::bsSolid);
     }
-    if (WidthEllips != 0 || HeightEllips != 0)
-        canvas.RoundRect(r.left, r.top, r.right, r.bottom, WidthEllips, HeightEllips);
-    else
-        canvas.Rectangle(r);
+    // The shape is cut to what can show, its corners kept where they may reach into it: the
+    // platform's rounded corners and wide frames cost time and memory with their size.
+    const TRect normal = forms::Rect(std::min(r.left, r.right), std::min(r.top, r.bottom),
+                                     std::max(r.left, r.right), std::max(r.top, r.bottom));
+    const int corner = int(std::min<long long>(
+        {std::max(std::llabs(WidthEllips), std::llabs(HeightEllips)),
+         std::max(RectWidth(normal), RectHeight(normal)), VisibleExtent(clip)}));
+    const TRect bounds = DrawingBounds(clip, Border, corner);
+    const bool beyond = normal.left < bounds.left || normal.top < bounds.top ||
+                        normal.right > bounds.right || normal.bottom > bounds.bottom;
+    TRect shape = r;
+    if (beyond && !IntersectRect(&shape, &normal, &bounds)) {
+        canvas.SetPen(savedPen);
+        canvas.SetBrush(savedBrush);
+        return;
+    }
+    if (WidthEllips != 0 || HeightEllips != 0) {
+        // The platform holds a corner ellipse to the rectangle it rounds.
+        auto held = [](int ellipse, int size) {
+            return int(std::clamp<long long>(ellipse, -(long long)size, size));
+        };
+        canvas.RoundRect(shape.left, shape.top, shape.right, shape.bottom,
+                         beyond ? held(WidthEllips, RectWidth(shape)) : WidthEllips,
+                         beyond ? held(HeightEllips, RectHeight(shape)) : HeightEllips);
+    } else
+        canvas.Rectangle(shape);
     if (WidthEllips == 8 && HeightEllips == 8) {
         // Touches up the corners GDI leaves too square at this size.
         canvas.MoveTo(r.left + 1, r.top + 1);

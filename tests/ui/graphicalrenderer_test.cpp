@@ -2,6 +2,7 @@
 // vertical alignment, justification, hit tests and painting. Metrics come from a fixed-pitch font
 // so that every expectation is a multiple of one character's width.
 #include "tests/screenshot.h"
+#include "tests/ui/growth.h"
 #include "ui/graphicalrenderer.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,14 @@ struct TFixture {
             result.push_back(text);
         }
         return result;
+    }
+    // The text of the single middle-ellipsis line, empty when the layout gave another count.
+    std::string MiddleEllipsisLine()
+    {
+        renderer.EllipsisPos = epMiddle;
+        renderer.SetMaxLines(1);
+        const std::vector<std::string> lines = LineTexts();
+        return lines.size() == 1 ? lines[0] : std::string();
     }
     TGraphicalRenderer renderer;
     int charWidth = 0;
@@ -224,14 +233,11 @@ TEST(GraphicalRenderer, MiddleEllipsisKeepsBothEnds)
     const int dots = f.renderer.Ellipsis().Width;
     const int width = 16 * digit;
     f.renderer.SetRect(forms::Rect(0, 0, width, 0));
-    f.renderer.EllipsisPos = epMiddle;
-    f.renderer.SetMaxLines(1);
-    const Lines lines = f.LineTexts();
-    ASSERT_EQ(lines.size(), 1u);
-    const size_t at = lines[0].find("...");
+    const std::string line = f.MiddleEllipsisLine();
+    const size_t at = line.find("...");
     ASSERT_NE(at, std::string::npos);
-    const std::string head = lines[0].substr(0, at);
-    const std::string tail = lines[0].substr(at + 3);
+    const std::string head = line.substr(0, at);
+    const std::string tail = line.substr(at + 3);
     int d = int(text.size()) + 1;
     while (d > 0 && (d - 2) * digit >= width - dots)
         --d;
@@ -255,6 +261,39 @@ TEST(GraphicalRenderer, MiddleEllipsisKeepsBothEnds)
     EXPECT_EQ(narrow.LineTexts(), Lines{"..."});
     narrow.renderer.SetRect(forms::Rect(0, 0, dots - 1, 0));
     EXPECT_EQ(narrow.renderer.LineCount(), 0);
+}
+
+// A word far longer than its column is measured once: the cut of every line and the middle
+// ellipsis search the widths of its characters instead of measuring the rest of the word again.
+TEST(GraphicalRenderer, LongWordsWrapAndShortenInLinearTime)
+{
+    // One letter throughout, so that every line holds as many as the first.
+    auto text = [](int length) { return std::string(size_t(length), 'a'); };
+    const TGrowth wrapped = MeasureGrowth("long word wrapped", 4000, [&](int length) {
+        TFixture f(text(length), 0);
+        const int width = 3 * f.charWidth + f.charWidth / 2;
+        f.renderer.SetRect(forms::Rect(0, 0, width, 0));
+        const Lines lines = f.LineTexts();
+        ASSERT_EQ(int(lines.size()), (length + 2) / 3);
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += line;
+        EXPECT_EQ(joined, text(length));
+        for (int i = 0; i < f.renderer.LineCount(); ++i)
+            ASSERT_LE(f.renderer.Lines(i).Extent, width);
+    });
+    EXPECT_LT(wrapped.Ratio(), kLinearGrowthBound);
+
+    const TGrowth middle = MeasureGrowth("long word middle ellipsis", 4000, [&](int length) {
+        TFixture f(text(length), 10);
+        const std::string line = f.MiddleEllipsisLine();
+        const size_t at = line.find("...");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, 0u);
+        EXPECT_GT(line.size(), at + 3);
+        EXPECT_LE(f.renderer.Lines(0).Extent, 10 * f.charWidth);
+    });
+    EXPECT_LT(middle.Ratio(), kLinearGrowthBound);
 }
 
 TEST(GraphicalRenderer, SingleLineEllipsisExtentsCountFromTheParagraphEdge)

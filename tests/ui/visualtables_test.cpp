@@ -204,6 +204,55 @@ TEST(TableModel, SpanGrid)
     }
 }
 
+// Spans as large as an integer holds stop at the largest table there can be, and the grid, the
+// layout and the cells' rectangles stay inside the table.
+TEST(TableModel, HugeSpansStayInsideTheTable)
+{
+    const std::string wide = "<table><tr><td>a<tr><td>b<td colspan=2147483647>c<td>d</table>";
+    const std::string tall =
+        "<table><col><col><tr><td rowspan=2147483647>a<td>b<tr><td>c<tr><td>d</table>";
+    struct Case {
+        std::string definition;
+        bool setDirectly; // spans written into the model, past what the reader allows
+        std::vector<std::string> grid;
+    };
+    const std::string lastColumns(size_t(kMaxTableColumns - 1), 'f');
+    const Case cases[] = {
+        // The spanning cell fills every column added for the cell after it, up to the limit.
+        {wide, false, {"a" + std::string(size_t(kMaxTableColumns - 1), '.'), "e" + lastColumns}},
+        {tall, false, {"ab", "ae", "ai"}},
+        {"<table><col><col><tr><td>a<tr></table>", true, {"aa", "aa"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        TQPXTable table;
+        table.OnGetCellWidth = [](TQPXTable&, TQPXTableCell&, int& width) { width = 3; };
+        table.OnGetCellHeight = [](TQPXTable&, TQPXTableCell&, int, int& height) { height = 5; };
+        table.SetTableDefinition(c.definition);
+        if (c.setDirectly) {
+            TQPXTableCell& first = *table.Rows.Items(0).Cells[0];
+            first.ColSpan = INT32_MAX;
+            first.RowSpan = INT32_MAX;
+            table.BuildCellGrid();
+        }
+        table.SetBounds(0, 0, 2000, 300);
+        EXPECT_EQ(Grid(table), c.grid);
+        const forms::TRect used = table.GetTableRect();
+        for (int r = 0; r < table.RowCount(); ++r)
+            for (const auto& cell : table.Rows.Items(r).Cells) {
+                if (cell->ColSpan > 1 && !c.setDirectly) {
+                    EXPECT_EQ(cell->ColSpan, kMaxTableColumns);
+                }
+                if (cell->RowSpan > 1 && !c.setDirectly) {
+                    EXPECT_EQ(cell->RowSpan, kMaxTableRows);
+                }
+                const forms::TRect& b = cell->Bounds;
+                EXPECT_TRUE(b.left >= used.left && b.right <= used.right && b.top >= used.top &&
+                            b.bottom <= used.bottom && b.left <= b.right && b.top <= b.bottom);
+            }
+    }
+}
+
 TEST(TableModel, AlignInheritance)
 {
     TQPXTable table;

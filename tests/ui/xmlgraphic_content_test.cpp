@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 using forms::TColor;
 
 namespace {
@@ -310,4 +313,68 @@ TEST_F(XMLGraphicTest, PenLinesRepeatAndReportChanges)
     }
     EXPECT_EQ(surface.At(0, 4), RGB(255, 0, 0));
     EXPECT_EQ(surface.At(19, 4), RGB(255, 0, 0));
+}
+
+// Pens, frames and lines far wider or longer than the picture draw what shows of them, at once:
+// the platform's wide pens and patterned lines cost time and memory with their size.
+TEST_F(XMLGraphicTest, OversizedPensFramesAndLinesDrawWhatShows)
+{
+    std::string manyLines = "<Pen Color=\"#FF0000\" Style=\"Dash\">";
+    for (int i = 0; i < MaxXMLGraphicItems; ++i)
+        manyLines += "<Line FromX=\"0-16777216\" FromY=\"" + std::to_string(i % 30) +
+                     "\" ToX=\"16777216\" ToY=\"" + std::to_string(i % 30) + "\"/>";
+    manyLines += "</Pen>";
+    const TColor red = RGB(255, 0, 0);
+    const TColor green = RGB(0, 255, 0);
+    struct Case {
+        std::string body;
+        std::function<void(const TSurface&)> check;
+    };
+    auto all = [](TColor color) {
+        return [color](const TSurface& s) { EXPECT_TRUE(IsRect(Bounds(s, color), 0, 0, 40, 30)); };
+    };
+    const Case cases[] = {
+        // A frame a million pixels wide covers the picture.
+        {"<Rectangle Left=\"10\" Top=\"10\" Width=\"10\" Height=\"10\" Border=\"1000000\" "
+         "BorderColor=\"#FF0000\"/>",
+         all(red)},
+        {"<Pen Color=\"#FF0000\" PenWidth=\"1000000\"><Line FromX=\"0\" FromY=\"0\" ToX=\"Width\" "
+         "ToY=\"0\"/></Pen>",
+         all(red)},
+        // A rectangle reaching 16 million pixels up and left, framed 5 pixels wide, ends at 20.
+        {"<Rectangle Left=\"20 - 16777216\" Top=\"20 - 16777216\" Width=\"16777216\" "
+         "Height=\"16777216\" Border=\"5\" BorderColor=\"#FF0000\" BgColor=\"#00FF00\"/>",
+         [&](const TSurface& s) {
+             EXPECT_EQ(s.At(10, 10), green);
+             EXPECT_EQ(s.At(20, 10), red);
+             EXPECT_EQ(s.At(10, 20), red);
+             EXPECT_EQ(s.At(30, 25), forms::clWhite);
+         }},
+        // Its rounded corner lies millions of pixels away.
+        {"<Rectangle Left=\"0-16777216\" Top=\"0-16777216\" Width=\"16777216\" "
+         "Height=\"16777216\" Border=\"9\" BorderColor=\"#FF0000\" WidthEllips=\"16777216\" "
+         "HeightEllips=\"16777216\"/>",
+         all(forms::clWhite)},
+        // A thousand dashed lines 32 million pixels long: every row shows dashes.
+        {manyLines,
+         [&](const TSurface& s) {
+             for (int y = 0; y < 30; ++y) {
+                 int dashes = 0;
+                 for (int x = 0; x < 40; ++x)
+                     dashes += s.At(x, y) == red;
+                 EXPECT_GT(dashes, 10) << y;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 160));
+        TXMLGraphic picture;
+        LoadPicture(picture, Document(c.body));
+        TSurface surface(40, 30, forms::clWhite);
+        const auto start = std::chrono::steady_clock::now();
+        DrawInto(picture, surface, forms::Rect(0, 0, 40, 30));
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(spent.count(), 2.0);
+        c.check(surface);
+    }
 }

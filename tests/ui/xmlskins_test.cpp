@@ -3,6 +3,7 @@
 #include "ui/xmlskins.h"
 
 #include "runtime/streams.h"
+#include "tests/ui/growth.h"
 #include "tests/ui/uitest.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,29 @@ TEST(SkinFiles, PanelSkinDrawsItsPictureAndSurvivesABrokenOne)
         </Skin></XML>)");
     EXPECT_EQ(broken->GetMetric("MVRM_PANELBORDER"), 2);
     EXPECT_EQ(broken->GetMetric("A"), 4);
+}
+
+// Children are walked along their sibling links, and the picture is the first XMLGraphic child:
+// a skin's load grows linearly with its children (one in eight a metric, the others skipped).
+TEST(SkinFiles, ManyChildrenLoadInLinearTime)
+{
+    auto document = [](int children) {
+        std::string text = R"(<XML><Skin BorderWidth="1"><XMLGraphic Width="7"/>)";
+        for (int i = 0; i < children; ++i)
+            text += i % 8 ? std::string("<Other/>")
+                          : "<Metric Name=\"m" + std::to_string(i) + "\" Value=\"" +
+                                std::to_string(i) + "\"/>";
+        return text + R"(<XMLGraphic Width="9"/></Skin></XML>)";
+    };
+    const TGrowth growth = MeasureGrowth("panel skin children", 4000, [&](int children) {
+        auto skin = LoadPanel(document(children));
+        ASSERT_EQ(skin->Metrics().Count(), children / 8);
+        const int last = children - 8;
+        EXPECT_EQ(skin->GetMetric(("m" + std::to_string(last)).c_str()), last);
+        ASSERT_NE(skin->Picture(), nullptr);
+        EXPECT_EQ(skin->Picture()->Width(), 7);
+    });
+    EXPECT_LT(growth.Ratio(), kLinearGrowthBound);
 }
 
 TEST(SkinFiles, RandomMutationsLoadOrRaiseTheFormatError)
