@@ -25,6 +25,7 @@ std::optional<TIntegrationSettings> settingsOverride;
 std::shared_ptr<IIEBandRegistrar> bandRegistrar;
 std::optional<TWelcomePageSources> welcomeOverride;
 std::function<void(const std::string&)> urlOpener;
+std::optional<TToolbarAvailability> availabilityOverride;
 
 TIntegrationSettings Settings()
 {
@@ -275,8 +276,19 @@ bool IsShdocvwVersion6OrLater()
     return GetFileMajorMinorVersion("SHDOCVW.DLL") > 0x5FFFF;
 }
 
+void SetToolbarAvailabilityOverride(std::optional<TToolbarAvailability> availability)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    availabilityOverride = availability;
+}
+
 bool IsIEToolbarAvailable()
 {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (availabilityOverride)
+            return availabilityOverride->IE;
+    }
     return IsShdocvwVersion6OrLater() && GetFileMajorMinorVersion("mshtml.dll") >= 0x50000 &&
            IsIEVersionAtLeast(MakeVersionNumber(6, 0, 2900, 2180)) &&
            IsIEBrowserExtensionsEnabled();
@@ -284,6 +296,11 @@ bool IsIEToolbarAvailable()
 
 bool IsFirefoxToolbarAvailable()
 {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (availabilityOverride)
+            return availabilityOverride->Firefox;
+    }
     return IsFirefoxInstalled() && IsFirefoxVersionAtLeast(MakeVersionNumber(2, 0, 0, 0));
 }
 

@@ -60,6 +60,13 @@ bool IsExplorerBarRegistered(const std::string& classID);
 bool CanWriteIEBandKeys();
 bool IsIEToolbarAvailable();
 bool IsFirefoxToolbarAvailable();
+// The two answers above as a test sets them (the browsers' files are the platform's own); empty
+// restores the probes.
+struct TToolbarAvailability {
+    bool IE = false;
+    bool Firefox = false;
+};
+void SetToolbarAvailabilityOverride(std::optional<TToolbarAvailability> availability);
 bool IsIEBrowserExtensionsEnabled();
 bool IsShdocvwVersion5OrLater();
 bool IsShdocvwVersion6OrLater();
