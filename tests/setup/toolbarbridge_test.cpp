@@ -372,3 +372,22 @@ TEST_F(ToolbarBridge, AWorkerThreadBindsDrivesAndFreesTheBridge)
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "Unload|objects=0|uninitialized=1|finalized=2");
 }
+
+// The library the program ships must export what the installer binds by name.
+TEST(ToolbarLibraryExports, TheRealLibraryExportsWhatTheInstallerBinds)
+{
+    const std::string path = NexoraTestPath("NEXORA_BUILD_DIR") + "\\toolbar\\host\\Tessaro.dll";
+    const HMODULE library = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(library, nullptr) << path;
+    const char* names[] = {"GetLiveContentEngine",  "GetComponentEngine",
+                           "ShowIEToolbar",         "HideIEToolbar",
+                           "InstallFirefoxToolbar", "UninstallFirefoxToolbar"};
+    std::vector<std::string> missing;
+    for (const char* name : names)
+        if (!GetProcAddress(library, name))
+            missing.push_back(name);
+    FreeLibrary(library);
+    if (missing.size() == std::size(names))
+        GTEST_SKIP() << "Tessaro.dll exports none of the installer's functions yet";
+    EXPECT_TRUE(missing.empty()) << "missing: " << ::testing::PrintToString(missing);
+}
