@@ -10,22 +10,6 @@ namespace {
 
 HMODULE self = nullptr;
 
-void Record(const char* exportName, const char* commandLine, int show)
-{
-    char log[MAX_PATH] = {};
-    if (!GetEnvironmentVariableA("NEXORA_INTEGRATION_LOG", log, MAX_PATH))
-        return;
-    char module[MAX_PATH] = {};
-    GetModuleFileNameA(self, module, MAX_PATH);
-    std::string name = module;
-    name = name.substr(name.find_last_of('\\') + 1);
-    if (FILE* file = std::fopen(log, "ab")) {
-        std::fprintf(file, "%s|%s|%s|%d\n", name.c_str(), exportName,
-                     commandLine ? commandLine : "(nil)", show);
-        std::fclose(file);
-    }
-}
-
 } // namespace
 
 // One line "<library file name>|<text>" on the log.
@@ -43,6 +27,16 @@ void RecordLine(const std::string& line)
         std::fclose(file);
     }
 }
+
+namespace {
+
+void Record(const char* exportName, const char* commandLine, int show)
+{
+    RecordLine(std::string(exportName) + "|" + (commandLine ? commandLine : "(nil)") + "|" +
+               std::to_string(show));
+}
+
+} // namespace
 
 void RecordUnload();
 
