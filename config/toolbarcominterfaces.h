@@ -1,0 +1,52 @@
+// The binary contract between the installer and the toolbar library: the component engine that
+// runs actions by name, the toolbar's property list that carries an action's parameters, and the
+// two exports that hand the engines out. The installer never links the library; it loads it at
+// run time and sees only these declarations, which the library's engine shares. Positions are
+// checked at compile time as in config/appcominterfaces.h.
+#pragma once
+
+#include "config/appcominterfaces.h"
+
+// Declared with its id in network/livecontentengineinterface.h; here only pointers to it pass.
+struct ILiveContentEngine;
+
+// The toolbar's bag of named Variant values (toolbarlib::IPropertyList inside the library). The
+// typed getters answer S_FALSE for an absent name.
+#define TOOLBAR_PROPERTY_LIST_METHODS(M)                                                           \
+    M(3, Add, (BSTR Name, VARIANT Value))                                                          \
+    M(4, GetValue, (BSTR Name, VARIANT * Value))                                                   \
+    M(5, GetBoolean, (BSTR Name, BOOL * Value))                                                    \
+    M(6, GetInteger, (BSTR Name, LONG * Value))                                                    \
+    M(7, GetString, (BSTR Name, BSTR * Value))                                                     \
+    M(8, GetDateTime, (BSTR Name, DATE * Value))                                                   \
+    M(9, GetFloat, (BSTR Name, double* Value))                                                     \
+    M(10, GetCount, (LONG * Count))                                                                \
+    M(11, GetName, (LONG Index, BSTR * Name))                                                      \
+    M(12, GetValueAt, (LONG Index, VARIANT * Value))
+NEXORA_COM_INTERFACE_IN(toolbarcom, IPropertyList, IUnknown, "BE56C79A-FFA2-4668-834A-9EB085A1AEEE",
+                        TOOLBAR_PROPERTY_LIST_METHODS);
+
+// One toolbar instance's engine. The controls come as IKVOControls and the action providers as
+// IActions, both the library's own interfaces: outside the library they are plain IUnknown.
+// ExecuteAction clears the result first; Parameters may be nil.
+#define COMPONENT_ENGINE_METHODS(M)                                                                \
+    M(3, GetControls, (IUnknown * *Controls))                                                      \
+    M(4, GetPreferencesControls, (IUnknown * *Controls))                                           \
+    M(5, RegisterActions, (IUnknown * Provider))                                                   \
+    M(6, UnregisterActions, (IUnknown * Provider))                                                 \
+    M(7, ExecuteAction, (BSTR Name, toolbarcom::IPropertyList * Parameters, VARIANT * Result))     \
+    M(8, Initialize,                                                                               \
+      (BSTR ToolbarDefinitionPath, BSTR PreferencesDefinitionPath, ILiveContentEngine * Engine))   \
+    M(9, Finalize, ())                                                                             \
+    M(10, CreatePropertyList, (toolbarcom::IPropertyList * *List))
+NEXORA_COM_INTERFACE(IComponentEngine, IUnknown, "1587B658-E6C5-4848-8C95-B69003A85CD6",
+                     COMPONENT_ENGINE_METHODS);
+
+// The library's exports that hand the engines out, each with one reference. GetLiveContentEngine
+// may answer a failure together with an engine (its start-up failed after the engine was made).
+using TGetLiveContentEngineProc = HRESULT(STDMETHODCALLTYPE*)(ILiveContentEngine** Engine);
+using TGetComponentEngineProc = HRESULT(STDMETHODCALLTYPE*)(const wchar_t* ToolbarConfigName,
+                                                            const wchar_t* PreferencesConfigName,
+                                                            const wchar_t* InstanceName,
+                                                            ILiveContentEngine* LiveContentEngine,
+                                                            IComponentEngine** Engine);

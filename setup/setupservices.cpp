@@ -1,0 +1,56 @@
+// The services the installer engine asks of this layer, handed in once at start-up.
+#include "setup/setupservices.h"
+
+#include "installer/applicationstopper.h"
+#include "installer/installerintegration.h"
+#include "setup/integrationcalls.h"
+#include "setup/mozilladetect.h"
+#include "setup/searchprotocolhandler.h"
+
+namespace setup {
+
+namespace {
+
+class TInstallerIntegration : public IInstallerIntegration {
+public:
+    void ShutdownDeskband(bool Flag) override { setup::ShutdownDeskband(Flag); }
+    // The engine knows its own exception class only: the handler's error goes on as that.
+    void RegisterSearchProtocolHandler() override
+    {
+        try {
+            TWindowsSearchProtocolHandler::Register();
+        } catch (const setup::EWindowsSearchProtocolHandlerException& error) {
+            throw ::EWindowsSearchProtocolHandlerException(error.Message());
+        }
+    }
+    void UnregisterSearchProtocolHandler() override
+    {
+        try {
+            TWindowsSearchProtocolHandler::Unregister();
+        } catch (const setup::EWindowsSearchProtocolHandlerException& error) {
+            throw ::EWindowsSearchProtocolHandlerException(error.Message());
+        }
+    }
+};
+
+class TApplicationStopperProbes : public IApplicationStopperProbes {
+public:
+    bool IsFirefoxRunning() override { return setup::IsFirefoxRunning(); }
+    bool ComServerFileExists(const std::string& ClassID, int Kinds) override
+    {
+        return setup::ComServerFileExists(ClassID, Kinds);
+    }
+};
+
+} // namespace
+
+void InstallSetupServices()
+{
+    // Process-wide, as long as the engine may call them.
+    static TInstallerIntegration integration;
+    static TApplicationStopperProbes probes;
+    SetInstallerIntegration(&integration);
+    SetApplicationStopperProbes(&probes);
+}
+
+} // namespace setup

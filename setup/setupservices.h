@@ -1,0 +1,11 @@
+// The services the installer engine asks of this layer, handed in once at start-up.
+#pragma once
+
+namespace setup {
+
+// Hands the engine the integration operations (deskband shutdown, the Windows Search protocol
+// handler) and the application stopper's probes (a running Firefox, a class's server file). The
+// program calls it at start-up, before any task runs; calling it again changes nothing.
+void InstallSetupServices();
+
+} // namespace setup

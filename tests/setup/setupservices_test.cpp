@@ -1,0 +1,46 @@
+#include "setup/setupservices.h"
+
+#include "installer/installerintegration.h"
+#include "foundation/system/registry.h"
+#include "setup/searchprotocolhandler.h"
+#include "tests/setup/setupfixture.h"
+
+using namespace setup;
+
+class SetupServices : public TSetupFixture {
+protected:
+    void TearDown() override
+    {
+        SetInstallerIntegration(nullptr);
+        SetSearchProtocolSettingsOverride(std::nullopt);
+        SetSearchProtocolWriteHook({});
+        TSetupFixture::TearDown();
+    }
+};
+
+// The engine's tasks reach the protocol handler through what the start-up call hands in, and see
+// its failures as the engine's own exception class.
+TEST_F(SetupServices, TheIntegrationHandedInRegistersTheProtocolHandler)
+{
+    TSearchProtocolSettings settings;
+    settings.Handler = "Nexora.Search";
+    settings.Capabilities = "Software\\Vendor\\Nexora\\Capabilities";
+    settings.ProgramPath = "C:\\Program Files\\Nexora\\Nexora.exe";
+    settings.LongApplicationName = "Nexora Desktop Search";
+    SetSearchProtocolSettingsOverride(settings);
+    SetInstallerIntegration(nullptr);
+    InstallSetupServices();
+    IInstallerIntegration* integration = GetInstallerIntegration();
+    ASSERT_NE(integration, nullptr);
+
+    integration->RegisterSearchProtocolHandler();
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Nexora.Search"));
+    integration->UnregisterSearchProtocolHandler();
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Nexora.Search"));
+
+    SetSearchProtocolWriteHook(
+        [](const std::string&) { throw EQPXRegistryWindowsError(ERROR_ACCESS_DENIED); });
+    EXPECT_THROW(integration->RegisterSearchProtocolHandler(),
+                 ::EWindowsSearchProtocolHandlerException);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Nexora.Search"));
+}
