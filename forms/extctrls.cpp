@@ -1,4 +1,4 @@
-// Bevels.
+// Bevels and images.
 #include "forms/extctrls.h"
 
 namespace forms {
@@ -73,6 +73,92 @@ void TBevel::Paint()
     case bsSpacer:
         break;
     }
+}
+
+RT_PUBLISH(TImage, TGraphicControl)
+
+TImage::TImage(TComponent* owner) : TGraphicControl(owner)
+{
+    controlStyle_ |= csReplicatable;
+    SetBounds(0, 0, 105, 105);
+    picture_.OnChange = [this](rt::TPersistent*) { PictureChanged(); };
+}
+
+void TImage::SetCenter(bool value)
+{
+    if (value == center_)
+        return;
+    center_ = value;
+    Invalidate();
+}
+
+void TImage::SetStretch(bool value)
+{
+    if (value == stretch_)
+        return;
+    stretch_ = value;
+    Invalidate();
+}
+
+void TImage::SetProportional(bool value)
+{
+    if (value == proportional_)
+        return;
+    proportional_ = value;
+    Invalidate();
+}
+
+TRect TImage::DestRect() const
+{
+    const TGraphic* graphic = picture_.Graphic();
+    if (graphic == nullptr || graphic->Empty())
+        return TRect{};
+    const int cw = Width(), ch = Height();
+    int w = picture_.Width(), h = picture_.Height();
+    if (stretch_ || (proportional_ && (w > cw || h > ch))) {
+        if (proportional_ && w > 0 && h > 0) {
+            // The larger side fills the client area, the other keeps the picture's proportion.
+            if (static_cast<long long>(cw) * h > static_cast<long long>(ch) * w) {
+                w = MulDiv(w, ch, h);
+                h = ch;
+            } else {
+                h = MulDiv(h, cw, w);
+                w = cw;
+            }
+        } else {
+            w = cw;
+            h = ch;
+        }
+    }
+    TRect rect{0, 0, w, h};
+    if (center_)
+        OffsetRect(&rect, (cw - w) / 2, (ch - h) / 2);
+    return rect;
+}
+
+void TImage::Paint()
+{
+    TGraphic* graphic = picture_.Graphic();
+    if (graphic == nullptr || graphic->Empty())
+        return;
+    Canvas().StretchDraw(DestRect(), *graphic);
+}
+
+bool TImage::CanAutoSize(int& newWidth, int& newHeight)
+{
+    const TGraphic* graphic = picture_.Graphic();
+    if (graphic == nullptr || graphic->Empty())
+        return false;
+    newWidth = picture_.Width();
+    newHeight = picture_.Height();
+    return true;
+}
+
+void TImage::PictureChanged()
+{
+    if (AutoSize())
+        AdjustSize();
+    Invalidate();
 }
 
 } // namespace forms
