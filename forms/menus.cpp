@@ -152,9 +152,45 @@ void TMenuItem::Click()
         OnClick(this);
 }
 
+std::string ShortCutToText(TShortCut shortCut)
+{
+    const BYTE key = shortCut & 0xFF;
+    std::string name;
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
+        name = std::string(1, static_cast<char>(key));
+    else if (key >= VK_F1 && key <= VK_F24)
+        name = "F" + std::to_string(key - VK_F1 + 1);
+    else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9)
+        name = "Num " + std::to_string(key - VK_NUMPAD0);
+    else {
+        static const struct {
+            BYTE Key;
+            const char* Name;
+        } names[] = {{VK_BACK, "BkSp"},  {VK_TAB, "Tab"},     {VK_RETURN, "Enter"},
+                     {VK_ESCAPE, "Esc"}, {VK_SPACE, "Space"}, {VK_PRIOR, "PgUp"},
+                     {VK_NEXT, "PgDn"},  {VK_END, "End"},     {VK_HOME, "Home"},
+                     {VK_LEFT, "Left"},  {VK_UP, "Up"},       {VK_RIGHT, "Right"},
+                     {VK_DOWN, "Down"},  {VK_INSERT, "Ins"},  {VK_DELETE, "Del"}};
+        for (const auto& n : names)
+            if (n.Key == key)
+                name = n.Name;
+    }
+    if (name.empty())
+        return {};
+    std::string text;
+    if (shortCut & scShift)
+        text += "Shift+";
+    if (shortCut & scCtrl)
+        text += "Ctrl+";
+    if (shortCut & scAlt)
+        text += "Alt+";
+    return text + name;
+}
+
 void TMenuItem::AppendTo(HMENU menu) const
 {
     UINT position = 0;
+    std::string text;
     for (const TMenuItem* item : items_) {
         if (!item->visible_)
             continue;
@@ -168,6 +204,10 @@ void TMenuItem::AppendTo(HMENU menu) const
         } else {
             info.fType = MFT_STRING | (item->radioItem_ ? MFT_RADIOCHECK : 0);
             info.dwTypeData = const_cast<char*>(item->caption_.c_str());
+            if (const std::string keys = ShortCutToText(item->shortCut_); !keys.empty()) {
+                text = item->caption_ + "\t" + keys;
+                info.dwTypeData = text.data();
+            }
         }
         info.fState = (item->checked_ ? MFS_CHECKED : 0) | (item->enabled_ ? 0 : MFS_GRAYED) |
                       (item->default_ ? MFS_DEFAULT : 0);

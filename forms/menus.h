@@ -17,6 +17,18 @@ namespace forms {
 
 class TMenu;
 
+// A keyboard shortcut: the virtual key in the low byte, with scShift, scCtrl and scAlt.
+using TShortCut = uint16_t;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+constexpr TShortCut ShortCut(WORD key, TShortCut modifiers)
+{
+    return static_cast<TShortCut>((key & 0xFF) | modifiers);
+}
+// "Ctrl+Shift+F5" and the like; empty for 0 or a key without a name.
+std::string ShortCutToText(TShortCut shortCut);
+
 class TMenuItem : public TComponent {
     RT_PUBLISHED
 public:
@@ -40,6 +52,9 @@ public:
     void SetVisible(bool value) { visible_ = value; }
     bool Default() const { return default_; }
     void SetDefault(bool value) { default_ = value; }
+    // Shown after the caption, right-aligned, in the menu.
+    TShortCut ShortCut() const { return shortCut_; }
+    void SetShortCut(TShortCut value) { shortCut_ = value; }
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int value) { imageIndex_ = value; }
     const std::string& Hint() const { return hint_; }
@@ -77,6 +92,7 @@ private:
     bool visible_ = true;
     bool default_ = false;
     int imageIndex_ = -1;
+    TShortCut shortCut_ = 0;
     std::string hint_;
     std::vector<TMenuItem*> items_;
     TMenuItem* parent_ = nullptr;
@@ -92,6 +108,7 @@ HWND PopupListWindow();
 HWND CreatePopupListWindow();
 
 class TPopupMenu;
+class TCustomImageList;
 // Where popup menus register and find the owner window of TrackPopupMenu; unset parts keep
 // PopupListWindow. Set at start-up.
 struct TPopupListHooks {
@@ -131,6 +148,9 @@ public:
     // Runs OnPopup, then shows the menu at a screen point and returns when it closes; the
     // chosen item's OnClick runs from the command.
     virtual void Popup(int x, int y);
+    // The pictures of the items with an ImageIndex (not owned).
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* value) { images_ = value; }
     TPopupAlignment Alignment() const { return alignment_; }
     void SetAlignment(TPopupAlignment value) { alignment_ = value; }
     // The control whose context menu this is, while it is shown.
@@ -143,6 +163,7 @@ protected:
     virtual void DoPopup();
 
 private:
+    TCustomImageList* images_ = nullptr;
     TPopupAlignment alignment_ = paLeft;
     TComponent* popupComponent_ = nullptr;
 };

@@ -104,3 +104,26 @@ TEST_F(MenusTest, PopupRunsOnPopupBeforeTheMenuIsBuilt)
     ASSERT_EQ(menu.Items()->Count(), 1);
     EXPECT_EQ(menu.Items()->Items(0)->Caption(), "Added on popup");
 }
+
+TEST_F(MenusTest, ShortCutsAreNamedAndShownAfterTheCaption)
+{
+    struct {
+        TShortCut ShortCut;
+        const char* Text;
+    } const cases[] = {{ShortCut('K', scCtrl), "Ctrl+K"},
+                       {ShortCut(VK_F5, scShift | scCtrl | scAlt), "Shift+Ctrl+Alt+F5"},
+                       {ShortCut(VK_DELETE, 0), "Del"},
+                       {ShortCut(VK_NUMPAD3, scAlt), "Alt+Num 3"},
+                       {ShortCut('7', 0), "7"},
+                       {0, ""},
+                       {ShortCut(VK_LWIN, scCtrl), ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortCutToText(c.ShortCut), c.Text) << c.ShortCut;
+
+    TPopupMenu menu(nullptr);
+    NewItem(menu.Items(), "&Find", nullptr)->SetShortCut(ShortCut('F', scCtrl));
+    NewItem(menu.Items(), "Plain", nullptr);
+    const HMENU handle = menu.Handle();
+    EXPECT_EQ(MenuText(handle, 0), "&Find\tCtrl+F");
+    EXPECT_EQ(MenuText(handle, 1), "Plain");
+}
