@@ -2,6 +2,7 @@
 #include "forms/menus.h"
 
 #include "forms/application.h"
+#include "forms/imagelist.h"
 #include "runtime/hiddenwindow.h"
 
 #include <algorithm>
@@ -187,7 +188,28 @@ std::string ShortCutToText(TShortCut shortCut)
     return text + name;
 }
 
-void TMenuItem::AppendTo(HMENU menu) const
+namespace {
+
+// The image list's picture on the menu colour, as a bitmap a menu item can show.
+HBITMAP MenuPicture(TCustomImageList& images, int index, bool enabled)
+{
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, images.Width(), images.Height());
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, images.Width(), images.Height()};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_MENU));
+    ImageList_DrawEx(images.Handle(), index, dc, 0, 0, 0, 0, CLR_NONE, CLR_NONE,
+                     enabled ? ILD_NORMAL : ILD_BLEND50);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+} // namespace
+
+void TMenuItem::AppendTo(HMENU menu, TCustomImageList* images, std::vector<HBITMAP>* pictures) const
 {
     UINT position = 0;
     std::string text;
@@ -213,9 +235,15 @@ void TMenuItem::AppendTo(HMENU menu) const
                       (item->default_ ? MFS_DEFAULT : 0);
         if (!item->items_.empty()) {
             HMENU sub = CreatePopupMenu();
-            item->AppendTo(sub);
+            item->AppendTo(sub, images, pictures);
             info.fMask |= MIIM_SUBMENU;
             info.hSubMenu = sub; // destroyed with its parent menu
+        }
+        if (images != nullptr && pictures != nullptr && !item->IsLine() && item->imageIndex_ >= 0 &&
+            item->imageIndex_ < images->Count()) {
+            info.fMask |= MIIM_BITMAP;
+            info.hbmpItem = MenuPicture(*images, item->imageIndex_, item->enabled_);
+            pictures->push_back(info.hbmpItem);
         }
         InsertMenuItemA(menu, position++, TRUE, &info);
     }
@@ -227,7 +255,18 @@ TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullpt
 {
 }
 
-TMenu::~TMenu() = default;
+TMenu::~TMenu()
+{
+    handle_.Reset();
+    FreePictures();
+}
+
+void TMenu::FreePictures()
+{
+    for (HBITMAP picture : pictures_)
+        DeleteObject(picture);
+    pictures_.clear();
+}
 
 TMenuItem* TMenu::FindItem(UINT command) const
 {
@@ -241,7 +280,8 @@ TMenuItem* TMenu::FindItem(UINT command) const
 HMENU TMenu::Handle()
 {
     handle_.Reset(CreateMenuHandle());
-    items_->AppendTo(handle_.Get());
+    FreePictures();
+    items_->AppendTo(handle_.Get(), MenuImages(), &pictures_);
     return handle_.Get();
 }
 

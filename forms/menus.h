@@ -16,6 +16,7 @@
 namespace forms {
 
 class TMenu;
+class TCustomImageList;
 
 // A keyboard shortcut: the virtual key in the low byte, with scShift, scCtrl and scAlt.
 using TShortCut = uint16_t;
@@ -80,8 +81,11 @@ public:
     virtual void Click();
     TNotifyEvent OnClick;
 
-    // Appends the visible sub-items to a system menu.
-    void AppendTo(HMENU menu) const;
+    // Appends the visible sub-items to a system menu; an item with an ImageIndex in images
+    // gets that picture, as a bitmap made for it and added to pictures (the caller frees them
+    // after the menu).
+    void AppendTo(HMENU menu, TCustomImageList* images = nullptr,
+                  std::vector<HBITMAP>* pictures = nullptr) const;
 
 private:
     std::string caption_;
@@ -108,7 +112,6 @@ HWND PopupListWindow();
 HWND CreatePopupListWindow();
 
 class TPopupMenu;
-class TCustomImageList;
 // Where popup menus register and find the owner window of TrackPopupMenu; unset parts keep
 // PopupListWindow. Set at start-up.
 struct TPopupListHooks {
@@ -132,10 +135,15 @@ public:
 
 protected:
     virtual HMENU CreateMenuHandle() = 0;
+    // The pictures of the items (none in this class).
+    virtual TCustomImageList* MenuImages() const { return nullptr; }
 
 private:
+    void FreePictures();
+
     std::unique_ptr<TMenuItem> items_;
     rt::TMenuHandle handle_;
+    std::vector<HBITMAP> pictures_;
 };
 
 enum TPopupAlignment { paLeft, paRight, paCenter };
@@ -160,6 +168,7 @@ public:
 
 protected:
     HMENU CreateMenuHandle() override { return CreatePopupMenu(); }
+    TCustomImageList* MenuImages() const override { return images_; }
     virtual void DoPopup();
 
 private:

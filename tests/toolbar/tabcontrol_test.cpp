@@ -4,12 +4,15 @@
 // hints, hot tracking ended through the thread's hook message, the painted strip.
 #include "toolbar/lib/tabcontrol.h"
 
+#include "forms/bitmap.h"
+#include "forms/icon.h"
 #include "forms/messages.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,12 @@ public:
 class TTestTabControl : public TQPXCustomTabControl {
 public:
     using TQPXCustomTabControl::TQPXCustomTabControl;
+    std::map<int, TGraphic*> Images;
+    TGraphic* GetTabImage(int index) override
+    {
+        const auto found = Images.find(index);
+        return found != Images.end() ? found->second : nullptr;
+    }
     toolbarlib::TQPXTabClass GetTabClass() override
     {
         return [] { return std::make_unique<TSizedTab>(); };
@@ -105,6 +114,27 @@ TEST_F(TabControlTest, FiveTabsOnAShortStripLeaveTwoForTheOverflowMenu)
     EXPECT_TRUE(items->Items(1)->Checked());
     EXPECT_EQ(items->Items(1)->ShortCut(), ShortCut('K', scCtrl));
     EXPECT_EQ(static_cast<toolbarlib::TInternalMenuItem*>(items->Items(1))->TabIndex, 4);
+
+    // Pictures: an icon as it is, another picture stretched to 16 x 16; none without one.
+    TIcon icon;
+    icon.SetHandle(CopyIcon(LoadIconA(nullptr, IDI_EXCLAMATION)));
+    TBitmap large(40, 40);
+    large.Canvas().Brush().SetColor(TColor(0x30A050));
+    large.Canvas().FillRect(Rect(0, 0, 40, 40));
+    TBitmap empty;
+    tabs.SetBounds(0, 0, 190, 22); // tabs 2, 3 and 4 in the menu
+    tabs.Images = {{2, &empty}, {3, &icon}, {4, &large}};
+    tabs.BuildOverflowMenu();
+    ASSERT_EQ(items->Count(), 3);
+    EXPECT_EQ(items->Items(0)->ImageIndex(), -1);
+    EXPECT_EQ(items->Items(1)->ImageIndex(), 0);
+    EXPECT_EQ(items->Items(2)->ImageIndex(), 1);
+    EXPECT_EQ(tabs.OverflowImages().Count(), 2);
+    auto drawn = RenderToBitmap(
+        16, 16, [&](TCanvas& canvas) { tabs.OverflowImages().Draw(canvas, 0, 0, 1); });
+    EXPECT_EQ(PixelAt(*drawn, 8, 8), TColor(0x30A050));
+    tabs.SetBounds(0, 0, 250, 22);
+    tabs.Images.clear();
 
     // Choosing an item clicks and selects its tab.
     Record(tabs);
