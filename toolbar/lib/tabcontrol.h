@@ -126,6 +126,7 @@ public:
     // The tab under a client point, -1 when none.
     int TabAtPos(int x, int y);
     bool MouseHookInstalled() const { return hook_ != nullptr; }
+    HHOOK MouseHook() const { return hook_; }
     // Fills the overflow menu with the tabs that do not fit (the menu's items, shown by the
     // overflow button).
     void BuildOverflowMenu();
