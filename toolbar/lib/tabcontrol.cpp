@@ -428,36 +428,32 @@ void TQPXCustomTabControl::SetActiveTabIndex(int index)
         OnChange(this, index, old);
 }
 
+void TQPXCustomTabControl::SetLayoutValue(int& field, int value)
+{
+    if (value == field)
+        return;
+    field = value;
+    TabChanged(nullptr);
+}
+
 void TQPXCustomTabControl::SetTabPosition(int value)
 {
-    if (value == tabPosition_)
-        return;
-    tabPosition_ = value;
-    TabChanged(nullptr);
+    SetLayoutValue(tabPosition_, value);
 }
 
 void TQPXCustomTabControl::SetTabSpacing(int value)
 {
-    if (value == tabSpacing_)
-        return;
-    tabSpacing_ = value;
-    TabChanged(nullptr);
+    SetLayoutValue(tabSpacing_, value);
 }
 
 void TQPXCustomTabControl::SetXBorder(int value)
 {
-    if (value == xBorder_)
-        return;
-    xBorder_ = value;
-    TabChanged(nullptr);
+    SetLayoutValue(xBorder_, value);
 }
 
 void TQPXCustomTabControl::SetYBorder(int value)
 {
-    if (value == yBorder_)
-        return;
-    yBorder_ = value;
-    TabChanged(nullptr);
+    SetLayoutValue(yBorder_, value);
 }
 
 void TQPXCustomTabControl::Paint()

@@ -163,6 +163,8 @@ protected:
     void EndHotTracking();
 
 private:
+    // Stores a value the layout depends on and lays out again when it changed.
+    void SetLayoutValue(int& field, int value);
     int FitTabs(bool reserveButton);
     int LastVisibleTab() const;
     void InstallHook();
