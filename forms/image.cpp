@@ -28,6 +28,14 @@ void TImage::SetStretch(bool value)
     Invalidate();
 }
 
+void TImage::SetProportional(bool value)
+{
+    if (value == proportional_)
+        return;
+    proportional_ = value;
+    Invalidate();
+}
+
 void TImage::SetTransparent(bool value)
 {
     if (value == transparent_)
@@ -46,24 +54,38 @@ void TImage::PictureChanged()
     if (graphic != nullptr && graphic->Transparent() != transparent_)
         graphic->SetTransparent(transparent_); // icons stay transparent whatever they are told
     changing_ = false;
+    if (AutoSize())
+        AdjustSize();
     Invalidate();
 }
 
-TRect TImage::DestRect()
+TRect TImage::DestRect() const
 {
-    TGraphic* graphic = picture_.Graphic();
+    const TGraphic* graphic = picture_.Graphic();
     if (graphic == nullptr || graphic->Empty())
         return TRect{0, 0, 0, 0};
     const TRect client = ClientRect();
-    if (stretch_)
-        return client;
-    const int w = graphic->Width();
-    const int h = graphic->Height();
-    if (!center_)
-        return Rect(0, 0, w, h);
-    const int x = (client.right - w) / 2;
-    const int y = (client.bottom - h) / 2;
-    return Rect(x, y, x + w, y + h);
+    const int cw = client.right, ch = client.bottom;
+    int w = graphic->Width(), h = graphic->Height();
+    if (stretch_ || (proportional_ && (w > cw || h > ch))) {
+        if (proportional_ && w > 0 && h > 0) {
+            // The larger side fills the client area, the other keeps the picture's proportion.
+            if (static_cast<long long>(cw) * h > static_cast<long long>(ch) * w) {
+                w = MulDiv(w, ch, h);
+                h = ch;
+            } else {
+                h = MulDiv(h, cw, w);
+                w = cw;
+            }
+        } else {
+            w = cw;
+            h = ch;
+        }
+    }
+    TRect rect{0, 0, w, h};
+    if (center_)
+        OffsetRect(&rect, (cw - w) / 2, (ch - h) / 2);
+    return rect;
 }
 
 void TImage::Paint()
@@ -72,6 +94,16 @@ void TImage::Paint()
     if (graphic == nullptr || graphic->Empty())
         return;
     Canvas().StretchDraw(DestRect(), *graphic);
+}
+
+bool TImage::CanAutoSize(int& newWidth, int& newHeight)
+{
+    const TGraphic* graphic = picture_.Graphic();
+    if (graphic == nullptr || graphic->Empty())
+        return false;
+    newWidth = graphic->Width();
+    newHeight = graphic->Height();
+    return true;
 }
 
 } // namespace forms

@@ -2,6 +2,7 @@
 #include "forms/menus.h"
 
 #include "forms/application.h"
+#include "forms/imagelist.h"
 #include "runtime/hiddenwindow.h"
 
 #include <algorithm>
@@ -152,9 +153,66 @@ void TMenuItem::Click()
         OnClick(this);
 }
 
-void TMenuItem::AppendTo(HMENU menu) const
+std::string ShortCutToText(TShortCut shortCut)
+{
+    const BYTE key = shortCut & 0xFF;
+    std::string name;
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
+        name = std::string(1, static_cast<char>(key));
+    else if (key >= VK_F1 && key <= VK_F24)
+        name = "F" + std::to_string(key - VK_F1 + 1);
+    else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9)
+        name = "Num " + std::to_string(key - VK_NUMPAD0);
+    else {
+        static const struct {
+            BYTE Key;
+            const char* Name;
+        } names[] = {{VK_BACK, "BkSp"},  {VK_TAB, "Tab"},     {VK_RETURN, "Enter"},
+                     {VK_ESCAPE, "Esc"}, {VK_SPACE, "Space"}, {VK_PRIOR, "PgUp"},
+                     {VK_NEXT, "PgDn"},  {VK_END, "End"},     {VK_HOME, "Home"},
+                     {VK_LEFT, "Left"},  {VK_UP, "Up"},       {VK_RIGHT, "Right"},
+                     {VK_DOWN, "Down"},  {VK_INSERT, "Ins"},  {VK_DELETE, "Del"}};
+        for (const auto& n : names)
+            if (n.Key == key)
+                name = n.Name;
+    }
+    if (name.empty())
+        return {};
+    std::string text;
+    if (shortCut & scShift)
+        text += "Shift+";
+    if (shortCut & scCtrl)
+        text += "Ctrl+";
+    if (shortCut & scAlt)
+        text += "Alt+";
+    return text + name;
+}
+
+namespace {
+
+// The image list's picture on the menu colour, as a bitmap a menu item can show.
+HBITMAP MenuPicture(TCustomImageList& images, int index, bool enabled)
+{
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, images.Width(), images.Height());
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, images.Width(), images.Height()};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_MENU));
+    ImageList_DrawEx(images.Handle(), index, dc, 0, 0, 0, 0, CLR_NONE, CLR_NONE,
+                     enabled ? ILD_NORMAL : ILD_BLEND50);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+} // namespace
+
+void TMenuItem::AppendTo(HMENU menu, TCustomImageList* images, std::vector<HBITMAP>* pictures) const
 {
     UINT position = 0;
+    std::string text;
     for (const TMenuItem* item : items_) {
         if (!item->visible_)
             continue;
@@ -168,14 +226,24 @@ void TMenuItem::AppendTo(HMENU menu) const
         } else {
             info.fType = MFT_STRING | (item->radioItem_ ? MFT_RADIOCHECK : 0);
             info.dwTypeData = const_cast<char*>(item->caption_.c_str());
+            if (const std::string keys = ShortCutToText(item->shortCut_); !keys.empty()) {
+                text = item->caption_ + "\t" + keys;
+                info.dwTypeData = text.data();
+            }
         }
         info.fState = (item->checked_ ? MFS_CHECKED : 0) | (item->enabled_ ? 0 : MFS_GRAYED) |
                       (item->default_ ? MFS_DEFAULT : 0);
         if (!item->items_.empty()) {
             HMENU sub = CreatePopupMenu();
-            item->AppendTo(sub);
+            item->AppendTo(sub, images, pictures);
             info.fMask |= MIIM_SUBMENU;
             info.hSubMenu = sub; // destroyed with its parent menu
+        }
+        if (images != nullptr && pictures != nullptr && !item->IsLine() && item->imageIndex_ >= 0 &&
+            item->imageIndex_ < images->Count()) {
+            info.fMask |= MIIM_BITMAP;
+            info.hbmpItem = MenuPicture(*images, item->imageIndex_, item->enabled_);
+            pictures->push_back(info.hbmpItem);
         }
         InsertMenuItemA(menu, position++, TRUE, &info);
     }
@@ -187,7 +255,18 @@ TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullpt
 {
 }
 
-TMenu::~TMenu() = default;
+TMenu::~TMenu()
+{
+    handle_.Reset();
+    FreePictures();
+}
+
+void TMenu::FreePictures()
+{
+    for (HBITMAP picture : pictures_)
+        DeleteObject(picture);
+    pictures_.clear();
+}
 
 TMenuItem* TMenu::FindItem(UINT command) const
 {
@@ -201,7 +280,8 @@ TMenuItem* TMenu::FindItem(UINT command) const
 HMENU TMenu::Handle()
 {
     handle_.Reset(CreateMenuHandle());
-    items_->AppendTo(handle_.Get());
+    FreePictures();
+    items_->AppendTo(handle_.Get(), MenuImages(), &pictures_);
     return handle_.Get();
 }
 

@@ -16,6 +16,19 @@
 namespace forms {
 
 class TMenu;
+class TCustomImageList;
+
+// A keyboard shortcut: the virtual key in the low byte, with scShift, scCtrl and scAlt.
+using TShortCut = uint16_t;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+constexpr TShortCut ShortCut(WORD key, TShortCut modifiers)
+{
+    return static_cast<TShortCut>((key & 0xFF) | modifiers);
+}
+// "Ctrl+Shift+F5" and the like; empty for 0 or a key without a name.
+std::string ShortCutToText(TShortCut shortCut);
 
 class TMenuItem : public TComponent {
     RT_PUBLISHED
@@ -40,6 +53,9 @@ public:
     void SetVisible(bool value) { visible_ = value; }
     bool Default() const { return default_; }
     void SetDefault(bool value) { default_ = value; }
+    // Shown after the caption, right-aligned, in the menu.
+    TShortCut ShortCut() const { return shortCut_; }
+    void SetShortCut(TShortCut value) { shortCut_ = value; }
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int value) { imageIndex_ = value; }
     const std::string& Hint() const { return hint_; }
@@ -65,8 +81,11 @@ public:
     virtual void Click();
     TNotifyEvent OnClick;
 
-    // Appends the visible sub-items to a system menu.
-    void AppendTo(HMENU menu) const;
+    // Appends the visible sub-items to a system menu; an item with an ImageIndex in images
+    // gets that picture, as a bitmap made for it and added to pictures (the caller frees them
+    // after the menu).
+    void AppendTo(HMENU menu, TCustomImageList* images = nullptr,
+                  std::vector<HBITMAP>* pictures = nullptr) const;
 
 private:
     std::string caption_;
@@ -77,6 +96,7 @@ private:
     bool visible_ = true;
     bool default_ = false;
     int imageIndex_ = -1;
+    TShortCut shortCut_ = 0;
     std::string hint_;
     std::vector<TMenuItem*> items_;
     TMenuItem* parent_ = nullptr;
@@ -115,10 +135,15 @@ public:
 
 protected:
     virtual HMENU CreateMenuHandle() = 0;
+    // The pictures of the items (none in this class).
+    virtual TCustomImageList* MenuImages() const { return nullptr; }
 
 private:
+    void FreePictures();
+
     std::unique_ptr<TMenuItem> items_;
     rt::TMenuHandle handle_;
+    std::vector<HBITMAP> pictures_;
 };
 
 enum TPopupAlignment { paLeft, paRight, paCenter };
@@ -131,6 +156,9 @@ public:
     // Runs OnPopup, then shows the menu at a screen point and returns when it closes; the
     // chosen item's OnClick runs from the command.
     virtual void Popup(int x, int y);
+    // The pictures of the items with an ImageIndex (not owned).
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* value) { images_ = value; }
     TPopupAlignment Alignment() const { return alignment_; }
     void SetAlignment(TPopupAlignment value) { alignment_ = value; }
     // The control whose context menu this is, while it is shown.
@@ -140,9 +168,11 @@ public:
 
 protected:
     HMENU CreateMenuHandle() override { return CreatePopupMenu(); }
+    TCustomImageList* MenuImages() const override { return images_; }
     virtual void DoPopup();
 
 private:
+    TCustomImageList* images_ = nullptr;
     TPopupAlignment alignment_ = paLeft;
     TComponent* popupComponent_ = nullptr;
 };

@@ -1,4 +1,6 @@
 #include "forms/menus.h"
+#include "forms/bitmap.h"
+#include "forms/imagelist.h"
 #include "tests/forms/framework.h"
 
 using namespace forms;
@@ -103,4 +105,58 @@ TEST_F(MenusTest, PopupRunsOnPopupBeforeTheMenuIsBuilt)
     menu.Popup(100, 100);
     ASSERT_EQ(menu.Items()->Count(), 1);
     EXPECT_EQ(menu.Items()->Items(0)->Caption(), "Added on popup");
+}
+
+TEST_F(MenusTest, ShortCutsAreNamedAndShownAfterTheCaption)
+{
+    struct {
+        TShortCut ShortCut;
+        const char* Text;
+    } const cases[] = {{ShortCut('K', scCtrl), "Ctrl+K"},
+                       {ShortCut(VK_F5, scShift | scCtrl | scAlt), "Shift+Ctrl+Alt+F5"},
+                       {ShortCut(VK_DELETE, 0), "Del"},
+                       {ShortCut(VK_NUMPAD3, scAlt), "Alt+Num 3"},
+                       {ShortCut('7', 0), "7"},
+                       {0, ""},
+                       {ShortCut(VK_LWIN, scCtrl), ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortCutToText(c.ShortCut), c.Text) << c.ShortCut;
+
+    TPopupMenu menu(nullptr);
+    NewItem(menu.Items(), "&Find", nullptr)->SetShortCut(ShortCut('F', scCtrl));
+    NewItem(menu.Items(), "Plain", nullptr);
+    const HMENU handle = menu.Handle();
+    EXPECT_EQ(MenuText(handle, 0), "&Find\tCtrl+F");
+    EXPECT_EQ(MenuText(handle, 1), "Plain");
+}
+
+TEST_F(MenusTest, ItemsWithAnImageIndexShowTheirPicture)
+{
+    TCustomImageList images(16, 16);
+    TBitmap picture(16, 16);
+    picture.Canvas().Brush().SetColor(TColor(0x1080F0));
+    picture.Canvas().FillRect(Rect(0, 0, 16, 16));
+    ASSERT_EQ(images.Add(picture, nullptr), 0);
+    TPopupMenu menu(nullptr);
+    menu.SetImages(&images);
+    NewItem(menu.Items(), "Pictured", nullptr)->SetImageIndex(0);
+    NewItem(menu.Items(), "Beyond the list", nullptr)->SetImageIndex(5);
+    NewItem(menu.Items(), "Plain", nullptr);
+    const HMENU handle = menu.Handle();
+    auto bitmapOf = [&](UINT position) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_BITMAP;
+        GetMenuItemInfoA(handle, position, TRUE, &info);
+        return info.hbmpItem;
+    };
+    const HBITMAP shown = bitmapOf(0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(bitmapOf(1), nullptr);
+    EXPECT_EQ(bitmapOf(2), nullptr);
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, shown);
+    EXPECT_EQ(GetPixel(dc, 8, 8), COLORREF(0x1080F0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
 }

@@ -66,4 +66,25 @@ TEST(LoadUnload, FiftyCyclesLeaveNoHandlesOfOurOwn)
     CoUninitialize();
 }
 
+// Controls made and destroyed on this thread, which outlives the library: afterwards nothing of
+// the freed library may be left on it; a mouse hook left in would call freed code.
+TEST(LoadUnload, ControlsLeaveNoHookOnTheirThreadWhenTheLibraryGoes)
+{
+    const std::string library = std::string(NEXORA_BUILD_DIR) + "\\tests\\toolbar\\tblibprobe.dll";
+    for (int i = 0; i < 3; ++i) {
+        const HMODULE module = LoadLibraryA(library.c_str());
+        ASSERT_NE(module, nullptr);
+        using TProbe = int (*)(HHOOK*);
+        const auto probe = reinterpret_cast<TProbe>(
+            reinterpret_cast<void*>(GetProcAddress(module, "ProbeToolbarControls")));
+        ASSERT_NE(probe, nullptr);
+        HHOOK hook = nullptr;
+        EXPECT_EQ(probe(&hook), 1);
+        EXPECT_TRUE(FreeLibrary(module));
+        EXPECT_EQ(GetModuleHandleA("tblibprobe.dll"), nullptr);
+        // Already unhooked by the control: unhooking again fails.
+        EXPECT_FALSE(UnhookWindowsHookEx(hook));
+    }
+}
+
 } // namespace
