@@ -318,3 +318,82 @@ TEST_F(ValueChannel, DamagedMailboxesReadAsEmpty)
 }
 
 } // namespace
+
+namespace {
+
+// A value manager in another process (the valuepeer program) of the test's branding.
+class ValueChannelProcesses : public ValueChannel {
+protected:
+    void TearDown() override
+    {
+        if (process_ != nullptr) {
+            if (WaitForSingleObject(process_, 5000) != WAIT_OBJECT_0)
+                TerminateProcess(process_, 1);
+            CloseHandle(process_);
+        }
+        ValueChannel::TearDown();
+    }
+    void StartPeer(const std::string& arguments)
+    {
+        char self[MAX_PATH];
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string program = self;
+        program = program.substr(0, program.find_last_of('\\') + 1) + "valuepeer.exe";
+        std::string commandLine = "\"" + program + "\" \"" + folder_ + "\" " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        ASSERT_TRUE(CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &info))
+            << GetLastError();
+        CloseHandle(info.hThread);
+        process_ = info.hProcess;
+    }
+
+    HANDLE process_ = nullptr;
+};
+
+TEST_F(ValueChannelProcesses, CurrentStaysInTheProcessAllReachesAnother)
+{
+    first_ = NewManager("proc");
+    auto log = std::make_shared<std::vector<std::string>>();
+    first_->AddValueChangeListener(rt::MakeComObject<TRecordingListener>("l", log).Get());
+    StartPeer("proc");
+    ASSERT_TRUE(PumpUntil([&] { return first_->Peers().size() == 1; }));
+    DWORD owner = 0;
+    GetWindowThreadProcessId(first_->Peers().front(), &owner);
+    EXPECT_NE(owner, GetCurrentProcessId());
+
+    first_->SetValue(L"Ping", rt::Variant(L"current"), kBroadcastCurrent, false);
+    first_->SetValue(L"Ping", rt::Variant(L"all"), kBroadcastAll, false);
+    ASSERT_TRUE(
+        PumpUntil([&] { return std::count(log->begin(), log->end(), "l:Pong=->all") == 1; }));
+    PumpFor(200);
+    EXPECT_EQ(std::count(log->begin(), log->end(), "l:Pong=->current"), 0);
+
+    first_->SetValue(L"Quit", rt::Variant(1), kBroadcastAll, false);
+    EXPECT_EQ(WaitForSingleObject(process_, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(PumpUntil([&] { return first_->Peers().empty(); }));
+}
+
+TEST_F(ValueChannelProcesses, APeerThatEndsHoldingTheLockIsNotWaitedForEver)
+{
+    const std::string channel = Channel();
+    // Kept open here so that the semaphore outlives the peer.
+    const HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, ("SEMAPHORE_" + channel).c_str());
+    StartPeer("held hold " + channel);
+    ASSERT_EQ(WaitForSingleObject(process_, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    ASSERT_EQ(code, 3u);
+    TValuesCommunicationManager::SetLockTimeoutOverride(300);
+    TValuesCommunicationManager manager;
+    EXPECT_FALSE(manager.Post(channel, L"v", rt::Variant(1)));
+    int calls = 0;
+    manager.Read(channel, [&](const std::wstring&, const rt::Variant&) { ++calls; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_NE(Traces().find("was not released in time"), std::string::npos);
+    CloseHandle(semaphore);
+}
+
+} // namespace
