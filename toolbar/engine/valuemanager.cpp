@@ -57,6 +57,19 @@ bool SameValue(const rt::Variant& stored, const rt::Variant& value)
     }
 }
 
+// A copy of a value for a COM call, freed after the call.
+class TRawVariant {
+public:
+    explicit TRawVariant(const rt::Variant& value) : raw_(value.ToRaw()) {}
+    ~TRawVariant() { VariantClear(&raw_); }
+    TRawVariant(const TRawVariant&) = delete;
+    TRawVariant& operator=(const TRawVariant&) = delete;
+    VARIANT Get() const { return raw_; }
+
+private:
+    VARIANT raw_;
+};
+
 class TBranding {
 public:
     TBranding() : manager_(toolbarlib::GetBrandingManager()) {}
@@ -204,8 +217,7 @@ HRESULT TValueManager::GetValue(const std::wstring& name, rt::Variant& value)
         }
         rt::Variant stored = ReadStored(Narrow(name));
         if (IsPresent(stored)) {
-            rt::ComPtr<toolbarlib::IEditablePropertyList> editable;
-            values_->Add(key.Get(), stored.ToRaw());
+            values_->Add(key.Get(), TRawVariant(stored).Get());
             value = stored;
             return S_OK;
         }
@@ -241,14 +253,14 @@ HRESULT TValueManager::DoSetValue(const std::wstring& name, const rt::Variant& v
     const rt::TBStr key(name);
     rt::Variant oldValue;
     if (GetValue(name, stored) != S_OK) {
-        values_->Add(key.Get(), value.ToRaw());
+        values_->Add(key.Get(), TRawVariant(value).Get());
         oldValue = rt::Variant(std::wstring());
     } else {
         if (SameValue(stored, value))
             return S_OK;
         rt::ComPtr<toolbarlib::IEditablePropertyList> editable;
         if (rt::Supports(values_.Get(), editable))
-            editable->SetValue(key.Get(), value.ToRaw());
+            editable->SetValue(key.Get(), TRawVariant(value).Get());
         oldValue = stored;
     }
     if (reported != nullptr)
@@ -321,7 +333,7 @@ HRESULT TValueManager::AddValue(const std::wstring& name, const rt::Variant& ite
         if (GetValue(name, current) != S_OK) {
             list.Add(itemText);
             const rt::Variant text(rt::TBStr(list.CommaText()).ToWString());
-            values_->Add(key.Get(), text.ToRaw());
+            values_->Add(key.Get(), TRawVariant(text).Get());
             return ReportChange(name, rt::Variant(std::wstring()), text, broadcastLevel, persist)
                        ? S_OK
                        : E_FAIL;
@@ -340,7 +352,7 @@ HRESULT TValueManager::AddValue(const std::wstring& name, const rt::Variant& ite
         const rt::Variant text(rt::TBStr(list.CommaText()).ToWString());
         rt::ComPtr<toolbarlib::IEditablePropertyList> editable;
         if (rt::Supports(values_.Get(), editable))
-            editable->SetValue(key.Get(), text.ToRaw());
+            editable->SetValue(key.Get(), TRawVariant(text).Get());
         return ReportChange(name, current, text, broadcastLevel, persist) ? S_OK : E_FAIL;
     } catch (...) {
         SendTraceMessage(1, L"Exception while adding to the value " + name + L": " +

@@ -298,8 +298,9 @@ TEST_F(ValueChannel, DamagedMailboxesReadAsEmpty)
             if (bytes.empty())
                 bytes = "\x09";
         }
-        if (!DecodeMailboxRecords(bytes.data(), bytes.size(), records))
+        if (!DecodeMailboxRecords(bytes.data(), bytes.size(), records)) {
             EXPECT_TRUE(records.empty());
+        }
     }
 
     // A length word beyond the mapping: the read calls nothing.
