@@ -110,6 +110,11 @@ void TColumnRecordList::Add(uint32_t id, std::string text)
     const auto [it, added] = lowest_.emplace(id, index);
     if (!added && records_[index].Text < records_[it->second].Text)
         it->second = index;
+    if (first_.emplace(id, index).second)
+        return;
+    const auto [later, first] = lowestLater_.emplace(id, index);
+    if (!first && records_[index].Text < records_[later->second].Text)
+        later->second = index;
 }
 
 const std::string* TColumnRecordList::FindId(uint32_t id) const
@@ -120,36 +125,32 @@ const std::string* TColumnRecordList::FindId(uint32_t id) const
 
 const std::string* TColumnRecordList::FindIdLinear(uint32_t id) const
 {
-    for (const TColumnRecord& record : records_)
-        if (record.Id == id)
-            return &record.Text;
-    return nullptr;
+    const auto it = first_.find(id);
+    return it == first_.end() ? nullptr : &records_[it->second].Text;
 }
 
 void TColumnRecordList::SetOrAdd(uint32_t id, std::string text)
 {
-    size_t lowest = records_.size();
-    bool replaced = false;
-    for (size_t i = 0; i < records_.size(); ++i) {
-        if (records_[i].Id != id)
-            continue;
-        if (!replaced) {
-            records_[i].Text = std::move(text);
-            replaced = true;
-        }
-        if (lowest == records_.size() || records_[i].Text < records_[lowest].Text)
-            lowest = i;
-    }
-    if (!replaced)
+    const auto first = first_.find(id);
+    if (first == first_.end()) {
         Add(id, std::move(text));
-    else
-        lowest_[id] = lowest;
+        return;
+    }
+    records_[first->second].Text = std::move(text);
+    // The first pair wins a tie, as it comes first.
+    size_t lowest = first->second;
+    const auto later = lowestLater_.find(id);
+    if (later != lowestLater_.end() && records_[later->second].Text < records_[lowest].Text)
+        lowest = later->second;
+    lowest_[id] = lowest;
 }
 
 void TColumnRecordList::Clear()
 {
     records_.clear();
     lowest_.clear();
+    first_.clear();
+    lowestLater_.clear();
 }
 
 // ---- rows and tables -------------------------------------------------------------------------
@@ -356,6 +357,7 @@ void TMorkDatabaseReader::StartTable(const char* text, const char* last, int32_t
     if (header.empty())
         return;
     TMorkTable& table = tables_.Append();
+    TableOpened(table);
     std::string scope;
     SplitHeader(header, table.IdText, scope);
     if (!scope.empty() && scope[0] == '^') {
@@ -385,8 +387,10 @@ void TMorkDatabaseReader::TableAttributes(const char* text, const char* last, in
     if (table_ != nullptr) {
         const size_t open = token.find('[');
         const size_t close = open == std::string::npos ? open : token.find(']', open);
-        if (open != std::string::npos && open > 0 && close != std::string::npos)
+        if (open != std::string::npos && open > 0 && close != std::string::npos) {
             table_->RowTexts.push_back(token.substr(open, close - open + 2));
+            RowTextAdded(*table_, table_->RowTexts.back());
+        }
 
         const std::string trimmed = Trim(token);
         table_->Kind = trimmed;
@@ -454,8 +458,8 @@ void TMorkDatabaseReader::StartRow(const char*, const char*, int32_t&, int32_t&,
         row_ = nullptr;
         if (table_ != nullptr) {
             table_->Rows.push_back(std::make_unique<TTableRow>(id));
-            table_->RowsSorted = false;
             row_ = table_->Rows.back().get();
+            RowAdded(*table_, *row_);
         }
     }
     // Later cells of the same row find an empty id here and make no new row.
@@ -540,41 +544,154 @@ bool TMorkDatabaseReader::FindRowText(TMorkTable& table, const std::string& id,
     return false;
 }
 
+// The other tables of the current table's scope are asked in the order they were opened; the
+// first that holds the row gives it up, or the first with a row text of that id has it parsed.
+// A hexadecimal id sorts the rows of every table it asks.
 void TMorkDatabaseReader::MoveRow(const std::string& id)
 {
     if (table_ == nullptr)
         return;
+    // A row text of an id with "(" in it could match texts that begin differently.
+    if (id.find('(') != std::string::npos) {
+        MoveRowByScan(id);
+        return;
+    }
     uint32_t rowId = 0;
     // A text that is not hexadecimal names no row, however other rows' ids failed to read.
     const bool numeric = TryReadHex(id, rowId);
+    const uint32_t scope = table_->ScopeId;
+    const uint64_t current = order_[table_];
+    constexpr uint64_t none = UINT64_MAX;
+    const auto firstOther = [current](const std::map<uint64_t, uint32_t>* holders) {
+        if (holders == nullptr)
+            return none;
+        for (const auto& [order, count] : *holders)
+            if (order != current)
+                return order;
+        return none;
+    };
+    uint64_t withRow = none;
+    if (numeric) {
+        const auto it = rowHolders_.find({scope, rowId});
+        withRow = firstOther(it == rowHolders_.end() ? nullptr : &it->second);
+    }
+    const auto texts = textHolders_.find({scope, id});
+    const uint64_t withText = firstOther(texts == textHolders_.end() ? nullptr : &texts->second);
+    const uint64_t answering = std::min(withRow, withText);
+
+    if (numeric) {
+        auto& unsorted = unsorted_[scope];
+        for (auto it = unsorted.begin(); it != unsorted.end() && it->first <= answering;) {
+            if (IsCancelled())
+                return;
+            TMorkTable* table = it->second;
+            ++it;
+            if (table != table_)
+                SortRows(*table);
+        }
+    }
+    if (answering == none || IsCancelled())
+        return;
+    TMorkTable* other = byOrder_[answering];
+    if (answering == withRow) {
+        const auto it =
+            std::lower_bound(other->Rows.begin(), other->Rows.end(), rowId,
+                             [](const auto& row, uint32_t key) { return row->RowId < key; });
+        if (it != other->Rows.end() && (*it)->RowId == rowId) {
+            std::unique_ptr<TTableRow> row = std::move(*it);
+            other->Rows.erase(it);
+            RowRemoved(*other, *row);
+            table_->Rows.push_back(std::move(row));
+            RowAdded(*table_, *table_->Rows.back());
+            if (other->Rows.empty()) {
+                TableRemoved(*other);
+                tables_.Remove(other);
+            }
+            return;
+        }
+    }
+    std::string rowText;
+    if (FindRowText(*other, id, rowText))
+        ParseRowText(rowText, nullptr);
+}
+
+// Such an id is not hexadecimal: only row texts can answer, looked for table by table.
+void TMorkDatabaseReader::MoveRowByScan(const std::string& id)
+{
     for (int32_t t = 0; t < tables_.Count() && !IsCancelled(); ++t) {
         TMorkTable& other = tables_.Item(t);
         if (&other == table_ || other.ScopeId != table_->ScopeId)
             continue;
-        if (numeric) {
-            if (!other.RowsSorted) {
-                std::stable_sort(other.Rows.begin(), other.Rows.end(),
-                                 [](const auto& a, const auto& b) { return a->RowId < b->RowId; });
-                other.RowsSorted = true;
-            }
-            const auto it =
-                std::lower_bound(other.Rows.begin(), other.Rows.end(), rowId,
-                                 [](const auto& row, uint32_t key) { return row->RowId < key; });
-            if (it != other.Rows.end() && (*it)->RowId == rowId) {
-                table_->Rows.push_back(std::move(*it));
-                table_->RowsSorted = false;
-                other.Rows.erase(it);
-                if (other.Rows.empty())
-                    tables_.Remove(&other);
-                return;
-            }
-        }
         std::string rowText;
         if (FindRowText(other, id, rowText)) {
             ParseRowText(rowText, nullptr);
             return;
         }
     }
+}
+
+void TMorkDatabaseReader::SortRows(TMorkTable& table)
+{
+    if (table.RowsSorted)
+        return;
+    std::stable_sort(table.Rows.begin(), table.Rows.end(),
+                     [](const auto& a, const auto& b) { return a->RowId < b->RowId; });
+    table.RowsSorted = true;
+    unsorted_[table.ScopeId].erase(order_[&table]);
+}
+
+void TMorkDatabaseReader::TableOpened(TMorkTable& table)
+{
+    byOrder_[nextOrder_] = &table;
+    order_[&table] = nextOrder_++;
+}
+
+void TMorkDatabaseReader::RowAdded(TMorkTable& table, const TTableRow& row)
+{
+    const uint64_t order = order_[&table];
+    ++rowHolders_[{table.ScopeId, row.RowId}][order];
+    table.RowsSorted = false;
+    unsorted_[table.ScopeId][order] = &table;
+}
+
+void TMorkDatabaseReader::RowRemoved(TMorkTable& table, const TTableRow& row)
+{
+    const auto holders = rowHolders_.find({table.ScopeId, row.RowId});
+    if (holders == rowHolders_.end())
+        return;
+    const auto it = holders->second.find(order_[&table]);
+    if (it != holders->second.end() && --it->second == 0)
+        holders->second.erase(it);
+    if (holders->second.empty())
+        rowHolders_.erase(holders);
+}
+
+void TMorkDatabaseReader::RowTextAdded(TMorkTable& table, const std::string& rowText)
+{
+    // "[" id "(" ...: texts without "(" begin with no id a reference could name.
+    const size_t open = rowText.find('(');
+    if (open == std::string::npos || rowText.empty() || rowText[0] != '[')
+        return;
+    ++textHolders_[{table.ScopeId, rowText.substr(1, open - 1)}][order_[&table]];
+}
+
+void TMorkDatabaseReader::TableRemoved(TMorkTable& table)
+{
+    const uint64_t order = order_[&table];
+    for (const std::string& rowText : table.RowTexts) {
+        const size_t open = rowText.find('(');
+        if (open == std::string::npos || rowText[0] != '[')
+            continue;
+        const auto holders = textHolders_.find({table.ScopeId, rowText.substr(1, open - 1)});
+        if (holders == textHolders_.end())
+            continue;
+        holders->second.erase(order);
+        if (holders->second.empty())
+            textHolders_.erase(holders);
+    }
+    unsorted_[table.ScopeId].erase(order);
+    byOrder_.erase(order);
+    order_.erase(&table);
 }
 
 void TMorkDatabaseReader::ParseRowText(std::string_view rowText, TTableRow* target)
@@ -587,8 +704,8 @@ void TMorkDatabaseReader::ParseRowText(std::string_view rowText, TTableRow* targ
             return;
         table_->Rows.push_back(
             std::make_unique<TTableRow>(Trim(rowText.substr(0, rowText.find('(')))));
-        table_->RowsSorted = false;
         row = table_->Rows.back().get();
+        RowAdded(*table_, *row);
     }
     const size_t n = rowText.size();
     // Up to the first of stops, stepping over backslash escapes.

@@ -37,6 +37,10 @@ private:
     std::vector<TColumnRecord> records_;
     // Lowest text per id, kept as pairs arrive, so that a lookup never waits for a sort.
     std::map<uint32_t, size_t> lowest_;
+    // Per id: the first pair in the order added (the one SetOrAdd replaces), and the lowest
+    // text among the later ones, whose texts never change.
+    std::map<uint32_t, size_t> first_;
+    std::map<uint32_t, size_t> lowestLater_;
 };
 
 class TTableRow {
@@ -126,6 +130,14 @@ private:
     std::string Token(const char* current) const;
     std::string_view Rest(const char* from, const char* current) const;
     void MoveRow(const std::string& id);
+    void MoveRowByScan(const std::string& id);
+    // The index of where rows and row texts lie, kept as tables, rows and row texts come and go.
+    void TableOpened(TMorkTable& table);
+    void RowAdded(TMorkTable& table, const TTableRow& row);
+    void RowRemoved(TMorkTable& table, const TTableRow& row);
+    void RowTextAdded(TMorkTable& table, const std::string& rowText);
+    void TableRemoved(TMorkTable& table);
+    void SortRows(TMorkTable& table);
     void ParseRowText(std::string_view rowText, TTableRow* target);
     bool FindRowText(TMorkTable& table, const std::string& id, std::string& rowText);
     std::string DecodeValue(uint32_t columnId, std::string_view value);
@@ -141,6 +153,17 @@ private:
     TMorkTable* table_ = nullptr;
     TTableRow* row_ = nullptr;
     uint32_t column_ = 0;
+
+    // Tables by the order they were opened; per scope and row id (or row-text id) the tables
+    // that hold such a row (with how many) or row text, and per scope the tables whose rows are
+    // not sorted. A row reference thus finds the first table that can answer it, and sorts the
+    // tables before it, without visiting every table of the scope.
+    std::map<const TMorkTable*, uint64_t> order_;
+    std::map<uint64_t, TMorkTable*> byOrder_;
+    uint64_t nextOrder_ = 0;
+    std::map<std::pair<uint32_t, uint32_t>, std::map<uint64_t, uint32_t>> rowHolders_;
+    std::map<std::pair<uint32_t, std::string>, std::map<uint64_t, uint32_t>> textHolders_;
+    std::map<uint32_t, std::map<uint64_t, TMorkTable*>> unsorted_;
 };
 
 // Reads a hexadecimal text of at most 32 bits; false for anything else (an empty text too).

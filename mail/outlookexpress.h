@@ -36,6 +36,12 @@ bool IsFoldersDbxFile(const std::string& fileName);
 
 class TOutlookExpressFolder {
 public:
+    TOutlookExpressFolder() = default;
+    // Frees the sub-tree level by level, so that no depth of nesting can exhaust the stack.
+    ~TOutlookExpressFolder();
+    TOutlookExpressFolder(const TOutlookExpressFolder&) = delete;
+    TOutlookExpressFolder& operator=(const TOutlookExpressFolder&) = delete;
+
     std::wstring GetFullPath() const;
     int32_t GetCount() const { return static_cast<int32_t>(Children.size()); }
     TOutlookExpressFolder& GetItem(int32_t index) { return *Children[static_cast<size_t>(index)]; }
@@ -61,8 +67,9 @@ public:
 
     // Reads the folder tree of one store and appends its top-level folders. False for a file
     // that is not a folder file or holds no items; true without reading for a key read before.
-    // Malformed tree or item data raises EQPXOutlookExpressException and leaves the folders as
-    // they were.
+    // Each item is read once, however many tree entries name it. Malformed tree or item data
+    // (also an item count the file cannot hold, or items that overlap) raises
+    // EQPXOutlookExpressException and leaves the folders as they were.
     bool ReadFolders(const std::string& foldersFile, const std::string& key);
 
     int32_t GetCount() const { return static_cast<int32_t>(roots_.size()); }

@@ -137,6 +137,9 @@ bool TDBXFileReader::ReadFolders(const std::string& foldersFile, const std::stri
     const uint32_t rootOffset = U32(header, RootNodeOffset);
     if (itemCount == 0 || rootOffset == 0)
         return false;
+    // Every item takes its head and at least one byte of body.
+    if (uint64_t(itemCount) * (ItemHeadSize + 1) > file.Size())
+        Malformed("the header counts more items than the file can hold");
 
     // Nodes are walked once each: a tree that points back at itself ends there.
     const auto readNode = [&](uint32_t offset) {
@@ -163,8 +166,10 @@ bool TDBXFileReader::ReadFolders(const std::string& foldersFile, const std::stri
     }
 
     // Item offsets in tree order: the first child's items, then each entry's item followed by
-    // the items of its child.
+    // the items of its child. Only the first positions, as many as the header counts, name
+    // items; the rest are only counted.
     std::vector<uint32_t> itemOffsets;
+    uint64_t positions = 0;
     {
         struct TFrame {
             TNode Node;
@@ -189,9 +194,10 @@ bool TDBXFileReader::ReadFolders(const std::string& foldersFile, const std::stri
                 continue;
             }
             const auto entry = frame.Node.Entries[frame.Next++];
-            if (itemOffsets.size() >= room)
+            if (positions >= room)
                 Malformed("the tree holds more items than it counts");
-            itemOffsets.push_back(entry.Item);
+            if (positions++ < itemCount)
+                itemOffsets.push_back(entry.Item);
             if (entry.Child != 0 && seen.insert(entry.Child).second) {
                 descend = enter(entry.Child);
                 while (descend != 0)
@@ -200,14 +206,19 @@ bool TDBXFileReader::ReadFolders(const std::string& foldersFile, const std::stri
         }
     }
 
-    // Positions the walk did not reach hold no item.
-    const size_t items = std::min<size_t>(itemCount, itemOffsets.size());
+    // Positions the walk did not reach hold no item. An item named by several entries is one
+    // folder, read once; the items of a sound file do not overlap, so together they fit in it.
     std::vector<std::unique_ptr<TOutlookExpressFolder>> folders;
     const std::string folder = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(foldersFile));
-    for (size_t i = 0; i < items; ++i) {
-        if (itemOffsets[i] == 0)
+    std::set<uint32_t> itemsRead;
+    uint64_t itemBytes = 0;
+    for (const uint32_t offset : itemOffsets) {
+        if (offset == 0 || !itemsRead.insert(offset).second)
             continue;
-        ReadItem(file, itemOffsets[i]);
+        ReadItem(file, offset);
+        itemBytes += ItemHeadSize + itemBody_.size();
+        if (itemBytes > file.Size())
+            Malformed("items overlap");
         auto entry = std::make_unique<TOutlookExpressFolder>();
         entry->RootPrefix = key;
         const auto present = [this](int index) { return bool(presence_[size_t(index)]); };
@@ -367,9 +378,27 @@ std::string TDBXFileReader::TextValue(TFile&, int index) const
     return std::string(text, strnlen(text, limit));
 }
 
+TOutlookExpressFolder::~TOutlookExpressFolder()
+{
+    std::vector<std::unique_ptr<TOutlookExpressFolder>> pending = std::move(Children);
+    while (!pending.empty()) {
+        std::unique_ptr<TOutlookExpressFolder> folder = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : folder->Children)
+            pending.push_back(std::move(child));
+        folder->Children.clear();
+    }
+}
+
 std::wstring TOutlookExpressFolder::GetFullPath() const
 {
-    if (Parent != nullptr)
-        return Parent->GetFullPath() + L"\\" + rt::AnsiToWide(Name);
-    return rt::AnsiToWide(rt::IncludeTrailingBackslash(RootPrefix) + Name);
+    // Walked from the folder up and joined once.
+    std::vector<const TOutlookExpressFolder*> chain;
+    const TOutlookExpressFolder* top = this;
+    for (; top->Parent != nullptr; top = top->Parent)
+        chain.push_back(top);
+    std::wstring path = rt::AnsiToWide(rt::IncludeTrailingBackslash(top->RootPrefix) + top->Name);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path += L"\\" + rt::AnsiToWide((*it)->Name);
+    return path;
 }

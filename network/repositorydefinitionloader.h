@@ -4,12 +4,17 @@
 
 #include "network/repositorydefinitioninterfaces.h"
 
+#include <cstdint>
 #include <string>
 
-// Reads the definition file. With verify, the content must carry a valid signature made with
-// the private half of publicKey (a CryptoAPI public-key blob). S_OK with the definition, or
-// E_FAIL with the reasons added to the context (when one is given). Never raises; the input file
-// is left as it was and every temporary file is deleted.
+// What a compressed definition may inflate to; a larger one is refused before it is parsed.
+constexpr int64_t kMaxInflatedDefinitionSize = 16 * 1024 * 1024;
+
+// Reads the definition file. With verify, the file as received must carry a valid signature
+// made with the private half of publicKey (a CryptoAPI public-key blob) over the rest of it,
+// which may then be compressed: nothing is inflated before the signature holds. S_OK with the
+// definition, or E_FAIL with the reasons added to the context (when one is given). Never raises;
+// the input file is left as it was and every temporary file is deleted.
 HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionContext* context,
                                      bool verify, rt::ComPtr<IFileRepositoryDefinition>& definition,
                                      const std::string& publicKey);

@@ -6,6 +6,7 @@
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -314,25 +315,53 @@ public:
         if (file == nullptr)
             return E_POINTER;
         *file = nullptr;
-        for (const auto& item : items_)
-            if (_wcsicmp(repodef::NameOf(item.Get()).c_str(), name ? name : L"") == 0)
-                return HandOut(item, file);
-        return S_FALSE;
+        if (byName_.size() != items_.size())
+            IndexNames();
+        const std::wstring key = name ? name : L"";
+        // The first of equal names: the index is sorted stably by name.
+        const auto it =
+            std::lower_bound(byName_.begin(), byName_.end(), key,
+                             [](const TNamed& named, const std::wstring& wanted) {
+                                 return _wcsicmp(named.Name.c_str(), wanted.c_str()) < 0;
+                             });
+        if (it == byName_.end() || _wcsicmp(it->Name.c_str(), key.c_str()) != 0)
+            return S_FALSE;
+        return HandOut(items_[it->Index], file);
     }
     LONG STDMETHODCALLTYPE GetCount() override { return static_cast<LONG>(items_.size()); }
     LONG STDMETHODCALLTYPE Add(IFileRepositoryDefinitionFileDefinition* file) override
     {
         items_.emplace_back(file);
+        byName_.clear();
         return GetCount() - 1;
     }
     HRESULT STDMETHODCALLTYPE Clear() override
     {
         items_.clear();
+        byName_.clear();
         return S_OK;
     }
 
 private:
+    struct TNamed {
+        std::wstring Name;
+        size_t Index;
+    };
+
+    // Every name is asked of its file once, after the list last changed.
+    void IndexNames()
+    {
+        byName_.clear();
+        byName_.reserve(items_.size());
+        for (size_t i = 0; i < items_.size(); ++i)
+            byName_.push_back({repodef::NameOf(items_[i].Get()), i});
+        std::stable_sort(byName_.begin(), byName_.end(), [](const TNamed& a, const TNamed& b) {
+            return _wcsicmp(a.Name.c_str(), b.Name.c_str()) < 0;
+        });
+    }
+
     std::vector<ComPtr<IFileRepositoryDefinitionFileDefinition>> items_;
+    std::vector<TNamed> byName_;
 };
 
 class TFileRepositoryDefinition

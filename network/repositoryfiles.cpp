@@ -27,7 +27,7 @@ bool HasCompressionHeader(rt::TStream& stream)
     return false;
 }
 
-bool DecompressStream(rt::TStream& stream, rt::TStream& target)
+bool DecompressStream(rt::TStream& stream, rt::TStream& target, int64_t maxSize)
 {
     try {
         if (!HasCompressionHeader(stream))
@@ -38,6 +38,7 @@ bool DecompressStream(rt::TStream& stream, rt::TStream& target)
         std::vector<unsigned char> in(65536), out(65536);
         int status = Z_OK;
         bool ok = true;
+        int64_t written = 0;
         while (status != Z_STREAM_END) {
             if (zs.avail_in == 0) {
                 int32_t read = stream.Read(in.data(), static_cast<int32_t>(in.size()));
@@ -56,8 +57,15 @@ bool DecompressStream(rt::TStream& stream, rt::TStream& target)
                 break;
             }
             size_t produced = out.size() - zs.avail_out;
+            if (maxSize >= 0 && int64_t(produced) > maxSize - written) {
+                produced = static_cast<size_t>(maxSize - written + 1);
+                ok = false;
+            }
             if (produced > 0)
                 target.WriteBuffer(out.data(), static_cast<int32_t>(produced));
+            written += static_cast<int64_t>(produced);
+            if (!ok)
+                break;
         }
         inflateEnd(&zs);
         return ok;

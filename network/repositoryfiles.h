@@ -11,8 +11,10 @@
 // header; otherwise the position is restored.
 bool HasCompressionHeader(rt::TStream& stream);
 // Inflates a stream with the header into target. False without the header (nothing written) or
-// on a decompression error (target keeps what was inflated before it).
-bool DecompressStream(rt::TStream& stream, rt::TStream& target);
+// on a decompression error (target keeps what was inflated before it). With maxSize (not
+// negative) inflating stops with False as soon as the content grows beyond it: at most
+// maxSize + 1 bytes are written, so more than maxSize in the target tells that the limit was hit.
+bool DecompressStream(rt::TStream& stream, rt::TStream& target, int64_t maxSize = -1);
 // Copies the whole stream into a new temporary file named with the prefix.
 void CopyStreamToTempFile(rt::TStream& stream, const std::wstring& prefix, std::wstring& fileName);
 // The template with every "%filename%" (any letter case) replaced by the file name.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,7 +44,8 @@ public:
     void Clear() { entries_.clear(); }
 
 private:
-    std::vector<TEntry> entries_;
+    // Entries sorted in at either end take no moves of the others.
+    std::deque<TEntry> entries_;
 };
 
 // Sorted text list without repeats (the installed files).
@@ -53,12 +55,12 @@ public:
     bool Contains(const std::string& text) const;
     int Count() const { return static_cast<int>(lines_.size()); }
     const std::string& operator[](int index) const { return lines_[static_cast<size_t>(index)]; }
-    const std::vector<std::string>& Lines() const { return lines_; }
+    std::vector<std::string> Lines() const { return {lines_.begin(), lines_.end()}; }
     void Assign(const std::vector<std::string>& lines);
     void Clear() { lines_.clear(); }
 
 private:
-    std::vector<std::string> lines_;
+    std::deque<std::string> lines_;
 };
 
 struct TGUIDItem {

@@ -169,8 +169,10 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count)
         return 0;
     int64_t end = position_ + count;
     if (end > size_) {
+        // Half as much again as before, so that a run of writes copies each byte a bounded
+        // number of times.
         if (end > capacity_)
-            SetCapacity((end + 8191) & ~int64_t(8191));
+            SetCapacity((std::max(end, capacity_ + capacity_ / 2) + 8191) & ~int64_t(8191));
         size_ = end;
     }
     std::memcpy(static_cast<char*>(memory_) + position_, buffer, static_cast<size_t>(count));

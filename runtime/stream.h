@@ -58,7 +58,8 @@ protected:
     int64_t position_ = 0;
 };
 
-// A growable, owned block of memory. Capacity grows in 8 KB steps.
+// A growable, owned block of memory. Capacity is kept in 8 KB steps; writes past it grow it by
+// at least half, SetSize to the size asked for.
 class TMemoryStream : public TCustomMemoryStream {
 public:
     TMemoryStream() = default;

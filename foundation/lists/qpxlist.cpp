@@ -104,8 +104,40 @@ bool TQPXList::ContainsAddress(const void* p) const
 
 void TQPXList::UpdateCapacity()
 {
-    capacity_ = static_cast<int32_t>(std::min<uint64_t>(reservedBytes_ / uint64_t(itemSize_),
-                                                        std::numeric_limits<int32_t>::max()));
+    capacity_ = static_cast<int32_t>(std::min<uint64_t>(
+        (reservedBytes_ - head_) / uint64_t(itemSize_), std::numeric_limits<int32_t>::max()));
+}
+
+std::byte* TQPXList::OpenFrontSlot(int32_t index)
+{
+    const auto size = static_cast<size_t>(itemSize_);
+    if (head_ < size) {
+        // Once in a while every record moves up by a quarter of the count, so that a run of
+        // records added at the front costs a constant number of moves each.
+        const int32_t room = count_ / 4 + 1;
+        GrowStorage(count_ + room);
+        MoveItems(Record(room), items_, count_);
+        items_ += static_cast<size_t>(room) * size;
+        head_ += static_cast<size_t>(room) * size;
+        findCacheIndex_ = -1;
+        findCacheRecord_ = nullptr;
+    }
+    items_ -= size;
+    head_ -= size;
+    UpdateCapacity();
+    if (index > 0)
+        MoveItems(items_, items_ + size, index);
+    return Record(index);
+}
+
+void TQPXList::CloseFrontSlot(int32_t index)
+{
+    const auto size = static_cast<size_t>(itemSize_);
+    if (index > 0)
+        MoveItems(items_ + size, items_, index);
+    items_ += size;
+    head_ += size;
+    UpdateCapacity();
 }
 
 void TQPXList::GrowStorage(int32_t count)
@@ -121,12 +153,13 @@ void TQPXList::ReserveRecords(int64_t more)
         RoundUp(uint64_t(more) * uint64_t(itemSize_), GetAllocationGranularity());
     if (regions_.empty()) {
         std::byte* base = Reserve(nullptr, bytes, false);
-        items_ = base;
+        base_ = items_ = base;
+        head_ = 0;
         regions_.push_back({base, 0, static_cast<size_t>(bytes)});
         reservedBytes_ = static_cast<size_t>(bytes);
     } else {
         // Directly behind the newest region, so records keep their addresses.
-        std::byte* base = Reserve(items_ + reservedBytes_, bytes, true);
+        std::byte* base = Reserve(base_ + reservedBytes_, bytes, true);
         if (!base) {
             MoveToNewRegion(more);
             return;
@@ -155,7 +188,8 @@ void TQPXList::MoveToNewRegion(int64_t more)
     for (const TRegion& region : regions_)
         VirtualFree(region.base, 0, MEM_RELEASE);
     regions_.assign(1, TRegion{base, 0, static_cast<size_t>(bytes)});
-    items_ = base;
+    base_ = items_ = base;
+    head_ = 0;
     reservedBytes_ = static_cast<size_t>(bytes);
     committedBytes_ = used;
     // The cached record address lay in a released region.
@@ -167,21 +201,23 @@ void TQPXList::MoveToNewRegion(int64_t more)
 void TQPXList::ReleaseRegionsFrom(int32_t capacity)
 {
     const uint64_t boundary =
-        RoundUp(uint64_t(capacity) * uint64_t(itemSize_), GetAllocationGranularity());
+        RoundUp(head_ + uint64_t(capacity) * uint64_t(itemSize_), GetAllocationGranularity());
     while (!regions_.empty() && regions_.back().offset >= boundary) {
         VirtualFree(regions_.back().base, 0, MEM_RELEASE);
         reservedBytes_ -= regions_.back().size;
         regions_.pop_back();
     }
     committedBytes_ = std::min(committedBytes_, reservedBytes_);
-    if (regions_.empty())
-        items_ = nullptr;
+    if (regions_.empty()) {
+        base_ = items_ = nullptr;
+        head_ = 0;
+    }
     UpdateCapacity();
 }
 
 void TQPXList::CommitUpTo(size_t bytes)
 {
-    const auto target = static_cast<size_t>(RoundUp(bytes, GetPageSize()));
+    const auto target = static_cast<size_t>(RoundUp(head_ + bytes, GetPageSize()));
     // A commit cannot span two reservations: one call per region.
     for (const TRegion& region : regions_) {
         if (committedBytes_ >= target)
@@ -190,7 +226,7 @@ void TQPXList::CommitUpTo(size_t bytes)
         const size_t to = std::min(target, region.offset + region.size);
         if (from >= to)
             continue;
-        if (!VirtualAlloc(items_ + from, to - from, MEM_COMMIT, PAGE_READWRITE))
+        if (!VirtualAlloc(base_ + from, to - from, MEM_COMMIT, PAGE_READWRITE))
             RaiseAllocError(GetLastError(), to - from);
         committedBytes_ = to;
     }
@@ -198,14 +234,20 @@ void TQPXList::CommitUpTo(size_t bytes)
 
 void TQPXList::DecommitFrom(size_t bytes)
 {
-    const auto start = static_cast<size_t>(RoundUp(bytes, GetPageSize()));
+    // An empty list starts at the beginning of its reservation again.
+    if (bytes == 0 && head_ != 0) {
+        items_ = base_;
+        head_ = 0;
+        UpdateCapacity();
+    }
+    const auto start = static_cast<size_t>(RoundUp(head_ + bytes, GetPageSize()));
     if (start >= committedBytes_)
         return;
     for (const TRegion& region : regions_) {
         const size_t from = std::max(start, region.offset);
         const size_t to = std::min(committedBytes_, region.offset + region.size);
         if (from < to)
-            VirtualFree(items_ + from, to - from, MEM_DECOMMIT);
+            VirtualFree(base_ + from, to - from, MEM_DECOMMIT);
     }
     committedBytes_ = start;
 }

@@ -152,7 +152,7 @@ private:
 
     struct TRegion {
         std::byte* base;
-        size_t offset; // from record 0
+        size_t offset; // from the start of the reservation
         size_t size;
     };
 
@@ -169,6 +169,11 @@ private:
     void CommitUpTo(size_t bytes);
     void DecommitFrom(size_t bytes);
     void UpdateCapacity();
+    // Makes room for a new record at index (below Count) from the free space before record 0:
+    // the records before index move one place down, and the new slot is answered. Count is not
+    // changed; CloseFrontSlot undoes it.
+    std::byte* OpenFrontSlot(int32_t index);
+    void CloseFrontSlot(int32_t index);
     void SwapRecords(int32_t index1, int32_t index2, void* buffer);
     // Room for one record outside the list, aligned for any item type.
     std::unique_ptr<std::max_align_t[]> NewRecordBuffer() const;
@@ -176,6 +181,10 @@ private:
     std::unique_ptr<TQPXListState> state_;
     bool threadSafe_;
     int32_t itemSize_;
+    // Record 0 lies head_ bytes behind the start of the reservation: records added near the
+    // front take that room instead of shifting every later record.
+    std::byte* base_ = nullptr;
+    size_t head_ = 0;
     std::byte* items_ = nullptr;
     int32_t count_ = 0;
     bool sorted_ = false;

@@ -5,6 +5,9 @@
 
 namespace {
 
+// Short lists always shift the records behind the index.
+constexpr int32_t kFrontInsertMinimum = 32;
+
 [[noreturn]] void RaiseIndexOutOfBounds(int64_t index)
 {
     throw EQPXListIndexOutOfBounds("List index out of bounds: " + std::to_string(index));
@@ -51,15 +54,25 @@ int32_t TQPXListStateNotThreadSafe::InsertRecord(int32_t index, const void* reco
     }
 
     const int32_t count = list_.count_;
-    list_.GrowStorage(count + 1);
-    std::byte* slot = list_.Record(index);
-    if (index < count)
-        list_.MoveItems(list_.Record(index + 1), slot, count - index);
+    // The records on the shorter side of the index move: those before it into the room in
+    // front of the list, or those behind it one place up.
+    const bool fromFront = count >= kFrontInsertMinimum && index < count / 2;
+    std::byte* slot;
+    if (fromFront) {
+        slot = list_.OpenFrontSlot(index);
+    } else {
+        list_.GrowStorage(count + 1);
+        slot = list_.Record(index);
+        if (index < count)
+            list_.MoveItems(list_.Record(index + 1), slot, count - index);
+    }
     std::memset(slot, 0, static_cast<size_t>(list_.itemSize_));
     try {
         list_.CopyItem(record, slot);
     } catch (...) {
-        if (index < count)
+        if (fromFront)
+            list_.CloseFrontSlot(index);
+        else if (index < count)
             list_.MoveItems(slot, list_.Record(index + 1), count - index);
         throw;
     }

@@ -259,9 +259,12 @@ bool EndsValue(char c)
            std::isspace(static_cast<unsigned char>(c));
 }
 
-// "scheme://user:password@host": everything between "://" and the "@" of the authority.
+// "scheme://user:password@host": everything between "://" and the "@" of the authority. The
+// masked text is built in one pass, and the "@" is looked for inside the authority only.
 void MaskUserInfo(std::string& text)
 {
+    std::string result;
+    size_t copied = 0;
     size_t pos = 0;
     while ((pos = text.find("://", pos)) != std::string::npos) {
         const size_t start = pos + 3;
@@ -269,14 +272,22 @@ void MaskUserInfo(std::string& text)
         while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#' &&
                !EndsValue(text[end]))
             ++end;
-        const size_t at = text.rfind('@', end == start ? start : end - 1);
-        if (at != std::string::npos && at >= start && at < end) {
-            text.replace(start, at - start, "****");
-            pos = start + 5;
+        size_t behindAt = end;
+        while (behindAt > start && text[behindAt - 1] != '@')
+            --behindAt;
+        if (behindAt > start) {
+            result.append(text, copied, start - copied);
+            result += "****";
+            copied = behindAt - 1;
+            pos = behindAt;
         } else {
             pos = start;
         }
     }
+    if (copied == 0)
+        return;
+    result.append(text, copied, std::string::npos);
+    text = std::move(result);
 }
 
 // name=value pairs whose name speaks of a password or credential.

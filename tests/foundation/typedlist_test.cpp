@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +122,68 @@ TEST(QPXTypedList, RecordsWithStringsSurviveGrowthSortingAndAForcedMove)
         list.SetCount(list.Count() + 5); // new records are made, not left as raw bytes
         EXPECT_TRUE(list.GetItem(list.Count() - 1)->name.empty());
         EXPECT_TRUE(list.GetItem(list.Count() - 1)->tracked.Intact());
+    }
+    EXPECT_EQ(TTracked::live, 0);
+    EXPECT_EQ(TTracked::misplaced, 0);
+}
+
+TEST(QPXTypedList, InsertsNearTheFrontTakeRoomBeforeTheList)
+{
+    TTracked::live = 0;
+    TTracked::misplaced = 0;
+    {
+        // Descending adds to a sorted list: each lands at index 0.
+        {
+            TNamedList sorted;
+            sorted.SetSorted(true);
+            for (int32_t number = 5000; number > 0; --number)
+                sorted.Add(number);
+            ASSERT_EQ(sorted.Count(), 5000);
+            for (int32_t i = 0; i < sorted.Count(); ++i)
+                ASSERT_EQ(sorted.GetItem(i)->number, i + 1);
+            ExpectIntact(sorted);
+        }
+
+        // Inserts and deletes anywhere, against a plain vector of the numbers.
+        TNamedList list;
+        std::vector<int32_t> model;
+        std::mt19937 random(1102);
+        for (int step = 0; step < 20000; ++step) {
+            const auto count = static_cast<int32_t>(model.size());
+            if (count > 0 && random() % 3 == 0) {
+                const int32_t at = static_cast<int32_t>(random() % uint32_t(count));
+                const int32_t n = std::min<int32_t>(1 + random() % 3, count - at);
+                list.Delete(at, n);
+                model.erase(model.begin() + at, model.begin() + at + n);
+            } else {
+                // Mostly near the front, some from the list itself.
+                const int32_t at = static_cast<int32_t>(random() % uint32_t(count / 4 + 1));
+                const int32_t number = step;
+                if (count > 0 && random() % 8 == 0) {
+                    const int32_t from = static_cast<int32_t>(random() % uint32_t(count));
+                    list.Insert(at, *list.GetItem(from));
+                    model.insert(model.begin() + at, model[size_t(from)]);
+                } else {
+                    list.Insert(at, TNamedRecord{NameOf(number), {}, number});
+                    model.insert(model.begin() + at, number);
+                }
+            }
+        }
+        ASSERT_EQ(list.Count(), static_cast<int32_t>(model.size()));
+        for (int32_t i = 0; i < list.Count(); ++i)
+            ASSERT_EQ(list.GetItem(i)->number, model[size_t(i)]) << i;
+        ExpectIntact(list);
+
+        // An emptied list starts at the beginning of its reservation again.
+        const auto startsItsReservation = [&list] {
+            MEMORY_BASIC_INFORMATION info{};
+            VirtualQuery(list.GetItem(0), &info, sizeof(info));
+            return info.AllocationBase == list.GetItem(0);
+        };
+        EXPECT_FALSE(startsItsReservation());
+        list.Clear();
+        list.Add(7);
+        EXPECT_TRUE(startsItsReservation());
     }
     EXPECT_EQ(TTracked::live, 0);
     EXPECT_EQ(TTracked::misplaced, 0);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 // Dictionaries, one folder table of two rows: the first by atoms, the second by literals.
@@ -167,6 +169,92 @@ TEST(MorkReader, RowsOutsideTablesUpdateNamedRowsWhenAsked)
     TTableRow& row = reader.Tables().Item(0).Row(0);
     EXPECT_EQ(Cell(row, 0x81), "new");
     EXPECT_EQ(Cell(row, 0x82), "added");
+}
+
+std::vector<std::string> RowIds(TMorkTable& table)
+{
+    std::vector<std::string> ids;
+    for (int32_t r = 0; r < table.RowCount(); ++r)
+        ids.push_back(table.Row(r).IdText);
+    return ids;
+}
+
+TEST(MorkReader, TheFirstTableThatCanAnswerAReferenceAnswersIt)
+{
+    // Table 5 names 7 and 5 (twice: at each space and at its end). The row text of table 3
+    // answers 7 before table 4's row, both times; 5 comes from table 4 and then from nobody.
+    // The tables of the scope asked on the way are sorted (table 6 only by the last search);
+    // table 2, of another scope, keeps its order.
+    TReadText read("<(80=s)(81=k)(90=t)>\r\n"
+                   "{1:^80 {(k^81:c)} [9(^81=a)][3(^81=b)]}\r\n"
+                   "{2:^90 {(k^81:c)} [8(^81=c)][2(^81=d)]}\r\n"
+                   "{3:^80 {(k^81:c)[7(^81=text)]} [6(^81=e)][4(^81=f)]}\r\n"
+                   "{4:^80 {(k^81:c)} [7(^81=g)][5(^81=h)]}\r\n"
+                   "{6:^80 {(k^81:c)} [E(^81=i)][D(^81=j)]}\r\n"
+                   "{5:^80 {(k^81:c)} 7 5 }\r\n");
+    TMorkTablesList& tables = read.Reader.Tables();
+    ASSERT_EQ(tables.Count(), 6);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(RowIds(tables.Item(0)), (V{"3", "9"}));
+    EXPECT_EQ(RowIds(tables.Item(1)), (V{"8", "2"}));
+    EXPECT_EQ(RowIds(tables.Item(2)), (V{"4", "6"}));
+    EXPECT_EQ(RowIds(tables.Item(3)), (V{"7"}));
+    EXPECT_EQ(RowIds(tables.Item(4)), (V{"D", "E"}));
+    TMorkTable& fifth = tables.Item(5);
+    ASSERT_EQ(RowIds(fifth), (V{"7", "5", "7"}));
+    EXPECT_EQ(Cell(fifth.Row(0), 0x81), "text");
+    EXPECT_EQ(Cell(fifth.Row(1), 0x81), "h");
+}
+
+TEST(MorkReader, ManyTablesAndCellsAreReadInOnePass)
+{
+    // 24,576 tables of one scope, each naming a row that no table holds before its own row.
+    std::string text = "<(80=s)(81=k)>\r\n";
+    char line[96];
+    for (int i = 0; i < 24576; ++i) {
+        std::snprintf(line, sizeof(line), "{%X:^80 {(k^81:c)} %X [%X(^81=v)]}\r\n", i + 1,
+                      0x100000 + i, i + 1);
+        text += line;
+    }
+    TReadText tablesRead(text);
+    ASSERT_EQ(tablesRead.Reader.Tables().Count(), 24576);
+    EXPECT_EQ(tablesRead.Reader.Tables().Item(24575).RowCount(), 1);
+
+    // A row outside the tables with 200,000 cells, each column twice: the later value wins.
+    text = "<(80=s)(81=k)>\r\n{1:^80 {(k^81:c)} [5(^81=old)]}\r\n[5:^80";
+    for (int j = 0; j < 200000; ++j) {
+        std::snprintf(line, sizeof(line), "(%X=v%d)", 0x1000 + j % 100000, j);
+        text += line;
+    }
+    text += "]";
+    TMorkDatabaseReader reader;
+    reader.UpdateRowsOutsideTables = true;
+    reader.Run(text.data(), text.size());
+    TTableRow& row = reader.Tables().Item(0).Row(0);
+    EXPECT_EQ(row.Cells.Count(), 100001);
+    EXPECT_EQ(Cell(row, 0x81), "old");
+    EXPECT_EQ(Cell(row, 0x1000), "v100000");
+    EXPECT_EQ(Cell(row, 0x1000 + 99999), "v199999");
+}
+
+TEST(MorkCells, ReplacingTheFirstOfEqualIdsKeepsTheLowestText)
+{
+    TColumnRecordList cells;
+    cells.Add(1, "m");
+    cells.Add(1, "k");
+    cells.Add(1, "z");
+    EXPECT_EQ(*cells.FindId(1), "k");
+    EXPECT_EQ(*cells.FindIdLinear(1), "m");
+    cells.SetOrAdd(1, "a");
+    EXPECT_EQ(*cells.FindId(1), "a");
+    EXPECT_EQ(*cells.FindIdLinear(1), "a");
+    cells.SetOrAdd(1, "x");
+    EXPECT_EQ(*cells.FindId(1), "k");
+    cells.SetOrAdd(1, "k"); // a tie goes to the first pair
+    EXPECT_EQ(&*cells.FindId(1), &cells.Item(0).Text);
+    cells.SetOrAdd(2, "n");
+    EXPECT_EQ(cells.Count(), 4);
+    EXPECT_EQ(*cells.FindId(2), "n");
 }
 
 // A reader whose column 0x81 holds 16-bit text.

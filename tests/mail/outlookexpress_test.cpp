@@ -103,6 +103,59 @@ TEST(OutlookExpressFolders, TreesAndParentsThatPointBackEndTheWalk)
     EXPECT_EQ(reader.GetItem(0).GetCount(), 0);
 }
 
+// A chain of 500 nodes of 52 entries, each naming the item.
+uint32_t RepeatedItemTree(B& dbx, uint32_t item)
+{
+    uint32_t next = 0;
+    for (int n = 0; n < 500; ++n)
+        next = dbx.AddNode(std::vector<B::TEntry>(52, {item}), next);
+    return next;
+}
+
+TEST(OutlookExpressFolders, AnItemNamedByManyEntriesIsOneFolder)
+{
+    TTestFolder folder;
+    B dbx;
+    const uint32_t item = dbx.AddItem(B::Folder(1, 0, std::string(60000, 'n')));
+    dbx.SetHeader(26000, RepeatedItemTree(dbx, item));
+    TDBXFileReader reader;
+    ASSERT_TRUE(reader.ReadFolders(folder.Write("Folders.dbx", dbx.Bytes()), Key));
+    ASSERT_EQ(reader.GetCount(), 1);
+    EXPECT_EQ(reader.GetItem(0).Name.size(), 60000u);
+}
+
+TEST(OutlookExpressFolders, DeepTreesAreWalkedAndFreedWithoutRecursion)
+{
+    // 48,000 folders, each the parent of the next, in a chain of nodes.
+    constexpr uint32_t depth = 48000;
+    B dbx;
+    std::vector<B::TEntry> entries;
+    for (uint32_t id = 1; id <= depth; ++id)
+        entries.push_back({dbx.AddItem(B::Folder(id, id - 1, "f"))});
+    uint32_t next = 0;
+    for (size_t end = entries.size(); end > 0;) {
+        const size_t begin = end > 52 ? end - 52 : 0;
+        next = dbx.AddNode(std::vector<B::TEntry>(entries.begin() + begin, entries.begin() + end),
+                           next);
+        end = begin;
+    }
+    dbx.SetHeader(depth, next);
+    TTestFolder folder;
+    {
+        TDBXFileReader reader;
+        ASSERT_TRUE(reader.ReadFolders(folder.Write("Folders.dbx", dbx.Bytes()), "k"));
+        ASSERT_EQ(reader.GetCount(), 1);
+        TOutlookExpressFolder* deepest = &reader.GetItem(0);
+        while (deepest->GetCount() == 1)
+            deepest = &deepest->GetItem(0);
+        EXPECT_EQ(deepest->Id, int32_t(depth));
+        EXPECT_EQ(deepest->TopFolderName, "f");
+        const std::wstring path = deepest->GetFullPath();
+        EXPECT_EQ(path.size(), 2 * depth + 1);
+        EXPECT_EQ(path.substr(0, 6), L"k\\f\\f\\");
+    }
+}
+
 TEST(OutlookExpressFolders, MalformedDataRaisesAndLeavesTheFoldersAlone)
 {
     struct TCase {
@@ -146,6 +199,23 @@ TEST(OutlookExpressFolders, MalformedDataRaisesAndLeavesTheFoldersAlone)
         const uint32_t child = dbx.AddNode({{item}, {item}, {item}});
         dbx.SetHeader(1, dbx.AddNode({{item, child, 0}}));
         cases.push_back({"more items than counted", dbx.Bytes()});
+    }
+    {
+        // 500 nodes whose 26,000 entries all name one item with a 60,000-character name.
+        B dbx;
+        const uint32_t item = dbx.AddItem(B::Folder(1, 0, std::string(60000, 'n')));
+        dbx.SetHeader(0xFFFFFFFF, RepeatedItemTree(dbx, item));
+        cases.push_back({"a count the file cannot hold", dbx.Bytes()});
+    }
+    {
+        // An item whose name holds a whole second item: both read together exceed the file.
+        B inner;
+        inner.AddItem(B::Folder(2, 1, std::string(60000, 'i')));
+        B dbx;
+        const uint32_t outer =
+            dbx.AddItem({B::Direct(0, 1), B::Direct(1, 0), B::Raw(2, inner.Bytes().substr(660))});
+        dbx.SetHeader(2, dbx.AddNode({{outer}, {outer + 24}}));
+        cases.push_back({"overlapping items", dbx.Bytes()});
     }
     TTestFolder folder;
     TDBXFileReader reader;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -244,6 +245,30 @@ TEST(Catalogue, ChildElementsAreEmptyTagsWithExactNames)
     ASSERT_EQ(item.FileDependenciesList.size(), 1u);
     EXPECT_EQ(item.FileDependenciesList[0].MinVersion, 0);
     EXPECT_EQ(item.InstalledFileList.Lines(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Catalogue, LongListsInDescendingOrderAreSortedIn)
+{
+    TComScope com;
+    constexpr int count = 65536;
+    std::string children;
+    char guid[40];
+    for (int i = count - 1; i >= 0; --i) {
+        std::snprintf(guid, sizeof(guid), "{%08X-0000-0000-0000-000000000000}", i);
+        children += std::string("<Dependencies GUID='") + guid + "'/>";
+        children += "<InstalledFiles FileName='f" + std::to_string(100000 + i) + "'/>";
+    }
+    TSoftwareComponentList list(true);
+    LoadXml(CatalogueXml(ComponentXml("guid='" + G1 + "'", children)), list);
+    ASSERT_EQ(list.Count(), 1);
+    const TSoftwareComponentItem& item = *list.Items(0);
+    ASSERT_EQ(item.Dependencies.Count(), count);
+    ASSERT_EQ(item.InstalledFileList.Count(), count);
+    for (int i = 1; i < count; ++i) {
+        ASSERT_LT(item.Dependencies[i - 1].GUID, item.Dependencies[i].GUID);
+        ASSERT_LT(item.InstalledFileList[i - 1], item.InstalledFileList[i]);
+    }
+    EXPECT_EQ(item.Dependencies.IndexOf("{0000ABCD-0000-0000-0000-000000000000}"), 0xABCD);
 }
 
 TEST(Catalogue, LanguageRules)

@@ -190,9 +190,20 @@ TEST(ErrorReportCredentials, RemovedFromAddressesAndFormValues)
         {"pwd=abc", "pwd=****"},
         {"mail jo@example.org", "mail jo@example.org"},
         {"compass=north", "compass=north"},
+        {"a://x:y@h b://h c://u@v@w/p", "a://****@h b://h c://****@w/p"},
+        {"http://a://b@c", "http://a://****@c"},
+        {"s://@h s://u@ s://", "s://****@h s://****@ s://"},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(RemoveCredentials(input), expected) << input;
+
+    // A long line of addresses, with and without user information, is masked in one pass.
+    std::string line, masked;
+    for (int i = 0; i < 140000; ++i) {
+        line += i % 2 ? "https://user:secret@host/p " : "http://host/p ";
+        masked += i % 2 ? "https://****@host/p " : "http://host/p ";
+    }
+    EXPECT_EQ(RemoveCredentials(line), masked);
 }
 
 TEST(ErrorEmail, AddressSyntax)

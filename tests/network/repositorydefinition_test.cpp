@@ -1,6 +1,8 @@
+#include "network/checkforupdatethread.h"
 #include "network/repositorydefinitioncontext.h"
 #include "network/repositorydefinitionloader.h"
 #include "network/repositoryfiles.h"
+#include "runtime/streams.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 
@@ -79,7 +81,7 @@ TEST_F(DefinitionTest, PlainCompressedAndSignedFilesLoadAlike)
     };
     for (const Case& c : {Case{"plain", xml, false}, Case{"compressed", Compress(xml), false},
                           Case{"signed", signer.Sign(xml), true},
-                          Case{"signed and compressed", Compress(signer.Sign(xml)), true}}) {
+                          Case{"signed and compressed", signer.Sign(Compress(xml)), true}}) {
         SCOPED_TRACE(c.what);
         TLoadResult r = LoadBytes(c.bytes, c.verify);
         EXPECT_EQ(r.result, S_OK);
@@ -87,7 +89,7 @@ TEST_F(DefinitionTest, PlainCompressedAndSignedFilesLoadAlike)
         ExpectSampleDefinition(r.definition.Get());
     }
     // The input stays; the helper's own copies are gone.
-    EXPECT_EQ(ReadAll(folder.Path() + "def.xml"), Compress(signer.Sign(xml)));
+    EXPECT_EQ(ReadAll(folder.Path() + "def.xml"), signer.Sign(Compress(xml)));
 }
 
 TEST_F(DefinitionTest, SignatureMustHoldWhenVerifying)
@@ -95,11 +97,49 @@ TEST_F(DefinitionTest, SignatureMustHoldWhenVerifying)
     const std::string xml = DefinitionXml(12, kFiles);
     std::string tampered = TTestSigner::Shared().Sign(xml);
     tampered[tampered.size() - 20] ^= 2;
-    for (const std::string& bytes : {xml, tampered}) {
+    // The signature covers the file as received: a signed document compressed afterwards has
+    // none.
+    for (const std::string& bytes :
+         {xml, tampered, Compress(TTestSigner::Shared().Sign(xml)), Compress(xml)}) {
         TLoadResult r = LoadBytes(bytes, true);
         EXPECT_EQ(r.result, E_FAIL);
         EXPECT_FALSE(r.definition);
         EXPECT_TRUE(r.messages.empty());
+    }
+}
+
+size_t CountTempCopies()
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    WIN32_FIND_DATAA data;
+    size_t count = 0;
+    HANDLE find = FindFirstFileA((std::string(temp) + ".xm*.tmp").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            ++count;
+        while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    return count;
+}
+
+TEST_F(DefinitionTest, InflatedContentIsBounded)
+{
+    // 24 KB that inflate to 24 MB of zeros, and the same signed: refused, with no copy left.
+    const std::string bomb = Compress(std::string(24 * 1024 * 1024, '\0'));
+    ASSERT_LT(bomb.size(), 64u * 1024);
+    const size_t before = CountTempCopies();
+    EXPECT_EQ(LoadBytes(bomb).result, E_FAIL);
+    EXPECT_EQ(LoadBytes(TTestSigner::Shared().Sign(bomb), true).result, E_FAIL);
+    EXPECT_EQ(CountTempCopies(), before);
+
+    // The bound itself: content up to it inflates; one byte more stops one byte behind it.
+    for (const size_t size : {size_t(200000), size_t(200001)}) {
+        rt::TStringStream packed(Compress(std::string(size, 'x')));
+        rt::TMemoryStream inflated;
+        EXPECT_EQ(DecompressStream(packed, inflated, 200000), size == 200000);
+        EXPECT_EQ(inflated.Size(), int64_t(size));
     }
 }
 
@@ -221,27 +261,39 @@ TEST_F(DefinitionTest, ParserAndFileErrors)
         << rt::WideToAnsi(r.messages[0]);
 }
 
+TEST_F(DefinitionTest, ManyFilesAreComparedByNameInAnyCase)
+{
+    // 8,192 files: the new definition names them in upper case, changes every third version,
+    // lists one name twice and adds one file.
+    constexpr int count = 8192;
+    std::vector<TTestFile> current, next;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "dir\\file" + std::to_string(i) + ".txt";
+        current.push_back({name, "http://h/%filename%", 1, "x"});
+        next.push_back({rt::UpperCase(name), "http://h/%filename%", i % 3 == 0 ? 2 : 1, "x"});
+    }
+    current.push_back({"dir\\file5.txt", "http://h/%filename%", 7, "x"});
+    next.push_back({"new.txt", "http://h/%filename%", 1, "x"});
+    TLoadResult old = LoadBytes(DefinitionXml(4, current));
+    TLoadResult fresh = LoadBytes(DefinitionXml(5, next));
+    ASSERT_EQ(old.result, S_OK);
+    ASSERT_EQ(fresh.result, S_OK);
+    std::vector<std::wstring> unchanged, download;
+    ASSERT_TRUE(CompareDefinitions(fresh.definition.Get(), old.definition.Get(), true, unchanged,
+                                   download));
+    ASSERT_EQ(download.size(), size_t(count / 3 + 1 + 1));
+    ASSERT_EQ(unchanged.size(), size_t(count + 1 - download.size()));
+    EXPECT_EQ(download.front(), L"DIR\\FILE0.TXT");
+    EXPECT_EQ(download.back(), L"new.txt");
+    // The first of two equal names counts.
+    EXPECT_EQ(unchanged[3], L"DIR\\FILE5.TXT");
+}
+
 TEST(DefinitionTemplates, FileNamePlaceholderInAnyCase)
 {
     EXPECT_EQ(ExpandFileNameTemplate(L"http://h/%FILENAME%?n=%filename%", L"a\\b.txt"),
               L"http://h/a\\b.txt?n=a\\b.txt");
     EXPECT_EQ(ExpandFileNameTemplate(L"http://h/%file", L"x"), L"http://h/%file");
-}
-
-size_t CountTempCopies()
-{
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    WIN32_FIND_DATAA data;
-    size_t count = 0;
-    HANDLE find = FindFirstFileA((std::string(temp) + ".xm*.tmp").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do
-            ++count;
-        while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    return count;
 }
 
 // Mutated definitions, compressed and signed files: every load ends in a definition with safe
@@ -250,7 +302,7 @@ TEST_F(DefinitionTest, RandomizedInputsEndInADefinitionOrAnError)
 {
     const std::string xml = DefinitionXml(5, kFiles, "http://example.test/def");
     const auto& signer = TTestSigner::Shared();
-    const std::string seeds[] = {xml, Compress(xml), signer.Sign(xml), Compress(signer.Sign(xml))};
+    const std::string seeds[] = {xml, Compress(xml), signer.Sign(xml), signer.Sign(Compress(xml))};
     const char* fragments[] = {"<File>",
                                "</File>",
                                "<Name>",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace rt;
 
@@ -42,4 +43,30 @@ TEST(MemoryStream, SeekSizeAndCopyFromEdges)
     gap.SetSize(2);
     EXPECT_EQ(gap.Position(), 2);
     EXPECT_EQ(gap.Capacity(), 8192);
+}
+
+TEST(MemoryStream, RunsOfWritesGrowTheBlockGeometrically)
+{
+    // 24 MB in 64 KB writes: each growth is at least half the block, so the block is copied a
+    // few dozen times, not once per write.
+    TMemoryStream stream;
+    std::string block(65536, '\0');
+    int growths = 0;
+    int64_t capacity = 0;
+    for (int i = 0; i < 384; ++i) {
+        block[0] = static_cast<char>(i);
+        stream.WriteBuffer(block.data(), static_cast<int32_t>(block.size()));
+        if (stream.Capacity() != capacity)
+            ++growths, capacity = stream.Capacity();
+    }
+    EXPECT_EQ(stream.Size(), 384 * 65536);
+    EXPECT_LE(growths, 30);
+    EXPECT_EQ(capacity % 8192, 0);
+    const char* bytes = static_cast<const char*>(stream.Memory());
+    EXPECT_EQ(bytes[383 * 65536], static_cast<char>(383));
+    EXPECT_EQ(bytes[100 * 65536 + 1], 0);
+    // SetSize asks for what it is told.
+    TMemoryStream exact;
+    exact.SetSize(100000);
+    EXPECT_EQ(exact.Capacity(), 106496);
 }
