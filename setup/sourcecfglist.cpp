@@ -149,3 +149,52 @@ void ApplyFolderChoices(TSourceCfgList& List, const TViewItemData& Previous,
         if (isChosen)
             List.AddOrMerge(category, Choices.Path, flags, include, false);
 }
+
+void LoadSourceRecords(const TSourcesConfig& Sources, TSourceCfgList& List)
+{
+    List.SetDuplicates(ldIgnore);
+    List.SetSorted(true);
+    Sources.BeginRead();
+    try {
+        const int32_t count = Sources.Count();
+        for (int32_t i = 0; i < count; ++i) {
+            const TSourceConfig entry = Sources.Item(i);
+            const std::wstring category = entry.Category();
+            if (category.size() < 4 || CompareTextIgnoringCase(category.substr(0, 4), kFile) != 0)
+                continue;
+            List.AddOrMerge(category, entry.Path(), entry.Flags(), entry.Include(), false);
+        }
+    } catch (...) {
+        Sources.EndRead();
+        throw;
+    }
+    Sources.EndRead();
+}
+
+void SaveSourceRecords(TSourceCfgList& List, const TSourcesConfig& Primary,
+                       const TSourcesConfig& Monitored)
+{
+    constexpr int32_t kApplications = kSourceFlagKeep | kSourceFlagLocked | kSourceFlagHidden;
+    Primary.BeginUpdate();
+    try {
+        for (int32_t i = 0; i < List.Count(); ++i) {
+            const TSourceRecord record = List.GetRecord(i);
+            if (record.Flags & kApplications)
+                continue;
+            const bool monitored = CompareTextIgnoringCase(record.Category, kFile) == 0;
+            if (record.Removed) {
+                Primary.RemoveSourceAt(record.Category, record.Path);
+                if (monitored)
+                    Monitored.RemoveSourceAt(record.Category, record.Path);
+            } else {
+                Primary.AddSource(record.Category, record.Path, record.Include, record.Flags);
+                if (monitored)
+                    Monitored.AddSource(record.Category, record.Path, record.Include, record.Flags);
+            }
+        }
+    } catch (...) {
+        Primary.EndUpdate();
+        throw;
+    }
+    Primary.EndUpdate();
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/lists/typedlist.h"
+#include "setup/appsources.h"
 
 #include <cstdint>
 #include <string>
@@ -98,3 +99,12 @@ struct TFolderDialogChoices {
 // comes from the row when the dialog's box was grayed.
 void ApplyFolderChoices(TSourceCfgList& List, const TViewItemData& Previous,
                         const TFolderDialogChoices& Choices);
+
+// Reads the file entries of the application's sources ("File..." categories, any letter case)
+// into the list, which keeps the sorted order and the first of equal keys' replacements.
+void LoadSourceRecords(const TSourcesConfig& Sources, TSourceCfgList& List);
+// Writes the list back: removed entries are deleted, the others added (changed when present);
+// "File" entries go to the monitored sources too. Entries the application owns (flags 4, 0x80,
+// 0x100) are left as they are.
+void SaveSourceRecords(TSourceCfgList& List, const TSourcesConfig& Primary,
+                       const TSourcesConfig& Monitored);
