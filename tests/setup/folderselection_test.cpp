@@ -28,26 +28,11 @@ std::wstring StandInPath()
     return rt::AnsiToWide(std::string(NEXORA_STANDINS_BIN) + "\\") + nexoraapp::kServerFileName;
 }
 
-void Pump(DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-        forms::Application().ProcessMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000)
-{
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        forms::Application().ProcessMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
+// The forms tests' message pumping.
+struct TPump : FormsTest {
+    using FormsTest::Pump;
+    using FormsTest::PumpUntil;
+};
 
 class FolderSelectionTest : public TSetupFixture {
 protected:
@@ -259,7 +244,7 @@ TEST_F(FolderSelectionTest, BlockedHintShowsForAnyPieceAndResizesOnlyOnAChange)
     // The add dialog with the hint, for people to look at.
     TFolderSelectionFrm& shown = AddForm();
     shown.SetPath(blocked);
-    Pump(300);
+    TPump::Pump(300);
     EXPECT_TRUE(shown.HintPanel->Visible());
     CaptureForm(shown, "folder_add");
 }
@@ -386,9 +371,9 @@ TEST_F(FolderSelectionTest, CreatesANewFolderAndSelectsItOnceTheTreeShowsIt)
         EXPECT_EQ(requests_[0].FileName, "New Folder");
         EXPECT_EQ(form.NewFolderPath(), c.expected);
         EXPECT_TRUE(rt::DirectoryExists(c.expected));
-        EXPECT_TRUE(PumpUntil([&] { return form.ShellTreeView->Path() == c.expected; }))
+        EXPECT_TRUE(TPump::PumpUntil([&] { return form.ShellTreeView->Path() == c.expected; }))
             << form.ShellTreeView->Path();
-        EXPECT_TRUE(PumpUntil([&] { return !form.CreationTimer->Enabled(); }));
+        EXPECT_TRUE(TPump::PumpUntil([&] { return !form.CreationTimer->Enabled(); }));
         EXPECT_EQ(form.GetPath(), c.expected);
     }
     RemoveDirectoryA(("C:\\" + rootName).c_str());
@@ -413,7 +398,7 @@ TEST_F(FolderSelectionTest, CreatesANewFolderAndSelectsItOnceTheTreeShowsIt)
     EXPECT_EQ(form.NewFolderPath(), "");
 
     form.SetPath(good + "\\Made");
-    Pump(200);
+    TPump::Pump(200);
     CaptureForm(form, "folder_select");
 }
 
