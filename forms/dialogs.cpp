@@ -2,6 +2,7 @@
 #include "forms/dialogs.h"
 
 #include "forms/application.h"
+#include "forms/stdctrls.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"
 
@@ -184,6 +185,43 @@ TDialogAnswer ShowFolderDialog(const TDialogRequest& request)
     return {mrOk, path};
 }
 
+// The input box: prompt, edit and the two buttons on a small dialog form.
+TDialogAnswer ShowInputBox(const TDialogRequest& request)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(bsDialog);
+    form.SetPosition(poScreenCenter);
+    form.SetCaption(request.Caption);
+    form.SetClientWidth(300);
+    form.SetClientHeight(96);
+    auto* prompt = new TLabel(&form);
+    prompt->SetParent(&form);
+    prompt->SetBounds(8, 8, 284, 13);
+    prompt->SetCaption(request.Text);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(8, 26, 284, 21);
+    edit->SetCaption(request.FileName);
+    prompt->SetFocusControl(edit);
+    auto* ok = new TButton(&form);
+    ok->SetParent(&form);
+    ok->SetBounds(136, 62, 75, 25);
+    ok->SetCaption("OK");
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    auto* cancel = new TButton(&form);
+    cancel->SetParent(&form);
+    cancel->SetBounds(217, 62, 75, 25);
+    cancel->SetCaption("Cancel");
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    form.SetActiveControl(edit);
+    edit->SelectAll();
+    if (form.ShowModal() != mrOk)
+        return {mrCancel, {}};
+    return {mrOk, edit->Caption()};
+}
+
 } // namespace
 
 void SetDialogHook(TDialogHook hook)
@@ -200,6 +238,8 @@ TDialogAnswer ExecuteDialog(const TDialogRequest& request)
         return ShowMessageBox(request);
     case dkFolder:
         return ShowFolderDialog(request);
+    case dkInputQuery:
+        return ShowInputBox(request);
     default:
         return ShowFileDialog({request, 1, ofHideReadOnly | ofEnableSizing});
     }
@@ -221,6 +261,20 @@ TModalResult MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgBut
 void ShowMessage(const std::string& message)
 {
     MessageDlg(message, mtCustom, MsgDlgBtn(mbOK));
+}
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value)
+{
+    TDialogRequest request;
+    request.Kind = dkInputQuery;
+    request.Caption = caption;
+    request.Text = prompt;
+    request.FileName = value;
+    const TDialogAnswer answer = ExecuteDialog(request);
+    if (answer.Result != mrOk)
+        return false;
+    value = answer.FileName;
+    return true;
 }
 
 TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner)

@@ -39,22 +39,23 @@ constexpr TMsgDlgButtons mbAbortRetryIgnore =
     MsgDlgBtn(mbAbort) | MsgDlgBtn(mbRetry) | MsgDlgBtn(mbIgnore);
 
 // What a dialog asks; a hook sees it before (instead of) the real dialog.
-enum TDialogKind { dkMessage, dkOpenFile, dkSaveFile, dkFolder };
+enum TDialogKind { dkMessage, dkOpenFile, dkSaveFile, dkFolder, dkInputQuery };
 struct TDialogRequest {
     TDialogKind Kind = dkMessage;
     std::string Caption;
-    std::string Text; // the message; the folder dialog's prompt
+    std::string Text; // the message; the folder dialog's and the input box's prompt
     TMsgDlgType Type = mtCustom;
     TMsgDlgButtons Buttons = 0;
     // File dialogs: filter ("Text files|*.txt|All|*.*"), default extension, proposed name
-    // (the folder dialog: the folder it starts in), the folder to start in.
+    // (the folder dialog: the folder it starts in; the input box: the proposed value), the
+    // folder to start in.
     std::string Filter;
     std::string DefaultExt;
     std::string FileName;
     std::string InitialDir;
 };
 // A message answers with its modal result; a file or folder dialog with mrOk and the chosen
-// name, or with mrCancel.
+// name, or with mrCancel; an input box with mrOk and the text entered, or with mrCancel.
 struct TDialogAnswer {
     TModalResult Result = mrCancel;
     std::string FileName;
@@ -87,6 +88,10 @@ enum TOpenOption : uint32_t {
     ofEnableSizing = 1u << 8,
 };
 using TOpenOptions = uint32_t;
+
+// An input box with OK and Cancel: true with value set to the text entered when the user
+// pressed OK; value starts as the proposed text.
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 
 // The system's open dialog (GetOpenFileName); TSaveDialog is its save counterpart.
 class TOpenDialog : public TComponent {

@@ -305,6 +305,9 @@ void TListView::CreateWnd()
     if (rowSelect_)
         SendMessageA(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
                      LVS_EX_FULLROWSELECT);
+    if (smallImages_ != nullptr)
+        SendMessageA(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL,
+                     reinterpret_cast<LPARAM>(smallImages_->Handle()));
     for (size_t i = 0; i < columns_.size(); ++i) {
         LVCOLUMNA data{};
         data.mask = LVCF_WIDTH;
@@ -316,6 +319,14 @@ void TListView::CreateWnd()
     for (size_t i = 0; i < items_->items_.size(); ++i)
         items_->items_[i]->InsertIntoWindow(static_cast<int>(i));
     reordering_ = false;
+}
+
+void TListView::SetSmallImages(TCustomImageList* value)
+{
+    smallImages_ = value;
+    if (HandleAllocated())
+        SendMessageA(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL,
+                     reinterpret_cast<LPARAM>(value != nullptr ? value->Handle() : nullptr));
 }
 
 void TListView::DestroyWnd()

@@ -142,6 +142,10 @@ public:
     TSortType SortType() const { return sortType_; }
     void SetSortType(TSortType value);
     void AlphaSort();
+    // The rows' icons in the small-icon and report styles (not owned; the list must outlive the
+    // view or be taken away first). A new window gets them again.
+    TCustomImageList* SmallImages() const { return smallImages_; }
+    void SetSmallImages(TCustomImageList* value);
 
     // The first selected row, null when none; the next selected one after item.
     TListItem* Selected() const;
@@ -191,6 +195,7 @@ private:
     bool rowSelect_ = false;
     TSortType sortType_ = stNone;
     bool reordering_ = false;
+    TCustomImageList* smallImages_ = nullptr;
 };
 
 } // namespace forms

@@ -123,3 +123,21 @@ TEST_F(ListViewTest, SortingByCompareEventAndDeletionEvents)
     delete view; // rows still there are reported when the view goes
     EXPECT_EQ(deleted, (std::vector<std::string>{"left over"}));
 }
+
+TEST_F(ListViewTest, SmallImagesReachEveryWindowAndStayTheCallers)
+{
+    TCustomImageList images(16, 16);
+    view->SetSmallImages(&images); // before the window
+    form->Show();
+    const auto current = [&] {
+        return reinterpret_cast<HIMAGELIST>(
+            SendMessageA(view->Handle(), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+    };
+    EXPECT_EQ(current(), images.Handle());
+    view->SetHideSelection(false); // a new window
+    EXPECT_EQ(current(), images.Handle());
+    view->SetSmallImages(nullptr);
+    EXPECT_EQ(current(), nullptr);
+    // The view shares the list: it is still there after the view let go of it.
+    EXPECT_TRUE(ImageList_SetImageCount(images.Handle(), 1));
+}

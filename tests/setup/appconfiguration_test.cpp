@@ -4,6 +4,7 @@
 #include "setup/appconfiguration.h"
 #include "setup/appplugins.h"
 #include "setup/propertylist.h"
+#include "setup/sourcecfglist.h"
 #include "setup/threadinterface.h"
 
 #include "foundation/system/sysinfo.h"
@@ -401,3 +402,44 @@ TEST_F(AppConfigurationTest, WorkerThreadsOfEitherApartmentUseTheSharedObject)
 }
 
 } // namespace
+
+// The folders list's entries: only file entries are loaded, and saving writes back only what
+// is the user's.
+TEST_F(AppConfigurationTest, FolderEntriesLoadAndSaveOnlyWhatIsTheUsers)
+{
+    control_.AddSource(false, L"File", L"C:\\Docs\\", true, 1);
+    control_.AddSource(false, L"file|music", L"C:\\Docs\\", true, 1);
+    control_.AddSource(false, L"OutlookMail", L"0001\\", true, 1);
+    control_.AddSource(false, L"File", L"C:\\Hidden\\", true, 5);
+    control_.AddSource(false, L"File", L"C:\\Locked\\", true, 0x81);
+    control_.AddSource(false, L"File", L"C:\\Kept\\", true, 0x101);
+    const TNexoraConfiguration configuration = Configuration();
+    const TSourcesConfig sources = configuration.GetSources();
+    TSourceCfgList list;
+    ForgetCalls();
+    LoadSourceRecords(sources, list);
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_EQ(Calls().front(), "Sources.BeginRead");
+    EXPECT_EQ(Calls().back(), "Sources.EndRead");
+
+    list.MarkRemoved(L"c:\\docs\\");
+    list.AddOrMerge(L"File|Video", L"C:\\New\\", 0x41, true, false);
+    list.AddOrMerge(L"File", L"C:\\New\\", 0x41, true, false);
+    list.MarkRemoved(L"C:\\Locked\\");
+    ForgetCalls();
+    SaveSourceRecords(list, configuration.GetSources(), configuration.GetMonitoredSources());
+    std::vector<std::string> calls;
+    for (const std::string& call : Calls())
+        if (call.rfind("Sources.", 0) == 0 || call.rfind("MonitoredSources.", 0) == 0)
+            calls.push_back(call);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "Sources.BeginUpdate",
+                         "Sources.RemoveSourceAt(File, C:\\Docs\\)",
+                         "MonitoredSources.RemoveSourceAt(File, C:\\Docs\\)",
+                         "Sources.AddSource(File, C:\\New\\, True, 65)",
+                         "MonitoredSources.AddSource(File, C:\\New\\, True, 65)",
+                         "Sources.RemoveSourceAt(file|music, C:\\Docs\\)",
+                         "Sources.AddSource(File|Video, C:\\New\\, True, 65)",
+                         "Sources.EndUpdate",
+                     }));
+}
