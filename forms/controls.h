@@ -153,8 +153,7 @@ protected:
 
 private:
     class TControl* control_;
-    HWND window_ = nullptr;
-    HDC windowDC_ = nullptr;
+    rt::TWindowDC windowDC_{nullptr, nullptr};
 };
 
 // --- TControl ------------------------------------------------------------------------------
