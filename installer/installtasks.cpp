@@ -86,10 +86,12 @@ bool OldBrandingRead()
 bool PreInstallTasks()
 {
     TInstallerInformation& info = InstallerInformation();
-    if (info.UpgradeFromOlderVersion())
-        info.InstalledBrandingInformation().Load(info.InstallFolder(),
-                                                 std::to_string(info.InstalledBuildNumber),
-                                                 info.InstalledLanguage);
+    if (info.UpgradeFromOlderVersion()) {
+        TBrandingManagerInformation installed;
+        installed.Load(info.InstallFolder(), std::to_string(info.InstalledBuildNumber),
+                       info.InstalledLanguage);
+        info.SetInstalledBrandingInformation(installed);
+    }
     if (!info.LegacyInstallationFound)
         DetectLegacyInstallationQuietly();
     return true;
