@@ -400,6 +400,12 @@ void TLabel::Notification(TComponent* component, TOperation operation)
 
 void TLabel::Dispatch(TMessage& message)
 {
+    DispatchLabelMessage(message, focusControl_, showAccelChar_);
+}
+
+void TGraphicControl::DispatchLabelMessage(TMessage& message, TWinControl* focusControl,
+                                           bool showAccelChar)
+{
     switch (message.Msg) {
     case CM_TEXTCHANGED:
         Invalidate();
@@ -410,9 +416,9 @@ void TLabel::Dispatch(TMessage& message)
         AdjustSize();
         return;
     case CM_DIALOGCHAR:
-        if (focusControl_ != nullptr && Enabled() && showAccelChar_ &&
-            IsAccel(static_cast<char>(message.WParam), Caption()) && focusControl_->CanFocus()) {
-            focusControl_->SetFocus();
+        if (focusControl != nullptr && Enabled() && showAccelChar &&
+            IsAccel(static_cast<char>(message.WParam), Caption()) && focusControl->CanFocus()) {
+            focusControl->SetFocus();
             message.Result = 1;
             return;
         }

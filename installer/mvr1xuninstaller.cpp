@@ -6,15 +6,11 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerevents.h"
 #include "installer/installerinformation.h"
+#include "installer/installerlog.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 
 namespace {
-
-void Log(const std::string& message)
-{
-    InstallerInformation().Log(message);
-}
 
 void DispatchThreadMessages()
 {

@@ -191,25 +191,7 @@ void TQPXLabel::Loaded()
 
 void TQPXLabel::Dispatch(TMessage& message)
 {
-    switch (message.Msg) {
-    case CM_TEXTCHANGED:
-        Invalidate();
-        AdjustSize();
-        return;
-    case CM_FONTCHANGED:
-        TGraphicControl::Dispatch(message);
-        AdjustSize();
-        return;
-    case CM_DIALOGCHAR:
-        if (focusControl_ != nullptr && Enabled() && showAccelChar_ &&
-            IsAccel(static_cast<char>(message.WParam), Caption()) && focusControl_->CanFocus()) {
-            focusControl_->SetFocus();
-            message.Result = 1;
-            return;
-        }
-        break;
-    }
-    TGraphicControl::Dispatch(message);
+    DispatchLabelMessage(message, focusControl_, showAccelChar_);
 }
 
 } // namespace ui

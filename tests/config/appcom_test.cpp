@@ -5,6 +5,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 #include "standins/nexoraapp/contract.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-HRESULT ErrorCodeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const rt::EOleSysError& e) {
-        return e.ErrorCode();
-    }
-    return S_OK;
-}
 
 // The stand-in server is registered for the whole program; each test gets its own call record
 // and data folder through the settings the stand-in reads from this process's environment.

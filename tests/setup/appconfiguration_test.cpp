@@ -12,6 +12,7 @@
 #include "runtime/sysutils.h"
 #include "runtime/variant.h"
 #include "standins/nexoraapp/contract.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +27,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The HRESULT a call raised, S_OK when it raised nothing.
-HRESULT ErrorCodeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const rt::EOleSysError& e) {
-        return e.ErrorCode();
-    }
-    return S_OK;
-}
 
 std::wstring StandInPath()
 {

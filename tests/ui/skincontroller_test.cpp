@@ -9,6 +9,7 @@
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "ui/qpxpanels.h"
+#include "tests/ui/uitest.h"
 
 #include <gtest/gtest.h>
 
@@ -81,15 +82,11 @@ public:
     rt::ComPtr<TFlatPanelSkin> panel;
 };
 
-class SkinControllerTest : public FormsTest {
+class SkinControllerTest : public FormOnScreenTest {
 protected:
     void SetUp() override
     {
-        FormsTest::SetUp();
-        form = new TForm(&Application());
-        form->SetBorderStyle(bsNone);
-        form->SetColor(clBlue);
-        form->SetBounds(50, 50, 240, 160);
+        FormOnScreenTest::SetUp();
         panel = new TQPXPanel(form);
         panel->SetParent(form);
         panel->SetColor(clLime);
@@ -115,7 +112,6 @@ protected:
         }
         return {};
     }
-    TForm* form = nullptr;
     TQPXPanel* panel = nullptr;
     TQPXPanelSkinController* controller = nullptr;
     rt::ComPtr<TFakeSkin> skin;
