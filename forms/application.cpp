@@ -116,13 +116,13 @@ void TApplication::CreateHandle()
     WNDCLASSA existing{};
     if (!GetClassInfoA(windowClass.hInstance, kAppClassName, &existing) &&
         RegisterClassA(&windowClass) == 0)
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Registering the application window class");
     handle_ = CreateWindowExA(0, kAppClassName, Title().c_str(),
                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
                               0, 0, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (handle_ == nullptr)
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Creating the application window");
 }
 
 HWND TApplication::ActiveFormHandle() const
@@ -294,6 +294,7 @@ void TApplication::HandleException(std::exception_ptr error)
     } catch (const rt::EAbort&) {
         return; // silent by design
     } catch (...) {
+        // Every other exception is reported below.
     }
     if (OnException)
         OnException(this, error);

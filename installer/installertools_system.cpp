@@ -151,6 +151,7 @@ void RegisterAppPath()
         registry.WriteString("", folder + exeName);
         registry.WriteString("Path", folder);
     } catch (...) {
+        // The App Paths entry only helps the Run box find the program, which runs without it.
     }
 }
 
@@ -165,6 +166,7 @@ void UnregisterAppPath()
         if (registry.KeyExists(key))
             RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
     } catch (...) {
+        // An App Paths entry left behind names a program that is gone, which the Run box skips.
     }
 }
 

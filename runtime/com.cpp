@@ -76,14 +76,15 @@ GUID StringToGUID(std::string_view text)
 GUID CreateGUID()
 {
     GUID guid{};
-    OleCheck(CoCreateGuid(&guid));
+    OleCheck(CoCreateGuid(&guid), "CoCreateGuid");
     return guid;
 }
 
 CLSID ProgIDToClassID(const std::string& progID)
 {
     CLSID classID{};
-    OleCheck(CLSIDFromProgID(AnsiToWide(progID).c_str(), &classID));
+    OleCheck(CLSIDFromProgID(AnsiToWide(progID).c_str(), &classID),
+             "CLSIDFromProgID(" + progID + ")");
     return classID;
 }
 
@@ -91,7 +92,8 @@ ComPtr<IUnknown> CreateComObject(const CLSID& classID)
 {
     ComPtr<IUnknown> result;
     OleCheck(CoCreateInstance(classID, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                              __uuidof(IUnknown), reinterpret_cast<void**>(result.GetAddressOf())));
+                              __uuidof(IUnknown), reinterpret_cast<void**>(result.GetAddressOf())),
+             "CoCreateInstance(" + GUIDToString(classID) + ")");
     return result;
 }
 

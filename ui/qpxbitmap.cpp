@@ -254,7 +254,7 @@ void TQPXBitmap::DrawToDC(HDC dc, const TRect& source, const TRect& dest)
     if (!alphaBlend(dc, dest.left, dest.top, RectWidth(dest), RectHeight(dest),
                     picture.Canvas().Handle(), source.left, source.top, RectWidth(source),
                     RectHeight(source), blend))
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Blending the bitmap");
 }
 
 void TQPXBitmap::ComposeInSoftware(HDC dc, const TRect& source, const TRect& dest)

@@ -1,5 +1,6 @@
 #include "toolbar/lib/utilities.h"
 
+#include "foundation/core/errorlog.h"
 #include "foundation/system/browser.h"
 #include "foundation/core/exceptions.h"
 #include "runtime/com.h"
@@ -188,6 +189,7 @@ void OpenUrlInNewIEWindow(const std::string& url)
         // An automation window starts hidden.
         browser->put_Visible(VARIANT_TRUE);
     } catch (...) {
+        LogUnexpectedException("Opening a page in a new browser window");
     }
 }
 
@@ -197,6 +199,7 @@ void OpenUrlInDefaultBrowser(const std::string& url)
     try {
         explorer = IsInternetExplorerAvailable();
     } catch (...) {
+        // Without a readable answer the default browser opens the page.
     }
     if (explorer)
         OpenUrlInNewIEWindow(url);
