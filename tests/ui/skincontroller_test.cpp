@@ -275,7 +275,8 @@ TEST_F(SkinControllerTest, ThrowingSkinLeavesNothingBehind)
         errors.clear();
         for (int i = 0; i < 50; ++i)
             RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        EXPECT_EQ(errors.size(), 50u);
+        // A double-buffered paint erases through the skin first, which throws too.
+        EXPECT_EQ(errors.size(), doubleBuffered ? 100u : 50u);
         EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
 
         // Printing into a context of ours: its saved states are all given back.
