@@ -9,7 +9,8 @@ CLSID NexoraClassIDFromText(const std::string& ClassText)
 {
     if (!ClassText.empty() && ClassText.front() == '{') {
         CLSID classID{};
-        rt::OleCheck(CLSIDFromString(rt::AnsiToWide(ClassText).c_str(), &classID));
+        rt::OleCheck(CLSIDFromString(rt::AnsiToWide(ClassText).c_str(), &classID),
+                     "CLSIDFromString(" + ClassText + ")");
         return classID;
     }
     return rt::ProgIDToClassID(ClassText);

@@ -96,7 +96,7 @@ rt::ComPtr<IStorage> TQPXReadOnlyCompoundFileStorage::OpenFile(const std::wstrin
         LoadLibraryLocked(state);
         result = state.openCompoundFile(fileName.c_str(), mode, storage.GetAddressOf());
     }
-    rt::OleCheck(result);
+    rt::OleCheck(result, "Opening the compound file " + rt::WideToAnsi(fileName));
     return storage;
 }
 

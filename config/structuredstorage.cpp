@@ -60,7 +60,7 @@ TStructuredStorageConfigStorage::OpenSectionStream(IStorage* storage, const std:
         WithShareFallback(STGM_CREATE | STGM_SHARE_DENY_NONE | STGM_READWRITE, [&](DWORD mode) {
             return storage->CreateStream(name.c_str(), mode, 0, 0, stream.ReleaseAndGetAddressOf());
         });
-    rt::OleCheck(result);
+    rt::OleCheck(result, "Creating the " + streamName + " section");
     return stream;
 }
 

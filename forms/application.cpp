@@ -5,6 +5,7 @@
 #include "forms/forms.h"
 #include "forms/timers.h"
 #include "runtime/exceptions.h"
+#include "runtime/handles.h"
 #include "runtime/hiddenwindow.h"
 
 #include <memory>
@@ -115,13 +116,13 @@ void TApplication::CreateHandle()
     WNDCLASSA existing{};
     if (!GetClassInfoA(windowClass.hInstance, kAppClassName, &existing) &&
         RegisterClassA(&windowClass) == 0)
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Registering the application window class");
     handle_ = CreateWindowExA(0, kAppClassName, Title().c_str(),
                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
                               0, 0, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (handle_ == nullptr)
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Creating the application window");
 }
 
 HWND TApplication::ActiveFormHandle() const
@@ -293,6 +294,7 @@ void TApplication::HandleException(std::exception_ptr error)
     } catch (const rt::EAbort&) {
         return; // silent by design
     } catch (...) {
+        // Every other exception is reported below.
     }
     if (OnException)
         OnException(this, error);
@@ -539,11 +541,12 @@ void THintWindow::CreateParams(TCreateParams& params)
 TRect THintWindow::CalcHintRect(int maxWidth, const std::string& hint)
 {
     RECT rect{0, 0, maxWidth, 0};
-    const HDC dc = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, Font().Handle());
-    DrawTextA(dc, hint.c_str(), -1, &rect, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    {
+        const rt::TWindowDC dc;
+        const rt::TSelectObject font(dc.Get(), Font().Handle());
+        DrawTextA(dc.Get(), hint.c_str(), -1, &rect,
+                  DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    }
     rect.right += 6;
     rect.bottom += 2;
     return rect;
@@ -571,12 +574,11 @@ void THintWindow::Paint()
     Canvas().FillRect(rect);
     InflateRect(&rect, -2, -1);
     const HDC dc = Canvas().Handle();
-    const HGDIOBJ old = SelectObject(dc, Font().Handle());
+    const rt::TSelectObject font(dc, Font().Handle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(Font().Color())));
     const std::string text = Caption();
     DrawTextA(dc, text.c_str(), -1, &rect, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
 }
 
 void THintWindow::Dispatch(TMessage& message)

@@ -1,6 +1,8 @@
 // DIB headers, colour tables and rows.
 #include "forms/bitmap_dib.h"
 
+#include "runtime/handles.h"
+
 #include <cstdlib>
 
 namespace forms {
@@ -156,10 +158,8 @@ TDibInfo DibInfoOf(HBITMAP dib)
         masks[2] = section.dsBitfields[2];
     } else if (info.Header.biBitCount <= 8) {
         rt::TMemoryDC dc(CreateCompatibleDC(nullptr));
-        const HGDIOBJ old = SelectObject(dc.Get(), dib);
-        const UINT count = GetDIBColorTable(dc.Get(), 0, 256, info.Colors);
-        SelectObject(dc.Get(), old);
-        info.Header.biClrUsed = count;
+        const rt::TSelectObject selected(dc.Get(), dib);
+        info.Header.biClrUsed = GetDIBColorTable(dc.Get(), 0, 256, info.Colors);
     }
     return info;
 }

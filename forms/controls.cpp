@@ -164,12 +164,10 @@ void TControlCanvas::SetControl(TControl* control)
 
 void TControlCanvas::FreeHandle()
 {
-    if (windowDC_ == nullptr)
+    if (!windowDC_)
         return;
     SetHandle(nullptr);
-    ReleaseDC(window_, windowDC_);
-    windowDC_ = nullptr;
-    window_ = nullptr;
+    windowDC_.Reset();
 }
 
 void TControlCanvas::CreateHandle()
@@ -191,8 +189,7 @@ void TControlCanvas::CreateHandle()
         SetViewportOrgEx(dc, control_->Left(), control_->Top(), nullptr);
         IntersectClipRect(dc, 0, 0, control_->Width(), control_->Height());
     }
-    window_ = window;
-    windowDC_ = dc;
+    windowDC_ = rt::TWindowDC(window, dc);
     SetHandle(dc);
 }
 

@@ -153,8 +153,7 @@ protected:
 
 private:
     class TControl* control_;
-    HWND window_ = nullptr;
-    HDC windowDC_ = nullptr;
+    rt::TWindowDC windowDC_{nullptr, nullptr};
 };
 
 // --- TControl ------------------------------------------------------------------------------
@@ -578,6 +577,10 @@ public:
 
 protected:
     virtual void Paint() {}
+    // What every label does with its messages (TLabel and the toolkit's labels): a new text or
+    // font sizes it anew, and its accelerator focuses focusControl. The rest goes to Dispatch.
+    // Defined with TLabel.
+    void DispatchLabelMessage(TMessage& message, TWinControl* focusControl, bool showAccelChar);
 
 private:
     TControlCanvas canvas_;

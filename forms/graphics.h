@@ -516,7 +516,7 @@ protected:
 
 private:
     HWND window_ = nullptr;
-    HDC windowDC_ = nullptr;
+    rt::TWindowDC windowDC_{nullptr, nullptr};
 };
 
 } // namespace forms

@@ -371,19 +371,18 @@ void TWindowCanvas::SetWindow(HWND window)
 
 void TWindowCanvas::FreeHandle()
 {
-    if (windowDC_ == nullptr)
+    if (!windowDC_)
         return;
     DropHandle();
-    ReleaseDC(window_, windowDC_);
-    windowDC_ = nullptr;
+    windowDC_.Reset();
 }
 
 void TWindowCanvas::CreateHandle()
 {
-    if (window_ == nullptr || windowDC_ != nullptr)
+    if (window_ == nullptr || windowDC_)
         return;
-    windowDC_ = GetDC(window_);
-    SetHandle(windowDC_);
+    windowDC_ = rt::TWindowDC(window_);
+    SetHandle(windowDC_.Get());
 }
 
 } // namespace forms

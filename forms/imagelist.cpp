@@ -2,6 +2,7 @@
 #include "forms/imagelist.h"
 
 #include "forms/icon.h"
+#include "runtime/handles.h"
 
 #include <algorithm>
 
@@ -186,9 +187,8 @@ void TCustomImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabl
     constexpr DWORD ropPSDPxax = 0x00B8074A;
     for (const auto& [offset, color] : {std::pair{1, clBtnHighlight}, std::pair{0, clBtnShadow}}) {
         rt::TGdiObject<HBRUSH> brush(CreateSolidBrush(COLORREF(ColorToRGB(color))));
-        const HGDIOBJ old = SelectObject(dc, brush.Get());
+        const rt::TSelectObject selected(dc, brush.Get());
         BitBlt(dc, x + offset, y + offset, width_, height_, source, 0, 0, ropPSDPxax);
-        SelectObject(dc, old);
     }
     SetTextColor(dc, oldText);
     ::SetBkColor(dc, oldBack);

@@ -14,31 +14,11 @@ const rt::TEnumInfo BevelCutInfo{"TBevelCut", bevelNames};
 const rt::TEnumInfo AlignmentInfo{"TAlignment", alignmentNames};
 
 RT_PUBLISH(TCustomPanel, TCustomControl)
-RT_PUBLISH(
-    TPanel, TCustomPanel,
-    rt::EnumerationProp("Alignment", AlignmentInfo)
-        .Access<&Self::Alignment, &Self::SetAlignment>()
-        .WithDefault(taCenter),
-    rt::EnumerationProp("BevelInner", BevelCutInfo)
-        .Access<&Self::BevelInner, &Self::SetBevelInner>()
-        .WithDefault(bvNone),
-    rt::EnumerationProp("BevelOuter", BevelCutInfo)
-        .Access<&Self::BevelOuter, &Self::SetBevelOuter>()
-        .WithDefault(bvRaised),
-    rt::IntegerProp("BevelWidth").Access<&Self::BevelWidth, &Self::SetBevelWidth>().WithDefault(1),
-    rt::EnumerationProp("BorderStyle", BorderStyleInfo)
-        .Access<&Self::BorderStyle, &Self::SetBorderStyle>()
-        .WithDefault(bsNone),
-    rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().WithDefault(clBtnFace),
-    rt::BooleanProp("FullRepaint")
-        .Access<&Self::FullRepaint, &Self::SetFullRepaint>()
-        .WithDefault(true),
-    rt::BooleanProp("ParentBackground")
-        .Access<&Self::ParentBackground, &Self::SetParentBackground>()
-        .WithDefault(true),
-    rt::BooleanProp("ParentColor")
-        .Access<&Self::ParentColor, &Self::SetParentColor>()
-        .WithDefault(false))
+RT_PUBLISH(TPanel, TCustomPanel, FORMS_PANEL_BEVEL_PROPS,
+           rt::EnumerationProp("BorderStyle", BorderStyleInfo)
+               .Access<&Self::BorderStyle, &Self::SetBorderStyle>()
+               .WithDefault(bsNone),
+           FORMS_PANEL_COLOR_PROPS)
 
 void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width)
 {

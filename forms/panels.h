@@ -10,6 +10,34 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 extern const rt::TEnumInfo BevelCutInfo;
 extern const rt::TEnumInfo AlignmentInfo;
 
+// The published settings every panel class shares, for its RT_PUBLISH list (Self names the
+// class): the caption's alignment and the bevels, then the colours and repainting.
+#define FORMS_PANEL_BEVEL_PROPS                                                                    \
+    ::rt::EnumerationProp("Alignment", ::forms::AlignmentInfo)                                     \
+        .Access<&Self::Alignment, &Self::SetAlignment>()                                           \
+        .WithDefault(::forms::taCenter),                                                           \
+        ::rt::EnumerationProp("BevelInner", ::forms::BevelCutInfo)                                 \
+            .Access<&Self::BevelInner, &Self::SetBevelInner>()                                     \
+            .WithDefault(::forms::bvNone),                                                         \
+        ::rt::EnumerationProp("BevelOuter", ::forms::BevelCutInfo)                                 \
+            .Access<&Self::BevelOuter, &Self::SetBevelOuter>()                                     \
+            .WithDefault(::forms::bvRaised),                                                       \
+        ::rt::IntegerProp("BevelWidth")                                                            \
+            .Access<&Self::BevelWidth, &Self::SetBevelWidth>()                                     \
+            .WithDefault(1)
+#define FORMS_PANEL_COLOR_PROPS                                                                    \
+    ::rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().WithDefault(                \
+        ::forms::clBtnFace),                                                                       \
+        ::rt::BooleanProp("FullRepaint")                                                           \
+            .Access<&Self::FullRepaint, &Self::SetFullRepaint>()                                   \
+            .WithDefault(true),                                                                    \
+        ::rt::BooleanProp("ParentBackground")                                                      \
+            .Access<&Self::ParentBackground, &Self::SetParentBackground>()                         \
+            .WithDefault(true),                                                                    \
+        ::rt::BooleanProp("ParentColor")                                                           \
+            .Access<&Self::ParentColor, &Self::SetParentColor>()                                   \
+            .WithDefault(false)
+
 // Draws a 3-D frame of the given width inside rect and shrinks rect by it.
 void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);
 

@@ -66,10 +66,8 @@ int TScreen::PixelsPerInch() const
         return value;
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (pixelsPerInch_ == 0) {
-        const HDC dc = GetDC(nullptr);
-        pixelsPerInch_ = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-        if (dc != nullptr)
-            ReleaseDC(nullptr, dc);
+        const rt::TWindowDC dc;
+        pixelsPerInch_ = dc ? GetDeviceCaps(dc.Get(), LOGPIXELSY) : 96;
         if (pixelsPerInch_ <= 0)
             pixelsPerInch_ = 96;
     }

@@ -1,6 +1,8 @@
 // Push buttons, check boxes, radio buttons and labels.
 #include "forms/stdctrls.h"
 
+#include "runtime/handles.h"
+
 namespace forms {
 
 RT_PUBLISH(TButton, TWinControl)
@@ -292,7 +294,7 @@ void TLabel::DoDrawText(HDC dc, TRect& rect, UINT flags)
     std::string text = Caption();
     if ((flags & DT_CALCRECT) && (text.empty() || (showAccelChar_ && text == "&")))
         text += ' ';
-    const HGDIOBJ oldFont = SelectObject(dc, Font().Handle());
+    const rt::TSelectObject font(dc, Font().Handle());
     SetBkMode(dc, TRANSPARENT);
     if (Enabled() || (flags & DT_CALCRECT)) {
         SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(Font().Color())));
@@ -305,15 +307,13 @@ void TLabel::DoDrawText(HDC dc, TRect& rect, UINT flags)
         SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(clBtnShadow)));
         DrawTextA(dc, text.c_str(), -1, &rect, flags);
     }
-    SelectObject(dc, oldFont);
 }
 
 bool TLabel::CanAutoSize(int& newWidth, int& newHeight)
 {
-    const HDC dc = GetDC(nullptr);
+    const rt::TWindowDC dc;
     TRect rect{0, 0, wordWrap_ ? newWidth : 0, 0};
-    DoDrawText(dc, rect, DrawFlags() | DT_CALCRECT);
-    ReleaseDC(nullptr, dc);
+    DoDrawText(dc.Get(), rect, DrawFlags() | DT_CALCRECT);
     if (!wordWrap_)
         newWidth = rect.right;
     newHeight = rect.bottom;
@@ -400,6 +400,12 @@ void TLabel::Notification(TComponent* component, TOperation operation)
 
 void TLabel::Dispatch(TMessage& message)
 {
+    DispatchLabelMessage(message, focusControl_, showAccelChar_);
+}
+
+void TGraphicControl::DispatchLabelMessage(TMessage& message, TWinControl* focusControl,
+                                           bool showAccelChar)
+{
     switch (message.Msg) {
     case CM_TEXTCHANGED:
         Invalidate();
@@ -410,9 +416,9 @@ void TLabel::Dispatch(TMessage& message)
         AdjustSize();
         return;
     case CM_DIALOGCHAR:
-        if (focusControl_ != nullptr && Enabled() && showAccelChar_ &&
-            IsAccel(static_cast<char>(message.WParam), Caption()) && focusControl_->CanFocus()) {
-            focusControl_->SetFocus();
+        if (focusControl != nullptr && Enabled() && showAccelChar &&
+            IsAccel(static_cast<char>(message.WParam), Caption()) && focusControl->CanFocus()) {
+            focusControl->SetFocus();
             message.Result = 1;
             return;
         }

@@ -191,7 +191,7 @@ void TWinControl::CreateSubClass(TCreateParams& params, const char* className)
     WNDCLASSA system{};
     if (!GetClassInfoA(nullptr, className, &system) &&
         !GetClassInfoA(detail::ModuleInstance(), className, &system))
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Reading the window class " + std::string(className));
     const HINSTANCE instance = params.WindowClass.hInstance;
     params.WindowClass = system;
     params.WindowClass.hInstance = instance;
@@ -239,7 +239,7 @@ void TWinControl::RegisterWindowClass(const TCreateParams& params)
     windowClass.lpfnWndProc = &InitWndProc;
     windowClass.lpszClassName = params.WinClassName.c_str();
     if (RegisterClassA(&windowClass) == 0)
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Registering the window class " + params.WinClassName);
     bases[params.WinClassName] = params.WindowClass.lpfnWndProc;
 }
 
@@ -263,7 +263,7 @@ void TWinControl::CreateWnd()
     creationControl = nullptr;
     controlState_ &= ~csCreating;
     if (handle_ == nullptr)
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Creating the window of " + std::string(ClassName()));
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), 0);
 }
 

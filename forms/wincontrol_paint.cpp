@@ -5,9 +5,11 @@
 #include "forms/controls_internal.h"
 #include "forms/forms.h"
 #include "runtime/exceptions.h"
+#include "runtime/handles.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace forms {
 
@@ -71,37 +73,26 @@ void TWinControl::WMPaint(TMessage& message)
     }
     const TRect client = ClientRect();
     const int width = std::max<int>(client.right, 1), height = std::max<int>(client.bottom, 1);
-    const HDC screen = GetDC(nullptr);
-    rt::TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, width, height));
-    ReleaseDC(nullptr, screen);
+    rt::TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(rt::TWindowDC().Get(), width, height));
     rt::TMemoryDC memory(CreateCompatibleDC(nullptr));
-    const HGDIOBJ old = SelectObject(memory.Get(), bitmap.Get());
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(handle_, &paint);
-    try {
-        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.Get()),
-                reinterpret_cast<LPARAM>(memory.Get()));
-        message.WParam = reinterpret_cast<WPARAM>(memory.Get());
-        WMPaint(message);
-        message.WParam = 0;
-        BitBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
-    } catch (...) {
-        EndPaint(handle_, &paint);
-        SelectObject(memory.Get(), old);
-        throw;
-    }
-    EndPaint(handle_, &paint);
-    SelectObject(memory.Get(), old);
+    const rt::TSelectObject selected(memory.Get(), bitmap.Get());
+    const rt::TPaintDC paint(handle_);
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.Get()),
+            reinterpret_cast<LPARAM>(memory.Get()));
+    message.WParam = reinterpret_cast<WPARAM>(memory.Get());
+    WMPaint(message);
+    message.WParam = 0;
+    BitBlt(paint.Get(), 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
 }
 
 void TWinControl::PaintHandler(TMessage& message)
 {
     HDC dc = reinterpret_cast<HDC>(message.WParam);
-    PAINTSTRUCT paint{};
+    std::optional<rt::TPaintDC> paint;
     if (dc == nullptr)
-        dc = BeginPaint(handle_, &paint);
-    try {
-        const int saved = SaveDC(dc);
+        dc = paint.emplace(handle_).Get();
+    {
+        rt::TSavedDC saved(dc);
         int clip = SIMPLEREGION;
         for (TControl* control : controls_) {
             if (dynamic_cast<TWinControl*>(control) != nullptr || !control->Visible() ||
@@ -116,15 +107,8 @@ void TWinControl::PaintHandler(TMessage& message)
         }
         if (clip != NULLREGION)
             PaintWindow(dc);
-        RestoreDC(dc, saved);
-        PaintControls(dc, nullptr);
-    } catch (...) {
-        if (message.WParam == 0)
-            EndPaint(handle_, &paint);
-        throw;
     }
-    if (message.WParam == 0)
-        EndPaint(handle_, &paint);
+    PaintControls(dc, nullptr);
 }
 
 void TWinControl::PaintWindow(HDC dc)
@@ -148,18 +132,12 @@ void TWinControl::PaintControls(HDC dc, TControl* first)
         const TRect r = control->BoundsRect();
         if (!RectVisible(dc, &r))
             continue;
-        const int saved = SaveDC(dc);
+        const rt::TSavedDC saved(dc);
         POINT origin;
         GetWindowOrgEx(dc, &origin);
         SetWindowOrgEx(dc, origin.x - r.left, origin.y - r.top, nullptr);
         IntersectClipRect(dc, 0, 0, r.right - r.left, r.bottom - r.top);
-        try {
-            control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc));
-        } catch (...) {
-            RestoreDC(dc, saved);
-            throw;
-        }
-        RestoreDC(dc, saved);
+        control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc));
     }
 }
 
@@ -196,7 +174,6 @@ void TWinControl::WMSetCursor(TMessage& message)
     }
     DefaultHandler(message);
 }
-
 
 // --- TCustomControl ------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerevents.h"
 #include "installer/installerinformation.h"
+#include "installer/installerlog.h"
 #include "installer/installertools.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
@@ -31,16 +32,6 @@ constexpr DWORD kFirstWaitMs = 2000;
 constexpr DWORD kStopperBudgetMs = 25000;
 constexpr unsigned kStopperTickMs = 500;
 constexpr unsigned kStopperFinishMs = 750;
-
-void Log(const std::string& message)
-{
-    InstallerInformation().Log(message);
-}
-
-TApplicationCoreConfig& Core()
-{
-    return *InstallerBranding().ApplicationCore();
-}
 
 void DispatchThreadMessages()
 {

@@ -10,6 +10,7 @@
 #include "foundation/system/registry.h"
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
+#include "installer/installerlog.h"
 #include "installer/installertools.h"
 #include "installer/mvr1xbrandings.h"
 #include "installer/uninstallsplash.h"
@@ -19,21 +20,6 @@
 #include "runtime/sysutils.h"
 
 namespace {
-
-void Log(const std::string& message)
-{
-    InstallerInformation().Log(message);
-}
-
-TApplicationCoreConfig& Core()
-{
-    return *InstallerBranding().ApplicationCore();
-}
-
-std::string Text(const char* name)
-{
-    return InstallerBranding().GetResourceString(name);
-}
 
 std::string DocumentationKey(const std::string& brandingID)
 {

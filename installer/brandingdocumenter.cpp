@@ -86,6 +86,7 @@ void TMVR2xBrandingDocumenter::LoadBrandings()
         if (registry.TryOpenKey(kBrandingDocumentationKey) && registry.HasSubKeys())
             registry.GetKeyNames(names);
     } catch (...) {
+        // Without a readable documentation key there are no brandings to list.
     }
     for (int i = 0; i < names.Count(); ++i) {
         const std::string name = names.Strings(i);
@@ -106,6 +107,7 @@ void TMVR2xBrandingDocumenter::LoadBrandings()
                 registry.TryOpenKey(info->GlobalConfigSystemRegKey))
                 ReadSystem(registry, *info);
         } catch (...) {
+            // An entry that cannot be read is listed with what was read of it.
         }
         const auto at = std::lower_bound(items_.begin(), items_.end(), name,
                                          [](const auto& item, const std::string& key) {

@@ -239,6 +239,7 @@ void ClearPendingFileOperations(const std::string& Path)
             ClearSetupCleanerRunOnceEntries(Path);
         }
     } catch (...) {
+        // Clearing pending renames is best effort: an entry left behind only names a missing file.
     }
 }
 
@@ -250,6 +251,7 @@ void ClearWininitDeleteEntries(const std::string& Path)
         if (IsWindows9xFamily() && IsWindowsVersionAtLeast(OSVersionWindows98))
             CleanWininit(Path, true);
     } catch (...) {
+        // Best effort, as above: WININIT.INI skips lines whose file is gone.
     }
 }
 
@@ -260,6 +262,7 @@ void ClearWininitRenameEntries(const std::string& Path)
     try {
         CleanWininit(Path, false);
     } catch (...) {
+        // Best effort, as above: WININIT.INI skips lines whose file is gone.
     }
 }
 
@@ -287,6 +290,7 @@ void ClearPendingRenameOperations(const std::string& Path)
         else
             CleanPendingValue<std::string>(key.Get(), type, names);
     } catch (...) {
+        // Best effort: a pending operation left behind only names a missing file.
     }
 }
 
@@ -339,5 +343,6 @@ void ClearSetupCleanerRunOnceEntries(const std::string& Path)
                 RegDeleteValueA(key.Get(), valueName.c_str());
         }
     } catch (...) {
+        // Best effort: a RunOnce entry left behind only names a missing file.
     }
 }

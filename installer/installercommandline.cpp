@@ -145,6 +145,7 @@ void TInstallerInformation::ApplySetupPolicies()
             }
         }
     } catch (...) {
+        // Policies that cannot be read leave the switches as the command line set them.
     }
     try {
         TGPOApplicationUserConfigSection& policy = config.GPOEnabledUserConfig();
@@ -156,6 +157,7 @@ void TInstallerInformation::ApplySetupPolicies()
         }
         IndexAllEmailStores = policy.GPOIndexAllEmailStores();
     } catch (...) {
+        // Policies that cannot be read leave the switches as the command line set them.
     }
 }
 

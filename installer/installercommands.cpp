@@ -5,6 +5,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "installer/installerinformation.h"
+#include "installer/installerlog.h"
 #include "installer/installertools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace {
-
-void Log(const std::string& Text)
-{
-    InstallerInformation().Log(Text);
-}
 
 // Fields of the text split at the delimiter, each kept as written.
 std::vector<std::string> Fields(const std::string& Text, char Delimiter)

@@ -11,6 +11,7 @@
 #include "installer/installercommandsprocessor.h"
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
+#include "installer/installerlog.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"
@@ -19,11 +20,6 @@ namespace {
 
 IFirefoxConnectorInstaller* connectorInstaller = nullptr;
 TExitWindowsHook exitWindowsHook = nullptr;
-
-void Log(const std::string& Text)
-{
-    InstallerInformation().Log(Text);
-}
 
 std::string RegisterAfterRestartName()
 {

@@ -7,17 +7,13 @@
 #include "installer/installercommandsprocessor.h"
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
+#include "installer/installerlog.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/stream.h"
 #include "runtime/sysutils.h"
 
 namespace {
-
-void Log(const std::string& Text)
-{
-    InstallerInformation().Log(Text);
-}
 
 // The library's bytes written to Path (created or truncated). TargetPath names the error.
 void WriteTypeLibrary(rt::TMemoryStream& Library, const std::string& Path)

@@ -189,3 +189,27 @@ void TInstallerInformation::SetDeleteOtherBrandProfile(bool Value)
         Log("Installer is set to automatically delete the user profile of another application "
             "from the same branding group.");
 }
+
+void TInstallerInformation::SetLegacyBrandingInformation(const TMVR1xBrandingInformation& Info)
+{
+    const std::lock_guard<std::mutex> guard(recordLock_);
+    LegacyBrandingInformation.Assign(Info);
+}
+
+TMVR1xBrandingInformation TInstallerInformation::LegacyBrandingInformationCopy() const
+{
+    const std::lock_guard<std::mutex> guard(recordLock_);
+    return LegacyBrandingInformation;
+}
+
+void TInstallerInformation::SetInstalledBrandingInformation(const TBrandingManagerInformation& Info)
+{
+    const std::lock_guard<std::mutex> guard(recordLock_);
+    *InstalledBrandingInformation_ = Info;
+}
+
+TBrandingManagerInformation TInstallerInformation::InstalledBrandingInformationCopy() const
+{
+    const std::lock_guard<std::mutex> guard(recordLock_);
+    return *InstalledBrandingInformation_;
+}

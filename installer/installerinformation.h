@@ -7,6 +7,18 @@
 // and the file can be opened; a file another process holds costs at most 2000 ms of retries
 // (measured across log calls) before a numbered name is used. The log never raises, and it may be
 // written from the UI thread and the batch-job worker at once.
+//
+// Threads: the pages and flows set the record up on the main thread before the batch jobs start;
+// the jobs run on the wizard's worker and write only these, which the main thread may read at any
+// time:
+//   - InstallSucceeded, FilesReplacedAtRestart, LegacyInstallationFound (atomic flags);
+//   - the error codes, through SetErrorCode and SetLegacyUninstallerErrorCode (atomic);
+//   - the 1.x branding found and the installed build's branding, through
+//     SetLegacyBrandingInformation and SetInstalledBrandingInformation, under the record's lock;
+//     the other thread reads them with LegacyBrandingInformationCopy and
+//     InstalledBrandingInformationCopy (the fields themselves are for the thread that writes);
+//   - the log (its own lock).
+// A job only reads every other field; the main thread does not write them while jobs run.
 #pragma once
 
 #include "installer/brandingmanagerinformation.h"
@@ -16,6 +28,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -114,6 +127,13 @@ public:
     bool DeleteOtherBrandProfile() const { return DeleteOtherBrandProfile_; }
     bool UninstallCompleted() const { return UninstallCompleted_; }
 
+    // ---- written by jobs under the record's lock -----------------------------------------------
+    // Copies every field of Info but Found into LegacyBrandingInformation.
+    void SetLegacyBrandingInformation(const TMVR1xBrandingInformation& Info);
+    TMVR1xBrandingInformation LegacyBrandingInformationCopy() const;
+    void SetInstalledBrandingInformation(const TBrandingManagerInformation& Info);
+    TBrandingManagerInformation InstalledBrandingInformationCopy() const;
+
     // ---- plain fields, written by the flows, the pages and the switches -----------------------
     bool DeleteUserProfile = false;
     bool NotEnoughSpace = false;
@@ -131,12 +151,12 @@ public:
     bool RestartRequested = false;
     bool StartApplicationAtEnd = false;
     bool StartServiceAtEnd = false;
-    bool FilesReplacedAtRestart = false;
+    std::atomic<bool> FilesReplacedAtRestart = false;
     bool KeepLogs = false;
     bool HasWriteAccess = true;
     bool ToolbarOption = false;
     bool WriteLogBesideProgram = true;
-    bool InstallSucceeded = false;
+    std::atomic<bool> InstallSucceeded = false;
     std::string InstalledServicePath;
     std::string InstalledServiceClassID;
     std::string InstalledServiceEventName;
@@ -144,7 +164,7 @@ public:
     std::string InstalledLanguage;
     int BuildNumber = 0;
     std::string Language;
-    bool LegacyInstallationFound = false;
+    std::atomic<bool> LegacyInstallationFound = false;
     // The 1.x installation of this branding that the install removes first.
     TMVR1xBrandingInformation LegacyBrandingInformation;
     bool ImportMVR1ProfileAllowed = false;
@@ -193,12 +213,15 @@ private:
     bool UpgradeFromOlderVersion_ = false;
     bool UninstallCompleted_ = false;
     TInstallerState InstallerState_ = isUnknown;
-    int ErrorCode_ = 0;
-    int LegacyUninstallerErrorCode_ = 0;
+    std::atomic<int> ErrorCode_ = 0;
+    std::atomic<int> LegacyUninstallerErrorCode_ = 0;
     TSetupState SetupState_ = ssNoSetup;
     bool AlternateEvent_ = false;
     bool AutoUninstallOtherBrand_ = false;
     bool DeleteOtherBrandProfile_ = false;
+
+    // The branding records that jobs write.
+    mutable std::mutex recordLock_;
 
     // The log is written from the UI thread and the batch-job worker.
     mutable std::recursive_mutex logLock_;

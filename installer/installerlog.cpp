@@ -46,6 +46,7 @@ void TInstallerInformation::StartLog()
     try {
         application = InstallerBranding().GetResourceString("SShortApplicationName");
     } catch (...) {
+        // No branding yet: the banner names no application.
     }
     Log(rt::Format("Log started for application: %s", {application}));
     Log(rt::Format("Current installer executable path: %s", {GetProgramFileNameLong(true)}));
@@ -60,6 +61,7 @@ void TInstallerInformation::StartLog()
         edition = info->ProductCode;
         language = info->LanguageCode;
     } catch (...) {
+        // No version block: the banner shows empty fields.
     }
     Log(rt::Format("Current application version is: %s - Build number: %s - Edition: %s - "
                    "Language: %s",

@@ -10,6 +10,7 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerevents.h"
 #include "installer/installerinformation.h"
+#include "installer/installerlog.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/streams.h"
@@ -29,19 +30,9 @@ constexpr const char* kAppPathsKey = "Software\\Microsoft\\Windows\\CurrentVersi
 constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kFirefoxEndpointsFile = "IndrixPlugIns-s.ini";
 
-void Log(const std::string& message)
-{
-    InstallerInformation().Log(message);
-}
-
-TApplicationCoreConfig* Core()
-{
-    return InstallerBranding().ApplicationCore();
-}
-
 std::string CoreText(std::string (TApplicationCoreConfig::*read)() const)
 {
-    TApplicationCoreConfig* core = Core();
+    TApplicationCoreConfig* core = InstallerBranding().ApplicationCore();
     return core ? (core->*read)() : std::string();
 }
 
@@ -160,6 +151,7 @@ void RegisterAppPath()
         registry.WriteString("", folder + exeName);
         registry.WriteString("Path", folder);
     } catch (...) {
+        // The App Paths entry only helps the Run box find the program, which runs without it.
     }
 }
 
@@ -174,6 +166,7 @@ void UnregisterAppPath()
         if (registry.KeyExists(key))
             RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
     } catch (...) {
+        // An App Paths entry left behind names a program that is gone, which the Run box skips.
     }
 }
 

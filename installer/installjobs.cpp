@@ -7,6 +7,7 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerevents.h"
 #include "installer/installerinformation.h"
+#include "installer/installerlog.h"
 #include "installer/installertools.h"
 #include "installer/installtasks.h"
 #include "installer/mvr1xappconfig.h"
@@ -24,11 +25,6 @@
 #include <memory>
 
 namespace {
-
-void Log(const std::string& message)
-{
-    InstallerInformation().Log(message);
-}
 
 void Call(const TJobCallback& callback)
 {

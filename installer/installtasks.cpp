@@ -12,6 +12,7 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
 #include "installer/installerintegration.h"
+#include "installer/installerlog.h"
 #include "installer/installertools.h"
 #include "installer/mvr1xappconfig.h"
 #include "installer/mvr1xbrandings.h"
@@ -23,24 +24,9 @@
 
 namespace {
 
-void Log(const std::string& message)
-{
-    InstallerInformation().Log(message);
-}
-
-TApplicationCoreConfig& Core()
-{
-    return *InstallerBranding().ApplicationCore();
-}
-
 TBrandedInstallerConfig& Switches()
 {
     return *InstallerBranding().InstallerConfig();
-}
-
-std::string Text(const char* name)
-{
-    return InstallerBranding().GetResourceString(name);
 }
 
 std::string Folder()
@@ -86,10 +72,12 @@ bool OldBrandingRead()
 bool PreInstallTasks()
 {
     TInstallerInformation& info = InstallerInformation();
-    if (info.UpgradeFromOlderVersion())
-        info.InstalledBrandingInformation().Load(info.InstallFolder(),
-                                                 std::to_string(info.InstalledBuildNumber),
-                                                 info.InstalledLanguage);
+    if (info.UpgradeFromOlderVersion()) {
+        TBrandingManagerInformation installed;
+        installed.Load(info.InstallFolder(), std::to_string(info.InstalledBuildNumber),
+                       info.InstalledLanguage);
+        info.SetInstalledBrandingInformation(installed);
+    }
     if (!info.LegacyInstallationFound)
         DetectLegacyInstallationQuietly();
     return true;

@@ -169,11 +169,13 @@ void RemoveLegacyExplorerBar()
         TQPXRegistry classes(HKEY_CLASSES_ROOT, KEY_ALL_ACCESS);
         classes.DeleteKey(rt::Format("CLSID\\%s", {id}));
     } catch (...) {
+        // A class key left behind is harmless; the bar's entry is removed next.
     }
     try {
         TQPXRegistry machine(HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS);
         machine.DeleteKey(
             rt::Format("SOFTWARE\\Microsoft\\Internet Explorer\\Explorer Bars\\%s", {id}));
     } catch (...) {
+        // A bar entry left behind names a class that is gone, which the browser skips.
     }
 }

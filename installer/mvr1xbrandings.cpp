@@ -44,6 +44,7 @@ int ReadKeyInteger(const std::string& key, const char* name)
         if (registry.TryOpenKey(key))
             return registry.ReadIntegerSafe(name, 0);
     } catch (...) {
+        // An unreadable key reads as missing.
     }
     return 0;
 }
@@ -72,6 +73,7 @@ void TMVR16xBrandingDocumenter::LoadBrandings()
         if (registry.TryOpenKey(kLegacyDocumentationKey) && registry.HasSubKeys())
             registry.GetKeyNames(names);
     } catch (...) {
+        // Without a readable documentation key there are no brandings to list.
     }
     for (int i = 0; i < names.Count(); ++i) {
         const std::string name = names.Strings(i);
@@ -182,6 +184,7 @@ std::string GetLegacyInstallID(const std::string& BrandingID)
         if (registry.TryOpenKey(std::string(kLegacyDocumentationKey) + "\\" + BrandingID))
             return registry.ReadStringSafe("InstallID", {}, false);
     } catch (...) {
+        // An unreadable key reads as missing.
     }
     return {};
 }

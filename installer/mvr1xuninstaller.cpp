@@ -6,15 +6,11 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerevents.h"
 #include "installer/installerinformation.h"
+#include "installer/installerlog.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 
 namespace {
-
-void Log(const std::string& message)
-{
-    InstallerInformation().Log(message);
-}
 
 void DispatchThreadMessages()
 {
@@ -169,7 +165,7 @@ bool DetectLegacyInstallation()
     }
     run.LegacyInstallationFound = info.BuildNumber != kCurrentGenerationBuildNumber;
     if (run.LegacyInstallationFound) {
-        run.LegacyBrandingInformation.Assign(info);
+        run.SetLegacyBrandingInformation(info);
         run.Log(rt::Format(
             "Older version of the application: BrandEditionID: %0:s | BrandEditionName: %1:s | "
             "RootFolder: %2:s | BuildNumber: %3:d | RegistryKey: %4:s | LastVersionInstalled: "
@@ -190,5 +186,5 @@ void DetectLegacyInstallationQuietly()
         FindLegacyInstallation(core->BrandingID(), core->BrandingProductGroup(),
                                core->LegacyConfigRegistryKeyLocation(), info);
     if (run.LegacyInstallationFound)
-        run.LegacyBrandingInformation.Assign(info);
+        run.SetLegacyBrandingInformation(info);
 }

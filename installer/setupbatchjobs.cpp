@@ -85,6 +85,7 @@ std::string DescriptionOf(TSetupBatchJob& Job, uint8_t Direction)
     try {
         Job.GetDescription(Direction, text);
     } catch (...) {
+        // The text only labels the job's error record, which is kept without it.
     }
     return text;
 }

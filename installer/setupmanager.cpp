@@ -201,6 +201,7 @@ void TSetupPageInstances::CancelPages()
         try {
             GetPage(i)->Cancel();
         } catch (...) {
+            // Every page is cancelled, whatever one of them raises.
         }
     }
 }

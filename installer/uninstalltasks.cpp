@@ -14,6 +14,7 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
 #include "installer/installerintegration.h"
+#include "installer/installerlog.h"
 #include "installer/installertools.h"
 #include "installer/mvr1xappconfig.h"
 #include "installer/nsisinstaller.h"
@@ -26,21 +27,6 @@
 #include <vector>
 
 namespace {
-
-void Log(const std::string& message)
-{
-    InstallerInformation().Log(message);
-}
-
-TApplicationCoreConfig& Core()
-{
-    return *InstallerBranding().ApplicationCore();
-}
-
-std::string Text(const char* name)
-{
-    return InstallerBranding().GetResourceString(name);
-}
 
 const std::string& InstallFolder()
 {

@@ -77,6 +77,7 @@ void DeleteUserProfileData(const std::string& UserKey)
             try {
                 FindFiles(logs, files, false, "*.log");
             } catch (...) {
+                // An unreadable log folder keeps its files; the rest still goes.
             }
             for (int i = 0; i < files.Count(); ++i) {
                 DeleteFileA(files.Strings(i).c_str());

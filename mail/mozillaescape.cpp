@@ -1,17 +1,8 @@
 #include "mail/mozillaescape.h"
 
-namespace {
+#include "runtime/sysutils.h"
 
-int HexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+namespace {
 
 bool IsLineBreak(uint8_t c)
 {
@@ -25,8 +16,8 @@ void TEscapeWideStringMozilla::EscapeChar(const uint8_t* input, int32_t remainin
                                           const uint8_t*& output)
 {
     if (input[0] == '$' && remaining >= 3) {
-        const int high = HexDigit(input[1]);
-        const int low = HexDigit(input[2]);
+        const int high = rt::HexDigitValue(input[1]);
+        const int low = rt::HexDigitValue(input[2]);
         // A "$" without two digits is an ordinary character.
         if (high < 0 || low < 0)
             return;

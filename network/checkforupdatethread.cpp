@@ -1,5 +1,6 @@
 #include "network/checkforupdatethread.h"
 
+#include "foundation/core/errorlog.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "network/filerepositoryversion.h"
@@ -116,6 +117,7 @@ void TCheckForUpdateThread::Execute()
     try {
         RunCheck();
     } catch (...) {
+        LogUnexpectedException("Checking for updates");
     }
     // The thread object outlives the check; the version it was built from must not stay locked
     // by it, or it could never be purged.

@@ -1,5 +1,6 @@
 #include "network/filerepositoryupdater.h"
 
+#include "foundation/core/errorlog.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "network/repositoryfiles.h"
@@ -199,6 +200,7 @@ void TFileRepositoryUpdater::CheckEnded()
             else
                 wrapper->RepositoryNotUpdated();
         } catch (...) {
+            LogUnexpectedException("Notifying a repository update listener");
         }
     }
     ReleaseMutex();

@@ -1,4 +1,5 @@
 #include "network/monikers.h"
+#include "foundation/core/errorlog.h"
 
 void TMoniker::DoOpenProgress(uint32_t current, uint32_t maximum)
 {
@@ -9,6 +10,7 @@ void TMoniker::DoOpenProgress(uint32_t current, uint32_t maximum)
     } catch (const rt::EAssertionFailed&) {
         throw;
     } catch (...) {
+        LogUnexpectedException("Reporting a moniker's progress");
     }
 }
 
@@ -35,5 +37,6 @@ void TObjectMoniker::DoOpenDone(std::unique_ptr<rt::TStream> stream, std::except
     } catch (const rt::EAssertionFailed&) {
         throw;
     } catch (...) {
+        LogUnexpectedException("Reporting a moniker's result");
     }
 }

@@ -73,6 +73,7 @@ TQPXFileStream::~TQPXFileStream()
         if (accessMode_ == fsamReadWrite)
             Flush();
     } catch (...) {
+        // A destructor must not throw; what the flush could not write is lost with the stream.
     }
     if (view_)
         UnmapViewOfFile(view_);

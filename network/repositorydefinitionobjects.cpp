@@ -131,17 +131,6 @@ private:
     LONG value_ = -1;
 };
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 class TFileRepositoryDefinitionMD5Definition
     : public TFileRepositoryDefinitionBaseObject<IFileRepositoryDefinitionMD5Definition> {
 public:
@@ -155,7 +144,7 @@ public:
         if (hex.size() != 32)
             throw EFileRepositoryDefinitionError("The MD5 digest is not 32 hexadecimal digits");
         for (int i = 0; i < 16; ++i) {
-            int high = HexValue(hex[2 * i]), low = HexValue(hex[2 * i + 1]);
+            int high = rt::HexDigitValue(hex[2 * i]), low = rt::HexDigitValue(hex[2 * i + 1]);
             if (high < 0 || low < 0)
                 throw EFileRepositoryDefinitionError("The MD5 digest is not 32 hexadecimal digits");
             digest_[i] = static_cast<BYTE>(high * 16 + low);

@@ -1,5 +1,6 @@
 #include "network/urlmoniker.h"
 
+#include "foundation/core/errorlog.h"
 #include "foundation/streams/persistentfilers.h"
 #include "foundation/system/timetools.h"
 #include "network/urlmonbinding.h"
@@ -459,6 +460,7 @@ HRESULT TUrlMoniker::HandleProgress(ULONG progress, ULONG progressMax, ULONG sta
             try {
                 OnContentTypeAvailable(*this, contentType_);
             } catch (...) {
+                LogUnexpectedException("Reporting a download's content type");
             }
         }
         break;
@@ -475,6 +477,7 @@ HRESULT TUrlMoniker::HandleProgress(ULONG progress, ULONG progressMax, ULONG sta
             try {
                 OnProgress(*this, progress, progressMax);
             } catch (...) {
+                LogUnexpectedException("Reporting a download's progress");
             }
         }
     }
@@ -598,6 +601,7 @@ HRESULT TUrlMoniker::HandleStopBinding(HRESULT result)
                 error = std::make_exception_ptr(EUMkBindFailed(result, statusCode_));
             DoOpenDone(std::move(copy), error);
         } catch (...) {
+            LogUnexpectedException("Finishing a download");
         }
     }
     // The handler may destroy this object: nothing of it is touched afterwards.
@@ -606,6 +610,7 @@ HRESULT TUrlMoniker::HandleStopBinding(HRESULT result)
         try {
             done(*this, result);
         } catch (...) {
+            LogUnexpectedException("Reporting the end of a download");
         }
     }
     return S_OK;

@@ -1,5 +1,6 @@
 #include "network/urlmonikerdownloader.h"
 
+#include "foundation/core/errorlog.h"
 #include "runtime/hiddenwindow.h"
 #include "runtime/sysutils.h"
 
@@ -16,6 +17,7 @@ template <typename Call> void Guarded(Call call)
     try {
         call();
     } catch (...) {
+        LogUnexpectedException("A download handler");
     }
 }
 

@@ -17,17 +17,6 @@ BSTR AllocBStr(const wchar_t* text, size_t length)
     return result;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 bool Supports(IUnknown* instance, REFIID iid, void** out)
@@ -66,7 +55,7 @@ GUID StringToGUID(std::string_view text)
     auto hex = [&](size_t position, int count) {
         unsigned long long value = 0;
         for (int i = 0; i < count; ++i) {
-            int digit = HexValue(text[position + static_cast<size_t>(i)]);
+            int digit = HexDigitValue(text[position + static_cast<size_t>(i)]);
             if (digit < 0)
                 throw invalid();
             value = value * 16 + static_cast<unsigned>(digit);
@@ -87,14 +76,15 @@ GUID StringToGUID(std::string_view text)
 GUID CreateGUID()
 {
     GUID guid{};
-    OleCheck(CoCreateGuid(&guid));
+    OleCheck(CoCreateGuid(&guid), "CoCreateGuid");
     return guid;
 }
 
 CLSID ProgIDToClassID(const std::string& progID)
 {
     CLSID classID{};
-    OleCheck(CLSIDFromProgID(AnsiToWide(progID).c_str(), &classID));
+    OleCheck(CLSIDFromProgID(AnsiToWide(progID).c_str(), &classID),
+             "CLSIDFromProgID(" + progID + ")");
     return classID;
 }
 
@@ -102,7 +92,8 @@ ComPtr<IUnknown> CreateComObject(const CLSID& classID)
 {
     ComPtr<IUnknown> result;
     OleCheck(CoCreateInstance(classID, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                              __uuidof(IUnknown), reinterpret_cast<void**>(result.GetAddressOf())));
+                              __uuidof(IUnknown), reinterpret_cast<void**>(result.GetAddressOf())),
+             "CoCreateInstance(" + GUIDToString(classID) + ")");
     return result;
 }
 
@@ -162,6 +153,27 @@ std::wstring TBStr::ToWString() const
 std::string TBStr::ToString() const
 {
     return WideToAnsi(std::wstring_view(value_, Length()));
+}
+
+ComPtr<IStorage> OpenStoragePath(IStorage* root, std::string_view path, DWORD mode)
+{
+    ComPtr<IStorage> storage(root);
+    size_t start = 0;
+    while (storage && start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start) {
+            const std::wstring piece = AnsiToWide(path.substr(start, end - start));
+            ComPtr<IStorage> child;
+            if (FAILED(storage->OpenStorage(piece.c_str(), nullptr, mode, nullptr, 0,
+                                            child.GetAddressOf())))
+                child.Reset();
+            storage = child;
+        }
+        start = end + 1;
+    }
+    return storage;
 }
 
 }  // namespace rt

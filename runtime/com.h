@@ -293,6 +293,11 @@ CLSID ProgIDToClassID(const std::string& progID);
 // Creates an instance of the class, in process or in a local server; failures raise EOleSysError.
 ComPtr<IUnknown> CreateComObject(const CLSID& classID);
 
+// The storage a backslash path names below root, opened one level at a time with the given mode
+// (empty pieces are skipped, so an empty path gives root itself); nil when a level is missing.
+ComPtr<IStorage> OpenStoragePath(IStorage* root, std::string_view path,
+                                 DWORD mode = STGM_READ | STGM_SHARE_EXCLUSIVE);
+
 // Owns one BSTR. A nil BSTR is the empty text, as COM treats it.
 class TBStr {
 public:

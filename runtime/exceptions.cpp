@@ -21,12 +21,27 @@ std::string SysErrorMessage(DWORD code)
     return text;
 }
 
-void RaiseLastOSError(DWORD code)
+namespace {
+
+std::string WithOperation(std::string_view operation, std::string text)
+{
+    return operation.empty() ? text : std::string(operation) + ": " + text;
+}
+
+}  // namespace
+
+void RaiseLastOSError(DWORD code, std::string_view operation)
 {
     if (code == 0)
-        throw EOSError("A call to an OS function failed", 0);
-    throw EOSError("System Error.  Code: " + std::to_string(code) + ".\r\n" + SysErrorMessage(code),
+        throw EOSError(WithOperation(operation, "A call to an OS function failed"), 0);
+    throw EOSError(WithOperation(operation, "System Error.  Code: " + std::to_string(code) +
+                                                ".\r\n" + SysErrorMessage(code)),
                    code);
+}
+
+void RaiseLastOSError(std::string_view operation)
+{
+    RaiseLastOSError(GetLastError(), operation);
 }
 
 void RaiseLastOSError()
@@ -34,7 +49,7 @@ void RaiseLastOSError()
     RaiseLastOSError(GetLastError());
 }
 
-HRESULT OleCheck(HRESULT result)
+HRESULT OleCheck(HRESULT result, std::string_view operation)
 {
     if (FAILED(result)) {
         std::string text = SysErrorMessage(static_cast<DWORD>(result));
@@ -43,7 +58,7 @@ HRESULT OleCheck(HRESULT result)
             wsprintfA(buffer, "OLE error %08X", static_cast<unsigned>(result));
             text = buffer;
         }
-        throw EOleSysError(text, result);
+        throw EOleSysError(WithOperation(operation, text), result);
     }
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace rt {
 
@@ -117,11 +118,15 @@ private:
 
 // The system's text for a Windows error code (FormatMessage), without the trailing line end.
 std::string SysErrorMessage(DWORD code);
-// Raises EOSError for the code ("System Error.  Code: %d." CR LF message).
-[[noreturn]] void RaiseLastOSError(DWORD code);
+// Raises EOSError for the code ("System Error.  Code: %d." CR LF message). An operation names what
+// failed where the caller knows more than the code ("Creating the utility window"); the message
+// then begins with it and ": ".
+[[noreturn]] void RaiseLastOSError(DWORD code, std::string_view operation = {});
+[[noreturn]] void RaiseLastOSError(std::string_view operation);
 [[noreturn]] void RaiseLastOSError();
-// Raises EOleSysError when the result is a failure code; returns it otherwise.
-HRESULT OleCheck(HRESULT result);
+// Raises EOleSysError when the result is a failure code (the system's text, after the operation
+// and ": " when one is given); returns it otherwise.
+HRESULT OleCheck(HRESULT result, std::string_view operation = {});
 // Raises the silent EAbort.
 [[noreturn]] void Abort();
 

@@ -85,7 +85,7 @@ void RegisterUtilWindowClass(HINSTANCE instance)
     windowClass.lpszClassName = kUtilWindowClass;
     // Another thread may have registered it in between.
     if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        RaiseLastOSError();
+        RaiseLastOSError("Registering the utility window class");
 }
 
 HWND CreateUtilWindow(TWndMethod method, HWND parent)
@@ -97,7 +97,7 @@ HWND CreateUtilWindow(TWndMethod method, HWND parent)
     HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kUtilWindowClass, "", WS_POPUP, 0, 0, 0, 0,
                                   parent, nullptr, instance, nullptr);
     if (window == nullptr)
-        RaiseLastOSError();
+        RaiseLastOSError("Creating the utility window");
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(binding.release()));
     return window;
 }

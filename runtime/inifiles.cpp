@@ -1,5 +1,7 @@
 #include "runtime/inifiles.h"
 
+#include "runtime/sysutils.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -34,17 +36,6 @@ std::string Trim(const std::string& s)
     return s.substr(begin, end - begin);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Integer text as the Pascal runtime reads it: leading blanks, a sign, then decimal digits or
 // hexadecimal ones after "$", "x" or "0x". Hexadecimal covers the full 32 bits ("$FFFFFFFF" is
 // -1); decimal must fit a signed 32-bit integer. Anything else gives the default.
@@ -73,7 +64,7 @@ int StrToIntDef(const std::string& text, int defaultValue)
     const uint64_t limit = hex ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
     for (; i < text.size(); ++i) {
         int digit =
-            hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+            hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0)
             return defaultValue;
         value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);

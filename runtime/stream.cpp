@@ -200,7 +200,7 @@ void TMemoryStream::LoadFromFile(const std::string& fileName)
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size))
-        RaiseLastOSError();
+        RaiseLastOSError("Reading the size of \"" + fileName + "\"");
     SetSize(size.QuadPart);
     char* p = static_cast<char*>(memory_);
     int64_t left = size.QuadPart;

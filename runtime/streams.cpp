@@ -41,11 +41,11 @@ void THandleStream::SetSize(int64_t size)
 {
     int64_t position = Seek(int64_t(0), soCurrent);
     if (position < 0 || Seek(size, soBeginning) != size)
-        RaiseLastOSError();
+        RaiseLastOSError("Seeking to the stream's new end");
     if (!SetEndOfFile(handle_)) {
         DWORD code = GetLastError();
         Seek(position, soBeginning);
-        RaiseLastOSError(code);
+        RaiseLastOSError(code, "Setting the end of the stream");
     }
     Seek(std::min(position, size), soBeginning);
 }

@@ -142,6 +142,18 @@ std::string IntToStr(T value)
         return detail::UIntToStr(value);
 }
 
+// The value of one hexadecimal digit (either letter case); -1 for any other character.
+constexpr int HexDigitValue(unsigned int c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
 // Upper-case hexadecimal with at least `digits` digits; negative values show their
 // two's complement in the width of their type (IntToHex(-1, 1) is "FFFFFFFF" for an int).
 template <std::integral T>

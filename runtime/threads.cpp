@@ -151,7 +151,7 @@ void WaitServing(HANDLE handle)
         if (result == WAIT_OBJECT_0)
             return;
         if (result == WAIT_FAILED)
-            RaiseLastOSError();
+            RaiseLastOSError("Waiting for the thread");
         if (mainThread && result == WAIT_OBJECT_0 + 1) {
             SyncQueue().RunHandled();
         } else {
@@ -203,7 +203,8 @@ TEvent::TEvent(bool manualReset, bool initialState, const std::string& name)
           CreateEventA(nullptr, manualReset, initialState, name.empty() ? nullptr : name.c_str()))
 {
     if (!handle_)
-        RaiseLastOSError();
+        RaiseLastOSError(name.empty() ? std::string("Creating an event")
+                                      : "Creating the event \"" + name + "\"");
 }
 
 TEvent::~TEvent() = default;
@@ -281,7 +282,7 @@ void TThread::Start()
         throw EThread("Thread has already been started");
     if (ResumeThread(handle_.Get()) == static_cast<DWORD>(-1)) {
         started_ = false;
-        RaiseLastOSError();
+        RaiseLastOSError("Starting the thread");
     }
 }
 
@@ -338,6 +339,7 @@ unsigned __stdcall TThread::ThreadProc(void* parameter)
                 try {
                     hook(thread->threadId_, thread->fatalException_);
                 } catch (...) {
+                    // The hook only reports; the failure stays in FatalException either way.
                 }
             }
         }

@@ -8,7 +8,8 @@ TThreadSharedObject::TThreadSharedObject(IUnknown* Object, REFIID Interface) : i
         return;
     rt::OleCheck(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IGlobalInterfaceTable,
-                                  reinterpret_cast<void**>(table_.GetAddressOf())));
+                                  reinterpret_cast<void**>(table_.GetAddressOf())),
+                 "CoCreateInstance(StdGlobalInterfaceTable)");
     // The table wants the pointer of the interface it is registered under.
     rt::ComPtr<IUnknown> typed;
     rt::OleCheck(Object->QueryInterface(Interface, reinterpret_cast<void**>(typed.GetAddressOf())));

@@ -4,6 +4,7 @@
 
 #include "forms/bitmap.h"
 #include "forms/png.h"
+#include "tests/surface.h"
 #include "tests/testpaths.h"
 
 #include <windows.h>
@@ -71,14 +72,6 @@ inline forms::TColor PixelAt(forms::TBitmap& bitmap, int x, int y)
 // The smallest rectangle holding every pixel of the colour; all zero when there is none.
 inline RECT BoundsOfColor(forms::TBitmap& bitmap, forms::TColor color)
 {
-    RECT r{bitmap.Width(), bitmap.Height(), 0, 0};
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            if (PixelAt(bitmap, x, y) == color) {
-                r.left = std::min<LONG>(r.left, x);
-                r.top = std::min<LONG>(r.top, y);
-                r.right = std::max<LONG>(r.right, x + 1);
-                r.bottom = std::max<LONG>(r.bottom, y + 1);
-            }
-    return r.right == 0 ? RECT{0, 0, 0, 0} : r;
+    return PixelBounds(bitmap.Width(), bitmap.Height(),
+                       [&](int x, int y) { return PixelAt(bitmap, x, y) == color; });
 }

@@ -1,6 +1,7 @@
 // Small file and registry helpers shared by the test programs.
 #pragma once
 
+#include "runtime/exceptions.h"
 #include "runtime/handles.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -38,6 +40,31 @@ inline void RemoveTree(const std::string& folder)
         FindClose(find);
     }
     RemoveDirectoryA(folder.c_str());
+}
+
+// The file's lines without their line breaks (CR LF or LF).
+inline std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The HRESULT a call raised as EOleSysError, S_OK when it raised nothing.
+inline HRESULT ErrorCodeOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const rt::EOleSysError& e) {
+        return e.ErrorCode();
+    }
+    return S_OK;
 }
 
 inline std::string ReadAll(const std::string& path)

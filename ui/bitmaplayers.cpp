@@ -52,11 +52,8 @@ int DisplayBitsPerPixel()
 {
     if (displayBitsOverride)
         return *displayBitsOverride;
-    const HDC dc = GetDC(nullptr);
-    const int bits = dc ? GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) : 0;
-    if (dc)
-        ReleaseDC(nullptr, dc);
-    return bits;
+    const rt::TWindowDC dc;
+    return dc ? GetDeviceCaps(dc.Get(), BITSPIXEL) * GetDeviceCaps(dc.Get(), PLANES) : 0;
 }
 
 void SetDisplayBitsPerPixelOverride(std::optional<int> bitsPerPixel)

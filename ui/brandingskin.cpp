@@ -87,24 +87,7 @@ TMVRDynamicSkin::~TMVRDynamicSkin() = default;
 
 rt::ComPtr<IStorage> DescendStorage(IStorage* storage, const std::string& folder)
 {
-    rt::ComPtr<IStorage> current(storage);
-    size_t start = 0;
-    while (current && start < folder.size()) {
-        size_t end = folder.find('\\', start);
-        if (end == std::string::npos)
-            end = folder.size();
-        if (end > start) {
-            const std::wstring step = rt::AnsiToWide(folder.substr(start, end - start));
-            rt::ComPtr<IStorage> child;
-            if (FAILED(current->OpenStorage(step.c_str(), nullptr,
-                                            STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                                            child.GetAddressOf())))
-                child.Reset();
-            current = child;
-        }
-        start = end + 1;
-    }
-    return current;
+    return rt::OpenStoragePath(storage, folder);
 }
 
 std::unique_ptr<rt::TStream> TMVRDynamicSkin::OpenSkinFile(const std::string& fileName)

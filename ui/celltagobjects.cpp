@@ -2,6 +2,7 @@
 
 #include "foundation/encoders/base64.h"
 #include "runtime/exceptions.h"
+#include "runtime/handles.h"
 #include "runtime/stream.h"
 #include "runtime/sysutils.h"
 
@@ -86,12 +87,10 @@ bool ScreenIsHighColor()
     }
     if (source)
         return source() > 8;
-    HDC dc = GetDC(nullptr);
+    const rt::TWindowDC dc;
     if (!dc)
         return false;
-    const int depth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
-    ReleaseDC(nullptr, dc);
-    return depth > 8;
+    return GetDeviceCaps(dc.Get(), BITSPIXEL) * GetDeviceCaps(dc.Get(), PLANES) > 8;
 }
 
 // The module whose resources are the program's own: the one holding this code.

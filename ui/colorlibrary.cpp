@@ -1,6 +1,7 @@
 #include "ui/colorlibrary.h"
 
 #include "runtime/exceptions.h"
+#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 
 #include <windows.h>
@@ -305,11 +306,10 @@ TColor GetNearestSolidColor(TColor color)
 {
     if (color == forms::clNone)
         return color;
-    const HDC dc = GetDC(nullptr);
+    const rt::TWindowDC dc;
     if (!dc)
         return color;
-    const COLORREF nearest = GetNearestColor(dc, COLORREF(forms::ColorToRGB(color)));
-    ReleaseDC(nullptr, dc);
+    const COLORREF nearest = GetNearestColor(dc.Get(), COLORREF(forms::ColorToRGB(color)));
     return nearest == CLR_INVALID ? color : TColor(nearest);
 }
 

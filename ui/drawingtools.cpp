@@ -1,6 +1,7 @@
 #include "ui/drawingtools.h"
 
 #include "forms/screen.h"
+#include "runtime/handles.h"
 
 using forms::TRect;
 
@@ -12,13 +13,12 @@ void PaintParentBackground(HWND control, HDC dc)
     RECT bounds{};
     GetWindowRect(control, &bounds);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&bounds), 2);
-    const int saved = SaveDC(dc);
+    const rt::TSavedDC saved(dc);
     POINT origin{};
     GetWindowOrgEx(dc, &origin);
     SetWindowOrgEx(dc, origin.x + bounds.left, origin.y + bounds.top, nullptr);
     SendMessageA(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dc));
     SetWindowOrgEx(dc, origin.x, origin.y, nullptr);
-    RestoreDC(dc, saved);
 }
 
 int ScaleToScreenDpi(int value)

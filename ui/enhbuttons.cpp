@@ -5,6 +5,7 @@
 #include "forms/messages.h"
 #include "forms/screen.h"
 #include "foundation/system/sysinfo.h"
+#include "runtime/handles.h"
 #include "ui/drawingtools.h"
 
 #include <shlwapi.h>
@@ -45,12 +46,10 @@ std::optional<SIZE> ThemePartSize(HWND window, int part)
     HTHEME theme = OpenThemeData(window, L"BUTTON");
     if (theme == nullptr)
         return std::nullopt;
-    const HDC dc = GetDC(window);
     SIZE size{};
     const int state = part == BP_RADIOBUTTON ? int(RBS_UNCHECKEDNORMAL) : int(CBS_UNCHECKEDNORMAL);
-    const bool measured =
-        SUCCEEDED(GetThemePartSize(theme, dc, part, state, nullptr, TS_DRAW, &size));
-    ReleaseDC(window, dc);
+    const bool measured = SUCCEEDED(
+        GetThemePartSize(theme, rt::TWindowDC(window).Get(), part, state, nullptr, TS_DRAW, &size));
     CloseThemeData(theme);
     return measured ? std::optional<SIZE>(size) : std::nullopt;
 }
@@ -245,7 +244,7 @@ template <class Base> bool TEnhancedButton<Base>::CanAutoSize(int& newWidth, int
 {
     // Measured on the window's device context, or the screen's while there is no window yet.
     const HWND window = this->HandleAllocated() ? this->Handle() : nullptr;
-    const HDC dc = GetDC(window);
+    const rt::TWindowDC dc(window);
     const int ppi = Screen().PixelsPerInch();
     SIZE glyph{};
     int gap = 0;
@@ -257,14 +256,12 @@ template <class Base> bool TEnhancedButton<Base>::CanAutoSize(int& newWidth, int
         gap = MulDiv(7, ppi, 96);
     }
     RECT text{glyph.cx + gap, 0, newWidth, newHeight};
-    const HGDIOBJ oldFont = SelectObject(dc, this->Font().Handle());
+    const rt::TSelectObject font(dc.Get(), this->Font().Handle());
     UINT flags = DT_CALCRECT | DT_EXPANDTABS;
     if (wordWrap_)
         flags |= DT_WORDBREAK;
     const std::string caption = this->Caption();
-    DrawTextA(dc, caption.c_str(), -1, &text, flags);
-    SelectObject(dc, oldFont);
-    ReleaseDC(window, dc);
+    DrawTextA(dc.Get(), caption.c_str(), -1, &text, flags);
     newWidth = (text.right - text.left) + glyph.cx + gap;
     newHeight = std::max<int>(glyph.cy, (text.bottom - text.top) + 4);
     return true;

@@ -2,6 +2,7 @@
 
 #include "forms/messages.h"
 #include "forms/screen.h"
+#include "runtime/handles.h"
 #include "ui/cursorpos.h"
 #include "ui/drawingtools.h"
 
@@ -73,15 +74,15 @@ void THyperLink::AdjustBounds()
 {
     if ((ComponentState() & (csLoading | csReading)) || !autoSize_)
         return;
-    const HDC dc = GetDC(nullptr);
     TFont& font = Hot() ? *hottrackFont_ : Font();
-    const HGDIOBJ old = SelectObject(dc, font.Handle());
     const std::string caption = Caption().empty() ? std::string(" ") : Caption();
     RECT box{0, 0, 4096, 4096};
-    DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &box,
-              DrawFlags() | DT_CALCRECT);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    {
+        const rt::TWindowDC dc;
+        const rt::TSelectObject selected(dc.Get(), font.Handle());
+        DrawTextA(dc.Get(), caption.c_str(), static_cast<int>(caption.size()), &box,
+                  DrawFlags() | DT_CALCRECT);
+    }
     const int width = Caption().empty() ? 0 : box.right - box.left;
     SetBounds(Left(), Top(), width + 2, box.bottom - box.top + 2);
 }
@@ -243,7 +244,7 @@ void THyperLink::Paint()
     TFont& source = Hot() ? *hottrackFont_ : Font();
     const TPaintFont font(source, !Hot() && !hottrack_ && forceUnderline_);
     const HDC dc = Canvas().Handle();
-    const HGDIOBJ oldFont = SelectObject(dc, font.Get());
+    const rt::TSelectObject selected(dc, font.Get());
     const std::string caption = Caption();
     if (verticalAlignment_ != vaTop) {
         RECT measured = box;
@@ -275,7 +276,6 @@ void THyperLink::Paint()
     }
     SetTextColor(dc, oldColor);
     SetBkMode(dc, oldMode);
-    SelectObject(dc, oldFont);
 }
 
 } // namespace ui

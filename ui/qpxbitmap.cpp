@@ -254,7 +254,7 @@ void TQPXBitmap::DrawToDC(HDC dc, const TRect& source, const TRect& dest)
     if (!alphaBlend(dc, dest.left, dest.top, RectWidth(dest), RectHeight(dest),
                     picture.Canvas().Handle(), source.left, source.top, RectWidth(source),
                     RectHeight(source), blend))
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Blending the bitmap");
 }
 
 void TQPXBitmap::ComposeInSoftware(HDC dc, const TRect& source, const TRect& dest)
@@ -276,26 +276,20 @@ void TQPXBitmap::ComposeInSoftware(HDC dc, const TRect& source, const TRect& des
         CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib.Valid() || bits == nullptr)
         throw rt::EOutOfResources("OutOfResources");
-    const HGDIOBJ old = SelectObject(memory.Get(), dib.Get());
-    try {
-        BitBlt(memory.Get(), 0, 0, width, height, dc, dest.left, dest.top, SRCCOPY);
-        GdiFlush();
-        const auto foreground = CreateColorLayer(source, dest);
-        const auto alpha = CreateAlphaLayer(source, dest);
-        std::unique_ptr<TColorLayer> background;
-        if (backgroundColor_ == forms::clNone)
-            background = std::make_unique<TDIBitsColorLayer>(info.bmiHeader, bits);
-        else
-            background = std::make_unique<TFixedBackgroundColorLayer>(backgroundColor_);
-        TDIBitsColorLayer destination(info.bmiHeader, bits);
-        if (foreground->GetWidth() > 0 && foreground->GetHeight() > 0)
-            ComposeLayers(*foreground, *background, *alpha, destination);
-        BitBlt(dc, dest.left, dest.top, width, height, memory.Get(), 0, 0, SRCCOPY);
-    } catch (...) {
-        SelectObject(memory.Get(), old);
-        throw;
-    }
-    SelectObject(memory.Get(), old);
+    const rt::TSelectObject selected(memory.Get(), dib.Get());
+    BitBlt(memory.Get(), 0, 0, width, height, dc, dest.left, dest.top, SRCCOPY);
+    GdiFlush();
+    const auto foreground = CreateColorLayer(source, dest);
+    const auto alpha = CreateAlphaLayer(source, dest);
+    std::unique_ptr<TColorLayer> background;
+    if (backgroundColor_ == forms::clNone)
+        background = std::make_unique<TDIBitsColorLayer>(info.bmiHeader, bits);
+    else
+        background = std::make_unique<TFixedBackgroundColorLayer>(backgroundColor_);
+    TDIBitsColorLayer destination(info.bmiHeader, bits);
+    if (foreground->GetWidth() > 0 && foreground->GetHeight() > 0)
+        ComposeLayers(*foreground, *background, *alpha, destination);
+    BitBlt(dc, dest.left, dest.top, width, height, memory.Get(), 0, 0, SRCCOPY);
 }
 
 void ComposeLayers(TColorLayer& foreground, TColorLayer& background, TAlphaLayer& alpha,

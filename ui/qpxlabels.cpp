@@ -1,6 +1,7 @@
 #include "ui/qpxlabels.h"
 
 #include "forms/messages.h"
+#include "runtime/handles.h"
 
 namespace ui {
 
@@ -83,18 +84,16 @@ bool TQPXLabel::CanAutoSize(int& newWidth, int& newHeight)
 {
     TGraphicControl::CanAutoSize(newWidth, newHeight);
     // Measured on a screen DC: the label may not sit on a window yet.
-    const HDC dc = GetDC(nullptr);
+    const rt::TWindowDC dc;
     std::string text = GetLabelText();
     if (text.empty() || (showAccelChar_ && text == "&"))
         text += ' ';
-    const HGDIOBJ old = SelectObject(dc, Font().Handle());
+    const rt::TSelectObject font(dc.Get(), Font().Handle());
     RECT box{0, 0, newWidth, newHeight};
     UINT flags = DT_CALCRECT | DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0) | EllipsisFlag();
     if (!showAccelChar_)
         flags |= DT_NOPREFIX;
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &box, flags);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &box, flags);
     if (!wordWrap_)
         newWidth = box.right;
     newHeight = box.bottom;
@@ -192,25 +191,7 @@ void TQPXLabel::Loaded()
 
 void TQPXLabel::Dispatch(TMessage& message)
 {
-    switch (message.Msg) {
-    case CM_TEXTCHANGED:
-        Invalidate();
-        AdjustSize();
-        return;
-    case CM_FONTCHANGED:
-        TGraphicControl::Dispatch(message);
-        AdjustSize();
-        return;
-    case CM_DIALOGCHAR:
-        if (focusControl_ != nullptr && Enabled() && showAccelChar_ &&
-            IsAccel(static_cast<char>(message.WParam), Caption()) && focusControl_->CanFocus()) {
-            focusControl_->SetFocus();
-            message.Result = 1;
-            return;
-        }
-        break;
-    }
-    TGraphicControl::Dispatch(message);
+    DispatchLabelMessage(message, focusControl_, showAccelChar_);
 }
 
 } // namespace ui

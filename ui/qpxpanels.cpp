@@ -8,33 +8,12 @@ namespace ui {
 using namespace forms;
 
 RT_PUBLISH(TQPXCustomPanel, TCustomPanel)
-RT_PUBLISH(
-    TQPXPanel, TQPXCustomPanel,
-    rt::EnumerationProp("Alignment", AlignmentInfo)
-        .Access<&Self::Alignment, &Self::SetAlignment>()
-        .WithDefault(taCenter),
-    rt::EnumerationProp("BevelInner", BevelCutInfo)
-        .Access<&Self::BevelInner, &Self::SetBevelInner>()
-        .WithDefault(bvNone),
-    rt::EnumerationProp("BevelOuter", BevelCutInfo)
-        .Access<&Self::BevelOuter, &Self::SetBevelOuter>()
-        .WithDefault(bvRaised),
-    rt::IntegerProp("BevelWidth").Access<&Self::BevelWidth, &Self::SetBevelWidth>().WithDefault(1),
-    rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().WithDefault(clBtnFace),
-    rt::BooleanProp("FullRepaint")
-        .Access<&Self::FullRepaint, &Self::SetFullRepaint>()
-        .WithDefault(true),
-    rt::BooleanProp("ParentBackground")
-        .Access<&Self::ParentBackground, &Self::SetParentBackground>()
-        .WithDefault(true),
-    rt::BooleanProp("ParentColor")
-        .Access<&Self::ParentColor, &Self::SetParentColor>()
-        .WithDefault(false),
-    rt::BooleanProp("Transparent").Access<&Self::Transparent, &Self::SetTransparent>(),
-    rt::IntegerProp("LeftMargin").Access<&Self::LeftMargin, &Self::SetLeftMargin>(),
-    rt::IntegerProp("RightMargin").Access<&Self::RightMargin, &Self::SetRightMargin>(),
-    rt::IntegerProp("TopMargin").Access<&Self::TopMargin, &Self::SetTopMargin>(),
-    rt::IntegerProp("BottomMargin").Access<&Self::BottomMargin, &Self::SetBottomMargin>())
+RT_PUBLISH(TQPXPanel, TQPXCustomPanel, FORMS_PANEL_BEVEL_PROPS, FORMS_PANEL_COLOR_PROPS,
+           rt::BooleanProp("Transparent").Access<&Self::Transparent, &Self::SetTransparent>(),
+           rt::IntegerProp("LeftMargin").Access<&Self::LeftMargin, &Self::SetLeftMargin>(),
+           rt::IntegerProp("RightMargin").Access<&Self::RightMargin, &Self::SetRightMargin>(),
+           rt::IntegerProp("TopMargin").Access<&Self::TopMargin, &Self::SetTopMargin>(),
+           rt::IntegerProp("BottomMargin").Access<&Self::BottomMargin, &Self::SetBottomMargin>())
 
 TQPXCustomPanel::TQPXCustomPanel(TComponent* owner) : TCustomPanel(owner) {}
 

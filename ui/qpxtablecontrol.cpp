@@ -519,23 +519,12 @@ void TQPXCustomTableControl::DrawFocusOutline(HDC dc, TQPXTableCell& cell,
     TGraphicalRenderer& renderer = *record->Renderer;
     const ui::TRangeList& ranges = *record->Ranges;
 
-    const HBRUSH brush = CreatePatternBrush(GetFocusPatternBitmap());
-    const HGDIOBJ oldBrush = SelectObject(dc, brush);
-    const COLORREF oldText = SetTextColor(dc, RGB(255, 255, 255));
-    const COLORREF oldBack = SetBkColor(dc, RGB(0, 0, 0));
-    struct TRestore {
-        HDC Dc;
-        HBRUSH Brush;
-        HGDIOBJ OldBrush;
-        COLORREF OldText, OldBack;
-        ~TRestore()
-        {
-            SetTextColor(Dc, OldText);
-            SetBkColor(Dc, OldBack);
-            SelectObject(Dc, OldBrush);
-            DeleteObject(Brush);
-        }
-    } restore{dc, brush, oldBrush, oldText, oldBack};
+    // The brush goes away after the context's colours and brush are back.
+    const rt::TGdiObject<HBRUSH> brush(CreatePatternBrush(GetFocusPatternBitmap()));
+    const rt::TSavedDC saved(dc);
+    SelectObject(dc, brush.Get());
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkColor(dc, RGB(0, 0, 0));
 
     // The span of the stop: a content object's own range, or the cell's text from its first
     // range that starts at a position.

@@ -2,6 +2,7 @@
 
 #include "forms/messages.h"
 #include "forms/screen.h"
+#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 #include "ui/drawingtools.h"
 
@@ -438,26 +439,18 @@ void TQPXTableControlContainer::PaintContent(HDC dc)
     const bool withChildren = transparent_ && ControlCount() > 0 && (!DoubleBuffered() || dc);
     if (!withChildren && !OnOwnerDrawCell)
         return;
-    const bool own = dc == nullptr;
-    if (own)
-        dc = GetDC(Handle());
-    const int saved = SaveDC(dc);
-    try {
-        TCanvas canvas;
-        canvas.SetHandle(dc);
-        PaintOwnerDrawCells(canvas);
-        canvas.SetHandle(nullptr);
-        if (withChildren)
-            PaintControls(dc, nullptr);
-    } catch (...) {
-        RestoreDC(dc, saved);
-        if (own)
-            ReleaseDC(Handle(), dc);
-        throw;
+    rt::TWindowDC own(nullptr, nullptr);
+    if (dc == nullptr) {
+        own = rt::TWindowDC(Handle());
+        dc = own.Get();
     }
-    RestoreDC(dc, saved);
-    if (own)
-        ReleaseDC(Handle(), dc);
+    const rt::TSavedDC saved(dc);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    PaintOwnerDrawCells(canvas);
+    canvas.SetHandle(nullptr);
+    if (withChildren)
+        PaintControls(dc, nullptr);
 }
 
 void TQPXTableControlContainer::PaintOwnerDrawCells(TCanvas& canvas)

@@ -149,10 +149,13 @@ uint8_t TQPXCustomSkinController::HandlePrint(TQPXSkinControllerRecord& record, 
     // would, into the given context, and leaves the window's own update region alone.
     if (!record.Service || message.WParam == 0)
         return scPassOn;
-    printing_ = true;
+    struct TPrinting {
+        bool& Flag;
+        explicit TPrinting(bool& flag) : Flag(flag) { Flag = true; }
+        ~TPrinting() { Flag = false; }
+    } printing(printing_);
     TMessage paint{WM_PAINT, message.WParam, 0, 0};
     const uint8_t result = PaintControl(record, paint);
-    printing_ = false;
     message.Result = 1;
     return result;
 }
@@ -165,30 +168,30 @@ uint8_t TQPXCustomSkinController::HandlePaint(TQPXSkinControllerRecord& record, 
         return scPassOn;
     TWinControl* control = record.Control;
     const HWND window = control->Handle();
-    PAINTSTRUCT paint{};
     if (!control->DoubleBuffered() || message.WParam != 0) {
-        message.WParam = reinterpret_cast<WPARAM>(BeginPaint(window, &paint));
+        rt::TPaintDC paint(window);
+        message.WParam = reinterpret_cast<WPARAM>(paint.Get());
         const uint8_t result = PaintControl(record, message);
-        EndPaint(window, &paint);
         message.Result = 0;
         return result;
     }
     const int width = control->Width();
     const int height = control->Height();
-    const HDC screen = GetDC(nullptr);
-    rt::TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen, width, height));
-    rt::TMemoryDC memory(CreateCompatibleDC(screen));
-    ReleaseDC(nullptr, screen);
-    const HGDIOBJ old = SelectObject(memory.Get(), bitmap.Get());
-    const HDC dc = BeginPaint(window, &paint);
+    rt::TGdiObject<HBITMAP> bitmap;
+    rt::TMemoryDC memory;
+    {
+        const rt::TWindowDC screen;
+        bitmap.Reset(CreateCompatibleBitmap(screen.Get(), width, height));
+        memory.Reset(CreateCompatibleDC(screen.Get()));
+    }
+    const rt::TSelectObject selected(memory.Get(), bitmap.Get());
+    const rt::TPaintDC paint(window);
     SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.Get()),
                  reinterpret_cast<LPARAM>(memory.Get()));
     message.WParam = reinterpret_cast<WPARAM>(memory.Get());
     const uint8_t result = PaintControl(record, message);
     message.WParam = 0;
-    BitBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
-    EndPaint(window, &paint);
-    SelectObject(memory.Get(), old);
+    BitBlt(paint.Get(), 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
     message.Result = 0;
     return result;
 }
@@ -237,24 +240,15 @@ uint8_t TQPXPanelSkinController::EraseControlBackground(TQPXSkinControllerRecord
 uint8_t TQPXPanelSkinController::PaintControl(TQPXSkinControllerRecord& record, TMessage& message)
 {
     TWinControl* control = record.Control;
-    HDC dc = reinterpret_cast<HDC>(message.WParam);
-    const bool ownDC = dc == nullptr;
-    if (ownDC)
-        dc = GetDC(control->Handle());
-    struct TRelease {
-        HWND Window;
-        HDC DC;
-        bool Own;
-        ~TRelease()
-        {
-            if (Own)
-                ReleaseDC(Window, DC);
-        }
-    } release{control->Handle(), dc, ownDC};
     if (!record.Service)
         return scCallMeAfter;
-
-    const int saved = SaveDC(dc);
+    HDC dc = reinterpret_cast<HDC>(message.WParam);
+    rt::TWindowDC own(nullptr, nullptr);
+    if (dc == nullptr) {
+        own = rt::TWindowDC(control->Handle());
+        dc = own.Get();
+    }
+    rt::TSavedDC saved(dc);
     bool remains = true;
     const bool designing = (control->ComponentState() & csDesigning) != 0;
     for (int i = 0; i < control->ControlCount() && remains; ++i) {
@@ -271,7 +265,7 @@ uint8_t TQPXPanelSkinController::PaintControl(TQPXSkinControllerRecord& record, 
             panel->PaintBackground(dc, RECT{0, 0, control->Width(), control->Height()});
         control->PaintControls(dc, nullptr);
     }
-    RestoreDC(dc, saved);
+    saved.Restore();
     if (!Printing())
         ValidateRect(control->Handle(), nullptr);
     return scHandled;

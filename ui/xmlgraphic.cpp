@@ -70,7 +70,7 @@ const TXMLGraphicLayerFactory* TXMLGraphic::FindLayerClass(const std::string& el
     return found == layerClasses_.end() ? nullptr : &found->second;
 }
 
-void TXMLGraphic::LoadFromStream(rt::TStream& stream)
+rt::ComPtr<IXMLDOMDocument> LoadXMLDocument(rt::TStream& stream, bool detailed)
 {
     if (stream.Size() - stream.Position() > MaxXMLGraphicDocumentBytes)
         throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
@@ -79,7 +79,6 @@ void TXMLGraphic::LoadFromStream(rt::TStream& stream)
     lines.LoadFromStream(stream);
     const rt::TBStr text(lines.Text());
 
-    rt::TComInitGuard com;
     rt::ComPtr<IXMLDOMDocument> document;
     if (!rt::Supports(rt::CreateComObject(rt::ProgIDToClassID("Msxml2.DOMDocument")).Get(),
                       IID_XMLDOMDocument, reinterpret_cast<void**>(document.GetAddressOf())))
@@ -93,8 +92,28 @@ void TXMLGraphic::LoadFromStream(rt::TStream& stream)
     long code = 0;
     if (SUCCEEDED(document->get_parseError(error.GetAddressOf())) && error)
         error->get_errorCode(&code);
-    if (FAILED(result) || code != 0 || loaded != VARIANT_TRUE)
+    if (SUCCEEDED(result) && code == 0 && loaded == VARIANT_TRUE)
+        return document;
+    if (!detailed)
         throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
+    long line = 0, position = 0;
+    rt::TBStr reason, source;
+    if (error) {
+        error->get_line(&line);
+        error->get_linepos(&position);
+        error->get_reason(reason.Out());
+        error->get_srcText(source.Out());
+    }
+    throw EInvalidXMLGraphic(
+        rt::Format("TXMLGraphic: Invalid XML.\r\nLine: %d, LinePos: %d\r\nReason: %s\r\nSrc: %s",
+                   {static_cast<int>(line), static_cast<int>(position), reason.ToString(),
+                    source.ToString()}));
+}
+
+void TXMLGraphic::LoadFromStream(rt::TStream& stream)
+{
+    rt::TComInitGuard com;
+    const rt::ComPtr<IXMLDOMDocument> document = LoadXMLDocument(stream, false);
 
     rt::ComPtr<IXMLDOMNodeList> top;
     long count = 0;

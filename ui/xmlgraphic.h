@@ -48,6 +48,13 @@ constexpr int MaxXMLGraphicPenWidth = 256;
 // Dotted references that lead back into themselves stop at this depth with their default.
 constexpr int MaxXMLGraphicReferenceDepth = 16;
 
+// Parses the rest of the stream (bytes as text in the system code page, at most
+// MaxXMLGraphicDocumentBytes) into a new Msxml2.DOMDocument; the caller keeps COM initialised
+// while it uses the document. Anything that does not load raises EInvalidXMLGraphic
+// "TXMLGraphic: Invalid XML.", followed with detailed by the parser's line, position, reason and
+// source text.
+rt::ComPtr<IXMLDOMDocument> LoadXMLDocument(rt::TStream& stream, bool detailed);
+
 // ---- external data -----------------------------------------------------------------------------
 
 class TXMLGraphicExternalData {

@@ -1,6 +1,7 @@
 // The text layer: a literal text or one supplied by name, with a style, alignment, wrapping and
 // ellipsis.
 #include "forms/bitmap.h"
+#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 #include "ui/drawingtools.h"
 #include "ui/xmlgraphic.h"
@@ -112,9 +113,10 @@ TRect TXMLGraphicText::MeasureText()
     const std::string measured = text.empty() ? std::string(" ") : text;
     TRect r{};
     const HDC dc = canvas.Handle();
-    const HGDIOBJ old = SelectObject(dc, canvas.Font().Handle());
-    DrawTextA(dc, measured.data(), int(measured.size()), &r, DT_CALCRECT | GetDrawTextFlags());
-    SelectObject(dc, old);
+    {
+        const rt::TSelectObject font(dc, canvas.Font().Handle());
+        DrawTextA(dc, measured.data(), int(measured.size()), &r, DT_CALCRECT | GetDrawTextFlags());
+    }
     if (text.empty())
         r.right = r.left;
     return r;

@@ -29,11 +29,6 @@ bool IsElement(IXMLDOMNode* node)
     return SUCCEEDED(node->get_nodeType(&type)) && type == NODE_ELEMENT;
 }
 
-std::string BStrText(BSTR text)
-{
-    return text == nullptr ? std::string() : rt::WideToAnsi(std::wstring_view(text));
-}
-
 } // namespace
 
 void SetScreenColorCountOverride(std::function<int64_t()> colorCount)
@@ -91,40 +86,8 @@ void TMVRSkinMetrics::LoadFromXML(IXMLDOMNode* element)
 
 void LoadSkinFromStream(TBaseXMLSkin& skin, rt::TStream& stream)
 {
-    if (stream.Size() - stream.Position() > MaxXMLGraphicDocumentBytes)
-        throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
-    rt::TStringList lines;
-    lines.LoadFromStream(stream);
-    const rt::TBStr text(lines.Text());
-
     rt::TComInitGuard com;
-    rt::ComPtr<IXMLDOMDocument> document;
-    if (!rt::Supports(rt::CreateComObject(rt::ProgIDToClassID("Msxml2.DOMDocument")).Get(),
-                      IID_XMLDOMDocument, reinterpret_cast<void**>(document.GetAddressOf())))
-        throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
-    document->put_async(VARIANT_FALSE);
-    document->put_validateOnParse(VARIANT_FALSE);
-    document->put_resolveExternals(VARIANT_FALSE);
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    const HRESULT result = document->loadXML(text.Get(), &loaded);
-    rt::ComPtr<IXMLDOMParseError> error;
-    long code = 0;
-    if (SUCCEEDED(document->get_parseError(error.GetAddressOf())) && error)
-        error->get_errorCode(&code);
-    if (FAILED(result) || code != 0 || loaded != VARIANT_TRUE) {
-        long line = 0, position = 0;
-        rt::TBStr reason, source;
-        if (error) {
-            error->get_line(&line);
-            error->get_linepos(&position);
-            error->get_reason(reason.Out());
-            error->get_srcText(source.Out());
-        }
-        throw EInvalidXMLGraphic(
-            rt::Format("TXMLGraphic: Invalid XML.\r\nLine: %d, LinePos: %d\r\nReason: %s\r\nSrc: %s",
-                       {static_cast<int>(line), static_cast<int>(position),
-                        BStrText(reason.Get()), BStrText(source.Get())}));
-    }
+    const rt::ComPtr<IXMLDOMDocument> document = LoadXMLDocument(stream, true);
 
     rt::ComPtr<IXMLDOMNodeList> top;
     long count = 0;

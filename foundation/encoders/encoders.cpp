@@ -7,17 +7,6 @@
 
 namespace {
 
-int HexDigitValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 template <class Char>
 bool ParseTrimmedHex(std::basic_string_view<Char> trimmed, int length, int32_t& value)
 {
@@ -29,7 +18,7 @@ bool ParseTrimmedHex(std::basic_string_view<Char> trimmed, int length, int32_t& 
     uint32_t weight = 1;
     for (int position = length; position >= 1; --position) {
         const auto c = static_cast<wchar_t>(trimmed[position - 1]);
-        const int digit = HexDigitValue(c);
+        const int digit = rt::HexDigitValue(c);
         if (digit >= 0)
             result += weight * static_cast<uint32_t>(digit);
         else if (position == 1 && c == L'-')

@@ -44,7 +44,8 @@ HRESULT shellToolsOleResult = E_FAIL;
 TShellLink::TShellLink()
 {
     rt::OleCheck(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                  reinterpret_cast<void**>(&shellLink_)));
+                                  reinterpret_cast<void**>(&shellLink_)),
+                 "CoCreateInstance(ShellLink)");
 }
 
 TShellLink::~TShellLink()
@@ -77,7 +78,8 @@ void CreateShellLink(const std::string& LinkFile, const std::string& Target,
         rt::ComPtr<IPersistFile> file;
         rt::OleCheck(shellLink->QueryInterface(IID_IPersistFile,
                                                reinterpret_cast<void**>(file.GetAddressOf())));
-        rt::OleCheck(file->Save(rt::AnsiToWide(linkFile).c_str(), TRUE));
+        rt::OleCheck(file->Save(rt::AnsiToWide(linkFile).c_str(), TRUE),
+                     "Saving the shortcut " + linkFile);
     } catch (const rt::EOleSysError& e) {
         throw ECreateShellLinkError::CreateError(e.ErrorCode());
     } catch (const ECreateShellLinkError&) {

@@ -29,7 +29,7 @@ void TQPXChainedMemoryChunks::AddChunk(uint32_t minimumSize)
     if (memory == nullptr) {
         if (whole > std::numeric_limits<uint32_t>::max())
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Allocating a memory chunk");
     }
     auto* chunk = static_cast<TChunk*>(memory);
     chunk->Capacity = static_cast<uint32_t>(whole - sizeof(TChunk));
@@ -50,7 +50,7 @@ void TQPXChainedMemoryChunks::Append(const void* data, int32_t count)
         return;
     if (count > std::numeric_limits<int32_t>::max() - size_) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Appending to the memory chunks");
     }
     auto* source = static_cast<const uint8_t*>(data);
     uint32_t remaining = static_cast<uint32_t>(count);

@@ -46,7 +46,8 @@ void Navigate(IWebBrowser2* browser, VARIANT* url)
     TRawVariant headers(MissingArgument());
     TRawVariant targetFrame(rt::Variant(std::wstring()).ToRaw());
     rt::OleCheck(
-        browser->Navigate2(url, flags.Get(), targetFrame.Get(), postData.Get(), headers.Get()));
+        browser->Navigate2(url, flags.Get(), targetFrame.Get(), postData.Get(), headers.Get()),
+        "Navigating the browser");
 }
 
 void Navigate(IWebBrowser2* browser, const std::string& url)

@@ -3,6 +3,7 @@
 
 #include "runtime/exceptions.h"
 #include "runtime/files.h"
+#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 
 namespace {
@@ -65,12 +66,11 @@ double GetDriveFreeSpace(const std::string& drive)
 
 int64_t GetScreenColorCount()
 {
-    HDC dc = GetDC(nullptr);
+    const rt::TWindowDC dc;
     if (!dc)
         throw rt::EOutOfResources("GetDC(0) returned an empty DC");
-    int planes = GetDeviceCaps(dc, PLANES);
-    int bitsPerPixel = GetDeviceCaps(dc, BITSPIXEL);
-    ReleaseDC(nullptr, dc);
+    int planes = GetDeviceCaps(dc.Get(), PLANES);
+    int bitsPerPixel = GetDeviceCaps(dc.Get(), BITSPIXEL);
     int bits = planes * bitsPerPixel;
     // 2 to the power 63 and above do not fit the result.
     if (bits < 0 || bits > 62)

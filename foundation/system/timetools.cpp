@@ -61,7 +61,7 @@ rt::TDateTime LocalTimeToUtc(rt::TDateTime localDateTime)
 {
     TIME_ZONE_INFORMATION zone;
     if (!ReadTimeZone(zone))
-        rt::RaiseLastOSError();
+        rt::RaiseLastOSError("Reading the time zone");
     LONG bias = zone.Bias;
     if (IsDaylightTimeIn(zone, localDateTime))
         bias += zone.DaylightBias;

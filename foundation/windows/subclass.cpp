@@ -364,6 +364,7 @@ TSubclasser::~TSubclasser()
     try {
         UnsubclassAll();
     } catch (...) {
+        // A destructor must not throw; a window that is gone keeps nothing to restore.
     }
 }
 

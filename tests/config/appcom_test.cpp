@@ -21,16 +21,6 @@
 
 namespace {
 
-HRESULT ErrorCodeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const rt::EOleSysError& e) {
-        return e.ErrorCode();
-    }
-    return S_OK;
-}
-
 // The stand-in server is registered for the whole program; each test gets its own call record
 // and data folder through the settings the stand-in reads from this process's environment.
 class AppComTest : public ::testing::Test {

@@ -52,18 +52,7 @@ forms::TColor TWindowCapture::At(int x, int y) const
 
 RECT TWindowCapture::BoundsOf(forms::TColor color) const
 {
-    RECT r{width_, height_, 0, 0};
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x)
-            if (At(x, y) == color) {
-                r.left = std::min<LONG>(r.left, x);
-                r.top = std::min<LONG>(r.top, y);
-                r.right = std::max<LONG>(r.right, x + 1);
-                r.bottom = std::max<LONG>(r.bottom, y + 1);
-            }
-    if (r.right == 0)
-        r = RECT{0, 0, 0, 0};
-    return r;
+    return PixelBounds(width_, height_, [&](int x, int y) { return At(x, y) == color; });
 }
 
 int TWindowCapture::Count(forms::TColor color) const

@@ -3,33 +3,13 @@
 #include "network/errors/errorreport.h"
 #include "network/errors/errorstack.h"
 #include "runtime/streams.h"
+#include "tests/network/errortestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
 namespace {
-
-class TFixedProductInformation : public TProductInformation {
-public:
-    TFixedProductInformation() { Fill(); }
-
-protected:
-    void GetProductIdentity(std::string& name, std::string& version, std::string& language) override
-    {
-        name = "Nexora";
-        version = "NXD 4.1.0 ENU";
-        language = "ENU";
-    }
-    void GetProductDetails(std::string& displayVersion, std::string& edition,
-                           std::string& internalName, std::string& build) override
-    {
-        displayVersion = "4.1.0";
-        edition = "NXD";
-        internalName = "NexoraInstaller";
-        build = "2510";
-    }
-};
 
 class ErrorReportTest : public ::testing::Test {
 protected:

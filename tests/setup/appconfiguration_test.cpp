@@ -30,17 +30,6 @@
 
 namespace {
 
-// The HRESULT a call raised, S_OK when it raised nothing.
-HRESULT ErrorCodeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const rt::EOleSysError& e) {
-        return e.ErrorCode();
-    }
-    return S_OK;
-}
-
 // What a document source reported: each child's name with its property list. Answers the
 // source's questions as the setup does.
 class TRecordingCallback final : public rt::TInterfacedObject<IDocumentSourceEnumeratorCallback> {

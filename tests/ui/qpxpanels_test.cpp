@@ -5,6 +5,7 @@
 #include "forms/forms.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
+#include "tests/ui/uitest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,11 @@ using namespace ui;
 
 namespace {
 
-class QPXPanelTest : public FormsTest {
+class QPXPanelTest : public FormOnScreenTest {
 protected:
     void SetUp() override
     {
-        FormsTest::SetUp();
-        form = new TForm(&Application());
-        form->SetBorderStyle(bsNone);
-        form->SetColor(clBlue);
-        form->SetBounds(50, 50, 240, 160);
+        FormOnScreenTest::SetUp();
         panel = new TQPXPanel(form);
         panel->SetParent(form);
         panel->SetColor(clLime);
@@ -37,7 +34,6 @@ protected:
         Pump(20);
         return CaptureWindow(panel->Handle(), name);
     }
-    TForm* form = nullptr;
     TQPXPanel* panel = nullptr;
 };
 

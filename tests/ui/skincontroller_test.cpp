@@ -9,6 +9,7 @@
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "ui/qpxpanels.h"
+#include "tests/ui/uitest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ public:
     BOOL STDMETHODCALLTYPE IsTransparent() override { return FALSE; }
     void STDMETHODCALLTYPE PaintBackground(HDC dc, RECT rect) override
     {
+        if (throws)
+            throw rt::Exception("skin failed");
         ++paints;
         rt::TGdiObject<HBRUSH> brush(CreateSolidBrush(RGB(255, 0, 0)));
         FillRect(dc, &rect, brush.Get());
@@ -43,6 +46,7 @@ public:
     RECT changed{0, 0, 10, 10};
     TColor textColor = RGB(0x20, 0x20, 0x30);
     int paints = 0;
+    bool throws = false;
 };
 
 // A service of another kind: no panel interface.
@@ -78,15 +82,11 @@ public:
     rt::ComPtr<TFlatPanelSkin> panel;
 };
 
-class SkinControllerTest : public FormsTest {
+class SkinControllerTest : public FormOnScreenTest {
 protected:
     void SetUp() override
     {
-        FormsTest::SetUp();
-        form = new TForm(&Application());
-        form->SetBorderStyle(bsNone);
-        form->SetColor(clBlue);
-        form->SetBounds(50, 50, 240, 160);
+        FormOnScreenTest::SetUp();
         panel = new TQPXPanel(form);
         panel->SetParent(form);
         panel->SetColor(clLime);
@@ -112,7 +112,6 @@ protected:
         }
         return {};
     }
-    TForm* form = nullptr;
     TQPXPanel* panel = nullptr;
     TQPXPanelSkinController* controller = nullptr;
     rt::ComPtr<TFakeSkin> skin;
@@ -260,3 +259,37 @@ TEST_F(SkinControllerTest, ChildrenTakeTheServiceTextColour)
 }
 
 } // namespace
+
+// A skin that throws while painting leaves no paint begun, no context, selection or saved
+// state behind: the next paint works and the process holds no more GDI objects than before.
+TEST_F(SkinControllerTest, ThrowingSkinLeavesNothingBehind)
+{
+    controller->SetSkin(skin.Get());
+    controller->RegisterControl(panel, "Panel");
+    for (const bool doubleBuffered : {false, true}) {
+        SCOPED_TRACE(doubleBuffered ? "double-buffered" : "direct");
+        panel->SetDoubleBuffered(doubleBuffered);
+        Shot("skincontroller_beforethrow");
+        const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+        skin->panel->throws = true;
+        errors.clear();
+        for (int i = 0; i < 50; ++i)
+            RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        // A double-buffered paint erases through the skin first, which throws too.
+        EXPECT_EQ(errors.size(), doubleBuffered ? 100u : 50u);
+        EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
+
+        // Printing into a context of ours: its saved states are all given back.
+        rt::TMemoryDC memory(CreateCompatibleDC(nullptr));
+        const int level = SaveDC(memory.Get());
+        RestoreDC(memory.Get(), -1);
+        SendMessageA(panel->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.Get()),
+                     PRF_CLIENT);
+        EXPECT_EQ(SaveDC(memory.Get()), level);
+
+        skin->panel->throws = false;
+        auto shot = Shot(doubleBuffered ? "skincontroller_afterthrow_buffered"
+                                        : "skincontroller_afterthrow");
+        EXPECT_EQ(PixelAt(*shot, 60, 40), TColor(RGB(255, 0, 0)));
+    }
+}

@@ -6,6 +6,7 @@
 #include "forms/stdctrls.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
+#include "tests/ui/uitest.h"
 
 #include <gtest/gtest.h>
 
@@ -43,15 +44,11 @@ private:
     TColor color_;
 };
 
-class SkinnedFrameTest : public FormsTest {
+class SkinnedFrameTest : public FormOnScreenTest {
 protected:
     void SetUp() override
     {
-        FormsTest::SetUp();
-        form = new TForm(&Application());
-        form->SetBorderStyle(bsNone);
-        form->SetColor(clBlue);
-        form->SetBounds(50, 50, 240, 160);
+        FormOnScreenTest::SetUp();
         frame = new TSkinnedFrm(form);
         frame->SetParent(form);
         frame->SetColor(clLime);
@@ -64,7 +61,6 @@ protected:
         Pump(20);
         return CaptureWindow(frame->Handle(), name);
     }
-    TForm* form = nullptr;
     TSkinnedFrm* frame = nullptr;
 };
 

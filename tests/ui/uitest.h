@@ -1,67 +1,52 @@
-// Helpers of the toolkit's tests: a 32-bit surface to draw on and read back, and seams that
-// restore themselves.
+// Helpers of the toolkit's tests: a form to place controls on, bounds of pixels on the 32-bit
+// surface, and seams that restore themselves.
 #pragma once
 
+#include "forms/forms.h"
 #include "forms/graphics.h"
 #include "runtime/handles.h"
+#include "tests/forms/framework.h"
+#include "tests/surface.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
 
-// A 32-bit top-down DIB section selected into a memory DC.
-class TSurface {
-public:
-    TSurface(int width, int height, forms::TColor fill = forms::clWhite)
-        : width_(width), height_(height)
+// A borderless blue form, 240 x 160 at (50, 50), for tests that place controls on it.
+class FormOnScreenTest : public FormsTest {
+protected:
+    void SetUp() override
     {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap_.Reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        bits_ = static_cast<uint32_t*>(bits);
-        dc_.Reset(CreateCompatibleDC(nullptr));
-        old_ = SelectObject(dc_.Get(), bitmap_.Get());
-        Fill(fill);
+        FormsTest::SetUp();
+        form = new forms::TForm(&forms::Application());
+        form->SetBorderStyle(forms::bsNone);
+        form->SetColor(forms::clBlue);
+        form->SetBounds(50, 50, 240, 160);
     }
-    ~TSurface() { SelectObject(dc_.Get(), old_); }
-    TSurface(const TSurface&) = delete;
-    TSurface& operator=(const TSurface&) = delete;
-
-    HDC DC() const { return dc_.Get(); }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    void Fill(forms::TColor color)
-    {
-        for (int i = 0; i < width_ * height_; ++i)
-            bits_[i] = Bgra(color);
-    }
-    // The pixel as 0x00BBGGRR.
-    forms::TColor At(int x, int y) const
-    {
-        GdiFlush();
-        const uint32_t p = bits_[y * width_ + x];
-        return forms::TColor(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));
-    }
-    static uint32_t Bgra(forms::TColor c)
-    {
-        return uint32_t(GetBValue(c)) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
-    }
-
-private:
-    int width_;
-    int height_;
-    rt::TGdiObject<HBITMAP> bitmap_;
-    rt::TMemoryDC dc_;
-    HGDIOBJ old_ = nullptr;
-    uint32_t* bits_ = nullptr;
+    forms::TForm* form = nullptr;
 };
+
+// The bounds of the pixels of one colour on a surface.
+inline RECT Bounds(const TSurface& surface, forms::TColor color)
+{
+    return surface.BoundsOf(color);
+}
+
+// The bounds of every pixel that is not the background.
+inline RECT Ink(const TSurface& surface, forms::TColor background)
+{
+    return surface.InkBounds(background);
+}
+
+inline ::testing::AssertionResult IsRect(const RECT& r, LONG l, LONG t, LONG rr, LONG b)
+{
+    if (r.left == l && r.top == t && r.right == rr && r.bottom == b)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+}
 
 // Each channel of a and b within tolerance.
 inline bool Near(forms::TColor a, forms::TColor b, int tolerance)

@@ -18,45 +18,6 @@ struct TDensity {
     ~TDensity() { forms::TScreen::SetPixelsPerInchOverride(0); }
 };
 
-void DrawInto(TXMLGraphic& picture, TSurface& surface, const forms::TRect& rect)
-{
-    forms::TCanvas canvas(surface.DC());
-    picture.Draw(canvas, rect);
-}
-
-// The bounds of the pixels of one colour on a surface.
-RECT Bounds(const TSurface& surface, TColor color)
-{
-    RECT r{surface.Width(), surface.Height(), 0, 0};
-    for (int y = 0; y < surface.Height(); ++y)
-        for (int x = 0; x < surface.Width(); ++x)
-            if (surface.At(x, y) == color) {
-                r.left = std::min<LONG>(r.left, x);
-                r.top = std::min<LONG>(r.top, y);
-                r.right = std::max<LONG>(r.right, x + 1);
-                r.bottom = std::max<LONG>(r.bottom, y + 1);
-            }
-    if (r.right == 0)
-        r = RECT{};
-    return r;
-}
-
-::testing::AssertionResult IsRect(const RECT& r, LONG l, LONG t, LONG rr, LONG b)
-{
-    if (r.left == l && r.top == t && r.right == rr && r.bottom == b)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << r.left << "," << r.top << "," << r.right << "," << r.bottom;
-}
-
-template <typename T> T& Layer(TXMLGraphic& picture, const std::string& id)
-{
-    auto* layer = dynamic_cast<T*>(picture.FindLayerByID(id));
-    if (!layer)
-        throw std::runtime_error("no layer " + id);
-    return *layer;
-}
-
 } // namespace
 
 TEST_F(XMLGraphicTest, DocumentRules)

@@ -1,15 +1,33 @@
-// Helpers of the XML picture tests: loading a document from text, and an external-data handler
-// that counts requests and serves solid bitmaps and texts by name.
+// Helpers of the XML picture tests: loading a document from text, drawing it on a surface,
+// finding a layer, and an external-data handler that counts requests and serves solid bitmaps
+// and texts by name.
 #pragma once
 
 #include "forms/bitmap.h"
 #include "runtime/comguard.h"
 #include "runtime/streams.h"
+#include "tests/surface.h"
 #include "ui/xmlgraphic.h"
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+
+// The picture's layer of the id, of the given class; raises when there is none.
+template <typename T> T& Layer(TXMLGraphic& picture, const std::string& id)
+{
+    auto* layer = dynamic_cast<T*>(picture.FindLayerByID(id));
+    if (!layer)
+        throw std::runtime_error("no layer " + id);
+    return *layer;
+}
+
+inline void DrawInto(TXMLGraphic& picture, TSurface& surface, const forms::TRect& rect)
+{
+    forms::TCanvas canvas(surface.DC());
+    picture.Draw(canvas, rect);
+}
 
 inline void LoadPicture(TXMLGraphic& picture, const std::string& xml)
 {

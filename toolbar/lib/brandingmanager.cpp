@@ -140,27 +140,7 @@ void TBrandingManager::ReadRootFolder()
 
 rt::ComPtr<IStorage> TBrandingManager::OpenSubStorage(const std::string& path) const
 {
-    rt::ComPtr<IStorage> storage = root_;
-    if (!storage)
-        return {};
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('\\', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start) {
-            const std::wstring piece = rt::AnsiToWide(path.substr(start, end - start));
-            rt::ComPtr<IStorage> child;
-            if (FAILED(storage->OpenStorage(piece.c_str(), nullptr,
-                                            STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                                            child.GetAddressOf())) ||
-                !child)
-                return {};
-            storage = child;
-        }
-        start = end + 1;
-    }
-    return storage;
+    return rt::OpenStoragePath(root_.Get(), path);
 }
 
 bool TBrandingManager::ReadBrandingFile(const std::string& path, const std::string& streamName,

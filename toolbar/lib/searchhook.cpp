@@ -20,17 +20,6 @@ std::string searchURLForDNS;
 
 const char* const kSearchTermsPlaceholder = "{searchTerms}";
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Frees an item identifier list with the shell's allocator.
 struct TItemIdList {
     LPITEMIDLIST pidl = nullptr;
@@ -197,9 +186,10 @@ std::string DecodeURLEscapes(const std::string& text)
     std::string result;
     result.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-            HexValue(text[i + 2]) >= 0) {
-            result += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && rt::HexDigitValue(text[i + 1]) >= 0 &&
+            rt::HexDigitValue(text[i + 2]) >= 0) {
+            result += static_cast<char>(rt::HexDigitValue(text[i + 1]) * 16 +
+                                        rt::HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             result += text[i];

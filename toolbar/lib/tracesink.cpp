@@ -131,6 +131,7 @@ void SendTraceMessage(int level, const std::wstring& text)
         // A failing trace call must not break the caller's own work.
         server->Trace(level, line.Get());
     } catch (...) {
+        // Tracing is best effort: the trace server's failure must not break the caller's work.
     }
 }
 

@@ -1,5 +1,6 @@
 #include "toolbar/lib/utilities.h"
 
+#include "foundation/core/errorlog.h"
 #include "foundation/system/browser.h"
 #include "foundation/core/exceptions.h"
 #include "runtime/com.h"
@@ -56,28 +57,13 @@ bool ExtractAfterPrefix(const std::string& prefix, const std::string& text, std:
     return false;
 }
 
-namespace {
-
-int HexValue(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 void TEscapeStringURLToIso::EscapeChar(const uint8_t* input, int32_t remaining, int32_t& consumed,
                                        int32_t& outputLength, const uint8_t*& output)
 {
     if (input[0] != '%' || remaining < 3)
         return; // copied unchanged
-    const int high = HexValue(input[1]);
-    const int low = HexValue(input[2]);
+    const int high = rt::HexDigitValue(input[1]);
+    const int low = rt::HexDigitValue(input[2]);
     uint8_t* buffer = ReserveBuffer(1);
     buffer[0] = (high < 0 || low < 0) ? 0xFF : static_cast<uint8_t>(high * 16 + low);
     consumed = 3;
@@ -203,6 +189,7 @@ void OpenUrlInNewIEWindow(const std::string& url)
         // An automation window starts hidden.
         browser->put_Visible(VARIANT_TRUE);
     } catch (...) {
+        LogUnexpectedException("Opening a page in a new browser window");
     }
 }
 
@@ -212,6 +199,7 @@ void OpenUrlInDefaultBrowser(const std::string& url)
     try {
         explorer = IsInternetExplorerAvailable();
     } catch (...) {
+        // Without a readable answer the default browser opens the page.
     }
     if (explorer)
         OpenUrlInNewIEWindow(url);

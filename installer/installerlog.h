@@ -1,0 +1,25 @@
+// The short forms the installer's files share: a line to the run's log, the branding's
+// application core section and one of its resource strings.
+#pragma once
+
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerinformation.h"
+
+#include <string>
+
+inline void Log(const std::string& Message)
+{
+    InstallerInformation().Log(Message);
+}
+
+inline TApplicationCoreConfig& Core()
+{
+    return *InstallerBranding().ApplicationCore();
+}
+
+inline std::string Text(const char* Name)
+{
+    return InstallerBranding().GetResourceString(Name);
+}
