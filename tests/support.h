@@ -101,20 +101,6 @@ inline int RunChildProcess(std::string commandLine, const std::string& outputFil
     return static_cast<int>(code);
 }
 
-// The file's lines, each without its CR LF or LF; none for a missing file.
-inline std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 inline bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
