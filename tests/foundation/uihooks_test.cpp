@@ -110,8 +110,9 @@ TEST(ComponentReaderTest, StreamedTextsHaveTheirVariablesExpanded)
         char tail[5] = {};
         EXPECT_EQ(stream.Read(tail, 4), 4);
         EXPECT_STREQ(tail, "tail");
-        if (c.expanded)
+        if (c.expanded) {
             EXPECT_LE(stream.Reads, 3); // two buffers and the tail
+        }
     }
     rt::SetComponentReaderHook(nullptr);
     TStreamedDialog unread;

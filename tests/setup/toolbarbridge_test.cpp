@@ -136,7 +136,7 @@ TEST_F(ToolbarBridge, BothBrowsersShareTheLiveEngineAndTheLibraryGoesWithTheLast
                      "Config\\PreferencesConfig_ff.xml|Firefox|live"}));
 
     using TCounts = void(STDMETHODCALLTYPE*)(LONG*, LONG*, LONG*);
-    const auto counts = reinterpret_cast<TCounts>(GetProcAddress(module, "StandinEngineCounts"));
+    const auto counts = reinterpret_cast<TCounts>(reinterpret_cast<void (*)()>(GetProcAddress(module, "StandinEngineCounts")));
     ASSERT_NE(counts, nullptr);
     LONG objects = 0, uninitialized = 0, finalized = 0;
     counts(&objects, &uninitialized, &finalized);

@@ -95,8 +95,9 @@ TEST_F(ValueTest, PersistedKindsSurviveANewManager)
         const bool present = name != L"Double" && name != L"Int64";
         EXPECT_EQ(answer, present ? S_OK : S_FALSE);
         // Integers come back in the smallest integer type that holds them.
-        if (name != L"Integer")
+        if (name != L"Integer") {
             EXPECT_EQ(read.VType(), value.VType());
+        }
         EXPECT_TRUE(read == value);
     }
     // A value without a stored form is traced and removes what was stored.
