@@ -74,7 +74,25 @@ constexpr TKindBox kKindBoxes[] = {
     {&TFolderSelectionFrm::VideosBtn, "VIDEOS"},
 };
 
+TFolderDialogHook& FolderDialogHook()
+{
+    static TFolderDialogHook hook;
+    return hook;
+}
+
 } // namespace
+
+void SetFolderDialogHook(TFolderDialogHook Hook)
+{
+    FolderDialogHook() = std::move(Hook);
+}
+
+TModalResult ShowFolderDialog(TCustomForm& Dialog)
+{
+    if (const TFolderDialogHook& hook = FolderDialogHook())
+        return hook(Dialog);
+    return Dialog.ShowModal();
+}
 
 std::string ShellTreeFolderPath(const TShellTreeView& Tree)
 {
