@@ -571,9 +571,7 @@ void TQPXFolderSelectionFrm::ActionNewFolderExecute()
     }
     newFolderPath_ = path;
     FolderEdit->SetCaption(path);
-    // The tree shows the new folder once its parent is read again.
-    if (TTreeNode* selected = ShellTreeView->Selected())
-        ShellTreeView->Refresh(selected);
+    // The tree shows the new folder once its automatic refresh has read the parent again.
     CreationTimer->SetEnabled(true);
 }
 
