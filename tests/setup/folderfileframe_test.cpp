@@ -284,7 +284,12 @@ TEST_F(FolderFileFrameTest, ModifyingSeveralFoldersGraysWhatDiffersAndKeepsIt)
             box->SetChecked(true);
         return forms::mrOk;
     };
-    frame->FolderListViewDblClick();
+    // A double click on the row in the list's window.
+    const forms::TRect rect = Row(out + "\\")->DisplayRect();
+    SendMessageA(List().Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 MAKELPARAM(rect.left + 30, (rect.top + rect.bottom) / 2));
+    SendMessageA(List().Handle(), WM_LBUTTONUP, 0,
+                 MAKELPARAM(rect.left + 30, (rect.top + rect.bottom) / 2));
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(Row(out + "\\")->SubItems().Get(0), "Any");
     EXPECT_EQ(Row(out + "\\")->ImageIndex(), kFolderImageIncluded);
@@ -371,9 +376,8 @@ TEST_F(FolderFileFrameTest, KeysFocusAndTheColumnsWidth)
         frame->FolderListViewKeyDown(key, k.shift);
         EXPECT_EQ(List().SelCount(), k.selected) << k.shift;
     }
-    WORD key = VK_DELETE;
-    frame->FolderListViewKeyDown(key, 0);
-    EXPECT_EQ(key, 0);
+    // Delete pressed in the list's window.
+    SendMessageA(List().Handle(), WM_KEYDOWN, VK_DELETE, 1);
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_EQ(List().Items().Count(), 0);
 
