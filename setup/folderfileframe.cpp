@@ -347,18 +347,23 @@ void TFolderFileFrm::AdjustColumns()
 
 // --- commands --------------------------------------------------------------------------------
 
-std::wstring TFolderFileFrm::AddFolder()
+TModalResult TFolderFileFrm::ShowDialog(TFolderSelectionFrm& Dialog)
 {
-    std::unique_ptr<TFolderSelectionFrm> dialog(new TFolderSelectionFrm(this));
-    dialog_ = dialog.get();
-    TModalResult result = mrCancel;
+    dialog_ = &Dialog;
     try {
-        result = ShowFolderDialog(*dialog);
+        const TModalResult result = ShowFolderDialog(Dialog);
+        dialog_ = nullptr;
+        return result;
     } catch (...) {
         dialog_ = nullptr;
         throw;
     }
-    dialog_ = nullptr;
+}
+
+std::wstring TFolderFileFrm::AddFolder()
+{
+    std::unique_ptr<TFolderSelectionFrm> dialog(new TFolderSelectionFrm(this));
+    const TModalResult result = ShowDialog(*dialog);
     if (result != mrOk)
         return {};
     const std::wstring path =
@@ -475,15 +480,7 @@ void TFolderFileFrm::ModifyItem(TListItem* Item)
     FillModifyDialog(*dialog, first);
     // The edit was filled before it has a window, which would report the change.
     dialog->FolderEditChange();
-    dialog_ = dialog.get();
-    TModalResult result = mrCancel;
-    try {
-        result = ShowFolderDialog(*dialog);
-    } catch (...) {
-        dialog_ = nullptr;
-        throw;
-    }
-    dialog_ = nullptr;
+    const TModalResult result = ShowDialog(*dialog);
     if (result == mrOk) {
         std::vector<TListItem*> rows{first};
         if (several)

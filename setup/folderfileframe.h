@@ -72,6 +72,8 @@ public:
 
 private:
     void LoadFromConfiguration();
+    // Shows the dialog modally (Dialog answers it meanwhile).
+    forms::TModalResult ShowDialog(TFolderSelectionFrm& Dialog);
     void ApplyDialog(forms::TListItem* Row, TFolderSelectionFrm& Dialog);
     // The dialog in modify mode filled from the selected rows.
     void FillModifyDialog(TFolderSelectionFrm& Dialog, forms::TListItem* First);
