@@ -6,6 +6,7 @@
 #include "foundation/files/filetools.h"
 #include "runtime/exceptions.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "setup/appconfiguration.h"
 #include "setup/defaultfolders.h"
@@ -74,22 +75,18 @@ constexpr TKindBox kKindBoxes[] = {
     {&TFolderSelectionFrm::VideosBtn, "VIDEOS"},
 };
 
-TFolderDialogHook& FolderDialogHook()
-{
-    static TFolderDialogHook hook;
-    return hook;
-}
+rt::TSeam<TFolderDialogHook> folderDialogHook;
 
 } // namespace
 
-void SetFolderDialogHook(TFolderDialogHook Hook)
+TFolderDialogHook SetFolderDialogHook(TFolderDialogHook Hook)
 {
-    FolderDialogHook() = std::move(Hook);
+    return folderDialogHook.Set(std::move(Hook));
 }
 
 TModalResult ShowFolderDialog(TCustomForm& Dialog)
 {
-    if (const TFolderDialogHook& hook = FolderDialogHook())
+    if (const TFolderDialogHook hook = folderDialogHook.Get())
         return hook(Dialog);
     return Dialog.ShowModal();
 }

@@ -30,7 +30,7 @@ constexpr uint32_t kFolderOptionVideos = 0x40;
 // that answers in the dialog's place: it sees the dialog as its caller filled it in, sets the
 // answer (path, options, boxes) and gives the modal result. An empty hook shows the dialog.
 using TFolderDialogHook = std::function<forms::TModalResult(forms::TCustomForm& Dialog)>;
-void SetFolderDialogHook(TFolderDialogHook Hook);
+TFolderDialogHook SetFolderDialogHook(TFolderDialogHook Hook);
 forms::TModalResult ShowFolderDialog(forms::TCustomForm& Dialog);
 
 // A folder path of the shell tree, with the user's network places resolved: a folder inside
