@@ -129,7 +129,8 @@ std::string GetOtherEditionRootFolder(const std::string& BrandingID)
         if (!registry.TryOpenKey(DocumentationKey(BrandingID)))
             return {};
         const std::string globalKey = registry.ReadStringDef("GlobalConfigRegKey", "");
-        if (globalKey.empty() || !registry.TryOpenKey("\\" + globalKey))
+        registry.CloseKey();
+        if (globalKey.empty() || !registry.TryOpenKey(globalKey))
             return {};
         return registry.ReadStringDef("RootFolder", "");
     } catch (const EQPXRegistryException&) {
