@@ -5,6 +5,7 @@
 #include "config/brandingconfig.h"
 #include "installer/installerevents.h"
 #include "installer/setupmanager.h"
+#include "runtime/files.h"
 #include "setup/setupjobs.h"
 
 #include <algorithm>
@@ -507,12 +508,15 @@ TEST_F(SetupJobsTest, InitialOperationsScanWhatWasTicked)
 class SetupJobsRunTest : public SetupJobsTest {
 protected:
     // The whole list on a worker; the configuration changes and the integration calls.
-    Strings RunFirstTimeList(bool expectSuccess = true)
+    Strings RunFirstTimeList(bool expectSuccess = true, bool reconfiguration = false)
     {
         ScriptPlugins();
         ForgetCalls();
         TSetupBatchJobList list;
-        BuildFirstTimeSetupJobList(list);
+        if (reconfiguration)
+            BuildReconfigurationJobList(list);
+        else
+            BuildFirstTimeSetupJobList(list);
         TSetupManager manager;
         EXPECT_EQ(RunOnWorker(list, manager), expectSuccess);
         errors_.clear();
@@ -521,34 +525,134 @@ protected:
             errors_.push_back(std::to_string(error.Severity()) + "|" + error.Description + "|" +
                               error.ExceptionMessage);
         }
-        Strings changes = Changes();
+        Strings changes;
+        for (const std::string& call : Calls())
+            for (const char* method : {".AddSource(", ".RemoveSource(", ".RemoveCategory(",
+                                       ".Clear", ".SetSchedule(", ".AddExtension(", ".Save",
+                                       ".SetIndexedCategories(", ".ApplyConfiguration", ".Reload"})
+                if (call.find(method) != std::string::npos) {
+                    changes.push_back(call);
+                    break;
+                }
         for (const std::string& call : integrations_.Take())
             changes.push_back(call);
         return changes;
     }
+    // The record with the machine's folders named, and each run of extension registrations
+    // counted.
+    Strings Pinned(const Strings& changes)
+    {
+        char windows[MAX_PATH] = {}, temp[MAX_PATH] = {};
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        GetTempPathA(MAX_PATH, temp);
+        const std::pair<std::string, std::string> names[] = {
+            {Folder("Install") + "\\", "<install>\\"},
+            {rt::IncludeTrailingBackslash(rt::AnsiLowerCase(windows)), "<windows>\\"},
+            {rt::IncludeTrailingBackslash(temp), "<temp>\\"}};
+        Strings pinned;
+        int extensions = 0;
+        for (const std::string& change : changes) {
+            if (change.find("AddExtension(") != std::string::npos) {
+                ++extensions;
+                continue;
+            }
+            if (extensions > 0)
+                pinned.push_back(std::to_string(extensions) + " extensions");
+            extensions = 0;
+            std::string text = change;
+            for (const auto& [path, name] : names) {
+                const size_t at = rt::AnsiLowerCase(text).find(rt::AnsiLowerCase(path));
+                if (at != std::string::npos)
+                    text.replace(at, path.size(), name);
+            }
+            pinned.push_back(text);
+        }
+        if (extensions > 0)
+            pinned.push_back(std::to_string(extensions) + " extensions");
+        return pinned;
+    }
     Strings errors_;
 };
 
+namespace {
+
+const Strings kPrepareAll = {"Sources.RemoveCategory(File|Document)",
+                             "Sources.RemoveCategory(File|Music)",
+                             "Sources.RemoveCategory(File|Picture)",
+                             "Sources.RemoveCategory(File|Video)", "Sources.RemoveCategory(File)"};
+const Strings kDriveScan = {"Sources.AddSource(File, C:\\, True, 1)",
+                            "Sources.AddSource(File|Document, C:\\, True, 1)",
+                            "Sources.AddSource(File|Music, C:\\, True, 1)",
+                            "Sources.AddSource(File|Picture, C:\\, True, 1)",
+                            "Sources.AddSource(File|Video, C:\\, True, 1)",
+                            "Sources.AddSource(File, <windows>\\, False, 1)",
+                            "Sources.AddSource(File, <temp>\\, False, 1)"};
+const Strings kSchedules = {"MonitoredSources.RemoveCategory(OutlookMail)",
+                            "MonitoredSources.RemoveCategory(OutlookContact)",
+                            "IRefreshSchedules.Clear",
+                            "IRefreshSchedules.SetSchedule(File, 4, Empty)",
+                            "IRefreshSchedules.SetSchedule(File|Document, 4, Empty)",
+                            "IRefreshSchedules.SetSchedule(File|Music, 4, Empty)",
+                            "IRefreshSchedules.SetSchedule(File|Picture, 4, Empty)",
+                            "IRefreshSchedules.SetSchedule(File|Video, 4, Empty)",
+                            "IRefreshSchedules.SetSchedule(IEHistory, 1, Empty)",
+                            "IRefreshSchedules.SetSchedule(IEFavorites, 1, Empty)",
+                            "IRefreshSchedules.SetSchedule(OutlookMail, 4, Empty)",
+                            "IRefreshSchedules.SetSchedule(WAB, 1, Empty)"};
+const Strings kBrowserRemovals = {
+    "Sources.RemoveCategory(IEFavorites)",       "Sources.RemoveCategory(IEHistory)",
+    "Sources.RemoveCategory(FireFoxFavorites)",  "Sources.RemoveCategory(FireFoxHistory)",
+    "Sources.RemoveCategory(Firefox3Favorites)", "Sources.RemoveCategory(Firefox3History)",
+    "Sources.RemoveCategory(MozillaFavorites)",  "Sources.RemoveCategory(MozillaHistory)",
+    "Sources.RemoveCategory(NetscapeFavorites)", "Sources.RemoveCategory(NetscapeHistory)"};
+// The integrations with the deskband choice, which a typical configuration takes from the
+// deskband's setting (on by default).
+Strings Integrations(bool deskband)
+{
+    return {std::string("ActivateDeskbar(") + (deskband ? "True" : "False") +
+                ", <install>\\, True)",
+            "ApplyFirefoxToolbar(False, <install>\\)", "ApplyIEToolbar(False, <install>\\)",
+            "RegisterFirefoxConnector(<install>\\)"};
+}
+
+Strings Join(std::initializer_list<Strings> parts)
+{
+    Strings all;
+    for (const Strings& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+} // namespace
+
+// The record of each whole run: what each job changed, in order; registrations of extensions
+// counted per run of them (the built-in lists), the machine's folders named.
 TEST_F(SetupJobsRunTest, TypicalConfiguration)
 {
     Info().KeepCurrentConfiguration = false;
-    const Strings changes = RunFirstTimeList();
+    const Strings record = Pinned(RunFirstTimeList());
     EXPECT_EQ(errors_, Strings{});
-    ASSERT_FALSE(changes.empty());
-    // Prepared, scanned and saved by each job, then the browser pair and the integrations.
-    EXPECT_EQ(changes.front(), "Sources.RemoveCategory(File|Document)");
-    for (const char* expected :
-         {"Sources.AddSource(File, C:\\, True, 1)", "Sources.AddSource(IEFavorites, , True, 1)",
-          "Sources.AddSource(IEHistory, , True, 0)",
-          "MonitoredSources.AddSource(File, C:\\, True, 1)"})
-        EXPECT_NE(std::find(changes.begin(), changes.end(), expected), changes.end()) << expected;
-    const std::string folder = Folder("Install") + "\\";
-    EXPECT_EQ(Strings(changes.end() - 4, changes.end()),
-              (Strings{std::string("ActivateDeskbar(") +
-                           (Info().DeskbandOption ? "True" : "False") + ", " + folder + ", True)",
-                       "ApplyFirefoxToolbar(False, " + folder + ")",
-                       "ApplyIEToolbar(False, " + folder + ")",
-                       "RegisterFirefoxConnector(" + folder + ")"}));
+    const Strings monitored = {"MonitoredSources.AddSource(File, C:\\, True, 1)",
+                               "MonitoredSources.AddSource(File, <windows>\\, False, 1)",
+                               "MonitoredSources.AddSource(File, <temp>\\, False, 1)",
+                               "MonitoredSources.AddSource(File, C:\\, True, 1)",
+                               "MonitoredSources.AddSource(File, C:\\, True, 1)",
+                               "MonitoredSources.AddSource(File, C:\\, True, 1)",
+                               "MonitoredSources.AddSource(File, C:\\, True, 1)"};
+    EXPECT_EQ(record,
+              Join({kPrepareAll,
+                    {"Sources.RemoveCategory(OutlookMail)", "Sources.RemoveCategory(WAB)",
+                     "68 extensions", "INexoraConfiguration.Save", "70 extensions",
+                     "INexoraConfiguration.Save"},
+                    kDriveScan,
+                    {"INexoraConfiguration.Save", "INexoraConfiguration.Save"},
+                    monitored,
+                    kSchedules,
+                    {"Sources.AddSource(IEFavorites, , True, 1)",
+                     "Sources.AddSource(IEHistory, , True, 0)", "INexoraConfiguration.Save",
+                     "INexora.SetIndexedCategories(File,File|Document,File|Music,File|Picture,"
+                     "File|Video,IEFavorites,IEHistory)"},
+                    Integrations(true)}));
     EXPECT_TRUE(config_->UserConfig().AppConfigured());
     EXPECT_TRUE(Info().SaveBuildNumber);
 }
@@ -557,17 +661,21 @@ TEST_F(SetupJobsRunTest, CustomConfigurationWithOwnFolders)
 {
     Info().KeepCurrentConfiguration = true;
     Info().UseDefaultFolderSettings = false;
+    Info().IndexContactsAndEmails = false;
     Info().IndexBrowserData = false;
     control_.AddSource(false, L"File", L"D:\\Mine\\", true, 1);
-    const Strings changes = RunFirstTimeList();
+    const Strings record = Pinned(RunFirstTimeList());
     EXPECT_EQ(errors_, Strings{});
-    for (const std::string& change : changes) {
-        EXPECT_EQ(change.find("RemoveCategory(File"), std::string::npos) << "own folders kept";
-        EXPECT_EQ(change.find("AddSource(File, C:\\"), std::string::npos) << "no drive scan";
-    }
-    EXPECT_NE(std::find(changes.begin(), changes.end(), "Sources.RemoveCategory(IEFavorites)"),
-              changes.end());
-    EXPECT_EQ(Sources().front(), "File|D:\\Mine\\|1|1");
+    // The own folders stay, no drive scan, no mail scan, the browser sources go.
+    EXPECT_EQ(record, Join({{"Sources.RemoveCategory(OutlookMail)", "Sources.RemoveCategory(WAB)",
+                             "68 extensions", "INexoraConfiguration.Save", "70 extensions",
+                             "INexoraConfiguration.Save", "INexoraConfiguration.Save",
+                             "MonitoredSources.AddSource(File, D:\\Mine\\, True, 1)"},
+                            kSchedules,
+                            kBrowserRemovals,
+                            {"INexoraConfiguration.Save", "INexora.SetIndexedCategories(File)"},
+                            Integrations(false)}));
+    EXPECT_EQ(Sources(), Strings{"File|D:\\Mine\\|1|1"});
 }
 
 TEST_F(SetupJobsRunTest, ImportOfA1xConfiguration)
@@ -580,31 +688,75 @@ TEST_F(SetupJobsRunTest, ImportOfA1xConfiguration)
     SetText(HKEY_CURRENT_USER, kLegacyKey, "VideoFileExtensionList", ".vid");
     Info().KeepCurrentConfiguration = true;
     Info().ImportMVR1ProfileAllowed = true;
-    const Strings changes = RunFirstTimeList();
+    const Strings record = Pinned(RunFirstTimeList());
     EXPECT_EQ(errors_, Strings{});
-    for (const char* expected :
-         {"Sources.AddSource(File, C:\\Old\\, True, 1)",
-          "Sources.AddSource(File|Document, C:\\Old\\, True, 1)", "AddExtension(.vid, Video)"})
-        EXPECT_NE(std::find_if(
-                      changes.begin(), changes.end(),
-                      [&](const std::string& c) { return c.find(expected) != std::string::npos; }),
-                  changes.end())
-            << expected;
-    // The import adds the browser sources as 1.x had them (history off, flags 1), never the pair.
-    EXPECT_EQ(std::count(changes.begin(), changes.end(), "Sources.AddSource(IEHistory, , True, 0)"),
-              0)
-        << "no browser pair after an import";
+    // No scans and no browser pair: the 1.x sources, then the full extension lists.
+    EXPECT_EQ(
+        record,
+        Join({kPrepareAll,
+              {"Sources.RemoveCategory(OutlookMail)", "Sources.AddSource(File, C:\\Old\\, True, 1)",
+               "Sources.AddSource(File|Document, C:\\Old\\, True, 1)", "1 extensions",
+               "Sources.AddSource(WAB, , True, 1)", "Sources.AddSource(IEFavorites, , True, 1)",
+               "Sources.AddSource(IEHistory, , False, 1)",
+               "Sources.AddSource(FireFoxFavorites, , False, 1)",
+               "Sources.AddSource(FireFoxHistory, , False, 1)",
+               "Sources.AddSource(MozillaFavorites, , False, 1)",
+               "Sources.AddSource(MozillaHistory, , False, 1)",
+               "Sources.AddSource(NetscapeFavorites, , False, 1)",
+               "Sources.AddSource(NetscapeHistory, , False, 1)", "INexoraConfiguration.Save",
+               "139 extensions", "INexoraConfiguration.Save",
+               "MonitoredSources.AddSource(File, C:\\Old\\, True, 1)",
+               "MonitoredSources.AddSource(File, C:\\Old\\, True, 1)"},
+              kSchedules,
+              {"INexoraConfiguration.Save",
+               "INexora.SetIndexedCategories(File,File|Document,FireFoxFavorites,"
+               "FireFoxHistory,IEFavorites,IEHistory,MozillaFavorites,MozillaHistory,"
+               "NetscapeFavorites,NetscapeHistory,WAB)"},
+              Integrations(false)}));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kLegacyKey)) << "the 1.x profile is cleaned";
+}
+
+TEST_F(SetupJobsRunTest, ReconfigurationOfAnExistingUser)
+{
+    Info().ExistingUserConfig = true;
+    Info().KeepCurrentConfiguration = true;
+    Info().IndexBrowserData = false;
+    const Strings record = Pinned(RunFirstTimeList(true, true));
+    EXPECT_EQ(errors_, Strings{});
+    EXPECT_EQ(record, Join({kPrepareAll,
+                            {"Sources.RemoveCategory(OutlookMail)", "Sources.RemoveCategory(WAB)"},
+                            kDriveScan,
+                            {"INexoraConfiguration.Save", "INexoraConfiguration.Save"},
+                            kBrowserRemovals,
+                            {"INexoraConfiguration.Save",
+                             "INexora.SetIndexedCategories(File,File|Document,File|Music,"
+                             "File|Picture,File|Video)"},
+                            Integrations(false)}));
 }
 
 TEST_F(SetupJobsRunTest, AFailingConfigurationCallIsTheJobsFatalError)
 {
     Info().KeepCurrentConfiguration = false;
-    ScriptPlugins();
-    // Fails a call of the extension job, the second in the list.
-    control_.FailCall(40, E_ACCESSDENIED);
-    const Strings changes = RunFirstTimeList(false);
+    // A clean run tells which call adds the first drive; the next run makes that call fail.
+    RunFirstTimeList();
+    const Strings calls = Calls();
+    const auto drive =
+        std::find(calls.begin(), calls.end(), "Sources.AddSource(File, C:\\, True, 1)");
+    ASSERT_NE(drive, calls.end());
+    control_.Reset();
+    FreeInstallerInformation();
+    InstallerInformation().SetInstallFolder(Folder("Install"));
+    Info().KeepCurrentConfiguration = false;
+    config_->UserConfig().SetAppConfigured(false);
+    ForgetCalls();
+    control_.FailCall(static_cast<LONG>(drive - calls.begin()) + 1, E_ACCESSDENIED);
+    RunFirstTimeList(false);
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].substr(0, 2), "2|");
-    EXPECT_TRUE(integrations_.Take().empty()) << "the run stopped at the fatal error";
+    EXPECT_NE(errors_[0].find("Current operation: Configuring file sources..."), std::string::npos)
+        << errors_[0];
+    const Strings after = Calls();
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(after.back().find("-> failed 0x80070005"), std::string::npos) << after.back();
+    EXPECT_EQ(config_->UserConfig().AppConfigured(), false) << "the run stopped there";
 }
