@@ -403,10 +403,22 @@ TEST_F(SetupJobsTest, FirstTimeSourcesRemoveWhatIsNotWanted)
 
 TEST_F(SetupJobsTest, RunningApplicationTakesTheConfigurationFirst)
 {
+    // The stand-in's running program under the branding's running event; it gives no service
+    // event, so the wait ends at once.
     const std::string running = branding_->ApplicationCore()->NexoraRunningEventName();
-    const std::string service = branding_->ApplicationCore()->NexoraServiceEventName();
-    rt::TKernelHandle runningEvent(CreateEventA(nullptr, TRUE, FALSE, running.c_str()));
-    rt::TKernelHandle serviceEvent(CreateEventA(nullptr, TRUE, TRUE, service.c_str()));
+    SetEnvironmentVariableA("NEXORAAPP_RUNNINGEVENT", running.c_str());
+    const std::string program = std::string(NEXORA_STANDINS_BIN) + "\\NexoraAppService.exe";
+    std::string command = "\"" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION service{};
+    ASSERT_TRUE(CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder_.c_str(), &startup, &service));
+    SetEnvironmentVariableA("NEXORAAPP_RUNNINGEVENT", nullptr);
+    const DWORD start = GetTickCount();
+    while (!InstallerEventExists(running) && GetTickCount() - start < 20000)
+        Sleep(20);
+    EXPECT_TRUE(InstallerEventExists(running));
     control_.AddSource(false, L"File", L"C:\\A\\", true, 1);
     ForgetCalls();
     RunJob<TSetupJobFirstTimeSetup>();
@@ -417,6 +429,10 @@ TEST_F(SetupJobsTest, RunningApplicationTakesTheConfigurationFirst)
     EXPECT_EQ(tail, (Strings{"INexora.GetConfiguration", "INexoraConfiguration.Save",
                              "INexora.ApplyConfiguration", "INexoraConfiguration.Save",
                              "INexora.SetIndexedCategories(File,IEFavorites,IEHistory)"}));
+    TerminateProcess(service.hProcess, 0);
+    WaitForSingleObject(service.hProcess, 5000);
+    CloseHandle(service.hThread);
+    CloseHandle(service.hProcess);
 }
 
 TEST_F(SetupJobsTest, IntegrationsReportTheirProgressAndHonourTheBrandingSwitch)
