@@ -66,6 +66,18 @@ template <class TFolder, class TVisit> void WalkTree(TFolder& Root, TVisit Visit
     }
 }
 
+// Every folder of a live mail tree by its display path with a trailing backslash, excluded when
+// the path names a folder the setup never indexes.
+template <class TTree>
+void CollectTreeFolders(TTree& Tree, rt::TStrings& Include, rt::TStrings& Exclude)
+{
+    for (int32_t r = 0; r < Tree.GetCount(); ++r)
+        WalkTree(Tree.GetItem(r), [&](auto& folder) {
+            const std::string path = folder.GetFullPath() + "\\";
+            (IsExcludedMailFolderName(path) ? Exclude : Include).Add(path);
+        });
+}
+
 // The sub-folders of Folder below Prefix: "<sub id>\" for the one Entry names, or its id before
 // the deeper ids. The first sub-folder on the way ends the search.
 std::string MapOutlookFolder(TQPXMapiFolder& Folder, const std::string& Prefix,
@@ -309,50 +321,40 @@ void TMVR1xMigrationHelper::ImportOutlookExpress(const TSourcesConfig& Sources)
 
 void TMVR1xMigrationHelper::ImportThunderbird(const TSourcesConfig& Sources)
 {
+    ImportMailProgram(Sources, L"ThunderbirdMail", "IndexEmailsThunderbirdFoldersFilter",
+                      "thunderbird:", [](rt::TStrings& Include, rt::TStrings& Exclude) {
+                          TTBFolderTree tree(GetThunderbirdProfileFolder());
+                          CollectTreeFolders(tree, Include, Exclude);
+                      });
+}
+
+void TMVR1xMigrationHelper::ImportEudora(const TSourcesConfig& Sources)
+{
+    ImportMailProgram(Sources, L"EudoraMails", "IndexEmailsEudoraFoldersFilter",
+                      "eudora:", [](rt::TStrings& Include, rt::TStrings& Exclude) {
+                          TEudoraFolderTree tree(GetEudoraMailFolderPath());
+                          CollectTreeFolders(tree, Include, Exclude);
+                      });
+}
+
+void TMVR1xMigrationHelper::ImportMailProgram(
+    const TSourcesConfig& Sources, const wchar_t* Category, const char* ValueName,
+    const char* Prefix, const std::function<void(rt::TStrings&, rt::TStrings&)>& WalkLiveTree)
+{
     rt::TStringList include, exclude;
     if (build_ < 644) {
         try {
-            TTBFolderTree tree(GetThunderbirdProfileFolder());
-            for (int32_t r = 0; r < tree.GetCount(); ++r)
-                WalkTree(tree.GetItem(r), [&](TTBFolder& folder) {
-                    const std::string path = folder.GetFullPath() + "\\";
-                    (IsExcludedMailFolderName(path) ? exclude : include).Add(path);
-                });
+            WalkLiveTree(include, exclude);
         } catch (...) {
             // The walk ends where it failed; what it found is kept.
         }
     } else {
         rt::TStringList storedInclude, storedExclude;
-        legacy_->ReadStringLists("IndexEmailsThunderbirdFoldersFilter", storedInclude,
-                                 storedExclude);
-        TakePrefixedEntries(storedInclude, "thunderbird:", include);
-        TakePrefixedEntries(storedExclude, "thunderbird:", exclude);
+        legacy_->ReadStringLists(ValueName, storedInclude, storedExclude);
+        TakePrefixedEntries(storedInclude, Prefix, include);
+        TakePrefixedEntries(storedExclude, Prefix, exclude);
     }
-    AddMailSources(Sources, L"ThunderbirdMail", include, exclude);
-    Step();
-}
-
-void TMVR1xMigrationHelper::ImportEudora(const TSourcesConfig& Sources)
-{
-    rt::TStringList include, exclude;
-    if (build_ < 644) {
-        try {
-            TEudoraFolderTree tree(GetEudoraMailFolderPath());
-            for (int32_t r = 0; r < tree.GetCount(); ++r)
-                WalkTree(tree.GetItem(r), [&](TEudoraFolder& folder) {
-                    const std::string path = folder.GetFullPath() + "\\";
-                    (IsExcludedMailFolderName(path) ? exclude : include).Add(path);
-                });
-        } catch (...) {
-            // As for Thunderbird.
-        }
-    } else {
-        rt::TStringList storedInclude, storedExclude;
-        legacy_->ReadStringLists("IndexEmailsEudoraFoldersFilter", storedInclude, storedExclude);
-        TakePrefixedEntries(storedInclude, "eudora:", include);
-        TakePrefixedEntries(storedExclude, "eudora:", exclude);
-    }
-    AddMailSources(Sources, L"EudoraMails", include, exclude);
+    AddMailSources(Sources, Category, include, exclude);
     Step();
 }
 

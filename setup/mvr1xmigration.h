@@ -52,6 +52,10 @@ private:
     void ImportOutlookExpress(const TSourcesConfig& Sources);
     void ImportThunderbird(const TSourcesConfig& Sources);
     void ImportEudora(const TSourcesConfig& Sources);
+    // Below build 644 the live folder tree, else the stored entries with the program's prefix.
+    void ImportMailProgram(const TSourcesConfig& Sources, const wchar_t* Category,
+                           const char* ValueName, const char* Prefix,
+                           const std::function<void(rt::TStrings&, rt::TStrings&)>& WalkLiveTree);
 
     std::unique_ptr<TMVR1XConfig> legacy_;
     rt::ComPtr<INexora> application_;

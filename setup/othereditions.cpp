@@ -8,6 +8,7 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerlog.h"
 #include "installer/installertools.h"
+#include "installer/mvr1xbrandings.h"
 #include "runtime/files.h"
 #include "runtime/stream.h"
 #include "runtime/sysutils.h"
@@ -25,21 +26,6 @@ constexpr DWORD kUninstallTimeLimitMs = 10 * 60 * 1000;
 std::string DocumentationKey(const std::string& BrandingID)
 {
     return std::string(kBrandingDocumentationKey) + "\\" + BrandingID;
-}
-
-bool IsConfiguredUserKey(const std::string& UserKey)
-{
-    if (UserKey.empty())
-        return false;
-    try {
-        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
-        if (!registry.TryOpenKey(UserKey))
-            return false;
-        return registry.ReadBoolDef("AppConfigured", false) &&
-               registry.ReadIntegerSafe("LastVersionRun", 0) > 0;
-    } catch (const EQPXRegistryException&) {
-        return false;
-    }
 }
 
 struct TCopiedSetting {
@@ -63,7 +49,7 @@ bool FindOtherEditionToImport(std::string& BrandingID, std::string& EditionName)
     for (int i = 0; i < documenter.Count(); ++i) {
         const TMVR2xBrandingInformation& edition = documenter.Items(i);
         if (rt::AnsiSameText(edition.ProductGroup, group) &&
-            IsConfiguredUserKey(edition.UserConfigRegKey)) {
+            IsPreviousVersionConfigured(edition.UserConfigRegKey, 0)) {
             BrandingID = edition.BrandingID;
             EditionName = edition.BrandEditionName;
             return true;

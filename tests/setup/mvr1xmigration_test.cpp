@@ -3,10 +3,10 @@
 // the progress of the eleven steps.
 #include "tests/setup/firstrunfixture.h"
 
-#include "mail/mapiapi.h"
 #include "mail/mapithreads.h"
 #include "setup/mvr1xconfig.h"
 #include "setup/mvr1xmigration.h"
+#include "tests/mail/mapifixtures.h"
 
 #include <random>
 
@@ -112,43 +112,6 @@ object folder 00000000F102
   prop 3001001E Old
 )";
 
-// The MAPI stand-in loaded in place of the library for the test's length.
-class TMapiStandinLibrary {
-public:
-    TMapiStandinLibrary() : path_(std::string(NEXORA_STANDINS_BIN) + "\\mapistandin.dll")
-    {
-        SetMapiLibraryOverride(path_);
-        module_ = LoadLibraryA(path_.c_str());
-    }
-    ~TMapiStandinLibrary()
-    {
-        SetMapiLibraryOverride("");
-        if (module_)
-            FreeLibrary(module_);
-    }
-    // With Outlook's first run done, since the session logs on only then.
-    bool Load(const char* profile)
-    {
-        const std::string outlook = "Software\\Microsoft\\Office\\12.0\\Outlook";
-        rt::TRegKey machine, user;
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, outlook.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        machine.Put(), nullptr);
-        RegCreateKeyExA(HKEY_CURRENT_USER, outlook.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        user.Put(), nullptr);
-        RegSetValueExA(user.Get(), "FirstRunDialog", 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>("False"), 6);
-        using TLoad = BOOL(WINAPI*)(const char*);
-        auto load = module_ ? reinterpret_cast<TLoad>(reinterpret_cast<void*>(
-                                  GetProcAddress(module_, "MapiStandinLoad")))
-                            : nullptr;
-        return load != nullptr && load(profile);
-    }
-
-private:
-    std::string path_;
-    HMODULE module_ = nullptr;
-};
-
 } // namespace
 
 TEST(LegacyStringLists, ReadsEveryStringFormAndStopsAtBrokenData)
@@ -221,6 +184,17 @@ protected:
         SetMailClientAnswers({});
     }
 
+    // The MAPI stand-in with the profile, and Outlook's first run done, since the session logs on
+    // only then.
+    static void LoadMapiProfile(TMapiStandin& mapi)
+    {
+        const std::string outlook = "Software\\Microsoft\\Office\\12.0\\Outlook";
+        rt::TRegKey machine;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, outlook.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        machine.Put(), nullptr);
+        SetText(HKEY_CURRENT_USER, outlook, "FirstRunDialog", "False");
+        mapi.Load(kProfile);
+    }
     static void SetMailClientAnswers(const TMailClientAnswers& answers)
     {
         SetMailClientAnswersOverride(answers);
@@ -312,8 +286,8 @@ TEST_F(MigrationTest, RandomLocalFolderTextsGiveSourcesOrNothing)
 
 TEST_F(MigrationTest, OutlookEntriesMapToStoreAndFolderIds)
 {
-    TMapiStandinLibrary mapi;
-    ASSERT_TRUE(mapi.Load(kProfile));
+    TMapiStandin mapi;
+    LoadMapiProfile(mapi);
     AcquireThreadMapiSession();
     TQPXMapiSession& session = *GetThreadMapiSession();
     const struct {
@@ -341,8 +315,8 @@ TEST_F(MigrationTest, OutlookEntriesMapToStoreAndFolderIds)
 
 TEST_F(MigrationTest, OutlookFiltersBecomeMailSourcesAndTheMapiRegistrationGoes)
 {
-    TMapiStandinLibrary mapi;
-    ASSERT_TRUE(mapi.Load(kProfile));
+    TMapiStandin mapi;
+    LoadMapiProfile(mapi);
     SetText(HKEY_LOCAL_MACHINE, kMapiAppsKey, "Other.exe", "Microsoft Outlook");
     TMailClientAnswers answers;
     answers.OutlookConfigured = true;
@@ -484,8 +458,8 @@ TEST_F(MigrationTest, ExtensionsAndOtherSources)
 
 TEST_F(MigrationTest, ProgressRunsToOneHundredOverElevenSteps)
 {
-    TMapiStandinLibrary mapi;
-    ASSERT_TRUE(mapi.Load(kProfile));
+    TMapiStandin mapi;
+    LoadMapiProfile(mapi);
     TMailClientAnswers answers;
     answers.OutlookConfigured = true;
     answers.OutlookExpressMail = true;
