@@ -180,10 +180,11 @@ ISetupIntegrationCalls& IntegrationCalls()
 
 } // namespace
 
-void SetBrowserAnswersOverride(std::optional<TBrowserAnswers> Answers)
+std::optional<TBrowserAnswers> SetBrowserAnswersOverride(std::optional<TBrowserAnswers> Answers)
 {
     std::lock_guard<std::mutex> guard(seamLock);
-    browserOverride = Answers;
+    std::swap(browserOverride, Answers);
+    return Answers;
 }
 
 void SetFirefoxConnectorRegistrar(IFirefoxConnectorRegistrar* Registrar)
@@ -192,10 +193,11 @@ void SetFirefoxConnectorRegistrar(IFirefoxConnectorRegistrar* Registrar)
     connectorRegistrar = Registrar;
 }
 
-void SetSetupIntegrationCallsOverride(ISetupIntegrationCalls* Calls)
+ISetupIntegrationCalls* SetSetupIntegrationCallsOverride(ISetupIntegrationCalls* Calls)
 {
     std::lock_guard<std::mutex> guard(seamLock);
-    integrationsOverride = Calls;
+    std::swap(integrationsOverride, Calls);
+    return Calls;
 }
 
 // ---- TSetupFirstRunJob -------------------------------------------------------------------------

@@ -78,7 +78,8 @@ struct TBrowserAnswers {
     // Which of them the browser list finds first (installed and the default).
     TFirstBrowser FirstAvailable = fbOther;
 };
-void SetBrowserAnswersOverride(std::optional<TBrowserAnswers> Answers);
+// Returns what it replaces.
+std::optional<TBrowserAnswers> SetBrowserAnswersOverride(std::optional<TBrowserAnswers> Answers);
 
 // Registering the Firefox connector belongs to the connector's installation, which hands its
 // implementation in at start-up. Without one the integrations job registers no connector.
@@ -93,7 +94,7 @@ void SetFirefoxConnectorRegistrar(IFirefoxConnectorRegistrar* Registrar);
 
 // The integrations the integrations job switches: the desk band, the two browser toolbars (the
 // toolbar bridge) and the Firefox connector. A test puts a recording double in their place; nil
-// restores the real calls.
+// restores the real calls. Returns what it replaces.
 class ISetupIntegrationCalls {
 public:
     virtual ~ISetupIntegrationCalls() = default;
@@ -102,6 +103,6 @@ public:
     virtual void ApplyIEToolbar(bool Enable, const std::string& InstallFolder) = 0;
     virtual void RegisterFirefoxConnector(const std::string& InstallFolder) = 0;
 };
-void SetSetupIntegrationCallsOverride(ISetupIntegrationCalls* Calls);
+ISetupIntegrationCalls* SetSetupIntegrationCallsOverride(ISetupIntegrationCalls* Calls);
 
 } // namespace setup

@@ -1,7 +1,6 @@
 #include "setup/integrationcalls.h"
 
 #include "runtime/handles.h"
-#include "runtime/sysutils.h"
 #include "tests/setup/setupfixture.h"
 #include "tests/testpaths.h"
 
@@ -352,7 +351,9 @@ TEST_F(IntegrationCalls, ComServerFilesByKindAndCommandLine)
     };
     int number = 0;
     for (const TCase& c : cases) {
-        const std::string clsid = rt::Format("{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E%.3X}", {++number});
+        char id[64] = {};
+        snprintf(id, sizeof id, "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E%.3X}", ++number);
+        const std::string clsid = id;
         if (c.inproc != "-")
             SetText(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "", c.inproc);
         SetText(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\LocalServer32", "", c.local);
