@@ -19,11 +19,10 @@ protected:
     // The sample package, importing from its own product group.
     void UseImportingBranding(bool withGroup)
     {
-        SetInstallerBrandingOverride(nullptr, nullptr);
-        config_.reset();
-        branding_.reset();
+        // A package folder of its own for each call: the package in use keeps its files open.
+        const std::string package = withGroup ? "grouped" : "plain";
         const std::string sample = SampleBrandingFolder() + "\\Branding\\";
-        const std::string scratch = Folder("package\\Branding") + "\\";
+        const std::string scratch = Folder(package + "\\Branding") + "\\";
         for (const char* name : {"Config.ini", "DynamicButtons.ini", "InstallerConfig.ini"})
             ASSERT_TRUE(CopyFileA((sample + name).c_str(), (scratch + name).c_str(), FALSE));
         std::string core = ReadAll(sample + "ApplicationCore.ini");
@@ -34,7 +33,7 @@ protected:
             core.replace(at, line.size(),
                          "ImportSettingsFromProductGroup=\"quillfendesktopsearch\"");
         WriteFileBytes(scratch + "ApplicationCore.ini", core);
-        UseBranding(folder_ + "\\package");
+        UseBranding(folder_ + "\\" + package);
     }
     // An installed edition documented under its id, with its global key and user key.
     void Document(const std::string& id, const std::string& group, bool configured, int lastRun)
