@@ -204,7 +204,13 @@ public:
     HRESULT STDMETHODCALLTYPE RegisterActions(IUnknown* provider) override
     {
         rt::ComPtr<toolbarengine::IActions> actions;
-        return rt::Supports(provider, actions) ? actions_->RegisterActions(actions.Get()) : E_FAIL;
+        if (!rt::Supports(provider, actions))
+            return E_FAIL;
+        BSTR names = nullptr;
+        actions->GetActionNames(&names);
+        registrations.push_back(rt::WideToAnsi(names ? names : L""));
+        SysFreeString(names);
+        return actions_->RegisterActions(actions.Get());
     }
     HRESULT STDMETHODCALLTYPE UnregisterActions(IUnknown* provider) override
     {
@@ -259,6 +265,8 @@ public:
 
     // The actions run through ExecuteAction, as TScriptedActions records them.
     std::vector<std::string> engineCalls;
+    // The names of each provider registered through RegisterActions, in order.
+    std::vector<std::string> registrations;
 
 private:
     rt::ComPtr<toolbarengine::TValueManager> values_;
