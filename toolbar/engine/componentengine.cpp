@@ -58,6 +58,41 @@ std::string InstanceValuesKey(const std::string& base, const std::string& instan
     return key + "config\\values";
 }
 
+const TControlPluginInfoArray& ControlPluginTable()
+{
+    static const TControlPluginInfoArray table = {
+        {L"Button", L"TTBButton", nullptr},
+        {L"Edit", L"TTBEditBox", nullptr},
+        {L"WordFind", L"TTBWordFind", nullptr},
+        {L"Image", L"TTBImage", nullptr},
+        {L"Dropdown", L"TTBDropdown", nullptr},
+        {L"DropdownButton", L"TTBDropdownButton", nullptr},
+        {L"Separator", L"TTBSeparator", nullptr},
+        {L"RSSTicker", L"TTBRSSTicker", nullptr},
+        {L"FavoritesControl", L"TTBFavoritesControl", nullptr},
+        {L"HighlightToggle", L"TTBHighlightControl", nullptr},
+        {L"PopupBlockerButton", L"TTBPopupBlockerControl", nullptr},
+        {L"AlertingButtonControl", L"TTBAlertingControl", nullptr},
+        {L"CustomButtons", L"TTBCustomButtonsControl", nullptr},
+        {L"IERightClickIntegrationControl", L"TIERightClickIntegrationControl", nullptr},
+        {L"WebPopup", L"TWebPopupControl", nullptr},
+        {L"CookieManager", L"TCookieManagerControl", nullptr},
+        {L"IE7SearchIntegrationControl", L"TIE7SearchIntegrationControl", nullptr},
+        {L"HttpRequest", L"THTTPRequestControl", nullptr},
+        {L"IESearchBarIntegrationControl", L"TIESearchBarIntegrationControl", nullptr},
+        {L"IEExplorerBar", L"TIEExplorerBarControl", nullptr},
+    };
+    return table;
+}
+
+const TControlPluginInfo* FindControlPlugin(const std::wstring& type)
+{
+    for (const TControlPluginInfo& row : ControlPluginTable())
+        if (rt::WideSameText(row.Type, type))
+            return &row;
+    return nullptr;
+}
+
 bool GetEngineControls(IComponentEngine* engine, bool preferences, rt::ComPtr<IKVOControls>& list)
 {
     list.Reset();

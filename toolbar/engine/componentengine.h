@@ -17,7 +17,9 @@
 #include "toolbar/engine/systemcontrols.h"
 #include "toolbar/engine/valuemanager.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace toolbarengine {
 
@@ -77,6 +79,20 @@ private:
     rt::ComPtr<TKVOControls> preferencesControls_;
     rt::ComPtr<TParameterEvaluator> evaluator_;
 };
+
+// The control type table: a CONTROL's TYPE (first row equal ignoring case) names the class of
+// its control object, which the toolbar's form creates for each runtime control. Rows whose
+// classes come with later work create nothing until then.
+using TControlObjectFactory = std::function<rt::ComPtr<IUnknown>(IKVOControlInternal* control)>;
+struct TControlPluginInfo {
+    const wchar_t* Type;
+    const wchar_t* ClassName;
+    TControlObjectFactory Create;
+};
+using TControlPluginInfoArray = std::vector<TControlPluginInfo>;
+const TControlPluginInfoArray& ControlPluginTable();
+// The row of the TYPE, or nil: a TYPE outside the table gets no control object.
+const TControlPluginInfo* FindControlPlugin(const std::wstring& type);
 
 // The engine's toolbar or preferences controls as the library's list; false before they exist.
 bool GetEngineControls(IComponentEngine* engine, bool preferences, rt::ComPtr<IKVOControls>& list);

@@ -4,6 +4,7 @@
 #include "runtime/sysutils.h"
 #include "toolbar/engine/baseactions.h"
 #include "toolbar/engine/kvocontrols.h"
+#include "toolbar/engine/softwareupdater.h"
 #include "toolbar/lib/tracesink.h"
 #include "toolbar/lib/utilities.h"
 
@@ -295,11 +296,7 @@ const std::vector<TSystemControlType>& SystemControlTypes()
     static const std::vector<TSystemControlType> types = {
         {L"Timer", Make<TTimerSystemControl>},
         {L"ActionGroup", Make<TActionGroupSystemControl>},
-        // The software-update control comes with work of its own; until then the type makes
-        // nothing.
-        {L"SoftwareUpdater",
-         [](IKVOSystemControlDefinition*, IParameterEvaluator*, ILiveContentEngine*,
-            IComponentEngine*) { return rt::ComPtr<ISystemControl>(); }},
+        {L"SoftwareUpdater", Make<TSoftwareUpdaterControl>},
     };
     return types;
 }

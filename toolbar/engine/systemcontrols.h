@@ -139,7 +139,7 @@ protected:
                             rt::Variant& result) override;
 };
 
-// Makes the control of one TYPE; nil when the type has none yet.
+// Makes the control of one TYPE.
 using TSystemControlFactory = std::function<rt::ComPtr<ISystemControl>(
     IKVOSystemControlDefinition*, IParameterEvaluator*, ILiveContentEngine*, IComponentEngine*)>;
 struct TSystemControlType {

@@ -266,4 +266,16 @@ TEST_F(ComponentEngine, EnginesAreCountedUntilReleased)
     EXPECT_EQ(TComponentEngine::LiveCount(), before);
 }
 
+TEST(ControlPlugins, TypesAreLookedUpIgnoringCaseInTableOrder)
+{
+    const TControlPluginInfoArray& table = ControlPluginTable();
+    ASSERT_EQ(table.size(), 20u);
+    EXPECT_STREQ(table[0].Type, L"Button");
+    EXPECT_STREQ(table[19].ClassName, L"TIEExplorerBarControl");
+    const TControlPluginInfo* found = FindControlPlugin(L"dropdownbutton");
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->ClassName, L"TTBDropdownButton");
+    EXPECT_EQ(FindControlPlugin(L"Section"), nullptr);
+}
+
 } // namespace
