@@ -8,15 +8,6 @@ using toolbarlib::SendTraceMessage;
 
 namespace toolbarengine {
 
-namespace {
-
-std::wstring NameText(BSTR name)
-{
-    return std::wstring(name ? name : L"", SysStringLen(name));
-}
-
-} // namespace
-
 rt::ComPtr<toolbarlib::ITypedPropertyList> SetValueParameters(const std::wstring& name,
                                                               const rt::Variant& value,
                                                               bool persist, int broadcastLevel)
@@ -44,43 +35,22 @@ TKVOBaseActions::~TKVOBaseActions() = default;
 
 HRESULT STDMETHODCALLTYPE TKVOBaseActions::GetActionNames(BSTR* names)
 {
-    if (names == nullptr)
-        return E_POINTER;
-    try {
-        std::wstring text = NameText(*names);
-        const HRESULT answer = DoGetActionNames(text);
-        rt::TBStr replaced(text);
-        SysFreeString(*names);
-        *names = replaced.Detach();
-        return answer;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return ProvideActionNames(names, [this](std::wstring& text) { return DoGetActionNames(text); });
 }
 
 HRESULT STDMETHODCALLTYPE TKVOBaseActions::ExecuteAction(BSTR name,
                                                          toolbarlib::IPropertyList* parameters,
                                                          VARIANT* result)
 {
-    if (result != nullptr)
-        VariantClear(result);
-    try {
-        rt::Variant value;
-        const HRESULT answer = DoExecuteAction(NameText(name), parameters, value);
-        if (result != nullptr)
-            *result = value.Detach();
-        return answer;
-    } catch (...) {
-        SendTraceMessage(1, L"An exception has been raised while executing action " +
-                                NameText(name) + L": " + CurrentExceptionText());
-        return E_FAIL;
-    }
+    return ProvideAction(name, result, [&](const std::wstring& text, rt::Variant& value) {
+        return DoExecuteAction(text, parameters, value);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE TKVOBaseActions::SupportsAsynchronous(BSTR name)
 {
     try {
-        return DoSupportsAsynchronous(NameText(name));
+        return DoSupportsAsynchronous(BStrText(name));
     } catch (...) {
         return E_FAIL;
     }
@@ -135,19 +105,11 @@ void TKVOBaseActions::SetValueText(const std::wstring& name, const std::wstring&
 
 HRESULT STDMETHODCALLTYPE TStringValidationActions::GetActionNames(BSTR* names)
 {
-    if (names == nullptr)
-        return E_POINTER;
-    try {
-        const std::wstring text =
-            AppendToCommaText(NameText(*names), {L"IsStringEmpty", L"CompareString",
-                                                 L"EvaluateBool", L"CompareDateRange"});
-        rt::TBStr replaced(text);
-        SysFreeString(*names);
-        *names = replaced.Detach();
+    return ProvideActionNames(names, [](std::wstring& text) {
+        text = AppendToCommaText(
+            text, {L"IsStringEmpty", L"CompareString", L"EvaluateBool", L"CompareDateRange"});
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT STDMETHODCALLTYPE TStringValidationActions::SupportsAsynchronous(BSTR)
@@ -158,19 +120,9 @@ HRESULT STDMETHODCALLTYPE TStringValidationActions::SupportsAsynchronous(BSTR)
 HRESULT STDMETHODCALLTYPE TStringValidationActions::ExecuteAction(
     BSTR name, toolbarlib::IPropertyList* parameters, VARIANT* result)
 {
-    if (result != nullptr)
-        VariantClear(result);
-    try {
-        rt::Variant value;
-        const HRESULT answer = Run(NameText(name), parameters, value);
-        if (result != nullptr)
-            *result = value.Detach();
-        return answer;
-    } catch (...) {
-        SendTraceMessage(1, L"An exception has been raised while executing action " +
-                                NameText(name) + L": " + CurrentExceptionText());
-        return E_FAIL;
-    }
+    return ProvideAction(name, result, [&](const std::wstring& text, rt::Variant& value) {
+        return Run(text, parameters, value);
+    });
 }
 
 namespace {

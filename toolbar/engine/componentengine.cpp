@@ -17,11 +17,6 @@ namespace {
 
 std::atomic<long> liveEngines{0};
 
-std::wstring NameText(BSTR name)
-{
-    return std::wstring(name ? name : L"", SysStringLen(name));
-}
-
 // The text of the exception being handled with its class, for the unexpected-exception trace.
 std::wstring UnexpectedExceptionText(DWORD lastError)
 {
@@ -128,7 +123,7 @@ HRESULT STDMETHODCALLTYPE TComponentEngine::Initialize(BSTR toolbarDefinitionPat
 {
     try {
         liveContentEngine_ = liveContentEngine;
-        return Start(NameText(toolbarDefinitionPath), NameText(preferencesDefinitionPath));
+        return Start(BStrText(toolbarDefinitionPath), BStrText(preferencesDefinitionPath));
     } catch (...) {
         SendTraceMessage(1, UnexpectedExceptionText(GetLastError()));
         return E_FAIL;
@@ -359,7 +354,7 @@ HRESULT STDMETHODCALLTYPE TComponentEngine::ExecuteAction(BSTR name,
             return E_FAIL;
         rt::Variant value;
         const HRESULT answer = actionManager_->ExecuteAction(
-            NameText(name), FromComPropertyList(parameters).Get(), value);
+            BStrText(name), FromComPropertyList(parameters).Get(), value);
         if (result != nullptr)
             *result = value.Detach();
         return answer;

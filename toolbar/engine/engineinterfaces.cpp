@@ -72,4 +72,25 @@ HRESULT AddProperty(toolbarlib::IPropertyList* list, const std::wstring& name,
     }
 }
 
+bool IsIntegerVarType(rt::TVarType type)
+{
+    switch (type) {
+    case rt::varSmallint:
+    case rt::varInteger:
+    case rt::varShortInt:
+    case rt::varByte:
+    case rt::varWord:
+    case rt::varLongWord:
+    case rt::varInt64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsTextVarType(rt::TVarType type)
+{
+    return type == rt::varOleStr || type == rt::varString;
+}
+
 } // namespace toolbarengine

@@ -72,6 +72,10 @@ rt::ComPtr<toolbarlib::IPropertyList> FromComPropertyList(toolbarcom::IPropertyL
 HRESULT ExecuteEngineAction(IComponentEngine* engine, const std::wstring& name,
                             toolbarlib::IPropertyList* parameters, rt::Variant& result);
 
+// Integer types of every width (not Boolean), and the two text types.
+bool IsIntegerVarType(rt::TVarType type);
+bool IsTextVarType(rt::TVarType type);
+
 // Adds the value under the name; the list's answer (a refused Empty value, a repeated name).
 HRESULT AddProperty(toolbarlib::IPropertyList* list, const std::wstring& name,
                     const rt::Variant& value);

@@ -9,15 +9,6 @@ using toolbarlib::SendTraceMessage;
 
 namespace toolbarengine {
 
-namespace {
-
-std::wstring NameText(BSTR name)
-{
-    return std::wstring(name ? name : L"", SysStringLen(name));
-}
-
-} // namespace
-
 // ---- TGlobalEvent ------------------------------------------------------------------------------
 
 TGlobalEvent::TGlobalEvent(IComponentEngine* engine, IKVOGlobalEventDefinition* definition)
@@ -149,9 +140,7 @@ HRESULT TGlobalEventManager::Finalize()
 
 HRESULT STDMETHODCALLTYPE TGlobalEventManager::GetActionNames(BSTR* names)
 {
-    if (names == nullptr)
-        return E_POINTER;
-    try {
+    return ProvideActionNames(names, [this](std::wstring& text) {
         std::vector<std::wstring> types;
         for (const std::unique_ptr<TGlobalEvent>& event : events_)
             types.push_back(event->Type());
@@ -164,31 +153,22 @@ HRESULT STDMETHODCALLTYPE TGlobalEventManager::GetActionNames(BSTR* names)
                                     return rt::WideSameText(a, b);
                                 }),
                     types.end());
-        rt::TBStr replaced(AppendToCommaText(NameText(*names), types));
-        SysFreeString(*names);
-        *names = replaced.Detach();
+        text = AppendToCommaText(text, types);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT STDMETHODCALLTYPE TGlobalEventManager::ExecuteAction(BSTR name,
                                                              toolbarlib::IPropertyList* parameters,
                                                              VARIANT* result)
 {
-    if (result != nullptr)
-        VariantClear(result);
-    try {
-        const std::wstring type = NameText(name);
+    return ProvideAction(name, result, [&](const std::wstring& type, rt::Variant&) {
         for (const std::unique_ptr<TGlobalEvent>& event : events_)
             if (rt::WideSameText(event->Type(), type) && event->Accepts(parameters) &&
                 FAILED(event->Run()))
                 return E_FAIL;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT STDMETHODCALLTYPE TGlobalEventManager::SupportsAsynchronous(BSTR)

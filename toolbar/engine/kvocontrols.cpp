@@ -17,40 +17,6 @@ namespace toolbarengine {
 
 namespace {
 
-std::wstring NameText(BSTR name)
-{
-    return std::wstring(name ? name : L"", SysStringLen(name));
-}
-
-// Replaces the caller's text with ours.
-void ReplaceText(BSTR* names, const std::wstring& text)
-{
-    rt::TBStr replaced(text);
-    SysFreeString(*names);
-    *names = replaced.Detach();
-}
-
-bool IsIntegerType(rt::TVarType type)
-{
-    switch (type) {
-    case rt::varSmallint:
-    case rt::varInteger:
-    case rt::varShortInt:
-    case rt::varByte:
-    case rt::varWord:
-    case rt::varLongWord:
-    case rt::varInt64:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsTextType(rt::TVarType type)
-{
-    return type == rt::varOleStr || type == rt::varString;
-}
-
 // The typed getters read numbers the same way whatever the user's locale.
 std::wstring InvariantText(const rt::Variant& value)
 {
@@ -194,7 +160,7 @@ HRESULT STDMETHODCALLTYPE TKVOControlActionsWrapper::GetActionNames(BSTR* names)
         std::vector<std::wstring> prefixed;
         for (const std::wstring& name : SplitActionNames(own.ToWString()))
             prefixed.push_back(prefix_ + name);
-        ReplaceText(names, AppendToCommaText(NameText(*names), prefixed));
+        ReplaceBStr(names, AppendToCommaText(BStrText(*names), prefixed));
         return S_OK;
     } catch (...) {
         return E_FAIL;
@@ -207,7 +173,7 @@ HRESULT STDMETHODCALLTYPE TKVOControlActionsWrapper::ExecuteAction(
     if (result != nullptr)
         VariantClear(result);
     try {
-        const std::wstring text = NameText(name);
+        const std::wstring text = BStrText(name);
         if (text.size() < prefix_.size() ||
             !rt::WideSameText(text.substr(0, prefix_.size()), prefix_)) {
             SendTraceMessage(0, L"Invalid action name. Action name should be prefixed with "
@@ -311,7 +277,7 @@ HRESULT STDMETHODCALLTYPE TKVOControl::GetActionNames(BSTR* names)
             }
             actionNames_ = AppendToCommaText(std::wstring(), list);
         }
-        ReplaceText(names, *actionNames_);
+        ReplaceBStr(names, *actionNames_);
         return S_OK;
     } catch (...) {
         return E_FAIL;
@@ -324,7 +290,7 @@ HRESULT STDMETHODCALLTYPE TKVOControl::ExecuteAction(BSTR name, toolbarlib::IPro
     if (result != nullptr)
         VariantClear(result);
     try {
-        const std::wstring text = NameText(name);
+        const std::wstring text = BStrText(name);
         const std::wstring type =
             text.size() > fullId_.size() ? text.substr(fullId_.size() + 1) : std::wstring();
         const rt::ComPtr<IKVOEventsDefinitions> events =
@@ -684,124 +650,94 @@ HRESULT TKVOControl::GetParamListItem(const std::wstring& name, int index, std::
 
 // ---- typed getters -----------------------------------------------------------------------------
 
-HRESULT TKVOControl::GetParamBoolean(const std::wstring& name, bool& value)
+template <typename T, typename Convert>
+HRESULT TKVOControl::TypedParam(const std::wstring& name, T& value, const Convert& convert)
 {
-    value = false;
+    value = T();
     rt::Variant param;
-    const HRESULT answer = GetParam(name, param);
+    HRESULT answer = GetParam(name, param);
     if (answer != S_OK)
         return answer;
     try {
-        const rt::TVarType type = param.VType();
-        if (type == rt::varBoolean) {
-            value = param.AsBoolean();
-            return S_OK;
-        }
-        bool flag = false;
-        if (IsTextType(type) && TryStrToBool(param.AsString(), flag)) {
-            value = flag;
-            return S_OK;
-        }
+        answer = convert(param, value);
     } catch (...) {
+        answer = PROPERTY_E_WRONGTYPE;
     }
-    value = false;
-    return PROPERTY_E_WRONGTYPE;
+    if (answer != S_OK)
+        value = T();
+    return answer;
+}
+
+HRESULT TKVOControl::GetParamBoolean(const std::wstring& name, bool& value)
+{
+    return TypedParam(name, value, [](const rt::Variant& param, bool& flag) {
+        if (param.VType() == rt::varBoolean)
+            flag = param.AsBoolean();
+        else if (!IsTextVarType(param.VType()) || !TryStrToBool(param.AsString(), flag))
+            return PROPERTY_E_WRONGTYPE;
+        return S_OK;
+    });
 }
 
 HRESULT TKVOControl::GetParamInteger(const std::wstring& name, int32_t& value)
 {
-    value = 0;
-    rt::Variant param;
-    const HRESULT answer = GetParam(name, param);
-    if (answer != S_OK)
-        return answer;
-    try {
+    return TypedParam(name, value, [](const rt::Variant& param, int32_t& number) {
         const rt::TVarType type = param.VType();
-        if (IsIntegerType(type) || type == rt::varBoolean) {
+        if (IsIntegerVarType(type) || type == rt::varBoolean) {
             const int64_t wide = param.AsInt64();
-            if (wide >= INT32_MIN && wide <= INT32_MAX) {
-                value = static_cast<int32_t>(wide);
-                return S_OK;
-            }
-        } else if (IsTextType(type) && rt::TryStrToInt(param.AsString(), value)) {
+            if (wide < INT32_MIN || wide > INT32_MAX)
+                return PROPERTY_E_WRONGTYPE;
+            number = static_cast<int32_t>(wide);
             return S_OK;
         }
-    } catch (...) {
-    }
-    value = 0;
-    return PROPERTY_E_WRONGTYPE;
+        return IsTextVarType(type) && rt::TryStrToInt(param.AsString(), number)
+                   ? S_OK
+                   : PROPERTY_E_WRONGTYPE;
+    });
 }
 
 HRESULT TKVOControl::GetParamString(const std::wstring& name, std::wstring& value)
 {
-    value.clear();
-    rt::Variant param;
-    const HRESULT answer = GetParam(name, param);
-    if (answer != S_OK)
-        return answer;
-    try {
-        const rt::TVarType type = param.VType();
-        if (IsTextType(type)) {
-            value = param.AsWideString();
-            return S_OK;
-        }
-        if (rt::VarIsNumeric(param)) {
-            value = InvariantText(param);
-            return S_OK;
-        }
-    } catch (...) {
-    }
-    value.clear();
-    return PROPERTY_E_WRONGTYPE;
+    return TypedParam(name, value, [](const rt::Variant& param, std::wstring& text) {
+        if (IsTextVarType(param.VType()))
+            text = param.AsWideString();
+        else if (rt::VarIsNumeric(param))
+            text = InvariantText(param);
+        else
+            return PROPERTY_E_WRONGTYPE;
+        return S_OK;
+    });
 }
 
 HRESULT TKVOControl::GetParamFloat(const std::wstring& name, double& value)
 {
-    value = 0;
-    rt::Variant param;
-    const HRESULT answer = GetParam(name, param);
-    if (answer != S_OK)
-        return answer;
-    try {
-        const rt::TVarType type = param.VType();
-        if (rt::VarIsNumeric(param) || type == rt::varDate) {
-            value = param.AsDouble();
+    return TypedParam(name, value, [](const rt::Variant& param, double& number) {
+        if (rt::VarIsNumeric(param) || param.VType() == rt::varDate) {
+            number = param.AsDouble();
             return S_OK;
         }
-        if (IsTextType(type) && toolbarlib::TryStrToFloatInvariant(param.AsString(), value))
-            return S_OK;
-    } catch (...) {
-    }
-    value = 0;
-    return PROPERTY_E_WRONGTYPE;
+        return IsTextVarType(param.VType()) &&
+                       toolbarlib::TryStrToFloatInvariant(param.AsString(), number)
+                   ? S_OK
+                   : PROPERTY_E_WRONGTYPE;
+    });
 }
 
 HRESULT TKVOControl::GetParamDateTime(const std::wstring& name, double& value)
 {
-    value = 0;
-    rt::Variant param;
-    const HRESULT answer = GetParam(name, param);
-    if (answer != S_OK)
-        return answer;
-    try {
-        const rt::TVarType type = param.VType();
-        if (type == rt::varDate) {
-            value = param.AsDateTime();
+    return TypedParam(name, value, [&](const rt::Variant& param, double& date) {
+        if (param.VType() == rt::varDate) {
+            date = param.AsDateTime();
             return S_OK;
         }
-        if (IsTextType(type)) {
-            rt::TDateTime date = 0;
-            if (toolbarlib::TryStrToDateTimeInvariant(param.AsString(), date)) {
-                value = date;
-                return S_OK;
-            }
+        if (!IsTextVarType(param.VType()))
+            return GetParamFloat(name, date);
+        rt::TDateTime read = 0;
+        if (!toolbarlib::TryStrToDateTimeInvariant(param.AsString(), read))
             return PROPERTY_E_WRONGTYPE;
-        }
-    } catch (...) {
-        value = 0;
-        return PROPERTY_E_WRONGTYPE;
-    }
-    return GetParamFloat(name, value);
+        date = read;
+        return S_OK;
+    });
 }
 
 bool TKVOControl::GetParamBooleanDef(const std::wstring& name, bool defaultValue)

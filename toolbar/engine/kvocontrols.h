@@ -210,6 +210,10 @@ private:
                             rt::Variant& result);
     HRESULT ValueNameAction(const wchar_t* action, const std::wstring& name, rt::Variant& value);
     std::vector<std::wstring> ParamList(const rt::Variant& value);
+    // A typed getter: GetParam, then convert (S_OK or PROPERTY_E_WRONGTYPE, or the answer of
+    // another getter); the output cleared unless S_OK.
+    template <typename T, typename Convert>
+    HRESULT TypedParam(const std::wstring& name, T& value, const Convert& convert);
 
     rt::ComPtr<IKVOControlDefinition> definition_;
     rt::ComPtr<IComponentEngine> engine_;

@@ -22,27 +22,6 @@ constexpr int kMaxInlineNesting = 32;
 
 std::atomic<const rt::TFormatSettings*> formatOverride{nullptr};
 
-bool IsIntegerType(rt::TVarType type)
-{
-    switch (type) {
-    case rt::varSmallint:
-    case rt::varInteger:
-    case rt::varShortInt:
-    case rt::varByte:
-    case rt::varWord:
-    case rt::varLongWord:
-    case rt::varInt64:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsTextType(rt::TVarType type)
-{
-    return type == rt::varOleStr || type == rt::varString;
-}
-
 std::wstring NumberText(const rt::Variant& value)
 {
     return rt::AnsiToWide(rt::VarToStr(value, EvaluationFormatSettings()));
@@ -68,19 +47,19 @@ HRESULT ConvertToDataType(const rt::Variant& value, const std::wstring& dataType
     converted.Clear();
     try {
         const rt::TVarType type = value.VType();
-        const bool text = IsTextType(type);
+        const bool text = IsTextVarType(type);
         const auto is = [&](const wchar_t* name) { return SameAsciiText(dataType, name); };
         if (dataType.empty()) {
             converted = value;
         } else if (is(L"String")) {
             if (text)
                 converted = value;
-            else if (IsIntegerType(type) || type == rt::varBoolean || type == rt::varSingle ||
+            else if (IsIntegerVarType(type) || type == rt::varBoolean || type == rt::varSingle ||
                      type == rt::varDouble || type == rt::varCurrency)
                 converted = rt::Variant(NumberText(value));
         } else if (is(L"Integer")) {
             int32_t number = 0;
-            if (IsIntegerType(type) || type == rt::varBoolean)
+            if (IsIntegerVarType(type) || type == rt::varBoolean)
                 converted = value;
             else if (text && rt::TryStrToInt(value.AsString(), number))
                 converted = rt::Variant(number);
@@ -234,11 +213,11 @@ private:
                        rt::Variant& value)
     {
         const rt::TVarType type = resolved.VType();
-        if (IsTextType(type)) {
+        if (IsTextVarType(type)) {
             buffer += resolved.AsWideString();
             return;
         }
-        if (IsIntegerType(type)) {
+        if (IsIntegerVarType(type)) {
             if (moreText)
                 buffer += NumberText(resolved);
             else

@@ -14,27 +14,6 @@ namespace toolbarengine {
 
 namespace {
 
-std::wstring NameText(BSTR name)
-{
-    return std::wstring(name ? name : L"", SysStringLen(name));
-}
-
-bool IsIntegerType(rt::TVarType type)
-{
-    switch (type) {
-    case rt::varSmallint:
-    case rt::varInteger:
-    case rt::varShortInt:
-    case rt::varByte:
-    case rt::varWord:
-    case rt::varLongWord:
-    case rt::varInt64:
-        return true;
-    default:
-        return false;
-    }
-}
-
 template <typename T>
 rt::ComPtr<ISystemControl> Make(IKVOSystemControlDefinition* definition,
                                 IParameterEvaluator* evaluator,
@@ -130,36 +109,15 @@ HRESULT TActionsSystemControlBaseObject::Finalize()
 
 HRESULT STDMETHODCALLTYPE TActionsSystemControlBaseObject::GetActionNames(BSTR* names)
 {
-    if (names == nullptr)
-        return E_POINTER;
-    try {
-        std::wstring text = NameText(*names);
-        const HRESULT answer = DoGetActionNames(text);
-        rt::TBStr replaced(text);
-        SysFreeString(*names);
-        *names = replaced.Detach();
-        return answer;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return ProvideActionNames(names, [this](std::wstring& text) { return DoGetActionNames(text); });
 }
 
 HRESULT STDMETHODCALLTYPE TActionsSystemControlBaseObject::ExecuteAction(
     BSTR name, toolbarlib::IPropertyList* parameters, VARIANT* result)
 {
-    if (result != nullptr)
-        VariantClear(result);
-    try {
-        rt::Variant value;
-        const HRESULT answer = DoExecuteAction(NameText(name), parameters, value);
-        if (result != nullptr)
-            *result = value.Detach();
-        return answer;
-    } catch (...) {
-        SendTraceMessage(1, L"An exception has been raised while executing action " +
-                                NameText(name) + L": " + CurrentExceptionText());
-        return E_FAIL;
-    }
+    return ProvideAction(name, result, [&](const std::wstring& text, rt::Variant& value) {
+        return DoExecuteAction(text, parameters, value);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE TActionsSystemControlBaseObject::SupportsAsynchronous(BSTR)
@@ -229,7 +187,7 @@ void TTimerSystemControl::ReadParameters()
         int32_t number = 0;
         value = rt::TryStrToInt(value.AsString(), number) ? rt::Variant(number) : rt::Variant();
     }
-    if (!IsIntegerType(value.VType())) {
+    if (!IsIntegerVarType(value.VType())) {
         SendTraceMessage(1, L"Parameter Interval is not an integer for timer system control");
         return;
     }
