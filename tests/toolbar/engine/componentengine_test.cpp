@@ -278,4 +278,69 @@ TEST(ControlPlugins, TypesAreLookedUpIgnoringCaseInTableOrder)
     EXPECT_EQ(FindControlPlugin(L"Section"), nullptr);
 }
 
+// One engine through its whole life: start, "OnLoad", a value change, a timer tick, shutdown;
+// afterwards nothing is held by anything but the test.
+TEST_F(ComponentEngine, WholeLifeLeavesNothingBehind)
+{
+    const long before = TComponentEngine::LiveCount();
+    ASSERT_EQ(Start(R"(<CONFIG>
+  <VALUE NAME="Greeting" VALUE="hello"/>
+  <VALUE NAME="Ticks" DEFAULTVALUE="0" DATATYPE="Integer"/>
+  <GLOBALEVENT TYPE="OnLoad"><ACTION COMMAND="Group.Execute"/></GLOBALEVENT>
+  <GLOBALEVENT TYPE="OnValueChange"><PARAM NAME="ValueName" VALUE="Greeting"/>
+    <ACTION COMMAND="SetValue"><PARAM NAME="Echo" VALUE="%Greeting%!"/></ACTION></GLOBALEVENT>
+  <SYSTEMCONTROL TYPE="ActionGroup" ID="Group"><EVENT TYPE="OnExecute">
+    <ACTION COMMAND="SetValue"><PARAM NAME="Loaded" VALUE="%Greeting%"/></ACTION></EVENT>
+  </SYSTEMCONTROL>
+  <SYSTEMCONTROL TYPE="Timer" ID="Clock"><PARAM NAME="Interval" VALUE="1"/>
+    <PARAM NAME="Enabled" VALUE="True"/><EVENT TYPE="OnTimer">
+    <ACTION COMMAND="SetValue"><PARAM NAME="Ticked" VALUE="yes"/></ACTION></EVENT>
+  </SYSTEMCONTROL>
+  <CONTROL TYPE="Button" ID="Go"><EVENT TYPE="OnClick">
+    <ACTION COMMAND="SetValue"><PARAM NAME="Clicked" VALUE="%Go.Value%"/></ACTION></EVENT>
+  </CONTROL>
+</CONFIG>)",
+                    "<CONFIG><VALUE NAME=\"Unused\"/></CONFIG>"),
+              S_OK)
+        << Traces();
+    rt::Variant result;
+    EXPECT_EQ(Run(L"OnLoad", result), S_OK);
+    EXPECT_EQ(Value(L"Loaded"), "hello:OleStr");
+    ASSERT_EQ(
+        engine_->ValueManager()->SetValue(L"Greeting", rt::Variant(L"hi"), kBroadcastNone, false),
+        S_OK);
+    EXPECT_EQ(Value(L"Echo"), "hi!:OleStr");
+
+    rt::ComPtr<IKVOControls> controls;
+    ASSERT_TRUE(GetEngineControls(engine_.Get(), false, controls));
+    rt::ComPtr<IKVOControl> button;
+    ASSERT_EQ(controls->GetItem(0, button), S_OK);
+    EXPECT_EQ(button->SetControlValue(rt::Variant(L"pressed")), S_OK);
+    EXPECT_EQ(Run(L"Go.OnClick", result), S_OK);
+    EXPECT_EQ(Value(L"Clicked"), "pressed:OleStr");
+    ASSERT_TRUE(PumpUntil([&] { return Value(L"Ticked") == "yes:OleStr"; }, 5000));
+
+    // Keep an eye on what the engine made, then take it down.
+    rt::ComPtr<TKVOActionManager> actions = engine_->ActionManager();
+    const HWND valueWindow = engine_->ValueManager()->UtilityWindow();
+    const HWND actionWindow = static_cast<TActionManager*>(actions->Actions())->Window();
+    const std::vector<rt::ComPtr<ISystemControl>> systemControls =
+        engine_->SystemControls()->Controls();
+    const rt::ComPtr<TKVOControl> buttonObject(static_cast<TKVOControl*>(button.Get()));
+    button.Reset();
+    controls.Reset();
+    EXPECT_EQ(engine_->Finalize(), S_OK);
+    engine_.Reset();
+
+    // The engine is gone; the action manager holds the registrations until it goes too.
+    EXPECT_EQ(TComponentEngine::LiveCount(), before);
+    EXPECT_EQ(actions->RefCount(), 1u);
+    actions.Reset();
+    EXPECT_EQ(buttonObject->RefCount(), 1u);
+    for (const rt::ComPtr<ISystemControl>& control : systemControls)
+        EXPECT_EQ(static_cast<TSystemControlBaseObject*>(control.Get())->RefCount(), 1u);
+    EXPECT_FALSE(IsWindow(valueWindow));
+    EXPECT_FALSE(IsWindow(actionWindow));
+}
+
 } // namespace
