@@ -8,7 +8,7 @@
 #include "toolbar/engine/kvoactionmanager.h"
 #include "toolbar/engine/parameterevaluator.h"
 #include "toolbar/engine/valuemanager.h"
-#include "toolbar/lib/brandingmanager.h"
+#include "bench/enginebranding.h"
 
 #include <windows.h>
 
@@ -52,21 +52,12 @@ public:
     HRESULT STDMETHODCALLTYPE SupportsAsynchronous(BSTR) override { return S_FALSE; }
 };
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 double Microseconds(TClock::duration elapsed, int runs)
 {
     return std::chrono::duration<double, std::micro>(elapsed).count() / runs;
 }
 
-int Run(const std::string& folder, int runs)
+int Run(TBenchBranding& branding, int runs)
 {
     const auto values = rt::MakeComObject<TValueManager>("", "", "");
     const auto manager = rt::MakeComObject<TKVOActionManager>();
@@ -80,10 +71,9 @@ int Run(const std::string& folder, int runs)
     values->SetValue(L"Host", rt::Variant(L"www.example.com"), kBroadcastNone, false);
     values->SetValue(L"Query", rt::Variant(L"toolbar"), kBroadcastNone, false);
 
-    WriteFile(folder + "\\definition.xml", kDefinition);
+    const std::string definition = branding.Write("definition.xml", kDefinition);
     rt::ComPtr<IKVOConfigDefinition> config;
-    if (LoadConfigDefinition(rt::AnsiToWide(folder + "\\definition.xml"), nullptr, config) !=
-        S_OK) {
+    if (LoadConfigDefinition(rt::AnsiToWide(definition), nullptr, config) != S_OK) {
         std::printf("the definition did not load\n");
         return 1;
     }
@@ -144,24 +134,11 @@ int main(int argc, char** argv)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string id = "BenchActions" + std::to_string(GetCurrentProcessId());
-    const std::string folder = std::string(temp) + "bench_actions_" + id;
-    const std::string key = "Software\\NexoraBench\\" + id;
-    CreateDirectoryA(folder.c_str(), nullptr);
-    CreateDirectoryA((folder + "\\Branding").c_str(), nullptr);
-    WriteFile(folder + "\\Branding\\ApplicationCore.ini",
-              "[ApplicationCore]\r\nUserValuePersistenceKeyLocation=\"" + key +
-                  "\"\r\nBrandingID=\"" + id + "\"\r\n");
-    toolbarlib::SetBrandingFolderOverride(folder);
-    const int result = Run(folder, runs);
-    toolbarlib::ReleaseBrandingManager();
-    DeleteFileA((folder + "\\definition.xml").c_str());
-    DeleteFileA((folder + "\\Branding\\ApplicationCore.ini").c_str());
-    RemoveDirectoryA((folder + "\\Branding").c_str());
-    RemoveDirectoryA(folder.c_str());
-    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+    int result = 1;
+    {
+        TBenchBranding branding("Actions");
+        result = Run(branding, runs);
+    }
     CoUninitialize();
     return result;
 }
