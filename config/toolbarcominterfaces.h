@@ -28,7 +28,9 @@ NEXORA_COM_INTERFACE_IN(toolbarcom, IPropertyList, IUnknown, "BE56C79A-FFA2-4668
 
 // One toolbar instance's engine. The controls come as IKVOControls and the action providers as
 // IActions, both the library's own interfaces: outside the library they are plain IUnknown.
-// ExecuteAction clears the result first; Parameters may be nil.
+// GetControls and GetPreferencesControls answer S_FALSE and nil before the controls exist.
+// ExecuteAction clears the result first; Parameters may be nil. Initialize and Finalize answer
+// S_OK or E_FAIL; every owner calls Finalize before releasing its engine.
 #define COMPONENT_ENGINE_METHODS(M)                                                                \
     M(3, GetControls, (IUnknown * *Controls))                                                      \
     M(4, GetPreferencesControls, (IUnknown * *Controls))                                           \

@@ -1,6 +1,7 @@
 #include "toolbar/engine/actions.h"
 
 #include "runtime/sysutils.h"
+#include "toolbar/lib/tracesink.h"
 
 #include <exception>
 
@@ -44,6 +45,50 @@ std::wstring CurrentExceptionText()
         return rt::AnsiToWide(error.what());
     } catch (...) {
         return {};
+    }
+}
+
+std::wstring BStrText(BSTR text)
+{
+    return std::wstring(text ? text : L"", SysStringLen(text));
+}
+
+void ReplaceBStr(BSTR* target, const std::wstring& text)
+{
+    rt::TBStr replaced(text);
+    SysFreeString(*target);
+    *target = replaced.Detach();
+}
+
+HRESULT ProvideActionNames(BSTR* names, const std::function<HRESULT(std::wstring&)>& body)
+{
+    if (names == nullptr)
+        return E_POINTER;
+    try {
+        std::wstring text = BStrText(*names);
+        const HRESULT answer = body(text);
+        ReplaceBStr(names, text);
+        return answer;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT ProvideAction(BSTR name, VARIANT* result,
+                      const std::function<HRESULT(const std::wstring&, rt::Variant&)>& body)
+{
+    if (result != nullptr)
+        VariantClear(result);
+    try {
+        rt::Variant value;
+        const HRESULT answer = body(BStrText(name), value);
+        if (result != nullptr)
+            *result = value.Detach();
+        return answer;
+    } catch (...) {
+        toolbarlib::SendTraceMessage(1, L"An exception has been raised while executing action " +
+                                            BStrText(name) + L": " + CurrentExceptionText());
+        return E_FAIL;
     }
 }
 

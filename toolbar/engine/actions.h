@@ -5,8 +5,10 @@
 #pragma once
 
 #include "runtime/com.h"
+#include "runtime/variant.h"
 #include "toolbar/lib/propertylist.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,5 +50,16 @@ bool SameActionName(const std::wstring& a, const std::wstring& b);
 
 // The text of the exception being handled, for traces ("" when it carries none).
 std::wstring CurrentExceptionText();
+
+// The text of a BSTR (nil is the empty text), and a caller's BSTR replaced by a text.
+std::wstring BStrText(BSTR text);
+void ReplaceBStr(BSTR* target, const std::wstring& text);
+
+// A provider's GetActionNames around a body that adds to the names so far.
+HRESULT ProvideActionNames(BSTR* names, const std::function<HRESULT(std::wstring&)>& body);
+// A provider's ExecuteAction around a body: the result cleared first, the body's result handed
+// out, an exception traced at level 1 and answered with E_FAIL.
+HRESULT ProvideAction(BSTR name, VARIANT* result,
+                      const std::function<HRESULT(const std::wstring&, rt::Variant&)>& body);
 
 } // namespace toolbarengine

@@ -47,16 +47,6 @@ bool SameAsciiText(std::wstring_view a, std::wstring_view b)
     return true;
 }
 
-namespace {
-
-template <typename... Lists> void ClearLists(Lists&... lists)
-{
-    (lists->Clear(), ...);
-}
-
-// ---- reading the DOM ---------------------------------------------------------------------------
-
-// The attribute of exactly that name, or nothing when the element has none.
 std::optional<std::wstring> Attribute(IXMLDOMNode* element, const wchar_t* name)
 {
     rt::ComPtr<IXMLDOMNamedNodeMap> attributes;
@@ -76,6 +66,15 @@ std::optional<std::wstring> Attribute(IXMLDOMNode* element, const wchar_t* name)
     VariantClear(&value);
     return text;
 }
+
+namespace {
+
+template <typename... Lists> void ClearLists(Lists&... lists)
+{
+    (lists->Clear(), ...);
+}
+
+// ---- reading the DOM ---------------------------------------------------------------------------
 
 std::wstring AttributeText(IXMLDOMNode* element, const wchar_t* name)
 {

@@ -6,6 +6,7 @@
 
 #include "toolbar/engine/definitions.h"
 
+#include <optional>
 #include <vector>
 
 namespace toolbarengine {
@@ -15,6 +16,8 @@ std::wstring CopyText(const std::wstring& text) noexcept;
 // S_OK, or E_OUTOFMEMORY with target unchanged.
 HRESULT AssignText(std::wstring& target, const std::wstring& value) noexcept;
 bool SameAsciiText(std::wstring_view a, std::wstring_view b);
+// The attribute of exactly that name, or nothing when the element has none.
+std::optional<std::wstring> Attribute(IXMLDOMNode* element, const wchar_t* name);
 
 // ---- lists -------------------------------------------------------------------------------------
 

@@ -1,0 +1,281 @@
+#include "toolbar/engine/kvoactionmanager.h"
+
+#include "toolbar/engine/baseactions.h"
+#include "toolbar/lib/propertyconvert.h"
+#include "toolbar/lib/tracesink.h"
+
+#include <array>
+#include <utility>
+
+using toolbarlib::SendTraceMessage;
+
+namespace toolbarengine {
+
+namespace {
+
+// The provider of a row whose actions come with later work: it answers no names, so it takes
+// none from the providers before it.
+class TPendingLinkedActions final : public TKVOBaseActions {
+public:
+    TPendingLinkedActions(ILiveContentEngine* liveContentEngine, IComponentEngine* componentEngine)
+        : TKVOBaseActions(liveContentEngine, componentEngine)
+    {
+    }
+
+protected:
+    HRESULT DoGetActionNames(std::wstring&) override { return S_OK; }
+    HRESULT DoExecuteAction(const std::wstring& name, toolbarlib::IPropertyList*,
+                            rt::Variant&) override
+    {
+        SendTraceMessage(0, L"Unknown action name: " + name);
+        return E_FAIL;
+    }
+};
+
+// The same for a row whose provider is made without the engines.
+class TPendingActions final : public rt::TInterfacedObject<IActions> {
+public:
+    HRESULT STDMETHODCALLTYPE GetActionNames(BSTR* names) override
+    {
+        return names == nullptr ? E_POINTER : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ExecuteAction(BSTR name, toolbarlib::IPropertyList*,
+                                            VARIANT* result) override
+    {
+        if (result != nullptr)
+            VariantClear(result);
+        SendTraceMessage(0, L"Unknown action name: " +
+                                std::wstring(name ? name : L"", SysStringLen(name)));
+        return E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE SupportsAsynchronous(BSTR) override { return S_FALSE; }
+};
+
+rt::ComPtr<IActions> PendingLinked(ILiveContentEngine* liveContentEngine,
+                                   IComponentEngine* componentEngine)
+{
+    return rt::MakeComObject<TPendingLinkedActions>(liveContentEngine, componentEngine);
+}
+
+rt::ComPtr<IActions> Pending(ILiveContentEngine*, IComponentEngine*)
+{
+    return rt::MakeComObject<TPendingActions>();
+}
+
+rt::ComPtr<IActions> StringValidation(ILiveContentEngine*, IComponentEngine*)
+{
+    return rt::MakeComObject<TStringValidationActions>();
+}
+
+std::array<TDefaultActionsFactory, kDefaultActionsCount>& Overrides()
+{
+    static std::array<TDefaultActionsFactory, kDefaultActionsCount> overrides;
+    return overrides;
+}
+
+} // namespace
+
+const std::vector<TDefaultActionsRow>& DefaultActionsTable()
+{
+    static const std::vector<TDefaultActionsRow> table = {
+        {L"TGenericActions", PendingLinked},
+        {L"TStringValidationActions", StringValidation},
+        {L"TStringEscapingActions", Pending},
+        {L"TStringActions", PendingLinked},
+        {L"TGetStreamActions", PendingLinked},
+        {L"TWeatherActions", PendingLinked},
+        {L"TUsageReportingActions", PendingLinked},
+        {L"TApplicationActions", PendingLinked},
+        {L"TIEActions", PendingLinked},
+        {L"TMSXMLActions", PendingLinked},
+        {L"TNexoraActions", Pending},
+        {L"TImportExportValueActions", PendingLinked},
+        {L"TUploadDownloadValueActions", PendingLinked},
+        {L"TUserIdentityActions", PendingLinked},
+        {L"TAlertingActions", PendingLinked},
+        {L"TGenericXmlMenuActions", PendingLinked},
+        {L"TFirefoxActions", PendingLinked},
+        {L"TOperatorsActions", PendingLinked},
+    };
+    return table;
+}
+
+TDefaultActionsFactory SetDefaultActionsFactoryOverride(size_t row, TDefaultActionsFactory factory)
+{
+    if (row >= kDefaultActionsCount)
+        return {};
+    return std::exchange(Overrides()[row], std::move(factory));
+}
+
+// ---- TKVOActionManager -------------------------------------------------------------------------
+
+TKVOActionManager::TKVOActionManager() = default;
+
+TKVOActionManager::~TKVOActionManager() = default;
+
+HRESULT TKVOActionManager::Initialize(IParameterEvaluator* evaluator)
+{
+    try {
+        evaluator_ = evaluator;
+        actions_ = rt::MakeComObject<TActionManager>();
+        return SUCCEEDED(actions_->Initialize()) ? S_OK : E_FAIL;
+    } catch (...) {
+        SendTraceMessage(1, L"Unable to create the action manager: " + CurrentExceptionText());
+        return E_FAIL;
+    }
+}
+
+HRESULT TKVOActionManager::Finalize()
+{
+    try {
+        evaluator_.Reset();
+        HRESULT result = S_OK;
+        if (actions_) {
+            result = actions_->Finalize();
+            if (FAILED(result))
+                return result;
+        }
+        for (const rt::ComPtr<IKVOEngineLinkedActions>& provider : linked_)
+            if (FAILED(provider->ReleaseEngines()))
+                return E_FAIL;
+        return result;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT TKVOActionManager::RegisterDefaultActions(ILiveContentEngine* liveContentEngine,
+                                                  IComponentEngine* componentEngine)
+{
+    try {
+        const std::vector<TDefaultActionsRow>& table = DefaultActionsTable();
+        for (size_t row = 0; row < table.size(); ++row) {
+            const TDefaultActionsFactory& factory =
+                Overrides()[row] ? Overrides()[row] : table[row].Create;
+            const rt::ComPtr<IActions> provider = factory(liveContentEngine, componentEngine);
+            if (!provider)
+                return E_FAIL;
+            const HRESULT registered = RegisterActions(provider.Get());
+            rt::ComPtr<IKVOEngineLinkedActions> linked;
+            if (rt::Supports(provider.Get(), linked))
+                linked_.push_back(linked);
+            if (FAILED(registered))
+                return E_FAIL;
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT TKVOActionManager::ExecuteAction(const std::wstring& name,
+                                         toolbarlib::IPropertyList* parameters, rt::Variant& result)
+{
+    result.Clear();
+    if (!actions_)
+        return E_FAIL;
+    return actions_->ExecuteAction(name, parameters, false, std::wstring(), false, result);
+}
+
+HRESULT TKVOActionManager::RegisterActions(IActions* provider)
+{
+    return actions_ ? actions_->RegisterActions(provider) : E_FAIL;
+}
+
+HRESULT TKVOActionManager::UnregisterActions(IActions* provider)
+{
+    return actions_ ? actions_->UnregisterActions(provider) : E_FAIL;
+}
+
+bool TKVOActionManager::IsActionRegistered(const std::wstring& name)
+{
+    return actions_ && actions_->IsActionRegistered(name);
+}
+
+bool TKVOActionManager::EvaluateParams(IKVOParamsDefinitions* params,
+                                       rt::ComPtr<toolbarlib::ITypedPropertyList>& list)
+{
+    list = toolbarlib::NewPropertyList();
+    const int count = params != nullptr ? params->GetCount() : 0;
+    for (int index = 0; index < count; ++index) {
+        const rt::ComPtr<IKVOParamDefinition> param = params->GetItem(index);
+        rt::Variant value;
+        if (!evaluator_ || !param || FAILED(evaluator_->EvaluateParam(param.Get(), value)))
+            return false;
+        // A value the list refuses (Empty, a repeated name) is left out.
+        AddProperty(list.Get(), param->GetName(), value);
+    }
+    return true;
+}
+
+HRESULT TKVOActionManager::CheckCondition(IKVOConditionDefinition* condition, int position)
+{
+    const std::wstring command = condition->GetCommand();
+    const rt::ComPtr<IKVOParamsDefinitions> params = condition->GetParams();
+    const int count = params ? params->GetCount() : 0;
+    rt::ComPtr<toolbarlib::ITypedPropertyList> list;
+    if (count > 0 && !EvaluateParams(params.Get(), list)) {
+        SendTraceMessage(0, L"Unable to evaluate parameters for condition: " + command);
+        return E_FAIL;
+    }
+    rt::Variant answer;
+    bool failed = FAILED(ExecuteAction(command, list.Get(), answer));
+    bool value = false;
+    if (!failed && !toolbarlib::VarIsBooleanValue(answer)) {
+        SendTraceMessage(0, L"Invalid result for condition. Condition result should be of type "
+                            L"Boolean.");
+        failed = true;
+    } else if (!failed) {
+        // Null counts as False: it holds only for a negated condition.
+        value = !rt::VarIsNull(answer) && answer.AsBoolean();
+    }
+    if (failed) {
+        // The PARAM at the condition's own position, when it has one.
+        std::wstring detail;
+        if (position < count)
+            if (const rt::ComPtr<IKVOParamDefinition> param = params->GetItem(position))
+                detail = param->GetValue();
+        SendTraceMessage(0, L"Condition validation failed: " + command + L"-" + detail);
+        return E_FAIL;
+    }
+    return value != condition->GetNegate() ? S_OK : S_FALSE;
+}
+
+HRESULT TKVOActionManager::ExecuteActionDefinition(IKVOActionDefinition* action,
+                                                   rt::Variant& result)
+{
+    result.Clear();
+    if (action == nullptr || !actions_)
+        return E_FAIL;
+    try {
+        if (const rt::ComPtr<IKVOConditionsDefinitions> conditions = action->GetConditions()) {
+            const int count = conditions->GetCount();
+            for (int index = 0; index < count; ++index) {
+                const rt::ComPtr<IKVOConditionDefinition> condition = conditions->GetItem(index);
+                if (!condition)
+                    continue;
+                const HRESULT holds = CheckCondition(condition.Get(), index);
+                if (FAILED(holds))
+                    return E_FAIL;
+                if (holds != S_OK)
+                    return S_FALSE;
+            }
+        }
+        const std::wstring command = action->GetCommand();
+        rt::ComPtr<toolbarlib::ITypedPropertyList> list;
+        if (!EvaluateParams(action->GetParams().Get(), list)) {
+            SendTraceMessage(0, L"Unable to evaluate parameter for action: " + command);
+            return E_FAIL;
+        }
+        return actions_->ExecuteAction(command, list.Get(), action->GetAsynchronous(),
+                                       action->GetSetResultValue(), action->GetPersistResultValue(),
+                                       result);
+    } catch (...) {
+        result.Clear();
+        SendTraceMessage(1, L"An exception has been raised while executing action definition: " +
+                                CurrentExceptionText());
+        return E_FAIL;
+    }
+}
+
+} // namespace toolbarengine
