@@ -75,12 +75,13 @@ TEST_F(PopupBlockerLists, AddExceptionRefusesAddressesTheListCannotKeep)
 {
     auto blocker = NewBlocker();
     blocker->AddException(kSiteException, "kept.com");
-    for (const char* address : {"", "http://a b.com/", "a\tb", "x\x01y", "http://"}) {
+    const std::pair<uint8_t, const char*> refused[] = {
+        {kPageException, ""},     {kSiteException, ""},       {kPageException, "http://a b.com/"},
+        {kSiteException, "a\tb"}, {kPageException, "x\x01y"}, {kSiteException, "http://"},
+    };
+    for (const auto& [kind, address] : refused) {
         try {
-            blocker->AddException(kPageException == 0 && std::string(address) == "http://"
-                                      ? kSiteException
-                                      : kPageException,
-                                  address);
+            blocker->AddException(kind, address);
             ADD_FAILURE() << "accepted: " << address;
         } catch (const EInvalidAddress& e) {
             EXPECT_EQ(e.Message(), "Invalid address");
@@ -132,8 +133,7 @@ TEST_F(PopupBlockerLists, BlockedSitesKeepTheLast26AndCountEveryBlock)
     std::string expected;
     for (int i = 4; i < 30; ++i)
         expected += (i > 4 ? " " : "") + ("http://site" + std::to_string(i) + ".com/");
-    // The blank entry was among the last 26 and is dropped, so 25 remain after it... the list
-    // keeps the last 26 entries and writes those that are not blank.
+    // The last 26 entries are site5 ... site29 and the blank one, which is not written.
     std::string stored = ReadValue("BlockedSites");
     EXPECT_EQ(stored, expected.substr(expected.find(' ') + 1));
     auto reloaded = NewBlocker();
