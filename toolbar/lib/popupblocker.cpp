@@ -23,7 +23,6 @@ namespace toolbarlib {
 namespace {
 
 constexpr int kKeptBlockedSites = 26;
-constexpr CLSID kShellWindowsClass = rt::detail::ParseGuid("9BA05972-F6A8-11CF-A442-00A0C90A8F39");
 
 TCreateBrowserHook createBrowserHook;
 TShellWindowsHook shellWindowsHook;

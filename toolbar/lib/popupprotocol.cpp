@@ -28,19 +28,6 @@ int32_t ReadInt32(const uint8_t* at)
     return value;
 }
 
-// Sends the code to each window in turn and collects the answers.
-void SendToWindows(const std::vector<HWND>& windows, UINT message, WPARAM code,
-                   std::vector<LRESULT>& answers)
-{
-    for (HWND window : windows) {
-        DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutA(window, message, code, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                                 kPopupNotificationTimeout, &answer))
-            answer = 0;
-        answers.push_back(static_cast<LRESULT>(answer));
-    }
-}
-
 // "MVR_BLOCKED_URL" with the URL and its NUL, cut to the view; it lives as long as the result.
 TMappedView PublishUrl(const std::string& url)
 {
@@ -147,15 +134,34 @@ std::vector<HWND> FindPopupWindows()
     return windows;
 }
 
+namespace {
+
+// Publishes the URL and sends the code to the windows in turn; the answers in that order (a
+// window that does not answer in time counts as 0).
+std::vector<LRESULT> SendToWindows(const std::vector<HWND>& windows, const std::string& brandingId,
+                                   WPARAM code, const std::string& url)
+{
+    const UINT message = PopupNotificationMessage(brandingId);
+    const TMappedView published = PublishUrl(url);
+    std::vector<LRESULT> answers;
+    for (HWND window : windows) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(window, message, code, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                 kPopupNotificationTimeout, &answer))
+            answer = 0;
+        answers.push_back(static_cast<LRESULT>(answer));
+    }
+    return answers;
+}
+
+} // namespace
+
 bool NotifyPopupWindows(const std::string& brandingId, WPARAM code, const std::string& url)
 {
     const std::vector<HWND> windows = FindPopupWindows();
     if (windows.empty())
         return false;
-    const UINT message = PopupNotificationMessage(brandingId);
-    const TMappedView published = PublishUrl(url);
-    std::vector<LRESULT> answers;
-    SendToWindows(windows, message, code, answers);
+    const std::vector<LRESULT> answers = SendToWindows(windows, brandingId, code, url);
     return std::find(answers.begin(), answers.end(), 1) != answers.end();
 }
 
@@ -166,11 +172,7 @@ bool QueryFirstPopupWindow(const std::string& brandingId, WPARAM code, const std
     const std::vector<HWND> windows = FindPopupWindows();
     if (windows.empty())
         return false;
-    const UINT message = PopupNotificationMessage(brandingId);
-    const TMappedView published = PublishUrl(url);
-    std::vector<LRESULT> answers;
-    SendToWindows({windows.front()}, message, code, answers);
-    answer = answers.front();
+    answer = SendToWindows({windows.front()}, brandingId, code, url).front();
     return answer >= 0;
 }
 

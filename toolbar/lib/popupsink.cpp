@@ -4,6 +4,7 @@
 #include "foundation/core/stringtools.h"
 #include "foundation/encoders/escapers.h"
 #include "foundation/system/browser.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/dispatchcalls.h"
@@ -179,15 +180,6 @@ bool AsFlag(const rt::Variant& value)
     }
 }
 
-HINSTANCE ModuleInstance()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&ModuleInstance), &module);
-    return module;
-}
-
 std::mutex classLock;
 
 } // namespace
@@ -216,7 +208,7 @@ TInternalPopupBlocker::~TInternalPopupBlocker()
 
 void TInternalPopupBlocker::CreateHiddenWindow()
 {
-    const HINSTANCE instance = ModuleInstance();
+    const HINSTANCE instance = GetCurrentModuleHandle();
     {
         std::lock_guard<std::mutex> guard(classLock);
         WNDCLASSA windowClass{};

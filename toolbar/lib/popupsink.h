@@ -10,6 +10,7 @@
 
 #include "runtime/com.h"
 #include "runtime/variant.h"
+#include "toolbar/lib/browserinterfaces.h"
 
 #include <windows.h>
 
@@ -22,16 +23,6 @@
 namespace toolbarlib {
 
 class TPopupBlocker;
-
-// The event interfaces the sink listens on and the Flash player's interface.
-inline constexpr IID kWebBrowserEvents2IID =
-    rt::detail::ParseGuid("34A715A0-6587-11D0-924A-0020AFC7AC4D");
-inline constexpr IID kWebBrowserEventsIID =
-    rt::detail::ParseGuid("EAB22AC2-30C1-11CF-A7EB-0000C05BAE0B");
-inline constexpr IID kHTMLWindowEvents2IID =
-    rt::detail::ParseGuid("3050F625-98B5-11CF-BB82-00AA00BDCE0B");
-inline constexpr IID kFlashPlayerIID =
-    rt::detail::ParseGuid("D27CDB6C-AE6D-11CF-96B8-444553540000");
 
 // DISPIDs the sink answers beyond the browser's own.
 inline constexpr DISPID kWindowOnErrorDispId = 1002;
