@@ -11,6 +11,20 @@
 
 #include <exdisp.h>
 
+// The class of the fake browsers' windows (the default window procedure), registered on first use.
+inline const char* TestBrowserWindowClass()
+{
+    static const char* name = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "NexoraTestBrowserFrame";
+        RegisterClassA(&windowClass);
+        return "NexoraTestBrowserFrame";
+    }();
+    return name;
+}
+
 struct TWebBrowserStub : public IWebBrowser2 {
     // ---- IDispatch ----
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override

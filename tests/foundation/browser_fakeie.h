@@ -32,15 +32,7 @@ struct TState {
 
 inline const char* WindowClass()
 {
-    static const char* name = [] {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "NexoraTestBrowserFrame";
-        RegisterClassA(&windowClass);
-        return "NexoraTestBrowserFrame";
-    }();
-    return name;
+    return TestBrowserWindowClass();
 }
 
 class TBrowser

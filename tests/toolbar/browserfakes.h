@@ -50,8 +50,7 @@ using toolbarlib::kHTMLWindowEvents2IID;
 using toolbarlib::kWebBrowserEvents2IID;
 using toolbarlib::kWebBrowserEventsIID;
 
-// ---- event arguments
-// -----------------------------------------------------------------------------
+// ---- event arguments ----------------------------------------------------------------------------
 
 // The arguments of one event, added in declaration order; Params gives them last first, as
 // IDispatch::Invoke receives them. By-reference arguments point at the caller's variables, so
@@ -121,7 +120,7 @@ private:
     std::vector<VARIANT> reversed_;
 };
 
-// ---- connection points -----------------------------------------------------------------------
+// ---- connection points --------------------------------------------------------------------------
 
 class TFakeConnectionPoint : public rt::TInterfacedObject<IConnectionPoint> {
 public:
@@ -257,8 +256,7 @@ private:
     std::vector<rt::ComPtr<TFakeConnectionPoint>> points_;
 };
 
-// ---- property bags
-// -------------------------------------------------------------------------------
+// ---- property bags ------------------------------------------------------------------------------
 
 class TEnumUnknown : public rt::TInterfacedObject<IEnumUnknown> {
 public:
@@ -352,7 +350,8 @@ public:
         parts_->Embeddings.emplace_back(object);
     }
 
-    // ---- IDispatch ----
+    // ---- IDispatch
+    // ----------------------------------------------------------------------------------
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override
     {
@@ -611,8 +610,7 @@ inline rt::ComPtr<TPropertyBag> MakeMouseEvent(IDispatch* source, int clientX = 
     return event;
 }
 
-// ---- the document
-// --------------------------------------------------------------------------------
+// ---- the document -------------------------------------------------------------------------------
 
 class TFakeDocument : public TPropertyBag {
 public:
@@ -693,20 +691,11 @@ private:
         std::make_shared<std::map<std::string, rt::ComPtr<IDispatch>>>();
 };
 
-// ---- the browser
-// ---------------------------------------------------------------------------------
+// ---- the browser --------------------------------------------------------------------------------
 
 inline const char* FakeBrowserWindowClass()
 {
-    static const char* name = [] {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "NexoraFakeBrowser";
-        RegisterClassA(&windowClass);
-        return "NexoraFakeBrowser";
-    }();
-    return name;
+    return TestBrowserWindowClass();
 }
 
 class TFakeBrowser
@@ -797,7 +786,8 @@ public:
         return Events2().Fire(DISPID_NEWWINDOW2, args);
     }
 
-    // ---- IConnectionPointContainer ----
+    // ---- IConnectionPointContainer
+    // ------------------------------------------------------------------
 
     HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override
     {
@@ -808,7 +798,8 @@ public:
         return points_.FindConnectionPoint(iid, out);
     }
 
-    // ---- what the toolbar uses of IWebBrowser2 ----
+    // ---- what the toolbar uses of IWebBrowser2
+    // ------------------------------------------------------
 
     HRESULT STDMETHODCALLTYPE get_LocationURL(BSTR* url) override
     {

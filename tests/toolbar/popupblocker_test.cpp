@@ -467,7 +467,7 @@ TEST_F(PopupBlockerNewWindow, AllowNewWindowLetsTheNextWindowThrough)
     EXPECT_TRUE(sink.ExpectedUrl().empty());
 }
 
-// ---- a popup's first navigation ----------------------------------------------------------------
+// ---- a popup's first navigation -----------------------------------------------------------------
 
 using PopupBlockerNavigation = PopupTest;
 

@@ -184,7 +184,7 @@ std::mutex classLock;
 
 } // namespace
 
-// ---- life ------------------------------------------------------------------------------------
+// ---- life ---------------------------------------------------------------------------------------
 
 TInternalPopupBlocker::TInternalPopupBlocker(TPopupBlocker* owner, const std::string& brandingId,
                                              IWebBrowser2* browser)
@@ -238,7 +238,7 @@ void TInternalPopupBlocker::TakeNewWindowRecord()
                        record.FormAction, record.UserClicked, record.ExpectedUrl);
 }
 
-// ---- IDispatch ---------------------------------------------------------------------------------
+// ---- IDispatch ----------------------------------------------------------------------------------
 
 HRESULT STDMETHODCALLTYPE TInternalPopupBlocker::QueryInterface(REFIID iid, void** object)
 {
@@ -356,7 +356,7 @@ HRESULT STDMETHODCALLTYPE TInternalPopupBlocker::Invoke(DISPID id, REFIID, LCID,
     return S_OK;
 }
 
-// ---- the expectation ---------------------------------------------------------------------------
+// ---- the expectation ----------------------------------------------------------------------------
 
 void TInternalPopupBlocker::SetExpectation(HWND openerWindow, bool popupExpected,
                                            bool mouseOverFlash, bool formAction, bool userClicked,
@@ -421,7 +421,7 @@ rt::ComPtr<IDispatch> TInternalPopupBlocker::Document() const
     return document;
 }
 
-// ---- browser events ----------------------------------------------------------------------------
+// ---- browser events -----------------------------------------------------------------------------
 
 void TInternalPopupBlocker::DoProgressChange()
 {
@@ -906,7 +906,7 @@ void TInternalPopupBlocker::UnadviseWindowEvents()
     windowEventsCookie_ = 0;
 }
 
-// ---- notifications ---------------------------------------------------------------------------
+// ---- notifications ------------------------------------------------------------------------------
 
 LRESULT CALLBACK TInternalPopupBlocker::HiddenWindowProc(HWND window, UINT message, WPARAM wParam,
                                                          LPARAM lParam)
