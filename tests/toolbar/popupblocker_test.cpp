@@ -165,6 +165,21 @@ TEST_F(PopupBlockerAttach, TheSameWindowTwiceAnswersMinusOneAndDetachUnadvisesBo
     blocker->Detach();
     EXPECT_EQ(blocker->Attach(page.Web()), 1);
 
+    // Another browser gets a connection of its own; the earlier one stays advised until the
+    // blocker goes, so that no page calls a freed sink.
+    {
+        const TPage second = MakePage("http://second.com/");
+        auto both = NewBlocker();
+        EXPECT_EQ(both->Attach(page.Web()), 0);
+        EXPECT_EQ(both->Attach(second.Web()), 1);
+        EXPECT_EQ(both->Sinks().size(), 2u);
+        EXPECT_EQ(both->Connection()->Browser.Get(), second.Web());
+        both.reset();
+        EXPECT_EQ(page.Browser->Events2().Log().back(), "Unadvise 3");
+        EXPECT_EQ(second.Browser->Events2().Log(),
+                  (std::vector<std::string>{"Advise 1", "Unadvise 1"}));
+    }
+
     // A browser without the event points cannot be attached.
     const TPage other = MakePage("http://other.com/");
     other.Browser->Events2().SetAdviseResult(E_ACCESSDENIED);
@@ -446,6 +461,41 @@ TEST_F(PopupBlockerNewWindow, WhichNewWindowsOpen)
     }
 }
 
+// By-reference arguments get the decision back in the type they point at.
+TEST_F(PopupBlockerNewWindow, TheDecisionGoesBackInTheReferencedType)
+{
+    const TPage page = MakePage("http://site.com/page");
+    auto blocker = AttachedBlocker(page);
+    VARIANT_BOOL navigateCancel = VARIANT_FALSE;
+    page.Browser->FireBeforeNavigate2(L"http://site.com/page", navigateCancel);
+
+    LONG cancelAsNumber = 0;
+    VARIANT cancelAsVariant;
+    VariantInit(&cancelAsVariant);
+    IDispatch* newWindow = nullptr;
+    // Built by hand: Cancel as a LONG and as a VARIANT holding nothing yet.
+    VARIANT raw[2];
+    raw[1].vt = VT_DISPATCH | VT_BYREF;
+    raw[1].ppdispVal = &newWindow;
+    raw[0].vt = VT_I4 | VT_BYREF;
+    raw[0].plVal = &cancelAsNumber;
+    DISPPARAMS params{raw, nullptr, 2, 0};
+    IDispatch* sink = page.Browser->Events2().Sink(0);
+    EXPECT_EQ(sink->Invoke(DISPID_NEWWINDOW2, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr,
+                           nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(cancelAsNumber, -1);
+    raw[0].vt = VT_VARIANT | VT_BYREF;
+    raw[0].pvarVal = &cancelAsVariant;
+    EXPECT_EQ(sink->Invoke(DISPID_NEWWINDOW2, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr,
+                           nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(cancelAsVariant.vt, VT_BOOL);
+    EXPECT_EQ(cancelAsVariant.boolVal, VARIANT_TRUE);
+    EXPECT_EQ(newWindow, nullptr);
+    EXPECT_EQ(blocker->Config().BlockedUrls(), 2);
+}
+
 // The toolbar's own request lets the next window through.
 TEST_F(PopupBlockerNewWindow, AllowNewWindowLetsTheNextWindowThrough)
 {
@@ -462,6 +512,7 @@ TEST_F(PopupBlockerNewWindow, AllowNewWindowLetsTheNextWindowThrough)
     EXPECT_EQ(cancel, VARIANT_FALSE);
     ASSERT_NE(newWindow, nullptr);
     newWindow->Release();
+    EXPECT_TRUE(sink.MouseOverFlash());
     blocker->ResetExpectations();
     EXPECT_FALSE(sink.PopupExpected());
     EXPECT_TRUE(sink.ExpectedUrl().empty());
