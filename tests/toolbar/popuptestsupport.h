@@ -47,7 +47,7 @@ public:
     void SetUp() override
     {
         key_ = UniqueTestKey();
-        toolbarlib::SetCreateBrowserHook([this]() -> rt::ComPtr<IWebBrowser2> {
+        previousCreate_ = toolbarlib::SetCreateBrowserHook([this]() -> rt::ComPtr<IWebBrowser2> {
             if (OnCreate)
                 OnCreate();
             if (CreateFails)
@@ -55,14 +55,14 @@ public:
             Created.push_back(rt::MakeComObject<TFakeBrowser>());
             return rt::ComPtr<IWebBrowser2>(static_cast<IWebBrowser2*>(Created.back().Get()));
         });
-        toolbarlib::SetShellWindowsHook([this] { return ShellWindows; });
-        toolbarlib::SetCtrlKeyHook([this] { return Ctrl; });
+        previousShellWindows_ = toolbarlib::SetShellWindowsHook([this] { return ShellWindows; });
+        previousCtrl_ = toolbarlib::SetCtrlKeyHook([this] { return Ctrl; });
     }
     void TearDown() override
     {
-        toolbarlib::SetCreateBrowserHook(nullptr);
-        toolbarlib::SetShellWindowsHook(nullptr);
-        toolbarlib::SetCtrlKeyHook(nullptr);
+        toolbarlib::SetCreateBrowserHook(previousCreate_);
+        toolbarlib::SetShellWindowsHook(previousShellWindows_);
+        toolbarlib::SetCtrlKeyHook(previousCtrl_);
         RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str());
     }
 
@@ -111,6 +111,11 @@ public:
     std::vector<rt::ComPtr<IDispatch>> ShellWindows;
     bool Ctrl = false;
     std::vector<std::string> Heard;
+
+private:
+    toolbarlib::TCreateBrowserHook previousCreate_;
+    toolbarlib::TShellWindowsHook previousShellWindows_;
+    toolbarlib::TCtrlKeyHook previousCtrl_;
 };
 
 // The peer program (tests/toolbar/popuppeer) in serve mode: a blocker of its own on a fake

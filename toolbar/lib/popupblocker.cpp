@@ -13,6 +13,7 @@
 #include <ocidl.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace toolbarlib;
 
@@ -312,19 +313,19 @@ void RestoreAndFocusWindow(HWND window)
     SetFocus(window);
 }
 
-void SetCreateBrowserHook(TCreateBrowserHook hook)
+TCreateBrowserHook SetCreateBrowserHook(TCreateBrowserHook hook)
 {
-    createBrowserHook = std::move(hook);
+    return std::exchange(createBrowserHook, std::move(hook));
 }
 
-void SetShellWindowsHook(TShellWindowsHook hook)
+TShellWindowsHook SetShellWindowsHook(TShellWindowsHook hook)
 {
-    shellWindowsHook = std::move(hook);
+    return std::exchange(shellWindowsHook, std::move(hook));
 }
 
-void SetCtrlKeyHook(TCtrlKeyHook hook)
+TCtrlKeyHook SetCtrlKeyHook(TCtrlKeyHook hook)
 {
-    ctrlKeyHook = std::move(hook);
+    return std::exchange(ctrlKeyHook, std::move(hook));
 }
 
 rt::ComPtr<IWebBrowser2> CreatePopupBrowser()

@@ -150,18 +150,18 @@ private:
 void RestoreAndFocusWindow(HWND window);
 
 // ---- seams (tests) ----
+// Each setter returns the hook it replaces; an empty function restores the system's answer.
 
 // Creates the Internet Explorer object of an allowed popup (default: CoInternetExplorer::Create);
-// a nil result or an exception counts as a failed creation. An empty function restores the
-// default.
+// a nil result or an exception counts as a failed creation.
 using TCreateBrowserHook = std::function<rt::ComPtr<IWebBrowser2>()>;
-void SetCreateBrowserHook(TCreateBrowserHook hook);
+TCreateBrowserHook SetCreateBrowserHook(TCreateBrowserHook hook);
 // The browser windows the opener lookup walks (default: the ShellWindows collection).
 using TShellWindowsHook = std::function<std::vector<rt::ComPtr<IDispatch>>()>;
-void SetShellWindowsHook(TShellWindowsHook hook);
+TShellWindowsHook SetShellWindowsHook(TShellWindowsHook hook);
 // Whether Ctrl is held (default: the high bit of GetKeyState(VK_CONTROL)).
 using TCtrlKeyHook = std::function<bool()>;
-void SetCtrlKeyHook(TCtrlKeyHook hook);
+TCtrlKeyHook SetCtrlKeyHook(TCtrlKeyHook hook);
 
 // The seams' current answers, for the sink.
 rt::ComPtr<IWebBrowser2> CreatePopupBrowser();
