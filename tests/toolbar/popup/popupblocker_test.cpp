@@ -1,6 +1,6 @@
 // The popup blocker inside one process: its lists, attaching, click tracking and the decisions on
 // new windows and on a popup's first navigation, driven through the browser test kit.
-#include "tests/toolbar/popuptestsupport.h"
+#include "tests/toolbar/popup/popuptestsupport.h"
 #include "toolbar/lib/popupprotocol.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The popup blockers of two processes talk through hidden windows, a registered message and two
-// named mappings: a peer process (tests/toolbar/popuppeer) plays the other browser window.
-#include "tests/toolbar/popuptestsupport.h"
+// named mappings: a peer process (tests/toolbar/popup/popuppeer.cpp) plays the other browser
+// window.
+#include "tests/toolbar/popup/popuptestsupport.h"
 #include "toolbar/lib/popupprotocol.h"
 
 #include <gtest/gtest.h>

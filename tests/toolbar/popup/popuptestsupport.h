@@ -118,8 +118,8 @@ private:
     toolbarlib::TCtrlKeyHook previousCtrl_;
 };
 
-// The peer program (tests/toolbar/popuppeer) in serve mode: a blocker of its own on a fake
-// browser in another process, logging what its window hears, until Quit.
+// The peer program (tests/toolbar/popup/popuppeer.cpp) in serve mode: a blocker of its own on a
+// fake browser in another process, logging what its window hears, until Quit.
 class TPopupPeer {
 public:
     // veto: the answer to a new-window query ("-": no handler); answer: the navigation query's.
@@ -141,7 +141,7 @@ public:
 
     static std::string Program()
     {
-        return NexoraTestPath("NEXORA_BUILD_DIR") + "\\tests\\toolbar\\popuppeer.exe";
+        return NexoraTestPath("NEXORA_BUILD_DIR") + "\\tests\\toolbar\\popup\\popuppeer.exe";
     }
     bool WaitReady() const
     {
