@@ -4,6 +4,7 @@
 #include "foundation/core/stringtools.h"
 #include "foundation/encoders/escapers.h"
 #include "foundation/system/browser.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/popupprotocol.h"
 #include "toolbar/lib/popupsink.h"
@@ -25,9 +26,9 @@ namespace {
 
 constexpr int kKeptBlockedSites = 26;
 
-TCreateBrowserHook createBrowserHook;
-TShellWindowsHook shellWindowsHook;
-TCtrlKeyHook ctrlKeyHook;
+rt::TSeam<TCreateBrowserHook> createBrowserHook;
+rt::TSeam<TShellWindowsHook> shellWindowsHook;
+rt::TSeam<TCtrlKeyHook> ctrlKeyHook;
 
 HWND WindowOf(IWebBrowser2* browser)
 {
@@ -315,30 +316,30 @@ void RestoreAndFocusWindow(HWND window)
 
 TCreateBrowserHook SetCreateBrowserHook(TCreateBrowserHook hook)
 {
-    return std::exchange(createBrowserHook, std::move(hook));
+    return createBrowserHook.Set(std::move(hook));
 }
 
 TShellWindowsHook SetShellWindowsHook(TShellWindowsHook hook)
 {
-    return std::exchange(shellWindowsHook, std::move(hook));
+    return shellWindowsHook.Set(std::move(hook));
 }
 
 TCtrlKeyHook SetCtrlKeyHook(TCtrlKeyHook hook)
 {
-    return std::exchange(ctrlKeyHook, std::move(hook));
+    return ctrlKeyHook.Set(std::move(hook));
 }
 
 rt::ComPtr<IWebBrowser2> CreatePopupBrowser()
 {
-    if (createBrowserHook)
-        return createBrowserHook();
+    if (const TCreateBrowserHook hook = createBrowserHook.Get())
+        return hook();
     return CoInternetExplorer::Create();
 }
 
 std::vector<rt::ComPtr<IDispatch>> ListShellWindows()
 {
-    if (shellWindowsHook)
-        return shellWindowsHook();
+    if (const TShellWindowsHook hook = shellWindowsHook.Get())
+        return hook();
     std::vector<rt::ComPtr<IDispatch>> windows;
     rt::ComPtr<IShellWindows> shellWindows;
     rt::OleCheck(rt::CreateComObject(kShellWindowsClass).As(&shellWindows), "ShellWindows");
@@ -358,8 +359,8 @@ std::vector<rt::ComPtr<IDispatch>> ListShellWindows()
 
 bool IsCtrlKeyDown()
 {
-    if (ctrlKeyHook)
-        return ctrlKeyHook();
+    if (const TCtrlKeyHook hook = ctrlKeyHook.Get())
+        return hook();
     return (GetKeyState(VK_CONTROL) & 0x8000) != 0;
 }
 
