@@ -165,7 +165,9 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::OpenFile(LPCWSTR fileName, ISt
             BYTE expected[16];
             if (!repodef::MD5Of(entry.Get(), expected))
                 return E_FAIL;
-            TMD5Digest actual = MD5OfStream(*file);
+            // Plain reads: hashing through the mapped stream maps a view per buffer, which
+            // costs as much as the digest itself.
+            const TMD5Digest actual = MD5OfFile(path);
             if (std::memcmp(actual.data(), expected, 16) != 0)
                 return E_FAIL;
             file->SetPosition(0);

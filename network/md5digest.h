@@ -28,5 +28,8 @@ private:
 TMD5Digest MD5OfBuffer(const void* data, size_t size);
 // The digest of the stream from its start to its end.
 TMD5Digest MD5OfStream(rt::TStream& stream);
+// The digest of a file's bytes, read with plain reads (others may read the file meanwhile).
+// Raises rt::EOSError naming the operation when the file cannot be opened or read.
+TMD5Digest MD5OfFile(const std::wstring& fileName);
 // 32 lower-case hexadecimal digits.
 std::string MD5ToHex(const TMD5Digest& digest);

@@ -35,6 +35,9 @@ public:
     virtual uint8_t* StartRow(int32_t row) = 0;
     // Moves `count` pixels to the right in the current row.
     virtual uint8_t* Advance(int32_t count) = 0;
+    // The bytes from one pixel of a row to the next when the row StartRow gives is a plain array
+    // (0: one pixel for the whole row); -1 when the pixels are only had through Advance.
+    virtual int PixelStride() { return -1; }
 };
 
 // As TColorLayer, with one straight alpha byte per pixel (0 transparent, 255 opaque). A layer
@@ -46,6 +49,8 @@ public:
     virtual int32_t GetWidth() = 0;
     virtual uint8_t* StartRow(int32_t row) = 0;
     virtual uint8_t* Advance(int32_t count) = 0;
+    // As TColorLayer::PixelStride.
+    virtual int PixelStride() { return -1; }
 };
 
 // 0, 0, width, height of a layer.
@@ -64,6 +69,7 @@ public:
     int32_t GetWidth() override { return UnlimitedLayerSize; }
     uint8_t* StartRow(int32_t) override { return pixel_; }
     uint8_t* Advance(int32_t) override { return pixel_; }
+    int PixelStride() override { return 0; }
 
 private:
     uint8_t pixel_[3];
@@ -91,6 +97,7 @@ public:
     int32_t GetWidth() override { return RectWidth(); }
     uint8_t* StartRow(int32_t row) override { return current_ = Row(row, bytesPerPixel_); }
     uint8_t* Advance(int32_t count) override { return current_ += count * bytesPerPixel_; }
+    int PixelStride() override { return bytesPerPixel_; }
     int BytesPerPixel() const { return bytesPerPixel_; }
 
 private:
@@ -106,6 +113,7 @@ public:
     int32_t GetWidth() override { return RectWidth(); }
     uint8_t* StartRow(int32_t row) override;
     uint8_t* Advance(int32_t count) override { return current_ += 4 * count; }
+    int PixelStride() override { return 4; }
 
 private:
     std::vector<uint8_t> buffer_;
@@ -139,6 +147,7 @@ public:
     int32_t GetWidth() override { return header_.biWidth; }
     uint8_t* StartRow(int32_t row) override;
     uint8_t* Advance(int32_t count) override { return current_ += count * bytesPerPixel_; }
+    int PixelStride() override { return bytesPerPixel_; }
 
 private:
     BITMAPINFOHEADER header_;
@@ -203,6 +212,7 @@ public:
     int32_t GetWidth() override { return RectWidth(); }
     uint8_t* StartRow(int32_t row) override { return current_ = Row(row, 4) + 3; }
     uint8_t* Advance(int32_t count) override { return current_ += 4 * count; }
+    int PixelStride() override { return 4; }
 };
 
 // A mask bitmap of one byte per pixel.
@@ -214,6 +224,7 @@ public:
     int32_t GetWidth() override { return RectWidth(); }
     uint8_t* StartRow(int32_t row) override { return current_ = Row(row, 1); }
     uint8_t* Advance(int32_t count) override { return current_ += count; }
+    int PixelStride() override { return 1; }
 };
 
 // Nearest-neighbour resampling of an alpha layer to another size.

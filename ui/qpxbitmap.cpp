@@ -7,6 +7,8 @@
 #include "runtime/seam.h"
 #include "ui/drawingtools.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 using forms::TBitmap;
@@ -293,6 +295,80 @@ void TQPXBitmap::ComposeInSoftware(HDC dc, const TRect& source, const TRect& des
     BitBlt(dc, dest.left, dest.top, width, height, memory.Get(), 0, 0, SRCCOPY);
 }
 
+namespace {
+
+// n / 255 for 0 <= n <= 255 * 255, without a division.
+inline unsigned DivideBy255(unsigned n)
+{
+    return (n + 1 + (n >> 8)) >> 8;
+}
+
+// Four 32-bit pixels at once: d = (a * f + (255 - a) * b) / 255 for the three colour bytes of
+// each, the fourth byte of d kept. Bit for bit the scalar result.
+inline void ComposeFourPixels(const uint8_t* f, const uint8_t* b, const uint8_t* a, int as,
+                              uint8_t* d)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i foreground = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
+    const __m128i background = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    // Each pixel's alpha in all four of its bytes.
+    const uint32_t a0 = a[0], a1 = a[as], a2 = a[2 * as], a3 = a[3 * as];
+    const __m128i alphas = _mm_set_epi32(int(a3 * 0x01010101u), int(a2 * 0x01010101u),
+                                         int(a1 * 0x01010101u), int(a0 * 0x01010101u));
+    const __m128i max = _mm_set1_epi16(255);
+    const __m128i one = _mm_set1_epi16(1);
+    auto half = [&](__m128i fg, __m128i bg, __m128i al) {
+        const __m128i rest = _mm_sub_epi16(max, al);
+        __m128i n = _mm_add_epi16(_mm_mullo_epi16(fg, al), _mm_mullo_epi16(bg, rest));
+        // n / 255 as (n + 1 + (n >> 8)) >> 8, in unsigned 16-bit lanes (n <= 65025).
+        n = _mm_add_epi16(_mm_add_epi16(n, one), _mm_srli_epi16(n, 8));
+        return _mm_srli_epi16(n, 8);
+    };
+    const __m128i low = half(_mm_unpacklo_epi8(foreground, zero),
+                             _mm_unpacklo_epi8(background, zero), _mm_unpacklo_epi8(alphas, zero));
+    const __m128i high = half(_mm_unpackhi_epi8(foreground, zero),
+                              _mm_unpackhi_epi8(background, zero), _mm_unpackhi_epi8(alphas, zero));
+    const __m128i blended = _mm_packus_epi16(low, high);
+    const __m128i fourth = _mm_set1_epi32(int(0xFF000000u));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_andnot_si128(fourth, blended),
+                                                                 _mm_and_si128(fourth, target)));
+}
+
+// One row of ComposeLayers over plain arrays; a null alpha row is opaque.
+void ComposeRow(const uint8_t* f, int fs, const uint8_t* b, int bs, const uint8_t* a, int as,
+                uint8_t* d, int ds, int32_t width)
+{
+    if (a != nullptr && fs == 4 && bs == 4 && ds == 4 && as > 0) {
+        // 32-bit pixels all through: four at a time, the rest below.
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4, f += 16, b += 16, a += 4 * as, d += 16)
+            ComposeFourPixels(f, b, a, as, d);
+        width -= x;
+    }
+    if (a == nullptr) {
+        for (int32_t x = 0; x < width; ++x, f += fs, d += ds)
+            d[0] = f[0], d[1] = f[1], d[2] = f[2];
+        return;
+    }
+    for (int32_t x = 0; x < width; ++x, f += fs, b += bs, a += as, d += ds) {
+        const unsigned value = *a;
+        if (value == 255) {
+            d[0] = f[0], d[1] = f[1], d[2] = f[2];
+        } else if (value == 0) {
+            d[0] = b[0], d[1] = b[1], d[2] = b[2];
+        } else {
+            const unsigned rest = 255 - value;
+            const uint8_t b0 = b[0], b1 = b[1], b2 = b[2]; // the background may be the target
+            d[0] = uint8_t(DivideBy255(value * f[0] + rest * b0));
+            d[1] = uint8_t(DivideBy255(value * f[1] + rest * b1));
+            d[2] = uint8_t(DivideBy255(value * f[2] + rest * b2));
+        }
+    }
+}
+
+} // namespace
+
 void ComposeLayers(TColorLayer& foreground, TColorLayer& background, TAlphaLayer& alpha,
                    TColorLayer& destination)
 {
@@ -302,6 +378,22 @@ void ComposeLayers(TColorLayer& foreground, TColorLayer& background, TAlphaLayer
         throw rt::EInvalidGraphic("Invalid Layer Size");
     width = std::min(width, background.GetWidth());
     height = std::min(height, background.GetHeight());
+    const int fs = foreground.PixelStride();
+    const int bs = background.PixelStride();
+    const int as = alpha.PixelStride();
+    const int ds = destination.PixelStride();
+    if (fs >= 0 && bs >= 0 && as >= 0 && ds > 0) {
+        // Every row a plain array: one tight loop per row, no call per pixel.
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* f = foreground.StartRow(y);
+            const uint8_t* b = background.StartRow(y);
+            const uint8_t* a = alpha.StartRow(y);
+            uint8_t* d = destination.StartRow(y);
+            if (width > 0)
+                ComposeRow(f, fs, b, bs, a, as, d, ds, width);
+        }
+        return;
+    }
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* f = foreground.StartRow(y);
         const uint8_t* b = background.StartRow(y);

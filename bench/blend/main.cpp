@@ -74,6 +74,20 @@ int main(int argc, char** argv)
         picture.DrawAt(dc.Get(), 0, 0);
         GdiFlush();
     });
+    // What the software path pays the system around its loop: a scratch DIB of the target's size,
+    // the target copied in and the result copied back.
+    const double copies = MegapixelsPerSecond(rounds, [&] {
+        rt::TMemoryDC memory(CreateCompatibleDC(nullptr));
+        void* scratchBits = nullptr;
+        rt::TGdiObject<HBITMAP> scratch(
+            CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &scratchBits, nullptr, 0));
+        const HGDIOBJ previous = SelectObject(memory.Get(), scratch.Get());
+        BitBlt(memory.Get(), 0, 0, width, height, dc.Get(), 0, 0, SRCCOPY);
+        GdiFlush();
+        BitBlt(dc.Get(), 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
+        GdiFlush();
+        SelectObject(memory.Get(), previous);
+    });
     std::vector<uint8_t> copy(size_t(width) * height * 4);
     const double floor =
         MegapixelsPerSecond(rounds, [&] { std::memcpy(copy.data(), bits, copy.size()); });
@@ -82,6 +96,7 @@ int main(int argc, char** argv)
     std::printf("%dx%d, %d rounds\n", width, height, rounds);
     std::printf("software layers   %8.1f MP/s\n", software);
     std::printf("  compose loop    %8.1f MP/s\n", layersOnly);
+    std::printf("  scratch DIB and the two copies alone %8.1f MP/s\n", copies);
     std::printf("AlphaBlend        %8.1f MP/s\n", system);
     std::printf("memcpy (floor)    %8.1f MP/s\n", floor);
     return 0;

@@ -116,23 +116,71 @@ int main(int argc, char** argv)
     std::string publicKey;
     WriteFileBytes(version + "repository.def", Sign(xml, publicKey));
 
-    auto repository = rt::MakeComObject<TFileRepository>(true, publicKey);
-    repository->Initialize(L"", rt::AnsiToWide(folder).c_str(), L"", L"repository.def");
-    double best = 0;
+    // Floors in the same run: the digest alone over memory, and reading the files alone.
+    double digestOnly = 0;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = TClock::now();
+        for (int i = 0; i < files; ++i)
+            MD5OfBuffer(content.data(), content.size());
+        const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+        digestOnly = std::max(digestOnly, files * kFileMegabytes / seconds);
+    }
+    double readOnly = 0;
+    std::vector<char> buffer(1 << 20);
     for (int round = 0; round < 3; ++round) {
         const auto start = TClock::now();
         for (int i = 0; i < files; ++i) {
-            rt::ComPtr<IStream> stream;
-            std::wstring name = L"file" + std::to_wstring(i) + L".bin";
-            if (repository->OpenFile(name.c_str(), stream.GetAddressOf()) != S_OK) {
-                std::printf("digest check failed for file%d.bin\n", i);
-                return 1;
+            const std::string name = version + "file" + std::to_string(i) + ".bin";
+            HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD read = 0;
+            while (ReadFile(file, buffer.data(), DWORD(buffer.size()), &read, nullptr) &&
+                   read > 0) {
             }
+            CloseHandle(file);
         }
-        double seconds = std::chrono::duration<double>(TClock::now() - start).count();
-        best = std::max(best, files * kFileMegabytes / seconds);
+        const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+        readOnly = std::max(readOnly, files * kFileMegabytes / seconds);
+    }
+
+    // Opening every file with the check (MB/s, best of 3).
+    auto openAll = [&](bool verify) {
+        auto repository = rt::MakeComObject<TFileRepository>(verify, publicKey);
+        repository->Initialize(L"", rt::AnsiToWide(folder).c_str(), L"", L"repository.def");
+        double best = 0;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = TClock::now();
+            for (int i = 0; i < files; ++i) {
+                rt::ComPtr<IStream> stream;
+                std::wstring name = L"file" + std::to_wstring(i) + L".bin";
+                if (repository->OpenFile(name.c_str(), stream.GetAddressOf()) != S_OK) {
+                    std::printf("opening file%d.bin failed\n", i);
+                    return -1.0;
+                }
+            }
+            double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+            best = std::max(best, files * kFileMegabytes / seconds);
+        }
+        return best;
+    };
+    const double best = openAll(true);
+    if (best < 0)
+        return 1;
+    // The check's own part: each file digested through plain reads, as the check does.
+    double fileDigests = 0;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = TClock::now();
+        for (int i = 0; i < files; ++i)
+            MD5OfFile(rt::AnsiToWide(version + "file" + std::to_string(i) + ".bin"));
+        const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+        fileDigests = std::max(fileDigests, files * kFileMegabytes / seconds);
     }
     std::printf("repository MD5 check: %d MB in %d files, best of 3 = %.1f MB/s\n",
                 files * kFileMegabytes, files, best);
+    std::printf(
+        "floors: the digest alone over memory %.1f MB/s, reading the files alone %.1f MB/s\n"
+        "digesting the files through plain reads: %.1f MB/s\n"
+        "(compare with md5sum over the same files on the host)\n",
+        digestOnly, readOnly, fileDigests);
     return 0;
 }

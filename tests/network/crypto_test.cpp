@@ -1,6 +1,8 @@
 #include "network/md5digest.h"
 #include "network/qpxcryptomanager.h"
+#include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "runtime/sysutils.h"
 #include "tests/network/repositorytest.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +34,23 @@ TEST(MD5Digest, AgreesWithTheSystemsDigest)
     EXPECT_EQ(MD5ToHex(MD5OfBuffer("", 0)), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(MD5ToHex(MD5OfBuffer("abc", 3)), "900150983cd24fb0d6963f7d28e17f72");
     std::mt19937 random(25);
-    // Lengths around the 64-byte block and the 56-byte padding limit, and a large one.
-    for (size_t length : {1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u, 300000u}) {
+    TTestFolder folder;
+    const std::string file = folder.Path() + "digested.bin";
+    // Lengths around the 64-byte block and the 56-byte padding limit, and large ones (a file's
+    // read buffer is 256 KB).
+    for (size_t length :
+         {1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u, 300000u, 262144u * 2 + 7}) {
         std::string data(length, '\0');
         for (char& c : data)
             c = static_cast<char>(random());
-        EXPECT_EQ(MD5ToHex(MD5OfBuffer(data.data(), data.size())), CryptoApiMD5(data)) << length;
+        const std::string expected = CryptoApiMD5(data);
+        EXPECT_EQ(MD5ToHex(MD5OfBuffer(data.data(), data.size())), expected) << length;
         rt::TStringStream stream(data);
-        EXPECT_EQ(MD5ToHex(MD5OfStream(stream)), CryptoApiMD5(data)) << length;
+        EXPECT_EQ(MD5ToHex(MD5OfStream(stream)), expected) << length;
+        WriteBytes(file, data);
+        EXPECT_EQ(MD5ToHex(MD5OfFile(rt::AnsiToWide(file))), expected) << length;
     }
+    EXPECT_THROW(MD5OfFile(rt::AnsiToWide(folder.Path() + "missing.bin")), rt::EOSError);
 }
 
 TEST(SignedFile, ValidSignatureLeavesThePayload)

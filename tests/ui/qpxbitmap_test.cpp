@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <random>
 #include <vector>
 
 using forms::TBitmap;
@@ -275,6 +278,84 @@ TEST_F(QPXBitmap, ComposeRefusesAShortAlphaLayer)
         ADD_FAILURE();
     } catch (const rt::EInvalidGraphic& e) {
         EXPECT_EQ(e.Message(), "Invalid Layer Size");
+    }
+}
+
+// Random pictures composed through every kind of row: 32-bit rows four pixels at a time with a
+// remainder, 24-bit rows, a mask, a fixed colour, a stretched (pixel by pixel) layer, in place
+// and not. Every byte must equal the simple blend (a f + (255 - a) b) / 255, and the fourth byte
+// of a 32-bit target stays as it was.
+TEST_F(QPXBitmap, ComposedPixelsEqualTheSimpleBlend)
+{
+    std::mt19937 random(4711);
+    auto fill = [&](TBitmap& bitmap, int bytes) {
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            auto* row = static_cast<uint8_t*>(bitmap.ScanLine(y));
+            for (int i = 0; i < bitmap.Width() * bytes; ++i)
+                row[i] = uint8_t(random() % 4 == 0 ? (random() % 2) * 255 : random());
+        }
+    };
+    for (int width : {1, 3, 4, 5, 17, 64}) {
+        for (int kind = 0; kind < 6; ++kind) {
+            const int height = 3;
+            TBitmap picture(width, height, forms::pf32bit);
+            fill(picture, 4);
+            TBitmap mask(width, height, forms::pf8bit);
+            fill(mask, 1);
+            const bool target24 = kind == 2;
+            TBitmap target(width, height, target24 ? forms::pf24bit : forms::pf32bit);
+            fill(target, target24 ? 3 : 4);
+            TBitmap before(width, height, target.PixelFormat());
+            for (int y = 0; y < height; ++y)
+                std::memcpy(before.ScanLine(y), target.ScanLine(y),
+                            size_t(width) * (target24 ? 3 : 4));
+            TBitmap under(width, height, forms::pf32bit);
+            fill(under, 4);
+
+            TRGBBitmapLayer foreground(picture, 0, 0);
+            std::unique_ptr<TAlphaLayer> alpha;
+            if (kind == 1)
+                alpha = std::make_unique<TMaskBitmapAlphaLayer>(mask, 0, 0);
+            else if (kind == 4)
+                alpha = std::make_unique<TStrectchedAlphaLayer>(
+                    new T32BitBitmapAlphaLayer(picture, 0, 0), true, width, height);
+            else
+                alpha = std::make_unique<T32BitBitmapAlphaLayer>(picture, 0, 0);
+            const forms::TColor fixed = RGB(10, 200, 77);
+            std::unique_ptr<TColorLayer> background;
+            if (kind == 3)
+                background = std::make_unique<TFixedBackgroundColorLayer>(fixed);
+            else if (kind == 5)
+                background = std::make_unique<TRGBBitmapLayer>(under, 0, 0);
+            else
+                background = std::make_unique<TRGBBitmapLayer>(target, 0, 0); // in place
+            TRGBBitmapLayer destination(target, 0, 0);
+            ComposeLayers(foreground, *background, *alpha, destination);
+
+            const int bytes = target24 ? 3 : 4;
+            for (int y = 0; y < height; ++y) {
+                const auto* f = static_cast<const uint8_t*>(picture.ScanLine(y));
+                const auto* m = static_cast<const uint8_t*>(mask.ScanLine(y));
+                const auto* old = static_cast<const uint8_t*>(before.ScanLine(y));
+                const auto* u = static_cast<const uint8_t*>(under.ScanLine(y));
+                const auto* d = static_cast<const uint8_t*>(target.ScanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    const unsigned a = kind == 1 ? m[x] : f[x * 4 + 3];
+                    for (int c = 0; c < 3; ++c) {
+                        const unsigned b = kind == 3   ? (c == 0   ? GetBValue(fixed)
+                                                          : c == 1 ? GetGValue(fixed)
+                                                                   : GetRValue(fixed))
+                                           : kind == 5 ? u[x * 4 + c]
+                                                       : old[x * bytes + c];
+                        ASSERT_EQ(d[x * bytes + c],
+                                  uint8_t((a * f[x * 4 + c] + (255 - a) * b) / 255))
+                            << "width " << width << " kind " << kind << " at " << x << "," << y;
+                    }
+                    if (bytes == 4)
+                        ASSERT_EQ(d[x * 4 + 3], old[x * 4 + 3]);
+                }
+            }
+        }
     }
 }
 
