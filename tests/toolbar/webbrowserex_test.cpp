@@ -2,6 +2,7 @@
 // event points connected), and the host callbacks called as the HTML engine would call them
 // (with the engine disabled here, no document ever loads).
 #include "forms/forms.h"
+#include "tests/toolbar/randomdispparams.h"
 #include "toolbar/lib/webbrowserex.h"
 
 #include <gtest/gtest.h>
@@ -405,4 +406,39 @@ TEST_F(WebBrowserExTest, CtrlFOpensFindOnlyWhenEnabled)
         EXPECT_EQ(browser->document->executed, c.executed) << char(c.character) << c.control;
     }
     SetControlHeld(false);
+}
+
+TEST_F(WebBrowserExTest, RandomExternalCallsNeverCrashAndKeepTheirTypes)
+{
+    browser_->ExternalNames().Add("first");
+    browser_->ExternalNames().Add("second");
+    // The handlers put values of other types into every argument.
+    auto scramble = [](std::vector<rt::Variant>& params) {
+        for (size_t i = 0; i < params.size(); ++i)
+            params[i] = i % 3 == 0   ? rt::Variant("text")
+                        : i % 3 == 1 ? rt::Variant(2.5)
+                                     : rt::Variant(true);
+    };
+    browser_->OnExternalCall = [&](TWebBrowserEx*, int, std::vector<rt::Variant>& params) {
+        scramble(params);
+    };
+    browser_->OnInvoke = [&](DISPID id, std::vector<rt::Variant>& params) {
+        scramble(params);
+        return id == 7 ? E_FAIL : S_OK;
+    };
+    rt::ComPtr<IDispatch> external = HostAs<IDispatch>();
+    std::mt19937 random(6601);
+    const DISPID ids[] = {1, 2, 3, 7, 0, -1, -5512};
+    for (int round = 0; round < 300; ++round) {
+        TRandomDispCall call(random, 6);
+        const DISPID id = ids[random() % std::size(ids)];
+        const WORD flags = random() % 2 ? DISPATCH_METHOD : DISPATCH_PROPERTYGET;
+        VARIANT result;
+        VariantInit(&result);
+        const HRESULT hr =
+            external->Invoke(id, IID_NULL, 0, flags, call.Params(), &result, nullptr, nullptr);
+        VariantClear(&result);
+        EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << hr;
+        call.ExpectTypesKept();
+    }
 }
