@@ -2,6 +2,7 @@
 // event points connected), and the host callbacks called as the HTML engine would call them
 // (with the engine disabled here, no document ever loads).
 #include "forms/forms.h"
+#include "tests/toolbar/browserfakes.h"
 #include "tests/toolbar/randomdispparams.h"
 #include "toolbar/lib/webbrowserex.h"
 
@@ -331,45 +332,15 @@ namespace {
 
 constexpr GUID kMSHTMLGroup = rt::detail::ParseGuid("DE4BA900-59CA-11CF-9592-444553540000");
 
-// A document that only answers the find command's status and records its execution.
-class FindDocument : public rt::TInterfacedObject<IDispatch, IOleCommandTarget> {
-public:
-    bool enabled = false;
-    int executed = 0;
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE QueryStatus(const GUID* group, ULONG count, OLECMD* commands,
-                                          OLECMDTEXT*) override
-    {
-        if (group == nullptr || *group != kMSHTMLGroup || count != 1 || commands[0].cmdID != 67)
-            return OLECMDERR_E_UNKNOWNGROUP;
-        commands[0].cmdf = OLECMDF_SUPPORTED | (enabled ? OLECMDF_ENABLED : 0);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD id, DWORD, VARIANT*, VARIANT*) override
-    {
-        if (group != nullptr && *group == kMSHTMLGroup && id == 67)
-            ++executed;
-        return S_OK;
-    }
-};
-
 class BrowserWithDocument : public TWebBrowserEx {
 public:
     using TWebBrowserEx::TWebBrowserEx;
-    rt::ComPtr<FindDocument> document = rt::MakeComObject<FindDocument>();
+    rt::ComPtr<browserfakes::TFakeCommandDocument> document =
+        rt::MakeComObject<browserfakes::TFakeCommandDocument>("about:blank");
     rt::ComPtr<IDispatch> Document() const override
     {
-        return rt::ComPtr<IDispatch>(static_cast<IDispatch*>(document.Get()));
+        return rt::ComPtr<IDispatch>(
+            static_cast<IDispatch*>(static_cast<browserfakes::TPropertyBag*>(document.Get())));
     }
 };
 
@@ -392,18 +363,19 @@ TEST_F(WebBrowserExTest, CtrlFOpensFindOnlyWhenEnabled)
         bool control;
         WPARAM character;
         bool enabled;
-        int executed;
+        size_t executed;
     };
     const Case cases[] = {
         {true, 'f', true, 1},  {true, 'F', true, 1}, {true, 'f', false, 0},
         {false, 'f', true, 0}, {true, 'g', true, 0},
     };
     for (const Case& c : cases) {
-        browser->document->enabled = c.enabled;
-        browser->document->executed = 0;
+        browser->document->SetCommand(kMSHTMLGroup, 67, c.enabled);
+        browser->document->ClearExecuted();
         SetControlHeld(c.control);
         browser->Perform(WM_CHAR, c.character, 0);
-        EXPECT_EQ(browser->document->executed, c.executed) << char(c.character) << c.control;
+        EXPECT_EQ(browser->document->Executed().size(), c.executed)
+            << char(c.character) << c.control;
     }
     SetControlHeld(false);
 }
