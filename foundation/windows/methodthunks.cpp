@@ -34,6 +34,27 @@ constexpr size_t kDataOffset = 2;
 constexpr size_t kStubOffset = 8;
 #endif
 
+#ifdef _WIN64
+// The window handle in rcx becomes the thunk's data; the other three arguments stay.
+constexpr unsigned char kWndCode[] = {
+    0x48, 0xB9, 0, 0, 0, 0, 0, 0, 0, 0, // mov rcx, data
+    0x48, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, // mov rax, stub
+    0xFF, 0xE0,                         // jmp rax
+};
+constexpr size_t kWndDataOffset = 2;
+constexpr size_t kWndStubOffset = 12;
+#else
+// The window handle on the stack becomes the thunk's data; the stub is a stdcall of the same
+// four arguments.
+constexpr unsigned char kWndCode[] = {
+    0xC7, 0x44, 0x24, 0x04, 0, 0, 0, 0, // mov dword [esp+4], data
+    0xE9, 0,    0,    0,    0,          // jmp stub (relative)
+};
+constexpr size_t kWndDataOffset = 4;
+constexpr size_t kWndStubOffset = 9;
+#endif
+static_assert(sizeof(kWndCode) <= sizeof(kCode) + 15);
+
 struct TThunk {
     unsigned char Code[(sizeof(kCode) + 15) / 16 * 16];
     TQPXHookMethod Method; // while free, Method.Object is null and Next links the free list
@@ -116,6 +137,61 @@ void FreeMethodThunk(THookProcThunk proc)
         return;
     std::lock_guard<std::mutex> lock(Lock());
     auto* thunk = reinterpret_cast<TThunk*>(reinterpret_cast<void*>(proc));
+    thunk->Method = {};
+    thunk->Next = freeList;
+    freeList = thunk;
+}
+
+namespace {
+
+LRESULT CALLBACK WndStub(const void* thunk, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const TQPXHookMethod& slot = static_cast<const TThunk*>(thunk)->Method;
+    const auto code = reinterpret_cast<decltype(TQPXWndMethod::Code)>(slot.Code);
+    return code(slot.Object, message, wParam, lParam);
+}
+
+} // namespace
+
+WNDPROC AllocWndProcThunk(const TQPXWndMethod& method)
+{
+    static_assert(sizeof(TQPXWndMethod) == sizeof(TQPXHookMethod));
+    std::lock_guard<std::mutex> lock(Lock());
+    if (freeList == nullptr)
+        CommitPage();
+    TThunk* thunk = freeList;
+    freeList = thunk->Next;
+    thunk->Next = nullptr;
+    // The hook method's slot holds the window method (same layout: code, then object).
+    thunk->Method.Code = reinterpret_cast<decltype(TQPXHookMethod::Code)>(method.Code);
+    thunk->Method.Object = method.Object;
+    std::memset(thunk->Code, 0xCC, sizeof thunk->Code);
+    std::memcpy(thunk->Code, kWndCode, sizeof kWndCode);
+#ifdef _WIN64
+    const uint64_t data = reinterpret_cast<uintptr_t>(thunk);
+    const uint64_t stub = reinterpret_cast<uintptr_t>(&WndStub);
+    std::memcpy(thunk->Code + kWndDataOffset, &data, sizeof data);
+    std::memcpy(thunk->Code + kWndStubOffset, &stub, sizeof stub);
+#else
+    const uint32_t data = reinterpret_cast<uintptr_t>(thunk);
+    const int32_t displacement =
+        static_cast<int32_t>(reinterpret_cast<uintptr_t>(&WndStub) -
+                             reinterpret_cast<uintptr_t>(thunk->Code + kWndStubOffset + 4));
+    std::memcpy(thunk->Code + kWndDataOffset, &data, sizeof data);
+    std::memcpy(thunk->Code + kWndStubOffset, &displacement, sizeof displacement);
+#endif
+    FlushInstructionCache(GetCurrentProcess(), thunk, sizeof(TThunk));
+    return reinterpret_cast<WNDPROC>(reinterpret_cast<void*>(thunk->Code));
+}
+
+void FreeWndProcThunk(WNDPROC proc)
+{
+    if (proc == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(Lock());
+    auto* thunk = reinterpret_cast<TThunk*>(reinterpret_cast<void*>(proc));
+    // Back to a hook thunk's code: the free list hands out either kind.
+    std::memcpy(thunk->Code, kCode, sizeof kCode);
     thunk->Method = {};
     thunk->Next = freeList;
     freeList = thunk;
