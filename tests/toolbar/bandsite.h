@@ -2,7 +2,9 @@
 //
 // - TBandSite: the site object a band is given: IOleWindow (the site window, a real rebar),
 //   IInputObjectSite (focus changes recorded), IOleCommandTarget and IServiceProvider (handing
-//   out the browser test kit's fake browser for SID_SWebBrowserApp).
+//   out the browser test kit's fake browser for SID_SWebBrowserApp), and of IBandSite what a
+//   band asks to find itself and the other bands and to remove a band (EnumBands, QueryBand,
+//   GetBandObject, RemoveBand: recorded, the band closed and let go).
 // - TBandHost: a top-level frame (of class "Shell_TrayWnd" for the taskbar case) holding the
 //   rebar, the site and a fake browser, and the browser's steps: SetSite, GetBandInfo, the
 //   band's window inserted as a rebar band sized from the band information, ShowDW, CloseDW,
@@ -24,8 +26,12 @@
 namespace bandsite {
 
 class TBandSite : public rt::TInterfacedObject<IOleWindow, IInputObjectSite, IOleCommandTarget,
-                                               IServiceProvider> {
+                                               IServiceProvider, IBandSite> {
 public:
+    // The bands inserted through TBandHost, by identifier (1, 2, ...).
+    std::vector<std::pair<DWORD, rt::ComPtr<IUnknown>>> Bands;
+    std::vector<std::string> Removed; // "RemoveBand <id>"
+
     HWND Window = nullptr;                 // what GetWindow answers (nil: it fails)
     rt::ComPtr<IWebBrowser2> Browser;      // what SID_SWebBrowserApp gives (nil: none)
     std::vector<std::string> FocusChanges; // "focus in" / "focus out", in call order
@@ -64,6 +70,77 @@ public:
             return E_NOINTERFACE;
         return Browser->QueryInterface(iid, object);
     }
+    // IBandSite
+    HRESULT STDMETHODCALLTYPE AddBand(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumBands(UINT index, DWORD* id) override
+    {
+        if (index == static_cast<UINT>(-1))
+            return static_cast<HRESULT>(Bands.size());
+        if (id == nullptr || index >= Bands.size())
+            return E_FAIL;
+        *id = Bands[index].first;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QueryBand(DWORD id, IDeskBand** band, DWORD* state, LPWSTR name,
+                                        int) override
+    {
+        if (state != nullptr)
+            *state = BSSF_VISIBLE;
+        if (name != nullptr)
+            *name = 0;
+        for (auto& entry : Bands)
+            if (entry.first == id)
+                return band != nullptr ? entry.second->QueryInterface(
+                                             IID_IDeskBand, reinterpret_cast<void**>(band))
+                                       : S_OK;
+        return E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE SetBandState(DWORD, DWORD, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveBand(DWORD id) override
+    {
+        for (auto it = Bands.begin(); it != Bands.end(); ++it) {
+            if (it->first != id)
+                continue;
+            Removed.push_back("RemoveBand " + std::to_string(id));
+            rt::ComPtr<IUnknown> band = it->second;
+            Bands.erase(it);
+            rt::ComPtr<IDeskBand> deskBand;
+            HWND child = nullptr;
+            if (rt::Supports(band.Get(), deskBand) && SUCCEEDED(deskBand->GetWindow(&child)))
+                DeleteRebarBand(child);
+            if (deskBand)
+                deskBand->CloseDW(0);
+            return S_OK;
+        }
+        return E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE GetBandObject(DWORD id, REFIID iid, void** object) override
+    {
+        if (object == nullptr)
+            return E_POINTER;
+        *object = nullptr;
+        for (auto& entry : Bands)
+            if (entry.first == id)
+                return entry.second->QueryInterface(iid, object);
+        return E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE SetBandSiteInfo(const BANDSITEINFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetBandSiteInfo(BANDSITEINFO*) override { return E_NOTIMPL; }
+
+    // Takes the rebar band whose child is the window out of the rebar.
+    void DeleteRebarBand(HWND child)
+    {
+        const int count = static_cast<int>(SendMessageW(Window, RB_GETBANDCOUNT, 0, 0));
+        for (int i = count - 1; i >= 0; --i) {
+            REBARBANDINFOW rb{};
+            rb.cbSize = sizeof rb;
+            rb.fMask = RBBIM_CHILD;
+            SendMessageW(Window, RB_GETBANDINFOW, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(&rb));
+            if (rb.hwndChild == child)
+                SendMessageW(Window, RB_DELETEBAND, static_cast<WPARAM>(i), 0);
+        }
+    }
 };
 
 inline LRESULT CALLBACK FrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -82,6 +159,14 @@ inline void RegisterFrameClass(const char* name)
     cls.lpszClassName = name;
     cls.hCursor = LoadCursor(nullptr, IDC_ARROW);
     RegisterClassA(&cls);
+}
+
+inline bool SameObject(IUnknown* a, IUnknown* b)
+{
+    rt::ComPtr<IUnknown> first;
+    rt::ComPtr<IUnknown> second;
+    return a != nullptr && b != nullptr && rt::Supports(a, first) && rt::Supports(b, second) &&
+           first.Get() == second.Get();
 }
 
 class TBandHost {
@@ -106,6 +191,7 @@ public:
     }
     ~TBandHost()
     {
+        Site->Bands.clear();
         if (frame_ != nullptr)
             DestroyWindow(frame_);
     }
@@ -162,6 +248,7 @@ public:
         rb.cx = static_cast<UINT>(info.ptActual.x);
         SendMessageW(rebar_, RB_INSERTBANDW, static_cast<WPARAM>(-1),
                      reinterpret_cast<LPARAM>(&rb));
+        Site->Bands.emplace_back(++lastBandId_, rt::ComPtr<IUnknown>(band));
         return static_cast<int>(SendMessageW(rebar_, RB_GETBANDCOUNT, 0, 0)) - 1;
     }
     static HRESULT Show(IUnknown* band, bool show)
@@ -177,17 +264,14 @@ public:
             return E_NOINTERFACE;
         HWND child = nullptr;
         deskBand->GetWindow(&child);
-        const int count = static_cast<int>(SendMessageW(rebar_, RB_GETBANDCOUNT, 0, 0));
-        for (int i = count - 1; i >= 0; --i) {
-            REBARBANDINFOW rb{};
-            rb.cbSize = sizeof rb;
-            rb.fMask = RBBIM_CHILD;
-            SendMessageW(rebar_, RB_GETBANDINFOW, static_cast<WPARAM>(i),
-                         reinterpret_cast<LPARAM>(&rb));
-            if (rb.hwndChild == child)
-                SendMessageW(rebar_, RB_DELETEBAND, static_cast<WPARAM>(i), 0);
-        }
-        return deskBand->CloseDW(0);
+        Site->DeleteRebarBand(child);
+        const HRESULT result = deskBand->CloseDW(0);
+        for (auto it = Site->Bands.begin(); it != Site->Bands.end(); ++it)
+            if (SameObject(it->second.Get(), band)) {
+                Site->Bands.erase(it);
+                break;
+            }
+        return result;
     }
     // The rectangle of the rebar band, in the frame's client coordinates.
     RECT BandRect(int index) const
@@ -204,6 +288,7 @@ public:
 private:
     HWND frame_ = nullptr;
     HWND rebar_ = nullptr;
+    DWORD lastBandId_ = 0;
 };
 
 // Lets the window messages now waiting run.

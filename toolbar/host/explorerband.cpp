@@ -2,9 +2,12 @@
 
 #include "forms/messages.h"
 #include "forms/screen.h"
+#include "foundation/windows/methodthunks.h"
 #include "toolbar/lib/tracesink.h"
 
 #include <algorithm>
+#include <commctrl.h>
+#include <shlwapi.h>
 #include <string>
 #include <vector>
 
@@ -113,7 +116,178 @@ void TBaseExplorerBandFrm::Dispatch(forms::TMessage& message)
     forms::TForm::Dispatch(message);
 }
 
+int TBaseExplorerBandFrm::IdealWidth()
+{
+    forms::TToolBar* toolbar = Toolbar();
+    if (toolbar == nullptr)
+        return Width();
+    for (int i = toolbar->ButtonCount() - 1; i >= 0; --i) {
+        const forms::TRect r = toolbar->Buttons(i)->BoundsRect();
+        if (r.right > 0)
+            return r.right - 25;
+    }
+    return 0;
+}
+
+void TBaseExplorerBandFrm::AdjustToolbarWidth()
+{
+    forms::TToolBar* toolbar = Toolbar();
+    if (toolbar == nullptr || band_ == nullptr || !toolbar->HandleAllocated())
+        return;
+    const RECT band = band_->RebarBandRect();
+    const int available = (band.right - band.left) - band_->HeaderWidth() + 10;
+    int lastRight = 0;
+    for (int i = 0; i < toolbar->ButtonCount(); ++i)
+        lastRight = std::max(lastRight, static_cast<int>(toolbar->Buttons(i)->BoundsRect().right));
+    if (lastRight + 23 < available) {
+        // Everything fits again: the whole row shows.
+        if (toolbar->Width() < lastRight)
+            toolbar->SetWidth(lastRight);
+        return;
+    }
+    for (int i = 0; i < toolbar->ButtonCount(); ++i) {
+        const forms::TRect r = toolbar->Buttons(i)->BoundsRect();
+        if (r.right > available - 25) {
+            if (r.left < toolbar->Width())
+                toolbar->SetWidth(r.left);
+            return;
+        }
+    }
+    toolbar->SetWidth(available);
+}
+
+namespace {
+
+void CopyMenuItems(forms::TMenuItem* from, forms::TMenuItem* to, forms::TComponent* owner)
+{
+    for (int i = 0; i < from->Count(); ++i) {
+        forms::TMenuItem* source = from->Items(i);
+        auto* item = new forms::TMenuItem(owner);
+        item->SetCaption(source->Caption());
+        item->SetImageIndex(source->ImageIndex());
+        item->SetEnabled(source->Enabled());
+        item->SetVisible(source->Visible());
+        item->SetRadioItem(source->RadioItem());
+        item->SetChecked(source->Checked());
+        item->OnClick = [source](rt::TPersistent*) { source->Click(); };
+        to->Add(item);
+        CopyMenuItems(source, item, owner);
+    }
+}
+
+} // namespace
+
+void TBaseExplorerBandFrm::BuildChevronMenu()
+{
+    forms::TToolBar* toolbar = Toolbar();
+    if (!chevronMenu_)
+        chevronMenu_ = std::make_unique<forms::TPopupMenu>(nullptr);
+    chevronMenu_->Items()->Clear();
+    if (toolbar == nullptr || !toolbar->HandleAllocated())
+        return;
+    chevronMenu_->SetImages(toolbar->Images());
+    RECT client{};
+    GetClientRect(toolbar->Handle(), &client);
+    for (int i = 0; i < toolbar->ButtonCount(); ++i) {
+        forms::TToolButton* button = toolbar->Buttons(i);
+        const forms::TRect r = button->BoundsRect();
+        if (!button->Visible() || r.right <= client.right)
+            continue;
+        auto* item = new forms::TMenuItem(chevronMenu_.get());
+        if (button->Style() == forms::tbsSeparator) {
+            item->SetCaption("-");
+        } else {
+            item->SetCaption(button->Caption());
+            item->SetImageIndex(button->ImageIndex());
+            item->SetEnabled(button->Enabled());
+            item->SetChecked(button->Down());
+            if (button->DropdownMenu() != nullptr)
+                CopyMenuItems(button->DropdownMenu()->Items(), item, chevronMenu_.get());
+            else
+                item->OnClick = [button](rt::TPersistent*) { button->Click(); };
+        }
+        chevronMenu_->Items()->Add(item);
+    }
+}
+
 // --- the band -------------------------------------------------------------------------------
+
+// One replaced window procedure: the thunk that stands in the window's procedure slot calls
+// the band's replacement with the window it serves.
+class TBaseExplorerBand::TReplacedProc {
+public:
+    enum TKind { kRebar, kSite, kToolbar };
+    TReplacedProc(TBaseExplorerBand* band, TKind kind, HWND window)
+        : Band(band), Kind(kind), Window(window), Thunk(AllocWndProcThunk({&Proc, this}))
+    {
+    }
+    TBaseExplorerBand* Band;
+    TKind Kind;
+    HWND Window;
+    WNDPROC Thunk;
+
+private:
+    static LRESULT Proc(void* object, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = static_cast<TReplacedProc*>(object);
+        // The band may be removed from its site while it handles a message.
+        rt::ComPtr<IUnknown> keepAlive(self->Band->GetUnknown());
+        const HWND window = self->Window;
+        WNDPROC previous = self->Kind == kRebar  ? self->Band->savedRebarProc_
+                           : self->Kind == kSite ? self->Band->savedSiteProc_
+                                                 : self->Band->savedToolbarProc_;
+        LRESULT result = 0;
+        try {
+            bool handled = false;
+            switch (self->Kind) {
+            case kRebar:
+                handled = self->Band->RebarProc(message, wParam, lParam, result);
+                break;
+            case kSite:
+                handled = self->Band->SiteProc(message, wParam, lParam, result);
+                break;
+            case kToolbar:
+                handled = self->Band->ToolbarProc(message, wParam, lParam, result);
+                break;
+            }
+            if (handled)
+                return result;
+        } catch (...) {
+            TraceFailure("window procedure");
+        }
+        if (previous == nullptr)
+            return DefWindowProcW(window, message, wParam, lParam);
+        return IsWindowUnicode(window) ? CallWindowProcW(previous, window, message, wParam, lParam)
+                                       : CallWindowProcA(previous, window, message, wParam, lParam);
+    }
+};
+
+namespace {
+
+WNDPROC SetWindowProc(HWND window, WNDPROC proc)
+{
+    const LONG_PTR value = reinterpret_cast<LONG_PTR>(proc);
+    return reinterpret_cast<WNDPROC>(IsWindowUnicode(window)
+                                         ? SetWindowLongPtrW(window, GWLP_WNDPROC, value)
+                                         : SetWindowLongPtrA(window, GWLP_WNDPROC, value));
+}
+
+// The comctl32 version as major * 100 + minor (5.80 gives 580); 0 when it cannot say.
+int CommonControlsVersion()
+{
+    HMODULE module = GetModuleHandleA("comctl32.dll");
+    if (module == nullptr)
+        return 0;
+    auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllGetVersion")));
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    if (getVersion == nullptr || FAILED(getVersion(&info)))
+        return 0;
+    return static_cast<int>(info.dwMajorVersion * 100 + info.dwMinorVersion);
+}
+
+} // namespace
 
 TBaseExplorerBand::TBaseExplorerBand()
 {
@@ -121,7 +295,10 @@ TBaseExplorerBand::TBaseExplorerBand()
     timer_ = std::make_unique<forms::TTimer>(nullptr);
     timer_->SetEnabled(false);
     timer_->SetInterval(150);
-    timer_->SetOnTimer([this](rt::TPersistent*) { timer_->SetEnabled(false); });
+    timer_->SetOnTimer([this](rt::TPersistent*) {
+        timer_->SetEnabled(false);
+        AdjustBand();
+    });
 }
 
 TBaseExplorerBand::~TBaseExplorerBand()
@@ -129,7 +306,10 @@ TBaseExplorerBand::~TBaseExplorerBand()
     // The form goes with the band; it must not call back into it on the way.
     if (form_)
         form_->SetBand(nullptr);
+    RestoreToolbarProc();
     form_.reset();
+    for (auto& replaced : replacedProcs_)
+        FreeWndProcThunk(replaced->Thunk);
 }
 
 void TBaseExplorerBand::TraceFailure(const char* method)
@@ -139,7 +319,14 @@ void TBaseExplorerBand::TraceFailure(const char* method)
 
 HWND TBaseExplorerBand::BandWindow()
 {
+    if (form_ && form_->ToolbarMode())
+        return toolbarWindow_;
     return form_ ? form_->Handle() : nullptr;
+}
+
+HWND TBaseExplorerBand::ToolbarWindow() const
+{
+    return form_ && form_->ToolbarMode() ? toolbarWindow_ : nullptr;
 }
 
 HRESULT TBaseExplorerBand::GetWindow(HWND* window)
@@ -176,17 +363,22 @@ HRESULT TBaseExplorerBand::DoShowDW(bool show)
     if (show == !hidden_)
         return S_OK;
     if (form_) {
+        forms::TWinControl* shown = form_->Toolbar();
+        if (shown == nullptr)
+            shown = form_.get();
         if (show) {
-            form_->SetEnabled(true);
-            form_->SetVisible(true);
+            shown->SetEnabled(true);
+            shown->SetVisible(true);
             form_->BandShown();
         } else {
             if (inputSite_)
                 inputSite_->OnFocusChangeIS(static_cast<IDeskBand*>(this), FALSE);
-            form_->SetEnabled(false);
+            shown->SetEnabled(false);
             form_->BandHidden();
         }
-        form_->SetVisible(show);
+        shown->SetVisible(show);
+        if (show && form_->ToolbarMode() && timer_)
+            timer_->SetEnabled(true);
     }
     hidden_ = !show;
     return S_OK;
@@ -209,6 +401,8 @@ HRESULT TBaseExplorerBand::DoCloseDW()
         throw;
     }
     closing_ = false;
+    if (form_ && form_->ToolbarMode())
+        HandOverProcs();
     inputSite_.Reset();
     site_.Reset();
     if (form_)
@@ -219,7 +413,11 @@ HRESULT TBaseExplorerBand::DoCloseDW()
 
 void TBaseExplorerBand::DestroyBandForm()
 {
-    timer_->SetEnabled(false);
+    if (timer_)
+        timer_->SetEnabled(false);
+    if (form_ && form_->ToolbarMode())
+        RestoreProcs();
+    timer_.reset();
     if (form_)
         form_->BandDestroying();
 }
@@ -320,11 +518,255 @@ void TBaseExplorerBand::CreateForm()
     if (!form_)
         return;
     form_->SetBand(this);
-    // Toolbar mode needs a form holding one toolbar control; forms here has no toolbar
-    // control, so the band form stays a form parented into the site window.
-    form_->SetParentWindow(siteWindow_);
+    forms::TToolBar* toolbar =
+        form_->ControlCount() == 1 ? dynamic_cast<forms::TToolBar*>(form_->Controls(0)) : nullptr;
+    if (toolbar != nullptr && (AllowToolbarMode() || !form_->IsOutsideTaskbar()))
+        EnterToolbarMode(toolbar);
+    else
+        form_->SetParentWindow(siteWindow_);
     form_->Hide();
     form_->FormAttached();
+}
+
+void TBaseExplorerBand::EnterToolbarMode(forms::TToolBar* toolbar)
+{
+    form_->toolbarMode_ = true;
+    form_->toolbar_ = toolbar;
+    toolbar->SetVisible(false);
+    toolbar->SetParent(nullptr);
+    toolbar->SetParentWindow(siteWindow_);
+    toolbarWindow_ = toolbar->Handle();
+    if (toolbar->TabStop())
+        SetWindowLongPtrA(toolbarWindow_, GWL_STYLE,
+                          GetWindowLongPtrA(toolbarWindow_, GWL_STYLE) | WS_TABSTOP);
+    rebarWindow_ = GetParent(siteWindow_);
+    auto replace = [this](TReplacedProc::TKind kind, HWND window, WNDPROC& saved) -> WNDPROC {
+        replacedProcs_.push_back(std::make_unique<TReplacedProc>(this, kind, window));
+        WNDPROC thunk = replacedProcs_.back()->Thunk;
+        saved = SetWindowProc(window, thunk);
+        return thunk;
+    };
+    if (rebarWindow_ != nullptr)
+        rebarProc_ = replace(TReplacedProc::kRebar, rebarWindow_, savedRebarProc_);
+    siteProc_ = replace(TReplacedProc::kSite, siteWindow_, savedSiteProc_);
+    toolbarProc_ = replace(TReplacedProc::kToolbar, toolbarWindow_, savedToolbarProc_);
+}
+
+void TBaseExplorerBand::RestoreToolbarProc()
+{
+    if (toolbarProc_ != nullptr && IsWindow(toolbarWindow_) &&
+        GetWindowLongPtrA(toolbarWindow_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(toolbarProc_))
+        SetWindowProc(toolbarWindow_, savedToolbarProc_);
+    toolbarProc_ = nullptr;
+}
+
+void TBaseExplorerBand::RestoreProcs()
+{
+    // The toolbar is this band's own; the rebar's and the site's went to another band when
+    // they were handed over.
+    RestoreToolbarProc();
+    if (procsHandedOver_)
+        return;
+    if (rebarProc_ != nullptr && IsWindow(rebarWindow_))
+        SetWindowProc(rebarWindow_, savedRebarProc_);
+    if (siteProc_ != nullptr && IsWindow(siteWindow_))
+        SetWindowProc(siteWindow_, savedSiteProc_);
+    procsHandedOver_ = true;
+}
+
+void TBaseExplorerBand::HandOverProcs()
+{
+    rt::ComPtr<IBandSite> bandSite;
+    if (siteProc_ == nullptr || !rt::Supports(site_.Get(), bandSite))
+        return;
+    DWORD id = 0;
+    for (UINT i = 0; SUCCEEDED(bandSite->EnumBands(i, &id)); ++i) {
+        rt::ComPtr<IDeskBand> deskBand;
+        rt::ComPtr<IBandFormProcInfo> other;
+        if (FAILED(bandSite->QueryBand(id, deskBand.GetAddressOf(), nullptr, nullptr, 0)) ||
+            !rt::Supports(deskBand.Get(), other) ||
+            other.Get() == static_cast<IBandFormProcInfo*>(this))
+            continue;
+        if (other->GetSavedSiteProc() == siteProc_) {
+            other->TakeOverProcs(savedRebarProc_, savedSiteProc_);
+            procsHandedOver_ = true;
+            return;
+        }
+    }
+}
+
+int TBaseExplorerBand::ToolbarRebarBand() const
+{
+    if (toolbarWindow_ == nullptr || siteWindow_ == nullptr)
+        return -1;
+    const int count = static_cast<int>(SendMessageW(siteWindow_, RB_GETBANDCOUNT, 0, 0));
+    for (int i = count - 1; i >= 0; --i) {
+        REBARBANDINFOW rb{};
+        rb.cbSize = sizeof rb;
+        rb.fMask = RBBIM_CHILD;
+        if (SendMessageW(siteWindow_, RB_GETBANDINFOW, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(&rb)) &&
+            rb.hwndChild == toolbarWindow_)
+            return i;
+    }
+    return -1;
+}
+
+RECT TBaseExplorerBand::RebarBandRect() const
+{
+    RECT r{};
+    const int index = ToolbarRebarBand();
+    if (index >= 0)
+        SendMessageW(siteWindow_, RB_GETRECT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
+void TBaseExplorerBand::AdjustBand()
+{
+    if (!adjust_ || !form_ || !form_->ToolbarMode() || CommonControlsVersion() <= 579)
+        return;
+    const int index = ToolbarRebarBand();
+    if (index < 0)
+        return;
+    REBARBANDINFOW rb{};
+    rb.cbSize = sizeof rb;
+    rb.fMask = RBBIM_STYLE | RBBIM_HEADERSIZE;
+    SendMessageW(siteWindow_, RB_GETBANDINFOW, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&rb));
+    headerWidth_ = std::min(static_cast<int>(rb.cxHeader), 256);
+    rb.fMask = RBBIM_STYLE | RBBIM_IDEALSIZE;
+    rb.cxIdeal = static_cast<UINT>(form_->IdealWidth() + 35);
+    rb.fStyle |= RBBS_USECHEVRON | RBBS_GRIPPERALWAYS;
+    if (!AllowToolbarMode())
+        rb.fStyle |= RBBS_VARIABLEHEIGHT;
+    SendMessageW(siteWindow_, RB_SETBANDINFOW, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&rb));
+    form_->AdjustToolbarWidth();
+}
+
+bool TBaseExplorerBand::RemoveBandFromSite(HWND bandWindow, LPARAM code)
+{
+    rt::ComPtr<IBandSite> bandSite;
+    if (!rt::Supports(site_.Get(), bandSite))
+        return false;
+    const HWND target = bandWindow != nullptr ? bandWindow : BandWindow();
+    DWORD id = 0;
+    for (UINT i = 0; SUCCEEDED(bandSite->EnumBands(i, &id)); ++i) {
+        rt::ComPtr<IDeskBand> deskBand;
+        HWND window = nullptr;
+        if (SUCCEEDED(bandSite->QueryBand(id, deskBand.GetAddressOf(), nullptr, nullptr, 0)) &&
+            deskBand && SUCCEEDED(deskBand->GetWindow(&window)) && window == target) {
+            if (form_)
+                form_->BandRemoved(static_cast<int>(code));
+            bandSite->RemoveBand(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TBaseExplorerBand::RebarProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header == nullptr || header->code != static_cast<UINT>(RBN_CHEVRONPUSHED) ||
+            header->hwndFrom != siteWindow_)
+            return false;
+        const auto* chevron = reinterpret_cast<const NMREBARCHEVRON*>(lParam);
+        if (static_cast<int>(chevron->uBand) != ToolbarRebarBand() || !form_)
+            return false;
+        form_->BuildChevronMenu();
+        POINT below{chevron->rc.left, chevron->rc.bottom};
+        ClientToScreen(siteWindow_, &below);
+        form_->ChevronMenu()->Popup(below.x, below.y);
+        result = 0;
+        return true;
+    }
+    case WM_CONTEXTMENU: {
+        const HWND over = reinterpret_cast<HWND>(wParam);
+        return toolbarWindow_ != nullptr && IsWindowVisible(toolbarWindow_) &&
+               (over == toolbarWindow_ || IsChild(toolbarWindow_, over));
+    }
+    case WM_ACTIVATE:
+        activated_ = LOWORD(wParam) != WA_INACTIVE;
+        return false;
+    case WM_SETFOCUS:
+        return !acceptFocus_ || AcceptFocusFrom(reinterpret_cast<HWND>(wParam));
+    default:
+        return false;
+    }
+}
+
+bool TBaseExplorerBand::SiteProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_PAINT:
+        if (toolbarWindow_ != nullptr)
+            InvalidateRect(toolbarWindow_, nullptr, TRUE);
+        return false;
+    case WM_SIZE:
+        if (timer_)
+            timer_->SetEnabled(true);
+        return false;
+    case WM_COMMAND:
+    case WM_NOTIFY: {
+        // The toolbar's notices reach the rebar, not a form: they go back to the toolbar.
+        const HWND from = message == WM_COMMAND ? reinterpret_cast<HWND>(lParam)
+                          : lParam != 0         ? reinterpret_cast<const NMHDR*>(lParam)->hwndFrom
+                                                : nullptr;
+        forms::TToolBar* toolbar = form_ ? form_->Toolbar() : nullptr;
+        if (toolbar == nullptr || from != toolbarWindow_)
+            return false;
+        result = toolbar->Perform(forms::CN_BASE + message, wParam, lParam);
+        return true;
+    }
+    case 0x8064:
+        RemoveBandFromSite(reinterpret_cast<HWND>(wParam), lParam);
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TBaseExplorerBand::ToolbarProc(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+{
+    switch (message) {
+    case WM_SETFOCUS:
+        if (tabForward_) {
+            tabForward_ = false;
+            PostMessageA(siteWindow_, WM_KEYDOWN, VK_TAB, 0);
+        }
+        if (form_)
+            form_->FocusChanged(true, false, form_->Toolbar());
+        return false;
+    case WM_KILLFOCUS:
+        if (form_)
+            form_->FocusChanged(false, false, form_->Toolbar());
+        return false;
+    case WM_MOUSEACTIVATE:
+        if (form_)
+            form_->FocusChanged(true, true, form_->Toolbar());
+        return false;
+    case 0x8065:
+        tabForward_ = true;
+        result = 0;
+        return true;
+    case WM_SHOWWINDOW:
+        if (timer_)
+            timer_->SetEnabled(true);
+        return false;
+    case WM_COMMAND:
+        if (form_ && form_->WantsCommand(LOWORD(wParam))) {
+            result = form_->Perform(WM_COMMAND, wParam, 0);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 HRESULT TBaseExplorerBand::UIActivateIO(BOOL activate, MSG*)
@@ -341,12 +783,20 @@ HRESULT TBaseExplorerBand::DoUIActivateIO(bool activate)
 
 HWND TBaseExplorerBand::GetFocusedToolbarWindow()
 {
-    return nullptr;
+    const HWND toolbar = ToolbarWindow();
+    const HWND focus = ::GetFocus();
+    if (toolbar == nullptr || focus == nullptr)
+        return nullptr;
+    return focus == toolbar || IsChild(toolbar, focus) ? focus : nullptr;
 }
 
 bool TBaseExplorerBand::HasFocusInBand()
 {
-    if (!form_ || !form_->HandleAllocated())
+    if (!form_)
+        return false;
+    if (form_->ToolbarMode())
+        return GetFocusedToolbarWindow() != nullptr;
+    if (!form_->HandleAllocated())
         return false;
     const HWND focus = ::GetFocus();
     return focus != nullptr && (focus == form_->Handle() || IsChild(form_->Handle(), focus));
@@ -394,10 +844,23 @@ HRESULT TBaseExplorerBand::DoTranslateAcceleratorIO(const MSG& message)
 {
     if (!form_)
         return S_FALSE;
-    forms::TWinControl* active = form_->ActiveControl();
-    HWND target = active != nullptr && active->HandleAllocated() ? active->Handle() : nullptr;
+    const bool toolbarMode = form_->ToolbarMode();
+    HWND target = nullptr;
+    if (toolbarMode) {
+        target = GetFocusedToolbarWindow();
+    } else if (forms::TWinControl* active = form_->ActiveControl();
+               active != nullptr && active->HandleAllocated()) {
+        target = active->Handle();
+    }
     const bool shift = KeyHeld(VK_SHIFT);
     if (!HasFocusInBand() || target == nullptr) {
+        if (toolbarMode) {
+            HRESULT result = S_FALSE;
+            if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && !shift && !tabForward_)
+                result = TabIntoBand();
+            tabForward_ = false;
+            return result;
+        }
         if (forms::TWinControl* next = form_->FindNextControl(nullptr, !shift, true, false)) {
             next->SetFocus();
             return S_OK;
@@ -408,8 +871,8 @@ HRESULT TBaseExplorerBand::DoTranslateAcceleratorIO(const MSG& message)
     switch (message.message) {
     case WM_CHAR:
         if (key == VK_RETURN) {
-            active->Perform(forms::CM_DIALOGKEY, VK_RETURN, 0);
-            active->Perform(forms::CM_WANTSPECIALKEY, VK_RETURN, 0);
+            SendMessageA(target, forms::CM_DIALOGKEY, VK_RETURN, 0);
+            SendMessageA(target, forms::CM_WANTSPECIALKEY, VK_RETURN, 0);
         }
         return S_FALSE;
     case WM_KEYUP:
@@ -425,7 +888,7 @@ HRESULT TBaseExplorerBand::DoTranslateAcceleratorIO(const MSG& message)
     }
     const bool control = KeyHeld(VK_CONTROL);
     if (key == VK_TAB) {
-        if (control || KeyHeld(VK_MENU))
+        if (control || KeyHeld(VK_MENU) || toolbarMode)
             return S_FALSE;
         bool wrapped = false;
         // At the wrap the browser takes the focus on.
@@ -446,7 +909,7 @@ HRESULT TBaseExplorerBand::DoTranslateAcceleratorIO(const MSG& message)
     else
         result = S_FALSE;
 
-    if (form_->IsShortCut(static_cast<WORD>(key), CurrentShift()))
+    if (!toolbarMode && form_->IsShortCut(static_cast<WORD>(key), CurrentShift()))
         result = S_OK;
 
     switch (key) {
@@ -460,7 +923,7 @@ HRESULT TBaseExplorerBand::DoTranslateAcceleratorIO(const MSG& message)
     case VK_PRIOR:
     case VK_NEXT:
         SendMessageA(target, message.message, key, static_cast<LPARAM>(key));
-        active->Perform(forms::CM_WANTSPECIALKEY, key, static_cast<LPARAM>(key));
+        SendMessageA(target, forms::CM_WANTSPECIALKEY, key, static_cast<LPARAM>(key));
         result = S_OK;
         break;
     default:
@@ -576,4 +1039,8 @@ void TBaseExplorerBand::TakeOverProcs(WNDPROC savedRebarProc, WNDPROC savedSiteP
 {
     savedRebarProc_ = savedRebarProc;
     savedSiteProc_ = savedSiteProc;
+    if (rebarProc_ != nullptr && IsWindow(rebarWindow_))
+        SetWindowProc(rebarWindow_, rebarProc_);
+    if (siteProc_ != nullptr && IsWindow(siteWindow_))
+        SetWindowProc(siteWindow_, siteProc_);
 }

@@ -7,12 +7,14 @@
 #include "forms/forms.h"
 #include "forms/menus.h"
 #include "forms/timers.h"
+#include "forms/toolbar.h"
 #include "runtime/com.h"
 
 #include <shlobj.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Lets band objects of this library in one band site chain the window procedures they replace
 // in toolbar mode: the saved and replacement procedures of the rebar and of the site window,
@@ -41,6 +43,12 @@ public:
     TBaseExplorerBand* Band() const { return band_; }
     void SetBand(TBaseExplorerBand* band) { band_ = band; }
     bool ToolbarMode() const { return toolbarMode_; }
+    // Toolbar mode's single toolbar (re-parented into the band site's window), else nil.
+    forms::TToolBar* Toolbar() const { return toolbarMode_ ? toolbar_ : nullptr; }
+    // The menu of the buttons past the visible width, built when the chevron is pushed.
+    forms::TPopupMenu* ChevronMenu() const { return chevronMenu_.get(); }
+    // Fills the chevron menu from the toolbar's buttons that do not show.
+    void BuildChevronMenu();
 
     // The popup menu the band offers as its context menu.
     forms::TPopupMenu* ActivePopup() const { return activePopup_; }
@@ -56,13 +64,15 @@ public:
     // The form's window got or lost the focus; true ends the message there.
     virtual bool FocusChanged(bool gotFocus, bool fromMouse, forms::TWinControl* control);
     virtual int MinWidth() { return 0; }
-    virtual int IdealWidth() { return Width(); }
+    // Toolbar mode: the last button's right edge less 25; else the form's width.
+    virtual int IdealWidth();
     virtual bool WantsCommand(int /*identifier*/) { return false; }
     // False when the band sits in the taskbar (the site window's parent is "Shell_TrayWnd").
     virtual bool IsOutsideTaskbar();
     virtual void FormAttached() {}
     virtual int FocusDefaultControl() { return 0; }
-    virtual void AdjustToolbarWidth() {}
+    // Toolbar mode: cuts the toolbar to the buttons that fit the rebar band.
+    virtual void AdjustToolbarWidth();
 
     // The form's shortcut check: an item of ActivePopup with this shortcut is clicked.
     virtual bool IsShortCut(WORD key, forms::TShiftState shift);
@@ -71,9 +81,12 @@ protected:
     void Dispatch(forms::TMessage& message) override;
 
 private:
+    friend class TBaseExplorerBand;
     TBaseExplorerBand* band_ = nullptr;
     bool toolbarMode_ = false;
+    forms::TToolBar* toolbar_ = nullptr;
     forms::TPopupMenu* activePopup_ = nullptr;
+    std::unique_ptr<forms::TPopupMenu> chevronMenu_;
 };
 
 class TBaseExplorerBand
@@ -127,6 +140,13 @@ public:
     void SetShowTitle(bool value) { showTitle_ = value; }
     IInputObjectSite* InputObjectSite() const { return inputSite_.Get(); }
     bool Activated() const { return activated_; }
+    // Toolbar mode: the rebar band that holds the toolbar (-1 when none), its rectangle and
+    // its header width.
+    int ToolbarRebarBand() const;
+    RECT RebarBandRect() const;
+    int HeaderWidth() const { return headerWidth_; }
+    // Toolbar mode: measures the rebar band anew (ideal width, chevron).
+    void AdjustBand();
 
 protected:
     // What the band does (the COM methods catch around these).
@@ -168,8 +188,19 @@ protected:
     }
 
 private:
+    class TReplacedProc;
     void CreateForm();
+    void EnterToolbarMode(forms::TToolBar* toolbar);
+    void RestoreProcs();
+    void RestoreToolbarProc();
+    void HandOverProcs();
     bool TabToNextControl(bool forward, bool& wrapped);
+    HWND ToolbarWindow() const;
+    // The replacement procedures; false lets the message go to the replaced procedure.
+    bool RebarProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool SiteProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool ToolbarProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool RemoveBandFromSite(HWND bandWindow, LPARAM code);
 
     rt::ComPtr<IUnknown> site_;
     rt::ComPtr<IInputObjectSite> inputSite_;
@@ -187,5 +218,11 @@ private:
     WNDPROC rebarProc_ = nullptr;
     WNDPROC savedSiteProc_ = nullptr;
     WNDPROC siteProc_ = nullptr;
+    WNDPROC savedToolbarProc_ = nullptr;
+    WNDPROC toolbarProc_ = nullptr;
+    HWND rebarWindow_ = nullptr;
+    HWND toolbarWindow_ = nullptr;
+    int headerWidth_ = 0;
     std::unique_ptr<forms::TTimer> timer_;
+    std::vector<std::unique_ptr<TReplacedProc>> replacedProcs_;
 };

@@ -37,10 +37,15 @@ public:
     void BandHidden() override { Note("BandHidden"); }
     void BandShown() override { Note("BandShown"); }
     void BandClosing() override { Note("BandClosing"); }
+    void BandRemoved(int code) override { Note("BandRemoved " + std::to_string(code)); }
     void FormAttached() override { Note("FormAttached"); }
     void BrowserAttached() override { Note("BrowserAttached"); }
     int MinWidth() override { return minWidth; }
-    int IdealWidth() override { return idealWidth; }
+    // -1: the band form's own.
+    int IdealWidth() override
+    {
+        return idealWidth >= 0 ? idealWidth : TWebBrowserExplorerBandFrm::IdealWidth();
+    }
 
     void BandBeforeNavigate2(IUnknown*, IDispatch*, VARIANT* url, VARIANT*, VARIANT*, VARIANT*,
                              VARIANT*, VARIANT_BOOL* cancel) override
@@ -86,6 +91,7 @@ public:
     explicit TestBand(std::vector<std::string>* journal) : journal_(journal) {}
     std::function<TBaseExplorerBandFrm*()> makeForm;
     TestBandForm* testForm = nullptr;
+    bool allowToolbarMode = false;
 
 protected:
     HRESULT DoGetClassID(CLSID& classID) override
@@ -100,7 +106,7 @@ protected:
         testForm = new TestBandForm(journal_);
         return testForm;
     }
-    bool AllowToolbarMode() override { return false; }
+    bool AllowToolbarMode() override { return allowToolbarMode; }
 
 private:
     std::vector<std::string>* journal_;
