@@ -284,26 +284,30 @@ void TOleControl::Dispatch(TMessage& message)
         UpdateObjectRects();
 }
 
-DWORD TOleControl::ConnectEvents(REFIID iid, IUnknown* sink)
+rt::ComPtr<IConnectionPoint> TOleControl::FindConnectionPoint(REFIID iid) const
 {
     rt::ComPtr<IConnectionPointContainer> container;
     rt::ComPtr<IConnectionPoint> point;
+    if (oleObject_ && oleObject_.As(&container) == S_OK)
+        container->FindConnectionPoint(iid, point.GetAddressOf());
+    return point;
+}
+
+DWORD TOleControl::ConnectEvents(REFIID iid, IUnknown* sink)
+{
+    rt::ComPtr<IConnectionPoint> point = FindConnectionPoint(iid);
     DWORD cookie = kNoCookie;
-    if (!oleObject_ || sink == nullptr || oleObject_.As(&container) != S_OK ||
-        FAILED(container->FindConnectionPoint(iid, point.GetAddressOf())) || !point ||
-        FAILED(point->Advise(sink, &cookie)))
+    if (!point || sink == nullptr || FAILED(point->Advise(sink, &cookie)))
         return kNoCookie;
     return cookie;
 }
 
 void TOleControl::DisconnectEvents(REFIID iid, DWORD cookie)
 {
-    rt::ComPtr<IConnectionPointContainer> container;
-    rt::ComPtr<IConnectionPoint> point;
-    if (cookie == kNoCookie || !oleObject_ || oleObject_.As(&container) != S_OK ||
-        FAILED(container->FindConnectionPoint(iid, point.GetAddressOf())) || !point)
+    if (cookie == kNoCookie)
         return;
-    point->Unadvise(cookie);
+    if (rt::ComPtr<IConnectionPoint> point = FindConnectionPoint(iid))
+        point->Unadvise(cookie);
 }
 
 // --- TWebBrowser ---------------------------------------------------------------------------

@@ -60,6 +60,7 @@ protected:
 
 private:
     friend class TOleControlSite;
+    rt::ComPtr<IConnectionPoint> FindConnectionPoint(REFIID iid) const;
     void ActivateInPlace();
     void DeactivateInPlace();
     void UpdateObjectRects();

@@ -53,13 +53,13 @@ constexpr unsigned char kWndCode[] = {
 constexpr size_t kWndDataOffset = 4;
 constexpr size_t kWndStubOffset = 9;
 #endif
-static_assert(sizeof(kWndCode) <= sizeof(kCode) + 15);
-
 struct TThunk {
     unsigned char Code[(sizeof(kCode) + 15) / 16 * 16];
     TQPXHookMethod Method; // while free, Method.Object is null and Next links the free list
     TThunk* Next;
 };
+
+static_assert(sizeof(kWndCode) <= sizeof(TThunk::Code));
 
 struct TPageHeader {
     TPageHeader* Previous;
@@ -103,46 +103,45 @@ void CommitPage()
     }
 }
 
-} // namespace
-
-THookProcThunk AllocMethodThunk(const TQPXHookMethod& method)
+// Takes a thunk off the free list (committing a page when it is empty); the lock is held.
+TThunk* TakeThunk()
 {
-    std::lock_guard<std::mutex> lock(Lock());
     if (freeList == nullptr)
         CommitPage();
     TThunk* thunk = freeList;
     freeList = thunk->Next;
     thunk->Next = nullptr;
-    thunk->Method = method;
+    return thunk;
+}
+
+// Writes code into the thunk with the thunk itself as its data and a jump to stub.
+void WriteCode(TThunk* thunk, const unsigned char* code, size_t size, size_t dataOffset,
+               size_t stubOffset, const void* stub)
+{
+    std::memcpy(thunk->Code, code, size);
 #ifdef _WIN64
     const uint64_t data = reinterpret_cast<uintptr_t>(thunk);
-    const uint64_t stub = reinterpret_cast<uintptr_t>(&Stub);
-    std::memcpy(thunk->Code + kDataOffset, &data, sizeof data);
-    std::memcpy(thunk->Code + kStubOffset, &stub, sizeof stub);
+    const uint64_t target = reinterpret_cast<uintptr_t>(stub);
+    std::memcpy(thunk->Code + dataOffset, &data, sizeof data);
+    std::memcpy(thunk->Code + stubOffset, &target, sizeof target);
 #else
     const uint32_t data = reinterpret_cast<uintptr_t>(thunk);
     const int32_t displacement =
-        static_cast<int32_t>(reinterpret_cast<uintptr_t>(&Stub) -
-                             reinterpret_cast<uintptr_t>(thunk->Code + kStubOffset + 4));
-    std::memcpy(thunk->Code + kDataOffset, &data, sizeof data);
-    std::memcpy(thunk->Code + kStubOffset, &displacement, sizeof displacement);
+        static_cast<int32_t>(reinterpret_cast<uintptr_t>(stub) -
+                             reinterpret_cast<uintptr_t>(thunk->Code + stubOffset + 4));
+    std::memcpy(thunk->Code + dataOffset, &data, sizeof data);
+    std::memcpy(thunk->Code + stubOffset, &displacement, sizeof displacement);
 #endif
     FlushInstructionCache(GetCurrentProcess(), thunk, sizeof(TThunk));
-    return reinterpret_cast<THookProcThunk>(reinterpret_cast<void*>(thunk->Code));
 }
 
-void FreeMethodThunk(THookProcThunk proc)
+// Puts the thunk back on the free list; the lock is held.
+void ReturnThunk(TThunk* thunk)
 {
-    if (proc == nullptr)
-        return;
-    std::lock_guard<std::mutex> lock(Lock());
-    auto* thunk = reinterpret_cast<TThunk*>(reinterpret_cast<void*>(proc));
     thunk->Method = {};
     thunk->Next = freeList;
     freeList = thunk;
 }
-
-namespace {
 
 LRESULT CALLBACK WndStub(const void* thunk, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -153,34 +152,33 @@ LRESULT CALLBACK WndStub(const void* thunk, UINT message, WPARAM wParam, LPARAM 
 
 } // namespace
 
+THookProcThunk AllocMethodThunk(const TQPXHookMethod& method)
+{
+    std::lock_guard<std::mutex> lock(Lock());
+    TThunk* thunk = TakeThunk();
+    thunk->Method = method;
+    WriteCode(thunk, kCode, sizeof kCode, kDataOffset, kStubOffset,
+              reinterpret_cast<const void*>(&Stub));
+    return reinterpret_cast<THookProcThunk>(reinterpret_cast<void*>(thunk->Code));
+}
+
+void FreeMethodThunk(THookProcThunk proc)
+{
+    if (proc == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(Lock());
+    ReturnThunk(reinterpret_cast<TThunk*>(reinterpret_cast<void*>(proc)));
+}
+
 WNDPROC AllocWndProcThunk(const TQPXWndMethod& method)
 {
-    static_assert(sizeof(TQPXWndMethod) == sizeof(TQPXHookMethod));
     std::lock_guard<std::mutex> lock(Lock());
-    if (freeList == nullptr)
-        CommitPage();
-    TThunk* thunk = freeList;
-    freeList = thunk->Next;
-    thunk->Next = nullptr;
+    TThunk* thunk = TakeThunk();
     // The hook method's slot holds the window method (same layout: code, then object).
     thunk->Method.Code = reinterpret_cast<decltype(TQPXHookMethod::Code)>(method.Code);
     thunk->Method.Object = method.Object;
-    std::memset(thunk->Code, 0xCC, sizeof thunk->Code);
-    std::memcpy(thunk->Code, kWndCode, sizeof kWndCode);
-#ifdef _WIN64
-    const uint64_t data = reinterpret_cast<uintptr_t>(thunk);
-    const uint64_t stub = reinterpret_cast<uintptr_t>(&WndStub);
-    std::memcpy(thunk->Code + kWndDataOffset, &data, sizeof data);
-    std::memcpy(thunk->Code + kWndStubOffset, &stub, sizeof stub);
-#else
-    const uint32_t data = reinterpret_cast<uintptr_t>(thunk);
-    const int32_t displacement =
-        static_cast<int32_t>(reinterpret_cast<uintptr_t>(&WndStub) -
-                             reinterpret_cast<uintptr_t>(thunk->Code + kWndStubOffset + 4));
-    std::memcpy(thunk->Code + kWndDataOffset, &data, sizeof data);
-    std::memcpy(thunk->Code + kWndStubOffset, &displacement, sizeof displacement);
-#endif
-    FlushInstructionCache(GetCurrentProcess(), thunk, sizeof(TThunk));
+    WriteCode(thunk, kWndCode, sizeof kWndCode, kWndDataOffset, kWndStubOffset,
+              reinterpret_cast<const void*>(&WndStub));
     return reinterpret_cast<WNDPROC>(reinterpret_cast<void*>(thunk->Code));
 }
 
@@ -189,12 +187,7 @@ void FreeWndProcThunk(WNDPROC proc)
     if (proc == nullptr)
         return;
     std::lock_guard<std::mutex> lock(Lock());
-    auto* thunk = reinterpret_cast<TThunk*>(reinterpret_cast<void*>(proc));
-    // Back to a hook thunk's code: the free list hands out either kind.
-    std::memcpy(thunk->Code, kCode, sizeof kCode);
-    thunk->Method = {};
-    thunk->Next = freeList;
-    freeList = thunk;
+    ReturnThunk(reinterpret_cast<TThunk*>(reinterpret_cast<void*>(proc)));
 }
 
 void FreeThunkPages()

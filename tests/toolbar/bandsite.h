@@ -256,6 +256,17 @@ public:
         rt::ComPtr<IDeskBand> deskBand;
         return rt::Supports(band, deskBand) ? deskBand->ShowDW(show ? TRUE : FALSE) : E_NOINTERFACE;
     }
+    // The browser's opening steps in one: SetSite, the band inserted into the rebar, ShowDW(True).
+    // SetSite's answer (nothing more is done when it fails).
+    HRESULT Open(IUnknown* band)
+    {
+        const HRESULT result = SetSite(band);
+        if (result != S_OK)
+            return result;
+        InsertBand(band);
+        Show(band, true);
+        return S_OK;
+    }
     // Closes the band and takes its window out of the rebar.
     HRESULT Close(IUnknown* band)
     {

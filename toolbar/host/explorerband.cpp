@@ -574,25 +574,41 @@ void TBaseExplorerBand::RestoreProcs()
     procsHandedOver_ = true;
 }
 
-void TBaseExplorerBand::HandOverProcs()
+namespace {
+
+// Runs visit on each band of the site (its identifier and desk band) until it answers true;
+// false when the site has no band list or no band answered.
+template <typename F> bool VisitSiteBands(IUnknown* site, F&& visit)
 {
     rt::ComPtr<IBandSite> bandSite;
-    if (siteProc_ == nullptr || !rt::Supports(site_.Get(), bandSite))
-        return;
+    if (!rt::Supports(site, bandSite))
+        return false;
     DWORD id = 0;
     for (UINT i = 0; SUCCEEDED(bandSite->EnumBands(i, &id)); ++i) {
         rt::ComPtr<IDeskBand> deskBand;
-        rt::ComPtr<IBandFormProcInfo> other;
-        if (FAILED(bandSite->QueryBand(id, deskBand.GetAddressOf(), nullptr, nullptr, 0)) ||
-            !rt::Supports(deskBand.Get(), other) ||
-            other.Get() == static_cast<IBandFormProcInfo*>(this))
-            continue;
-        if (other->GetSavedSiteProc() == siteProc_) {
-            other->TakeOverProcs(savedRebarProc_, savedSiteProc_);
-            procsHandedOver_ = true;
-            return;
-        }
+        if (SUCCEEDED(bandSite->QueryBand(id, deskBand.GetAddressOf(), nullptr, nullptr, 0)) &&
+            deskBand && visit(bandSite.Get(), id, deskBand.Get()))
+            return true;
     }
+    return false;
+}
+
+} // namespace
+
+void TBaseExplorerBand::HandOverProcs()
+{
+    if (siteProc_ == nullptr)
+        return;
+    VisitSiteBands(site_.Get(), [this](IBandSite*, DWORD, IDeskBand* deskBand) {
+        rt::ComPtr<IBandFormProcInfo> other;
+        if (!rt::Supports(deskBand, other) ||
+            other.Get() == static_cast<IBandFormProcInfo*>(this) ||
+            other->GetSavedSiteProc() != siteProc_)
+            return false;
+        other->TakeOverProcs(savedRebarProc_, savedSiteProc_);
+        procsHandedOver_ = true;
+        return true;
+    });
 }
 
 int TBaseExplorerBand::ToolbarRebarBand() const
@@ -647,23 +663,16 @@ void TBaseExplorerBand::AdjustBand()
 
 bool TBaseExplorerBand::RemoveBandFromSite(HWND bandWindow, LPARAM code)
 {
-    rt::ComPtr<IBandSite> bandSite;
-    if (!rt::Supports(site_.Get(), bandSite))
-        return false;
     const HWND target = bandWindow != nullptr ? bandWindow : BandWindow();
-    DWORD id = 0;
-    for (UINT i = 0; SUCCEEDED(bandSite->EnumBands(i, &id)); ++i) {
-        rt::ComPtr<IDeskBand> deskBand;
+    return VisitSiteBands(site_.Get(), [&](IBandSite* bandSite, DWORD id, IDeskBand* deskBand) {
         HWND window = nullptr;
-        if (SUCCEEDED(bandSite->QueryBand(id, deskBand.GetAddressOf(), nullptr, nullptr, 0)) &&
-            deskBand && SUCCEEDED(deskBand->GetWindow(&window)) && window == target) {
-            if (form_)
-                form_->BandRemoved(static_cast<int>(code));
-            bandSite->RemoveBand(id);
-            return true;
-        }
-    }
-    return false;
+        if (FAILED(deskBand->GetWindow(&window)) || window != target)
+            return false;
+        if (form_)
+            form_->BandRemoved(static_cast<int>(code));
+        bandSite->RemoveBand(id);
+        return true;
+    });
 }
 
 bool TBaseExplorerBand::RebarProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)

@@ -163,9 +163,7 @@ TEST_F(BandTest, CloseRunsItsStepsInOrder)
     TBandHost host;
     TestBandForm* form = nullptr;
     auto band = MakeToolbarBand(&journal_, &form);
-    ASSERT_EQ(host.SetSite(Unknown(band.Get())), S_OK);
-    host.InsertBand(Unknown(band.Get()));
-    TBandHost::Show(Unknown(band.Get()), true);
+    ASSERT_EQ(host.Open(Unknown(band.Get())), S_OK);
     EXPECT_EQ(host.Browser->Events2().SinkCount(), 1u);
     form->onDestroying = [&] {
         rt::ComPtr<IUnknown> site;
@@ -345,9 +343,7 @@ TEST_F(BandTest, BrowserEventsReachTheFormAndWriteBack)
     TBandHost host;
     TestBandForm* form = nullptr;
     auto band = MakeToolbarBand(&journal_, &form);
-    ASSERT_EQ(host.SetSite(Unknown(band.Get())), S_OK);
-    host.InsertBand(Unknown(band.Get()));
-    TBandHost::Show(Unknown(band.Get()), true);
+    ASSERT_EQ(host.Open(Unknown(band.Get())), S_OK);
     journal_.clear();
 
     VARIANT_BOOL cancel = VARIANT_FALSE;

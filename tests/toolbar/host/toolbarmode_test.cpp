@@ -165,9 +165,7 @@ TEST_F(ToolbarModeTest, Message8064RemovesTheBandFromItsSite)
 {
     TBandHost host;
     auto band = MakeBand(true, 3);
-    ASSERT_EQ(host.SetSite(Unknown(band.Get())), S_OK);
-    host.InsertBand(Unknown(band.Get()));
-    TBandHost::Show(Unknown(band.Get()), true);
+    ASSERT_EQ(host.Open(Unknown(band.Get())), S_OK);
     journal_.clear();
     SendMessageW(host.Rebar(), 0x8064, 0, 7);
     EXPECT_EQ(host.Site->Removed, (std::vector<std::string>{"RemoveBand 1"}));
