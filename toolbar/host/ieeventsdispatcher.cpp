@@ -9,13 +9,13 @@ template <typename F> HRESULT TIEEventsDispatcher::ForEach(F&& call)
     return last;
 }
 
-void TIEEventsDispatcher::AddListener(IIEEventsListener* listener)
+void TIEEventsDispatcher::AddListener(toolbarengine::IIEEventsListener* listener)
 {
     if (listener != nullptr)
         entries_.push_back(std::make_shared<TIEEventsListenerInfo>(listener));
 }
 
-void TIEEventsDispatcher::RemoveListener(IIEEventsListener* listener)
+void TIEEventsDispatcher::RemoveListener(toolbarengine::IIEEventsListener* listener)
 {
     for (size_t i = entries_.size(); i-- > 0;)
         if (entries_[i]->Listener() == listener)
@@ -24,17 +24,18 @@ void TIEEventsDispatcher::RemoveListener(IIEEventsListener* listener)
 
 void TIEEventsDispatcher::SetWebBrowser(IWebBrowser2* browser)
 {
-    ForEach([&](IIEEventsListener* l) { return l->SetWebBrowser(browser); });
+    ForEach([&](toolbarengine::IIEEventsListener* l) { return l->SetWebBrowser(browser); });
 }
 
 HRESULT TIEEventsDispatcher::SetPopupBlocker(toolbarlib::TPopupBlocker* blocker)
 {
-    return ForEach([&](IIEEventsListener* l) { return l->SetPopupBlocker(blocker); });
+    return ForEach(
+        [&](toolbarengine::IIEEventsListener* l) { return l->SetPopupBlocker(blocker); });
 }
 
 HRESULT TIEEventsDispatcher::SetHostForm(forms::TCustomForm* form)
 {
-    return ForEach([&](IIEEventsListener* l) { return l->SetHostForm(form); });
+    return ForEach([&](toolbarengine::IIEEventsListener* l) { return l->SetHostForm(form); });
 }
 
 HRESULT TIEEventsDispatcher::BeforeNavigate2(IUnknown* sender, IDispatch* dispatch, VARIANT* url,
@@ -42,7 +43,7 @@ HRESULT TIEEventsDispatcher::BeforeNavigate2(IUnknown* sender, IDispatch* dispat
                                              VARIANT* postData, VARIANT* headers,
                                              VARIANT_BOOL* cancel)
 {
-    ForEach([&](IIEEventsListener* l) {
+    ForEach([&](toolbarengine::IIEEventsListener* l) {
         return l->BeforeNavigate2(sender, dispatch, url, flags, targetFrameName, postData, headers,
                                   cancel);
     });
@@ -51,18 +52,22 @@ HRESULT TIEEventsDispatcher::BeforeNavigate2(IUnknown* sender, IDispatch* dispat
 
 HRESULT TIEEventsDispatcher::DocumentComplete(IUnknown* sender, IDispatch* dispatch, VARIANT* url)
 {
-    ForEach([&](IIEEventsListener* l) { return l->DocumentComplete(sender, dispatch, url); });
+    ForEach([&](toolbarengine::IIEEventsListener* l) {
+        return l->DocumentComplete(sender, dispatch, url);
+    });
     return S_OK;
 }
 
 HRESULT TIEEventsDispatcher::DownloadComplete(IUnknown* sender)
 {
-    ForEach([&](IIEEventsListener* l) { return l->DownloadComplete(sender); });
+    ForEach([&](toolbarengine::IIEEventsListener* l) { return l->DownloadComplete(sender); });
     return S_OK;
 }
 
 HRESULT TIEEventsDispatcher::NavigateComplete2(IUnknown* sender, IDispatch* dispatch, VARIANT* url)
 {
-    ForEach([&](IIEEventsListener* l) { return l->NavigateComplete2(sender, dispatch, url); });
+    ForEach([&](toolbarengine::IIEEventsListener* l) {
+        return l->NavigateComplete2(sender, dispatch, url);
+    });
     return S_OK;
 }

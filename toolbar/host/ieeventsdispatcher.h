@@ -10,9 +10,9 @@
 // said, and what a listener raises reaches the caller.
 RT_INTERFACE(IIEEventsDispatcher, IUnknown, "8F8356B6-0677-4A72-A90B-BC5C6EB75627")
 {
-    virtual void STDMETHODCALLTYPE AddListener(IIEEventsListener * listener) = 0;
+    virtual void STDMETHODCALLTYPE AddListener(toolbarengine::IIEEventsListener * listener) = 0;
     // Removes every entry holding the listener.
-    virtual void STDMETHODCALLTYPE RemoveListener(IIEEventsListener * listener) = 0;
+    virtual void STDMETHODCALLTYPE RemoveListener(toolbarengine::IIEEventsListener * listener) = 0;
     virtual void STDMETHODCALLTYPE SetWebBrowser(IWebBrowser2 * browser) = 0;
     // The last listener's result; -1 without listeners.
     virtual HRESULT STDMETHODCALLTYPE SetPopupBlocker(toolbarlib::TPopupBlocker * blocker) = 0;
@@ -32,19 +32,21 @@ RT_INTERFACE(IIEEventsDispatcher, IUnknown, "8F8356B6-0677-4A72-A90B-BC5C6EB7562
 // One registration: holds a reference to its listener.
 class TIEEventsListenerInfo {
 public:
-    explicit TIEEventsListenerInfo(IIEEventsListener* listener) : listener_(listener) {}
-    IIEEventsListener* Listener() const { return listener_.Get(); }
+    explicit TIEEventsListenerInfo(toolbarengine::IIEEventsListener* listener) : listener_(listener)
+    {
+    }
+    toolbarengine::IIEEventsListener* Listener() const { return listener_.Get(); }
 
 private:
-    rt::ComPtr<IIEEventsListener> listener_;
+    rt::ComPtr<toolbarengine::IIEEventsListener> listener_;
 };
 
 class TIEEventsDispatcher : public rt::TInterfacedObject<IIEEventsDispatcher> {
 public:
     TIEEventsDispatcher() = default;
 
-    void STDMETHODCALLTYPE AddListener(IIEEventsListener* listener) override;
-    void STDMETHODCALLTYPE RemoveListener(IIEEventsListener* listener) override;
+    void STDMETHODCALLTYPE AddListener(toolbarengine::IIEEventsListener* listener) override;
+    void STDMETHODCALLTYPE RemoveListener(toolbarengine::IIEEventsListener* listener) override;
     void STDMETHODCALLTYPE SetWebBrowser(IWebBrowser2* browser) override;
     HRESULT STDMETHODCALLTYPE SetPopupBlocker(toolbarlib::TPopupBlocker* blocker) override;
     HRESULT STDMETHODCALLTYPE SetHostForm(forms::TCustomForm* form) override;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class RecordingListener : public rt::TInterfacedObject<IIEEventsListener> {
+class RecordingListener : public rt::TInterfacedObject<toolbarengine::IIEEventsListener> {
 public:
     explicit RecordingListener(std::vector<std::string>* journal = nullptr, std::string name = "L")
         : journal_(journal != nullptr ? journal : &own_), name_(std::move(name))
