@@ -414,3 +414,35 @@ TEST_F(WebBrowserExTest, RandomExternalCallsNeverCrashAndKeepTheirTypes)
         call.ExpectTypesKept();
     }
 }
+
+TEST_F(WebBrowserExTest, ShowUIActivatesTheControlAndCloseIsIgnored)
+{
+    auto* other = new forms::TWinControl(form_.get());
+    other->SetParent(form_.get());
+    other->SetTabStop(true);
+    form_->Show();
+    form_->SetActiveControl(other);
+    rt::ComPtr<IDocHostUIHandler> ui = HostAs<IDocHostUIHandler>();
+    int shown = 0;
+    browser_->OnShowUI = [&](DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                             IOleInPlaceUIWindow*) {
+        ++shown;
+        return S_OK;
+    };
+    EXPECT_EQ(ui->ShowUI(0, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(form_->ActiveControl(), browser_);
+
+    // A page's window.close reaches the control as WM_CLOSE: the control stays.
+    const HWND window = browser_->Handle();
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(window));
+    // The browser's in-place active object is the host's answer for that interface.
+    rt::ComPtr<IOleInPlaceActiveObject> active;
+    EXPECT_EQ(browser_->Host()->QueryInterface(IID_IOleInPlaceActiveObject,
+                                               reinterpret_cast<void**>(active.GetAddressOf())),
+              S_OK);
+    rt::ComPtr<IOleInPlaceActiveObject> browsers;
+    ASSERT_TRUE(rt::Supports(browser_->OleObject(), browsers));
+    EXPECT_EQ(active.Get(), browsers.Get());
+}
