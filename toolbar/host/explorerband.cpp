@@ -317,11 +317,13 @@ void TBaseExplorerBand::TraceFailure(const char* method)
     toolbarlib::SendTraceMessage(1, std::string("The band's ") + method + " failed.");
 }
 
-HWND TBaseExplorerBand::BandWindow()
+HWND TBaseExplorerBand::BandWindow(bool create)
 {
     if (form_ && form_->ToolbarMode())
         return toolbarWindow_;
-    return form_ ? form_->Handle() : nullptr;
+    if (!form_ || (!create && !form_->HandleAllocated()))
+        return nullptr;
+    return form_->Handle();
 }
 
 HWND TBaseExplorerBand::ToolbarWindow() const

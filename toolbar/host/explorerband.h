@@ -172,8 +172,9 @@ protected:
     virtual HRESULT TabIntoBand() { return S_FALSE; }
     virtual bool AcceptFocusFrom(HWND /*window*/) { return false; }
 
-    // The window that shows the band: the form's (toolbar mode: the toolbar's).
-    HWND BandWindow();
+    // The window that shows the band: the form's (toolbar mode: the toolbar's); made when asked
+    // to, else nil while it does not exist.
+    HWND BandWindow(bool create = true);
     // Traces a failure that a COM method turned into an HRESULT.
     static void TraceFailure(const char* method);
     // Runs a COM method's work: anything raised is traced (level 1) and answers E_FAIL.

@@ -65,6 +65,13 @@ HRESULT TWebBrowserExplorerBand::DoSetSite(IUnknown* site)
                                       reinterpret_cast<void**>(browser.GetAddressOf()))) ||
         !browser)
         return E_FAIL;
+    // Sited again: the earlier browser's subscription goes first.
+    if (browser_) {
+        if (rt::ComPtr<IConnectionPoint> old = BrowserEventsPoint(browser_.Get()))
+            old->Unadvise(cookie_);
+        browser_.Reset();
+        cookie_ = 0;
+    }
     rt::ComPtr<IConnectionPoint> point = BrowserEventsPoint(browser.Get());
     DWORD cookie = 0;
     if (!point || FAILED(point->Advise(static_cast<IDispatch*>(this), &cookie)))
@@ -79,7 +86,7 @@ HRESULT TWebBrowserExplorerBand::DoSetSite(IUnknown* site)
 void TWebBrowserExplorerBand::DestroyBandForm()
 {
     destroying_ = true;
-    if (HWND window = BandWindow())
+    if (HWND window = BandWindow(false))
         SendMessageA(window, WM_KILLFOCUS, 0, 0);
     try {
         VARIANT_BOOL visible = VARIANT_FALSE;

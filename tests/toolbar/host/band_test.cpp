@@ -150,6 +150,17 @@ TEST_F(BandTest, SetSiteWithNilOrWithoutAWindow)
     EXPECT_EQ(withSite->SetSite(windowless->GetUnknown()), E_FAIL);
     EXPECT_EQ(band->Form(), nullptr);
 
+    // Sited twice: one subscription to the browser.
+    {
+        TBandHost twice;
+        auto again = MakeToolbarBand(&journal_);
+        ASSERT_EQ(twice.SetSite(Unknown(again.Get())), S_OK);
+        ASSERT_EQ(twice.SetSite(Unknown(again.Get())), S_OK);
+        EXPECT_EQ(twice.Browser->Events2().SinkCount(), 1u);
+        twice.Close(Unknown(again.Get()));
+        EXPECT_EQ(twice.Browser->Events2().SinkCount(), 0u);
+    }
+
     // A site with a window but no browser: the form exists, the browser band fails.
     TBandHost host;
     host.Site->Browser.Reset();
