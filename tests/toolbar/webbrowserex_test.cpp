@@ -2,7 +2,7 @@
 // event points connected), and the host callbacks called as the HTML engine would call them
 // (with the engine disabled here, no document ever loads).
 #include "forms/forms.h"
-#include "tests/toolbar/browserfakes.h"
+#include "tests/toolbar/browserfakes_commands.h"
 #include "tests/toolbar/randomdispparams.h"
 #include "toolbar/lib/webbrowserex.h"
 
