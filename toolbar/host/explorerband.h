@@ -175,6 +175,8 @@ protected:
     // The window that shows the band: the form's (toolbar mode: the toolbar's); made when asked
     // to, else nil while it does not exist.
     HWND BandWindow(bool create = true);
+    // Toolbar mode's toolbar window, else nil.
+    HWND ToolbarWindow() const;
     // Traces a failure that a COM method turned into an HRESULT.
     static void TraceFailure(const char* method);
     // Runs a COM method's work: anything raised is traced (level 1) and answers E_FAIL.
@@ -196,7 +198,6 @@ private:
     void RestoreToolbarProc();
     void HandOverProcs();
     bool TabToNextControl(bool forward, bool& wrapped);
-    HWND ToolbarWindow() const;
     // The replacement procedures; false lets the message go to the replaced procedure.
     bool RebarProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool SiteProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -111,7 +111,7 @@ bool TIEToolbarBand::HasFocusInBand()
 HRESULT TIEToolbarBand::TabIntoBand()
 {
     // Only toolbar mode asks, and this band's form never enters it.
-    HWND toolbar = GetFocusedToolbarWindow();
+    const HWND toolbar = ToolbarWindow();
     if (toolbar == nullptr)
         return S_FALSE;
     PostMessageA(toolbar, 0x8065, 0, 0);

@@ -219,3 +219,33 @@ TEST_F(ToolbarModeTest, ClosingBandHandsItsSavedProceduresToTheBandAfterIt)
     EXPECT_NE(siteProc, firstThunk);
     EXPECT_NE(siteProc, secondThunk);
 }
+
+TEST_F(ToolbarModeTest, TabFromTheBrowserGoesIntoTheToolbarBand)
+{
+    TBandHost host;
+    auto band = rt::MakeComObject<TIEToolbarBand>([this](TIEToolbarBand&) {
+        auto* form = new TestBandForm(&journal_);
+        toolbar_ = new forms::TToolBar(form);
+        toolbar_->SetParent(form);
+        toolbar_->AddButton("Only");
+        return form;
+    });
+    IUnknown* unknown = static_cast<IDeskBand*>(band.Get());
+    ASSERT_EQ(host.Open(unknown), S_OK);
+    ASSERT_TRUE(band->Form()->ToolbarMode());
+    rt::ComPtr<IInputObject> input;
+    ASSERT_TRUE(rt::Supports(unknown, input));
+    struct Case {
+        UINT message;
+        WPARAM key;
+        HRESULT result;
+    };
+    // Without the focus in the band only Tab forward counts: the band takes it.
+    const Case cases[] = {
+        {WM_KEYDOWN, VK_TAB, S_OK}, {WM_KEYUP, VK_TAB, S_FALSE}, {WM_KEYDOWN, VK_F5, S_FALSE}};
+    for (const Case& c : cases) {
+        MSG message{host.Frame(), c.message, c.key, 0, 0, {}};
+        EXPECT_EQ(input->TranslateAcceleratorIO(&message), c.result) << c.message << " " << c.key;
+    }
+    host.Close(unknown);
+}
