@@ -34,11 +34,32 @@ constexpr size_t kDataOffset = 2;
 constexpr size_t kStubOffset = 8;
 #endif
 
+#ifdef _WIN64
+// The window handle in rcx becomes the thunk's data; the other three arguments stay.
+constexpr unsigned char kWndCode[] = {
+    0x48, 0xB9, 0, 0, 0, 0, 0, 0, 0, 0, // mov rcx, data
+    0x48, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, // mov rax, stub
+    0xFF, 0xE0,                         // jmp rax
+};
+constexpr size_t kWndDataOffset = 2;
+constexpr size_t kWndStubOffset = 12;
+#else
+// The window handle on the stack becomes the thunk's data; the stub is a stdcall of the same
+// four arguments.
+constexpr unsigned char kWndCode[] = {
+    0xC7, 0x44, 0x24, 0x04, 0, 0, 0, 0, // mov dword [esp+4], data
+    0xE9, 0,    0,    0,    0,          // jmp stub (relative)
+};
+constexpr size_t kWndDataOffset = 4;
+constexpr size_t kWndStubOffset = 9;
+#endif
 struct TThunk {
     unsigned char Code[(sizeof(kCode) + 15) / 16 * 16];
     TQPXHookMethod Method; // while free, Method.Object is null and Next links the free list
     TThunk* Next;
 };
+
+static_assert(sizeof(kWndCode) <= sizeof(TThunk::Code));
 
 struct TPageHeader {
     TPageHeader* Previous;
@@ -82,31 +103,62 @@ void CommitPage()
     }
 }
 
-} // namespace
-
-THookProcThunk AllocMethodThunk(const TQPXHookMethod& method)
+// Takes a thunk off the free list (committing a page when it is empty); the lock is held.
+TThunk* TakeThunk()
 {
-    std::lock_guard<std::mutex> lock(Lock());
     if (freeList == nullptr)
         CommitPage();
     TThunk* thunk = freeList;
     freeList = thunk->Next;
     thunk->Next = nullptr;
-    thunk->Method = method;
+    return thunk;
+}
+
+// Writes code into the thunk with the thunk itself as its data and a jump to stub.
+void WriteCode(TThunk* thunk, const unsigned char* code, size_t size, size_t dataOffset,
+               size_t stubOffset, const void* stub)
+{
+    std::memcpy(thunk->Code, code, size);
 #ifdef _WIN64
     const uint64_t data = reinterpret_cast<uintptr_t>(thunk);
-    const uint64_t stub = reinterpret_cast<uintptr_t>(&Stub);
-    std::memcpy(thunk->Code + kDataOffset, &data, sizeof data);
-    std::memcpy(thunk->Code + kStubOffset, &stub, sizeof stub);
+    const uint64_t target = reinterpret_cast<uintptr_t>(stub);
+    std::memcpy(thunk->Code + dataOffset, &data, sizeof data);
+    std::memcpy(thunk->Code + stubOffset, &target, sizeof target);
 #else
     const uint32_t data = reinterpret_cast<uintptr_t>(thunk);
     const int32_t displacement =
-        static_cast<int32_t>(reinterpret_cast<uintptr_t>(&Stub) -
-                             reinterpret_cast<uintptr_t>(thunk->Code + kStubOffset + 4));
-    std::memcpy(thunk->Code + kDataOffset, &data, sizeof data);
-    std::memcpy(thunk->Code + kStubOffset, &displacement, sizeof displacement);
+        static_cast<int32_t>(reinterpret_cast<uintptr_t>(stub) -
+                             reinterpret_cast<uintptr_t>(thunk->Code + stubOffset + 4));
+    std::memcpy(thunk->Code + dataOffset, &data, sizeof data);
+    std::memcpy(thunk->Code + stubOffset, &displacement, sizeof displacement);
 #endif
     FlushInstructionCache(GetCurrentProcess(), thunk, sizeof(TThunk));
+}
+
+// Puts the thunk back on the free list; the lock is held.
+void ReturnThunk(TThunk* thunk)
+{
+    thunk->Method = {};
+    thunk->Next = freeList;
+    freeList = thunk;
+}
+
+LRESULT CALLBACK WndStub(const void* thunk, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const TQPXHookMethod& slot = static_cast<const TThunk*>(thunk)->Method;
+    const auto code = reinterpret_cast<decltype(TQPXWndMethod::Code)>(slot.Code);
+    return code(slot.Object, message, wParam, lParam);
+}
+
+} // namespace
+
+THookProcThunk AllocMethodThunk(const TQPXHookMethod& method)
+{
+    std::lock_guard<std::mutex> lock(Lock());
+    TThunk* thunk = TakeThunk();
+    thunk->Method = method;
+    WriteCode(thunk, kCode, sizeof kCode, kDataOffset, kStubOffset,
+              reinterpret_cast<const void*>(&Stub));
     return reinterpret_cast<THookProcThunk>(reinterpret_cast<void*>(thunk->Code));
 }
 
@@ -115,10 +167,27 @@ void FreeMethodThunk(THookProcThunk proc)
     if (proc == nullptr)
         return;
     std::lock_guard<std::mutex> lock(Lock());
-    auto* thunk = reinterpret_cast<TThunk*>(reinterpret_cast<void*>(proc));
-    thunk->Method = {};
-    thunk->Next = freeList;
-    freeList = thunk;
+    ReturnThunk(reinterpret_cast<TThunk*>(reinterpret_cast<void*>(proc)));
+}
+
+WNDPROC AllocWndProcThunk(const TQPXWndMethod& method)
+{
+    std::lock_guard<std::mutex> lock(Lock());
+    TThunk* thunk = TakeThunk();
+    // The hook method's slot holds the window method (same layout: code, then object).
+    thunk->Method.Code = reinterpret_cast<decltype(TQPXHookMethod::Code)>(method.Code);
+    thunk->Method.Object = method.Object;
+    WriteCode(thunk, kWndCode, sizeof kWndCode, kWndDataOffset, kWndStubOffset,
+              reinterpret_cast<const void*>(&WndStub));
+    return reinterpret_cast<WNDPROC>(reinterpret_cast<void*>(thunk->Code));
+}
+
+void FreeWndProcThunk(WNDPROC proc)
+{
+    if (proc == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(Lock());
+    ReturnThunk(reinterpret_cast<TThunk*>(reinterpret_cast<void*>(proc)));
 }
 
 void FreeThunkPages()

@@ -22,3 +22,16 @@ void FreeThunkPages();
 // How many thunks a page holds, and how many pages are committed.
 int ThunksPerPage();
 int ThunkPageCount();
+
+// A window procedure bound to its object: code(object, message, wParam, lParam). The thunk takes
+// the window handle's place, so one thunk serves one window, which its object knows.
+struct TQPXWndMethod {
+    LRESULT (*Code)(void* object, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
+    void* Object = nullptr;
+};
+
+// A window procedure (for SetWindowLongPtr GWLP_WNDPROC) that calls the method; freed with
+// FreeWndProcThunk once no window uses it.
+WNDPROC AllocWndProcThunk(const TQPXWndMethod& method);
+// Nil is ignored.
+void FreeWndProcThunk(WNDPROC thunk);

@@ -69,6 +69,56 @@ TEST(MethodThunkTest, CallsTheMethodWithItsObjectAndFillsPagesInTurn)
     EXPECT_EQ(0, ThunkPageCount());
 }
 
+namespace {
+
+// The object behind a window procedure thunk: the window it serves and the procedure it replaced.
+struct TReplacedProc {
+    HWND Window = nullptr;
+    WNDPROC Previous = nullptr;
+    std::vector<UINT> Seen;
+    static LRESULT Proc(void* object, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = static_cast<TReplacedProc*>(object);
+        self->Seen.push_back(message);
+        if (message == WM_APP + 7)
+            return static_cast<LRESULT>(wParam + static_cast<WPARAM>(lParam));
+        return CallWindowProcA(self->Previous, self->Window, message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+TEST(MethodThunkTest, WindowProcedureThunkReachesItsObjectWithAllArguments)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "thunk", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    TReplacedProc object;
+    object.Window = window;
+    WNDPROC thunk = AllocWndProcThunk({&TReplacedProc::Proc, &object});
+    object.Previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(thunk)));
+    EXPECT_EQ(SendMessageA(window, WM_APP + 7, 0x100000000, 5), static_cast<LRESULT>(0x100000005));
+    SetWindowTextA(window, "passed on");
+    char text[32] = {};
+    GetWindowTextA(window, text, sizeof text);
+    EXPECT_STREQ(text, "passed on");
+    EXPECT_EQ(object.Seen.front(), UINT(WM_APP + 7));
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(object.Previous));
+    DestroyWindow(window);
+    FreeWndProcThunk(thunk);
+    // The freed thunk serves as a hook thunk again.
+    int hookObject = 0;
+    THookProcThunk hook = AllocMethodThunk({&Record, &hookObject});
+    EXPECT_EQ(reinterpret_cast<void*>(hook), reinterpret_cast<void*>(thunk));
+    calls.clear();
+    EXPECT_EQ(0x5A5A, hook(3, 4, 5));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Object, &hookObject);
+    EXPECT_EQ(calls[0].LParam, 5);
+    FreeMethodThunk(hook);
+}
+
 TEST(WindowHookTest, HookReachesItsObjectAndUnhooksOnce)
 {
     int object = 0;
