@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -67,10 +68,16 @@ TEST(Seams, ThreadsSetWhileOthersReadAndCall)
                 }
             }
         });
-    for (int round = 0; round < 2000; ++round) {
+    // At least 2000 rounds, and on until the readers have called the hooks often (threads may
+    // start late), for at most 20 s.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; round < 2000 || (calls < 1000 && std::chrono::steady_clock::now() < until);
+         ++round) {
         const auto scoped =
             rt::ScopedSeam(SetAnswer, [] { return std::string("first answer of some length"); });
         SetAnswer([] { return std::string("second answer, longer than the first one"); });
+        if (round % 64 == 0)
+            std::this_thread::yield();
     }
     stop = true;
     for (std::thread& reader : readers)
