@@ -351,8 +351,9 @@ TEST_F(QPXBitmap, ComposedPixelsEqualTheSimpleBlend)
                                   uint8_t((a * f[x * 4 + c] + (255 - a) * b) / 255))
                             << "width " << width << " kind " << kind << " at " << x << "," << y;
                     }
-                    if (bytes == 4)
+                    if (bytes == 4) {
                         ASSERT_EQ(d[x * 4 + 3], old[x * 4 + 3]);
+                    }
                 }
             }
         }
