@@ -2,7 +2,9 @@
 #include "setup/setupservices.h"
 
 #include "installer/applicationstopper.h"
+#include "installer/installercommontools.h"
 #include "installer/installerintegration.h"
+#include "setup/firefoxconnector.h"
 #include "setup/integrationcalls.h"
 #include "setup/mozilladetect.h"
 #include "setup/searchprotocolhandler.h"
@@ -42,6 +44,15 @@ public:
     }
 };
 
+class TFirefoxConnectorInstaller : public IFirefoxConnectorInstaller {
+public:
+    bool InstallFirefoxConnector(const std::string& Folder) override
+    {
+        return setup::InstallFirefoxConnector(Folder);
+    }
+    bool UninstallFirefoxConnector() override { return setup::UninstallFirefoxConnector(); }
+};
+
 } // namespace
 
 void InstallSetupServices()
@@ -49,8 +60,10 @@ void InstallSetupServices()
     // Process-wide, as long as the engine may call them.
     static TInstallerIntegration integration;
     static TApplicationStopperProbes probes;
+    static TFirefoxConnectorInstaller connector;
     SetInstallerIntegration(&integration);
     SetApplicationStopperProbes(&probes);
+    SetFirefoxConnectorInstaller(&connector);
 }
 
 } // namespace setup
