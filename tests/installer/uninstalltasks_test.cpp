@@ -1,11 +1,16 @@
 // The work around the package's file removal: a pre-upgrade removal that keeps the user's data,
 // a removal that keeps the profile, one that deletes it (service clean-up, repository, user data
 // folders), the user data folder's parents, and a missing installation folder.
+#include "installer/applicationstopper.h"
+#include "installer/installercommontools.h"
 #include "installer/installerinformation.h"
 #include "installer/installtasks.h"
 #include "installer/uninstalltasks.h"
 #include "network/livecontentengine.h"
 #include "runtime/com.h"
+#include "setup/integrationcalls.h"
+#include "setup/searchprotocolhandler.h"
+#include "setup/setupservices.h"
 #include "tests/installer/taskfixture.h"
 #include "toolbar/lib/brandingmanager.h"
 
@@ -15,7 +20,8 @@ namespace {
 
 // The sections mark which of them ran by deleting a key of their own.
 const char* const kCommands =
-    "[UpgradeFiles]\r\nDELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Upgrade\r\n"
+    "[UpgradeFiles]\r\nDELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|"
+    "Software\\TaskMarks\\Upgrade\r\n"
     "[UnregisterFiles]\r\n"
     "DELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Unregister\r\n"
     "[DeleteUserProfile]\r\n"
@@ -46,6 +52,12 @@ public:
 
 private:
     std::string updateFolder_;
+};
+
+class TRecordingBandRegistrar : public setup::IIEBandRegistrar {
+public:
+    void UnregisterIEBand(const std::string& classID) override { Removed.push_back(classID); }
+    std::vector<std::string> Removed;
 };
 
 class UninstallTasks : public TaskRun {
@@ -97,6 +109,47 @@ TEST_F(UninstallTasks, PreUpgradeRemovalKeepsTheUsersDataAndRegistersAgain)
     EXPECT_FALSE(LogHas("Log completed"));
 }
 
+// The setup layer's integration, as the program hands it in at start-up: the install registers
+// the protocol handler, the removal closes the desk band and unregisters the handler.
+TEST_F(UninstallTasks, TheSetupLayersIntegrationRunsThroughTheTasks)
+{
+    struct TReset {
+        ~TReset()
+        {
+            setup::SetIEBandRegistrar(nullptr);
+            setup::SetIntegrationSettingsOverride(std::nullopt);
+            setup::SetSearchProtocolSettingsOverride(std::nullopt);
+            SetApplicationStopperProbes(nullptr);
+            SetFirefoxConnectorInstaller(nullptr);
+        }
+    } reset;
+    setup::InstallSetupServices();
+    setup::TSearchProtocolSettings protocol;
+    protocol.Handler = "Quillfen.Search." + brandingId_;
+    protocol.Capabilities = "Software\\NexoraInstallerTests\\Capabilities";
+    protocol.ProgramPath = Target();
+    protocol.LongApplicationName = "Quillfen Desktop Search";
+    setup::SetSearchProtocolSettingsOverride(protocol);
+    const std::string band = "{0EF8DBAF-4B01-4E31-B7B0-109BA7CE9548}";
+    setup::TIntegrationSettings settings;
+    settings.BrandingLoaded = true;
+    settings.DeskBandGUID = band;
+    settings.UserConfigKey = "Software\\NexoraInstallerTests\\User";
+    setup::SetIntegrationSettingsOverride(settings);
+    const auto registrar = std::make_shared<TRecordingBandRegistrar>();
+    setup::SetIEBandRegistrar(registrar);
+    WriteText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Internet Explorer\\Explorer Bars\\" + band,
+              "BarSize", "x");
+
+    Install();
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\" + protocol.Handler));
+    InstallerInformation().SetSilent(true);
+    ASSERT_TRUE(PreUninstallTasks());
+    EXPECT_EQ(registrar->Removed, std::vector<std::string>{band});
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\" + protocol.Handler));
+    EXPECT_TRUE(integration_.Calls.empty());
+}
+
 TEST_F(UninstallTasks, KeepProfileDeletesTheGlobalValuesOnly)
 {
     Install();
@@ -116,8 +169,8 @@ TEST_F(UninstallTasks, KeepProfileDeletesTheGlobalValuesOnly)
                            "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Nexora-" +
                                brandingId_ + ".exe"));
     EXPECT_TRUE(InstallerAppConfig().UserConfig().AppUninstalled());
-    EXPECT_EQ(integration_.Calls, (std::vector<std::string>{"Register", "ShutdownDeskband",
-                                                             "Unregister"}));
+    EXPECT_EQ(integration_.Calls,
+              (std::vector<std::string>{"Register", "ShutdownDeskband", "Unregister"}));
 
     ASSERT_TRUE(PostUninstallTasks());
     EXPECT_TRUE(rt::DirectoryExists(dataFolder_));
@@ -187,17 +240,18 @@ TEST_F(UninstallTasks, UserDataFolderAndItsParents)
     struct TCase {
         const char* Name;
         std::string Base;
-        std::string Data;       // below the scratch folder, or absolute
-        std::string Gone;       // the highest folder removed; empty: nothing
+        std::string Data; // below the scratch folder, or absolute
+        std::string Gone; // the highest folder removed; empty: nothing
     };
     const TCase cases[] = {
-        {"matching parts", "Quillfen\\QuillfenSearch\\", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
-         "LocalAppData\\Quillfen"},
-        {"case differs", "QUILLFEN\\quillfensearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
-         "LocalAppData\\Quillfen"},
+        {"matching parts", "Quillfen\\QuillfenSearch\\",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData", "LocalAppData\\Quillfen"},
+        {"case differs", "QUILLFEN\\quillfensearch",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData", "LocalAppData\\Quillfen"},
         {"other names", "Other\\QuillfenSearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
          "LocalAppData\\Quillfen\\QuillfenSearch\\UserData"},
-        {"empty part", "Quillfen\\\\QuillfenSearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
+        {"empty part", "Quillfen\\\\QuillfenSearch",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
          "LocalAppData\\Quillfen\\QuillfenSearch\\UserData"},
         {"roaming folder", "Quillfen", "AppData\\Quillfen\\UserData", "AppData\\Quillfen"},
         {"outside the application data", "Quillfen", "Elsewhere\\Quillfen\\UserData", ""},
