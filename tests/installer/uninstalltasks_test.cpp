@@ -20,8 +20,7 @@ namespace {
 
 // The sections mark which of them ran by deleting a key of their own.
 const char* const kCommands =
-    "[UpgradeFiles]\r\nDELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|"
-    "Software\\TaskMarks\\Upgrade\r\n"
+    "[UpgradeFiles]\r\nDELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Upgrade\r\n"
     "[UnregisterFiles]\r\n"
     "DELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Unregister\r\n"
     "[DeleteUserProfile]\r\n"
@@ -169,8 +168,8 @@ TEST_F(UninstallTasks, KeepProfileDeletesTheGlobalValuesOnly)
                            "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Nexora-" +
                                brandingId_ + ".exe"));
     EXPECT_TRUE(InstallerAppConfig().UserConfig().AppUninstalled());
-    EXPECT_EQ(integration_.Calls,
-              (std::vector<std::string>{"Register", "ShutdownDeskband", "Unregister"}));
+    EXPECT_EQ(integration_.Calls, (std::vector<std::string>{"Register", "ShutdownDeskband",
+                                                             "Unregister"}));
 
     ASSERT_TRUE(PostUninstallTasks());
     EXPECT_TRUE(rt::DirectoryExists(dataFolder_));
@@ -240,18 +239,17 @@ TEST_F(UninstallTasks, UserDataFolderAndItsParents)
     struct TCase {
         const char* Name;
         std::string Base;
-        std::string Data; // below the scratch folder, or absolute
-        std::string Gone; // the highest folder removed; empty: nothing
+        std::string Data;       // below the scratch folder, or absolute
+        std::string Gone;       // the highest folder removed; empty: nothing
     };
     const TCase cases[] = {
-        {"matching parts", "Quillfen\\QuillfenSearch\\",
-         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData", "LocalAppData\\Quillfen"},
-        {"case differs", "QUILLFEN\\quillfensearch",
-         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData", "LocalAppData\\Quillfen"},
+        {"matching parts", "Quillfen\\QuillfenSearch\\", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
+         "LocalAppData\\Quillfen"},
+        {"case differs", "QUILLFEN\\quillfensearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
+         "LocalAppData\\Quillfen"},
         {"other names", "Other\\QuillfenSearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
          "LocalAppData\\Quillfen\\QuillfenSearch\\UserData"},
-        {"empty part", "Quillfen\\\\QuillfenSearch",
-         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
+        {"empty part", "Quillfen\\\\QuillfenSearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
          "LocalAppData\\Quillfen\\QuillfenSearch\\UserData"},
         {"roaming folder", "Quillfen", "AppData\\Quillfen\\UserData", "AppData\\Quillfen"},
         {"outside the application data", "Quillfen", "Elsewhere\\Quillfen\\UserData", ""},
