@@ -68,11 +68,13 @@ bool HasEntryOtherThan(const std::string& folder, const std::string& name)
 // A file, or a folder once it is empty; a folder that is not is left for the restart too.
 bool DeleteNowOrOnReboot(const std::string& path)
 {
+    TConnectorDeleteHook hook;
     {
         std::lock_guard<std::mutex> guard(hookLock);
-        if (deleteHook)
-            return deleteHook(path);
+        hook = deleteHook;
     }
+    if (hook)
+        return hook(path);
     if (rt::DirectoryExists(path))
         return RemoveDirectoryA(path.c_str()) || TryDeleteFileOnReboot(path);
     return TryDeleteFileNowOrOnReboot(path);
