@@ -280,11 +280,7 @@ protected:
             FreeLibrary(library_);
         if (file_ != INVALID_HANDLE_VALUE)
             CloseHandle(file_);
-        std::vector<TPendingRename> kept;
-        for (const TPendingRename& pending : ReadPendingRenamePairs())
-            if (!ContainsNoCase(pending.first, folder_))
-                kept.push_back(pending);
-        WritePendingRenamePairs(kept);
+        DropPending();
         SetInstallerBrandingOverride(nullptr, nullptr);
         config_.reset();
         branding_.reset();
@@ -348,6 +344,17 @@ protected:
                                                 folder_.size() + 1) +
                                   " -> " + target);
         return pending;
+    }
+    // Other test programs may schedule operations at the same time: only ours go.
+    void DropPending() const
+    {
+        const std::vector<TPendingRename> all = ReadPendingRenamePairs();
+        std::vector<TPendingRename> kept;
+        for (const TPendingRename& pending : all)
+            if (!ContainsNoCase(pending.first, folder_))
+                kept.push_back(pending);
+        if (kept.size() != all.size())
+            WritePendingRenamePairs(kept);
     }
     static void ScheduleDelete(const std::string& path)
     {
@@ -424,7 +431,7 @@ TEST_F(ConnectorInstall, VersionRuleAndLeftoverRestartOperations)
         EXPECT_EQ(Pending(),
                   (std::vector<std::string>{"app\\FirefoxConnector\\components\\WKTXPCOMBridge.dll."
                                             "uninstalled -> "}));
-        WritePendingRenamePairs({});
+        DropPending();
     }
 }
 
