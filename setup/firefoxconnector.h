@@ -68,9 +68,9 @@ void RemoveConnectorFiles(const std::string& Folder);
 void ClearConnectorPendingOperations(const std::string& Folder, const std::string& JarName);
 
 // What the removal calls to delete a file or an empty folder now or at the next restart (false
-// when neither worked), so that tests can make a step fail. Nil restores the real one.
+// when neither worked), so that tests can make a step fail. Empty restores the real one.
 using TConnectorDeleteHook = std::function<bool(const std::string& Path)>;
-void SetConnectorDeleteHook(TConnectorDeleteHook Hook);
+TConnectorDeleteHook SetConnectorDeleteHook(TConnectorDeleteHook Hook);
 
 // The file registration's calls: into Folder + "FirefoxConnector", and out of "FirefoxConnector"
 // beside the running program. False when anything failed; they never raise.

@@ -10,12 +10,11 @@
 #include "installer/filerenamehelper.h"
 #include "installer/installerenvironment.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 
 #include <windows.h>
-
-#include <mutex>
 
 namespace setup {
 
@@ -30,8 +29,7 @@ constexpr char asideSuffix[] = ".uninstalled";
 constexpr char extensionsKey[] = "Software\\Mozilla\\Firefox\\Extensions";
 constexpr char endpointsKey[] = "SOFTWARE\\Veltrane\\Indrix\\Endpoints\\";
 
-std::mutex hookLock;
-TConnectorDeleteHook deleteHook;
+rt::TSeam<TConnectorDeleteHook> deleteHook;
 
 std::string Path(const std::string& folder, const std::string& relative)
 {
@@ -68,12 +66,7 @@ bool HasEntryOtherThan(const std::string& folder, const std::string& name)
 // A file, or a folder once it is empty; a folder that is not is left for the restart too.
 bool DeleteNowOrOnReboot(const std::string& path)
 {
-    TConnectorDeleteHook hook;
-    {
-        std::lock_guard<std::mutex> guard(hookLock);
-        hook = deleteHook;
-    }
-    if (hook)
+    if (const TConnectorDeleteHook hook = deleteHook.Get())
         return hook(path);
     if (rt::DirectoryExists(path))
         return RemoveDirectoryA(path.c_str()) || TryDeleteFileOnReboot(path);
@@ -102,10 +95,9 @@ void RemoveStagingFolder(const std::string& folder)
 
 } // namespace
 
-void SetConnectorDeleteHook(TConnectorDeleteHook Hook)
+TConnectorDeleteHook SetConnectorDeleteHook(TConnectorDeleteHook Hook)
 {
-    std::lock_guard<std::mutex> guard(hookLock);
-    deleteHook = std::move(Hook);
+    return deleteHook.Set(std::move(Hook));
 }
 
 bool ExtractConnectorPackage(const std::string& Folder)

@@ -1,6 +1,7 @@
 #include "ui/qpxbuttonimages.h"
 
 #include "forms/bitmap.h"
+#include "runtime/seam.h"
 
 #include <uxtheme.h>
 #include <vssym32.h>
@@ -17,16 +18,16 @@ constexpr int kImageSize = 16;
 constexpr int kImageCount = 8;
 constexpr const char* kWindowClass = "NexoraButtonImagesNotify";
 
-TThemeActiveOverride& ThemeOverride()
+rt::TSeam<TThemeActiveOverride>& ThemeOverride()
 {
-    static TThemeActiveOverride source;
-    return source;
+    static rt::TSeam<TThemeActiveOverride> seam;
+    return seam;
 }
 
 bool ThemeActive()
 {
-    if (ThemeOverride())
-        return ThemeOverride()();
+    if (const TThemeActiveOverride hook = ThemeOverride().Get())
+        return hook();
     return IsThemeActive() != FALSE && IsAppThemed() != FALSE;
 }
 
@@ -208,7 +209,7 @@ TButtonImageList* GetButtonImages()
 
 TThemeActiveOverride SetThemeActiveOverride(TThemeActiveOverride source)
 {
-    return std::exchange(ThemeOverride(), std::move(source));
+    return ThemeOverride().Set(std::move(source));
 }
 
 } // namespace ui

@@ -8,6 +8,7 @@
 #include "installer/uninstalltasks.h"
 #include "network/livecontentengine.h"
 #include "runtime/com.h"
+#include "runtime/seam.h"
 #include "setup/integrationcalls.h"
 #include "setup/searchprotocolhandler.h"
 #include "setup/setupservices.h"
@@ -20,7 +21,8 @@ namespace {
 
 // The sections mark which of them ran by deleting a key of their own.
 const char* const kCommands =
-    "[UpgradeFiles]\r\nDELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Upgrade\r\n"
+    "[UpgradeFiles]\r\nDELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|"
+    "Software\\TaskMarks\\Upgrade\r\n"
     "[UnregisterFiles]\r\n"
     "DELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Unregister\r\n"
     "[DeleteUserProfile]\r\n"
@@ -112,12 +114,11 @@ TEST_F(UninstallTasks, PreUpgradeRemovalKeepsTheUsersDataAndRegistersAgain)
 // the protocol handler, the removal closes the desk band and unregisters the handler.
 TEST_F(UninstallTasks, TheSetupLayersIntegrationRunsThroughTheTasks)
 {
+    // What the program plugs in at start-up stays for the process: the test takes it out again.
     struct TReset {
         ~TReset()
         {
             setup::SetIEBandRegistrar(nullptr);
-            setup::SetIntegrationSettingsOverride(std::nullopt);
-            setup::SetSearchProtocolSettingsOverride(std::nullopt);
             SetApplicationStopperProbes(nullptr);
             SetFirefoxConnectorInstaller(nullptr);
         }
@@ -128,13 +129,15 @@ TEST_F(UninstallTasks, TheSetupLayersIntegrationRunsThroughTheTasks)
     protocol.Capabilities = "Software\\NexoraInstallerTests\\Capabilities";
     protocol.ProgramPath = Target();
     protocol.LongApplicationName = "Quillfen Desktop Search";
-    setup::SetSearchProtocolSettingsOverride(protocol);
+    const auto protocolSettings =
+        rt::ScopedSeam(setup::SetSearchProtocolSettingsOverride, protocol);
     const std::string band = "{0EF8DBAF-4B01-4E31-B7B0-109BA7CE9548}";
     setup::TIntegrationSettings settings;
     settings.BrandingLoaded = true;
     settings.DeskBandGUID = band;
     settings.UserConfigKey = "Software\\NexoraInstallerTests\\User";
-    setup::SetIntegrationSettingsOverride(settings);
+    const auto integrationSettings =
+        rt::ScopedSeam(setup::SetIntegrationSettingsOverride, settings);
     const auto registrar = std::make_shared<TRecordingBandRegistrar>();
     setup::SetIEBandRegistrar(registrar);
     WriteText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Internet Explorer\\Explorer Bars\\" + band,
@@ -168,8 +171,8 @@ TEST_F(UninstallTasks, KeepProfileDeletesTheGlobalValuesOnly)
                            "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Nexora-" +
                                brandingId_ + ".exe"));
     EXPECT_TRUE(InstallerAppConfig().UserConfig().AppUninstalled());
-    EXPECT_EQ(integration_.Calls, (std::vector<std::string>{"Register", "ShutdownDeskband",
-                                                             "Unregister"}));
+    EXPECT_EQ(integration_.Calls,
+              (std::vector<std::string>{"Register", "ShutdownDeskband", "Unregister"}));
 
     ASSERT_TRUE(PostUninstallTasks());
     EXPECT_TRUE(rt::DirectoryExists(dataFolder_));
@@ -239,17 +242,18 @@ TEST_F(UninstallTasks, UserDataFolderAndItsParents)
     struct TCase {
         const char* Name;
         std::string Base;
-        std::string Data;       // below the scratch folder, or absolute
-        std::string Gone;       // the highest folder removed; empty: nothing
+        std::string Data; // below the scratch folder, or absolute
+        std::string Gone; // the highest folder removed; empty: nothing
     };
     const TCase cases[] = {
-        {"matching parts", "Quillfen\\QuillfenSearch\\", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
-         "LocalAppData\\Quillfen"},
-        {"case differs", "QUILLFEN\\quillfensearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
-         "LocalAppData\\Quillfen"},
+        {"matching parts", "Quillfen\\QuillfenSearch\\",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData", "LocalAppData\\Quillfen"},
+        {"case differs", "QUILLFEN\\quillfensearch",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData", "LocalAppData\\Quillfen"},
         {"other names", "Other\\QuillfenSearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
          "LocalAppData\\Quillfen\\QuillfenSearch\\UserData"},
-        {"empty part", "Quillfen\\\\QuillfenSearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
+        {"empty part", "Quillfen\\\\QuillfenSearch",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
          "LocalAppData\\Quillfen\\QuillfenSearch\\UserData"},
         {"roaming folder", "Quillfen", "AppData\\Quillfen\\UserData", "AppData\\Quillfen"},
         {"outside the application data", "Quillfen", "Elsewhere\\Quillfen\\UserData", ""},
@@ -328,7 +332,7 @@ protected:
         branding_ = TBrandingManager::CreateForBuild(SampleFolder(), "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded());
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride(branding_.get(), config_.get());
+        SetInstallerBrandingOverride({branding_.get(), config_.get()});
         started_ = true;
         ASSERT_TRUE(InstallerInformation().LoadInstallerCommands());
         InstallerInformation().SetInstallFolder(folder_ + "\\");
@@ -353,11 +357,11 @@ protected:
 // there too, and an uninstall that deletes the user's profile removes it.
 TEST_F(SampleBrandingUninstall, ProfileCleanUpRemovesTheToolbarsKey)
 {
-    toolbarlib::SetBrandingFolderOverride(SampleFolder());
+    const auto sampleBranding =
+        rt::ScopedSeam(toolbarlib::SetBrandingFolderOverride, SampleFolder());
     const std::string toolbarKey =
         toolbarlib::GetBrandingManager()->Section()->UserToolbarConfigKeyLocation();
     toolbarlib::ReleaseBrandingManager();
-    toolbarlib::SetBrandingFolderOverride("");
     ASSERT_EQ(toolbarKey, "Software\\Quillfen\\QuillfenSearch\\User\\Toolbar");
 
     WriteText(HKEY_CURRENT_USER, toolbarKey, "UserLoadedIEToolbar", "1234");

@@ -6,6 +6,7 @@
 #include "foundation/files/ziparchive.h"
 #include "installer/installerenvironment.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "tests/setup/setupfixture.h"
 
@@ -269,19 +270,18 @@ protected:
         branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded());
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride(branding_.get(), config_.get());
+        SetInstallerBrandingOverride({branding_.get(), config_.get()});
         app_ = Folder("app");
         target_ = app_ + "\\FirefoxConnector";
     }
     void TearDown() override
     {
-        SetConnectorDeleteHook(nullptr);
         if (library_)
             FreeLibrary(library_);
         if (file_ != INVALID_HANDLE_VALUE)
             CloseHandle(file_);
         DropPending();
-        SetInstallerBrandingOverride(nullptr, nullptr);
+        SetInstallerBrandingOverride({});
         config_.reset();
         branding_.reset();
         TSetupFixture::TearDown();
@@ -526,7 +526,7 @@ TEST_F(ConnectorInstall, RemovalOrderStopsAtTheFirstFailure)
         ASSERT_TRUE(InstallFirefoxConnector(app_));
         File("app\\FirefoxConnector\\chrome\\connector(1).jar", "second");
         std::vector<std::string> steps;
-        SetConnectorDeleteHook([&](const std::string& path) {
+        const auto hook = rt::ScopedSeam(SetConnectorDeleteHook, [&](const std::string& path) {
             const std::string relative =
                 path.size() > target_.size() ? path.substr(target_.size() + 1) : "";
             steps.push_back(relative);
@@ -550,11 +550,13 @@ TEST_F(ConnectorInstall, UninstallRemovesTheFolderBesideTheProgramAndNeverRaises
     RemoveTree(folder);
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     std::ofstream(folder + "\\install.rdf") << "x";
-    SetConnectorDeleteHook([](const std::string&) -> bool { throw EQPXException("denied"); });
-    EXPECT_FALSE(UninstallFirefoxConnector());
-    EXPECT_TRUE(Exists(folder + "\\install.rdf"));
-
-    SetConnectorDeleteHook(nullptr);
+    {
+        const auto denied = rt::ScopedSeam(SetConnectorDeleteHook, [](const std::string&) -> bool {
+            throw EQPXException("denied");
+        });
+        EXPECT_FALSE(UninstallFirefoxConnector());
+        EXPECT_TRUE(Exists(folder + "\\install.rdf"));
+    }
     EXPECT_TRUE(UninstallFirefoxConnector());
     EXPECT_FALSE(Exists(folder));
     RemoveTree(folder);
