@@ -18,9 +18,11 @@ set(NEXORA_STANDINS_BIN ${CMAKE_BINARY_DIR}/standins/bin)
 # GoogleTest program, one CTest entry, run under Wine. STANDINS are stand-in targets the program
 # needs built. Each AREAS entry runs the tests its GoogleTest filter picks ("A.*:B.*") as a CTest
 # entry of its own, NAME_area, so that a long program runs in parallel pieces; the entry NAME
-# runs the rest.
+# runs the rest. Entries that share a RESOURCE_LOCKS name never run at the same time (state
+# shared through the Wine prefix, such as a stand-in's COM registration).
 function(nexora_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;STANDINS;FIXTURES;ENVIRONMENT;AREAS"
+  cmake_parse_arguments(ARG "" "TIMEOUT"
+                        "SOURCES;DEPENDS;STANDINS;FIXTURES;ENVIRONMENT;AREAS;RESOURCE_LOCKS"
                         ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -67,6 +69,9 @@ function(nexora_test name)
     set_tests_properties(${entry} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
     if(ARG_FIXTURES)
       set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
+    endif()
+    if(ARG_RESOURCE_LOCKS)
+      set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCKS}")
     endif()
     set_tests_properties(${entry} PROPERTIES ENVIRONMENT
       "NEXORA_SOURCE_DIR=${source_dir};NEXORA_BUILD_DIR=${build_dir};NEXORA_STANDINS_BIN=${standins_bin};${ARG_ENVIRONMENT}")

@@ -8,6 +8,7 @@
 #include "setup/integrationcalls.h"
 #include "setup/mozilladetect.h"
 #include "setup/searchprotocolhandler.h"
+#include "setup/setupjobs.h"
 
 namespace setup {
 
@@ -53,6 +54,14 @@ public:
     bool UninstallFirefoxConnector() override { return setup::UninstallFirefoxConnector(); }
 };
 
+class TFirefoxConnectorRegistrar : public IFirefoxConnectorRegistrar {
+public:
+    bool RegisterFirefoxConnector(const std::string& InstallFolder) override
+    {
+        return setup::RegisterFirefoxConnector(InstallFolder);
+    }
+};
+
 } // namespace
 
 void InstallSetupServices()
@@ -61,9 +70,11 @@ void InstallSetupServices()
     static TInstallerIntegration integration;
     static TApplicationStopperProbes probes;
     static TFirefoxConnectorInstaller connector;
+    static TFirefoxConnectorRegistrar registrar;
     SetInstallerIntegration(&integration);
     SetApplicationStopperProbes(&probes);
     SetFirefoxConnectorInstaller(&connector);
+    SetFirefoxConnectorRegistrar(&registrar);
 }
 
 } // namespace setup

@@ -388,6 +388,8 @@ void TQPXTableDefinitionParser::DoToken(TQPXMiniHtmlTokenKind kind, const std::s
                 return;
             }
             row_ = &table_.Rows.Add(std::make_unique<TQPXTableRow>(table_, table_.RowCount()));
+            // Rows mostly have as many cells as the table has columns so far: one allocation.
+            row_->Cells.reserve(size_t(std::clamp(table_.ColCount(), 1, kMaxTableColumns)));
             cell_ = nullptr;
             kind_ = ekRow;
         } else if (name == "td") {
@@ -413,6 +415,8 @@ void TQPXTableDefinitionParser::DoToken(TQPXMiniHtmlTokenKind kind, const std::s
             cont = false;
         } else if ((kind_ == ekCell || kind_ == ekCellContent) &&
                    int(cell_->ContentObjects.size()) < kMaxTableContentObjects) {
+            if (cell_->ContentObjects.empty())
+                cell_->ContentObjects.reserve(4); // a tag and its end tag, mostly
             cell_->ContentObjects.push_back(std::make_unique<TQPXTableCellContentObject>());
             cell_->ContentObjects.back()->Tag = text;
             kind_ = ekCellContent;

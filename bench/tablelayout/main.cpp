@@ -2,12 +2,35 @@
 // rows, column and row spans) parsed and laid out repeatedly; the floor is the same text split
 // at its tags with std::string::find. Prints microseconds per parse, per layout and per split.
 // Usage: bench_tablelayout [rounds]   (default 10000)
+#include "ui/minihtml.h"
 #include "ui/visualtables.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <vector>
+
+// Every allocation of the program is counted, so that a parse can be told apart into its
+// allocations and the rest.
+static size_t g_allocations = 0;
+
+void* operator new(size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -62,7 +85,19 @@ int main(int argc, char** argv)
     table.SetTableDefinition(definition);
 
     const double parse = MicrosecondsPer(rounds, [&] { table.ParseDefinition(); });
+    const size_t allocationsBefore = g_allocations;
+    table.ParseDefinition();
+    const size_t allocationsPerParse = g_allocations - allocationsBefore;
     const double layout = MicrosecondsPer(rounds, [&] { table.Layout(); });
+    TQPXMiniHtmlParser tokenizer;
+    size_t tokens = 0;
+    tokenizer.OnToken = [&](TQPXMiniHtmlParser&, TQPXMiniHtmlTokenKind, const std::string&, bool&) {
+        ++tokens;
+    };
+    const double tokenize = MicrosecondsPer(rounds, [&] {
+        tokens = 0;
+        tokenizer.Parse(definition);
+    });
     size_t tags = 0;
     const double split = MicrosecondsPer(rounds, [&] {
         tags = 0;
@@ -72,7 +107,10 @@ int main(int argc, char** argv)
     });
     std::printf("table %d x %d, %zu tags, %zu bytes, %d rounds\n", table.RowCount(),
                 table.ColCount(), tags, definition.size(), rounds);
-    std::printf("parse:  %9.2f us\nlayout: %9.2f us\nfloor (split at tags): %9.2f us\n", parse,
-                layout, split);
+    std::printf("parse:  %9.2f us (%.1fx the floor)\n"
+                "  of which tokenizing %zu tokens: %9.2f us\n"
+                "  and %zu allocations (with their release in the next parse)\n"
+                "layout: %9.2f us\nfloor (split at tags): %9.2f us\n",
+                parse, parse / split, tokens, tokenize, allocationsPerParse, layout, split);
     return 0;
 }

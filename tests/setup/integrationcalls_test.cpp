@@ -322,3 +322,43 @@ TEST_F(IntegrationCalls, NamedEventsAndComServerFiles)
     EXPECT_TRUE(ComServerFileExists(clsid, 3));
     EXPECT_FALSE(ComServerFileExists("{00000000-0000-0000-0000-000000000001}", 3));
 }
+
+TEST_F(IntegrationCalls, ComServerFilesByKindAndCommandLine)
+{
+    const std::string server = File("Server Folder\\server.exe", "MZ");
+    const std::string library = File("library.dll", "MZ");
+    struct TCase {
+        const char* what;
+        std::string inproc; // "-": no key
+        std::string local;
+        int kinds;
+        bool exists;
+        std::string value;
+    };
+    const std::string missing = folder_ + "\\gone.exe";
+    const TCase cases[] = {
+        {"in-process first", library, server, 3, true, library},
+        {"only the local kind asked", library, missing, 2, false, missing},
+        {"missing key skipped", "-", server, 3, true, server},
+        {"empty value", "", "", 3, false, ""},
+        {"missing file", "-", missing, 3, false, missing},
+        {"quoted with switches", "-", "\"" + server + "\" /automation", 2, true,
+         "\"" + server + "\" /automation"},
+        {"bare with a switch", "-", server + " -Embedding", 2, true, server + " -Embedding"},
+        {"quoted, missing", "-", "\"" + missing + "\" /automation", 2, false,
+         "\"" + missing + "\" /automation"},
+        {"in-process stays a path", library + " /x", "", 1, false, library + " /x"},
+    };
+    int number = 0;
+    for (const TCase& c : cases) {
+        char id[64] = {};
+        snprintf(id, sizeof id, "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E%.3X}", ++number);
+        const std::string clsid = id;
+        if (c.inproc != "-")
+            SetText(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "", c.inproc);
+        SetText(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\LocalServer32", "", c.local);
+        std::string value = "unset";
+        EXPECT_EQ(ComServerFileExists(clsid, c.kinds, &value), c.exists) << c.what;
+        EXPECT_EQ(value, c.value) << c.what;
+    }
+}
