@@ -4,10 +4,16 @@
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
+#include "installer/applicationstopper.h"
+#include "installer/installercommontools.h"
 #include "installer/installerenvironment.h"
+#include "installer/installerinformation.h"
+#include "installer/installerintegration.h"
 #include "runtime/files.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
+#include "setup/setupjobs.h"
+#include "setup/setupservices.h"
 #include "tests/setup/setupfixture.h"
 
 #include <minizip/unzip.h>
@@ -267,10 +273,7 @@ protected:
         bridge_ = ReadAll(std::string(NEXORA_STANDINS_BIN) + "\\regtarget.dll");
         ASSERT_FALSE(bridge_.empty());
         SetPackage("2.1.0");
-        branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
-        ASSERT_TRUE(branding_->Loaded());
-        config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride({branding_.get(), config_.get()});
+        LoadBranding();
         app_ = Folder("app");
         target_ = app_ + "\\FirefoxConnector";
     }
@@ -287,6 +290,16 @@ protected:
         TSetupFixture::TearDown();
     }
 
+    // The scratch package as it is now, for this run's branding.
+    void LoadBranding()
+    {
+        SetInstallerBrandingOverride({});
+        config_.reset();
+        branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
+        ASSERT_TRUE(branding_->Loaded());
+        config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
+        SetInstallerBrandingOverride({branding_.get(), config_.get()});
+    }
     void SetHomePage(const std::wstring& url)
     {
         const std::string path = folder_ + "\\Branding\\ResourceStrings.txt";
@@ -614,6 +627,40 @@ TEST_F(ConnectorInstall, RegistrationForFirefoxThreeAndLater)
     RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\Veltrane");
     EXPECT_TRUE(RegisterFirefoxConnector(folder_));
     EXPECT_EQ(GetText(HKEY_CURRENT_USER, registrationKey, "Dll"), "<missing>");
+}
+
+// The start-up call also gives the first-run integrations job the connector's registration.
+TEST_F(ConnectorInstall, TheIntegrationsJobRegistersTheConnectorHandedInAtStartUp)
+{
+    const std::string installerConfig = folder_ + "\\Branding\\InstallerConfig.ini";
+    File("Branding\\InstallerConfig.ini",
+         rt::StringReplace(ReadAll(installerConfig), "DoNotInstallToolbarDuringInstall=\"0\"",
+                           "DoNotInstallToolbarDuringInstall=\"-1\"", rt::rfReplaceAll));
+    LoadBranding();
+    ASSERT_TRUE(InstallFirefoxConnector(app_));
+    SetShellFolder("AppData", Folder("AppData"));
+    File("AppData\\Mozilla\\Firefox\\profiles.ini", "[General]\r\n");
+    SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox", "CurrentVersion", "3.0");
+    SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox 3\\bin", "PathToExe",
+            File("firefox\\firefox.exe", "MZ"));
+    struct TReset {
+        ~TReset()
+        {
+            SetFirefoxConnectorRegistrar(nullptr);
+            SetFirefoxConnectorInstaller(nullptr);
+            SetInstallerIntegration(nullptr);
+            SetApplicationStopperProbes(nullptr);
+        }
+    } reset;
+    InstallSetupServices();
+    const std::string installFolder = InstallerInformation().InstallFolder();
+    InstallerInformation().SetInstallFolder(app_ + "\\");
+
+    TSetupJobIntegrations job;
+    EXPECT_TRUE(job.Execute());
+    InstallerInformation().SetInstallFolder(installFolder);
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, registrationKey, "Dll"),
+              "registered " + Target("components\\WKTXPCOMBridge.dll"));
 }
 
 // Damaged packages and jars, and entry names that try to leave the folder: nothing lands outside
