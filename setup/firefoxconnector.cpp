@@ -131,13 +131,6 @@ template <typename Change> void RewriteLines(const std::string& path, Change cha
     WriteText(path, result);
 }
 
-void ReplaceInFile(const std::string& path, const std::string& from, const std::string& to)
-{
-    std::string text;
-    if (ReadText(path, text))
-        WriteText(path, ReplaceAll(text, from, to, true));
-}
-
 void RewriteInstallRdf(const std::string& path, const TConnectorBranding& branding)
 {
     const std::string placeholderLine =
@@ -227,6 +220,13 @@ void RebrandJar(const std::string& folder, const TConnectorBranding& branding)
 }
 
 } // namespace
+
+void ReplaceInFile(const std::string& FileName, const std::string& From, const std::string& To)
+{
+    std::string text;
+    if (ReadText(FileName, text))
+        WriteText(FileName, ReplaceAll(text, From, To, true));
+}
 
 TConnectorBranding ReadConnectorBranding()
 {

@@ -1,11 +1,12 @@
 // The Firefox connector: the extension that comes generic in the branding package and is branded
-// (extension id, name, description, home page, namespace, class ids) before it is installed.
-// So far: reading and branding a connector folder. Installing, upgrading, registering and
-// removing it are still to come.
+// (extension id, name, description, home page, namespace, class ids) before it is installed into
+// the installation folder's "FirefoxConnector", upgraded around the files a running Firefox keeps
+// open, registered for Firefox and removed again.
 #pragma once
 
 #include "setup/mozilladetect.h"
 
+#include <functional>
 #include <string>
 
 namespace setup {
@@ -36,5 +37,56 @@ TFirefoxVersion ReadConnectorVersion(const std::string& folder);
 // jar rebuilt (stored entries) with the namespace and the class ids in its content. Nothing for a
 // missing or incomplete folder. Raises EZipArchiveError for a jar that cannot be read.
 void BrandConnectorFolder(const std::string& folder, const TConnectorBranding& branding);
+
+// Every occurrence of From, ignoring case; nothing when the file is missing.
+void ReplaceInFile(const std::string& FileName, const std::string& From, const std::string& To);
+
+// ---- installing and removing -------------------------------------------------------------------
+
+// Writes the branding's "Resources\FirefoxConnector.xpi" into Folder (created when missing) and
+// unpacks it there; the package file goes once entries came out. False when the branding has no
+// package or it cannot be unpacked (a damaged entry, or a name that would leave Folder: nothing of
+// such an archive is written).
+bool ExtractConnectorPackage(const std::string& Folder);
+
+// Unpacks and brands the package in a staging folder of its own in the temporary folder, then
+// copies it over Target unless Target holds a complete connector of the same or a newer version.
+// An upgrade copes with a running Firefox: a locked bridge library is moved aside to
+// ".uninstalled" (deleted now or at the next restart) and a locked jar makes the new one arrive
+// as "connector(1).jar", named so in both manifests. The restart operations an earlier removal
+// left for the connector's files are cleared in every case. A package that cannot be unpacked
+// leaves Target untouched.
+void InstallOrUpgradeConnector(const std::string& Target);
+
+// Deletes the connector's files and folders now or at the next restart, in a fixed order; the
+// first that can be neither ends the removal without an error. A locked bridge library is moved
+// aside first. Nothing for a missing folder.
+void RemoveConnectorFiles(const std::string& Folder);
+
+// Takes the folder, its manifests, "components" with the bridge's library and type library,
+// "chrome" and "chrome\" + JarName off the operations waiting for the next restart.
+void ClearConnectorPendingOperations(const std::string& Folder, const std::string& JarName);
+
+// What the removal calls to delete a file or an empty folder now or at the next restart (false
+// when neither worked), so that tests can make a step fail. Empty restores the real one.
+using TConnectorDeleteHook = std::function<bool(const std::string& Path)>;
+TConnectorDeleteHook SetConnectorDeleteHook(TConnectorDeleteHook Hook);
+
+// The file registration's calls: into Folder + "FirefoxConnector", and out of "FirefoxConnector"
+// beside the running program. False when anything failed; they never raise.
+bool InstallFirefoxConnector(const std::string& Folder);
+bool UninstallFirefoxConnector();
+
+// ---- registering -------------------------------------------------------------------------------
+
+// With Firefox 3.0 or later installed, and unless Firefox knows the connector and its endpoint is
+// installed: registers the bridge library of Folder (the program's folder when empty) +
+// "FirefoxConnector" as a COM server (its result is the answer) and writes the branding's ports
+// into an existing endpoint key. True when there is nothing to do; false on any failure.
+bool RegisterFirefoxConnector(const std::string& Folder);
+// HKCU "Software\Mozilla\Firefox\Extensions" has a value named ExtensionID.
+bool IsConnectorRegisteredInFirefox(const std::string& ExtensionID);
+// The endpoint key of the branding's connector id names an existing file in "InstallPath".
+bool IsConnectorEndpointInstalled();
 
 } // namespace setup

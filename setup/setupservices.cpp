@@ -2,10 +2,13 @@
 #include "setup/setupservices.h"
 
 #include "installer/applicationstopper.h"
+#include "installer/installercommontools.h"
 #include "installer/installerintegration.h"
+#include "setup/firefoxconnector.h"
 #include "setup/integrationcalls.h"
 #include "setup/mozilladetect.h"
 #include "setup/searchprotocolhandler.h"
+#include "setup/setupjobs.h"
 
 namespace setup {
 
@@ -42,6 +45,23 @@ public:
     }
 };
 
+class TFirefoxConnectorInstaller : public IFirefoxConnectorInstaller {
+public:
+    bool InstallFirefoxConnector(const std::string& Folder) override
+    {
+        return setup::InstallFirefoxConnector(Folder);
+    }
+    bool UninstallFirefoxConnector() override { return setup::UninstallFirefoxConnector(); }
+};
+
+class TFirefoxConnectorRegistrar : public IFirefoxConnectorRegistrar {
+public:
+    bool RegisterFirefoxConnector(const std::string& InstallFolder) override
+    {
+        return setup::RegisterFirefoxConnector(InstallFolder);
+    }
+};
+
 } // namespace
 
 void InstallSetupServices()
@@ -49,8 +69,12 @@ void InstallSetupServices()
     // Process-wide, as long as the engine may call them.
     static TInstallerIntegration integration;
     static TApplicationStopperProbes probes;
+    static TFirefoxConnectorInstaller connector;
+    static TFirefoxConnectorRegistrar registrar;
     SetInstallerIntegration(&integration);
     SetApplicationStopperProbes(&probes);
+    SetFirefoxConnectorInstaller(&connector);
+    SetFirefoxConnectorRegistrar(&registrar);
 }
 
 } // namespace setup

@@ -5,12 +5,15 @@
 
 #include "config/appconfig.h"
 #include "foundation/files/filetools.h"
+#include "installer/installercommontools.h"
+#include "installer/installerintegration.h"
 #include "installer/installertools.h"
 #include "installerfixture.h"
 #include "runtime/com.h"
 #include "runtime/files.h"
 #include "setup/integrationcalls.h"
 #include "setup/mozilladetect.h"
+#include "setup/setupservices.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/forms/formscript.h"
@@ -92,6 +95,8 @@ protected:
         SetEnvironmentVariableA("NEXORAAPP_RUNNINGEVENT", nullptr);
         SetEnvironmentVariableA("NEXORAAPP_CALLLOG", nullptr);
         SetApplicationStopperProbes(nullptr);
+        SetInstallerIntegration(nullptr);
+        SetFirefoxConnectorInstaller(nullptr);
         SetInstallerErrorLevel(0);
         forms::SetDialogHook(nullptr);
         InstallerRun::TearDown();
@@ -243,8 +248,10 @@ TEST_F(ApplicationStopper, InteractiveStopGivesUpWhenTheUserSaysNo)
     CloseHandle(running);
 }
 
+// With the setup layer's probes, as the program hands them in at start-up.
 TEST_F(ApplicationStopper, CloseProgramsDialogListsFirefoxUntilItIsClosed)
 {
+    setup::InstallSetupServices();
     EXPECT_FALSE(AskCloseBlockingPrograms());
 
     // An installed Firefox: its profiles and its program, a copy of the install helper.

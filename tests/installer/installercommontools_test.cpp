@@ -1,12 +1,17 @@
 // Type libraries put in place (replaced at the restart when in use), file registration with its
 // postponed form, the lock files, the setup cleaner of the 9x family and the restart call.
 #include "installer/installercommontools.h"
+#include "installer/applicationstopper.h"
+#include "installer/installerintegration.h"
 #include "tests/installer/installerfixture.h"
 
 #include "foundation/files/filetools.h"
+#include "foundation/files/ziparchive.h"
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
+#include "runtime/sysutils.h"
+#include "setup/setupservices.h"
 
 using namespace installertest;
 
@@ -42,6 +47,8 @@ protected:
     void TearDown() override
     {
         SetFirefoxConnectorInstaller(nullptr);
+        SetInstallerIntegration(nullptr);
+        SetApplicationStopperProbes(nullptr);
         SetExitWindowsHook(nullptr);
         SetRunningWindowsVersionOverride(std::nullopt);
         SetFileToolsWindowsFolderOverride(std::nullopt);
@@ -226,6 +233,35 @@ TEST_F(CommonTools, RegisterFilesClearsThePostponedRegistration)
     RegCloseKey(run);
     EXPECT_TRUE(LogHas("Successfully removed registry entry: Key: "
                        "Software\\Microsoft\\Windows\\CurrentVersion\\Run | Name: RegNxTest"));
+}
+
+// The setup layer's connector installer, as the program hands it in at start-up: the file
+// registration unpacks and brands the package of the branding into the installation folder.
+TEST_F(CommonTools, RegisterFilesInstallsTheFirefoxConnectorOfTheSetupLayer)
+{
+    const TRegistryRedirect machine(UniqueTestKey(), {HKEY_LOCAL_MACHINE});
+    const char* id = "{5D1B34B0-8C6A-4C49-9B1E-2F0C6E2B7A11}";
+    StartCommands("[RegisterFiles]\r\n",
+                  {{"WindowsAddRemoveProgramID", "NxTest"}, {"FirefoxConnectorGUID", id}});
+    const std::string package = folder_ + "\\package\\";
+    WriteFileBytes(package + "jar\\content\\contents.rdf", "urn:mozilla:package:veltrane");
+    ASSERT_TRUE(ForceFolderExists(package + "connector\\chrome"));
+    WriteStoredZipArchive(package + "jar", package + "connector\\chrome\\connector.jar");
+    WriteFileBytes(package + "connector\\install.rdf",
+                   "<em:id>{0FCDE38F-E5A1-4C42-B77C-DC5BAA73C56A}</em:id>\r\n"
+                   "<em:version>1.0</em:version>\r\n");
+    WriteFileBytes(package + "connector\\chrome.manifest", "content veltrane chrome/\r\n");
+    ASSERT_TRUE(ForceFolderExists(folder_ + "\\Branding\\Resources"));
+    WriteStoredZipArchive(package + "connector",
+                          folder_ + "\\Branding\\Resources\\FirefoxConnector.xpi");
+    setup::InstallSetupServices();
+
+    ExecuteRegisterFiles(app_, {});
+    EXPECT_EQ(ReadAll(app_ + "FirefoxConnector\\install.rdf"),
+              std::string("<em:id>") + id + "</em:id>\r\n<em:version>1.0</em:version>\r\n");
+    EXPECT_EQ(ReadAll(app_ + "FirefoxConnector\\chrome.manifest"),
+              "content " + rt::LowerCase(brandingId_) + " chrome/\r\n");
+    EXPECT_TRUE(rt::FileExists(app_ + "FirefoxConnector\\chrome\\connector.jar"));
 }
 
 TEST_F(CommonTools, RegisterAfterRestartValue)

@@ -1,12 +1,17 @@
 // The work around the package's file removal: a pre-upgrade removal that keeps the user's data,
 // a removal that keeps the profile, one that deletes it (service clean-up, repository, user data
 // folders), the user data folder's parents, and a missing installation folder.
+#include "installer/applicationstopper.h"
+#include "installer/installercommontools.h"
 #include "installer/installerinformation.h"
 #include "installer/installtasks.h"
 #include "installer/uninstalltasks.h"
 #include "network/livecontentengine.h"
 #include "runtime/com.h"
 #include "runtime/seam.h"
+#include "setup/integrationcalls.h"
+#include "setup/searchprotocolhandler.h"
+#include "setup/setupservices.h"
 #include "tests/installer/taskfixture.h"
 #include "toolbar/lib/brandingmanager.h"
 
@@ -48,6 +53,12 @@ public:
 
 private:
     std::string updateFolder_;
+};
+
+class TRecordingBandRegistrar : public setup::IIEBandRegistrar {
+public:
+    void UnregisterIEBand(const std::string& classID) override { Removed.push_back(classID); }
+    std::vector<std::string> Removed;
 };
 
 class UninstallTasks : public TaskRun {
@@ -97,6 +108,48 @@ TEST_F(UninstallTasks, PreUpgradeRemovalKeepsTheUsersDataAndRegistersAgain)
     EXPECT_TRUE(rt::DirectoryExists(dataFolder_));
     EXPECT_TRUE(Marked("Profile"));
     EXPECT_FALSE(LogHas("Log completed"));
+}
+
+// The setup layer's integration, as the program hands it in at start-up: the install registers
+// the protocol handler, the removal closes the desk band and unregisters the handler.
+TEST_F(UninstallTasks, TheSetupLayersIntegrationRunsThroughTheTasks)
+{
+    // What the program plugs in at start-up stays for the process: the test takes it out again.
+    struct TReset {
+        ~TReset()
+        {
+            setup::SetIEBandRegistrar(nullptr);
+            SetApplicationStopperProbes(nullptr);
+            SetFirefoxConnectorInstaller(nullptr);
+        }
+    } reset;
+    setup::InstallSetupServices();
+    setup::TSearchProtocolSettings protocol;
+    protocol.Handler = "Quillfen.Search." + brandingId_;
+    protocol.Capabilities = "Software\\NexoraInstallerTests\\Capabilities";
+    protocol.ProgramPath = Target();
+    protocol.LongApplicationName = "Quillfen Desktop Search";
+    const auto protocolSettings =
+        rt::ScopedSeam(setup::SetSearchProtocolSettingsOverride, protocol);
+    const std::string band = "{0EF8DBAF-4B01-4E31-B7B0-109BA7CE9548}";
+    setup::TIntegrationSettings settings;
+    settings.BrandingLoaded = true;
+    settings.DeskBandGUID = band;
+    settings.UserConfigKey = "Software\\NexoraInstallerTests\\User";
+    const auto integrationSettings =
+        rt::ScopedSeam(setup::SetIntegrationSettingsOverride, settings);
+    const auto registrar = std::make_shared<TRecordingBandRegistrar>();
+    setup::SetIEBandRegistrar(registrar);
+    WriteText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Internet Explorer\\Explorer Bars\\" + band,
+              "BarSize", "x");
+
+    Install();
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\" + protocol.Handler));
+    InstallerInformation().SetSilent(true);
+    ASSERT_TRUE(PreUninstallTasks());
+    EXPECT_EQ(registrar->Removed, std::vector<std::string>{band});
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\" + protocol.Handler));
+    EXPECT_TRUE(integration_.Calls.empty());
 }
 
 TEST_F(UninstallTasks, KeepProfileDeletesTheGlobalValuesOnly)

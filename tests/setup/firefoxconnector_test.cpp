@@ -1,11 +1,26 @@
 #include "setup/firefoxconnector.h"
 
+#include "config/appconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
+#include "installer/applicationstopper.h"
+#include "installer/installercommontools.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerinformation.h"
+#include "installer/installerintegration.h"
+#include "runtime/files.h"
+#include "runtime/seam.h"
+#include "runtime/sysutils.h"
+#include "setup/setupjobs.h"
+#include "setup/setupservices.h"
 #include "tests/setup/setupfixture.h"
 
 #include <minizip/unzip.h>
+#include <minizip/zip.h>
 
 #include <map>
+#include <random>
 
 using namespace setup;
 
@@ -154,5 +169,550 @@ TEST_F(FirefoxConnector, VersionFromTheManifest)
         if (c.rdf)
             File("FirefoxConnector\\install.rdf", c.rdf);
         EXPECT_EQ(ReadConnectorVersion(connector_), c.version);
+    }
+}
+
+// ---- installing, upgrading, removing and registering --------------------------------------------
+
+namespace {
+
+using TEntries = std::vector<std::pair<std::string, std::string>>;
+
+const char brandedID[] = "{E54E72FB-7DE1-4FA9-820E-3763EA03CC9D}"; // the sample's connector id
+const char registrationKey[] = "Software\\NexoraInstallerTests\\RegTargets";
+const char endpointKey[] =
+    "SOFTWARE\\Veltrane\\Indrix\\Endpoints\\{E54E72FB-7DE1-4FA9-820E-3763EA03CC9D}";
+const char extensionsKey[] = "Software\\Mozilla\\Firefox\\Extensions";
+
+std::string InstallRdf(const std::string& version)
+{
+    return "<?xml version=\"1.0\"?>\r\n"
+           "<RDF>\r\n"
+           "  <Description about=\"urn:mozilla:install-manifest\">\r\n"
+           "    <em:id>{0FCDE38F-E5A1-4C42-B77C-DC5BAA73C56A}</em:id>\r\n"
+           "    <em:version>" +
+           version +
+           "</em:version>\r\n"
+           "    <EM:NAME>Generic connector</EM:NAME>\r\n"
+           "    <em:description>Generic text</em:description>\r\n"
+           "    <em:homepageURL>http://example.invalid/</em:homepageURL>\r\n"
+           "    <em:file about=\"urn:mozilla:extension:file:Connector.JAR\"/>\r\n"
+           "  </Description>\r\n"
+           "</RDF>\r\n";
+}
+
+std::string BrandedInstallRdf(const std::string& version, const std::string& jar)
+{
+    return "<?xml version=\"1.0\"?>\r\n"
+           "<RDF>\r\n"
+           "  <Description about=\"urn:mozilla:install-manifest\">\r\n"
+           "<em:id>{E54E72FB-7DE1-4FA9-820E-3763EA03CC9D}</em:id>\r\n"
+           "    <em:version>" +
+           version +
+           "</em:version>\r\n"
+           "<em:name>Quillfen Desktop Search Connector</em:name>\r\n"
+           "<em:description>Lets Quillfen Search index the web pages you visit in "
+           "Firefox.</em:description>\r\n"
+           "<em:homepageURL>http://127.0.0.1:8080/?a=1&amp;b=2</em:homepageURL>\r\n"
+           "    <em:file about=\"urn:mozilla:extension:file:" +
+           jar +
+           "\"/>\r\n"
+           "  </Description>\r\n"
+           "</RDF>\r\n";
+}
+
+const std::map<std::string, std::string> brandedJar = {
+    {"content/contents.rdf", "urn:mozilla:package:quillfen\r\n"},
+    {"content/connector.xul", "<script>\r\n"
+                              "var currentNamespace = 'quillfen';\r\n"
+                              "var currentBrandingManagerCOMBridgeCLSID = "
+                              "'{3A2C9F78-5E4E-43DD-B40D-3116021FF81C}';\r\n"
+                              "var currentNexora2MainAppCLSID = "
+                              "'{D5203D62-395C-41AF-8BF9-3D541D80C9B3}';\r\n"
+                              "  var other = 'veltrane';\r\n"
+                              "</script>\r\n"}};
+
+// Deflated entries under the names given, as a packer other than ours would write them.
+void WriteArchive(const std::string& path, const TEntries& entries)
+{
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    for (const auto& [name, bytes] : entries) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                        Z_DEFLATED, 6, 0),
+                  ZIP_OK);
+        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+}
+
+bool ContainsNoCase(const std::string& text, const std::string& part)
+{
+    return rt::LowerCase(text).find(rt::LowerCase(part)) != std::string::npos;
+}
+
+} // namespace
+
+// A scratch copy of the sample branding (home page with "&") whose "Resources" gets a generic
+// connector package; the bridge library in it is the registration stand-in. Only the user's root
+// is redirected: operations for the restart are kept by the system in the real machine key,
+// which the cleaner reads, so each test takes its own entries off again.
+class ConnectorInstall : public TSetupFixture {
+protected:
+    void SetUp() override
+    {
+        TSetupFixture::SetUp();
+        redirect_.reset();
+        redirect_ = std::make_unique<TRegistryRedirect>(
+            UniqueTestKey(), std::initializer_list<HKEY>{HKEY_CURRENT_USER});
+        ASSERT_TRUE(CopyFolder(std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding\\Branding",
+                               folder_ + "\\Branding", true));
+        SetHomePage(L"http://127.0.0.1:8080/?a=1&b=2");
+        bridge_ = ReadAll(std::string(NEXORA_STANDINS_BIN) + "\\regtarget.dll");
+        ASSERT_FALSE(bridge_.empty());
+        SetPackage("2.1.0");
+        LoadBranding();
+        app_ = Folder("app");
+        target_ = app_ + "\\FirefoxConnector";
+    }
+    void TearDown() override
+    {
+        if (library_)
+            FreeLibrary(library_);
+        if (file_ != INVALID_HANDLE_VALUE)
+            CloseHandle(file_);
+        DropPending();
+        SetInstallerBrandingOverride({});
+        config_.reset();
+        branding_.reset();
+        TSetupFixture::TearDown();
+    }
+
+    // The scratch package as it is now, for this run's branding.
+    void LoadBranding()
+    {
+        SetInstallerBrandingOverride({});
+        config_.reset();
+        branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
+        ASSERT_TRUE(branding_->Loaded());
+        config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
+        SetInstallerBrandingOverride({branding_.get(), config_.get()});
+    }
+    void SetHomePage(const std::wstring& url)
+    {
+        const std::string path = folder_ + "\\Branding\\ResourceStrings.txt";
+        const std::string bytes = ReadAll(path);
+        std::wstring text(bytes.size() / 2, L'\0');
+        memcpy(text.data(), bytes.data(), text.size() * 2);
+        const std::wstring old = L"ApplicationHomePage_URL=\"http://127.0.0.1:8080/\"";
+        const size_t at = text.find(old);
+        ASSERT_NE(at, std::wstring::npos);
+        text.replace(at, old.size(), L"ApplicationHomePage_URL=\"" + url + L"\"");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(text.data()),
+                   static_cast<std::streamsize>(text.size() * 2));
+    }
+    static TEntries JarEntries()
+    {
+        return {{"content/contents.rdf", "urn:mozilla:package:veltrane\r\n"},
+                {"content/connector.xul", genericXul}};
+    }
+    std::string ArchiveBytes(const TEntries& entries)
+    {
+        const std::string scratch = folder_ + "\\scratch.zip";
+        DeleteFileA(scratch.c_str());
+        WriteArchive(scratch, entries);
+        return ReadAll(scratch);
+    }
+    TEntries PackageEntries(const std::string& version, const std::string& jar)
+    {
+        return {{"install.rdf", InstallRdf(version)},
+                {"chrome.manifest", "content veltrane jar:chrome/connector.jar!/content/\r\n"},
+                {"chrome/connector.jar", jar},
+                {"components/WKTXPCOMBridge.dll", bridge_},
+                {"components/WKTXPCOMBridge.xpt", "type library"},
+                {"components/WKTXPCOMBridge.ini",
+                 "[Bridge]\r\nID={0FCDE38F-E5A1-4C42-B77C-DC5BAA73C56A}\r\n"},
+                {"components/WKTXPCOMBridge.clf", "bridge file " + version}};
+    }
+    void SetPackageBytes(const std::string& bytes)
+    {
+        File("Branding\\Resources\\FirefoxConnector.xpi", bytes);
+    }
+    void SetPackage(const std::string& version)
+    {
+        SetPackageBytes(ArchiveBytes(PackageEntries(version, ArchiveBytes(JarEntries()))));
+    }
+    std::string Target(const std::string& relative) const { return target_ + "\\" + relative; }
+    // The operations for the restart that name something below the test's folder, as
+    // "source -> target" relative to it.
+    std::vector<std::string> Pending() const
+    {
+        std::vector<std::string> pending;
+        for (const auto& [source, target] : ReadPendingRenamePairs())
+            if (ContainsNoCase(source, folder_))
+                pending.push_back(source.substr(rt::LowerCase(source).find(rt::LowerCase(folder_)) +
+                                                folder_.size() + 1) +
+                                  " -> " + target);
+        return pending;
+    }
+    // Other test programs may schedule operations at the same time: only ours go.
+    void DropPending() const
+    {
+        const std::vector<TPendingRename> all = ReadPendingRenamePairs();
+        std::vector<TPendingRename> kept;
+        for (const TPendingRename& pending : all)
+            if (!ContainsNoCase(pending.first, folder_))
+                kept.push_back(pending);
+        if (kept.size() != all.size())
+            WritePendingRenamePairs(kept);
+    }
+    static void ScheduleDelete(const std::string& path)
+    {
+        ASSERT_TRUE(MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    }
+    // Holds the file as a running Firefox does: a loaded library, an open jar.
+    void LoadInstalledBridge()
+    {
+        library_ = LoadLibraryA(Target("components\\WKTXPCOMBridge.dll").c_str());
+        ASSERT_NE(library_, nullptr);
+    }
+    void OpenInstalledJar()
+    {
+        file_ = CreateFileA(Target("chrome\\connector.jar").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file_, INVALID_HANDLE_VALUE);
+    }
+
+    std::unique_ptr<TBrandingManager> branding_;
+    std::unique_ptr<TAppConfig> config_;
+    std::string bridge_;
+    std::string app_;
+    std::string target_;
+    HMODULE library_ = nullptr;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(ConnectorInstall, AFreshInstallCopiesTheBrandedPackage)
+{
+    ASSERT_TRUE(InstallFirefoxConnector(app_ + "\\"));
+
+    EXPECT_EQ(ReadAll(Target("install.rdf")), BrandedInstallRdf("2.1.0", "Connector.JAR"));
+    EXPECT_EQ(ReadAll(Target("chrome.manifest")),
+              "content quillfen jar:chrome/connector.jar!/content/\r\n");
+    EXPECT_EQ(ReadAll(Target("components\\WKTXPCOMBridge.ini")),
+              std::string("[Bridge]\r\nID=") + brandedID + "\r\n");
+    EXPECT_EQ(ReadAll(Target("components\\WKTXPCOMBridge.dll")), bridge_);
+    EXPECT_EQ(ReadAll(Target("components\\WKTXPCOMBridge.clf")), "bridge file 2.1.0");
+    bool stored = false;
+    EXPECT_EQ(ReadArchive(Target("chrome\\connector.jar"), stored), brandedJar);
+    EXPECT_TRUE(stored);
+    EXPECT_FALSE(Exists(Target("FirefoxConnector.xpi")));
+    EXPECT_FALSE(Exists(Target("chrome\\connector(1).jar")));
+    EXPECT_TRUE(Pending().empty());
+}
+
+// Same or newer installed: nothing is copied. Older: overwritten. The operations an earlier
+// removal left for the restart go either way, except the deletion of a library moved aside.
+TEST_F(ConnectorInstall, VersionRuleAndLeftoverRestartOperations)
+{
+    const struct {
+        const char* package;
+        bool copied;
+    } cases[] = {{"2.1.0", false}, {"2.0.9.9", false}, {"2.1.0.1", true}, {"10.0", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        RemoveTree(target_);
+        SetPackage("2.1.0");
+        ASSERT_TRUE(InstallFirefoxConnector(app_));
+        File("app\\FirefoxConnector\\components\\WKTXPCOMBridge.clf", "kept");
+        File("app\\FirefoxConnector\\components\\WKTXPCOMBridge.dll.uninstalled", "old");
+        for (const char* relative :
+             {"install.rdf", "chrome.manifest", "components\\WKTXPCOMBridge.dll",
+              "components\\WKTXPCOMBridge.xpt", "components\\WKTXPCOMBridge.dll.uninstalled",
+              "chrome\\connector.jar", "chrome", "components", ""})
+            ScheduleDelete(*relative ? Target(relative) : target_);
+
+        SetPackage(c.package);
+        ASSERT_TRUE(InstallFirefoxConnector(app_));
+        EXPECT_EQ(ReadConnectorVersion(target_),
+                  ParseVersionNumber(c.copied ? c.package : "2.1.0"));
+        EXPECT_EQ(ReadAll(Target("components\\WKTXPCOMBridge.clf")),
+                  c.copied ? std::string("bridge file ") + c.package : "kept");
+        EXPECT_EQ(Pending(),
+                  (std::vector<std::string>{"app\\FirefoxConnector\\components\\WKTXPCOMBridge.dll."
+                                            "uninstalled -> "}));
+        DropPending();
+    }
+}
+
+TEST_F(ConnectorInstall, AnUpgradeWhileFirefoxHoldsTheJarAndTheBridge)
+{
+    ASSERT_TRUE(InstallFirefoxConnector(app_));
+    const std::string oldJar = ReadAll(Target("chrome\\connector.jar"));
+    LoadInstalledBridge();
+    OpenInstalledJar();
+    ASSERT_TRUE(IsFileLocked(Target("chrome\\connector.jar")));
+    ASSERT_TRUE(IsFileLocked(Target("components\\WKTXPCOMBridge.dll")));
+
+    SetPackage("2.2.0");
+    ASSERT_TRUE(InstallFirefoxConnector(app_));
+    EXPECT_EQ(ReadAll(Target("install.rdf")), BrandedInstallRdf("2.2.0", "connector(1).jar"));
+    EXPECT_EQ(ReadAll(Target("chrome.manifest")),
+              "content quillfen jar:chrome/connector(1).jar!/content/\r\n");
+    EXPECT_EQ(ReadAll(Target("chrome\\connector.jar")), oldJar);
+    bool stored = false;
+    EXPECT_EQ(ReadArchive(Target("chrome\\connector(1).jar"), stored), brandedJar);
+    EXPECT_EQ(ReadAll(Target("components\\WKTXPCOMBridge.clf")), "bridge file 2.2.0");
+    // The loaded library went aside and waits for the restart; the new one took its name.
+    EXPECT_EQ(ReadAll(Target("components\\WKTXPCOMBridge.dll")), bridge_);
+    EXPECT_TRUE(Exists(Target("components\\WKTXPCOMBridge.dll.uninstalled")));
+    EXPECT_EQ(Pending(), (std::vector<std::string>{
+                             "app\\FirefoxConnector\\components\\WKTXPCOMBridge.dll.uninstalled "
+                             "-> "}));
+}
+
+// A branding without the package, or with one that cannot be unpacked, installs nothing and says
+// so by no failure (the Part's rule); a jar that cannot be branded fails the call instead of
+// raising. The target stays untouched in every case.
+TEST_F(ConnectorInstall, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
+{
+    const struct {
+        const char* name;
+        std::string package; // empty: none in the branding
+        bool result;
+    } cases[] = {
+        {"no package", "", true},
+        {"not an archive", "PK\x03\x04 not really", true},
+        {"name leaving the folder",
+         ArchiveBytes({{"install.rdf", InstallRdf("2.1.0")}, {"../escape.txt", "x"}}), true},
+        {"jar that is no archive", ArchiveBytes(PackageEntries("2.1.0", "no jar")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA((folder_ + "\\Branding\\Resources\\FirefoxConnector.xpi").c_str());
+        if (!c.package.empty())
+            SetPackageBytes(c.package);
+        EXPECT_EQ(InstallFirefoxConnector(app_), c.result);
+        EXPECT_FALSE(Exists(target_));
+    }
+}
+
+TEST_F(ConnectorInstall, RemovalDeletesEverythingAndMovesALoadedBridgeAside)
+{
+    ASSERT_TRUE(InstallFirefoxConnector(app_));
+    RemoveConnectorFiles(target_);
+    EXPECT_FALSE(Exists(target_));
+    EXPECT_TRUE(Pending().empty());
+
+    ASSERT_TRUE(InstallFirefoxConnector(app_));
+    LoadInstalledBridge();
+    RemoveConnectorFiles(target_);
+    EXPECT_FALSE(Exists(Target("install.rdf")));
+    EXPECT_FALSE(Exists(Target("chrome")));
+    EXPECT_FALSE(Exists(Target("components\\WKTXPCOMBridge.dll")));
+    EXPECT_EQ(Pending(),
+              (std::vector<std::string>{
+                  "app\\FirefoxConnector\\components\\WKTXPCOMBridge.dll.uninstalled -> ",
+                  "app\\FirefoxConnector\\components -> ", "app\\FirefoxConnector -> "}));
+}
+
+// The order of the removal, and its silent end at the first step that fails.
+TEST_F(ConnectorInstall, RemovalOrderStopsAtTheFirstFailure)
+{
+    const std::vector<std::string> order = {"chrome\\connector.jar",
+                                            "chrome\\connector(1).jar",
+                                            "chrome",
+                                            "components\\WKTXPCOMBridge.dll",
+                                            "components\\WKTXPCOMBridge.xpt",
+                                            "components\\WKTXPCOMBridge.ini",
+                                            "components\\WKTXPCOMBridge.clf",
+                                            "components",
+                                            "install.rdf",
+                                            "chrome.manifest",
+                                            ""};
+    for (size_t failing : {size_t(0), size_t(2), size_t(3), size_t(8), order.size()}) {
+        SCOPED_TRACE(failing);
+        RemoveTree(target_);
+        ASSERT_TRUE(InstallFirefoxConnector(app_));
+        File("app\\FirefoxConnector\\chrome\\connector(1).jar", "second");
+        std::vector<std::string> steps;
+        const auto hook = rt::ScopedSeam(SetConnectorDeleteHook, [&](const std::string& path) {
+            const std::string relative =
+                path.size() > target_.size() ? path.substr(target_.size() + 1) : "";
+            steps.push_back(relative);
+            if (steps.size() == failing + 1)
+                return false;
+            return DeleteFileA(path.c_str()) || RemoveDirectoryA(path.c_str());
+        });
+        RemoveConnectorFiles(target_);
+        const size_t done = std::min(failing + 1, order.size());
+        EXPECT_EQ(steps, std::vector<std::string>(order.begin(), order.begin() + done));
+        for (size_t i = done; i < order.size(); ++i)
+            EXPECT_TRUE(Exists(order[i].empty() ? target_ : Target(order[i]))) << order[i];
+    }
+}
+
+TEST_F(ConnectorInstall, UninstallRemovesTheFolderBesideTheProgramAndNeverRaises)
+{
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    const std::string folder = rt::ExtractFilePath(program) + "FirefoxConnector";
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    std::ofstream(folder + "\\install.rdf") << "x";
+    {
+        const auto denied = rt::ScopedSeam(SetConnectorDeleteHook, [](const std::string&) -> bool {
+            throw EQPXException("denied");
+        });
+        EXPECT_FALSE(UninstallFirefoxConnector());
+        EXPECT_TRUE(Exists(folder + "\\install.rdf"));
+    }
+    EXPECT_TRUE(UninstallFirefoxConnector());
+    EXPECT_FALSE(Exists(folder));
+    RemoveTree(folder);
+}
+
+TEST_F(ConnectorInstall, RegistrationForFirefoxThreeAndLater)
+{
+    ASSERT_TRUE(InstallFirefoxConnector(app_));
+    const std::string library = Target("components\\WKTXPCOMBridge.dll");
+    const struct {
+        const char* name;
+        const char* version; // nullptr: no Firefox
+        bool known;          // the extension value
+        bool endpoint;       // the endpoint key naming the library
+        bool failing;        // the library's registration fails
+        bool registered;
+        const char* ports;
+        bool result;
+    } cases[] = {
+        {"no Firefox", nullptr, false, true, false, false, "<missing>", true},
+        {"Firefox 2", "2.0.0.20 (en-US)", false, true, false, false, "<missing>", true},
+        {"Firefox 3, nothing known", "3.0 (en-US)", false, false, false, true, "<missing>", true},
+        {"known, no endpoint", "3.0.1", true, false, false, true, "<missing>", true},
+        {"endpoint, not known", "3.5", false, true, false, true, "27015", true},
+        {"known and endpoint", "3.0", true, true, false, false, "<missing>", true},
+        {"registration fails", "3.0", false, false, true, false, "<missing>", false},
+    };
+    const std::string exe = File("firefox\\firefox.exe", "MZ");
+    SetShellFolder("AppData", Folder("AppData"));
+    File("AppData\\Mozilla\\Firefox\\profiles.ini", "[General]\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key : {"Software\\Mozilla", "SOFTWARE\\Veltrane", registrationKey})
+            RegDeleteTreeA(HKEY_CURRENT_USER, key);
+        DeleteFileA((library + ".fail").c_str());
+        if (c.version) {
+            SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox", "CurrentVersion",
+                    c.version);
+            SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox 3\\bin", "PathToExe",
+                    exe);
+        }
+        if (c.known)
+            SetText(HKEY_CURRENT_USER, extensionsKey, brandedID, target_);
+        if (c.endpoint)
+            SetText(HKEY_CURRENT_USER, endpointKey, "InstallPath", library);
+        if (c.failing)
+            File("app\\FirefoxConnector\\components\\WKTXPCOMBridge.dll.fail");
+
+        EXPECT_EQ(RegisterFirefoxConnector(app_), c.result);
+        EXPECT_EQ(GetText(HKEY_CURRENT_USER, registrationKey, "Dll"),
+                  c.registered ? "registered " + library : "<missing>");
+        EXPECT_EQ(GetText(HKEY_CURRENT_USER, endpointKey, "Ports"), c.ports);
+    }
+    // Nothing installed in the folder: nothing to do.
+    RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\Veltrane");
+    EXPECT_TRUE(RegisterFirefoxConnector(folder_));
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, registrationKey, "Dll"), "<missing>");
+}
+
+// The start-up call also gives the first-run integrations job the connector's registration.
+TEST_F(ConnectorInstall, TheIntegrationsJobRegistersTheConnectorHandedInAtStartUp)
+{
+    const std::string installerConfig = folder_ + "\\Branding\\InstallerConfig.ini";
+    File("Branding\\InstallerConfig.ini",
+         rt::StringReplace(ReadAll(installerConfig), "DoNotInstallToolbarDuringInstall=\"0\"",
+                           "DoNotInstallToolbarDuringInstall=\"-1\"", rt::rfReplaceAll));
+    LoadBranding();
+    ASSERT_TRUE(InstallFirefoxConnector(app_));
+    SetShellFolder("AppData", Folder("AppData"));
+    File("AppData\\Mozilla\\Firefox\\profiles.ini", "[General]\r\n");
+    SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox", "CurrentVersion", "3.0");
+    SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox 3\\bin", "PathToExe",
+            File("firefox\\firefox.exe", "MZ"));
+    struct TReset {
+        ~TReset()
+        {
+            SetFirefoxConnectorRegistrar(nullptr);
+            SetFirefoxConnectorInstaller(nullptr);
+            SetInstallerIntegration(nullptr);
+            SetApplicationStopperProbes(nullptr);
+        }
+    } reset;
+    InstallSetupServices();
+    const std::string installFolder = InstallerInformation().InstallFolder();
+    InstallerInformation().SetInstallFolder(app_ + "\\");
+
+    TSetupJobIntegrations job;
+    EXPECT_TRUE(job.Execute());
+    InstallerInformation().SetInstallFolder(installFolder);
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, registrationKey, "Dll"),
+              "registered " + Target("components\\WKTXPCOMBridge.dll"));
+}
+
+// Damaged packages and jars, and entry names that try to leave the folder: nothing lands outside
+// the staging folders, and the target ends untouched or holding a complete connector.
+TEST_F(ConnectorInstall, RandomizedPackagesNeverEscapeAndNeverHalfInstall)
+{
+    const std::string escape = "nexora-escape-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    const std::string names[] = {"../" + escape, "..\\" + escape, "chrome/../../" + escape,
+                                 "/" + escape,   "C:" + escape,   "\\\\server\\share\\" + escape};
+    const std::string jar = ArchiveBytes(JarEntries());
+    const std::string package = ArchiveBytes(PackageEntries("2.1.0", jar));
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::mt19937 random(4807);
+    for (int run = 0; run < 48; ++run) {
+        SCOPED_TRACE(run);
+        std::string bytes;
+        switch (run % 4) {
+        case 0: { // the package's bytes
+            bytes = package;
+            for (int i = 0, n = 1 + static_cast<int>(random() % 8); i < n; ++i) {
+                const char choices[] = {'.', '/', '\\', ':', static_cast<char>(random())};
+                bytes[random() % bytes.size()] = choices[random() % 5];
+            }
+            break;
+        }
+        case 1: { // the jar's bytes
+            std::string damaged = jar;
+            for (int i = 0, n = 1 + static_cast<int>(random() % 4); i < n; ++i)
+                damaged[random() % damaged.size()] = static_cast<char>(random());
+            bytes = ArchiveBytes(PackageEntries("2.1.0", damaged));
+            break;
+        }
+        case 2: { // an entry name of the package
+            TEntries entries = PackageEntries("2.1.0", jar);
+            entries[random() % entries.size()].first = names[random() % std::size(names)];
+            bytes = ArchiveBytes(entries);
+            break;
+        }
+        default: { // an entry name of the jar
+            TEntries entries = JarEntries();
+            entries.push_back({names[random() % std::size(names)], "x"});
+            bytes = ArchiveBytes(PackageEntries("2.1.0", ArchiveBytes(entries)));
+            break;
+        }
+        }
+        SetPackageBytes(bytes);
+        RemoveTree(target_);
+        InstallFirefoxConnector(app_);
+        EXPECT_TRUE(!Exists(target_) || IsConnectorFolderComplete(target_));
+        for (const std::string& place :
+             {std::string(temp), std::string(temp) + "..\\", std::string("C:\\"), folder_ + "\\"})
+            EXPECT_FALSE(Exists(place + escape)) << place;
     }
 }
