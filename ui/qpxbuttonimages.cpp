@@ -23,13 +23,6 @@ TThemeActiveOverride& ThemeOverride()
     return source;
 }
 
-bool ThemeActive()
-{
-    if (ThemeOverride())
-        return ThemeOverride()();
-    return IsThemeActive() != FALSE && IsAppThemed() != FALSE;
-}
-
 // The artwork's palette: each letter is one of the four greys of a classic button (mapped to the
 // current system colours when drawn) or the transparent background.
 //   K black -> button text, W white -> button highlight, G grey -> button shadow,
@@ -108,7 +101,7 @@ void TButtonImageList::RefreshImages()
     strip.SetPixelFormat(forms::pf24bit);
     strip.SetSize(kImageSize * kImageCount, kImageSize);
     forms::TColor transparent = forms::clFuchsia;
-    if (ThemeActive() && DrawThemed(strip)) {
+    if (ThemesActive() && DrawThemed(strip)) {
         transparent = forms::ColorToRGB(forms::clWindow);
     } else {
         DrawClassic(strip);
@@ -204,6 +197,13 @@ TButtonImageList* GetButtonImages()
         list->RefreshImages();
     }
     return list.get();
+}
+
+bool ThemesActive()
+{
+    if (ThemeOverride())
+        return ThemeOverride()();
+    return IsThemeActive() != FALSE && IsAppThemed() != FALSE;
 }
 
 TThemeActiveOverride SetThemeActiveOverride(TThemeActiveOverride source)
