@@ -517,3 +517,105 @@ TEST_F(DropDownButtonTest, ScreenshotsThemedAndClassic)
         ui::SetThemeActiveOverride(previous);
     }
 }
+
+namespace {
+
+// Tests that need the keyboard focus or the real cursor: they run alone (test_toolbar_focus).
+class DropDownButtonFocusTest : public DropDownButtonTest {
+protected:
+    void SetUp() override
+    {
+        if (GetEnvironmentVariableA("NEXORA_TEST_FOCUS", nullptr, 0) == 0)
+            GTEST_SKIP() << "needs the keyboard focus; runs alone as test_toolbar_focus";
+        DropDownButtonTest::SetUp();
+    }
+};
+
+// Sends real mouse movement to a screen point.
+void MoveCursor(int x, int y)
+{
+    SetCursorPos(x, y);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+}
+
+} // namespace
+
+TEST_F(DropDownButtonFocusTest, TheFocusMovingElsewhereClosesThePanelWithinTheWatch)
+{
+    auto form = MakeForm();
+    TQPXDropDownButton* button = AddButton(*form, 10, 10);
+    auto* edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(200, 10, 100, 22);
+    TEdit content(nullptr);
+    button->OnGetDropDownControl = [&](rt::TPersistent*, TWinControl*& control) {
+        control = &content;
+    };
+    form->Show();
+    SetForegroundWindow(form->Handle());
+    button->DropDown();
+    ASSERT_TRUE(button->PanelOpen());
+    EXPECT_EQ(GetFocus(), button->Handle());
+    // The focus in the panel's own control keeps it open.
+    ::SetFocus(content.Handle());
+    Pump(200);
+    EXPECT_TRUE(button->PanelOpen());
+    // Elsewhere on the bar: closed by the 50 ms watch.
+    ::SetFocus(edit->Handle());
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(PumpUntil([&] { return !button->PanelOpen(); }, 2000));
+    EXPECT_LT(GetTickCount() - start, 500u);
+    EXPECT_FALSE(button->FocusTimer().Enabled());
+}
+
+TEST_F(DropDownButtonFocusTest, ButtonsOnTwoThreadsNeverSeeEachOthersHooks)
+{
+    auto form = MakeForm(100, 400, 200, 60);
+    TQPXDropDownButton* mine = AddButton(*form, 10, 10);
+    form->Show();
+    MoveCursor(5, 5);
+    Pump(50);
+    Mouse(*mine, WM_MOUSEMOVE, 10, 10);
+    ASSERT_TRUE(mine->MouseState() & toolbarlib::dmMainHot);
+
+    // Another browser window's thread hot-tracks its own button after this one did.
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    bool otherHot = false, otherHooked = false;
+    std::thread other([&] {
+        {
+            TForm theirs(nullptr);
+            theirs.SetBorderStyle(bsNone);
+            theirs.SetBounds(500, 400, 200, 60);
+            auto* button = new TQPXDropDownButton(&theirs);
+            button->SetParent(&theirs);
+            button->SetBounds(10, 10, 90, 25);
+            theirs.Show();
+            SendMessageA(button->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+            SetEvent(ready);
+            while (MsgWaitForMultipleObjects(1, &stop, FALSE, 5000, QS_ALLINPUT) != WAIT_OBJECT_0)
+                Application().ProcessMessages();
+            otherHot = (button->MouseState() & toolbarlib::dmMainHot) != 0;
+            otherHooked = button->MoveHook() != nullptr;
+        }
+        DoneApplication();
+    });
+    WaitForSingleObject(ready, 10000);
+    // Real movement over this thread's form, off its button: this thread's hook tells this
+    // button, and only it, that the mouse left.
+    MoveCursor(100 + 150, 400 + 40);
+    EXPECT_TRUE(PumpUntil([&] { return !(mine->MouseState() & toolbarlib::dmMainHot); }, 2000));
+    Pump(100);
+    SetEvent(stop);
+    other.join();
+    CloseHandle(ready);
+    CloseHandle(stop);
+    EXPECT_EQ(mine->MoveHook(), nullptr);
+    EXPECT_TRUE(otherHot);
+    EXPECT_TRUE(otherHooked);
+}
