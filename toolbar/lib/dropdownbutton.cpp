@@ -2,6 +2,7 @@
 
 #include "forms/forms.h"
 #include "forms/messages.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/handles.h"
 #include "toolbar/lib/themedelements.h"
 #include "toolbar/lib/utilities.h"
@@ -92,13 +93,7 @@ void TQPXDropDownControl::CreateParams(TCreateParams& params)
     params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
     params.ExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
     params.WindowClass.style |= CS_SAVEBITS;
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    GetVersionExA(&version);
-#pragma GCC diagnostic pop
-    if (version.dwMajorVersion > 5 || (version.dwMajorVersion == 5 && version.dwMinorVersion >= 1))
+    if (IsWindowsVersionAtLeast(OSVersionWindowsXP))
         params.WindowClass.style |= CS_DROPSHADOW;
 }
 
