@@ -13,6 +13,7 @@
 #include "tests/screenshot.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/dynamicskin.h"
+#include "ui/colorlibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -429,4 +430,61 @@ TEST_F(SkinnedControlsTest, ScreenshotOfTheSampleOptionFormSkins)
     }
     ReleaseBrandingManager();
     SetBrandingFolderOverride("");
+}
+
+TEST_F(SkinnedControlsTest, ClassicStripsOnEachSideWithOverflow)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(bsNone);
+    form.SetColor(clWhite);
+    form.SetBounds(40, 40, 420, 300);
+    struct {
+        int Position;
+        TRect Bounds;
+    } const strips[] = {{0, Rect(10, 10, 90, 110)},
+                        {1, Rect(100, 10, 130, 110)},
+                        {2, Rect(140, 10, 400, 40)},
+                        {3, Rect(140, 60, 240, 90)}};
+    std::vector<TQPXSkinnedTabControl*> controls;
+    for (const auto& s : strips) {
+        auto* tabs = new TQPXSkinnedTabControl(&form);
+        tabs->SetParent(&form);
+        tabs->SetBoundsRect(s.Bounds);
+        tabs->SetTabPosition(s.Position);
+        for (const char* caption : {"General", "Search", "Popups", "Buttons", "Privacy", "About"}) {
+            const int index = tabs->AddTab();
+            tabs->GetTab(index)->SetCaption(caption);
+        }
+        tabs->SetActiveTabIndex(1);
+        controls.push_back(tabs);
+    }
+    form.Show();
+    Pump(50);
+    RedrawWindow(form.Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    TBitmap shot(420, 300, pf24bit);
+    {
+        rt::TWindowDC dc(form.Handle());
+        BitBlt(shot.Canvas().Handle(), 0, 0, 420, 300, dc.Get(), 0, 0, SRCCOPY);
+    }
+    SaveScreenshot(shot, "toolbar_tabcontrol_sides");
+    const TColor selected = ::BlendColorsPercent(clSilver, clWhite, 25);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(strips[i].Position);
+        TQPXSkinnedTabControl& tabs = *controls[i];
+        EXPECT_TRUE(tabs.HasOverflow());
+        TRect tab, button;
+        tabs.GetTabRect(0, tab);
+        EXPECT_EQ(PixelAt(shot, tabs.Left() + tab.left + 2, tabs.Top() + tab.top + 2), clSilver);
+        tabs.GetTabRect(1, tab);
+        EXPECT_EQ(PixelAt(shot, tabs.Left() + tab.left + 2, tabs.Top() + tab.top + 2), selected);
+        tabs.GetOverflowButtonRect(button);
+        bool arrow = false;
+        for (int x = button.left; x < button.right && !arrow; ++x)
+            for (int y = button.top; y < button.bottom && !arrow; ++y)
+                arrow =
+                    PixelAt(shot, tabs.Left() + x, tabs.Top() + y) == clBtnText ||
+                    PixelAt(shot, tabs.Left() + x, tabs.Top() + y) == TColor(ColorToRGB(clBtnText));
+        EXPECT_TRUE(arrow);
+    }
 }

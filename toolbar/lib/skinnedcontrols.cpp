@@ -163,10 +163,13 @@ void TQPXSkinnedTabControlTab::Paint(TQPXCustomTabControl& control, TCanvas& can
     } catch (...) {
         canvas.Font().Assign(&font);
         RestoreDC(dc, saved);
+        canvas.Refresh();
         throw;
     }
     canvas.Font().Assign(&font);
     RestoreDC(dc, saved);
+    // The restored DC holds other objects than the canvas last selected.
+    canvas.Refresh();
 }
 
 void TQPXSkinnedTabControlTab::PaintClassic(TQPXCustomTabControl& control, TCanvas& canvas,
@@ -187,12 +190,14 @@ void TQPXSkinnedTabControlTab::PaintClassic(TQPXCustomTabControl& control, TCanv
         canvas.FillRect(Rect(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom));
     if (position != 0 && position != 2)
         return;
-    canvas.Font().SetColor(selected ? clWindowText : clBlack);
     canvas.Font().SetStyle(selected ? forms::FontStyle(fsBold) : 0);
-    canvas.Brush().SetStyle(bsClear);
+    const HDC dc = canvas.Handle();
+    SelectObject(dc, canvas.Font().Handle());
+    SetTextColor(dc, ColorToRGB(selected ? clWindowText : clBlack));
+    SetBkMode(dc, TRANSPARENT);
     TRect text = rect;
     const std::string caption = Caption();
-    DrawTextA(canvas.Handle(), caption.c_str(), -1, &text,
+    DrawTextA(dc, caption.c_str(), -1, &text,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
 }
 
