@@ -4,6 +4,7 @@
 #include "forms/application.h"
 #include "forms/stdctrls.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 #include <commdlg.h>
@@ -18,17 +19,8 @@ RT_PUBLISH(TSaveDialog, TOpenDialog)
 
 namespace {
 
-std::function<HWND()>& DialogOwnerHook()
-{
-    static std::function<HWND()> hook;
-    return hook;
-}
-
-TDialogHook& DialogHook()
-{
-    static TDialogHook hook;
-    return hook;
-}
+rt::TSeam<std::function<HWND()>> dialogOwnerHook;
+rt::TSeam<TDialogHook> dialogHook;
 
 const char* TypeCaption(TMsgDlgType type)
 {
@@ -123,7 +115,8 @@ TDialogAnswer ShowFileDialog(const TFileRequest& file)
     request.FileName.copy(name.data(), name.size() - 1);
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = DialogOwnerHook() ? DialogOwnerHook()() : Application().ActiveFormHandle();
+    const std::function<HWND()> owner = dialogOwnerHook.Get();
+    ofn.hwndOwner = owner ? owner() : Application().ActiveFormHandle();
     ofn.lpstrFilter = request.Filter.empty() ? nullptr : filter.c_str();
     ofn.nFilterIndex = static_cast<DWORD>(file.FilterIndex);
     ofn.lpstrFile = name.data();
@@ -224,15 +217,15 @@ TDialogAnswer ShowInputBox(const TDialogRequest& request)
 
 } // namespace
 
-void SetDialogHook(TDialogHook hook)
+TDialogHook SetDialogHook(TDialogHook hook)
 {
-    DialogHook() = std::move(hook);
+    return dialogHook.Set(std::move(hook));
 }
 
 TDialogAnswer ExecuteDialog(const TDialogRequest& request)
 {
-    if (DialogHook())
-        return DialogHook()(request);
+    if (const TDialogHook hook = dialogHook.Get())
+        return hook(request);
     switch (request.Kind) {
     case dkMessage:
         return ShowMessageBox(request);
@@ -292,7 +285,8 @@ bool TOpenDialog::DoExecute(TDialogKind kind)
     file.Request.InitialDir = InitialDir;
     file.FilterIndex = FilterIndex;
     file.Options = Options;
-    const TDialogAnswer answer = DialogHook() ? DialogHook()(file.Request) : ShowFileDialog(file);
+    const TDialogHook hook = dialogHook.Get();
+    const TDialogAnswer answer = hook ? hook(file.Request) : ShowFileDialog(file);
     if (answer.Result != mrOk)
         return false;
     FileName = answer.FileName;
@@ -323,9 +317,9 @@ bool SelectDirectory(const std::string& caption, const std::string& root, std::s
     return true;
 }
 
-void SetDialogOwnerHook(std::function<HWND()> hook)
+std::function<HWND()> SetDialogOwnerHook(std::function<HWND()> hook)
 {
-    DialogOwnerHook() = std::move(hook);
+    return dialogOwnerHook.Set(std::move(hook));
 }
 
 } // namespace forms

@@ -62,9 +62,9 @@ struct TDialogAnswer {
 };
 using TDialogHook = std::function<TDialogAnswer(const TDialogRequest& request)>;
 // Routes every dialog below to the hook; an empty hook restores the real dialogs.
-void SetDialogHook(TDialogHook hook);
+TDialogHook SetDialogHook(TDialogHook hook);
 // The owner window of the open and save dialogs; without a hook the active form's window.
-void SetDialogOwnerHook(std::function<HWND()> hook);
+std::function<HWND()> SetDialogOwnerHook(std::function<HWND()> hook);
 // Shows a dialog through the hook, or the real one. The dialogs below all come here.
 TDialogAnswer ExecuteDialog(const TDialogRequest& request);
 

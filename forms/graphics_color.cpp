@@ -1,20 +1,14 @@
 // Colours: RGB values of system colours and the colour identifiers.
 #include "forms/graphics.h"
 
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
-
-#include <mutex>
 
 namespace forms {
 
 namespace {
 
-std::mutex hookLock;
-TColorToRGBHook& Hook()
-{
-    static TColorToRGBHook hook;
-    return hook;
-}
+rt::TSeam<TColorToRGBHook> colorToRGBHook;
 
 struct TColorIdent {
     TColor Value;
@@ -84,10 +78,9 @@ TColor ColorToRGB(TColor color)
 {
     if (color >= 0)
         return color;
-    {
-        std::lock_guard<std::mutex> guard(hookLock);
+    if (const TColorToRGBHook hook = colorToRGBHook.Get()) {
         TColor rgb = 0;
-        if (Hook() && Hook()(color, rgb))
+        if (hook(color, rgb))
             return rgb;
     }
     return static_cast<TColor>(GetSysColor(color & 0xFF));
@@ -95,10 +88,7 @@ TColor ColorToRGB(TColor color)
 
 TColorToRGBHook SetColorToRGBHook(TColorToRGBHook hook)
 {
-    std::lock_guard<std::mutex> guard(hookLock);
-    TColorToRGBHook previous = std::move(Hook());
-    Hook() = std::move(hook);
-    return previous;
+    return colorToRGBHook.Set(std::move(hook));
 }
 
 bool ColorToIdent(TColor color, std::string& ident)

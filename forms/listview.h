@@ -40,10 +40,11 @@ private:
     TAlignment alignment_ = taLeftJustify;
 };
 
-class TListItem {
+// A row is a runtime object, so that lists of objects can point at it.
+class TListItem : public rt::TObject {
 public:
     TListItem(TListView& owner);
-    ~TListItem();
+    ~TListItem() override;
     TListItem(const TListItem&) = delete;
     TListItem& operator=(const TListItem&) = delete;
 

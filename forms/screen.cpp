@@ -2,15 +2,15 @@
 #include "forms/screen.h"
 
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace forms {
 
 namespace {
 
-std::atomic<int> pixelsPerInchOverride{0};
+rt::TSeam<int> pixelsPerInchOverride; // 0: the screen's own
 
 LPCSTR SystemCursorOf(TCursor index)
 {
@@ -62,7 +62,7 @@ TScreen::~TScreen()
 
 int TScreen::PixelsPerInch() const
 {
-    if (const int value = pixelsPerInchOverride.load(); value > 0)
+    if (const int value = pixelsPerInchOverride.Get(); value > 0)
         return value;
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (pixelsPerInch_ == 0) {
@@ -74,9 +74,9 @@ int TScreen::PixelsPerInch() const
     return pixelsPerInch_;
 }
 
-void TScreen::SetPixelsPerInchOverride(int value)
+int TScreen::SetPixelsPerInchOverride(int value)
 {
-    pixelsPerInchOverride.store(value > 0 ? value : 0);
+    return pixelsPerInchOverride.Set(value > 0 ? value : 0);
 }
 
 void TScreen::SetCursor(TCursor cursor)

@@ -51,8 +51,9 @@ public:
     // Logical pixels per inch of the screen (LOGPIXELSY), read once; an override set for tests
     // wins while it is set.
     int PixelsPerInch() const;
-    // Makes PixelsPerInch answer value; 0 goes back to the screen's own density.
-    static void SetPixelsPerInchOverride(int value);
+    // Makes PixelsPerInch answer value; 0 goes back to the screen's own density. Returns the
+    // override it replaces.
+    static int SetPixelsPerInchOverride(int value);
 
     // Size of the primary screen in pixels.
     int Width() const { return GetSystemMetrics(SM_CXSCREEN); }

@@ -14,6 +14,9 @@ RT_PUBLISH(TShellTreeView, TTreeView)
 
 namespace {
 
+// Posted by the thread pool when the watched folder changed.
+constexpr UINT CM_SHELLFOLDERCHANGED = CM_BASE + 120;
+
 // What a node holds: its folder and whether its children were read.
 struct TShellNodeData {
     LPITEMIDLIST IDList = nullptr;
@@ -77,6 +80,7 @@ TShellTreeView::TShellTreeView(TComponent* owner) : TTreeView(owner)
 
 TShellTreeView::~TShellTreeView()
 {
+    StopWatching();
     DestroyHandle();
     Items().Clear();
 }
@@ -106,6 +110,82 @@ void TShellTreeView::CreateWnd()
                  reinterpret_cast<LPARAM>(SystemSmallImages()));
     if (!populated_)
         Populate();
+    WatchSelected();
+}
+
+void TShellTreeView::DestroyWnd()
+{
+    StopWatching();
+    TTreeView::DestroyWnd();
+}
+
+void TShellTreeView::SetAutoRefresh(bool value)
+{
+    if (autoRefresh_ == value)
+        return;
+    autoRefresh_ = value;
+    WatchSelected();
+}
+
+void TShellTreeView::Change(TTreeNode* node)
+{
+    WatchSelected();
+    TTreeView::Change(node);
+}
+
+void TShellTreeView::WatchSelected()
+{
+    const std::string path = autoRefresh_ && HandleAllocated() ? Path() : std::string();
+    if (path != watched_ || change_ == INVALID_HANDLE_VALUE) {
+        StopWatching();
+        if (path.empty())
+            return;
+        change_ = FindFirstChangeNotificationA(path.c_str(), FALSE, FILE_NOTIFY_CHANGE_DIR_NAME);
+        if (change_ == INVALID_HANDLE_VALUE)
+            return;
+        watched_ = path;
+    }
+    if (wait_ == nullptr &&
+        !RegisterWaitForSingleObject(&wait_, change_, &TShellTreeView::ChangeSignalled, Handle(),
+                                     INFINITE, WT_EXECUTEONLYONCE)) {
+        wait_ = nullptr;
+        StopWatching();
+    }
+}
+
+void TShellTreeView::StopWatching()
+{
+    if (wait_ != nullptr) {
+        // Waits for a callback that is running.
+        UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+        wait_ = nullptr;
+    }
+    if (change_ != INVALID_HANDLE_VALUE) {
+        FindCloseChangeNotification(change_);
+        change_ = INVALID_HANDLE_VALUE;
+    }
+    watched_.clear();
+}
+
+void CALLBACK TShellTreeView::ChangeSignalled(void* window, BOOLEAN)
+{
+    PostMessageA(static_cast<HWND>(window), CM_SHELLFOLDERCHANGED, 0, 0);
+}
+
+void TShellTreeView::FolderChanged()
+{
+    if (change_ == INVALID_HANDLE_VALUE)
+        return;
+    if (wait_ != nullptr) {
+        UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+        wait_ = nullptr;
+    }
+    // Armed again before the folder is read, so that nothing made meanwhile goes unnoticed.
+    FindNextChangeNotification(change_);
+    // The watched folder's node reads its children again.
+    if (TTreeNode* node = Selected(); node != nullptr && NodePath(node) == watched_)
+        Refresh(node);
+    WatchSelected();
 }
 
 void TShellTreeView::Populate()
@@ -285,6 +365,10 @@ void TShellTreeView::SetPath(const std::string& value)
 
 void TShellTreeView::Dispatch(TMessage& message)
 {
+    if (message.Msg == CM_SHELLFOLDERCHANGED) {
+        FolderChanged();
+        return;
+    }
     if (message.Msg == CN_NOTIFY) {
         const auto* header = reinterpret_cast<NMHDR*>(message.LParam);
         if (header->code == TVN_BEGINLABELEDITA || header->code == TVN_BEGINLABELEDITW) {

@@ -41,9 +41,11 @@ public:
     // Selects the node a right click lands on before the click is reported.
     bool RightClickSelect() const { return rightClickSelect_; }
     void SetRightClickSelect(bool value) { rightClickSelect_ = value; }
-    // Kept for the callers that ask for it; the tree reads a folder again through Refresh.
+    // Watches the selected folder: a sub-folder made, renamed or removed there, by this
+    // program or another, reads the node's children again (through the file system's change
+    // notifications, which report what the shell's own notifications leave out).
     bool AutoRefresh() const { return autoRefresh_; }
-    void SetAutoRefresh(bool value) { autoRefresh_ = value; }
+    void SetAutoRefresh(bool value);
 
     // The selected folder's file-system path; empty when it has none (My Computer).
     std::string Path() const;
@@ -64,8 +66,10 @@ public:
 
 protected:
     void CreateWnd() override;
+    void DestroyWnd() override;
     void Dispatch(TMessage& message) override;
     bool CanExpand(TTreeNode* node) override;
+    void Change(TTreeNode* node) override;
     void Delete(TTreeNode* node) override;
 
 private:
@@ -73,12 +77,21 @@ private:
     // Adds the sub-folders of node's folder as its children (once).
     void AddChildren(TTreeNode* node);
     TTreeNode* AddNode(TTreeNode* parent, LPITEMIDLIST absolute);
+    // Automatic refresh: the selected folder's change notification, waited for on the thread
+    // pool, which posts to the window.
+    void WatchSelected();
+    void StopWatching();
+    void FolderChanged();
+    static void CALLBACK ChangeSignalled(void* window, BOOLEAN timedOut);
 
     TShellRoot root_ = srDesktop;
     bool includeHidden_ = false;
     bool rightClickSelect_ = false;
     bool autoRefresh_ = false;
     bool populated_ = false;
+    HANDLE change_ = INVALID_HANDLE_VALUE;
+    HANDLE wait_ = nullptr;
+    std::string watched_;
 };
 
 } // namespace forms

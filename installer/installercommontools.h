@@ -81,4 +81,4 @@ bool RestartWindows(UINT Flags);
 // What RestartWindows calls in place of ExitWindowsEx; tests must not end the session. Nil
 // restores the system's.
 using TExitWindowsHook = BOOL (*)(UINT Flags, DWORD Reason);
-void SetExitWindowsHook(TExitWindowsHook Hook);
+TExitWindowsHook SetExitWindowsHook(TExitWindowsHook Hook);

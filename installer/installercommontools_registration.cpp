@@ -14,12 +14,13 @@
 #include "installer/installerlog.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 namespace {
 
 IFirefoxConnectorInstaller* connectorInstaller = nullptr;
-TExitWindowsHook exitWindowsHook = nullptr;
+rt::TSeam<TExitWindowsHook> exitWindowsHook;
 
 std::string RegisterAfterRestartName()
 {
@@ -33,9 +34,9 @@ void SetFirefoxConnectorInstaller(IFirefoxConnectorInstaller* Installer)
     connectorInstaller = Installer;
 }
 
-void SetExitWindowsHook(TExitWindowsHook Hook)
+TExitWindowsHook SetExitWindowsHook(TExitWindowsHook Hook)
 {
-    exitWindowsHook = Hook;
+    return exitWindowsHook.Set(Hook);
 }
 
 void ExecuteRegisterFiles(const std::string& Folder, const TInstallerProgressEvent& OnProgress)
@@ -177,7 +178,7 @@ bool RestartWindows(UINT Flags)
             }
         }
     }
-    const BOOL done =
-        exitWindowsHook != nullptr ? exitWindowsHook(Flags, 0) : ExitWindowsEx(Flags, 0);
+    const TExitWindowsHook exitWindows = exitWindowsHook.Get();
+    const BOOL done = exitWindows != nullptr ? exitWindows(Flags, 0) : ExitWindowsEx(Flags, 0);
     return done != FALSE;
 }

@@ -4,35 +4,32 @@
 #include "config/appcomobjects.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
-
-#include <atomic>
 
 namespace {
 
-std::atomic<TBrandingManager*> brandingOverride{nullptr};
-std::atomic<TAppConfig*> configOverride{nullptr};
+rt::TSeam<TInstallerBrandingOverride> brandingOverride;
 
 } // namespace
 
 TBrandingManager& InstallerBranding()
 {
-    if (TBrandingManager* branding = brandingOverride.load())
+    if (TBrandingManager* branding = brandingOverride.Get().Branding)
         return *branding;
     return *GetBrandingManager();
 }
 
 TAppConfig& InstallerAppConfig()
 {
-    if (TAppConfig* config = configOverride.load())
+    if (TAppConfig* config = brandingOverride.Get().Config)
         return *config;
     return *GetAppConfig();
 }
 
-void SetInstallerBrandingOverride(TBrandingManager* branding, TAppConfig* config)
+TInstallerBrandingOverride SetInstallerBrandingOverride(TInstallerBrandingOverride packageAndConfig)
 {
-    brandingOverride = branding;
-    configOverride = config;
+    return brandingOverride.Set(packageAndConfig);
 }
 
 std::string GetApplicationUserDataFolder()

@@ -13,8 +13,13 @@ TBrandingManager& InstallerBranding();
 TAppConfig& InstallerAppConfig();
 
 // Makes the engine read another package and configuration (a test's scratch package); nil for
-// both restores the process-wide ones. The caller keeps both alive while they are set.
-void SetInstallerBrandingOverride(TBrandingManager* branding, TAppConfig* config);
+// either restores the process-wide one. The caller keeps both alive while they are set.
+struct TInstallerBrandingOverride {
+    TBrandingManager* Branding = nullptr;
+    TAppConfig* Config = nullptr;
+};
+TInstallerBrandingOverride
+SetInstallerBrandingOverride(TInstallerBrandingOverride packageAndConfig);
 
 // The desktop-search application's user data folder, as its COM object gives it; empty when the
 // application is absent or refuses.

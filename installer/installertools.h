@@ -33,7 +33,7 @@ bool CanWriteToFolder(const std::string& Folder);
 // Free bytes of a drive for the calling user; the tests' disks are far from full, so a hook
 // gives other answers. False when the drive gives none.
 using TDiskFreeSpaceHook = bool (*)(const std::string& Root, uint64_t& FreeBytes);
-void SetDiskFreeSpaceHook(TDiskFreeSpaceHook Hook);
+TDiskFreeSpaceHook SetDiskFreeSpaceHook(TDiskFreeSpaceHook Hook);
 
 // ---- processes ---------------------------------------------------------------------------------
 
@@ -70,7 +70,7 @@ bool StartServiceApplication();
 // How the starters reach the shell; a hook lets the tests see what would be started.
 using TShellExecuteHook = void (*)(const std::string& Verb, const std::string& File,
                                    const std::string& Parameters, int ShowCommand);
-void SetShellExecuteHook(TShellExecuteHook Hook);
+TShellExecuteHook SetShellExecuteHook(TShellExecuteHook Hook);
 
 // ---- system registrations ----------------------------------------------------------------------
 

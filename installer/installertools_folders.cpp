@@ -8,17 +8,16 @@
 #include "installer/installerinformation.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
-
-#include <atomic>
 
 namespace {
 
-std::atomic<TDiskFreeSpaceHook> diskFreeSpaceHook{nullptr};
+rt::TSeam<TDiskFreeSpaceHook> diskFreeSpaceHook;
 
 bool DriveFreeBytes(const std::string& root, uint64_t& freeBytes)
 {
-    if (TDiskFreeSpaceHook hook = diskFreeSpaceHook.load())
+    if (TDiskFreeSpaceHook hook = diskFreeSpaceHook.Get())
         return hook(root, freeBytes);
     ULARGE_INTEGER available{};
     if (!GetDiskFreeSpaceExA(root.c_str(), &available, nullptr, nullptr))
@@ -29,9 +28,9 @@ bool DriveFreeBytes(const std::string& root, uint64_t& freeBytes)
 
 } // namespace
 
-void SetDiskFreeSpaceHook(TDiskFreeSpaceHook Hook)
+TDiskFreeSpaceHook SetDiskFreeSpaceHook(TDiskFreeSpaceHook Hook)
 {
-    diskFreeSpaceHook = Hook;
+    return diskFreeSpaceHook.Set(Hook);
 }
 
 bool IsValidLocalFolderPath(const std::string& Path)
@@ -144,6 +143,6 @@ bool CanWriteToFolder(const std::string& Folder)
     const bool fileCreated = static_cast<bool>(file);
     file.Reset();
     if (fileCreated)
-        (void)TryDeleteFileNowOrOnReboot(testFile);  // the probe has answered already
+        (void)TryDeleteFileNowOrOnReboot(testFile); // the probe has answered already
     return folderCreated && fileCreated;
 }

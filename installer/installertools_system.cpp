@@ -13,6 +13,7 @@
 #include "installer/installerlog.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 
@@ -23,7 +24,7 @@
 namespace {
 
 std::atomic<int> installerErrorLevel{0};
-std::atomic<TShellExecuteHook> shellExecuteHook{nullptr};
+rt::TSeam<TShellExecuteHook> shellExecuteHook;
 std::atomic<IMapiApplicationRegistrar*> mapiRegistrar{nullptr};
 
 constexpr const char* kAppPathsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
@@ -39,7 +40,7 @@ std::string CoreText(std::string (TApplicationCoreConfig::*read)() const)
 void ShellExecuteVia(const std::string& verb, const std::string& file,
                      const std::string& parameters, int showCommand)
 {
-    if (TShellExecuteHook hook = shellExecuteHook.load()) {
+    if (TShellExecuteHook hook = shellExecuteHook.Get()) {
         hook(verb, file, parameters, showCommand);
         return;
     }
@@ -122,9 +123,9 @@ bool CheckBrandingForInstaller()
     }
 }
 
-void SetShellExecuteHook(TShellExecuteHook Hook)
+TShellExecuteHook SetShellExecuteHook(TShellExecuteHook Hook)
 {
-    shellExecuteHook = Hook;
+    return shellExecuteHook.Set(Hook);
 }
 
 bool StartMainApplication()
@@ -212,7 +213,7 @@ void DeleteFirefoxEndpointsFile()
     const std::string file =
         rt::IncludeTrailingPathDelimiter(InstallFolder()) + kFirefoxEndpointsFile;
     if (rt::FileExists(file))
-        (void)TryDeleteFileNowOrOnReboot(file);  // best effort, as every removal step
+        (void)TryDeleteFileNowOrOnReboot(file); // best effort, as every removal step
 }
 
 bool LoadLicenseText(rt::TStream& Stream)

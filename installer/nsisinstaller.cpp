@@ -3,22 +3,23 @@
 
 #include "foundation/files/filetools.h"
 #include "runtime/hiddenwindow.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 namespace {
 
-std::optional<DWORD> silenceLimitOverride;
+rt::TSeam<std::optional<DWORD>> silenceLimitOverride;
 
 DWORD SilenceLimit()
 {
-    return silenceLimitOverride.value_or(kNSISSilenceLimit);
+    return silenceLimitOverride.Get().value_or(kNSISSilenceLimit);
 }
 
 } // namespace
 
-void TNSISInstaller::SetSilenceLimitOverride(std::optional<DWORD> LimitMs)
+std::optional<DWORD> TNSISInstaller::SetSilenceLimitOverride(std::optional<DWORD> LimitMs)
 {
-    silenceLimitOverride = LimitMs;
+    return silenceLimitOverride.Set(LimitMs);
 }
 
 TNSISInstaller::TNSISInstaller()

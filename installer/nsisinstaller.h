@@ -63,7 +63,7 @@ public:
     TIntegerEvent OnError;
 
     // The silence a test can wait for instead of five minutes; nothing restores the real one.
-    static void SetSilenceLimitOverride(std::optional<DWORD> LimitMs);
+    static std::optional<DWORD> SetSilenceLimitOverride(std::optional<DWORD> LimitMs);
 
 protected:
     // Starts the package hidden with the parameters; a run of another kind than install sets

@@ -54,11 +54,12 @@ std::string GetMapiLibraryName()
     return LibraryName();
 }
 
-void SetMapiLibraryOverride(const std::string& libraryName)
+std::string SetMapiLibraryOverride(std::string libraryName)
 {
     TMapiBinding& binding = Binding();
     std::lock_guard guard(binding.lock);
-    binding.libraryName = libraryName.empty() ? "mapi32.dll" : libraryName;
+    std::string previous = binding.libraryName;
+    binding.libraryName = libraryName.empty() ? "mapi32.dll" : std::move(libraryName);
     for (void* volatile* cell :
          {&binding.initialize, &binding.uninitialize, &binding.logonEx, &binding.allocateBuffer,
           &binding.freeBuffer, &binding.queryAllRows, &binding.freeProws, &binding.getOneProp})
@@ -67,6 +68,7 @@ void SetMapiLibraryOverride(const std::string& libraryName)
         binding.library = nullptr;
         FreeLibrary(static_cast<HMODULE>(library));
     }
+    return previous;
 }
 
 HRESULT MapiInitialize(ULONG flags)

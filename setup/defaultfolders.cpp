@@ -5,28 +5,24 @@
 #include "foundation/system/registry.h"
 #include "runtime/files.h"
 #include "runtime/com.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 #include <objidl.h>
 #include <shlobj.h>
 
-#include <mutex>
 #include <vector>
 
 namespace setup {
 
 namespace {
 
-std::mutex hookLock;
-TDriveTypeHook driveTypeHook;
+rt::TSeam<TDriveTypeHook> driveTypeHook;
 
 UINT DriveType(const std::string& root)
 {
-    {
-        std::lock_guard<std::mutex> lock(hookLock);
-        if (driveTypeHook)
-            return driveTypeHook(root);
-    }
+    if (const TDriveTypeHook hook = driveTypeHook.Get())
+        return hook(root);
     return GetDriveTypeA(root.c_str());
 }
 
@@ -108,10 +104,9 @@ void AddLooseFolder(rt::TStrings& list, std::string value)
 
 } // namespace
 
-void SetDriveTypeHook(TDriveTypeHook hook)
+TDriveTypeHook SetDriveTypeHook(TDriveTypeHook hook)
 {
-    std::lock_guard<std::mutex> lock(hookLock);
-    driveTypeHook = std::move(hook);
+    return driveTypeHook.Set(std::move(hook));
 }
 
 UINT DriveTypeOf(const std::string& root)

@@ -51,7 +51,7 @@ std::string ProgramFromCommand(const std::string& command);
 // Removable and network drives cannot be made here: the hook answers GetDriveType for a drive
 // ("D:\"). An empty hook asks the system again.
 using TDriveTypeHook = std::function<UINT(const std::string& root)>;
-void SetDriveTypeHook(TDriveTypeHook hook);
+TDriveTypeHook SetDriveTypeHook(TDriveTypeHook hook);
 // The type of a drive given by its root ("D:\"), as GetDriveType or the hook answers it.
 UINT DriveTypeOf(const std::string& root);
 

@@ -6,6 +6,7 @@
 #include "foundation/files/filetools.h"
 #include "runtime/exceptions.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "setup/appconfiguration.h"
 #include "setup/defaultfolders.h"
@@ -74,7 +75,21 @@ constexpr TKindBox kKindBoxes[] = {
     {&TFolderSelectionFrm::VideosBtn, "VIDEOS"},
 };
 
+rt::TSeam<TFolderDialogHook> folderDialogHook;
+
 } // namespace
+
+TFolderDialogHook SetFolderDialogHook(TFolderDialogHook Hook)
+{
+    return folderDialogHook.Set(std::move(Hook));
+}
+
+TModalResult ShowFolderDialog(TCustomForm& Dialog)
+{
+    if (const TFolderDialogHook hook = folderDialogHook.Get())
+        return hook(Dialog);
+    return Dialog.ShowModal();
+}
 
 std::string ShellTreeFolderPath(const TShellTreeView& Tree)
 {
@@ -553,9 +568,7 @@ void TQPXFolderSelectionFrm::ActionNewFolderExecute()
     }
     newFolderPath_ = path;
     FolderEdit->SetCaption(path);
-    // The tree shows the new folder once its parent is read again.
-    if (TTreeNode* selected = ShellTreeView->Selected())
-        ShellTreeView->Refresh(selected);
+    // The tree shows the new folder once its automatic refresh has read the parent again.
     CreationTimer->SetEnabled(true);
 }
 

@@ -16,6 +16,7 @@
 #include "ui/qpxpanels.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Option bits of the "Add a Folder" dialog, stored in the folder's source entries.
@@ -24,6 +25,13 @@ constexpr uint32_t kFolderOptionDocuments = 8;
 constexpr uint32_t kFolderOptionPictures = 0x10;
 constexpr uint32_t kFolderOptionMusic = 0x20;
 constexpr uint32_t kFolderOptionVideos = 0x40;
+
+// Shows a folder dialog modally, the way the callers that make one show it. A test sets a hook
+// that answers in the dialog's place: it sees the dialog as its caller filled it in, sets the
+// answer (path, options, boxes) and gives the modal result. An empty hook shows the dialog.
+using TFolderDialogHook = std::function<forms::TModalResult(forms::TCustomForm& Dialog)>;
+TFolderDialogHook SetFolderDialogHook(TFolderDialogHook Hook);
+forms::TModalResult ShowFolderDialog(forms::TCustomForm& Dialog);
 
 // A folder path of the shell tree, with the user's network places resolved: a folder inside
 // the "NetHood" folder that holds a "Target.lnk" stands for the link's target.

@@ -8,6 +8,7 @@
 #include "foundation/system/registry.h"
 #include "foundation/system/versioninfo.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 #include <mutex>
@@ -20,19 +21,16 @@ const char explorerBarsKey[] = "\\SOFTWARE\\Microsoft\\Internet Explorer\\Explor
 // Long enough for a busy shell, short enough that a hung band cannot stall an uninstall.
 constexpr UINT deskbandMessageTimeout = 5000;
 
-std::mutex lock;
-std::optional<TIntegrationSettings> settingsOverride;
+std::mutex lock; // guards the band registrar
 std::shared_ptr<IIEBandRegistrar> bandRegistrar;
-std::optional<TWelcomePageSources> welcomeOverride;
-std::function<void(const std::string&)> urlOpener;
+rt::TSeam<std::optional<TIntegrationSettings>> settingsOverride;
+rt::TSeam<std::optional<TWelcomePageSources>> welcomeOverride;
+rt::TSeam<std::function<void(const std::string&)>> urlOpener;
 
 TIntegrationSettings Settings()
 {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (settingsOverride)
-            return *settingsOverride;
-    }
+    if (auto settings = settingsOverride.Get())
+        return *settings;
     TIntegrationSettings settings;
     TBrandingManager* branding = GetBrandingManager();
     if (!branding || !branding->Loaded())
@@ -74,11 +72,8 @@ void SendToDeskbandSite(HWND band, LPARAM remove)
 
 TWelcomePageSources WelcomeSources()
 {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (welcomeOverride)
-            return *welcomeOverride;
-    }
+    if (auto sources = welcomeOverride.Get())
+        return *sources;
     TWelcomePageSources sources;
     TAppConfig* config = GetAppConfig();
     sources.MVR1xUninstalled = config->GlobalConfig().MVR1xUninstalled();
@@ -100,10 +95,10 @@ TWelcomePageSources WelcomeSources()
 
 } // namespace
 
-void SetIntegrationSettingsOverride(std::optional<TIntegrationSettings> settings)
+std::optional<TIntegrationSettings>
+SetIntegrationSettingsOverride(std::optional<TIntegrationSettings> settings)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    settingsOverride = std::move(settings);
+    return settingsOverride.Set(std::move(settings));
 }
 
 void SetIEBandRegistrar(std::shared_ptr<IIEBandRegistrar> registrar)
@@ -112,16 +107,16 @@ void SetIEBandRegistrar(std::shared_ptr<IIEBandRegistrar> registrar)
     bandRegistrar = std::move(registrar);
 }
 
-void SetWelcomePageSourcesOverride(std::optional<TWelcomePageSources> sources)
+std::optional<TWelcomePageSources>
+SetWelcomePageSourcesOverride(std::optional<TWelcomePageSources> sources)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    welcomeOverride = std::move(sources);
+    return welcomeOverride.Set(std::move(sources));
 }
 
-void SetUrlOpenerHook(std::function<void(const std::string& url)> hook)
+std::function<void(const std::string& url)>
+SetUrlOpenerHook(std::function<void(const std::string& url)> hook)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    urlOpener = std::move(hook);
+    return urlOpener.Set(std::move(hook));
 }
 
 bool CallLibraryExport(const std::string& library, const std::string& exportName)
@@ -277,21 +272,19 @@ bool IsShdocvwVersion6OrLater()
 
 namespace {
 
-std::mutex availabilityLock;
-std::optional<TToolbarAvailability> availabilityOverride;
+rt::TSeam<std::optional<TToolbarAvailability>> availabilityOverride;
 
 std::optional<TToolbarAvailability> AvailabilityOverride()
 {
-    std::lock_guard<std::mutex> guard(availabilityLock);
-    return availabilityOverride;
+    return availabilityOverride.Get();
 }
 
 } // namespace
 
-void SetToolbarAvailabilityOverride(std::optional<TToolbarAvailability> answers)
+std::optional<TToolbarAvailability>
+SetToolbarAvailabilityOverride(std::optional<TToolbarAvailability> answers)
 {
-    std::lock_guard<std::mutex> guard(availabilityLock);
-    availabilityOverride = answers;
+    return availabilityOverride.Set(std::move(answers));
 }
 
 uint32_t GetMshtmlVersion()
@@ -356,11 +349,7 @@ void OpenWelcomePage(bool editionUpgrade)
     const std::string url = ChooseWelcomePage(WelcomeSources(), editionUpgrade);
     if (url.empty())
         return;
-    std::function<void(const std::string&)> opener;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        opener = urlOpener;
-    }
+    const std::function<void(const std::string&)> opener = urlOpener.Get();
     if (opener)
         opener(url);
     else

@@ -29,7 +29,8 @@ struct TIntegrationSettings {
     bool DoNotInstallToolbarDuringInstall = false;
 };
 // Read from the branding unless a test set them.
-void SetIntegrationSettingsOverride(std::optional<TIntegrationSettings> settings);
+std::optional<TIntegrationSettings>
+SetIntegrationSettingsOverride(std::optional<TIntegrationSettings> settings);
 
 // The band registrations belong to the toolbar library, which this program does not link: the
 // one removal needed here is asked of the registrar set at start-up. Without one the band's
@@ -69,7 +70,8 @@ struct TToolbarAvailability {
     bool FirefoxToolbar = false;
     uint32_t MshtmlVersion = 0;
 };
-void SetToolbarAvailabilityOverride(std::optional<TToolbarAvailability> answers);
+std::optional<TToolbarAvailability>
+SetToolbarAvailabilityOverride(std::optional<TToolbarAvailability> answers);
 bool IsIEBrowserExtensionsEnabled();
 bool IsShdocvwVersion5OrLater();
 bool IsShdocvwVersion6OrLater();
@@ -96,8 +98,10 @@ struct TWelcomePageSources {
 // The first URL that is not empty, in the order of priority; empty for none.
 std::string ChooseWelcomePage(const TWelcomePageSources& sources, bool editionUpgrade);
 void OpenWelcomePage(bool editionUpgrade);
-void SetWelcomePageSourcesOverride(std::optional<TWelcomePageSources> sources);
+std::optional<TWelcomePageSources>
+SetWelcomePageSourcesOverride(std::optional<TWelcomePageSources> sources);
 // Opening a URL starts the user's browser: a test catches the URL instead. Empty restores it.
-void SetUrlOpenerHook(std::function<void(const std::string& url)> hook);
+std::function<void(const std::string& url)>
+SetUrlOpenerHook(std::function<void(const std::string& url)> hook);
 
 } // namespace setup

@@ -4,28 +4,25 @@
 #include "mail/mailclients.h"
 #include "mail/outlookexpress.h"
 #include "runtime/files.h"
-
-#include <mutex>
+#include "runtime/seam.h"
 
 namespace setup {
 
 namespace {
 
-std::mutex overrideLock;
-std::optional<TMailClientAnswers> answersOverride;
+rt::TSeam<std::optional<TMailClientAnswers>> answersOverride;
 
 std::optional<TMailClientAnswers> Override()
 {
-    std::lock_guard<std::mutex> guard(overrideLock);
-    return answersOverride;
+    return answersOverride.Get();
 }
 
 } // namespace
 
-void SetMailClientAnswersOverride(std::optional<TMailClientAnswers> Answers)
+std::optional<TMailClientAnswers>
+SetMailClientAnswersOverride(std::optional<TMailClientAnswers> Answers)
 {
-    std::lock_guard<std::mutex> guard(overrideLock);
-    answersOverride = Answers;
+    return answersOverride.Set(Answers);
 }
 
 bool IsOutlookExpressWithAddressBookAvailable()

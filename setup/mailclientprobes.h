@@ -31,6 +31,7 @@ struct TMailClientAnswers {
     bool EudoraMail = false;
 };
 // Every probe answers from the record; empty asks the machine again.
-void SetMailClientAnswersOverride(std::optional<TMailClientAnswers> Answers);
+std::optional<TMailClientAnswers>
+SetMailClientAnswersOverride(std::optional<TMailClientAnswers> Answers);
 
 } // namespace setup

@@ -5,9 +5,8 @@
 #include "config/brandingmanager.h"
 #include "foundation/system/registry.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
-
-#include <mutex>
 
 namespace setup {
 
@@ -20,9 +19,8 @@ const char userChoiceKey[] =
 const char defaultSearchHandler[] = "Explorer.AssocProtocol.search-ms";
 const char protocolName[] = "Windows Search Protocol";
 
-std::mutex lock;
-std::optional<TSearchProtocolSettings> settingsOverride;
-std::function<void(const std::string&)> writeHook;
+rt::TSeam<std::optional<TSearchProtocolSettings>> settingsOverride;
+rt::TSeam<std::function<void(const std::string&)>> writeHook;
 
 TSearchProtocolSettings SettingsFromBranding()
 {
@@ -52,22 +50,15 @@ TSearchProtocolSettings SettingsFromBranding()
 
 TSearchProtocolSettings CurrentSettings()
 {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (settingsOverride)
-            return *settingsOverride;
-    }
+    if (auto settings = settingsOverride.Get())
+        return *settings;
     return SettingsFromBranding();
 }
 
 // Opens (creating) the key below HKLM for writing; the key closes with the returned object.
 std::unique_ptr<TQPXRegistry> OpenForWrite(const std::string& key)
 {
-    std::function<void(const std::string&)> hook;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        hook = writeHook;
-    }
+    const std::function<void(const std::string&)> hook = writeHook.Get();
     if (hook)
         hook(key);
     auto registry = std::make_unique<TQPXRegistry>(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
@@ -107,16 +98,16 @@ void RestoreUserChoice(const TSearchProtocolSettings& settings)
 
 } // namespace
 
-void SetSearchProtocolSettingsOverride(std::optional<TSearchProtocolSettings> settings)
+std::optional<TSearchProtocolSettings>
+SetSearchProtocolSettingsOverride(std::optional<TSearchProtocolSettings> settings)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    settingsOverride = std::move(settings);
+    return settingsOverride.Set(std::move(settings));
 }
 
-void SetSearchProtocolWriteHook(std::function<void(const std::string& key)> hook)
+std::function<void(const std::string& key)>
+SetSearchProtocolWriteHook(std::function<void(const std::string& key)> hook)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    writeHook = std::move(hook);
+    return writeHook.Set(std::move(hook));
 }
 
 bool IsProtocolClassRegistered(const std::string& className)

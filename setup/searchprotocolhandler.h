@@ -39,9 +39,11 @@ public:
 bool IsProtocolClassRegistered(const std::string& className);
 
 // The settings are read from the branding and the configurations unless a test set them.
-void SetSearchProtocolSettingsOverride(std::optional<TSearchProtocolSettings> settings);
+std::optional<TSearchProtocolSettings>
+SetSearchProtocolSettingsOverride(std::optional<TSearchProtocolSettings> settings);
 // The registry here never refuses a write: the hook is called before each key Register writes
 // and may raise to make that write fail. An empty hook removes it.
-void SetSearchProtocolWriteHook(std::function<void(const std::string& key)> hook);
+std::function<void(const std::string& key)>
+SetSearchProtocolWriteHook(std::function<void(const std::string& key)> hook);
 
 } // namespace setup

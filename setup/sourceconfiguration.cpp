@@ -5,13 +5,13 @@
 #include "foundation/system/sysinfo.h"
 #include "installer/installerenvironment.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "setup/defaultfolders.h"
 #include "setup/mailclientprobes.h"
 #include "setup/setupapplication.h"
 #include "setup/sourceenumerator.h"
 
-#include <mutex>
 #include <vector>
 
 namespace setup {
@@ -21,16 +21,12 @@ namespace {
 const wchar_t* const kFileCategories[] = {L"File", L"File|Document", L"File|Music", L"File|Picture",
                                           L"File|Video"};
 
-std::mutex drivesLock;
-std::function<DWORD()> drivesHook;
+rt::TSeam<std::function<DWORD()>> drivesHook;
 
 DWORD LogicalDrives()
 {
-    {
-        std::lock_guard<std::mutex> guard(drivesLock);
-        if (drivesHook)
-            return drivesHook();
-    }
+    if (const std::function<DWORD()> hook = drivesHook.Get())
+        return hook();
     return GetLogicalDrives();
 }
 
@@ -211,10 +207,9 @@ bool Contains(TWideStringList& paths, const std::wstring& path)
 
 } // namespace
 
-void SetLogicalDrivesHook(std::function<DWORD()> Hook)
+std::function<DWORD()> SetLogicalDrivesHook(std::function<DWORD()> Hook)
 {
-    std::lock_guard<std::mutex> guard(drivesLock);
-    drivesHook = std::move(Hook);
+    return drivesHook.Set(std::move(Hook));
 }
 
 void ConfigureFileSources(bool ExclusionsOnly)

@@ -52,6 +52,6 @@ void RemoveRedundantSources(const TSourcesConfig& Sources);
 
 // The drives of the machine as a bit mask (bit 0 is A:); the hook answers in place of
 // GetLogicalDrives. An empty hook asks the system again.
-void SetLogicalDrivesHook(std::function<DWORD()> Hook);
+std::function<DWORD()> SetLogicalDrivesHook(std::function<DWORD()> Hook);
 
 } // namespace setup

@@ -1,5 +1,6 @@
 #include "ui/bitmaplayers.h"
 
+#include "foundation/system/sysinfo.h"
 #include "runtime/handles.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@ using forms::TBitmap;
 using forms::TRect;
 
 namespace {
-
-std::optional<int> displayBitsOverride;
 
 [[noreturn]] void UnsupportedBitmapFormat()
 {
@@ -48,19 +47,6 @@ forms::TRect ClipLayerRect(const TRect& rect, int width, int height)
     return r;
 }
 
-int DisplayBitsPerPixel()
-{
-    if (displayBitsOverride)
-        return *displayBitsOverride;
-    const rt::TWindowDC dc;
-    return dc ? GetDeviceCaps(dc.Get(), BITSPIXEL) * GetDeviceCaps(dc.Get(), PLANES) : 0;
-}
-
-void SetDisplayBitsPerPixelOverride(std::optional<int> bitsPerPixel)
-{
-    displayBitsOverride = bitsPerPixel;
-}
-
 // ---- fixed colour ------------------------------------------------------------------------------
 
 TFixedBackgroundColorLayer::TFixedBackgroundColorLayer(forms::TColor color)
@@ -95,7 +81,7 @@ TRGBBitmapLayer::TRGBBitmapLayer(TBitmap& bitmap, const TRect& rect)
         bytesPerPixel_ = 4;
         break;
     case forms::pfDevice: {
-        const int depth = DisplayBitsPerPixel();
+        const int depth = GetScreenBitsPerPixel();
         if (depth != 24 && depth != 32)
             throw rt::EInvalidGraphic("Unsupported bitmap format --> device bits per pixel = " +
                                       std::to_string(depth));
@@ -347,7 +333,7 @@ std::unique_ptr<TColorLayer> CreateBitmapColorLayer(TBitmap& bitmap, const TRect
     const forms::TPixelFormat format = bitmap.PixelFormat();
     switch (format) {
     case forms::pfDevice:
-        if (DisplayBitsPerPixel() > 23)
+        if (GetScreenBitsPerPixel() > 23)
             return std::make_unique<TRGBBitmapLayer>(bitmap, rect);
         break;
     case forms::pf8bit:

@@ -56,11 +56,6 @@ forms::TRect GetLayerBounds(TAlphaLayer& layer);
 // at most the size (and never before left and top).
 forms::TRect ClipLayerRect(const forms::TRect& rect, int width, int height);
 
-// The display's bits per pixel, which decides how device-format bitmaps are read; an override
-// (tests) makes it answer another depth, an empty one restores the display's.
-int DisplayBitsPerPixel();
-void SetDisplayBitsPerPixelOverride(std::optional<int> bitsPerPixel);
-
 // One colour everywhere.
 class TFixedBackgroundColorLayer : public TColorLayer {
 public:

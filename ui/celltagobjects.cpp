@@ -1,8 +1,10 @@
 #include "ui/celltagobjects.h"
 
 #include "foundation/encoders/base64.h"
+#include "foundation/system/sysinfo.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "runtime/stream.h"
 #include "runtime/sysutils.h"
 
@@ -11,7 +13,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -19,23 +20,7 @@
 
 namespace {
 
-std::mutex& SeamLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-TCheckmarkThemeServices& ThemeServices()
-{
-    static TCheckmarkThemeServices services;
-    return services;
-}
-
-TScreenColorDepthOverride& ColorDepthOverride()
-{
-    static TScreenColorDepthOverride source;
-    return source;
-}
+rt::TSeam<TCheckmarkThemeServices> themeServices;
 
 // The button class's theme, closed when the object goes.
 class TButtonTheme {
@@ -56,18 +41,15 @@ private:
 
 TCheckmarkThemeServices CurrentThemeServices()
 {
-    {
-        std::lock_guard<std::mutex> guard(SeamLock());
-        if (ThemeServices().Active)
-            return ThemeServices();
-    }
+    if (TCheckmarkThemeServices services = themeServices.Get(); services.Active)
+        return services;
     TCheckmarkThemeServices system;
     system.Active = [] { return IsThemeActive() && IsAppThemed(); };
     system.PartSize = [](HDC dc, SIZE& size) {
         TButtonTheme theme;
-        return theme.Get() && SUCCEEDED(GetThemePartSize(theme.Get(), dc, BP_CHECKBOX,
-                                                         CBS_UNCHECKEDNORMAL, nullptr, TS_DRAW,
-                                                         &size));
+        return theme.Get() &&
+               SUCCEEDED(GetThemePartSize(theme.Get(), dc, BP_CHECKBOX, CBS_UNCHECKEDNORMAL,
+                                          nullptr, TS_DRAW, &size));
     };
     system.DrawPart = [](HDC dc, const RECT& rect, bool checked) {
         TButtonTheme theme;
@@ -80,17 +62,7 @@ TCheckmarkThemeServices CurrentThemeServices()
 
 bool ScreenIsHighColor()
 {
-    TScreenColorDepthOverride source;
-    {
-        std::lock_guard<std::mutex> guard(SeamLock());
-        source = ColorDepthOverride();
-    }
-    if (source)
-        return source() > 8;
-    const rt::TWindowDC dc;
-    if (!dc)
-        return false;
-    return GetDeviceCaps(dc.Get(), BITSPIXEL) * GetDeviceCaps(dc.Get(), PLANES) > 8;
+    return GetScreenBitsPerPixel() > 8;
 }
 
 // The module whose resources are the program's own: the one holding this code.
@@ -119,18 +91,7 @@ TCheckImages& CheckImages()
 
 TCheckmarkThemeServices SetCheckmarkThemeServicesOverride(TCheckmarkThemeServices services)
 {
-    std::lock_guard<std::mutex> guard(SeamLock());
-    TCheckmarkThemeServices previous = ThemeServices();
-    ThemeServices() = std::move(services);
-    return previous;
-}
-
-TScreenColorDepthOverride SetScreenColorDepthOverride(TScreenColorDepthOverride source)
-{
-    std::lock_guard<std::mutex> guard(SeamLock());
-    TScreenColorDepthOverride previous = ColorDepthOverride();
-    ColorDepthOverride() = std::move(source);
-    return previous;
+    return themeServices.Set(std::move(services));
 }
 
 forms::TCustomImageList& GetCheckImages()
@@ -203,7 +164,10 @@ void TCheckmarkObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int x, 
 
 namespace {
 
-bool Has(const TQPXTableAttributeMap& map, const char* name) { return map.IndexOfName(name) >= 0; }
+bool Has(const TQPXTableAttributeMap& map, const char* name)
+{
+    return map.IndexOfName(name) >= 0;
+}
 
 std::string Get(const TQPXTableAttributeMap& map, const char* name)
 {
@@ -280,9 +244,9 @@ struct TStandardIcon {
     int Id;
 };
 constexpr TStandardIcon StandardIcons[] = {
-    {"APPLICATION", 32512}, {"HAND", 32513},    {"QUESTION", 32514},
+    {"APPLICATION", 32512}, {"HAND", 32513},     {"QUESTION", 32514},
     {"EXCLAMATION", 32515}, {"ASTERISK", 32516}, {"WINLOGO", 32517},
-    {"WARNING", 32515},     {"ERROR", 32513},   {"INFORMATION", 32516},
+    {"WARNING", 32515},     {"ERROR", 32513},    {"INFORMATION", 32516},
 };
 
 void CreateBitmap(TBuilderCallbackObject& callback, const TQPXTableAttributeMap& map)
@@ -317,15 +281,15 @@ void CreateIcon(TBuilderCallbackObject& callback, const TQPXTableAttributeMap& m
             if (!name.empty() && rt::SameText(name, standard.Name)) {
                 const int cx = GetSystemMetrics(SM_CXICON);
                 const int cy = GetSystemMetrics(SM_CYICON);
-                HANDLE shared = LoadImageW(nullptr, MAKEINTRESOURCEW(standard.Id), IMAGE_ICON,
-                                           cx, cy, LR_SHARED);
+                HANDLE shared = LoadImageW(nullptr, MAKEINTRESOURCEW(standard.Id), IMAGE_ICON, cx,
+                                           cy, LR_SHARED);
                 if (HANDLE own = shared ? CopyImage(shared, IMAGE_ICON, cx, cy, 0) : nullptr)
                     icon.SetHandle(static_cast<HICON>(own));
                 return;
             }
     });
-    auto& object = static_cast<TIconGraphicalObject&>(
-        callback.CreateGraphicalObject(TIconGraphicalObject()));
+    auto& object =
+        static_cast<TIconGraphicalObject&>(callback.CreateGraphicalObject(TIconGraphicalObject()));
     object.IconWidth = icon.Empty() ? 0 : width;
     object.IconHeight = icon.Empty() ? 0 : height;
     object.Icon.Assign(&icon);

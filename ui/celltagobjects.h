@@ -40,11 +40,6 @@ struct TCheckmarkThemeServices {
 };
 TCheckmarkThemeServices SetCheckmarkThemeServicesOverride(TCheckmarkThemeServices services);
 
-// The screen's bits per pixel times planes as the check images ask for it; tests replace it
-// (nullptr restores the system's). A value of 8 or less, or a failure (0), is low colour.
-using TScreenColorDepthOverride = std::function<int()>;
-TScreenColorDepthOverride SetScreenColorDepthOverride(TScreenColorDepthOverride source);
-
 // Creates the object of a picture, check-box or separator tag at the callback's position;
 // other tags get none. `images` is the control's image list for "image" tags (may be null).
 // Pictures that cannot be read leave their object empty.

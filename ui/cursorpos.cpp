@@ -1,29 +1,31 @@
 #include "ui/cursorpos.h"
 
+#include "runtime/seam.h"
+
 #include <utility>
 
 namespace ui {
 
 namespace {
 
-TCursorPosOverride& Override()
+rt::TSeam<TCursorPosOverride>& Override()
 {
-    static TCursorPosOverride source;
-    return source;
+    static rt::TSeam<TCursorPosOverride> seam;
+    return seam;
 }
 
 } // namespace
 
 bool GetMouseCursorPos(POINT& point)
 {
-    if (Override())
-        return Override()(point);
+    if (const TCursorPosOverride hook = Override().Get())
+        return hook(point);
     return GetCursorPos(&point) != FALSE;
 }
 
 TCursorPosOverride SetCursorPosOverride(TCursorPosOverride source)
 {
-    return std::exchange(Override(), std::move(source));
+    return Override().Set(std::move(source));
 }
 
 } // namespace ui

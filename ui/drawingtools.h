@@ -42,7 +42,7 @@ void FillMultiZoneGradient(HDC dc, const forms::TRect& rect,
 // GradientFill as the system exports it; an override (tests) replaces the bound routine, a null
 // one makes it look missing, an empty optional restores the system's.
 using TGradientFillProc = BOOL(WINAPI*)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULONG);
-void SetGradientFillOverride(std::optional<TGradientFillProc> proc);
+std::optional<TGradientFillProc> SetGradientFillOverride(std::optional<TGradientFillProc> proc);
 
 // Paints the parent window's background (WM_ERASEBKGND) into dc as it lies under the control;
 // nothing for a window without parent.

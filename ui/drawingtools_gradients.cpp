@@ -2,6 +2,7 @@
 
 #include "foundation/system/dllproc.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "ui/colorlibrary.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ using forms::TRect;
 
 namespace {
 
-std::optional<TGradientFillProc> gradientFillOverride;
+rt::TSeam<std::optional<TGradientFillProc>> gradientFillOverride;
 
 // Bound once per process; the library is let go when the process shuts down.
 struct TGradientFillBinding {
@@ -28,8 +29,8 @@ struct TGradientFillBinding {
 
 TGradientFillProc GradientFillProc()
 {
-    if (gradientFillOverride)
-        return *gradientFillOverride;
+    if (const auto proc = gradientFillOverride.Get())
+        return *proc;
     static TGradientFillBinding binding;
     if (!LoadDllProcOnce("msimg32.dll", binding.library, "GradientFill", binding.proc))
         return nullptr;
@@ -54,9 +55,9 @@ TRIVERTEX Vertex(LONG x, LONG y, TColor rgb)
 
 } // namespace
 
-void SetGradientFillOverride(std::optional<TGradientFillProc> proc)
+std::optional<TGradientFillProc> SetGradientFillOverride(std::optional<TGradientFillProc> proc)
 {
-    gradientFillOverride = proc;
+    return gradientFillOverride.Set(proc);
 }
 
 void FillGradientRect(HDC dc, const TRect& rect, TColor color1, TColor color2, uint8_t direction)

@@ -6,6 +6,7 @@
 #include "forms/screen.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "ui/drawingtools.h"
 
 #include <shlwapi.h>
@@ -25,22 +26,22 @@ namespace {
 const char* const horizontalNames[] = {"haLeft", "haCenter", "haRight"};
 const char* const verticalNames[] = {"vaTop", "vaCenter", "vaBottom"};
 
-TButtonThemePartSizeSource& ThemePartSizeOverride()
+rt::TSeam<TButtonThemePartSizeSource>& ThemePartSizeOverride()
 {
-    static TButtonThemePartSizeSource source;
-    return source;
+    static rt::TSeam<TButtonThemePartSizeSource> seam;
+    return seam;
 }
 
-TCommonControlsVersionSource& ComCtlVersionOverride()
+rt::TSeam<TCommonControlsVersionSource>& ComCtlVersionOverride()
 {
-    static TCommonControlsVersionSource source;
-    return source;
+    static rt::TSeam<TCommonControlsVersionSource> seam;
+    return seam;
 }
 
 std::optional<SIZE> ThemePartSize(HWND window, int part)
 {
-    if (ThemePartSizeOverride())
-        return ThemePartSizeOverride()(window, part);
+    if (const TButtonThemePartSizeSource hook = ThemePartSizeOverride().Get())
+        return hook(window, part);
     if (!IsThemeActive() || !IsAppThemed())
         return std::nullopt;
     HTHEME theme = OpenThemeData(window, L"BUTTON");
@@ -87,18 +88,18 @@ const rt::TEnumInfo VerticalAlignmentInfo{"TVerticalAlignment", verticalNames};
 
 TButtonThemePartSizeSource SetButtonThemePartSizeOverride(TButtonThemePartSizeSource source)
 {
-    return std::exchange(ThemePartSizeOverride(), std::move(source));
+    return ThemePartSizeOverride().Set(std::move(source));
 }
 
 TCommonControlsVersionSource SetCommonControlsVersionOverride(TCommonControlsVersionSource source)
 {
-    return std::exchange(ComCtlVersionOverride(), std::move(source));
+    return ComCtlVersionOverride().Set(std::move(source));
 }
 
 std::pair<int, int> CommonControlsVersion()
 {
-    if (ComCtlVersionOverride())
-        return ComCtlVersionOverride()();
+    if (const TCommonControlsVersionSource hook = ComCtlVersionOverride().Get())
+        return hook();
     const HMODULE module = GetModuleHandleA("comctl32.dll");
     if (module == nullptr)
         return {0, 0};

@@ -7,6 +7,7 @@
 #include "foundation/system/browser.h"
 #include "runtime/handles.h"
 #include "runtime/inifiles.h"
+#include "runtime/seam.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
 #include "runtime/variant.h"
@@ -37,39 +38,40 @@ THtmlHelpBinding& Binding()
     return binding;
 }
 
-THelpSettingsSource& SettingsSource()
+rt::TSeam<THelpSettingsSource>& SettingsSource()
 {
-    static THelpSettingsSource source;
-    return source;
+    static rt::TSeam<THelpSettingsSource> seam;
+    return seam;
 }
 
-THelpUrlOpener& UrlOpener()
+rt::TSeam<THelpUrlOpener>& UrlOpener()
 {
-    static THelpUrlOpener opener;
-    return opener;
+    static rt::TSeam<THelpUrlOpener> seam;
+    return seam;
 }
 
-THelpTickSource& TickSource()
+rt::TSeam<THelpTickSource>& TickSource()
 {
-    static THelpTickSource source;
-    return source;
+    static rt::TSeam<THelpTickSource> seam;
+    return seam;
 }
 
-THtmlHelpOverride& HtmlHelpOverride()
+rt::TSeam<THtmlHelpOverride>& HtmlHelpOverride()
 {
-    static THtmlHelpOverride hook;
-    return hook;
+    static rt::TSeam<THtmlHelpOverride> seam;
+    return seam;
 }
 
 uint32_t CurrentTick()
 {
-    return TickSource() ? TickSource()() : GetTickCount();
+    const THelpTickSource source = TickSource().Get();
+    return source ? source() : GetTickCount();
 }
 
 void OpenHelpUrl(const std::string& url)
 {
-    if (UrlOpener())
-        UrlOpener()(url);
+    if (const THelpUrlOpener opener = UrlOpener().Get())
+        opener(url);
     else
         OpenUrl(rt::Variant(url), false, false);
 }
@@ -138,7 +140,7 @@ void LoadHtmlHelp()
 
 bool IsHtmlHelpAvailable()
 {
-    if (HtmlHelpOverride())
+    if (HtmlHelpOverride().Get())
         return true;
     LoadHtmlHelp();
     return Binding().htmlHelp != nullptr;
@@ -146,8 +148,8 @@ bool IsHtmlHelpAvailable()
 
 HWND CallHtmlHelp(HWND caller, const std::string& file, UINT command, DWORD_PTR data)
 {
-    if (HtmlHelpOverride())
-        return HtmlHelpOverride()(caller, file.c_str(), command, data);
+    if (const THtmlHelpOverride hook = HtmlHelpOverride().Get())
+        return hook(caller, file.c_str(), command, data);
     LoadHtmlHelp();
     if (Binding().htmlHelp == nullptr)
         return nullptr;
@@ -167,7 +169,8 @@ bool THelpCtrl::ShowHelp(int kind, int contextId, bool& handled)
     handled = false;
     if (kind != 1)
         return true;
-    const THelpSettings settings = SettingsSource() ? SettingsSource()() : ReadHelpSettings();
+    const THelpSettingsSource source = SettingsSource().Get();
+    const THelpSettings settings = source ? source() : ReadHelpSettings();
     if (settings.DisableHelpContents)
         return true;
 
@@ -267,22 +270,22 @@ THelpSettings ReadHelpSettings()
 
 THelpSettingsSource SetHelpSettingsSource(THelpSettingsSource source)
 {
-    return std::exchange(SettingsSource(), std::move(source));
+    return SettingsSource().Set(std::move(source));
 }
 
 THelpUrlOpener SetHelpUrlOpener(THelpUrlOpener opener)
 {
-    return std::exchange(UrlOpener(), std::move(opener));
+    return UrlOpener().Set(std::move(opener));
 }
 
 THelpTickSource SetHelpTickSource(THelpTickSource source)
 {
-    return std::exchange(TickSource(), std::move(source));
+    return TickSource().Set(std::move(source));
 }
 
 THtmlHelpOverride SetHtmlHelpOverride(THtmlHelpOverride hook)
 {
-    return std::exchange(HtmlHelpOverride(), std::move(hook));
+    return HtmlHelpOverride().Set(std::move(hook));
 }
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "foundation/system/dllproc.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "ui/drawingtools.h"
 
 #include <algorithm>
@@ -15,12 +16,12 @@ RT_PUBLISH(TQPXBitmap, forms::TBitmap)
 
 namespace {
 
-std::optional<TAlphaBlendProc> alphaBlendOverride;
+rt::TSeam<std::optional<TAlphaBlendProc>> alphaBlendOverride;
 
 TAlphaBlendProc AlphaBlendProc()
 {
-    if (alphaBlendOverride)
-        return *alphaBlendOverride;
+    if (const auto proc = alphaBlendOverride.Get())
+        return *proc;
     static TDynamicDLLProc binding("msimg32.dll", "AlphaBlend");
     return reinterpret_cast<TAlphaBlendProc>(binding.GetProc());
 }
@@ -49,9 +50,9 @@ uint8_t UnpremultiplyChannel(unsigned channel, unsigned alpha)
 
 } // namespace
 
-void SetAlphaBlendOverride(std::optional<TAlphaBlendProc> proc)
+std::optional<TAlphaBlendProc> SetAlphaBlendOverride(std::optional<TAlphaBlendProc> proc)
 {
-    alphaBlendOverride = proc;
+    return alphaBlendOverride.Set(proc);
 }
 
 TQPXBitmap::TQPXBitmap() = default;
@@ -100,7 +101,7 @@ void TQPXBitmap::SetGrayed(bool value)
 
 std::unique_ptr<TColorLayer> TQPXBitmap::CreateColorLayer(const TRect& source, const TRect& dest)
 {
-    if (PixelFormat() == forms::pfDevice && DisplayBitsPerPixel() < 24)
+    if (PixelFormat() == forms::pfDevice && GetScreenBitsPerPixel() < 24)
         SetPixelFormat(forms::pf24bit);
     TBitmap& picture = grayed_ ? GetGrayedCopy() : *this;
     std::unique_ptr<TColorLayer> layer = CreateBitmapColorLayer(picture, source);

@@ -86,4 +86,4 @@ void ComposeLayers(TColorLayer& foreground, TColorLayer& background, TAlphaLayer
 // missing (drawing composes in software), an empty optional restores the system's.
 using TAlphaBlendProc = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int,
                                       BLENDFUNCTION);
-void SetAlphaBlendOverride(std::optional<TAlphaBlendProc> proc);
+std::optional<TAlphaBlendProc> SetAlphaBlendOverride(std::optional<TAlphaBlendProc> proc);

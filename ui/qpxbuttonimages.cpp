@@ -1,6 +1,7 @@
 #include "ui/qpxbuttonimages.h"
 
 #include "forms/bitmap.h"
+#include "runtime/seam.h"
 
 #include <uxtheme.h>
 #include <vssym32.h>
@@ -17,10 +18,10 @@ constexpr int kImageSize = 16;
 constexpr int kImageCount = 8;
 constexpr const char* kWindowClass = "NexoraButtonImagesNotify";
 
-TThemeActiveOverride& ThemeOverride()
+rt::TSeam<TThemeActiveOverride>& ThemeOverride()
 {
-    static TThemeActiveOverride source;
-    return source;
+    static rt::TSeam<TThemeActiveOverride> seam;
+    return seam;
 }
 
 // The artwork's palette: each letter is one of the four greys of a classic button (mapped to the
@@ -201,14 +202,14 @@ TButtonImageList* GetButtonImages()
 
 bool ThemesActive()
 {
-    if (ThemeOverride())
-        return ThemeOverride()();
+    if (const TThemeActiveOverride hook = ThemeOverride().Get())
+        return hook();
     return IsThemeActive() != FALSE && IsAppThemed() != FALSE;
 }
 
 TThemeActiveOverride SetThemeActiveOverride(TThemeActiveOverride source)
 {
-    return std::exchange(ThemeOverride(), std::move(source));
+    return ThemeOverride().Set(std::move(source));
 }
 
 } // namespace ui

@@ -17,12 +17,6 @@ namespace {
 constexpr GUID IID_XMLDOMDocument = {
     0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
-std::function<int64_t()>& ColorCountOverride()
-{
-    static std::function<int64_t()> colorCount;
-    return colorCount;
-}
-
 bool IsElement(IXMLDOMNode* node)
 {
     DOMNodeType type = NODE_INVALID;
@@ -30,11 +24,6 @@ bool IsElement(IXMLDOMNode* node)
 }
 
 } // namespace
-
-void SetScreenColorCountOverride(std::function<int64_t()> colorCount)
-{
-    ColorCountOverride() = std::move(colorCount);
-}
 
 int64_t SkinColorDepthCount(const std::string& text)
 {
@@ -100,8 +89,7 @@ void LoadSkinFromStream(TBaseXMLSkin& skin, rt::TStream& stream)
     if (!root || !IsElement(root.Get()) || !rt::SameText(XMLNodeName(root.Get()), "XML"))
         return;
 
-    const int64_t screen = ColorCountOverride() ? ColorCountOverride()()
-                                                : GetScreenColorCount();
+    const int64_t screen = GetScreenColorCount();
     const std::string kind = skin.GetXMLElementName();
     TXMLNode choice, fallback;
     int64_t best = 0, smallest = 2147483647;
@@ -183,10 +171,14 @@ void TXMLPanelSkin::LoadFromXML(IXMLDOMNode* element)
 int32_t TXMLPanelSkin::Metric(const std::string& name)
 {
     const std::pair<const char*, int32_t> builtIn[] = {
-        {"MVRM_PANELBORDER", borderWidth_},       {"MVRM_PANELLEFTMARGIN", leftMargin_},
-        {"MVRM_PANELRIGHTMARGIN", rightMargin_},  {"MVRM_PANELTOPMARGIN", topMargin_},
-        {"MVRM_PANELBOTTOMMARGIN", bottomMargin_}, {"MVRM_PANELWIDTH", width_},
-        {"MVRM_PANELHEIGHT", height_},            {"TEXTCOLOR", static_cast<int32_t>(textColor_)}};
+        {"MVRM_PANELBORDER", borderWidth_},
+        {"MVRM_PANELLEFTMARGIN", leftMargin_},
+        {"MVRM_PANELRIGHTMARGIN", rightMargin_},
+        {"MVRM_PANELTOPMARGIN", topMargin_},
+        {"MVRM_PANELBOTTOMMARGIN", bottomMargin_},
+        {"MVRM_PANELWIDTH", width_},
+        {"MVRM_PANELHEIGHT", height_},
+        {"TEXTCOLOR", static_cast<int32_t>(textColor_)}};
     for (const auto& [key, value] : builtIn)
         if (rt::SameText(name, key))
             return value;
@@ -199,8 +191,8 @@ bool TXMLPanelSkin::ChangedRect(POINT oldSize, POINT newSize, RECT& rect)
     if (!picture_)
         return false;
     TRect r{};
-    const bool changed = picture_->GetLayersRect(TSize{oldSize.x, oldSize.y},
-                                                 TSize{newSize.x, newSize.y}, r);
+    const bool changed =
+        picture_->GetLayersRect(TSize{oldSize.x, oldSize.y}, TSize{newSize.x, newSize.y}, r);
     rect = r;
     return changed;
 }

@@ -48,8 +48,6 @@ private:
     std::vector<TMVRSkinMetric> items_;
 };
 
-// The colour count of the screen the variants are chosen for; null restores the real one.
-void SetScreenColorCountOverride(std::function<int64_t()> colorCount);
 // The colour count a ColorDepth text stands for: "8Bits", "16Bits", "24Bits" (any case);
 // anything else counts as more than all of them.
 int64_t SkinColorDepthCount(const std::string& text);

@@ -124,7 +124,7 @@ int main(int argc, char** argv)
         WriteKeys(classes.Get(), keys);
         RegOverridePredefKey(HKEY_CLASSES_ROOT, classes.Get());
         auto config = std::make_unique<TAppConfig>(branding->ApplicationCore());
-        SetInstallerBrandingOverride(branding.get(), config.get());
+        SetInstallerBrandingOverride({branding.get(), config.get()});
 
         std::vector<double> floors;
         std::vector<double> scans;
@@ -154,7 +154,7 @@ int main(int argc, char** argv)
         std::printf("TExtensionsClassifier.Scan: %.1f ms (median of %d)\n", scan * 1000, rounds);
         std::printf("ratio:                     %.2f (goal: 1.5 or less)\n", scan / floor);
 
-        SetInstallerBrandingOverride(nullptr, nullptr);
+        SetInstallerBrandingOverride({});
         config.reset();
         RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
         RegDeleteTreeA(HKEY_CURRENT_USER, kScratch);

@@ -69,7 +69,8 @@ DWORD RunPackage(const std::string& package, const std::string& parameters)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_install <branding folder> <package> <scratch> [rounds]\n");
+        std::fprintf(stderr,
+                     "usage: bench_install <branding folder> <package> <scratch> [rounds]\n");
         return 2;
     }
     const std::string brandingFolder = argv[1];
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
         return 2;
     }
     auto config = std::make_unique<TAppConfig>(branding->ApplicationCore());
-    SetInstallerBrandingOverride(branding.get(), config.get());
+    SetInstallerBrandingOverride({branding.get(), config.get()});
 
     double install = 0, uninstall = 0, failures = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -94,7 +95,8 @@ int main(int argc, char** argv)
         info.LoadInstallerCommands();
         rt::TMemoryStream* commands = info.GetInstallerCommands();
         commands->Clear();
-        commands->WriteBuffer(kCommands, static_cast<int32_t>(std::char_traits<char>::length(kCommands)));
+        commands->WriteBuffer(kCommands,
+                              static_cast<int32_t>(std::char_traits<char>::length(kCommands)));
         commands->SetPosition(0);
         info.SetInstallFolder(folder);
         info.SetInstallerPath(package);
@@ -121,7 +123,7 @@ int main(int argc, char** argv)
         failures += RunPackage(package, "/UNINSTFILES /D=" + folder) != 0;
         remove += Seconds(start);
     }
-    SetInstallerBrandingOverride(nullptr, nullptr);
+    SetInstallerBrandingOverride({});
 
     std::printf("install job list:    %.3f s per install (%d rounds)\n", install / rounds, rounds);
     std::printf("package alone:       %.3f s per copy\n", copy / rounds);

@@ -121,7 +121,7 @@ bool DeleteFileNowOrOnReboot(const std::string& FileName);
 
 // The Windows folder (with a trailing backslash) that WININIT.INI and the shell's icon cache are
 // looked for in; an empty value restores the system's. For running the 9x branch elsewhere.
-void SetFileToolsWindowsFolderOverride(std::optional<std::string> folder);
+std::optional<std::string> SetFileToolsWindowsFolderOverride(std::optional<std::string> folder);
 // The override, else the system's Windows folder.
 std::string GetWindowsFolderForFileTools();
 

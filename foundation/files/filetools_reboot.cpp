@@ -3,17 +3,15 @@
 // "[rename]" of WININIT.INI at start-up.
 #include "foundation/files/filetools.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 
 #include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/stringlist.h"
 
-#include <mutex>
-
 namespace {
 
-std::mutex windowsFolderLock;
-std::optional<std::string> windowsFolderOverride;
+rt::TSeam<std::optional<std::string>> windowsFolderOverride;
 
 using TFileHandle = rt::TKernelHandle;
 
@@ -104,18 +102,14 @@ void ScheduleOnReboot(const std::string& source, const std::string& target, bool
 
 std::string GetWindowsFolderForFileTools()
 {
-    {
-        std::lock_guard<std::mutex> guard(windowsFolderLock);
-        if (windowsFolderOverride)
-            return *windowsFolderOverride;
-    }
+    if (const auto folder = windowsFolderOverride.Get())
+        return *folder;
     return GetWindowsFolder();
 }
 
-void SetFileToolsWindowsFolderOverride(std::optional<std::string> folder)
+std::optional<std::string> SetFileToolsWindowsFolderOverride(std::optional<std::string> folder)
 {
-    std::lock_guard<std::mutex> guard(windowsFolderLock);
-    windowsFolderOverride = std::move(folder);
+    return windowsFolderOverride.Set(std::move(folder));
 }
 
 void MoveFileOnReboot(const std::string& Source, const std::string& Target, bool ReplaceExisting)

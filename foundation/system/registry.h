@@ -208,4 +208,4 @@ bool CheckRegistryKeyAccess(HKEY rootKey, const std::string& key, REGSAM access,
 // result of opening that key. An empty hook restores the plain behaviour.
 using TRegistryAccessHook =
     std::function<LONG(HKEY rootKey, const std::string& key, REGSAM access)>;
-void SetRegistryAccessHook(TRegistryAccessHook hook);
+TRegistryAccessHook SetRegistryAccessHook(TRegistryAccessHook hook);

@@ -2,9 +2,9 @@
 // checks.
 #include "foundation/system/registry.h"
 
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -26,16 +26,11 @@ const TRootName rootNames[] = {
     {HKEY_DYN_DATA, "HKEY_DYN_DATA"},
 };
 
-std::mutex accessHookLock;
-TRegistryAccessHook accessHook;
+rt::TSeam<TRegistryAccessHook> accessHook;
 
 LONG CallAccessHook(HKEY rootKey, const std::string& key, REGSAM access)
 {
-    TRegistryAccessHook hook;
-    {
-        std::lock_guard<std::mutex> guard(accessHookLock);
-        hook = accessHook;
-    }
+    const TRegistryAccessHook hook = accessHook.Get();
     return hook ? hook(rootKey, key, access) : ERROR_SUCCESS;
 }
 
@@ -143,8 +138,7 @@ bool CheckRegistryKeyAccess(HKEY rootKey, const std::string& key, REGSAM access,
     return CheckRegistryKeyAccess(rootKey, ParentPath(path), access | KEY_CREATE_SUB_KEY, true);
 }
 
-void SetRegistryAccessHook(TRegistryAccessHook hook)
+TRegistryAccessHook SetRegistryAccessHook(TRegistryAccessHook hook)
 {
-    std::lock_guard<std::mutex> guard(accessHookLock);
-    accessHook = std::move(hook);
+    return accessHook.Set(std::move(hook));
 }

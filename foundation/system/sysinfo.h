@@ -49,7 +49,8 @@ struct TRunningWindowsVersion {
 };
 // Makes the version tests answer for another system (the tests' platform reports one version
 // only); an empty value restores the real one.
-void SetRunningWindowsVersionOverride(std::optional<TRunningWindowsVersion> version);
+std::optional<TRunningWindowsVersion>
+SetRunningWindowsVersionOverride(std::optional<TRunningWindowsVersion> version);
 
 // ---- user and rights ---------------------------------------------------------------------------
 
@@ -60,8 +61,8 @@ bool IsUACEnabled();
 bool IsUserAdministrator();
 // The tests' platform always runs elevated without User Account Control: these make the two checks
 // answer as on another machine. An empty value restores the real check.
-void SetUACEnabledOverride(std::optional<bool> value);
-void SetUserAdministratorOverride(std::optional<bool> value);
+std::optional<bool> SetUACEnabledOverride(std::optional<bool> value);
+std::optional<bool> SetUserAdministratorOverride(std::optional<bool> value);
 
 // The logon name of the calling thread's user; empty on failure.
 std::string GetLogonUserName();
@@ -85,9 +86,14 @@ HMODULE GetCurrentModuleHandle();
 // any other text gives 0.
 double GetDriveFreeSpace(const std::string& drive);
 
-// 2 to the power (colour planes x bits per pixel) of the screen. Raises rt::EOutOfResources when
-// the screen's device context cannot be had.
+// The screen's colour planes x bits per pixel; 0 when the screen's device context cannot be had.
+int GetScreenBitsPerPixel();
+// 2 to the power GetScreenBitsPerPixel(). Raises rt::EOutOfResources when the screen's device
+// context cannot be had.
 int64_t GetScreenColorCount();
+// Makes both answer for a screen of another depth (tests: the tests' screen has one depth only);
+// an empty value restores the screen's.
+std::optional<int> SetScreenBitsPerPixelOverride(std::optional<int> bitsPerPixel);
 
 // ---- Office and Outlook ------------------------------------------------------------------------
 

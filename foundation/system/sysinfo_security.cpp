@@ -3,22 +3,17 @@
 
 #include "foundation/system/registry.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// -1: ask the system; 0 or 1: the answer a test set.
-std::atomic<int> uacOverride{-1};
-std::atomic<int> administratorOverride{-1};
-
-int ToOverride(std::optional<bool> value)
-{
-    return value ? (*value ? 1 : 0) : -1;
-}
+// Empty: ask the system.
+rt::TSeam<std::optional<bool>> uacOverride;
+rt::TSeam<std::optional<bool>> administratorOverride;
 
 // The calling thread's token, or the process token when the thread does not impersonate.
 rt::TKernelHandle OpenEffectiveToken()
@@ -86,9 +81,8 @@ bool AskUserAdministrator()
 
 bool IsUACEnabled()
 {
-    int forced = uacOverride.load();
-    if (forced >= 0)
-        return forced != 0;
+    if (const auto forced = uacOverride.Get())
+        return *forced;
     try {
         TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_QUERY_VALUE);
         if (!registry.TryOpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System"))
@@ -101,20 +95,19 @@ bool IsUACEnabled()
 
 bool IsUserAdministrator()
 {
-    int forced = administratorOverride.load();
-    if (forced >= 0)
-        return forced != 0;
+    if (const auto forced = administratorOverride.Get())
+        return *forced;
     return AskUserAdministrator();
 }
 
-void SetUACEnabledOverride(std::optional<bool> value)
+std::optional<bool> SetUACEnabledOverride(std::optional<bool> value)
 {
-    uacOverride.store(ToOverride(value));
+    return uacOverride.Set(value);
 }
 
-void SetUserAdministratorOverride(std::optional<bool> value)
+std::optional<bool> SetUserAdministratorOverride(std::optional<bool> value)
 {
-    administratorOverride.store(ToOverride(value));
+    return administratorOverride.Set(value);
 }
 
 std::string GetLogonUserName()

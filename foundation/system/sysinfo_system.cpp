@@ -4,9 +4,23 @@
 #include "runtime/exceptions.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 namespace {
+
+rt::TSeam<std::optional<int>> screenBitsOverride;
+
+// Planes x bits per pixel of the screen; empty without a screen context.
+std::optional<int> ScreenBits()
+{
+    if (const auto bits = screenBitsOverride.Get())
+        return bits;
+    const rt::TWindowDC dc;
+    if (!dc)
+        return std::nullopt;
+    return GetDeviceCaps(dc.Get(), PLANES) * GetDeviceCaps(dc.Get(), BITSPIXEL);
+}
 
 // A folder from a Windows call that fills a buffer of MAX_PATH characters and returns the length;
 // a path that does not fit counts as a failure.
@@ -66,14 +80,22 @@ double GetDriveFreeSpace(const std::string& drive)
 
 int64_t GetScreenColorCount()
 {
-    const rt::TWindowDC dc;
-    if (!dc)
+    const std::optional<int> screenBits = ScreenBits();
+    if (!screenBits)
         throw rt::EOutOfResources("GetDC(0) returned an empty DC");
-    int planes = GetDeviceCaps(dc.Get(), PLANES);
-    int bitsPerPixel = GetDeviceCaps(dc.Get(), BITSPIXEL);
-    int bits = planes * bitsPerPixel;
+    const int bits = *screenBits;
     // 2 to the power 63 and above do not fit the result.
     if (bits < 0 || bits > 62)
         return bits < 0 ? 0 : INT64_MAX;
     return int64_t{1} << bits;
+}
+
+int GetScreenBitsPerPixel()
+{
+    return ScreenBits().value_or(0);
+}
+
+std::optional<int> SetScreenBitsPerPixelOverride(std::optional<int> bitsPerPixel)
+{
+    return screenBitsOverride.Set(bitsPerPixel);
 }

@@ -1,12 +1,11 @@
 // The Windows version tests.
 #include "foundation/system/sysinfo.h"
 
-#include <mutex>
+#include "runtime/seam.h"
 
 namespace {
 
-std::mutex overrideLock;
-std::optional<TRunningWindowsVersion> runningOverride;
+rt::TSeam<std::optional<TRunningWindowsVersion>> runningOverride;
 
 TWindowsVersion ReadStartupVersion()
 {
@@ -23,10 +22,7 @@ class TRunningVersion {
 public:
     TRunningVersion()
     {
-        {
-            std::lock_guard<std::mutex> guard(overrideLock);
-            override_ = runningOverride;
-        }
+        override_ = runningOverride.Get();
         if (!override_) {
             static const TWindowsVersion startup = ReadStartupVersion();
             version_ = startup;
@@ -96,8 +92,8 @@ bool IsWindows9xFamily()
     return IsWindowsVersionAtLeast(anyWindows9x);
 }
 
-void SetRunningWindowsVersionOverride(std::optional<TRunningWindowsVersion> version)
+std::optional<TRunningWindowsVersion>
+SetRunningWindowsVersionOverride(std::optional<TRunningWindowsVersion> version)
 {
-    std::lock_guard<std::mutex> guard(overrideLock);
-    runningOverride = version;
+    return runningOverride.Set(version);
 }

@@ -3,13 +3,13 @@
 #include "foundation/system/dllproc.h"
 #include "foundation/system/sysinfo.h"
 
-#include <atomic>
+#include "runtime/seam.h"
 
 namespace {
 
 void* volatile ieframeLibrary = nullptr;
 void* volatile ieGetWriteableHKCU = nullptr;
-std::atomic<TIEGetWriteableHKCUHook> hook{nullptr};
+rt::TSeam<TIEGetWriteableHKCUHook> hook;
 
 } // namespace
 
@@ -17,7 +17,7 @@ HKEY GetIEWriteableHKCU()
 {
     if (!IsWindowsVersionAtLeast(OSVersionWindowsVista))
         return nullptr;
-    TIEGetWriteableHKCUHook getKey = hook.load();
+    TIEGetWriteableHKCUHook getKey = hook.Get();
     if (getKey == nullptr) {
         if (!LoadDllProcOnce("ieframe.dll", ieframeLibrary, "IEGetWriteableHKCU",
                              ieGetWriteableHKCU))
@@ -30,7 +30,7 @@ HKEY GetIEWriteableHKCU()
     return key;
 }
 
-void SetIEGetWriteableHKCUHook(TIEGetWriteableHKCUHook value)
+TIEGetWriteableHKCUHook SetIEGetWriteableHKCUHook(TIEGetWriteableHKCUHook value)
 {
-    hook.store(value);
+    return hook.Set(value);
 }

@@ -10,4 +10,4 @@ HKEY GetIEWriteableHKCU();
 
 // Stands in for the export (tests); nil restores it.
 using TIEGetWriteableHKCUHook = HRESULT(WINAPI*)(HKEY* key);
-void SetIEGetWriteableHKCUHook(TIEGetWriteableHKCUHook hook);
+TIEGetWriteableHKCUHook SetIEGetWriteableHKCUHook(TIEGetWriteableHKCUHook hook);

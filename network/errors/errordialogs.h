@@ -148,4 +148,4 @@ private:
 
 // How the privacy page opens; tests replace it (an empty hook restores the shell).
 using TOpenUrlHook = std::function<void(const std::string& url)>;
-void SetErrorOpenUrlHook(TOpenUrlHook hook);
+TOpenUrlHook SetErrorOpenUrlHook(TOpenUrlHook hook);

@@ -4,6 +4,7 @@
 #include "foundation/system/browser.h"
 #include "network/errors/erroremail.h"
 #include "network/errors/errorreport.h"
+#include "runtime/seam.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 
@@ -30,11 +31,7 @@ std::string& ReportUrl()
     return url;
 }
 
-TOpenUrlHook& OpenUrlHook()
-{
-    static TOpenUrlHook hook;
-    return hook;
-}
+rt::TSeam<TOpenUrlHook> openUrlHook;
 
 // The form-variable texts of this dialog: "%APPNAME%" is the application's title.
 std::string ExpandAppName(const std::string& text)
@@ -72,9 +69,9 @@ const std::string& GetReportUrl()
     return ReportUrl();
 }
 
-void SetErrorOpenUrlHook(TOpenUrlHook hook)
+TOpenUrlHook SetErrorOpenUrlHook(TOpenUrlHook hook)
 {
-    OpenUrlHook() = std::move(hook);
+    return openUrlHook.Set(std::move(hook));
 }
 
 TModalResult ShowWithMessageLoop(TCustomForm& form)
@@ -351,8 +348,8 @@ void TBaseAppErrorFrm::ViewReportLinkClick()
 void TBaseAppErrorFrm::ViewPrivacyLinkClick()
 {
     const std::string url = GetPrivacyUrl().empty() ? kDefaultPrivacyUrl : GetPrivacyUrl();
-    if (OpenUrlHook())
-        OpenUrlHook()(url);
+    if (const TOpenUrlHook hook = openUrlHook.Get())
+        hook(url);
     else
         OpenUrl(rt::Variant(url), true, true);
 }

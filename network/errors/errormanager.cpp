@@ -8,6 +8,7 @@
 #include "network/errors/errorstack.h"
 #include "runtime/datetime.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 using namespace forms;
@@ -20,11 +21,7 @@ TBaseAppErrorManager*& ManagerInstance()
     return instance;
 }
 
-TErrorExitHook& ExitHook()
-{
-    static TErrorExitHook hook;
-    return hook;
-}
+rt::TSeam<TErrorExitHook> exitHook;
 
 DWORD MainThreadId()
 {
@@ -36,16 +33,16 @@ const DWORD mainThreadAtStart = MainThreadId();
 
 } // namespace
 
-void SetErrorExitHook(TErrorExitHook hook)
+TErrorExitHook SetErrorExitHook(TErrorExitHook hook)
 {
-    ExitHook() = std::move(hook);
+    return exitHook.Set(std::move(hook));
 }
 
 void EndProcessAfterError()
 {
     // An unhandled error is a failure: callers (silent installs, scripts) must see it.
-    if (ExitHook())
-        ExitHook()(1);
+    if (const TErrorExitHook hook = exitHook.Get())
+        hook(1);
     else
         ExitProcess(1);
 }

@@ -82,5 +82,5 @@ std::string MakeErrorLogFileName(const std::string& folder);
 // How the process ends after an error was reported: ExitProcess with the code. Tests replace it
 // to stay alive (an empty hook restores ExitProcess).
 using TErrorExitHook = std::function<void(UINT exitCode)>;
-void SetErrorExitHook(TErrorExitHook hook);
+TErrorExitHook SetErrorExitHook(TErrorExitHook hook);
 void EndProcessAfterError();

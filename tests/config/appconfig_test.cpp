@@ -4,6 +4,7 @@
 #include "config/gpostorage.h"
 #include "config/memorystorage.h"
 #include "foundation/system/writeablehkcu.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "runtime/typinfo.h"
 #include "tests/support.h"
@@ -445,7 +446,7 @@ HRESULT WINAPI FailingWriteableHKCU(HKEY* key)
 TEST_F(AppConfigRegistry, ToolbarSectionsUseTheProtectedModeKey)
 {
     g_protectedKey = UniqueTestKey() + "\\Protected";
-    SetIEGetWriteableHKCUHook(&ScratchWriteableHKCU);
+    const auto protectedMode = rt::ScopedSeam(SetIEGetWriteableHKCUHook, &ScratchWriteableHKCU);
     {
         TAppConfig config(branding_.get());
         EXPECT_NE(config.ToolbarRootKey(), HKEY_CURRENT_USER);
@@ -456,7 +457,6 @@ TEST_F(AppConfigRegistry, ToolbarSectionsUseTheProtectedModeKey)
         TAppConfig config(branding_.get());
         EXPECT_EQ(config.ToolbarRootKey(), HKEY_CURRENT_USER);
     }
-    SetIEGetWriteableHKCUHook(nullptr);
     EXPECT_EQ(RegistryValue(HKEY_CURRENT_USER, g_protectedKey + "\\" + Key("Toolbar"),
                             "BrowserTessaroEnabled"),
               "dword:0");

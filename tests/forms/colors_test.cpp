@@ -1,5 +1,6 @@
 #include "forms/graphics.h"
 #include "forms/screen.h"
+#include "runtime/seam.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,16 @@ TEST(Colors, SystemColorsResolveAndTheHookComesFirst)
     EXPECT_EQ(clBtnFace, TColor(0x8000000F));
 
     const TColor link = TColor(0x80000082);
-    auto previous = SetColorToRGBHook([](TColor color, TColor& rgb) {
-        if (color != TColor(0x80000082))
-            return false;
-        rgb = 0x123456;
-        return true;
-    });
-    EXPECT_EQ(ColorToRGB(link), 0x123456);
-    EXPECT_EQ(ColorToRGB(clWindow), TColor(GetSysColor(COLOR_WINDOW)));
-    SetColorToRGBHook(std::move(previous));
+    {
+        const auto linkColour = rt::ScopedSeam(SetColorToRGBHook, [](TColor color, TColor& rgb) {
+            if (color != TColor(0x80000082))
+                return false;
+            rgb = 0x123456;
+            return true;
+        });
+        EXPECT_EQ(ColorToRGB(link), 0x123456);
+        EXPECT_EQ(ColorToRGB(clWindow), TColor(GetSysColor(COLOR_WINDOW)));
+    }
     EXPECT_EQ(ColorToRGB(link), TColor(GetSysColor(0x82)));
 }
 
@@ -137,6 +139,6 @@ TEST(ScreenCursors, PredefinedAndOwnCursors)
     EXPECT_EQ(Screen().Cursor(), 5);
     EXPECT_EQ(GetCursor(), own);
     Screen().SetCursor(crDefault);
-    Screen().SetCursors(5, nullptr);  // destroys it
+    Screen().SetCursors(5, nullptr); // destroys it
     EXPECT_EQ(Screen().Cursors(5), LoadCursorA(nullptr, IDC_ARROW));
 }

@@ -22,7 +22,7 @@ class TDialogSeam {
 public:
     TDialogSeam()
     {
-        forms::SetDialogHook([this](const forms::TDialogRequest& request) {
+        previous_ = forms::SetDialogHook([this](const forms::TDialogRequest& request) {
             Asked.push_back(request);
             if (answers_.empty()) {
                 ADD_FAILURE() << "Unexpected dialog \"" << request.Caption
@@ -36,7 +36,7 @@ public:
     }
     ~TDialogSeam()
     {
-        forms::SetDialogHook(UnexpectedDialogHook());
+        forms::SetDialogHook(previous_ ? std::move(previous_) : UnexpectedDialogHook());
         EXPECT_TRUE(answers_.empty()) << answers_.size() << " expected dialog(s) never shown";
     }
     TDialogSeam(const TDialogSeam&) = delete;
@@ -52,4 +52,5 @@ public:
 
 private:
     std::deque<forms::TDialogAnswer> answers_;
+    forms::TDialogHook previous_;
 };

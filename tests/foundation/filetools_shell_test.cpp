@@ -1,4 +1,5 @@
 #include "foundation/files/filetools.h"
+#include "runtime/seam.h"
 #include "tests/support.h"
 
 #include "foundation/system/sysinfo.h"
@@ -188,12 +189,11 @@ TEST_F(ShellToolsTest, ExpandFolderVariables)
 
 TEST_F(ShellToolsTest, ResetShellIconCacheDeletesTheCacheFile)
 {
-    SetFileToolsWindowsFolderOverride(folder_ + "\\");
+    const auto windowsFolder = rt::ScopedSeam(SetFileToolsWindowsFolderOverride, folder_ + "\\");
     const std::string cache = MakeFile("ShellIconCache");
     EXPECT_TRUE(ResetShellIconCache());
     EXPECT_FALSE(Exists(cache));
     EXPECT_TRUE(ResetShellIconCache()); // no cache file is no failure
-    SetFileToolsWindowsFolderOverride(std::nullopt);
 }
 
 // ---- shell links -------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "forms/component.h"
 #include "forms/menus.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "runtime/threads.h"
 #include "window_fixture.h"
@@ -136,6 +137,7 @@ TEST(LinkColorTest, ColorToRgbAnswersTheBrowserSettings)
     RegSetKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color", REG_SZ, "0,128,255", 10);
     const DWORD number = 5;
     RegSetKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color Visited", REG_DWORD, &number, 4);
+    const auto systemColours = rt::ScopedSeam(forms::SetColorToRGBHook, forms::TColorToRGBHook{});
     InstallLinkColorHook();
     EXPECT_EQ(0xFF8000, forms::ColorToRGB(clIELink));
     EXPECT_EQ(0xFF0000, forms::ColorToRGB(clIEVisitedLink)); // not a text
@@ -145,7 +147,6 @@ TEST(LinkColorTest, ColorToRgbAnswersTheBrowserSettings)
     RegSetKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color", REG_SZ, "1,1,1", 6);
     EXPECT_EQ(0xFF8000, forms::ColorToRGB(clIELink));
     EXPECT_EQ(0x010101, ReadIELinkColor(0));
-    forms::SetColorToRGBHook({});
     RegDeleteKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color");
     RegDeleteKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color Visited");
 }

@@ -93,7 +93,7 @@ protected:
             FreeInstallerInformation();
         }
         DoneInstallerEvents();
-        SetInstallerBrandingOverride(nullptr, nullptr);
+        SetInstallerBrandingOverride({});
         config_.reset();
         branding_.reset();
         started_ = false;
@@ -144,7 +144,7 @@ protected:
         branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded());
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride(branding_.get(), config_.get());
+        SetInstallerBrandingOverride({branding_.get(), config_.get()});
         started_ = true;
         InstallerInformation();
     }

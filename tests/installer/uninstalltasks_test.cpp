@@ -6,6 +6,7 @@
 #include "installer/uninstalltasks.h"
 #include "network/livecontentengine.h"
 #include "runtime/com.h"
+#include "runtime/seam.h"
 #include "tests/installer/taskfixture.h"
 #include "toolbar/lib/brandingmanager.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 // The sections mark which of them ran by deleting a key of their own.
 const char* const kCommands =
-    "[UpgradeFiles]\r\nDELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Upgrade\r\n"
+    "[UpgradeFiles]\r\nDELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|"
+    "Software\\TaskMarks\\Upgrade\r\n"
     "[UnregisterFiles]\r\n"
     "DELETEREGKEYCASCADE=HKCU|Software\\TaskMarks|Software\\TaskMarks\\Unregister\r\n"
     "[DeleteUserProfile]\r\n"
@@ -116,8 +118,8 @@ TEST_F(UninstallTasks, KeepProfileDeletesTheGlobalValuesOnly)
                            "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Nexora-" +
                                brandingId_ + ".exe"));
     EXPECT_TRUE(InstallerAppConfig().UserConfig().AppUninstalled());
-    EXPECT_EQ(integration_.Calls, (std::vector<std::string>{"Register", "ShutdownDeskband",
-                                                             "Unregister"}));
+    EXPECT_EQ(integration_.Calls,
+              (std::vector<std::string>{"Register", "ShutdownDeskband", "Unregister"}));
 
     ASSERT_TRUE(PostUninstallTasks());
     EXPECT_TRUE(rt::DirectoryExists(dataFolder_));
@@ -187,17 +189,18 @@ TEST_F(UninstallTasks, UserDataFolderAndItsParents)
     struct TCase {
         const char* Name;
         std::string Base;
-        std::string Data;       // below the scratch folder, or absolute
-        std::string Gone;       // the highest folder removed; empty: nothing
+        std::string Data; // below the scratch folder, or absolute
+        std::string Gone; // the highest folder removed; empty: nothing
     };
     const TCase cases[] = {
-        {"matching parts", "Quillfen\\QuillfenSearch\\", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
-         "LocalAppData\\Quillfen"},
-        {"case differs", "QUILLFEN\\quillfensearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
-         "LocalAppData\\Quillfen"},
+        {"matching parts", "Quillfen\\QuillfenSearch\\",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData", "LocalAppData\\Quillfen"},
+        {"case differs", "QUILLFEN\\quillfensearch",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData", "LocalAppData\\Quillfen"},
         {"other names", "Other\\QuillfenSearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
          "LocalAppData\\Quillfen\\QuillfenSearch\\UserData"},
-        {"empty part", "Quillfen\\\\QuillfenSearch", "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
+        {"empty part", "Quillfen\\\\QuillfenSearch",
+         "LocalAppData\\Quillfen\\QuillfenSearch\\UserData",
          "LocalAppData\\Quillfen\\QuillfenSearch\\UserData"},
         {"roaming folder", "Quillfen", "AppData\\Quillfen\\UserData", "AppData\\Quillfen"},
         {"outside the application data", "Quillfen", "Elsewhere\\Quillfen\\UserData", ""},
@@ -276,7 +279,7 @@ protected:
         branding_ = TBrandingManager::CreateForBuild(SampleFolder(), "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded());
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride(branding_.get(), config_.get());
+        SetInstallerBrandingOverride({branding_.get(), config_.get()});
         started_ = true;
         ASSERT_TRUE(InstallerInformation().LoadInstallerCommands());
         InstallerInformation().SetInstallFolder(folder_ + "\\");
@@ -301,11 +304,11 @@ protected:
 // there too, and an uninstall that deletes the user's profile removes it.
 TEST_F(SampleBrandingUninstall, ProfileCleanUpRemovesTheToolbarsKey)
 {
-    toolbarlib::SetBrandingFolderOverride(SampleFolder());
+    const auto sampleBranding =
+        rt::ScopedSeam(toolbarlib::SetBrandingFolderOverride, SampleFolder());
     const std::string toolbarKey =
         toolbarlib::GetBrandingManager()->Section()->UserToolbarConfigKeyLocation();
     toolbarlib::ReleaseBrandingManager();
-    toolbarlib::SetBrandingFolderOverride("");
     ASSERT_EQ(toolbarKey, "Software\\Quillfen\\QuillfenSearch\\User\\Toolbar");
 
     WriteText(HKEY_CURRENT_USER, toolbarKey, "UserLoadedIEToolbar", "1234");

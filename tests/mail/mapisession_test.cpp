@@ -8,6 +8,7 @@
 #include "mail/mapistores.h"
 
 #include "foundation/core/errorlog.h"
+#include "runtime/seam.h"
 
 #include <memory>
 
@@ -123,7 +124,8 @@ TEST(TMapiBinding, MissingLibraryGivesFalseAndALogEntry)
 {
     TRegistryRoots roots;
     ConfigureOutlook(roots, "9.0");
-    SetMapiLibraryOverride(std::string(NEXORA_STANDINS_BIN) + "\\no-such-mapi.dll");
+    const auto missingLibrary = rt::ScopedSeam(
+        SetMapiLibraryOverride, std::string(NEXORA_STANDINS_BIN) + "\\no-such-mapi.dll");
     TQPXMapiSession session;
     EXPECT_FALSE(session.Logon());
     EXPECT_NE(LastErrorLogEntries().find("MAPIInitialize proc not found"), std::string::npos);

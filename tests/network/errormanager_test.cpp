@@ -4,6 +4,7 @@
 #include "network/errors/errortracer.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/exceptions.h"
+#include "runtime/seam.h"
 #include "tests/network/errortestsupport.h"
 
 #include <gtest/gtest.h>
@@ -182,12 +183,12 @@ TEST_F(ErrorManagerTest, ClosingTheErrorDialogEndsTheProcessWithOne)
 
 TEST(ErrorReporting, StaysOffOnWindows2000WhateverTheSettings)
 {
-    SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindows2000, true});
+    const auto windows2000 = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                            TRunningWindowsVersion{OSVersionWindows2000, true});
     EXPECT_FALSE(IsErrorReportingEnabled());
     const bool existed = ErrorManagerExists();
     SetUpErrorReporting();
     EXPECT_EQ(ErrorManagerExists(), existed);
-    SetRunningWindowsVersionOverride(std::nullopt);
 }
 
 } // namespace

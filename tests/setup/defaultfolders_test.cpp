@@ -2,6 +2,7 @@
 
 #include "foundation/files/filetools.h"
 #include "runtime/comguard.h"
+#include "runtime/seam.h"
 #include "tests/setup/setupfixture.h"
 
 #include <random>
@@ -76,7 +77,7 @@ TEST(DefaultFolderRules, NormalizePath)
 
 TEST(DefaultFolderRules, ValidDefaultFolder)
 {
-    SetDriveTypeHook(FakeDriveType);
+    const auto drives = rt::ScopedSeam(SetDriveTypeHook, FakeDriveType);
     const std::pair<const char*, bool> cases[] = {
         {"C:\\Downloads\\", true},
         {"C:\\", false},
@@ -93,7 +94,6 @@ TEST(DefaultFolderRules, ValidDefaultFolder)
     EXPECT_TRUE(IsDriveRoot("D:\\"));
     EXPECT_FALSE(IsDriveRoot("D:\\x"));
     EXPECT_FALSE(IsDriveRoot("\\"));
-    SetDriveTypeHook({});
 }
 
 TEST(DefaultFolderRules, RandomPathsAndCommandsEndInAText)

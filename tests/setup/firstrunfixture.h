@@ -52,7 +52,7 @@ protected:
         setup::ReleaseSetupApplication();
         InstallerInformation().WriteLogBesideProgram = false;
         FreeInstallerInformation();
-        SetInstallerBrandingOverride(nullptr, nullptr);
+        SetInstallerBrandingOverride({});
         config_.reset();
         branding_.reset();
         SetEnvironmentVariableW(nexoraapp::kCallLogVariable, nullptr);
@@ -67,12 +67,12 @@ protected:
     // The package in Folder (which holds "Branding") becomes the installer's.
     void UseBranding(const std::string& folder)
     {
-        SetInstallerBrandingOverride(nullptr, nullptr);
+        SetInstallerBrandingOverride({});
         config_.reset();
         branding_ = TBrandingManager::CreateForBuild(folder, "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded()) << folder;
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride(branding_.get(), config_.get());
+        SetInstallerBrandingOverride({branding_.get(), config_.get()});
     }
 
     // A copy of the sample package's configuration files with other installer switches, with or
@@ -80,7 +80,7 @@ protected:
     void UseScratchBranding(const std::string& installerConfig, bool withSavedSearches)
     {
         // The package in use keeps its files open.
-        SetInstallerBrandingOverride(nullptr, nullptr);
+        SetInstallerBrandingOverride({});
         config_.reset();
         branding_.reset();
         const std::string sample = SampleBrandingFolder() + "\\Branding\\";

@@ -344,6 +344,39 @@ TEST_F(FolderSelectionTest, SelectFolderTakesOnlyExistingFoldersOnFixedDrives)
     EXPECT_EQ(form.GetPath(), "");
 }
 
+// "Select Folder" refreshes its tree by itself; "Add a Folder" does not.
+TEST_F(FolderSelectionTest, TheSelectFolderTreeFollowsFoldersMadeAndRemovedMeanwhile)
+{
+    const std::string good = Folder("Good");
+    const std::string outside = good + "\\Outside";
+    auto shown = [](forms::TShellTreeView& tree) {
+        forms::TTreeNode* child = tree.Selected()->GetFirstChild();
+        for (; child != nullptr; child = child->GetNextSibling())
+            if (child->Text() == "Outside")
+                return true;
+        return false;
+    };
+    TQPXFolderSelectionFrm& select = SelectForm();
+    select.Show();
+    select.SetPath(good);
+    TFolderSelectionFrm& add = AddForm();
+    add.SetPath(good);
+    ASSERT_TRUE(select.ShellTreeView->AutoRefresh());
+    ASSERT_FALSE(add.ShellTreeView->AutoRefresh());
+
+    ASSERT_TRUE(CreateDirectoryA(outside.c_str(), nullptr));
+    EXPECT_TRUE(TPump::PumpUntil([&] { return shown(*select.ShellTreeView); }));
+    EXPECT_EQ(select.ShellTreeView->Path(), good);
+    EXPECT_FALSE(shown(*add.ShellTreeView));
+    ASSERT_TRUE(RemoveDirectoryA(outside.c_str()));
+    EXPECT_TRUE(TPump::PumpUntil([&] { return !shown(*select.ShellTreeView); }));
+
+    // Another folder selected: that one is watched.
+    select.SetPath(folder_);
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\Outside").c_str(), nullptr));
+    EXPECT_TRUE(TPump::PumpUntil([&] { return shown(*select.ShellTreeView); }));
+}
+
 TEST_F(FolderSelectionTest, CreatesANewFolderAndSelectsItOnceTheTreeShowsIt)
 {
     const std::string good = Folder("Good");

@@ -1,6 +1,7 @@
 #include "setup/integrationcalls.h"
 
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "tests/setup/setupfixture.h"
 #include "tests/testpaths.h"
 
@@ -266,13 +267,12 @@ TEST_F(IntegrationCalls, WelcomePagePriority)
     EXPECT_EQ(ChooseWelcomePage(s, false), "http://branding-welcome");
 
     std::vector<std::string> opened;
-    SetUrlOpenerHook([&](const std::string& url) { opened.push_back(url); });
-    SetWelcomePageSourcesOverride(all);
+    const auto opener =
+        rt::ScopedSeam(SetUrlOpenerHook, [&](const std::string& url) { opened.push_back(url); });
+    const auto sources = rt::ScopedSeam(SetWelcomePageSourcesOverride, all);
     OpenWelcomePage(false);
     SetWelcomePageSourcesOverride(TWelcomePageSources{});
     OpenWelcomePage(true);
-    SetWelcomePageSourcesOverride(std::nullopt);
-    SetUrlOpenerHook({});
     EXPECT_EQ(opened, std::vector<std::string>{"http://mvr1x"});
 }
 

@@ -1,5 +1,6 @@
 // Saved searches: the escaped line format, the stored value, and adding the branding's defaults
 // once.
+#include "runtime/seam.h"
 #include "tests/setup/firstrunfixture.h"
 
 #include <random>
@@ -95,12 +96,13 @@ TEST_F(SavedSearchesTest, RestoringAsksFirstAndNeedsTheDefaultFile)
 {
     Strings asked;
     forms::TModalResult answer = forms::mrNo;
-    forms::SetDialogHook([&](const forms::TDialogRequest& request) {
-        asked.push_back(request.Text);
-        EXPECT_EQ(request.Type, forms::mtConfirmation);
-        EXPECT_EQ(request.Buttons, forms::mbYesNo);
-        return forms::TDialogAnswer{answer, {}};
-    });
+    const auto dialogs =
+        rt::ScopedSeam(forms::SetDialogHook, [&](const forms::TDialogRequest& request) {
+            asked.push_back(request.Text);
+            EXPECT_EQ(request.Type, forms::mtConfirmation);
+            EXPECT_EQ(request.Buttons, forms::mbYesNo);
+            return forms::TDialogAnswer{answer, {}};
+        });
     EXPECT_FALSE(setup::RegisterDefaultSavedSearches(false, true));
     EXPECT_EQ(asked, Strings{"Are you sure you want to restore the default saved searches?\r\n"
                              "Note: this will not delete your current saved searches."});

@@ -66,7 +66,7 @@ protected:
         branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded());
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride(branding_.get(), config_.get());
+        SetInstallerBrandingOverride({branding_.get(), config_.get()});
         config_->GlobalConfig().SetRootFolder(folder_);
         config_->GlobalConfig().SetCampaign("spring");
         UseLibrary("IntegrationLib.dll");
@@ -88,7 +88,7 @@ protected:
         SetIntegrationSettingsOverride(std::nullopt);
         SetToolbarAvailabilityOverride(std::nullopt);
         SetRunningWindowsVersionOverride(std::nullopt);
-        SetInstallerBrandingOverride(nullptr, nullptr);
+        SetInstallerBrandingOverride({});
         config_.reset();
         branding_.reset();
         TSetupFixture::TearDown();
@@ -136,7 +136,8 @@ TEST_F(ToolbarBridge, BothBrowsersShareTheLiveEngineAndTheLibraryGoesWithTheLast
                      "Config\\PreferencesConfig_ff.xml|Firefox|live"}));
 
     using TCounts = void(STDMETHODCALLTYPE*)(LONG*, LONG*, LONG*);
-    const auto counts = reinterpret_cast<TCounts>(reinterpret_cast<void (*)()>(GetProcAddress(module, "StandinEngineCounts")));
+    const auto counts = reinterpret_cast<TCounts>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "StandinEngineCounts")));
     ASSERT_NE(counts, nullptr);
     LONG objects = 0, uninitialized = 0, finalized = 0;
     counts(&objects, &uninitialized, &finalized);
@@ -339,9 +340,9 @@ TEST_F(ToolbarBridge, OriginalValuesFollowAvailabilityAndPolicy)
             SetDword(HKEY_CURRENT_USER, policyKey, "BrowserTessaroEnabled",
                      static_cast<DWORD>(c.policy));
         // Policy values are read when the configuration is made.
-        SetInstallerBrandingOverride(nullptr, nullptr);
+        SetInstallerBrandingOverride({});
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride(branding_.get(), config_.get());
+        SetInstallerBrandingOverride({branding_.get(), config_.get()});
         const auto values = TVeltraneToolbarBridge::GetOriginalValues();
         EXPECT_EQ(values->ToolbarEnabled, c.enabled);
         EXPECT_EQ(values->ToolbarChangeable, c.changeable);

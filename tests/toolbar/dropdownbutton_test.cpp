@@ -14,6 +14,7 @@
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "toolbar/lib/utilities.h"
+#include "runtime/seam.h"
 #include "ui/qpxbuttonimages.h"
 
 #include <gtest/gtest.h>
@@ -457,7 +458,8 @@ TEST_F(DropDownButtonTest, ScreenshotsThemedAndClassic)
         SCOPED_TRACE(themed ? "themed" : "classic");
         const std::string name =
             themed ? "toolbar_dropdownbutton_themed" : "toolbar_dropdownbutton_classic";
-        const auto previous = ui::SetThemeActiveOverride([themed] { return themed; });
+        const auto theme = rt::ScopedSeam(ui::SetThemeActiveOverride,
+                                          ui::TThemeActiveOverride([themed] { return themed; }));
         auto form = MakeForm(60, 60, 420, 80);
         struct {
             int Style;
@@ -514,7 +516,6 @@ TEST_F(DropDownButtonTest, ScreenshotsThemedAndClassic)
         Pump(50);
         hot = shoot(name + "_hot_split");
         EXPECT_TRUE(buttons[5]->MouseState() & toolbarlib::dmArrowHot);
-        ui::SetThemeActiveOverride(previous);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 #include "tests/toolbar/tracefixture.h"
+#include "runtime/seam.h"
 #include "toolbar/lib/brandingmanager.h"
 
 #include <gtest/gtest.h>
@@ -96,18 +97,23 @@ protected:
     void TearDown() override
     {
         ReleaseResourcestringsRepository();
-        SetLiveContentEngineFactoryOverride(nullptr);
         toolbarlib::ReleaseBrandingManager();
         toolbarlib::SetBrandingFolderOverride("");
+    }
+    // The engines the repository object gets, until the test ends.
+    void UseFactory(toolbarlib::TLiveContentEngineFactory factory)
+    {
+        seam.reset();
+        seam.emplace(SetLiveContentEngineFactoryOverride, std::move(factory));
     }
     // Hands the fake to the repository object as its engine.
     rt::ComPtr<TFakeEngine> UseFake()
     {
         auto engine = rt::MakeComObject<TFakeEngine>();
-        SetLiveContentEngineFactoryOverride(
-            [engine] { return rt::ComPtr<ILiveContentEngine>(engine.Get()); });
+        UseFactory([engine] { return rt::ComPtr<ILiveContentEngine>(engine.Get()); });
         return engine;
     }
+    std::optional<rt::TScopedSeam<toolbarlib::TLiveContentEngineFactory>> seam;
 };
 
 } // namespace
@@ -180,7 +186,7 @@ TEST_F(ResourcestringsRepositoryTest, NoRepositoryOrNoFileGivesTheDefaults)
 TEST_F(ResourcestringsRepositoryTest, TwoFirstReadersOnTwoThreadsMakeOneObject)
 {
     std::atomic<int> made{0};
-    SetLiveContentEngineFactoryOverride([&made] {
+    UseFactory([&made] {
         ++made;
         Sleep(50); // widen the window in which a second reader could come in
         auto engine = rt::MakeComObject<TFakeEngine>();
@@ -257,8 +263,7 @@ TEST_F(ResourcestringsRepositoryTest, TheRealEngineReadsTheRepositorysText)
         std::string root_, key_;
     };
     auto engine = rt::MakeComObject<TRedirected>(folder.Path(), key);
-    SetLiveContentEngineFactoryOverride(
-        [engine] { return rt::ComPtr<ILiveContentEngine>(engine.Get()); });
+    UseFactory([engine] { return rt::ComPtr<ILiveContentEngine>(engine.Get()); });
     {
         const auto texts = GetResourcestringsRepository();
         ASSERT_NE(texts->Section(), nullptr);

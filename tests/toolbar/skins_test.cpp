@@ -6,6 +6,8 @@
 #include "toolbar/lib/xmltabskins.h"
 
 #include "forms/bitmap.h"
+#include "foundation/system/sysinfo.h"
+#include "runtime/seam.h"
 #include "runtime/streams.h"
 #include "tests/ui/uitest.h"
 #include "ui/colorlibrary.h"
@@ -203,15 +205,13 @@ TEST(ToolbarSkins, VariantByScreenColourDepth)
 {
     struct Case {
         std::vector<const char*> depths; // "" for no ColorDepth attribute
-        int64_t screen;
-        int expected; // the BorderWidth of the chosen variant (its index + 1)
+        int screen;                      // bits per pixel
+        int expected;                    // the BorderWidth of the chosen variant (its index + 1)
     };
     const Case cases[] = {
-        {{"8Bits", "24Bits"}, 65536, 1},
-        {{"8Bits", "24Bits"}, 16777216, 2},
-        {{"8Bits", "24Bits"}, 4294967296LL, 2},
-        {{"24bits", ""}, 4294967296LL, 2}, // no ColorDepth counts above 24 bits
-        {{"24Bits", "16Bits"}, 256, 2},    // nothing fits: the smallest
+        {{"8Bits", "24Bits"}, 16, 1}, {{"8Bits", "24Bits"}, 24, 2},
+        {{"8Bits", "24Bits"}, 32, 2}, {{"24bits", ""}, 32, 2}, // no ColorDepth counts above 24 bits
+        {{"24Bits", "16Bits"}, 8, 2},                          // nothing fits: the smallest
     };
     for (const Case& c : cases) {
         std::string text = "<XML>";
@@ -219,9 +219,8 @@ TEST(ToolbarSkins, VariantByScreenColourDepth)
             text += std::string("<Skin BorderWidth=\"") + std::to_string(i + 1) + "\"" +
                     (*c.depths[i] ? std::string(" ColorDepth=\"") + c.depths[i] + "\"" : "") + "/>";
         text += "</XML>";
-        ui::SetScreenColorCountOverride([&] { return c.screen; });
+        const auto depth = rt::ScopedSeam(SetScreenBitsPerPixelOverride, c.screen);
         auto skin = Load<TXMLPanelSkin>(text);
-        ui::SetScreenColorCountOverride(nullptr);
         EXPECT_EQ(skin->GetMetric("QPXM_PANELBORDER"), c.expected) << text << " " << c.screen;
     }
 }

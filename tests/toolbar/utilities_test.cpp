@@ -1,4 +1,5 @@
 #include "toolbar/lib/datetimeparser.h"
+#include "runtime/seam.h"
 #include "toolbar/lib/utilities.h"
 
 #include "foundation/core/exceptions.h"
@@ -30,7 +31,7 @@ rt::TDateTime Parse(const std::string& text, const std::string& picture, bool gm
 
 TEST(DatePicture, Table)
 {
-    SetTimeZoneBiasHook(&OneHourEast);
+    const auto oneHourEast = rt::ScopedSeam(SetTimeZoneBiasHook, &OneHourEast);
     const double jan1 = rt::EncodeDate(2009, 1, 1);
     const double jan2 = rt::EncodeDate(2009, 1, 2);
     const struct {
@@ -63,7 +64,6 @@ TEST(DatePicture, Table)
         SCOPED_TRACE(std::string(c.text) + " / " + c.picture);
         EXPECT_NEAR(Parse(c.text, c.picture, c.gmt), c.expected, 1e-9);
     }
-    SetTimeZoneBiasHook(nullptr);
 }
 
 TEST(DatePicture, Errors)

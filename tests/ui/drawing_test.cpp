@@ -3,6 +3,7 @@
 #include "ui/drawingtools.h"
 
 #include "forms/screen.h"
+#include "runtime/seam.h"
 #include "tests/ui/uitest.h"
 #include "ui/bitmaplayers.h"
 #include "ui/colorlibrary.h"
@@ -18,8 +19,8 @@ using forms::TColor;
 namespace {
 
 struct TGradientFillMissing {
-    TGradientFillMissing() { SetGradientFillOverride(nullptr); }
-    ~TGradientFillMissing() { SetGradientFillOverride(std::nullopt); }
+    const rt::TScopedSeam<std::optional<TGradientFillProc>> missing{SetGradientFillOverride,
+                                                                    TGradientFillProc(nullptr)};
 };
 
 // What the last GradientFill call was given.
@@ -84,12 +85,11 @@ INSTANTIATE_TEST_SUITE_P(SystemAndBands, Gradients, testing::Values(false, true)
 
 TEST(GradientFill, ReceivesTheVisibleRectangleAndItsEdgeColours)
 {
-    SetGradientFillOverride(&RecordGradientFill);
+    const auto recorder = rt::ScopedSeam(SetGradientFillOverride, &RecordGradientFill);
     TSurface surface(100, 100);
     IntersectClipRect(surface.DC(), 0, 50, 100, 100);
     FillGradientRect(surface.DC(), forms::Rect(0, 0, 100, 100), forms::clBlack, forms::clWhite,
                      gdVertical);
-    SetGradientFillOverride(std::nullopt);
     ASSERT_EQ(sentVertices.size(), 2u);
     EXPECT_EQ(sentMode, ULONG(GRADIENT_FILL_RECT_V));
     EXPECT_EQ(sentVertices[0].x, 0);
@@ -321,10 +321,11 @@ TEST(ParentBackground, ShowsThePartUnderTheControl)
 
 TEST(DrawingHelpers, DpiScalingAndRectangles)
 {
-    forms::TScreen::SetPixelsPerInchOverride(120);
-    EXPECT_EQ(ScaleToScreenDpi(96), 120);
-    EXPECT_EQ(ScaleToScreenDpi(10), 12);
-    forms::TScreen::SetPixelsPerInchOverride(0);
+    {
+        const auto dpi = rt::ScopedSeam(forms::TScreen::SetPixelsPerInchOverride, 120);
+        EXPECT_EQ(ScaleToScreenDpi(96), 120);
+        EXPECT_EQ(ScaleToScreenDpi(10), 12);
+    }
 
     const forms::TRect r = forms::Rect(10, 20, 50, 80);
     EXPECT_EQ(RectWidth(r), 40);

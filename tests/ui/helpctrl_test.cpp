@@ -3,6 +3,7 @@
 // stand-in; only the binding to the system's control runs for real.
 #include "ui/helpctrl.h"
 
+#include "runtime/seam.h"
 #include "tests/forms/dialog_seam.h"
 
 #include <gtest/gtest.h>
@@ -234,8 +235,7 @@ TEST_F(HelpCtrlTest, HtmlHelpWindowIsReusedAndFailuresAreReported)
 // The system's HTML Help control is bound by name; it is never called here (it opens windows).
 TEST(HtmlHelpBinding, FindsTheSystemControl)
 {
-    const auto previous = SetHtmlHelpOverride(nullptr);
+    const auto system = rt::ScopedSeam(SetHtmlHelpOverride, THtmlHelpOverride{});
     EXPECT_TRUE(IsHtmlHelpAvailable());
     EXPECT_NE(GetModuleHandleA("hhctrl.ocx"), nullptr);
-    SetHtmlHelpOverride(previous);
 }

@@ -2,6 +2,9 @@
 // alpha arithmetic, stretched column sequences and the transparent-colour layer.
 #include "ui/bitmaplayers.h"
 
+#include "foundation/system/sysinfo.h"
+#include "runtime/seam.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,12 +13,6 @@
 using forms::TBitmap;
 
 namespace {
-
-// Restores the display depth however a test ends.
-struct TDisplayDepth {
-    explicit TDisplayDepth(int bits) { SetDisplayBitsPerPixelOverride(bits); }
-    ~TDisplayDepth() { SetDisplayBitsPerPixelOverride(std::nullopt); }
-};
 
 // A 24-bit bitmap whose pixel (x, y) is blue x, green y, red 7.
 std::unique_ptr<TBitmap> Numbered(int width, int height,
@@ -141,7 +138,7 @@ TEST(BitmapLayers, DeviceFormatDependsOnTheDisplayDepth)
 {
     auto bitmap = Numbered(3, 2, forms::pfDevice);
     {
-        TDisplayDepth depth(16);
+        const auto depth = rt::ScopedSeam(SetScreenBitsPerPixelOverride, 16);
         try {
             CreateBitmapColorLayer(*bitmap, 0, 0);
             ADD_FAILURE();
@@ -156,7 +153,7 @@ TEST(BitmapLayers, DeviceFormatDependsOnTheDisplayDepth)
         }
     }
     for (int bits : {24, 32}) {
-        TDisplayDepth depth(bits);
+        const auto depth = rt::ScopedSeam(SetScreenBitsPerPixelOverride, bits);
         auto layer = CreateBitmapColorLayer(*bitmap, 0, 0);
         // Pixels are stepped at the size the bitmap stores them with, on any display depth.
         EXPECT_EQ(Walk(*layer, 3), (std::vector<int>{0, 1, 2})) << bits;

@@ -4,6 +4,7 @@
 
 #include "forms/icon.h"
 #include "foundation/system/sysinfo.h"
+#include "runtime/seam.h"
 #include "tests/screenshot.h"
 #include "tests/support.h"
 #include "tests/ui/uitest.h"
@@ -359,7 +360,7 @@ TEST_F(QPXBitmap, ComposedPictureScreenshot)
 TEST_F(QPXBitmap, DeviceFormatOnAShallowDisplayIsReadAsTwentyFourBits)
 {
     WithoutSystemBlend();
-    SetDisplayBitsPerPixelOverride(16);
+    const auto shallow = rt::ScopedSeam(SetScreenBitsPerPixelOverride, 16);
     auto bitmap = std::make_unique<TQPXBitmap>();
     bitmap->SetSize(2, 2); // device format
     bitmap->Canvas().Brush().SetColor(forms::clWhite);
@@ -367,7 +368,6 @@ TEST_F(QPXBitmap, DeviceFormatOnAShallowDisplayIsReadAsTwentyFourBits)
     bitmap->SetOpacity(50);
     TSurface surface(2, 2, forms::clBlack);
     bitmap->DrawAt(surface.DC(), 0, 0);
-    SetDisplayBitsPerPixelOverride(std::nullopt);
     EXPECT_EQ(bitmap->PixelFormat(), forms::pf24bit);
     EXPECT_EQ(surface.At(1, 1), RGB(127, 127, 127));
 }

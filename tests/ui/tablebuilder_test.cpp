@@ -2,6 +2,8 @@
 // source order with pictures read from resources, files and Base64, the check box and its seams,
 // the hook order, a randomized run over generated markup and a rendered sample cell.
 #include "foundation/encoders/base64.h"
+#include "foundation/system/sysinfo.h"
+#include "runtime/seam.h"
 #include "runtime/stream.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
@@ -40,7 +42,8 @@ struct TCellFixture {
     TCellObjectRecord& Build()
     {
         builder.Build();
-        TCellObjectRecord* record = builder.CellObjects.FindCell(table.Rows.Items(0).Cells[0].get());
+        TCellObjectRecord* record =
+            builder.CellObjects.FindCell(table.Rows.Items(0).Cells[0].get());
         EXPECT_NE(record, nullptr);
         return *record;
     }
@@ -109,16 +112,6 @@ std::string TestProgramPath()
     return path;
 }
 
-// Replaces the screen's colour depth for the check images while it lives.
-struct TColorDepth {
-    explicit TColorDepth(int depth)
-    {
-        previous = SetScreenColorDepthOverride([depth] { return depth; });
-    }
-    ~TColorDepth() { SetScreenColorDepthOverride(previous); }
-    TScreenColorDepthOverride previous;
-};
-
 } // namespace
 
 TEST(TableBuilder, NormalizeCellLineBreaks)
@@ -127,8 +120,12 @@ TEST(TableBuilder, NormalizeCellLineBreaks)
         const char* in;
         const char* out;
     } cases[] = {
-        {"x\r\n\r\nA", "x\r\n\nA"}, {"\r\n\r\nA", "A"}, {"\n\r\rA", "A"},
-        {"a\r\nb\r\nc", "a\r\nb\r\nc"}, {"a\r\n\n\r\nb", "a\r\n\n\nb"}, {"a\r\rb", "a\r\rb"},
+        {"x\r\n\r\nA", "x\r\n\nA"},
+        {"\r\n\r\nA", "A"},
+        {"\n\r\rA", "A"},
+        {"a\r\nb\r\nc", "a\r\nb\r\nc"},
+        {"a\r\n\n\r\nb", "a\r\n\n\nb"},
+        {"a\r\rb", "a\r\rb"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NormalizeCellLineBreaks(c.in), c.out) << c.in;
@@ -206,7 +203,8 @@ TEST(TableBuilder, SeparatorNamesOutsideTheirEnumerationsDrawNothing)
     EXPECT_GT(int(odd.Style), int(ssBlank));
     EXPECT_EQ(odd.Size, 0);
     odd.SetSize(10, 10);
-    auto drawn = RenderToBitmap(20, 20, [&odd](forms::TCanvas& canvas) { odd.Draw(canvas, nullptr, 0, 0); });
+    auto drawn =
+        RenderToBitmap(20, 20, [&odd](forms::TCanvas& canvas) { odd.Draw(canvas, nullptr, 0, 0); });
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(PixelAt(*drawn, x, y), forms::clWhite) << x << "," << y;
@@ -214,8 +212,10 @@ TEST(TableBuilder, SeparatorNamesOutsideTheirEnumerationsDrawNothing)
 
 TEST(TableBuilder, PicturesComeFromResourcesFilesAndBase64)
 {
-    const std::string bmpPath = NexoraTestPath("NEXORA_SOURCE_DIR") + "\\tests\\forms\\data\\twobytwo.bmp";
-    const std::string icoPath = NexoraTestPath("NEXORA_SOURCE_DIR") + "\\tests\\forms\\data\\blue.ico";
+    const std::string bmpPath =
+        NexoraTestPath("NEXORA_SOURCE_DIR") + "\\tests\\forms\\data\\twobytwo.bmp";
+    const std::string icoPath =
+        NexoraTestPath("NEXORA_SOURCE_DIR") + "\\tests\\forms\\data\\blue.ico";
     const std::string bmpData = Base64(ReadFile(bmpPath));
     const std::string icoData = Base64(ReadFile(icoPath));
     const std::string program = TestProgramPath();
@@ -294,8 +294,8 @@ TEST(TableBuilder, StyleRules)
     EXPECT_EQ(stateAt(1).Font().Style(), forms::FontStyle(forms::fsUnderline));
     // Bracketed styles are added to the inherited ones.
     EXPECT_EQ(stateAt(2).Font().Style(), forms::FontStyle(forms::fsUnderline) |
-                                              forms::FontStyle(forms::fsBold) |
-                                              forms::FontStyle(forms::fsItalic));
+                                             forms::FontStyle(forms::fsBold) |
+                                             forms::FontStyle(forms::fsItalic));
     EXPECT_EQ(stateAt(2).Font().Size(), 14);
     EXPECT_EQ(stateAt(2).Font().Color(), RGB(255, 0, 0));
     EXPECT_EQ(stateAt(2).Pen().Color(), RGB(255, 0, 0));
@@ -388,10 +388,10 @@ TEST(TableBuilder, HooksRunInOrderAndPrepareAnswersCount)
     };
     f.Build();
     const std::vector<std::string> expected{
-        "CellPrepare",     "TagPrepare:b",      "GetTagText:b=",   "TagPrepare:br",
-        "GetTagText:br=CRLF", "TagPrepare:b",   "GetTagObject:b@2", "TagPrepare:br",
-        "GetTagObject:br@3", "CellPrepare",     "GetCellStyle",    "TagPrepare:b",
-        "GetTagStyle:b",   "TagPrepare:br",     "GetTagStyle:br",  "CellReady",
+        "CellPrepare",        "TagPrepare:b",  "GetTagText:b=",    "TagPrepare:br",
+        "GetTagText:br=CRLF", "TagPrepare:b",  "GetTagObject:b@2", "TagPrepare:br",
+        "GetTagObject:br@3",  "CellPrepare",   "GetCellStyle",     "TagPrepare:b",
+        "GetTagStyle:b",      "TagPrepare:br", "GetTagStyle:br",   "CellReady",
     };
     EXPECT_EQ(calls, expected);
 
@@ -445,34 +445,33 @@ TEST(TableBuilder, CheckBoxFollowsColourDepthAndTheme)
     // Without themes: the check images.
     TCheckmarkThemeServices classic;
     classic.Active = [] { return false; };
-    const TCheckmarkThemeServices system = SetCheckmarkThemeServicesOverride(classic);
+    const auto system = rt::ScopedSeam(SetCheckmarkThemeServicesOverride, classic);
     TCheckmarkObject check;
     forms::TBitmap canvasBitmap(4, 4);
     {
-        TColorDepth high(32);
+        const auto high = rt::ScopedSeam(SetScreenBitsPerPixelOverride, 32);
         check.Measure(canvasBitmap.Canvas(), nullptr);
         EXPECT_EQ(check.Width, 13);
         EXPECT_EQ(check.Height, 13);
     }
     {
-        TColorDepth low(8);
+        const auto low = rt::ScopedSeam(SetScreenBitsPerPixelOverride, 8);
         check.Measure(canvasBitmap.Canvas(), nullptr);
         EXPECT_EQ(check.Width, 11);
         EXPECT_EQ(check.Height, 11);
     }
     {
-        TColorDepth failed(0);
+        const auto failed = rt::ScopedSeam(SetScreenBitsPerPixelOverride, 0);
         check.Measure(canvasBitmap.Canvas(), nullptr);
         EXPECT_EQ(check.Width, 11);
     }
-    TColorDepth high(24);
+    const auto high = rt::ScopedSeam(SetScreenBitsPerPixelOverride, 24);
     // Unthemed: image 1 has the tick, image 0 none; fuchsia stays transparent.
     check.Measure(canvasBitmap.Canvas(), nullptr);
     auto draw = [&check](bool checked) {
         check.Checked = checked;
-        return RenderToBitmap(13, 13, [&check](forms::TCanvas& canvas) {
-            check.Draw(canvas, nullptr, 0, 0);
-        });
+        return RenderToBitmap(
+            13, 13, [&check](forms::TCanvas& canvas) { check.Draw(canvas, nullptr, 0, 0); });
     };
     auto count = [](forms::TBitmap& bitmap, forms::TColor color) {
         int n = 0;
@@ -506,7 +505,6 @@ TEST(TableBuilder, CheckBoxFollowsColourDepthAndTheme)
     EXPECT_EQ(check.Height, 15);
     draw(true);
     draw(false);
-    SetCheckmarkThemeServicesOverride(system);
     EXPECT_EQ(drawn, (std::vector<bool>{true, false}));
     TCheckmarkObject copy;
     copy.Assign(check);
@@ -519,16 +517,38 @@ TEST(TableBuilder, CheckBoxFollowsColourDepthAndTheme)
 TEST(TableBuilder, RandomizedCellMarkup)
 {
     const std::vector<std::string> pieces{
-        "word ",  "longerword", "-",   "  ",       "a-b",  "<br>",   "</font>",
-        "<font color=clRed size=", "14>", "<font style=[fsBold,fsItalic] face=Arial>",
-        "<font bgcolor=$00FF00 color=[clRed,", "<checkbox checked>", "<checkbox>",
-        "<separator orientation=soVertical>", "<separator size=3>", "<image index=0>",
-        "<icon standardicon=question width=8 height=8>", "<bitmap resourcename=CELLBITMAP>",
-        "<bitmap data=QUJD>", "<icon data=###>", "\t", "x", "<", ">", "\"", "=", "<td>", "<tr>",
+        "word ",
+        "longerword",
+        "-",
+        "  ",
+        "a-b",
+        "<br>",
+        "</font>",
+        "<font color=clRed size=",
+        "14>",
+        "<font style=[fsBold,fsItalic] face=Arial>",
+        "<font bgcolor=$00FF00 color=[clRed,",
+        "<checkbox checked>",
+        "<checkbox>",
+        "<separator orientation=soVertical>",
+        "<separator size=3>",
+        "<image index=0>",
+        "<icon standardicon=question width=8 height=8>",
+        "<bitmap resourcename=CELLBITMAP>",
+        "<bitmap data=QUJD>",
+        "<icon data=###>",
+        "\t",
+        "x",
+        "<",
+        ">",
+        "\"",
+        "=",
+        "<td>",
+        "<tr>",
     };
     std::mt19937 random(20261213);
     forms::TCustomImageList images(8, 8);
-    TColorDepth depth(32);
+    const auto depth = rt::ScopedSeam(SetScreenBitsPerPixelOverride, 32);
     TCellFixture f("");
     f.images = &images;
     auto pick = [&random](int n) { return int(random() % uint32_t(n)); };
@@ -542,9 +562,15 @@ TEST(TableBuilder, RandomizedCellMarkup)
         for (int i = 0; i < mutations && !cell.empty(); ++i) {
             const size_t at = size_t(pick(int(cell.size())));
             switch (pick(3)) {
-            case 0: cell.erase(at, 1); break;
-            case 1: cell.insert(at, 1, char(pick(256))); break;
-            default: cell[at] = char(pick(256)); break;
+            case 0:
+                cell.erase(at, 1);
+                break;
+            case 1:
+                cell.insert(at, 1, char(pick(256)));
+                break;
+            default:
+                cell[at] = char(pick(256));
+                break;
             }
         }
         const std::string td = pick(2) ? "maxlines=" + std::to_string(pick(3)) : std::string();
@@ -584,7 +610,7 @@ TEST(TableBuilder, RandomizedCellMarkup)
 
 TEST(TableBuilder, RendersASampleCell)
 {
-    TColorDepth depth(32);
+    const auto depth = rt::ScopedSeam(SetScreenBitsPerPixelOverride, 32);
     TCellFixture f("<checkbox checked> <font color=clRed style=[fsBold]>Red bold</font> "
                    "<icon resourcename=CELLICON width=16 height=16> plain text <font "
                    "color=clBlue style=[fsItalic,fsUnderline]>blue italic</font> and more words "
@@ -595,10 +621,13 @@ TEST(TableBuilder, RendersASampleCell)
     r.SetRect(forms::Rect(4, 4, 4 + width, 0));
     ASSERT_EQ(r.LineCount(), 2);
     EXPECT_EQ(r.Output().back(), &r.Ellipsis());
-    auto bitmap = RenderToBitmap(width + 8, 44, [&r](forms::TCanvas& canvas) {
-        canvas.Brush().SetStyle(forms::bsClear);
-        r.Paint(canvas);
-    }, "tablebuilder_cell");
+    auto bitmap = RenderToBitmap(
+        width + 8, 44,
+        [&r](forms::TCanvas& canvas) {
+            canvas.Brush().SetStyle(forms::bsClear);
+            r.Paint(canvas);
+        },
+        "tablebuilder_cell");
     int red = 0;
     int blue = 0;
     int black = 0;

@@ -2,6 +2,8 @@
 // and drawing, and a randomized run over mutated skin files.
 #include "ui/xmlskins.h"
 
+#include "foundation/system/sysinfo.h"
+#include "runtime/seam.h"
 #include "runtime/streams.h"
 #include "tests/ui/growth.h"
 #include "tests/ui/uitest.h"
@@ -15,20 +17,14 @@ using namespace ui;
 
 namespace {
 
-// Loads text into a fresh panel skin on a screen with the given colour count.
-rt::ComPtr<TXMLPanelSkin> LoadPanel(const std::string& text, int64_t screenColors = 4294967296LL)
+// Loads text into a fresh panel skin on a screen of the given depth.
+rt::ComPtr<TXMLPanelSkin> LoadPanel(const std::string& text, int screenBits = 32)
 {
-    SetScreenColorCountOverride([screenColors] { return screenColors; });
+    const auto depth = rt::ScopedSeam(SetScreenBitsPerPixelOverride, screenBits);
     rt::ComPtr<TXMLPanelSkin> skin;
     skin.Attach(new TXMLPanelSkin);
     rt::TStringStream stream(text);
-    try {
-        LoadSkinFromStream(*skin.Get(), stream);
-    } catch (...) {
-        SetScreenColorCountOverride(nullptr);
-        throw;
-    }
-    SetScreenColorCountOverride(nullptr);
+    LoadSkinFromStream(*skin.Get(), stream);
     return skin;
 }
 
@@ -43,12 +39,11 @@ TEST(SkinFiles, VariantChoiceFollowsTheScreenColourCount)
         <Skin ColorDepth="16Bits" BorderWidth="16"/></XML>)";
     const struct {
         const std::string& text;
-        int64_t screen;
+        int screen; // bits per pixel
         int border;
     } cases[] = {
-        {twoDepths, 65536, 8},            {twoDepths, 4294967296LL, 24},
-        {withDefault, 4294967296LL, 99}, {withDefault, 16777216, 24},
-        {twoDefaults, 4294967296LL, 1},  {onlyDeep, 256, 16},
+        {twoDepths, 16, 8},    {twoDepths, 32, 24},  {withDefault, 32, 99},
+        {withDefault, 24, 24}, {twoDefaults, 32, 1}, {onlyDeep, 8, 16},
     };
     for (const auto& c : cases) {
         auto skin = LoadPanel(c.text, c.screen);
@@ -94,8 +89,7 @@ TEST(SkinFiles, UnusableDocuments)
         FAIL() << "no error";
     } catch (const EInvalidXMLGraphic& e) {
         const std::string message = e.Message();
-        EXPECT_EQ(message.rfind("TXMLGraphic: Invalid XML.\r\nLine: ", 0), 0u)
-            << message;
+        EXPECT_EQ(message.rfind("TXMLGraphic: Invalid XML.\r\nLine: ", 0), 0u) << message;
         EXPECT_NE(message.find("\r\nReason: "), std::string::npos);
         EXPECT_NE(message.find("\r\nSrc: "), std::string::npos);
     }
@@ -154,9 +148,17 @@ TEST(SkinFiles, RandomMutationsLoadOrRaiseTheFormatError)
 <XMLGraphic Width="20" Height="20"><Gradient><Zone Color1="#102030" Color2="#FFFFFF"/></Gradient>
 <Rectangle Left="2" Top="2" Width="Width - 4" Height="8" BgColor="#00FF00"/></XMLGraphic>
 <Metric Name="Gap" Value="$7"/></Skin><Skin ColorDepth="24Bits" LeftMargin="3"/></XML>)";
-    const char* const fragments[] = {"<Skin>", "</Skin>", "<Metric Name=\"a\" Value=\"b\"/>",
-                                     " ColorDepth=\"16Bits\"", " BorderWidth=\"99999999999\"",
-                                     "<XMLGraphic/>", "\"", "<", ">", "<!-- -->", "\xEF\xBB\xBF"};
+    const char* const fragments[] = {"<Skin>",
+                                     "</Skin>",
+                                     "<Metric Name=\"a\" Value=\"b\"/>",
+                                     " ColorDepth=\"16Bits\"",
+                                     " BorderWidth=\"99999999999\"",
+                                     "<XMLGraphic/>",
+                                     "\"",
+                                     "<",
+                                     ">",
+                                     "<!-- -->",
+                                     "\xEF\xBB\xBF"};
     std::mt19937 random(20261213);
     for (int round = 0; round < 300; ++round) {
         std::string text = sample;
@@ -164,13 +166,19 @@ TEST(SkinFiles, RandomMutationsLoadOrRaiseTheFormatError)
         for (int e = 0; e < edits && !text.empty(); ++e) {
             const size_t at = random() % text.size();
             switch (random() % 3) {
-            case 0: text[at] = char(random() % 256); break;
-            case 1: text.erase(at, 1 + random() % 12); break;
-            default: text.insert(at, fragments[random() % std::size(fragments)]); break;
+            case 0:
+                text[at] = char(random() % 256);
+                break;
+            case 1:
+                text.erase(at, 1 + random() % 12);
+                break;
+            default:
+                text.insert(at, fragments[random() % std::size(fragments)]);
+                break;
             }
         }
         try {
-            auto skin = LoadPanel(text, random() % 2 ? 65536 : 4294967296LL);
+            auto skin = LoadPanel(text, random() % 2 ? 16 : 32);
             skin->GetMetric("MVRM_PANELBORDER");
             TSurface surface(30, 30);
             skin->PaintBackground(surface.DC(), RECT{0, 0, 30, 30});

@@ -5,12 +5,12 @@
 #include "runtime/exceptions.h"
 #include "runtime/files.h"
 #include "runtime/propstream.h"
+#include "runtime/seam.h"
 #include "runtime/stream.h"
 #include "toolbar/engine/loadedtoolbars.h"
 #include "toolbar/lib/propertystream.h"
 #include "toolbar/lib/tracesink.h"
 
-#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -20,7 +20,7 @@ using toolbarlib::SendTraceMessage;
 
 namespace {
 
-std::atomic<DWORD> lockTimeoutOverride{0};
+rt::TSeam<DWORD> lockTimeoutOverride; // 0: kLockTimeout
 
 std::string LowerAscii(std::string text)
 {
@@ -71,9 +71,8 @@ public:
             SendTraceMessage(1, "The lock of the mailbox " + channel + " cannot be made.");
             return;
         }
-        const DWORD timeout = lockTimeoutOverride.load() != 0
-                                  ? lockTimeoutOverride.load()
-                                  : TValuesCommunicationManager::kLockTimeout;
+        const DWORD forced = lockTimeoutOverride.Get();
+        const DWORD timeout = forced != 0 ? forced : TValuesCommunicationManager::kLockTimeout;
         if (WaitForSingleObject(semaphore_, timeout) != WAIT_OBJECT_0) {
             SendTraceMessage(1, "The lock of the mailbox " + channel +
                                     " was not released in time; the mailbox is skipped.");
@@ -220,9 +219,9 @@ TValuesCommunicationManager::~TValuesCommunicationManager()
     }
 }
 
-void TValuesCommunicationManager::SetLockTimeoutOverride(DWORD milliseconds)
+DWORD TValuesCommunicationManager::SetLockTimeoutOverride(DWORD milliseconds)
 {
-    lockTimeoutOverride.store(milliseconds);
+    return lockTimeoutOverride.Set(milliseconds);
 }
 
 const TChannelInfos* TValuesCommunicationManager::Find(const std::string& channel) const

@@ -77,8 +77,8 @@ public:
     // The channel's state (nil when unknown), for tests.
     const TChannelInfos* Find(const std::string& channel) const;
 
-    // The lock wait (tests); 0 restores kLockTimeout.
-    static void SetLockTimeoutOverride(DWORD milliseconds);
+    // The lock wait (tests); 0 restores kLockTimeout. Returns the override it replaces.
+    static DWORD SetLockTimeoutOverride(DWORD milliseconds);
 
 private:
     TChannelInfos& EnsureChannel(const std::string& channel);

@@ -285,11 +285,12 @@ void ReleaseBrandingManager()
     // Freed here unless another thread still holds it; then with its last user.
 }
 
-void SetBrandingFolderOverride(const std::string& folder)
+std::string SetBrandingFolderOverride(std::string folder)
 {
     TBrandingState& state = State();
     std::lock_guard guard(state.lock);
-    state.folderOverride = folder;
+    std::swap(state.folderOverride, folder);
+    return folder;
 }
 
 std::string GetBrandingFolder()

@@ -141,8 +141,9 @@ std::shared_ptr<TBrandingManager> GetBrandingManager();
 void ReleaseBrandingManager();
 
 // The folder whose package (and module files) the process-wide manager reads in place of the
-// library's own folder; empty restores the library's folder. For tests.
-void SetBrandingFolderOverride(const std::string& folder);
+// library's own folder; empty restores the library's folder. For tests. Returns the override it
+// replaces.
+std::string SetBrandingFolderOverride(std::string folder);
 // The library's folder (or the override), with a trailing backslash.
 std::string GetBrandingFolder();
 

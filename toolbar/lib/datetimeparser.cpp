@@ -1,6 +1,7 @@
 #include "toolbar/lib/datetimeparser.h"
 
 #include "runtime/exceptions.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 #include <windows.h>
@@ -11,7 +12,7 @@ namespace toolbarlib {
 
 namespace {
 
-TTimeZoneBiasHook g_biasHook = nullptr;
+rt::TSeam<TTimeZoneBiasHook> biasHook;
 
 int SystemBias()
 {
@@ -135,9 +136,9 @@ rt::TDateTime FromLinear(double linear)
 
 } // namespace
 
-void SetTimeZoneBiasHook(TTimeZoneBiasHook hook)
+TTimeZoneBiasHook SetTimeZoneBiasHook(TTimeZoneBiasHook hook)
 {
-    g_biasHook = hook;
+    return biasHook.Set(hook);
 }
 
 rt::TDateTime ParseDateTimeByFormat(const std::string& text, const std::string& pictureText,
@@ -330,8 +331,10 @@ rt::TDateTime ParseDateTimeByFormat(const std::string& text, const std::string& 
     const rt::TDateTime date = rt::EncodeDate(year, month, day);
     const rt::TDateTime time = rt::EncodeTime(hour, minute, second, msec);
     int offsetMinutes = dayMove * 24 * 60;
-    if (gmt && ContainsNoCase(text, "GMT"))
-        offsetMinutes -= g_biasHook ? g_biasHook() : SystemBias();
+    if (gmt && ContainsNoCase(text, "GMT")) {
+        const TTimeZoneBiasHook bias = biasHook.Get();
+        offsetMinutes -= bias ? bias() : SystemBias();
+    }
     const double linear = ToLinear(date) + time + offsetMinutes / (24.0 * 60.0);
     return FromLinear(linear);
 }

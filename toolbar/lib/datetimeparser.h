@@ -20,6 +20,6 @@ rt::TDateTime ParseDateTimeByFormat(const std::string& text, const std::string& 
 // The local time zone's bias in minutes (UTC = local + bias) that the GMT conversion uses;
 // a hook replaces the system's answer (nil restores it).
 using TTimeZoneBiasHook = int (*)();
-void SetTimeZoneBiasHook(TTimeZoneBiasHook hook);
+TTimeZoneBiasHook SetTimeZoneBiasHook(TTimeZoneBiasHook hook);
 
 } // namespace toolbarlib

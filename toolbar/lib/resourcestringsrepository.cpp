@@ -3,6 +3,7 @@
 #include "config/streamstorage.h"
 #include "network/livecontentengine.h"
 #include "runtime/exceptions.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/tracesink.h"
@@ -62,8 +63,7 @@ struct TRepositoryState {
     // Held while the object is made, so that two first readers make one.
     std::mutex creation;
     std::shared_ptr<TResourcestringsRepositoryObject> instance;
-    std::mutex factoryLock;
-    TLiveContentEngineFactory factory;
+    rt::TSeam<TLiveContentEngineFactory> factory;
 };
 
 TRepositoryState& State()
@@ -74,12 +74,7 @@ TRepositoryState& State()
 
 rt::ComPtr<ILiveContentEngine> MakeEngine()
 {
-    TLiveContentEngineFactory factory;
-    {
-        std::lock_guard guard(State().factoryLock);
-        factory = State().factory;
-    }
-    if (factory)
+    if (const TLiveContentEngineFactory factory = State().factory.Get())
         return factory();
     // As the toolbar makes its engines: the texts are only read from the repository's local
     // copy here, no update is started.
@@ -180,8 +175,7 @@ void ReleaseResourcestringsRepository()
 
 TLiveContentEngineFactory SetLiveContentEngineFactoryOverride(TLiveContentEngineFactory factory)
 {
-    std::lock_guard guard(State().factoryLock);
-    return std::exchange(State().factory, std::move(factory));
+    return State().factory.Set(std::move(factory));
 }
 
 } // namespace toolbarlib

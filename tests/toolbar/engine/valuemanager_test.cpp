@@ -1,6 +1,7 @@
 #include "foundation/system/writeablehkcu.h"
 #include "runtime/datetime.h"
 #include "runtime/propstream.h"
+#include "runtime/seam.h"
 #include "runtime/stream.h"
 #include "tests/toolbar/engine/valuetestsupport.h"
 #include "toolbar/lib/propertystream.h"
@@ -169,7 +170,7 @@ TEST_F(ValueTest, PolicyStackWritesBelowTheProtectedModeRoot)
 {
     const std::string low = key_ + "\\Low";
     ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, low.c_str(), &protectedRoot), 0);
-    SetIEGetWriteableHKCUHook(&ProtectedModeRoot);
+    const auto protectedMode = rt::ScopedSeam(SetIEGetWriteableHKCUHook, &ProtectedModeRoot);
     WriteBranding(false);
     {
         auto manager = NewManager();
@@ -181,7 +182,6 @@ TEST_F(ValueTest, PolicyStackWritesBelowTheProtectedModeRoot)
         auto manager = NewManager();
         EXPECT_EQ(manager->SetValue(L"Plain", rt::Variant(1), 0, true), S_OK);
     }
-    SetIEGetWriteableHKCUHook(nullptr);
     RegCloseKey(protectedRoot);
     EXPECT_TRUE(RegistryValue(low + "\\" + ValuesKey(), "Where"));
     EXPECT_FALSE(RegistryValue(ValuesKey(), "Where"));
