@@ -1,23 +1,22 @@
 #include "toolbar/lib/dropdownbutton.h"
+#include "toolbar/lib/dropdownbutton_internal.h"
 
 #include "forms/forms.h"
 #include "forms/messages.h"
-#include "foundation/system/sysinfo.h"
 #include "runtime/handles.h"
-#include "toolbar/lib/themedelements.h"
 #include "toolbar/lib/utilities.h"
-#include "ui/colorlibrary.h"
-#include "ui/drawingtools.h"
 
 #include <algorithm>
 
 using namespace forms;
+using toolbarlib::detail::EdgeHeight;
+using toolbarlib::detail::IsEmpty;
+using toolbarlib::detail::kArrowPartWidth;
 
 namespace toolbarlib {
 
 namespace {
 
-constexpr int kArrowPartWidth = 12;
 constexpr int kGlyphWidth = 5;
 
 // Each thread's windows that its hot-tracking hook and its click hook report to.
@@ -33,180 +32,7 @@ TThreadHookTarget& ClickTarget()
     return target;
 }
 
-bool IsEmpty(const TRect& rect)
-{
-    return IsRectEmpty(&rect) != FALSE;
-}
-
-int EdgeHeight()
-{
-    return GetSystemMetrics(SM_CYEDGE);
-}
-
-// A DC's objects and settings as they were, given back when the scope ends.
-class TSavedDC {
-public:
-    explicit TSavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~TSavedDC() { RestoreDC(dc_, saved_); }
-    TSavedDC(const TSavedDC&) = delete;
-    TSavedDC& operator=(const TSavedDC&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
 } // namespace
-
-// --- TQPXDropDownControl ---------------------------------------------------------------------
-
-RT_PUBLISH(TQPXDropDownControl, ui::TQPXPanel)
-
-TQPXDropDownControl::TQPXDropDownControl(TComponent* owner) : TQPXPanel(owner)
-{
-    SetVisible(false);
-    SetBevelOuter(bvNone);
-    SetParentColor(false);
-    SetColor(clWindow);
-    SetBounds(0, 0, 200, 200);
-}
-
-int TQPXDropDownControl::GripStripHeight()
-{
-    return GetSystemMetrics(SM_CYHSCROLL) + 1;
-}
-
-void TQPXDropDownControl::SetResizable(bool value)
-{
-    if (value == resizable_)
-        return;
-    resizable_ = value;
-    if (HandleAllocated())
-        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-}
-
-void TQPXDropDownControl::CreateParams(TCreateParams& params)
-{
-    TQPXPanel::CreateParams(params);
-    params.Style |= WS_BORDER;
-    params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
-    params.ExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
-    params.WindowClass.style |= CS_SAVEBITS;
-    if (IsWindowsVersionAtLeast(OSVersionWindowsXP))
-        params.WindowClass.style |= CS_DROPSHADOW;
-}
-
-void TQPXDropDownControl::CreateWnd()
-{
-    TQPXPanel::CreateWnd();
-    TMessage focus;
-    focus.Msg = WM_SETFOCUS;
-    DefWndProc(focus);
-}
-
-TRect TQPXDropDownControl::GripRect()
-{
-    if (!resizable_ || !HandleAllocated())
-        return TRect{};
-    RECT window{};
-    GetWindowRect(Handle(), &window);
-    const int border = GetSystemMetrics(SM_CXBORDER);
-    const TRect strip = Rect(window.left + border, window.bottom - border - GripStripHeight(),
-                             window.right - border, window.bottom - border);
-    TRect grip = Rect(strip.right - GetSystemMetrics(SM_CXVSCROLL), strip.top + 1, strip.right,
-                      strip.bottom);
-    InflateRect(&grip, 2, 2);
-    IntersectRect(&grip, &grip, &strip);
-    return grip;
-}
-
-void TQPXDropDownControl::PaintGripStrip()
-{
-    const HWND window = Handle();
-    rt::TWindowDC dc(window, GetWindowDC(window));
-    RECT bounds{};
-    GetWindowRect(window, &bounds);
-    OffsetRect(&bounds, -bounds.left, -bounds.top);
-    const int border = GetSystemMetrics(SM_CXBORDER);
-    const RECT strip{bounds.left + border, bounds.bottom - border - GripStripHeight(),
-                     bounds.right - border, bounds.bottom - border};
-    const HBRUSH frame = GetSysColorBrush(COLOR_WINDOWFRAME);
-    FrameRect(dc.Get(), &bounds, frame);
-    const RECT line{strip.left, strip.top, strip.right, strip.top + 1};
-    FillRect(dc.Get(), &line, frame);
-    const RECT fill{strip.left, strip.top + 1, strip.right, strip.bottom};
-    FillRect(dc.Get(), &fill, GetSysColorBrush(COLOR_WINDOW));
-    const RECT grip{fill.right - GetSystemMetrics(SM_CXVSCROLL), fill.top, fill.right, fill.bottom};
-    if (!DrawThemedElement(window, dc.Get(), TThemedElement::SizeGrip, TThemedState::Normal,
-                           grip)) {
-        // Diagonal lines 3 pixels apart, lit on their upper side.
-        const int size = std::min(grip.right - grip.left, grip.bottom - grip.top);
-        for (int offset = 3; offset < size; offset += 3) {
-            const int colors[] = {COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW};
-            for (int i = 0; i < 2; ++i) {
-                const HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colors[i]));
-                const HGDIOBJ old = SelectObject(dc.Get(), pen);
-                MoveToEx(dc.Get(), grip.right - offset + i, grip.bottom - 1, nullptr);
-                LineTo(dc.Get(), grip.right, grip.bottom - 1 - offset + i);
-                SelectObject(dc.Get(), old);
-                DeleteObject(pen);
-            }
-        }
-    }
-    // The corner between two shown scroll bars.
-    const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
-    if ((style & WS_VSCROLL) && (style & WS_HSCROLL)) {
-        RECT client{};
-        GetClientRect(window, &client);
-        MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
-        RECT outer{};
-        GetWindowRect(window, &outer);
-        OffsetRect(&client, -outer.left, -outer.top);
-        const RECT corner{client.right, client.bottom,
-                          client.right + GetSystemMetrics(SM_CXVSCROLL),
-                          client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-        FillRect(dc.Get(), &corner, GetSysColorBrush(COLOR_WINDOW));
-    }
-}
-
-void TQPXDropDownControl::Dispatch(TMessage& message)
-{
-    switch (message.Msg) {
-    case WM_NCCALCSIZE:
-        TQPXPanel::Dispatch(message);
-        if (resizable_)
-            reinterpret_cast<RECT*>(message.LParam)->bottom -= GripStripHeight();
-        return;
-    case WM_NCPAINT:
-        TQPXPanel::Dispatch(message);
-        if (resizable_)
-            PaintGripStrip();
-        return;
-    case WM_NCHITTEST: {
-        TQPXPanel::Dispatch(message);
-        const POINT point{message.XPos(), message.YPos()};
-        const TRect grip = GripRect();
-        if (PtInRect(&grip, point))
-            message.Result = HTBOTTOMRIGHT;
-        return;
-    }
-    case WM_GETMINMAXINFO:
-        TQPXPanel::Dispatch(message);
-        reinterpret_cast<MINMAXINFO*>(message.LParam)->ptMinTrackSize = POINT{100, 100};
-        return;
-    default:
-        TQPXPanel::Dispatch(message);
-    }
-}
-
-bool TQPXDropDownControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos)
-{
-    if (TQPXPanel::DoMouseWheel(shift, wheelDelta, mousePos))
-        return true;
-    Perform(WM_VSCROLL, wheelDelta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
-    return true;
-}
 
 // --- TQPXCustomDropDownButton ----------------------------------------------------------------
 
@@ -761,160 +587,6 @@ void TQPXCustomDropDownButton::TimerTick()
         return;
     timer_->SetEnabled(false);
     Close();
-}
-
-// --- painting --------------------------------------------------------------------------------
-
-void TQPXCustomDropDownButton::Paint()
-{
-    TCanvas& canvas = Canvas();
-    TSavedDC saved(canvas.Handle());
-    ::PaintParentBackground(Handle(), canvas.Handle());
-    if (themed_ && ThemesEnabled())
-        PaintThemed(canvas);
-    else
-        PaintClassic(canvas);
-
-    const TRect image = ImageRect();
-    if (!IsEmpty(image)) {
-        paintingImage_ = true;
-        try {
-            image_->SetGrayed(!Enabled());
-            image_->SetBackgroundColor(clBtnFace);
-            image_->SetOpacity(Enabled() ? 100 : 80);
-            image_->Draw(canvas, image);
-        } catch (...) {
-            paintingImage_ = false;
-            throw;
-        }
-        paintingImage_ = false;
-    }
-
-    if (Focused() && !(SendMessageA(Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
-        SetTextColor(canvas.Handle(), RGB(0, 0, 0));
-        SetBkColor(canvas.Handle(), RGB(255, 255, 255));
-        const RECT client = ClientRect();
-        DrawFocusRect(canvas.Handle(), &client);
-    }
-}
-
-void TQPXCustomDropDownButton::PaintThemed(TCanvas& canvas)
-{
-    const HWND window = Handle();
-    const HDC dc = canvas.Handle();
-    TThemedState state = TThemedState::Normal;
-    if (!Enabled())
-        state = TThemedState::Disabled;
-    if (mouseState_ & (dmMainHot | dmArrowHot))
-        state = TThemedState::Hot;
-    TThemedState arrowState = state;
-    if (((mouseState_ & dmMainPressed) && (mouseState_ & dmMainHot)) || down_)
-        state = TThemedState::Pressed;
-    if ((mouseState_ & dmArrowPressed) && (mouseState_ & dmArrowHot))
-        arrowState = TThemedState::Pressed;
-
-    const TRect main = MainRect();
-    TRect arrow = ArrowRect();
-    if (!flat_) {
-        if (!IsEmpty(arrow)) {
-            arrow.left -= EdgeHeight();
-            DrawThemedElement(window, dc, TThemedElement::PushButton, arrowState, arrow);
-        }
-        DrawThemedElement(window, dc, TThemedElement::PushButton, state, main);
-    } else if (style_ == dbsSplit) {
-        DrawThemedElement(window, dc, TThemedElement::ToolbarSplitButton, state, main);
-        if (!IsEmpty(arrow))
-            DrawThemedElement(window, dc, TThemedElement::ToolbarSplitButtonDropDown, arrowState,
-                              arrow);
-    } else {
-        DrawThemedElement(window, dc, TThemedElement::ToolbarDropDownButton, state, main);
-    }
-
-    const TRect caption = CaptionRect();
-    if (!IsEmpty(caption)) {
-        SelectObject(dc, Font().Handle());
-        DrawThemedText(window, dc, DisplayedCaption(), TextFormat(), !Enabled(), caption);
-    }
-    PaintArrow(canvas, true);
-}
-
-void TQPXCustomDropDownButton::PaintArrow(TCanvas& canvas, bool themed)
-{
-    const TRect glyph = ArrowGlyphRect();
-    if (IsEmpty(glyph) || !showDropDownArrow_)
-        return;
-    const TColor enabledColor =
-        Enabled() ? clBtnText : ::BlendColorsPercent(clBtnShadow, clBtnFace, 50);
-    auto triangle = [&](int x, int y, TColor color) {
-        canvas.Pen().SetColor(color);
-        canvas.Brush().SetStyle(bsSolid);
-        canvas.Brush().SetColor(color);
-        const TPoint points[] = {Point(x, y), Point(x + 4, y), Point(x + 2, y + 2)};
-        canvas.Polygon(points);
-    };
-    const int middle = glyph.top + (glyph.bottom - glyph.top) / 2;
-    if (themed) {
-        const int shift = flat_ ? 1 : 0;
-        triangle(glyph.left - shift, middle - 1 - shift, enabledColor);
-    } else if (Enabled()) {
-        triangle(glyph.left, middle, clBtnText);
-    } else {
-        triangle(glyph.left + 1, middle + 1, clBtnHighlight);
-        triangle(glyph.left, middle, clBtnShadow);
-    }
-}
-
-void TQPXCustomDropDownButton::PaintClassic(TCanvas& canvas)
-{
-    const HDC dc = canvas.Handle();
-    const bool hot = (mouseState_ & (dmMainHot | dmArrowHot)) != 0;
-    const bool mainPushed = ((mouseState_ & dmMainPressed) && (mouseState_ & dmMainHot)) || down_;
-    const bool arrowPushed = (mouseState_ & dmArrowPressed) && (mouseState_ & dmArrowHot);
-    TRect main = MainRect(), arrow = ArrowRect();
-    if (flat_) {
-        if (mainPushed)
-            DrawEdge(dc, &main, BDR_SUNKENOUTER, BF_RECT);
-        else if (hot)
-            DrawEdge(dc, &main, BDR_RAISEDINNER, BF_RECT);
-        if (!IsEmpty(arrow)) {
-            if (arrowPushed)
-                DrawEdge(dc, &arrow, BDR_SUNKENOUTER, BF_RECT);
-            else if (hot)
-                DrawEdge(dc, &arrow, BDR_RAISEDINNER, BF_RECT);
-        }
-    } else {
-        UINT state = DFCS_BUTTONPUSH | DFCS_TRANSPARENT;
-        if (!Enabled())
-            state |= DFCS_INACTIVE;
-        if (hot)
-            state |= DFCS_HOT;
-        if (mainPushed)
-            state |= DFCS_PUSHED;
-        DrawFrameControl(dc, &main, DFC_BUTTON, state);
-        if (!IsEmpty(arrow))
-            DrawFrameControl(dc, &arrow, DFC_BUTTON,
-                             DFCS_BUTTONPUSH | DFCS_TRANSPARENT | (arrowPushed ? DFCS_PUSHED : 0));
-    }
-    PaintArrow(canvas, false);
-
-    TRect caption = CaptionRect();
-    if (IsEmpty(caption))
-        return;
-    const std::string text = DisplayedCaption();
-    canvas.Font().Assign(&Font());
-    canvas.Brush().SetStyle(bsClear);
-    SelectObject(dc, canvas.Font().Handle());
-    SetBkMode(dc, TRANSPARENT);
-    if (!Enabled()) {
-        TRect lit = caption;
-        OffsetRect(&lit, 1, 1);
-        SetTextColor(dc, ColorToRGB(clBtnHighlight));
-        DrawTextA(dc, text.c_str(), -1, &lit, TextFormat());
-        SetTextColor(dc, ColorToRGB(clBtnShadow));
-    } else {
-        SetTextColor(dc, ColorToRGB(Font().Color()));
-    }
-    DrawTextA(dc, text.c_str(), -1, &caption, TextFormat());
 }
 
 } // namespace toolbarlib
