@@ -439,12 +439,20 @@ TEST(ThreadHookTarget, EachThreadSeesItsOwnWindow)
 
 TEST_F(DropDownButtonTest, ScreenshotsThemedAndClassic)
 {
-    // The screen as shown, open panels included.
-    auto shoot = [](const std::string& name) {
+    // The form at (60, 60) and an open panel where they lie on the screen, each read from its
+    // own window (the screen itself may show other test programs' windows over them).
+    auto shoot = [](const std::string& name, HWND form, HWND panel) {
         auto shot = std::make_unique<TBitmap>(520, 320, pf24bit);
-        const HDC screen = GetDC(nullptr);
-        BitBlt(shot->Canvas().Handle(), 0, 0, 520, 320, screen, 60, 60, SRCCOPY);
-        ReleaseDC(nullptr, screen);
+        for (const HWND window : {form, panel}) {
+            if (window == nullptr || !IsWindowVisible(window))
+                continue;
+            RECT bounds{};
+            GetWindowRect(window, &bounds);
+            const HDC dc = GetWindowDC(window);
+            BitBlt(shot->Canvas().Handle(), bounds.left - 60, bounds.top - 60,
+                   bounds.right - bounds.left, bounds.bottom - bounds.top, dc, 0, 0, SRCCOPY);
+            ReleaseDC(window, dc);
+        }
         SaveScreenshot(*shot, name);
         return shot;
     };
@@ -490,7 +498,7 @@ TEST_F(DropDownButtonTest, ScreenshotsThemedAndClassic)
         Mouse(*buttons[7], WM_LBUTTONDOWN, 10, 10);
         ASSERT_TRUE(buttons[7]->PanelOpen());
         Pump(100);
-        auto shot = shoot(name);
+        auto shot = shoot(name, form->Handle(), buttons[7]->Panel().Handle());
         // The image in colour on an enabled button, in grey on a disabled one.
         const TRect image = buttons[0]->ImageRect();
         EXPECT_EQ(PixelAt(*shot, 10 + image.left + 8, 10 + image.top + 8), TColor(0x0000C0));
@@ -509,12 +517,12 @@ TEST_F(DropDownButtonTest, ScreenshotsThemedAndClassic)
         // A hot flat button and a hot raised split button.
         Mouse(*buttons[1], WM_MOUSEMOVE, 10, 10);
         Pump(50);
-        auto hot = shoot(name + "_hot");
+        auto hot = shoot(name + "_hot", form->Handle(), nullptr);
         EXPECT_FALSE(sameRow(*hot, 110, 10, 10));
         EXPECT_FALSE(sameRow(*hot, 110, 10, 10 + 24));
         Mouse(*buttons[5], WM_MOUSEMOVE, 85, 10);
         Pump(50);
-        hot = shoot(name + "_hot_split");
+        hot = shoot(name + "_hot_split", form->Handle(), nullptr);
         EXPECT_TRUE(buttons[5]->MouseState() & toolbarlib::dmArrowHot);
     }
 }
