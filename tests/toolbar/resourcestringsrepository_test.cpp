@@ -29,7 +29,25 @@ constexpr int kOkButton = 0, kCancelButton = 1, kCountReset = 13, kDeleteOne = 2
 
 // An engine that serves the texts file from a string, or fails where told, and records what it
 // was asked.
-class TFakeEngine : public rt::TInterfacedObject<ILiveContentEngine> {
+// What the repository object does not ask of an engine.
+class TEngineDouble : public rt::TInterfacedObject<ILiveContentEngine> {
+public:
+    HRESULT STDMETHODCALLTYPE CheckIntegrity() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE StartUpdate() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ReloadCurrentVersion() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DeleteRepository() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddListener(IFileRepositoryUpdateListener*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE RemoveListener(IFileRepositoryUpdateListener*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetRepository(IFileRepository**) override { return E_NOTIMPL; }
+};
+
+class TFakeEngine : public TEngineDouble {
 public:
     std::optional<std::string> File;
     bool FailInitialize = false;
@@ -71,19 +89,6 @@ public:
         ++Uninitialized;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CheckIntegrity() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE StartUpdate() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE ReloadCurrentVersion() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DeleteRepository() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE AddListener(IFileRepositoryUpdateListener*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE RemoveListener(IFileRepositoryUpdateListener*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetRepository(IFileRepository**) override { return E_NOTIMPL; }
 };
 
 class ResourcestringsRepositoryTest : public ::testing::Test {
@@ -220,7 +225,7 @@ TEST_F(ResourcestringsRepositoryTest, TheRealEngineReadsTheRepositorysText)
     WriteVersion(folder.Path() + "update\\2\\", 2, second, true, "VersionDefinition.xml");
 
     // The branding's folders replaced by the test repository's.
-    class TRedirected : public rt::TInterfacedObject<ILiveContentEngine> {
+    class TRedirected : public TEngineDouble {
     public:
         TRedirected(std::string root, std::string key)
             : engine_(
@@ -244,19 +249,6 @@ TEST_F(ResourcestringsRepositoryTest, TheRealEngineReadsTheRepositorysText)
             ++Uninitialized;
             return engine_->Uninitialize();
         }
-        HRESULT STDMETHODCALLTYPE CheckIntegrity() override { return engine_->CheckIntegrity(); }
-        HRESULT STDMETHODCALLTYPE StartUpdate() override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE ReloadCurrentVersion() override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE DeleteRepository() override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE AddListener(IFileRepositoryUpdateListener*) override
-        {
-            return E_NOTIMPL;
-        }
-        HRESULT STDMETHODCALLTYPE RemoveListener(IFileRepositoryUpdateListener*) override
-        {
-            return E_NOTIMPL;
-        }
-        HRESULT STDMETHODCALLTYPE GetRepository(IFileRepository**) override { return E_NOTIMPL; }
 
     private:
         rt::ComPtr<TLiveContentEngine> engine_;

@@ -119,7 +119,25 @@ template <typename T> rt::ComPtr<T> Make()
     return skin;
 }
 
-class SkinnedControlsTest : public FormsTest {};
+class SkinnedControlsTest : public FormsTest {
+protected:
+    // Shows the form, paints it anew and saves what its window shows.
+    static std::unique_ptr<TBitmap> ShowAndShoot(TForm& form, const std::string& name)
+    {
+        form.Show();
+        Pump(100);
+        RedrawWindow(form.Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        auto shot = std::make_unique<TBitmap>(form.Width(), form.Height(), pf24bit);
+        {
+            rt::TWindowDC dc(form.Handle());
+            BitBlt(shot->Canvas().Handle(), 0, 0, form.Width(), form.Height(), dc.Get(), 0, 0,
+                   SRCCOPY);
+        }
+        SaveScreenshot(*shot, name);
+        return shot;
+    }
+};
 
 } // namespace
 
@@ -400,16 +418,8 @@ TEST_F(SkinnedControlsTest, ScreenshotOfTheSampleOptionFormSkins)
         panel->SetBounds(20, 60, 300, 160);
         panel->SetCaption("Search");
         panel->SetSkin(page.Get());
-        form.Show();
-        Pump(100);
-        RedrawWindow(form.Handle(), nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        TBitmap shot(520, 260, pf24bit);
-        {
-            rt::TWindowDC dc(form.Handle());
-            BitBlt(shot.Canvas().Handle(), 0, 0, 520, 260, dc.Get(), 0, 0, SRCCOPY);
-        }
-        SaveScreenshot(shot, "toolbar_skinnedcontrols");
+        const auto captured = ShowAndShoot(form, "toolbar_skinnedcontrols");
+        TBitmap& shot = *captured;
         EXPECT_TRUE(tabs->HasOverflow());
         // The page's paper in the frame and in the panel; the selected tab's amber rule.
         EXPECT_EQ(PixelAt(shot, 450, 240), RGB(0xF4, 0xF1, 0xEA));
@@ -458,16 +468,8 @@ TEST_F(SkinnedControlsTest, ClassicStripsOnEachSideWithOverflow)
         tabs->SetActiveTabIndex(1);
         controls.push_back(tabs);
     }
-    form.Show();
-    Pump(50);
-    RedrawWindow(form.Handle(), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    TBitmap shot(420, 300, pf24bit);
-    {
-        rt::TWindowDC dc(form.Handle());
-        BitBlt(shot.Canvas().Handle(), 0, 0, 420, 300, dc.Get(), 0, 0, SRCCOPY);
-    }
-    SaveScreenshot(shot, "toolbar_tabcontrol_sides");
+    const auto captured = ShowAndShoot(form, "toolbar_tabcontrol_sides");
+    TBitmap& shot = *captured;
     const TColor selected = ::BlendColorsPercent(clSilver, clWhite, 25);
     for (size_t i = 0; i < controls.size(); ++i) {
         SCOPED_TRACE(strips[i].Position);
