@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TStreamConfigStorage : public TBaseConfigStorageEx {
@@ -72,4 +73,22 @@ private:
     std::string sectionName_;
     int64_t dataStart_ = 0; // the header's length; 0 without header
     bool lastLineOpen_ = false;
+};
+
+// The same storage for text that is only read (the toolbar's localised texts): every write and
+// delete is refused and changes nothing, and an empty stream stays empty.
+class TReadOnlyStreamConfigStorage : public TStreamConfigStorage {
+public:
+    TReadOnlyStreamConfigStorage(IStream* stream, std::string sectionName)
+        : TStreamConfigStorage(stream, std::move(sectionName), false)
+    {
+    }
+
+    bool WriteBool(const std::string&, bool) override { return false; }
+    bool WriteFloat(const std::string&, double) override { return false; }
+    bool WriteInteger(const std::string&, int32_t) override { return false; }
+    bool WriteBinary(const std::string&, rt::TStream*) override { return false; }
+    bool WriteString(const std::string&, const std::string&) override { return false; }
+    void DeleteValue(const std::string&) override {}
+    bool WriteWideString(const std::string&, const std::wstring&) override { return false; }
 };

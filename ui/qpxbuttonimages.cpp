@@ -24,13 +24,6 @@ rt::TSeam<TThemeActiveOverride>& ThemeOverride()
     return seam;
 }
 
-bool ThemeActive()
-{
-    if (const TThemeActiveOverride hook = ThemeOverride().Get())
-        return hook();
-    return IsThemeActive() != FALSE && IsAppThemed() != FALSE;
-}
-
 // The artwork's palette: each letter is one of the four greys of a classic button (mapped to the
 // current system colours when drawn) or the transparent background.
 //   K black -> button text, W white -> button highlight, G grey -> button shadow,
@@ -109,7 +102,7 @@ void TButtonImageList::RefreshImages()
     strip.SetPixelFormat(forms::pf24bit);
     strip.SetSize(kImageSize * kImageCount, kImageSize);
     forms::TColor transparent = forms::clFuchsia;
-    if (ThemeActive() && DrawThemed(strip)) {
+    if (ThemesActive() && DrawThemed(strip)) {
         transparent = forms::ColorToRGB(forms::clWindow);
     } else {
         DrawClassic(strip);
@@ -205,6 +198,13 @@ TButtonImageList* GetButtonImages()
         list->RefreshImages();
     }
     return list.get();
+}
+
+bool ThemesActive()
+{
+    if (const TThemeActiveOverride hook = ThemeOverride().Get())
+        return hook();
+    return IsThemeActive() != FALSE && IsAppThemed() != FALSE;
 }
 
 TThemeActiveOverride SetThemeActiveOverride(TThemeActiveOverride source)

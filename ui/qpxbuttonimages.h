@@ -36,6 +36,7 @@ private:
 TButtonImageList* GetButtonImages();
 
 // Whether visual themes are active; tests replace the system's answer (nullptr restores it).
+bool ThemesActive();
 using TThemeActiveOverride = std::function<bool()>;
 TThemeActiveOverride SetThemeActiveOverride(TThemeActiveOverride source);
 

@@ -66,6 +66,31 @@ TEST_P(StreamStorageTest, EmptyStreamGetsTheHeader)
               "[ApplicationCore]\r\nOn=\"-1\"\r\nOff=\"0\"\r\nName=\"a b\"\r\n");
 }
 
+TEST_P(StreamStorageTest, TheReadOnlyFormReadsAndRefusesEveryChange)
+{
+    auto empty = NewStream();
+    {
+        TReadOnlyStreamConfigStorage storage(empty.Get(), "Texts");
+        EXPECT_FALSE(storage.WriteString("OkButton", "Ok"));
+        EXPECT_FALSE(storage.WriteBool("On", true));
+        EXPECT_FALSE(storage.WriteInteger("Count", 1));
+        EXPECT_EQ(Value(storage, "OkButton"), "<none>");
+    }
+    EXPECT_EQ(Text(empty.Get()), "") << "an empty stream stays empty";
+
+    const std::string text = "[Texts]\r\nOkButton=\"Okay\"\r\nEmpty=\"\"\r\n";
+    auto stream = NewStream(text);
+    TReadOnlyStreamConfigStorage storage(stream.Get(), "Texts");
+    EXPECT_EQ(Value(storage, "OkButton"), "Okay");
+    EXPECT_EQ(Value(storage, "okbutton"), "Okay");
+    EXPECT_EQ(Value(storage, "Empty"), "");
+    EXPECT_FALSE(storage.WriteString("OkButton", "Changed"));
+    EXPECT_FALSE(storage.WriteWideString("Wide", L"x"));
+    storage.DeleteValue("OkButton");
+    EXPECT_EQ(Value(storage, "OkButton"), "Okay");
+    EXPECT_EQ(Text(stream.Get()), text);
+}
+
 TEST_P(StreamStorageTest, TypedValuesRoundTrip)
 {
     auto stream = NewStream();

@@ -55,7 +55,7 @@ TEST_F(CheckBoxDialogTest, YesAndNoAnswerAndTheCheckStateComesBack)
         SCOPED_TRACE(c.PressYes ? "Yes" : "No");
         TFormScript script;
         std::unique_ptr<TBitmap> shot;
-        TRect iconBounds{}, messageBounds{};
+        TRect tableBounds{}, iconBounds{}, messageBounds{};
         script.Then([] { return TFormScript::FindForm<TGenericCheckBoxDlg>() != nullptr; },
                     [&] {
                         auto* dialog = TFormScript::FindForm<TGenericCheckBoxDlg>();
@@ -65,6 +65,7 @@ TEST_F(CheckBoxDialogTest, YesAndNoAnswerAndTheCheckStateComesBack)
                         if (c.Toggle)
                             dialog->OptionCheckBox->SetChecked(!c.CheckedIn);
                         if (c.PressYes) {
+                            tableBounds = dialog->Table->BoundsRect();
                             iconBounds = dialog->Image1->BoundsRect();
                             messageBounds = dialog->MessageLabel->BoundsRect();
                             shot = ShootClient(dialog, "toolbar_checkboxdialog_warning");
@@ -79,12 +80,18 @@ TEST_F(CheckBoxDialogTest, YesAndNoAnswerAndTheCheckStateComesBack)
         EXPECT_EQ(answer, c.PressYes);
         EXPECT_EQ(checked, c.Toggle ? !c.CheckedIn : c.CheckedIn);
         if (shot) {
-            // The warning icon in the first column (the border is 10 pixels), the message
-            // after the 10-pixel gap.
+            // The warning icon in the first column, inside the 10-pixel border; the message
+            // after the 10-pixel gap. Nothing is drawn in the border.
+            EXPECT_EQ(tableBounds.left, 10);
+            EXPECT_EQ(tableBounds.top, 10);
             EXPECT_EQ(iconBounds.left, 0);
             EXPECT_EQ(messageBounds.left, 42);
             const TColor face = PixelAt(*shot, 2, shot->Height() - 2);
             EXPECT_TRUE(HasColorOtherThan(*shot, RECT{10, 10, 42, 42}, face));
+            EXPECT_FALSE(HasColorOtherThan(*shot, RECT{0, 0, 10, shot->Height()}, face));
+            EXPECT_FALSE(HasColorOtherThan(*shot, RECT{0, 0, shot->Width(), 10}, face));
+            EXPECT_FALSE(HasColorOtherThan(
+                *shot, RECT{shot->Width() - 10, 0, shot->Width(), shot->Height()}, face));
         }
     }
 }

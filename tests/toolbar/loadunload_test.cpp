@@ -66,25 +66,109 @@ TEST(LoadUnload, FiftyCyclesLeaveNoHandlesOfOurOwn)
     CoUninitialize();
 }
 
-// Controls made and destroyed on this thread, which outlives the library: afterwards nothing of
-// the freed library may be left on it; a mouse hook left in would call freed code.
-TEST(LoadUnload, ControlsLeaveNoHookOnTheirThreadWhenTheLibraryGoes)
+struct TControlsProbe {
+    HHOOK Hooks[3];
+    HWND Windows[3];
+};
+
+// The windows of this thread: top-level ones and message-only ones.
+int CountThreadWindows()
+{
+    int count = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND, LPARAM counter) {
+            ++*reinterpret_cast<int*>(counter);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    for (HWND window = FindWindowExA(HWND_MESSAGE, nullptr, nullptr, nullptr); window != nullptr;
+         window = FindWindowExA(HWND_MESSAGE, window, nullptr, nullptr))
+        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+            ++count;
+    return count;
+}
+
+// Three cycles of: load the library, make and destroy a drop-down button with an open panel and
+// a hot-tracked tab control on this thread (which outlives the library), free the library.
+// Afterwards none of the hooks is in and none of the windows is left.
+void RunControlCycles()
 {
     const std::string library = std::string(NEXORA_BUILD_DIR) + "\\tests\\toolbar\\tblibprobe.dll";
+    const int windowsBefore = CountThreadWindows();
     for (int i = 0; i < 3; ++i) {
         const HMODULE module = LoadLibraryA(library.c_str());
         ASSERT_NE(module, nullptr);
-        using TProbe = int (*)(HHOOK*);
+        using TProbe = int (*)(TControlsProbe*);
         const auto probe = reinterpret_cast<TProbe>(
             reinterpret_cast<void*>(GetProcAddress(module, "ProbeToolbarControls")));
         ASSERT_NE(probe, nullptr);
-        HHOOK hook = nullptr;
-        EXPECT_EQ(probe(&hook), 1);
+        TControlsProbe record{};
+        EXPECT_EQ(probe(&record), 1);
         EXPECT_TRUE(FreeLibrary(module));
         EXPECT_EQ(GetModuleHandleA("tblibprobe.dll"), nullptr);
-        // Already unhooked by the control: unhooking again fails.
-        EXPECT_FALSE(UnhookWindowsHookEx(hook));
+        // Already unhooked by the controls: unhooking again fails; the windows are gone.
+        for (HHOOK hook : record.Hooks)
+            EXPECT_FALSE(UnhookWindowsHookEx(hook));
+        for (HWND window : record.Windows)
+            EXPECT_FALSE(IsWindow(window));
     }
+    EXPECT_EQ(CountThreadWindows(), windowsBefore);
+}
+
+// Controls made and destroyed on this thread, which outlives the library: afterwards nothing of
+// the freed library may be left on it; a mouse hook left in would call freed code.
+TEST(LoadUnload, ControlsLeaveNoHookOrWindowOnTheirThreadWhenTheLibraryGoes)
+{
+    RunControlCycles();
+}
+
+// The same, then real mouse input over a window of this thread and its messages handled: a hook
+// or a timer of the freed library would run freed code now. Needs the display to itself.
+TEST(LoadUnloadRealInput, MouseInputAfterTheLibraryWentRunsNothingOfIt)
+{
+    if (GetEnvironmentVariableA("NEXORA_TEST_FOCUS", nullptr, 0) == 0)
+        GTEST_SKIP() << "moves the real cursor; runs alone as test_toolbar_focus";
+    RunControlCycles();
+    const HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE | SS_NOTIFY, 20, 20,
+                                        300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    // A hook of our own shows that the input passes through this thread's mouse hooks.
+    static int seen = 0;
+    seen = 0;
+    const HHOOK ours = SetWindowsHookExA(
+        WH_MOUSE,
+        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (code == HC_ACTION)
+                ++seen;
+            return CallNextHookEx(nullptr, code, wParam, lParam);
+        },
+        nullptr, GetCurrentThreadId());
+    SetForegroundWindow(window);
+    auto pump = [](DWORD ms) {
+        const DWORD start = GetTickCount();
+        MSG msg;
+        while (GetTickCount() - start < ms) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            Sleep(5);
+        }
+    };
+    for (const POINT at : {POINT{60, 60}, POINT{200, 100}, POINT{100, 150}}) {
+        SetCursorPos(at.x, at.y);
+        INPUT input[2]{};
+        input[0].type = input[1].type = INPUT_MOUSE;
+        input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, input, sizeof(INPUT));
+        pump(100);
+    }
+    pump(200);
+    EXPECT_GT(seen, 0) << "the input reached this thread";
+    UnhookWindowsHookEx(ours);
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -129,7 +129,10 @@ void TGenericCheckBoxDlg::LayoutContent()
         "><td>" + "<tr height=" + std::to_string(checkHeight) +
         "><td><td><td colspan=5>OptionCheckBox" + "<tr height=" + std::to_string(kButtonRow) +
         "><td><td><td><td>YesButton<td><td>NoButton</table>");
-    Table->SetBounds(0, 0, kIconColumn + kGap + span, messageRow + kGap + checkHeight + kButtonRow);
+    // The border only narrows the area aligned children take: a table placed by hand starts
+    // inside it itself.
+    Table->SetBounds(BorderWidth(), BorderWidth(), kIconColumn + kGap + span,
+                     messageRow + kGap + checkHeight + kButtonRow);
     SetClientWidth(Table->Width() + 2 * BorderWidth());
     SetClientHeight(Table->Height() + 2 * BorderWidth());
     ApplyKind();

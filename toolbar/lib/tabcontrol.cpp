@@ -16,33 +16,10 @@ namespace toolbarlib {
 
 namespace {
 
-// The window a thread's tab-control hook reports to. Held per thread: browser windows are
-// threads of one process, and a hook must only ever send to a window of its own thread.
-class THookTarget : public rt::TObject {
-public:
-    explicit THookTarget(HWND window) : Window(window) {}
-    HWND Window;
-};
-
-TQPXThreadObjectList& HookTargets()
+TThreadHookTarget& HookTarget()
 {
-    static TQPXThreadObjectList targets(true);
-    return targets;
-}
-
-HWND ThreadHookTarget()
-{
-    TQPXThreadObjectList& targets = HookTargets();
-    if (targets.GetCount() == 0)
-        return nullptr;
-    return static_cast<THookTarget*>(targets.GetItem(0))->Window;
-}
-
-void SetThreadHookTarget(HWND window)
-{
-    HookTargets().ClearThreadList();
-    if (window != nullptr)
-        HookTargets().Add(new THookTarget(window));
+    static TThreadHookTarget target;
+    return target;
 }
 
 } // namespace
@@ -637,7 +614,7 @@ void TQPXCustomTabControl::InstallHook()
 {
     if (hook_ != nullptr || !HandleAllocated())
         return;
-    SetThreadHookTarget(Handle());
+    HookTarget().Set(Handle());
     hook_ = SetWindowsHookExA(WH_MOUSE, HookProc, nullptr, GetCurrentThreadId());
 }
 
@@ -645,8 +622,8 @@ void TQPXCustomTabControl::RemoveHook()
 {
     if (hook_ == nullptr)
         return;
-    if (HandleAllocated() && ThreadHookTarget() == Handle())
-        SetThreadHookTarget(nullptr);
+    if (HandleAllocated() && HookTarget().Get() == Handle())
+        HookTarget().Set(nullptr);
     UnhookWindowsHookEx(hook_);
     hook_ = nullptr;
 }
@@ -654,7 +631,7 @@ void TQPXCustomTabControl::RemoveHook()
 LRESULT CALLBACK TQPXCustomTabControl::HookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && (wParam == WM_MOUSEMOVE || wParam == WM_NCMOUSEMOVE))
-        if (const HWND target = ThreadHookTarget())
+        if (const HWND target = HookTarget().Get())
             SendMessageA(target, HookMessage(), wParam, lParam);
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -207,4 +207,28 @@ void OpenUrlInDefaultBrowser(const std::string& url)
         ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+namespace {
+
+class THookTargetWindow : public rt::TObject {
+public:
+    explicit THookTargetWindow(HWND window) : Window(window) {}
+    HWND Window;
+};
+
+} // namespace
+
+HWND TThreadHookTarget::Get()
+{
+    if (windows_.GetCount() == 0)
+        return nullptr;
+    return static_cast<THookTargetWindow*>(windows_.GetItem(0))->Window;
+}
+
+void TThreadHookTarget::Set(HWND window)
+{
+    windows_.ClearThreadList();
+    if (window != nullptr)
+        windows_.Add(new THookTargetWindow(window));
+}
+
 } // namespace toolbarlib

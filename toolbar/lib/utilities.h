@@ -62,6 +62,20 @@ private:
     std::map<DWORD, std::vector<rt::TObject*>> lists_;
 };
 
+// The one window per thread that a thread's mouse hook reports to. Browser windows are threads
+// of one process: a hook must only ever send to a window of its own thread.
+class TThreadHookTarget {
+public:
+    TThreadHookTarget() : windows_(true) {}
+    // The calling thread's window; null when none.
+    HWND Get();
+    // Replaces the calling thread's window; null forgets it.
+    void Set(HWND window);
+
+private:
+    TQPXThreadObjectList windows_;
+};
+
 // Keeps a popup of that size at point inside the work area of the nearest monitor: above the
 // point when it would pass the bottom, right-aligned when it would pass the right edge.
 void FitPopupToWorkArea(POINT& topLeft, int width, int height);

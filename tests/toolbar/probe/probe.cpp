@@ -2,7 +2,9 @@
 // can load and free it again and again. Nothing runs in DllMain; everything starts on first use.
 #include "forms/application.h"
 #include "forms/forms.h"
+#include "forms/panels.h"
 #include "toolbar/lib/brandingmanager.h"
+#include "toolbar/lib/dropdownbutton.h"
 #include "toolbar/lib/tabcontrol.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -36,25 +38,51 @@ extern "C" __declspec(dllexport) int ProbeToolbarLibrary(const char* brandingFol
     return brandingOk ? 1 : 0;
 }
 
-// Makes a tab control on the calling thread, hot-tracks it (its thread mouse hook goes in),
-// then destroys it and the library's forms; 1 when the hook was in (its handle in hook).
-extern "C" __declspec(dllexport) int ProbeToolbarControls(HHOOK* hook)
+// What a controls probe leaves for the test to check: the hooks it saw installed and the windows
+// it made.
+struct TControlsProbe {
+    HHOOK Hooks[3];
+    HWND Windows[3];
+};
+
+// Makes a drop-down button with an open panel and a hot-tracked tab control on the calling
+// thread (their thread mouse hooks go in), then destroys them and the library's forms; 1 when
+// every hook was in and the panel was open.
+extern "C" __declspec(dllexport) int ProbeToolbarControls(TControlsProbe* probe)
 {
     int result = 0;
     {
         forms::TForm form(nullptr);
         form.SetBorderStyle(forms::bsNone);
-        form.SetBounds(20, 20, 200, 40);
+        form.SetBounds(20, 20, 300, 40);
         auto* tabs = new toolbarlib::TQPXCustomTabControl(&form);
         tabs->SetParent(&form);
         tabs->SetBounds(0, 0, 150, 22);
         tabs->AddTab();
         tabs->AddTab();
         tabs->AddTab();
+        auto* button = new toolbarlib::TQPXDropDownButton(&form);
+        button->SetParent(&form);
+        button->SetBounds(160, 0, 90, 25);
+        auto* content = new forms::TPanel(&form);
+        button->OnGetDropDownControl = [content](rt::TPersistent*, forms::TWinControl*& control) {
+            control = content;
+        };
         form.Show();
+        // Hot tracking the button, then the tab control (which ends the button's).
+        SendMessageA(button->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+        probe->Hooks[0] = button->MoveHook();
+        button->DropDown();
+        probe->Hooks[1] = button->ClickHook();
         SendMessageA(tabs->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
-        *hook = tabs->MouseHook();
-        result = *hook != nullptr ? 1 : 0;
+        probe->Hooks[2] = tabs->MouseHook();
+        probe->Windows[0] = form.Handle();
+        probe->Windows[1] = button->Handle();
+        probe->Windows[2] = button->Panel().Handle();
+        result = probe->Hooks[0] != nullptr && probe->Hooks[1] != nullptr &&
+                         probe->Hooks[2] != nullptr && button->PanelOpen()
+                     ? 1
+                     : 0;
     }
     forms::DoneApplication();
     return result;
