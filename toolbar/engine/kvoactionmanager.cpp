@@ -2,6 +2,7 @@
 
 #include "toolbar/engine/baseactions.h"
 #include "toolbar/engine/escapingactions.h"
+#include "toolbar/engine/firefoxactions.h"
 #include "toolbar/engine/identityactions.h"
 #include "toolbar/engine/utilityactions.h"
 #include "toolbar/lib/propertyconvert.h"
@@ -109,7 +110,7 @@ const std::vector<TDefaultActionsRow>& DefaultActionsTable()
         {L"TUserIdentityActions", Linked<TUserIdentityActions>},
         {L"TAlertingActions", PendingLinked},
         {L"TGenericXmlMenuActions", PendingLinked},
-        {L"TFirefoxActions", PendingLinked},
+        {L"TFirefoxActions", Linked<TFirefoxActions>},
         {L"TOperatorsActions", Linked<TOperatorsActions>},
     };
     return table;
