@@ -397,4 +397,36 @@ TEST_F(Utility, StringReplace)
     EXPECT_EQ(rt::VarToWideStr(stored), L"Hello World, name");
 }
 
+TEST_F(Utility, TheDefaultTableAnswersTheProvidersByName)
+{
+    const auto live = rt::MakeComObject<TFolderLiveContentEngine>(folder_);
+    ASSERT_EQ(engine_->Actions()->RegisterDefaultActions(live.Get(), engine_.Get()), S_OK);
+    const struct {
+        const char* xml;
+        std::string result;
+    } cases[] = {
+        {R"(<ACTION COMMAND="safeurl"><PARAM NAME="T" VALUE="a b"/></ACTION>)", "a%20b:OleStr"},
+        {R"(<ACTION COMMAND="Lock"/>)", ":Empty"},
+        {R"(<ACTION COMMAND="Unlock"/>)", ":Empty"},
+        {R"(<ACTION COMMAND="Max"><PARAM NAME="A" VALUE="4"/><PARAM NAME="B" VALUE="6"/></ACTION>)",
+         "6:Integer"},
+        {R"(<ACTION COMMAND="StringReplace"><PARAM NAME="SourceString" VALUE="ab"/>
+            <PARAM NAME="b" VALUE="c"/></ACTION>)",
+         "ac:OleStr"},
+        {R"(<ACTION COMMAND="OnTLBCookie"><PARAM NAME="CookieValue" VALUE="617C"/></ACTION>)",
+         ":Empty"},
+        {R"(<ACTION COMMAND="IsFirefoxSearchEngineSupported"/>)", "False:Boolean"},
+    };
+    for (const auto& c : cases) {
+        const auto action = LoadAction(c.xml);
+        ASSERT_TRUE(action) << c.xml;
+        rt::Variant result;
+        EXPECT_EQ(engine_->RunActionDefinition(action.Get(), result), S_OK) << c.xml;
+        EXPECT_EQ(TScriptedActions::Text(result), c.result) << c.xml;
+    }
+    rt::Variant present;
+    ASSERT_EQ(engine_->Values()->GetValue(L"TLBCookie_Present", present), S_OK);
+    EXPECT_EQ(rt::VarToStr(present), "True");
+}
+
 } // namespace
