@@ -271,13 +271,18 @@ TEST_F(Utility, LockIsRecursiveAndBlocksOtherThreads)
     ASSERT_EQ(Run(actions.Get(), L"Lock", {}, result), S_OK);
     ASSERT_EQ(Run(actions.Get(), L"lock", {}, result), S_OK);
 
+    // A second thread that takes the lock once it is free; entered tells when it got it.
     std::atomic<bool> entered{false};
-    std::thread other([&] {
-        rt::Variant value;
-        Run(actions.Get(), L"Lock", {}, value);
-        entered = true;
-        Run(actions.Get(), L"Unlock", {}, value);
-    });
+    const auto contender = [&] {
+        entered = false;
+        return std::thread([&] {
+            rt::Variant value;
+            Run(actions.Get(), L"Lock", {}, value);
+            entered = true;
+            Run(actions.Get(), L"Unlock", {}, value);
+        });
+    };
+    std::thread other = contender();
     Sleep(100);
     EXPECT_FALSE(entered);
     ASSERT_EQ(Run(actions.Get(), L"Unlock", {}, result), S_OK);
@@ -298,13 +303,7 @@ TEST_F(Utility, LockIsRecursiveAndBlocksOtherThreads)
     });
     stranger.join();
     EXPECT_EQ(Traces(), "trace 0 Unlock: the lock is not held by this thread.\n");
-    entered = false;
-    std::thread blocked([&] {
-        rt::Variant value;
-        Run(actions.Get(), L"Lock", {}, value);
-        entered = true;
-        Run(actions.Get(), L"Unlock", {}, value);
-    });
+    std::thread blocked = contender();
     Sleep(100);
     EXPECT_FALSE(entered);
     ASSERT_EQ(Run(actions.Get(), L"Unlock", {}, result), S_OK);
