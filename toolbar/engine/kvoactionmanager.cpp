@@ -1,6 +1,10 @@
 #include "toolbar/engine/kvoactionmanager.h"
 
 #include "toolbar/engine/baseactions.h"
+#include "toolbar/engine/escapingactions.h"
+#include "toolbar/engine/firefoxactions.h"
+#include "toolbar/engine/identityactions.h"
+#include "toolbar/engine/utilityactions.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -67,6 +71,18 @@ rt::ComPtr<IActions> StringValidation(ILiveContentEngine*, IComponentEngine*)
     return rt::MakeComObject<TStringValidationActions>();
 }
 
+rt::ComPtr<IActions> StringEscaping(ILiveContentEngine*, IComponentEngine*)
+{
+    return rt::MakeComObject<TStringEscapingActions>();
+}
+
+template <class T>
+rt::ComPtr<IActions> Linked(ILiveContentEngine* liveContentEngine,
+                            IComponentEngine* componentEngine)
+{
+    return rt::MakeComObject<T>(liveContentEngine, componentEngine);
+}
+
 std::array<TDefaultActionsFactory, kDefaultActionsCount>& Overrides()
 {
     static std::array<TDefaultActionsFactory, kDefaultActionsCount> overrides;
@@ -78,24 +94,24 @@ std::array<TDefaultActionsFactory, kDefaultActionsCount>& Overrides()
 const std::vector<TDefaultActionsRow>& DefaultActionsTable()
 {
     static const std::vector<TDefaultActionsRow> table = {
-        {L"TGenericActions", PendingLinked},
+        {L"TGenericActions", Linked<TGenericActions>},
         {L"TStringValidationActions", StringValidation},
-        {L"TStringEscapingActions", Pending},
-        {L"TStringActions", PendingLinked},
-        {L"TGetStreamActions", PendingLinked},
+        {L"TStringEscapingActions", StringEscaping},
+        {L"TStringActions", Linked<TStringActions>},
+        {L"TGetStreamActions", Linked<TGetStreamActions>},
         {L"TWeatherActions", PendingLinked},
         {L"TUsageReportingActions", PendingLinked},
         {L"TApplicationActions", PendingLinked},
         {L"TIEActions", PendingLinked},
-        {L"TMSXMLActions", PendingLinked},
+        {L"TMSXMLActions", Linked<TMSXMLActions>},
         {L"TNexoraActions", Pending},
         {L"TImportExportValueActions", PendingLinked},
         {L"TUploadDownloadValueActions", PendingLinked},
-        {L"TUserIdentityActions", PendingLinked},
+        {L"TUserIdentityActions", Linked<TUserIdentityActions>},
         {L"TAlertingActions", PendingLinked},
         {L"TGenericXmlMenuActions", PendingLinked},
-        {L"TFirefoxActions", PendingLinked},
-        {L"TOperatorsActions", PendingLinked},
+        {L"TFirefoxActions", Linked<TFirefoxActions>},
+        {L"TOperatorsActions", Linked<TOperatorsActions>},
     };
     return table;
 }
