@@ -2,6 +2,7 @@
 
 #include "foundation/core/stringtools.h"
 #include "foundation/encoders/base64.h"
+#include "runtime/seam.h"
 #include "runtime/stream.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
@@ -345,15 +346,11 @@ HRESULT TGenericActions::DoExecuteAction(const std::wstring& name, toolbarlib::I
 
 namespace {
 
-TMSXMLProbe& ProbeOverride()
-{
-    static TMSXMLProbe probe;
-    return probe;
-}
+rt::TSeam<TMSXMLProbe> probeOverride;
 
 bool CanCreateDocument(int kind)
 {
-    const TMSXMLProbe& probe = ProbeOverride();
+    const TMSXMLProbe probe = probeOverride.Get();
     return probe ? probe(kind) : toolbarlib::TryCreateMSXMLDocument(kind);
 }
 
@@ -376,7 +373,7 @@ int VersionKind(toolbarlib::IPropertyList* parameters)
 
 TMSXMLProbe SetMSXMLProbeOverride(TMSXMLProbe probe)
 {
-    return std::exchange(ProbeOverride(), std::move(probe));
+    return probeOverride.Set(std::move(probe));
 }
 
 HRESULT TMSXMLActions::DoGetActionNames(std::wstring& names)
