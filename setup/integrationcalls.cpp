@@ -354,8 +354,12 @@ std::string ChooseWelcomePage(const TWelcomePageSources& sources, bool editionUp
 void OpenWelcomePage(bool editionUpgrade)
 {
     const std::string url = ChooseWelcomePage(WelcomeSources(), editionUpgrade);
-    if (url.empty())
-        return;
+    if (!url.empty())
+        OpenSetupUrl(url);
+}
+
+void OpenSetupUrl(const std::string& url)
+{
     std::function<void(const std::string&)> opener;
     {
         std::lock_guard<std::mutex> guard(lock);

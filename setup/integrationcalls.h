@@ -97,6 +97,8 @@ struct TWelcomePageSources {
 std::string ChooseWelcomePage(const TWelcomePageSources& sources, bool editionUpgrade);
 void OpenWelcomePage(bool editionUpgrade);
 void SetWelcomePageSourcesOverride(std::optional<TWelcomePageSources> sources);
+// Opens a URL of the setup (welcome page, privacy statement, support) in the user's browser.
+void OpenSetupUrl(const std::string& url);
 // Opening a URL starts the user's browser: a test catches the URL instead. Empty restores it.
 void SetUrlOpenerHook(std::function<void(const std::string& url)> hook);
 
