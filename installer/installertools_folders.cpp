@@ -130,8 +130,19 @@ bool HasEnoughDiskSpace(const std::string& Drive)
     return required < 0 || static_cast<uint64_t>(required) < freeBytes / 1024;
 }
 
+namespace {
+TWriteAccessHook writeAccessHook = nullptr;
+} // namespace
+
+void SetWriteAccessHook(TWriteAccessHook Hook)
+{
+    writeAccessHook = Hook;
+}
+
 bool CanWriteToFolder(const std::string& Folder)
 {
+    if (writeAccessHook != nullptr)
+        return writeAccessHook(Folder);
     const std::string base = rt::IncludeTrailingBackslash(Folder);
     const std::string testFolder = rt::ExcludeTrailingBackslash(GetUniqueFolderName(base + "test"));
     const bool folderCreated = CreateDirectoryA(testFolder.c_str(), nullptr) != 0;

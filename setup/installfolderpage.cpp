@@ -73,6 +73,17 @@ TInstallFolderPageFrm::TInstallFolderPageFrm(TComponent* Owner, TSetupManager* M
     RequiredSpaceLbl = PlaceLabel(this, 110, 40, 150, "");
     AvailableLbl = PlaceLabel(this, 0, 60, 100, "Available space:");
     AvailableSpaceLbl = PlaceLabel(this, 110, 60, 150, "");
+
+    closeTimer_ = new TTimer(this);
+    closeTimer_->SetEnabled(false);
+    closeTimer_->SetInterval(1);
+    closeTimer_->SetOnTimer([this](rt::TPersistent*) {
+        closeTimer_->SetEnabled(false);
+        if (TSetupWizardFrm* wizard = PageWizard(*this)) {
+            bool canClose = true;
+            wizard->FormCloseQuery(canClose);
+        }
+    });
 }
 
 void TInstallFolderPageFrm::GetDescription(std::string& Text)
@@ -164,10 +175,9 @@ void TInstallFolderPageFrm::Refuse()
         manager->EnableAllPages(false);
     UpdateNextCaption();
     EnableCancel(false);
-    if (TSetupWizardFrm* wizard = PageWizard(*this)) {
-        bool canClose = true;
-        wizard->FormCloseQuery(canClose);
-    }
+    // The wizard is inside its Next step, which asked this page: it closes once that step is
+    // over (closing from within the step would move it on under its own feet).
+    closeTimer_->SetEnabled(true);
 }
 
 bool TInstallFolderPageFrm::CanLeavePage(TSetupManager*)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "forms/stdctrls.h"
+#include "forms/timers.h"
 #include "setup/mvrsetupbasepage.h"
 #include "ui/hyperlinks.h"
 
@@ -45,4 +46,6 @@ public:
 private:
     void ShowError(const std::string& Message);
     void Refuse();
+
+    forms::TTimer* closeTimer_ = nullptr;
 };
