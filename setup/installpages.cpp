@@ -16,6 +16,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
+#include "setup/foldersettingspage.h"
 #include "setup/installfolderpage.h"
 #include "setup/integrationcalls.h"
 #include "setup/setupwizardform.h"
@@ -69,7 +70,7 @@ ui::THyperLink* PlaceLink(TWinControl* Parent, int Left, int Top, const std::str
 
 TFirstRunPageClasses& FirstRunPageClasses()
 {
-    static TFirstRunPageClasses classes;
+    static TFirstRunPageClasses classes{.Folders = SetupPageClass<TSetupFoldersSettingsPageFrm>()};
     return classes;
 }
 
