@@ -146,6 +146,8 @@ TInstallLicensePageFrm::TInstallLicensePageFrm(TComponent* Owner, TSetupManager*
     AcceptChk->OnClick = [this](rt::TPersistent*) { AcceptChkClick(); };
 
     PrivacyStatementLnk = PlaceLink(this, 0, 205, "View software privacy policy on our Web site");
+    // Kept under the memo when the wizard makes the page taller, as the print link is.
+    PrivacyStatementLnk->SetAnchors(Anchor(akLeft) | Anchor(akBottom));
     PrivacyStatementLnk->OnClick = [this](rt::TPersistent*) { PrivacyStatementLnkClick(); };
     PrintLicenseLnk = PlaceLink(this, 330, 205, "Print license");
     PrintLicenseLnk->SetAnchors(Anchor(akRight) | Anchor(akBottom));
