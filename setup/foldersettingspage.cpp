@@ -21,6 +21,8 @@ TSetupFoldersSettingsPageFrm::TSetupFoldersSettingsPageFrm(TComponent* Owner,
     FolderFileFrm = new TFolderFileFrm(this);
     FolderFileFrm->SetParent(this);
     FolderFileFrm->SetAlign(alClient);
+    // The buttons reach the page's bottom edge: the frame fills the page and never scrolls.
+    FolderFileFrm->SetAutoScroll(false);
     FolderFileFrm->FolderIdxLbl->SetCaption("&Folders to index");
     FolderFileFrm->FolderIdxLbl->SetFocusControl(FolderFileFrm->FolderListView);
     for (TButton* button :

@@ -7,10 +7,20 @@
 
 #include <algorithm>
 
+using forms::clWhite;
+
 namespace {
 
 class FoldersSettingsPageTest : public TFirstRunFixture {
 protected:
+    static void Pump(DWORD ms)
+    {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < ms) {
+            forms::Application().ProcessMessages();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
     void SetUp() override
     {
         TFirstRunFixture::SetUp();
@@ -52,7 +62,7 @@ TEST_F(FoldersSettingsPageTest, LoadsOnTheFirstEntryAndSavesOnlyWhenTheWizardFin
     AddWizardPage(*manager, SetupPageClass<TSetupFoldersSettingsPageFrm>(), true);
     AddWizardPage(*manager, SetupPageClass<TPage<2>>(), true);
     wizard->SetSetupManager(manager.get());
-    wizard->FormShow();
+    wizard->Show();
     TSetupFoldersSettingsPageFrm& page = Page();
     EXPECT_FALSE(page.Loaded);
 
@@ -66,11 +76,24 @@ TEST_F(FoldersSettingsPageTest, LoadsOnTheFirstEntryAndSavesOnlyWhenTheWizardFin
     TFolderFileFrm& frame = *page.FolderFileFrm;
     EXPECT_EQ(frame.FolderIdxLbl->Caption(), "&Folders to index");
     EXPECT_EQ(frame.FolderIdxLbl->FocusControl(), frame.FolderListView);
-    EXPECT_EQ(frame.AddBtn->Top(), 261);
     // The list ends 5 pixels above the buttons and 5 before the frame's right edge.
-    EXPECT_EQ(frame.FolderListView->Top() + frame.FolderListView->Height(), 261 - 5);
+    EXPECT_EQ(frame.FolderListView->Top() + frame.FolderListView->Height(),
+              frame.AddBtn->Top() - 5);
     EXPECT_EQ(frame.FolderListView->Width(), frame.ClientWidth() - 5);
     ASSERT_NE(frame.RowOfPath(rt::AnsiToWide(data)), nullptr);
+    wizard->Repaint();
+    Pump(100);
+    auto shot = CaptureForm(*wizard, "wizard_folders");
+    // The list's white field and a button below it, drawn over the wizard's body.
+    const int pageLeft = 40, pageTop = 103;
+    const forms::TColor body = PixelAt(*shot, 4, 200);
+    const RECT white = BoundsOfColor(*shot, clWhite);
+    EXPECT_GT(white.right - white.left, 200);
+    EXPECT_GE(white.left, pageLeft);
+    int buttonPixels = 0;
+    for (int x = 0; x < frame.AddBtn->Width(); ++x)
+        buttonPixels += PixelAt(*shot, pageLeft + x, pageTop + frame.AddBtn->Top() + 12) != body;
+    EXPECT_GT(buttonPixels, 10);
 
     // The user removes the folder; the application keeps it until the wizard finishes.
     frame.SourceRecords().MarkRemoved(rt::AnsiToWide(data));
@@ -87,6 +110,7 @@ TEST_F(FoldersSettingsPageTest, LoadsOnTheFirstEntryAndSavesOnlyWhenTheWizardFin
     wizard->NextBtnClick();
     EXPECT_EQ(wizard->ModalResult(), forms::mrOk);
     EXPECT_EQ(FileSources(data), 0);
+    wizard->Hide();
 }
 
 } // namespace
