@@ -1,6 +1,7 @@
-// The install and uninstall wizards end to end, in the real modal loop with posted clicks: the
-// sample application installed from its real setup package through the licence, folder and
-// progress pages, then removed through the uninstall progress page.
+// The install, register-files and uninstall wizards end to end, in the real modal loop with posted
+// clicks: the sample application installed from its real setup package through the licence,
+// folder and progress pages, its files registered again, then removed through the uninstall
+// progress page.
 #include "forms/application.h"
 #include "forms/timers.h"
 #include "installer/installerinformation.h"
@@ -14,13 +15,6 @@ using namespace installertest;
 using namespace forms;
 
 namespace {
-
-std::string SamplePackage()
-{
-    char path[MAX_PATH] = {};
-    GetEnvironmentVariableA("NEXORA_SAMPLE_PACKAGE", path, MAX_PATH);
-    return path;
-}
 
 const char* const kCommands =
     "[RegisterFiles]\r\n"
@@ -104,6 +98,15 @@ TEST_F(InstallWizard, InstallsThePackageThroughThePagesAndRemovesItAgain)
     EXPECT_EQ(install.Errors.GetCount(), 0);
     for (const char* file : {"QuillfenSearch.exe", "QuillfenSearchService.exe", "uninst.exe"})
         EXPECT_TRUE(rt::FileExists(installed + file)) << file;
+
+    // The register-files wizard over the installed folder.
+    SetInstallerErrorLevel(0);
+    TSetupManager registration;
+    AddWizardPage(registration, SetupPageClass<TInstallFileRegistrationFrm>(), true);
+    AddWizardPage(registration, SetupPageClass<TInstallErrorPageFrm>(), false);
+    EXPECT_EQ(Run(registration, [](TSetupWizardFrm&) {}), mrOk);
+    EXPECT_EQ(registration.Errors.GetCount(), 0);
+    EXPECT_EQ(GetInstallerErrorLevel(), 2);
 
     info.DeleteUserProfile = true;
     TSetupManager uninstall;
