@@ -206,11 +206,12 @@ void TInstallLicensePageFrm::BeforeNext(bool& Stay)
 
 bool TInstallLicensePageFrm::CanLeavePage(TSetupManager* Manager)
 {
-    if (InstallerInformation().UpgradeFromOlderVersion() && Manager != nullptr) {
+    TSetupManager* manager = Manager != nullptr ? Manager : GetManager();
+    if (InstallerInformation().UpgradeFromOlderVersion() && manager != nullptr) {
         // The folder page is only needed when the installed folder cannot take the upgrade.
-        Manager->SetPageEnabled(SetupPageClass<TInstallFolderPageFrm>(),
+        manager->SetPageEnabled(SetupPageClass<TInstallFolderPageFrm>(),
                                 !CheckInstallFolderSpaceAndAccess());
-        Manager->SetPageEnabled(SetupPageClass<TInstallLicensePageFrm>(), false);
+        manager->SetPageEnabled(SetupPageClass<TInstallLicensePageFrm>(), false);
     }
     return true;
 }
