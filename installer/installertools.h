@@ -29,6 +29,10 @@ std::string GetDefaultInstallFolder();
 bool HasEnoughDiskSpace(const std::string& Drive);
 // Whether a folder and a file can be created in Folder (both are removed again).
 bool CanWriteToFolder(const std::string& Folder);
+// Wine grants every folder to the tests' user: a hook answers the write test instead (nil
+// restores the real one).
+using TWriteAccessHook = bool (*)(const std::string& Folder);
+TWriteAccessHook SetWriteAccessHook(TWriteAccessHook Hook);
 
 // Free bytes of a drive for the calling user; the tests' disks are far from full, so a hook
 // gives other answers. False when the drive gives none.

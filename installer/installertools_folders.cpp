@@ -129,8 +129,19 @@ bool HasEnoughDiskSpace(const std::string& Drive)
     return required < 0 || static_cast<uint64_t>(required) < freeBytes / 1024;
 }
 
+namespace {
+rt::TSeam<TWriteAccessHook> writeAccessHook;
+} // namespace
+
+TWriteAccessHook SetWriteAccessHook(TWriteAccessHook Hook)
+{
+    return writeAccessHook.Set(Hook);
+}
+
 bool CanWriteToFolder(const std::string& Folder)
 {
+    if (const TWriteAccessHook hook = writeAccessHook.Get())
+        return hook(Folder);
     const std::string base = rt::IncludeTrailingBackslash(Folder);
     const std::string testFolder = rt::ExcludeTrailingBackslash(GetUniqueFolderName(base + "test"));
     const bool folderCreated = CreateDirectoryA(testFolder.c_str(), nullptr) != 0;

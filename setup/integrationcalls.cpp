@@ -347,8 +347,12 @@ std::string ChooseWelcomePage(const TWelcomePageSources& sources, bool editionUp
 void OpenWelcomePage(bool editionUpgrade)
 {
     const std::string url = ChooseWelcomePage(WelcomeSources(), editionUpgrade);
-    if (url.empty())
-        return;
+    if (!url.empty())
+        OpenSetupUrl(url);
+}
+
+void OpenSetupUrl(const std::string& url)
+{
     const std::function<void(const std::string&)> opener = urlOpener.Get();
     if (opener)
         opener(url);

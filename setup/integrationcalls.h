@@ -102,6 +102,8 @@ std::string ChooseWelcomePage(const TWelcomePageSources& sources, bool editionUp
 void OpenWelcomePage(bool editionUpgrade);
 std::optional<TWelcomePageSources>
 SetWelcomePageSourcesOverride(std::optional<TWelcomePageSources> sources);
+// Opens a URL of the setup (welcome page, privacy statement, support) in the user's browser.
+void OpenSetupUrl(const std::string& url);
 // Opening a URL starts the user's browser: a test catches the URL instead. Empty restores it.
 std::function<void(const std::string& url)>
 SetUrlOpenerHook(std::function<void(const std::string& url)> hook);

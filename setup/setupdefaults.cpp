@@ -3,6 +3,7 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
+#include "installer/installchecks.h"
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
 #include "runtime/sysutils.h"
@@ -130,12 +131,7 @@ void ClearFileCategorySources(bool Keep)
 
 void ResetIntegrationSettings()
 {
-    TAppConfig& config = InstallerAppConfig();
-    config.DeskbandConfig().DeleteValue("DeskbandEnabled");
-    config.GPOEnabledToolbarConfig().DeleteValue("BrowserTessaroEnabled");
-    for (const char* name : {"LoadServiceAtStartup", "WindowsSearchIntegrationEnabled",
-                             "PreviousWindowsSearchIntegrationHandlerID"})
-        config.UserConfig().DeleteValue(name);
+    ::ResetIntegrationSettings();
 }
 
 void PrepareSetupOptions()

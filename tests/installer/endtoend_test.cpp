@@ -11,13 +11,6 @@ using namespace installertest;
 
 namespace {
 
-std::string SamplePackage()
-{
-    char path[MAX_PATH] = {};
-    GetEnvironmentVariableA("NEXORA_SAMPLE_PACKAGE", path, MAX_PATH);
-    return path;
-}
-
 // Runs the list as the wizard's execution page does: on a worker thread of its own, which
 // dispatches its messages while a package runs.
 void RunOnWorker(TSetupBatchJobList& list)
@@ -62,8 +55,8 @@ TEST_F(EndToEnd, InstallThenUninstallLeavesNothingBehind)
 
     int failed = 0, completed = 0, restart = 0, succeeded = 0;
     TSetupBatchJobList list;
-    BuildInstallJobs(list, [&] { ++failed; }, [&] { ++failed; }, [&] { ++completed; },
-                     [&] { ++restart; });
+    BuildInstallJobs(
+        list, [&] { ++failed; }, [&] { ++failed; }, [&] { ++completed; }, [&] { ++restart; });
     ASSERT_EQ(list.GetCount(), 3);
     RunOnWorker(list);
     EXPECT_EQ(failed, 0);
@@ -81,7 +74,8 @@ TEST_F(EndToEnd, InstallThenUninstallLeavesNothingBehind)
     EXPECT_TRUE(LogHas("Application file copy successful."));
 
     info.DeleteUserProfile = true;
-    BuildUninstallJobs(list, [&] { ++failed; }, [&] { ++succeeded; });
+    BuildUninstallJobs(
+        list, [&] { ++failed; }, [&] { ++succeeded; });
     RunOnWorker(list);
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(succeeded, 1);

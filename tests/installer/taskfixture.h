@@ -74,6 +74,14 @@ inline std::wstring WideText(const std::string& text)
     return std::wstring(text.begin(), text.end());
 }
 
+// The sample application's setup package, built by the project.
+inline std::string SamplePackage()
+{
+    char path[MAX_PATH] = {};
+    GetEnvironmentVariableA("NEXORA_SAMPLE_PACKAGE", path, MAX_PATH);
+    return path;
+}
+
 inline std::string ReadFileText(const std::string& path)
 {
     std::string text;

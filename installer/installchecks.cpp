@@ -1,0 +1,82 @@
+#include "installer/installchecks.h"
+
+#include "config/appconfig.h"
+#include "forms/dialogs.h"
+#include "installer/installerlog.h"
+#include "installer/installertools.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <string>
+
+namespace {
+
+void Refuse(const std::string& SilentLine, const std::string& Message)
+{
+    if (InstallerInformation().Silent())
+        Log(SilentLine);
+    else
+        forms::MessageDlg(Message, forms::mtError, forms::MsgDlgBtn(forms::mbOK));
+}
+
+} // namespace
+
+bool CheckInstalledVersion()
+{
+    TInstallerInformation& run = InstallerInformation();
+    if (run.InstalledBuildNumber == run.BuildNumber && run.InstalledLanguage == run.Language) {
+        run.Reinstall = true;
+        return true;
+    }
+    const std::string folder = rt::IncludeTrailingBackslash(run.InstallFolder());
+    if (!rt::FileExists(folder + "uninst.exe"))
+        return true;
+    const std::string name = Text("SShortApplicationName");
+    if (run.BuildNumber < run.InstalledBuildNumber) {
+        Refuse(rt::Format("Version to install is older than the current version. Version to "
+                          "install: %d | Current version: %d",
+                          {run.BuildNumber, run.InstalledBuildNumber}),
+               rt::Format("Installing an older version of %s over the current version is not "
+                          "allowed.\r\n\r\nPlease remove the current version before running an "
+                          "older setup.",
+                          {name}));
+        return false;
+    }
+    if (rt::FileExists(folder + "NexoraStartup.lck")) {
+        Refuse("A previous installation was not completed. System needs to be restarted. "
+               "Quitting upgrade process.",
+               rt::Format("A previous installation of %s was not completed. Please restart your "
+                          "system and try installing again.",
+                          {name}));
+        return false;
+    }
+    return true;
+}
+
+bool CheckInstallFolderSpaceAndAccess()
+{
+    TInstallerInformation& run = InstallerInformation();
+    run.NotEnoughSpace = !HasEnoughDiskSpace(rt::ExtractFileDrive(run.InstallFolder()));
+    run.HasWriteAccess = CanWriteToFolder(run.InstallFolder());
+    return !run.NotEnoughSpace && run.HasWriteAccess;
+}
+
+void DetectExistingUserConfig()
+{
+    TInstallerInformation& run = InstallerInformation();
+    run.ExistingUserConfig = InstallerAppConfig().UserConfig().LastVersionRun() != 0;
+    if (run.ExistingUserConfig)
+        run.KeepCurrentConfiguration = true;
+    else
+        ResetIntegrationSettings();
+}
+
+void ResetIntegrationSettings()
+{
+    TAppConfig& config = InstallerAppConfig();
+    config.DeskbandConfig().DeleteValue("DeskbandEnabled");
+    config.GPOEnabledToolbarConfig().DeleteValue("BrowserTessaroEnabled");
+    for (const char* name : {"LoadServiceAtStartup", "WindowsSearchIntegrationEnabled",
+                             "PreviousWindowsSearchIntegrationHandlerID"})
+        config.UserConfig().DeleteValue(name);
+}

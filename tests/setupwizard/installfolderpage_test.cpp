@@ -1,0 +1,193 @@
+// The installation-folder page: the checks a folder must pass before the install goes on, an
+// upgrade the installed version refuses, an upgrade into a folder that cannot take it, Browse.
+#include "tests/setupwizard/installpagestest.h"
+
+#include "foundation/files/filetools.h"
+#include "runtime/files.h"
+#include "setup/folderselection.h"
+
+using namespace forms;
+
+namespace {
+
+class InstallFolderPageTest : public InstallPagesTest {
+protected:
+    void SetUp() override
+    {
+        InstallPagesTest::SetUp();
+        folder_ = TempFolder() + "wiz54folder" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        freeKB = 1 << 20;
+        writable = true;
+        SetDiskFreeSpaceHook([](const std::string&, uint64_t& freeBytes) {
+            freeBytes = freeKB * 1024;
+            return true;
+        });
+        SetWriteAccessHook([](const std::string&) { return writable; });
+        InstallerInformation().SetRequiredSpace(1000);
+        InstallerInformation().BuildNumber = 900;
+        InstallerInformation().Language = "ENU";
+    }
+    void TearDown() override
+    {
+        SetWriteAccessHook(nullptr);
+        InstallPagesTest::TearDown();
+        DeleteFileA((folder_ + "Installed\\uninst.exe").c_str());
+        RemoveDirectoryA((folder_ + "Installed").c_str());
+        RemoveDirectoryA(folder_.c_str());
+    }
+    TInstallFolderPageFrm& StartOnFolderPage()
+    {
+        Add<TInstallFolderPageFrm>();
+        Add<TPage<2>>();
+        Start();
+        return *PageOf<TInstallFolderPageFrm>();
+    }
+    // An installed build 901 in folder_ + "Installed\" with its uninstaller.
+    std::string InstalledNewerBuild()
+    {
+        const std::string installed = folder_ + "Installed\\";
+        CreateDirectoryA(installed.c_str(), nullptr);
+        HANDLE file = CreateFileA((installed + "uninst.exe").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(file);
+        TInstallerInformation& run = InstallerInformation();
+        run.SetUpgradeFromOlderVersion(true);
+        run.SetInstallFolder(installed);
+        run.InstalledBuildNumber = 901;
+        run.InstalledLanguage = "ENU";
+        return installed;
+    }
+
+    std::string folder_;
+    static inline uint64_t freeKB = 0;
+    static inline bool writable = true;
+};
+
+TEST_F(InstallFolderPageTest, AFolderMustBeWritableCreatableAndHaveRoomBeforeTheInstallGoesOn)
+{
+    const char* access = "You are not authorized to install Quillfen Search in the selected "
+                         "folder. Please change your access rights to this folder and try again.";
+    struct TCase {
+        const char* name;
+        std::string folder;
+        bool upgrade, writable;
+        uint64_t freeKB;
+        bool leaves;
+        std::string message;
+    };
+    const TCase cases[] = {
+        {"a new folder", folder_ + "New", false, true, 5000, true, ""},
+        {"an existing folder without write access", folder_, false, false, 5000, false, access},
+        // A folder that does not exist yet is not write-tested.
+        {"a new folder below one without access", folder_ + "New\\", false, false, 5000, true, ""},
+        {"a drive that does not exist", "Q:\\Nowhere\\", false, true, 5000, false,
+         "Invalid installation folder. Please specify a different location."},
+        {"a full drive", folder_ + "New", false, true, 10, false,
+         "There is insufficient disk space to install Quillfen Search. Please choose another "
+         "drive or free up some space."},
+        {"an upgrade, accepted as it is", folder_, true, true, 5000, true, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        writable = c.writable;
+        freeKB = c.freeKB;
+        InstallerInformation().SetUpgradeFromOlderVersion(c.upgrade);
+        TInstallFolderPageFrm& page = StartOnFolderPage();
+        page.InstallFolderEdt->SetText(c.folder);
+        TDialogSeam dialogs;
+        if (!c.message.empty())
+            dialogs.Answer(mrOk);
+        EXPECT_EQ(page.CanLeavePage(manager.get()), c.leaves);
+        if (!c.message.empty()) {
+            ASSERT_EQ(dialogs.Asked.size(), 1u);
+            EXPECT_EQ(dialogs.Asked[0].Text, c.message);
+            EXPECT_EQ(dialogs.Asked[0].Type, mtError);
+        }
+        if (c.leaves)
+            EXPECT_EQ(InstallerInformation().InstallFolder(),
+                      rt::IncludeTrailingBackslash(c.folder));
+    }
+}
+
+TEST_F(InstallFolderPageTest, AnUpgradeTheInstalledVersionRefusesWindsTheWizardUp)
+{
+    const std::string installed = InstalledNewerBuild();
+    TInstallFolderPageFrm& page = StartOnFolderPage();
+    page.InstallFolderEdt->SetText(installed);
+    {
+        TDialogSeam dialogs;
+        dialogs.Answer(mrOk); // "Installing an older version ... is not allowed."
+        wizard->NextBtnClick();
+        ASSERT_EQ(dialogs.Asked.size(), 1u);
+        EXPECT_EQ(dialogs.Asked[0].Text.rfind("Installing an older version of Quillfen Search", 0),
+                  0u);
+    }
+    EXPECT_TRUE(page.Refused);
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_FALSE(Enabled<TInstallFolderPageFrm>());
+    EXPECT_FALSE(manager->IsPageEnabled(SetupPageClass<TPage<2>>()));
+    // The wizard closes once its Next step is over.
+    EXPECT_TRUE(PumpUntil([&] { return wizard->Closing; }));
+    EXPECT_EQ(wizard->ModalResult(), mrCancel);
+    // Later questions are answered at once, without a second refusal.
+    SetInstallerErrorLevel(0);
+    EXPECT_TRUE(page.CanLeavePage(manager.get()));
+    EXPECT_EQ(GetInstallerErrorLevel(), 0);
+}
+
+TEST_F(InstallFolderPageTest, AnUpgradeIntoAFolderWithoutAccessFixesTheFolderAndWarnsOnce)
+{
+    TInstallerInformation& run = InstallerInformation();
+    run.SetUpgradeFromOlderVersion(true);
+    run.SetInstallFolder(folder_);
+    run.HasWriteAccess = false;
+    TDialogSeam dialogs;
+    dialogs.Answer(mrOk);
+    TInstallFolderPageFrm& page = StartOnFolderPage();
+    ASSERT_EQ(dialogs.Asked.size(), 1u);
+    EXPECT_EQ(dialogs.Asked[0].Text,
+              "You are not authorized to install Quillfen Search in the selected folder. Please "
+              "change your access rights to this folder and try again.");
+    EXPECT_EQ(page.InstallFolderEdt->Text(), folder_);
+    EXPECT_FALSE(page.InstallFolderEdt->Enabled());
+    EXPECT_FALSE(page.BrowseFolderLnk->Enabled());
+    EXPECT_FALSE(page.SpaceWarningPending);
+    EXPECT_EQ(page.RequiredSpaceLbl->Caption(), FormatByteSize(1000 * 1024));
+    page.EnterPage();
+    EXPECT_EQ(dialogs.Asked.size(), 1u);
+}
+
+TEST_F(InstallFolderPageTest, BrowseAppendsTheBrandingsInstallationSubFolder)
+{
+    InstallerInformation().SetUpgradeFromOlderVersion(false);
+    TInstallFolderPageFrm& page = StartOnFolderPage();
+    // A new install proposes the default folder.
+    const std::string proposed = GetDefaultInstallFolder();
+    EXPECT_EQ(page.InstallFolderEdt->Text(),
+              proposed.empty() ? proposed : rt::IncludeTrailingBackslash(proposed));
+    EXPECT_FALSE(page.AvailableSpaceLbl->Caption().empty());
+    page.InstallFolderEdt->SetText(folder_);
+    std::string shown;
+    uint8_t options = 0;
+    SetFolderDialogHook([&](TCustomForm& form) {
+        auto& dialog = dynamic_cast<TQPXFolderSelectionFrm&>(form);
+        shown = dialog.GetPath();
+        options = dialog.Options();
+        dialog.FolderEdit->SetCaption("C:\\Chosen");
+        return mrOk;
+    });
+    page.BrowseFolderLnkClick();
+    EXPECT_EQ(rt::IncludeTrailingBackslash(shown), folder_);
+    EXPECT_EQ(options & 1, 1);
+    EXPECT_EQ(page.InstallFolderEdt->Text(), "C:\\Chosen\\Quillfen\\Desktop Search");
+
+    // Cancelled: the edit stays.
+    SetFolderDialogHook([](TCustomForm&) { return mrCancel; });
+    page.BrowseFolderLnkClick();
+    EXPECT_EQ(page.InstallFolderEdt->Text(), "C:\\Chosen\\Quillfen\\Desktop Search");
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The install and uninstall pages in the wizard: a fresh run record per test, the first-run setup
+// pages played by scripted pages, the dialogs, URLs and shell calls caught by the seams.
+#pragma once
+
+#include "config/appconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/system/sysinfo.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerinformation.h"
+#include "installer/installertools.h"
+#include "installer/installjobs.h"
+#include "setup/folderselection.h"
+#include "setup/installfolderpage.h"
+#include "setup/installpages.h"
+#include "setup/integrationcalls.h"
+#include "tests/forms/dialog_seam.h"
+#include "tests/setupwizard/wizardtest.h"
+
+#include <optional>
+
+class InstallPagesTest : public WizardTest {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        // A configuration of the sample package made inside this test's registry redirection
+        // (the process-wide one keeps the keys it opened first).
+        config_ = std::make_unique<TAppConfig>(InstallerBranding().ApplicationCore());
+        SetInstallerBrandingOverride(&InstallerBranding(), config_.get());
+        FreshRun();
+        FirstRunPageClasses() = {SetupPageClass<TPage<11>>(), SetupPageClass<TPage<12>>(),
+                                 SetupPageClass<TPage<13>>(), SetupPageClass<TPage<14>>(),
+                                 SetupPageClass<TPage<15>>(), SetupPageClass<TPage<16>>(),
+                                 SetupPageClass<TPage<17>>(), SetupPageClass<TPage<18>>()};
+        setup::SetUrlOpenerHook([this](const std::string& url) { urls.push_back(url); });
+        SetInstallerErrorLevel(0);
+    }
+    void TearDown() override
+    {
+        setup::SetUrlOpenerHook({});
+        SetShellExecuteHook(nullptr);
+        SetDiskFreeSpaceHook(nullptr);
+        SetFolderDialogHook({});
+        SetRunningWindowsVersionOverride(std::nullopt);
+        FirstRunPageClasses() = {};
+        WizardTest::TearDown();
+        SetInstallerBrandingOverride(nullptr, nullptr);
+        config_.reset();
+        InstallerInformation().WriteLogBesideProgram = false;
+        FreeInstallerInformation();
+        SetInstallerErrorLevel(0);
+    }
+    static void FreshRun()
+    {
+        InstallerInformation().WriteLogBesideProgram = false;
+        FreeInstallerInformation();
+    }
+    static std::string TempFolder()
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        return temp;
+    }
+    static void PreVista()
+    {
+        SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindowsXP, true});
+    }
+    // The install flow's pages, with the eight setup pages scripted (P11 .. P18).
+    void InstallFlow()
+    {
+        Add<TInstallWelcomePageFrm>();
+        Add<TInstallLicensePageFrm>();
+        Add<TInstallFolderPageFrm>();
+        Add<TInstallProgressPageFrm>();
+        Add<TInstallFinishedPageFrm>();
+        for (const TSetupPageClass page : SetupPages())
+            AddWizardPage(*manager, page, false);
+        Add<TInstallErrorPageFrm>(false);
+        Add<TUninstallMVR1ErrorPageFrm>(false);
+    }
+    static std::vector<TSetupPageClass> SetupPages()
+    {
+        const TFirstRunPageClasses& p = FirstRunPageClasses();
+        return {p.InstallType, p.Indexing,    p.InitialOperations, p.Folders,
+                p.Emails,      p.Integration, p.ApplicationSetup,  p.SetupFinished};
+    }
+    // The enabled flags of the eight setup pages as "01..." in wizard order.
+    std::string SetupPageFlags() const
+    {
+        std::string flags;
+        for (const TSetupPageClass page : SetupPages())
+            flags += manager->IsPageEnabled(page) ? '1' : '0';
+        return flags;
+    }
+    template <class T> bool Enabled() const { return manager->IsPageEnabled(SetupPageClass<T>()); }
+    template <class T> T* PageOf() const
+    {
+        return dynamic_cast<T*>(wizard->PageInstances()->GetPageByClass(SetupPageClass<T>()));
+    }
+    template <class T> bool Showing() const
+    {
+        return dynamic_cast<T*>(wizard->CurrentPage) != nullptr;
+    }
+
+    std::vector<std::string> urls;
+
+private:
+    std::unique_ptr<TAppConfig> config_;
+};

@@ -1,0 +1,201 @@
+// The install and uninstall pages in the skinned wizard, one screenshot per page
+// (build/screenshots/wizard_<page>.png), with the skin around the page and the page's own
+// controls drawn over it; the progress pages are shown halfway through a scripted job. One
+// error-only wizard runs through the real modal loop.
+#include "tests/setupwizard/installpagestest.h"
+
+#include "forms/timers.h"
+
+using namespace forms;
+
+namespace {
+
+class InstallScreensTest : public InstallPagesTest {
+protected:
+    // The page area's top left corner in the wizard's client area.
+    static constexpr int kPageLeft = 40;
+    static constexpr int kPageTop = 103;
+
+    std::unique_ptr<TBitmap> Shoot(const std::string& name)
+    {
+        wizard->Repaint();
+        Pump(100);
+        auto shot = CaptureForm(*wizard, "wizard_" + name);
+        // The skin's header band and the paper body around the page.
+        EXPECT_TRUE(Near(PixelAt(*shot, 300, 5), RGB(0x2A, 0x6D, 0x7D), 24)) << name;
+        EXPECT_TRUE(Near(PixelAt(*shot, 4, 200), RGB(0xF4, 0xF1, 0xEA), 2)) << name;
+        return shot;
+    }
+    // Whether some pixel of the control's area differs from the skin's paper.
+    static bool DrawnOver(TBitmap& shot, TControl& control)
+    {
+        TPoint origin{0, 0};
+        for (TControl* c = &control; c != nullptr && c->Parent() != nullptr; c = c->Parent()) {
+            if (dynamic_cast<TSetupBasePageFrm*>(c) != nullptr)
+                break;
+            origin.x += c->Left();
+            origin.y += c->Top();
+        }
+        for (int y = 0; y < control.Height(); ++y)
+            for (int x = 0; x < control.Width(); ++x)
+                if (!Near(PixelAt(shot, kPageLeft + origin.x + x, kPageTop + origin.y + y),
+                          RGB(0xF4, 0xF1, 0xEA), 8))
+                    return true;
+        return false;
+    }
+    // Replaces the page's jobs by one that stops halfway until released.
+    void HalfwayJob(TInstallJobPageFrm& page)
+    {
+        page.Jobs.Clear();
+        auto job = std::make_unique<TScriptedJob>(log, "Copying application files...");
+        job->Progress = {50};
+        job->Reached = &reached;
+        job->WaitFor = &release;
+        page.Jobs.Add(std::move(job), 1, 100);
+    }
+    void ShootJobPage(TInstallJobPageFrm& page, const std::string& name)
+    {
+        ASSERT_EQ(wizard->CurrentPage, &page);
+        ASSERT_TRUE(PumpUntil([&] { return reached.WaitFor(0) == rt::wrSignaled; }));
+        Pump(200);
+        EXPECT_TRUE(wizard->CancelBlocked);
+        EXPECT_FALSE(wizard->CancelBtn->Enabled());
+        auto shot = Shoot(name);
+        EXPECT_TRUE(DrawnOver(*shot, *page.ProgressBar));
+        reached.ResetEvent();
+        release.SetEvent();
+        ASSERT_TRUE(PumpUntil([&] { return wizard->CurrentPage != &page; }, 15000));
+        release.ResetEvent();
+    }
+
+    TScriptedJob::TLog log;
+    rt::TEvent reached;
+    rt::TEvent release;
+};
+
+TEST_F(InstallScreensTest, TheInstallFlowsPagesInTheSkinnedWizard)
+{
+    PreVista();
+    InstallerInformation().LegacyInstallationFound = true;
+    InstallerInformation().SetRequiredSpace(20480);
+    InstallerAppConfig().UserConfig().SetAppConfigured(true);
+    InstallerInformation().ShowFinishPage = false;
+    InstallFlow();
+    wizard->SetSetupManager(manager.get());
+    wizard->SetupCaption = "Quillfen Desktop Search Setup";
+    wizard->Show();
+
+    ASSERT_TRUE(Showing<TInstallWelcomePageFrm>());
+    auto shot = Shoot("welcome");
+    EXPECT_TRUE(DrawnOver(*shot, *PageOf<TInstallWelcomePageFrm>()->MessageLbl));
+
+    wizard->NextBtnClick();
+    TInstallLicensePageFrm& licence = *PageOf<TInstallLicensePageFrm>();
+    shot = Shoot("license");
+    EXPECT_TRUE(Near(PixelAt(*shot, kPageLeft + 200, kPageTop + 150), clWhite, 2)); // the memo
+    EXPECT_TRUE(DrawnOver(*shot, *licence.AcceptChk));
+    licence.AcceptChk->SetChecked(true);
+
+    wizard->NextBtnClick();
+    TInstallFolderPageFrm& folder = *PageOf<TInstallFolderPageFrm>();
+    folder.InstallFolderEdt->SetText(TempFolder() + "Quillfen\\Desktop Search");
+    shot = Shoot("installfolder");
+    EXPECT_TRUE(DrawnOver(*shot, *folder.BrowseFolderLnk));
+    EXPECT_TRUE(DrawnOver(*shot, *folder.RequiredSpaceLbl));
+
+    TInstallProgressPageFrm& progress = *PageOf<TInstallProgressPageFrm>();
+    progress.JobsBuilt = true;
+    HalfwayJob(progress);
+    // The scripted job stands for the install and reports it done, as the post-install job does.
+    dynamic_cast<TScriptedJob*>(progress.Jobs.GetJob(0))->Before = [&] {
+        progress.OnRestartNeeded();
+    };
+    wizard->NextBtnClick();
+    ShootJobPage(progress, "installprogress");
+    EXPECT_EQ(GetInstallerErrorLevel(), 3);
+
+    TInstallFinishedPageFrm& finished = *PageOf<TInstallFinishedPageFrm>();
+    ASSERT_EQ(wizard->CurrentPage, &finished);
+    EXPECT_FALSE(wizard->BackBtn->Enabled());
+    shot = Shoot("installfinished");
+    EXPECT_TRUE(DrawnOver(*shot, *finished.RebootNowRB));
+    finished.RebootLaterRB->SetChecked(true);
+    wizard->NextBtnClick();
+    EXPECT_FALSE(InstallerInformation().RestartRequested);
+    EXPECT_EQ(wizard->ModalResult(), mrOk);
+    wizard->Hide();
+}
+
+TEST_F(InstallScreensTest, TheErrorPagesInTheSkinnedWizard)
+{
+    for (const bool legacyPage : {false, true}) {
+        SCOPED_TRACE(legacyPage);
+        TearDown();
+        SetUp();
+        TInstallerInformation& run = InstallerInformation();
+        run.SetInstallerState(isInstall);
+        run.SetErrorCode(0xFFFF);
+        run.SetLegacyUninstallerErrorCode(1);
+        TMVR1xBrandingInformation legacy;
+        legacy.BrandEditionName = "Quillfen Search 1.6";
+        run.SetLegacyBrandingInformation(legacy);
+        if (legacyPage)
+            Add<TUninstallMVR1ErrorPageFrm>();
+        else
+            Add<TInstallErrorPageFrm>();
+        wizard->SetSetupManager(manager.get());
+        wizard->Show();
+        auto& page = dynamic_cast<TInstallErrorPageFrm&>(*wizard->CurrentPage);
+        auto shot = Shoot(legacyPage ? "mvr1xerror" : "installerror");
+        EXPECT_TRUE(DrawnOver(*shot, *page.MessageLbl));
+        EXPECT_TRUE(page.OnlineSupportHL->Visible());
+        EXPECT_TRUE(DrawnOver(*shot, *page.OnlineSupportHL));
+        wizard->Hide();
+    }
+}
+
+TEST_F(InstallScreensTest, TheRegistrationAndRemovalPagesInTheSkinnedWizard)
+{
+    PreVista();
+    InstallerAppConfig().UserConfig().SetAppConfigured(true);
+    Add<TPage<1>>();
+    Add<TInstallFileRegistrationFrm>();
+    Add<TUninstallProgressPageFrm>();
+    Add<TPage<2>>();
+    wizard->SetSetupManager(manager.get());
+    wizard->Show();
+    auto& registration = *PageOf<TInstallFileRegistrationFrm>();
+    auto& removal = *PageOf<TUninstallProgressPageFrm>();
+    HalfwayJob(registration);
+    HalfwayJob(removal);
+    wizard->NextBtnClick();
+    ShootJobPage(registration, "fileregistration");
+    ShootJobPage(removal, "uninstallprogress");
+    EXPECT_EQ(Current(), "P2");
+    EXPECT_FALSE(wizard->CancelBlocked);
+    wizard->Hide();
+}
+
+// The error-only wizard of a failed run, in the real modal loop: Finish closes it.
+TEST_F(InstallScreensTest, TheErrorOnlyWizardFinishesOnItsOnlyPage)
+{
+    InstallerInformation().SetInstallerState(isUninstall);
+    InstallerInformation().SetErrorCode(0x0200);
+    Add<TInstallErrorPageFrm>();
+    wizard->SetSetupManager(manager.get());
+    wizard->CancelWithoutConfirmation = true;
+    std::string shownText;
+    TTimer clicks(nullptr);
+    clicks.SetInterval(100);
+    clicks.SetOnTimer([&](rt::TPersistent*) {
+        if (!wizard->Visible() || !wizard->NextBtn->Enabled())
+            return;
+        shownText = PageOf<TInstallErrorPageFrm>()->MessageLbl->Caption();
+        PostMessageA(wizard->NextBtn->Handle(), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(wizard->ShowModal(), mrOk);
+    EXPECT_EQ(shownText, "An error occurred while removing Quillfen Search. Please contact our "
+                         "technical support. (Error code: 0x0200)");
+}
+
+} // namespace
