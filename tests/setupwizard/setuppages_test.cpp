@@ -1,0 +1,586 @@
+// The first-run configuration pages: the choices they write into the run record and the pages
+// they switch on and off. The folders, e-mail-folders and error pages are scripted pages (P4, P5,
+// P9); the setup's own pages are registered as the setup flow registers them.
+#include "config/appconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/system/sysinfo.h"
+#include "installer/brandingdocumenter.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerinformation.h"
+#include "installer/installertools.h"
+#include "setup/integrationcalls.h"
+#include "setup/setupdefaults.h"
+#include "setup/setupjobs.h"
+#include "setup/setuppages.h"
+#include "runtime/handles.h"
+#include "config/brandingconfig.h"
+#include "tests/brandingpackage.h"
+#include "tests/setup/standinsuite.h"
+#include "tests/setupwizard/wizardtest.h"
+
+#include <fstream>
+#include <sstream>
+
+using namespace forms;
+
+namespace {
+
+class SetupPagesTest : public TStandInSuite<WizardTest> {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        ASSERT_TRUE(StandInReady(control_));
+        UseConfig(&InstallerBranding());
+        FreshRun();
+        SetupPageLinks() = {SetupPageClass<TPage<4>>(), SetupPageClass<TPage<5>>(),
+                            SetupPageClass<TPage<9>>()};
+        Browsers(true);
+        SetInstallerErrorLevel(0);
+    }
+    void TearDown() override
+    {
+        setup::SetToolbarAvailabilityOverride(std::nullopt);
+        SetRunningWindowsVersionOverride(std::nullopt);
+        SetUACEnabledOverride(std::nullopt);
+        SetUserAdministratorOverride(std::nullopt);
+        SetupPageLinks() = {};
+        WizardTest::TearDown();
+        SetInstallerBrandingOverride({});
+        config_.reset();
+        branding_.reset();
+        FreshRun();
+        SetInstallerErrorLevel(0);
+    }
+    static void FreshRun()
+    {
+        InstallerInformation().WriteLogBesideProgram = false;
+        FreeInstallerInformation();
+    }
+    // A configuration of the package made inside this test's registry redirection.
+    void UseConfig(TBrandingManager* branding)
+    {
+        config_ = std::make_unique<TAppConfig>(branding->ApplicationCore());
+        SetInstallerBrandingOverride({branding, config_.get()});
+    }
+    // A copy of the sample package's settings files with one installer setting changed.
+    void UseBrandingWithInstallerSetting(const std::string& name, const std::string& value)
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        const std::string folder =
+            std::string(temp) + "nexora-setuppages-" + std::to_string(GetCurrentProcessId());
+        TBrandingFiles files;
+        for (const char* file : {"ApplicationCore.ini", "Config.ini", "DynamicButtons.ini",
+                                 "InstallerConfig.ini", "ResourceStrings.txt"}) {
+            std::ifstream in(ProgramFolder() + "Branding\\" + file, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            files[file] = bytes.str();
+        }
+        std::string& installer = files["InstallerConfig.ini"];
+        const size_t at = installer.find(name + "=");
+        ASSERT_NE(at, std::string::npos);
+        installer.replace(at, installer.find('\n', at) - at, name + "=\"" + value + "\"\r");
+        WriteBrandingFolder(folder, files);
+        branding_ = TBrandingManager::CreateForBuild(folder, "49", "ENU", false);
+        ASSERT_TRUE(branding_->Loaded());
+        UseConfig(branding_.get());
+    }
+    static std::string ProgramFolder()
+    {
+        char program[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, program, MAX_PATH);
+        std::string path = program;
+        return path.substr(0, path.find_last_of('\\') + 1);
+    }
+    static void Browsers(bool available)
+    {
+        setup::SetToolbarAvailabilityOverride(
+            setup::TToolbarAvailability{available, false, available ? 0x60000u : 0u});
+    }
+    // The setup flow's pages for a user without a configuration.
+    void SetupFlow()
+    {
+        Add<TSetupInstallTypePageFrm>();
+        Add<TSetupIndexingSettingsPageFrm>();
+        Add<TSetupInitialOperationsPageFrm>();
+        Add<TPage<4>>();
+        Add<TPage<5>>();
+        Add<TSetupIntegrationSettingsPageFrm>();
+        Add<TSetupApplicationSetupFrm>();
+        Add<TSetupFinishedPageFrm>();
+        Add<TPage<9>>(false);
+    }
+    // Enabled flags in wizard order: install type, indexing, initial operations, folders, e-mail
+    // folders, integration, application setup, finished, error.
+    std::string Flags() const
+    {
+        std::string flags;
+        for (bool enabled : manager->PageEnabled)
+            flags += enabled ? '1' : '0';
+        return flags;
+    }
+    template <class T> std::unique_ptr<T> Make()
+    {
+        return std::make_unique<T>(nullptr, manager.get());
+    }
+    static TInstallerInformation& Run() { return InstallerInformation(); }
+
+    std::unique_ptr<TBrandingManager> branding_;
+    std::unique_ptr<TAppConfig> config_;
+    nexoraapp::TNexoraAppControl control_{StandInPath()};
+};
+
+// ---- install type ------------------------------------------------------------------------------
+
+TEST_F(SetupPagesTest, TheInstallTypeSwitchesThePagesThatFollow)
+{
+    struct TCase {
+        const char* name;
+        bool custom;
+        bool import; // the import choice shown and checked
+        // indexing, initial operations, folders, e-mail folders, integration
+        const char* flags;
+        bool keep;
+    };
+    const TCase cases[] = {
+        {"typical", false, false, "00000", false},
+        {"custom", true, false, "11111", true},
+        {"import", false, true, "00001", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SetupFlow();
+        auto page = Make<TSetupInstallTypePageFrm>();
+        if (c.import) {
+            page->ImportMVR1xSettingsRB->SetEnabled(true);
+            page->ImportMVR1xSettingsRB->SetChecked(true);
+        } else {
+            (c.custom ? page->CustomInstallRB : page->FullInstallRB)->SetChecked(true);
+        }
+        page->UpdateChoices();
+        EXPECT_EQ(Flags().substr(1, 5), c.flags);
+        // The choice decides no other page.
+        EXPECT_EQ(Flags().substr(6), "110");
+        EXPECT_EQ(Run().KeepCurrentConfiguration, c.keep);
+        EXPECT_EQ(Run().ImportMVR1ProfileAllowed, c.import);
+        EXPECT_FALSE(Run().ImportOtherEdition);
+    }
+}
+
+TEST_F(SetupPagesTest, TheImportChoiceShowsForAConfiguredPreviousVersion)
+{
+    SetupFlow();
+    auto page = Make<TSetupInstallTypePageFrm>();
+    EXPECT_FALSE(page->ImportMVR1xSettingsRB->Visible());
+    EXPECT_FALSE(page->ImportMVR1xSettingsRB->Enabled());
+    page->PreparePage();
+    // The sample package names no product group to import from and no 1.x user has configured.
+    EXPECT_FALSE(page->ImportMVR1xSettingsRB->Visible());
+    EXPECT_FALSE(page->ImportMVR1xSettingsRB->Checked());
+    EXPECT_TRUE(page->FullInstallRB->Checked());
+    EXPECT_EQ(Flags().substr(1, 5), "00000");
+    EXPECT_EQ(page->RecommendedLbl->Left(),
+              page->FullInstallRB->Left() + page->FullInstallRB->Width() + 10);
+
+    // A 1.x user who configured the previous version.
+    TearDown();
+    SetUp();
+    SetupFlow();
+    const std::string userKey = "Software\\Quillfen\\Legacy\\User";
+    InstallerAppConfig().GlobalConfig().SetLegacyRegistryKey(userKey);
+    rt::TRegKey key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, userKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, key.Put(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    for (const char* name : {"AppConfigured", "LastVersionRun"})
+        RegSetValueExA(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                       sizeof one);
+    key = rt::TRegKey();
+    page = Make<TSetupInstallTypePageFrm>();
+    page->PreparePage();
+    EXPECT_TRUE(page->ImportMVR1xSettingsRB->Visible());
+    EXPECT_TRUE(page->ImportMVR1xSettingsRB->Checked());
+    EXPECT_TRUE(page->ImportMVR1xSettingsInfoLbl->Visible());
+    EXPECT_TRUE(Run().ImportMVR1ProfileAllowed);
+    EXPECT_TRUE(Run().KeepCurrentConfiguration);
+    EXPECT_TRUE(manager->IsPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>()));
+}
+
+TEST_F(SetupPagesTest, LeavingTheInstallTypePage)
+{
+    // An edition that vanished after it was chosen: nothing is imported, the configuration is a
+    // typical one and the wizard can no longer be cancelled.
+    SetupFlow();
+    Start();
+    auto* page = dynamic_cast<TSetupInstallTypePageFrm*>(wizard->CurrentPage);
+    ASSERT_NE(page, nullptr);
+    page->OtherEditionFound = true;
+    page->ImportMVR1xSettingsRB->SetEnabled(true);
+    page->ImportMVR1xSettingsRB->SetChecked(true);
+    EXPECT_TRUE(Run().ImportOtherEdition);
+    EXPECT_TRUE(manager->IsPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>()));
+    EXPECT_TRUE(wizard->CancelBtn->Enabled());
+    EXPECT_TRUE(page->CanLeavePage(manager.get()));
+    EXPECT_FALSE(Run().ImportOtherEdition);
+    EXPECT_FALSE(Run().KeepCurrentConfiguration);
+    EXPECT_FALSE(manager->IsPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>()));
+    EXPECT_FALSE(wizard->CancelBtn->Enabled());
+
+    // A custom choice keeps Cancel.
+    TearDown();
+    SetUp();
+    SetupFlow();
+    Start();
+    page = dynamic_cast<TSetupInstallTypePageFrm*>(wizard->CurrentPage);
+    page->CustomInstallRB->SetChecked(true);
+    wizard->NextBtnClick();
+    EXPECT_NE(dynamic_cast<TSetupIndexingSettingsPageFrm*>(wizard->CurrentPage), nullptr);
+    EXPECT_TRUE(wizard->CancelBtn->Enabled());
+    wizard->FormHide();
+}
+
+TEST_F(SetupPagesTest, InstallModeLocksBackOnTheInstallTypePageUntilItIsLeft)
+{
+    for (bool policy : {false, true}) {
+        SCOPED_TRACE(policy);
+        TearDown();
+        SetUp();
+        Run().SetInstallerState(isInstall);
+        Run().PolicyDefaultConfig = policy;
+        Add<TPage<1>>();
+        SetupFlow();
+        Start();
+        wizard->NextBtnClick();
+        auto* page = dynamic_cast<TSetupInstallTypePageFrm*>(wizard->CurrentPage);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(wizard->BackLockCount, policy ? 0 : 1);
+        page->CustomInstallRB->SetChecked(true);
+        wizard->NextBtnClick();
+        ASSERT_NE(dynamic_cast<TSetupIndexingSettingsPageFrm*>(wizard->CurrentPage), nullptr);
+        EXPECT_EQ(wizard->BackLockCount, 0);
+        wizard->FormHide();
+    }
+}
+
+// ---- indexing settings -------------------------------------------------------------------------
+
+TEST_F(SetupPagesTest, TheIndexingBoxesDecideTheFolderPages)
+{
+    struct TCase {
+        bool existing, files, mail, favorites, defaults;
+        // initial operations, folders, e-mail folders
+        const char* pages;
+        bool defaultsEnabled;
+        bool defaultsChecked;
+    };
+    const TCase cases[] = {
+        {false, true, true, false, true, "000", true, true},
+        {false, true, true, true, false, "111", true, false},
+        {false, true, false, false, false, "110", true, false},
+        {false, false, true, false, false, "101", true, false},
+        // Nothing to index from files or mail: nothing to set up, the defaults box is off.
+        {false, false, false, true, false, "000", false, false},
+        {false, false, false, false, true, "000", false, true},
+        // An existing user: no initial operations, the folder pages follow the boxes and the
+        // defaults box is unchecked and disabled.
+        {true, true, true, false, true, "011", false, false},
+        {true, true, false, true, false, "010", false, false},
+        {true, false, true, false, false, "001", false, false},
+        {true, false, false, false, false, "000", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.existing << c.files << c.mail << c.favorites << c.defaults);
+        TearDown();
+        SetUp();
+        SetupFlow();
+        Run().ExistingUserConfig = c.existing;
+        auto page = Make<TSetupIndexingSettingsPageFrm>();
+        page->MyFilesChk->SetChecked(c.files);
+        page->MyContactsEmailsChk->SetChecked(c.mail);
+        page->MyFavoritesChk->SetChecked(c.favorites);
+        page->UseDefaultSettingsChk->SetChecked(c.defaults);
+        page->UpdatePages();
+        EXPECT_EQ(Flags().substr(2, 3), c.pages);
+        EXPECT_EQ(page->UseDefaultSettingsChk->Enabled(), c.defaultsEnabled);
+        EXPECT_EQ(page->UseDefaultSettingsChk->Checked(), c.defaultsChecked);
+        EXPECT_EQ(Run().IndexFiles, c.files);
+        EXPECT_EQ(Run().IndexContactsAndEmails, c.mail);
+        EXPECT_EQ(Run().IndexBrowserData, c.favorites);
+        EXPECT_EQ(Run().IndexBrowserGroup3, c.favorites);
+        EXPECT_EQ(Run().UseDefaultFolderSettings, c.defaultsChecked);
+    }
+}
+
+TEST_F(SetupPagesTest, OnceTheInitialOperationsHaveRunTheirPageStaysOff)
+{
+    SetupFlow();
+    auto page = Make<TSetupIndexingSettingsPageFrm>();
+    page->UseDefaultSettingsChk->SetChecked(false);
+    EXPECT_TRUE(manager->IsPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>()));
+    EXPECT_TRUE(page->CanLeavePage(manager.get()));
+    EXPECT_TRUE(page->InitialOperationsPassed);
+    // Back on the page, any change of the boxes leaves it off; the folder pages still follow.
+    page->MyFilesChk->SetChecked(false);
+    page->MyFilesChk->SetChecked(true);
+    page->UseDefaultSettingsChk->SetChecked(true);
+    page->UseDefaultSettingsChk->SetChecked(false);
+    EXPECT_FALSE(manager->IsPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>()));
+    EXPECT_EQ(Flags().substr(2, 3), "011");
+
+    // Left while the page was off: nothing has run, so a later change enables it.
+    TearDown();
+    SetUp();
+    SetupFlow();
+    page = Make<TSetupIndexingSettingsPageFrm>();
+    page->UpdatePages();
+    EXPECT_TRUE(page->CanLeavePage(manager.get()));
+    EXPECT_FALSE(page->InitialOperationsPassed);
+    page->UseDefaultSettingsChk->SetChecked(false);
+    EXPECT_TRUE(manager->IsPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>()));
+}
+
+TEST_F(SetupPagesTest, TheIndexingPageLoadsTheSetupDefaults)
+{
+    SetupFlow();
+    auto page = Make<TSetupIndexingSettingsPageFrm>();
+    page->LoadSettings();
+    EXPECT_EQ(page->MyContactsEmailsChk->Enabled(), setup::IsAnyMailClientAvailable());
+    EXPECT_EQ(page->MyFilesChk->Checked(), setup::IsFileGroupSelected());
+    EXPECT_TRUE(page->MyFilesChk->Enabled());
+    EXPECT_EQ(Run().IndexFiles, page->MyFilesChk->Checked());
+
+    // The folder settings fixed by policy: the files box cannot be changed.
+    TearDown();
+    SetUp();
+    SetupFlow();
+    const std::string policyKey = "Software\\Policies\\Quillfen\\QuillfenSearch\\User";
+    rt::TRegKey key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, policyKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, key.Put(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    RegSetValueExA(key.Get(), "GPOOverrideFolderSettings", 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&one), sizeof one);
+    key = rt::TRegKey();
+    UseConfig(&InstallerBranding());
+    ASSERT_TRUE(InstallerAppConfig().GPOEnabledUserConfig().IsPolicyValueDefined(
+        "GPOOverrideFolderSettings"));
+    page = Make<TSetupIndexingSettingsPageFrm>();
+    page->LoadSettings();
+    EXPECT_FALSE(page->MyFilesChk->Enabled());
+}
+
+// ---- the job pages -----------------------------------------------------------------------------
+
+TEST_F(SetupPagesTest, TheJobPagesListsAndFailures)
+{
+    SetupFlow();
+    auto initial = Make<TSetupInitialOperationsPageFrm>();
+    EXPECT_TRUE(initial->StopAtFatalError);
+    EXPECT_FALSE(initial->SaveAllPagesFirst);
+    ASSERT_EQ(initial->JobList->GetCount(), 1);
+    EXPECT_NE(dynamic_cast<setup::TSetupJobInitialSetupOperations*>(initial->JobList->GetJob(0)),
+              nullptr);
+    EXPECT_EQ(initial->DescriptionLabel->Caption(), "");
+
+    // The application-setup page fills its list once, by the user's configuration.
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        Run().ExistingUserConfig = existing;
+        auto page = Make<TSetupApplicationSetupFrm>();
+        EXPECT_TRUE(page->StopAtFatalError);
+        EXPECT_EQ(page->JobList->GetCount(), 0);
+        page->PreparePage();
+        TSetupBatchJobList expected;
+        if (existing)
+            setup::BuildReconfigurationJobList(expected);
+        else
+            setup::BuildFirstTimeSetupJobList(expected);
+        ASSERT_GT(expected.GetCount(), 0);
+        EXPECT_EQ(page->JobList->GetCount(), expected.GetCount());
+        page->PreparePage();
+        EXPECT_EQ(page->JobList->GetCount(), expected.GetCount());
+    }
+
+    // A failed run: only the error page is left, with the error level and code set.
+    initial->JobsFailed();
+    EXPECT_EQ(Flags(), "000000001");
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_EQ(Run().ErrorCode(), kErrorBatchJobsFailed);
+}
+
+// ---- integration settings ----------------------------------------------------------------------
+
+TEST_F(SetupPagesTest, TheToolbarBoxNeedsABrowserThatTakesIt)
+{
+    auto page = Make<TSetupIntegrationSettingsPageFrm>();
+    page->LoadSettings();
+    EXPECT_TRUE(page->SettingsLoaded);
+    EXPECT_TRUE(page->InstallBrowserToolbarChk->Enabled());
+    EXPECT_TRUE(page->TessaroPanel->Visible());
+    page->InstallBrowserToolbarChk->SetChecked(false);
+    EXPECT_FALSE(Run().ToolbarOption);
+    page->InstallBrowserToolbarChk->SetChecked(true);
+    EXPECT_TRUE(page->InstallBrowserToolbarChk->Checked());
+    EXPECT_TRUE(Run().ToolbarOption);
+    page->InstallDeskbarChk->SetChecked(false);
+    EXPECT_FALSE(Run().DeskbandOption);
+    page->InstallDeskbarChk->SetChecked(true);
+    EXPECT_TRUE(Run().DeskbandOption);
+
+    // Neither browser takes the toolbar: the box unchecks itself.
+    Browsers(false);
+    page->InstallBrowserToolbarChk->SetChecked(false);
+    page->InstallBrowserToolbarChk->SetChecked(true);
+    EXPECT_FALSE(page->InstallBrowserToolbarChk->Checked());
+    EXPECT_FALSE(Run().ToolbarOption);
+    // And it loads disabled and unchecked.
+    page = Make<TSetupIntegrationSettingsPageFrm>();
+    page->LoadSettings();
+    EXPECT_FALSE(page->InstallBrowserToolbarChk->Enabled());
+    EXPECT_FALSE(page->InstallBrowserToolbarChk->Checked());
+}
+
+TEST_F(SetupPagesTest, ABrandingThatInstallsNoToolbarHidesTheChoice)
+{
+    UseBrandingWithInstallerSetting("DoNotInstallToolbarDuringInstall", "1");
+    ASSERT_TRUE(InstallerBranding().InstallerConfig()->DoNotInstallToolbarDuringInstall());
+    auto page = Make<TSetupIntegrationSettingsPageFrm>();
+    page->LoadSettings();
+    EXPECT_FALSE(page->TessaroPanel->Visible());
+    EXPECT_FALSE(page->InstallBrowserToolbarChk->Visible());
+    EXPECT_FALSE(page->BrowserSearchProviderIntegrationPanel->Visible());
+    EXPECT_FALSE(page->InstallBrowserToolbarChk->Checked());
+    EXPECT_FALSE(Run().ToolbarOption);
+    // Also when something checks the box again.
+    page->InstallBrowserToolbarChk->SetChecked(true);
+    EXPECT_FALSE(Run().ToolbarOption);
+    EXPECT_TRUE(page->ToolbarsPanel->Visible());
+}
+
+TEST_F(SetupPagesTest, SavingTheIntegrationChoices)
+{
+    const std::string policyKey = "Software\\Policies\\Quillfen\\QuillfenSearch\\User\\Toolbar";
+    for (bool policy : {false, true}) {
+        SCOPED_TRACE(policy);
+        TearDown();
+        SetUp();
+        if (policy) {
+            rt::TRegKey key;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, policyKey.c_str(), 0, nullptr, 0,
+                                      KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+                      ERROR_SUCCESS);
+            const DWORD one = 1;
+            RegSetValueExA(key.Get(), "BrowserTessaroEnabled", 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&one), sizeof one);
+            key = rt::TRegKey();
+            UseConfig(&InstallerBranding());
+            ASSERT_TRUE(InstallerAppConfig().GPOEnabledToolbarConfig().IsPolicyValueDefined(
+                "BrowserTessaroEnabled"));
+        }
+        TAppConfig& config = InstallerAppConfig();
+        config.UserConfig().SetOutlookIntegrationEnabled(true);
+        auto page = Make<TSetupIntegrationSettingsPageFrm>();
+        page->LoadSettings();
+        // Fixed by policy: the box cannot be changed, but a checked box still offers the toolbar.
+        EXPECT_EQ(page->InstallBrowserToolbarChk->Enabled(), !policy);
+        EXPECT_TRUE(page->InstallBrowserToolbarChk->Checked());
+        EXPECT_TRUE(Run().ToolbarOption);
+        page->InstallDeskbarChk->SetChecked(false);
+        page->RunServiceAtStartupChk->SetChecked(false);
+        page->InstallBrowserToolbarChk->SetChecked(false);
+        page->SaveSettings();
+        EXPECT_FALSE(config.UserConfig().OutlookIntegrationEnabled());
+        EXPECT_FALSE(config.DeskbandConfig().DeskbandEnabled());
+        EXPECT_FALSE(config.GPOEnabledUserConfig().LoadServiceAtStartup());
+        // The user's own toolbar value is written only when policy does not set it.
+        DWORD value = 7;
+        DWORD size = sizeof value;
+        const LONG read =
+            RegGetValueA(HKEY_CURRENT_USER, "Software\\Quillfen\\QuillfenSearch\\User\\Toolbar",
+                         "BrowserTessaroEnabled", RRF_RT_ANY, nullptr, &value, &size);
+        EXPECT_EQ(read == ERROR_SUCCESS, !policy);
+        if (!policy)
+            EXPECT_FALSE(config.GPOEnabledToolbarConfig().BrowserTessaroEnabled());
+    }
+}
+
+// ---- setup finished ----------------------------------------------------------------------------
+
+TEST_F(SetupPagesTest, TheFinishedPageOffersToUninstallTheOtherEdition)
+{
+    struct TCase {
+        bool vista, uac, admin, installed;
+        bool offered;
+    };
+    const TCase cases[] = {
+        {true, true, false, true, true},   {false, false, true, true, true},
+        {true, false, true, true, true},   {true, false, false, true, false},
+        {false, true, false, true, false}, {true, true, true, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vista << c.uac << c.admin << c.installed);
+        TearDown();
+        SetUp();
+        SetRunningWindowsVersionOverride(
+            TRunningWindowsVersion{c.vista ? OSVersionWindowsVista : OSVersionWindowsXP, true});
+        SetUACEnabledOverride(c.uac);
+        SetUserAdministratorOverride(c.admin);
+        Run().OtherEditionId = "Delta";
+        Run().OtherEditionName = "Delta Edition";
+        if (c.installed) {
+            const std::string global = "SOFTWARE\\Other\\Delta\\Global";
+            rt::TRegKey key;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                                      (std::string(kBrandingDocumentationKey) + "\\Delta").c_str(),
+                                      0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExA(key.Get(), "GlobalConfigRegKey", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(global.c_str()),
+                           static_cast<DWORD>(global.size() + 1));
+            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, global.c_str(), 0, nullptr, 0,
+                                      KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+                      ERROR_SUCCESS);
+            const std::string root = "C:\\Delta";
+            RegSetValueExA(key.Get(), "RootFolder", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(root.c_str()),
+                           static_cast<DWORD>(root.size() + 1));
+        }
+        Run().MVR1xDeactivated = true;
+        auto page = Make<TSetupFinishedPageFrm>();
+        page->PreparePage();
+        EXPECT_EQ(page->UninstallNowChk->Visible(), c.offered);
+        EXPECT_EQ(page->UninstallNowChk->Checked(), c.offered);
+        EXPECT_EQ(Run().RemoveOtherEditionAtEnd, c.offered);
+        EXPECT_TRUE(page->RunMVRNowChk->Checked());
+        EXPECT_TRUE(Run().StartApplicationAtEnd);
+        EXPECT_FALSE(Run().StartServiceAtEnd);
+        EXPECT_TRUE(Run().OpenWelcomePageAtEnd);
+        EXPECT_TRUE(page->MVR1xDeactivatedNoteLbl->Visible());
+        if (c.offered) {
+            EXPECT_EQ(page->UninstallNowChk->Caption(), "&Uninstall Delta Edition now");
+            EXPECT_EQ(page->RunMVRNowChk->Top(), 85);
+            EXPECT_EQ(page->MVR1xDeactivatedNoteLbl->Top(), 140);
+            page->UninstallNowChk->SetChecked(false);
+            EXPECT_FALSE(Run().RemoveOtherEditionAtEnd);
+        } else {
+            // The run box takes the uninstall box's place and the note moves up as far.
+            EXPECT_EQ(page->RunMVRNowChk->Top(), 55);
+            EXPECT_EQ(page->MVR1xDeactivatedNoteLbl->Top(), 110);
+        }
+        page->RunMVRNowChk->SetChecked(false);
+        EXPECT_FALSE(Run().StartApplicationAtEnd);
+        EXPECT_TRUE(Run().StartServiceAtEnd);
+        // A second preparation starts from the design places again.
+        page->PreparePage();
+        EXPECT_EQ(page->RunMVRNowChk->Top(), c.offered ? 85 : 55);
+    }
+}
+
+} // namespace
