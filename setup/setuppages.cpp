@@ -71,15 +71,14 @@ TButtonType* PlaceButton(TWinControl* Parent, int Left, int Top, int Width,
 }
 
 // A borderless panel that shows what is behind it and takes the height of its content.
-TPanel* PlacePanel(TWinControl* Parent, int Top, int Height)
+ui::TQPXPanel* PlacePanel(TWinControl* Parent, int Left, int Top, int Width, int Height)
 {
-    auto* panel = new TPanel(Parent);
+    auto* panel = new ui::TQPXPanel(Parent);
     panel->SetParent(Parent);
     panel->SetBevelOuter(bvNone);
-    panel->SetParentBackground(true);
+    panel->SetTransparent(true);
     panel->SetCaption("");
-    panel->SetBounds(0, Top, Parent->Width(), Height);
-    panel->SetAlign(alTop);
+    panel->SetBounds(Left, Top, Width, Height);
     return panel;
 }
 
@@ -422,20 +421,17 @@ TSetupIntegrationSettingsPageFrm::TSetupIntegrationSettingsPageFrm(TComponent* O
 {
     SetBounds(0, 0, 435, 312);
     // Top-aligned panels stack in the order they are placed; each takes its content's height.
-    ToolbarsPanel = PlacePanel(this, 0, 44);
+    ToolbarsPanel = PlacePanel(this, 0, 0, Width(), 44);
+    ToolbarsPanel->SetAlign(alTop);
     ToolbarsLbl = PlaceLabel(ToolbarsPanel, 0, 4, "Toolbars", true);
     InstallDeskbarChk = PlaceButton<ui::TCheckBox95>(ToolbarsPanel, 0, 23, 420,
                                                      Expand("Install %APPNAME% &deskbar"), true);
 
-    TessaroPanel = PlacePanel(this, 44, 44);
+    TessaroPanel = PlacePanel(this, 0, 44, Width(), 44);
+    TessaroPanel->SetAlign(alTop);
     InstallBrowserToolbarChk = PlaceButton<ui::TCheckBox95>(
         TessaroPanel, 0, 4, 420, Expand("Ins&tall %APPNAME% browser toolbar"), true);
-    BrowserSearchProviderIntegrationPanel = new TPanel(TessaroPanel);
-    BrowserSearchProviderIntegrationPanel->SetParent(TessaroPanel);
-    BrowserSearchProviderIntegrationPanel->SetBevelOuter(bvNone);
-    BrowserSearchProviderIntegrationPanel->SetParentBackground(true);
-    BrowserSearchProviderIntegrationPanel->SetCaption("");
-    BrowserSearchProviderIntegrationPanel->SetBounds(18, 23, 400, 17);
+    BrowserSearchProviderIntegrationPanel = PlacePanel(TessaroPanel, 18, 23, 400, 17);
     LearnAboutSearchIntegrationsLnk = new ui::THyperLink(BrowserSearchProviderIntegrationPanel);
     LearnAboutSearchIntegrationsLnk->SetParent(BrowserSearchProviderIntegrationPanel);
     LearnAboutSearchIntegrationsLnk->SetLeft(0);

@@ -5,7 +5,7 @@
 // (installer/installerinformation.h, under the setup's names of docs/installer.md).
 #pragma once
 
-#include "forms/panels.h"
+#include "ui/qpxpanels.h"
 #include "forms/stdctrls.h"
 #include "installer/setupbatchjobs.h"
 #include "setup/mvrsetupbasepage.h"
@@ -106,7 +106,7 @@ public:
     void ExitPage() override;
     void JobsFailed() override;
 
-protected:
+    // The page's own list, run once.
     TSetupBatchJobList Jobs;
 };
 
@@ -136,12 +136,12 @@ class TSetupIntegrationSettingsPageFrm : public TMVRSetupBasePageFrm {
 public:
     TSetupIntegrationSettingsPageFrm(forms::TComponent* Owner, TSetupManager* Manager);
 
-    forms::TPanel* ToolbarsPanel;
+    ui::TQPXPanel* ToolbarsPanel;
     forms::TLabel* ToolbarsLbl;
     ui::TCheckBox95* InstallDeskbarChk;
-    forms::TPanel* TessaroPanel;
+    ui::TQPXPanel* TessaroPanel;
     ui::TCheckBox95* InstallBrowserToolbarChk;
-    forms::TPanel* BrowserSearchProviderIntegrationPanel;
+    ui::TQPXPanel* BrowserSearchProviderIntegrationPanel;
     ui::THyperLink* LearnAboutSearchIntegrationsLnk;
     forms::TLabel* OtherOptionsLbl;
     ui::TCheckBox95* RunServiceAtStartupChk;
