@@ -3,6 +3,10 @@
 // drawn over it; the two job pages are shown halfway through a scripted job.
 #include "tests/setupwizard/setuppagestest.h"
 
+#include "forms/timers.h"
+#include "setup/setupjobs.h"
+
+#include <algorithm>
 #include "runtime/seam.h"
 #include "ui/helpctrl.h"
 
@@ -85,6 +89,9 @@ TEST_F(SetupScreensTest, TheSetupFlowsPagesInTheSkinnedWizard)
     Run().SetInstallerState(isSetup);
     Run().OtherEditionId = "none";
     Run().MVR1xDeactivated = true;
+    TMVR1xBrandingInformation legacy;
+    legacy.BrandEditionName = "Quillfen Search 1.6";
+    Run().SetLegacyBrandingInformation(legacy);
     SetupFlow();
     wizard->SetSetupManager(manager.get());
     wizard->SetupCaption = "Quillfen Search Setup";
@@ -148,6 +155,97 @@ TEST_F(SetupScreensTest, TheSetupFlowsPagesInTheSkinnedWizard)
     EXPECT_TRUE(DrawnOver(*shot, *finished->RunMVRNowChk));
     EXPECT_TRUE(DrawnOver(*shot, *finished->MVR1xDeactivatedNoteLbl));
     wizard->Hide();
+}
+
+// The integrations the first-time setup switches, recorded.
+class TRecordedIntegrations : public setup::ISetupIntegrationCalls {
+public:
+    void ActivateDeskbar(bool Enable, const std::string&, bool) override
+    {
+        Calls.push_back(std::string("deskbar ") + (Enable ? "on" : "off"));
+    }
+    void ApplyFirefoxToolbar(bool Enable, const std::string&) override
+    {
+        Calls.push_back(std::string("firefox ") + (Enable ? "on" : "off"));
+    }
+    void ApplyIEToolbar(bool Enable, const std::string&) override
+    {
+        Calls.push_back(std::string("ie ") + (Enable ? "on" : "off"));
+    }
+    void RegisterFirefoxConnector(const std::string&) override { Calls.push_back("connector"); }
+
+    std::vector<std::string> Calls;
+};
+
+// The setup wizard in the real modal loop, Next clicked by a timer wherever it can be, the job
+// pages running the real first-time setup against the stand-in application.
+TEST_F(SetupScreensTest, TheSetupWizardRunsToTheFinishedPage)
+{
+    struct TCase {
+        bool custom;
+        const char* pages;
+    };
+    const TCase cases[] = {
+        {false, "type app finished"},
+        {true, "type indexing initial P4 integration app finished"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.pages);
+        TearDown();
+        SetUp();
+        Run().SetInstallerState(isSetup);
+        SetupFlow();
+        TRecordedIntegrations integrations;
+        const auto calls = rt::ScopedSeam(setup::SetSetupIntegrationCallsOverride, &integrations);
+        std::string visited;
+        TSetupBasePageFrm* last = nullptr;
+        auto name = [&](TSetupBasePageFrm* page) -> std::string {
+            if (Showing<TSetupInstallTypePageFrm>())
+                return "type";
+            if (Showing<TSetupIndexingSettingsPageFrm>())
+                return "indexing";
+            if (Showing<TSetupInitialOperationsPageFrm>())
+                return "initial";
+            if (Showing<TSetupIntegrationSettingsPageFrm>())
+                return "integration";
+            if (Showing<TSetupApplicationSetupFrm>())
+                return "app";
+            if (Showing<TSetupFinishedPageFrm>())
+                return "finished";
+            auto* scripted = dynamic_cast<TScriptedPage*>(page);
+            return scripted != nullptr ? scripted->Name() : "?";
+        };
+        TTimer clicks(nullptr);
+        clicks.SetInterval(100);
+        clicks.SetOnTimer([&](rt::TPersistent*) {
+            if (!wizard->Visible() || wizard->CurrentPage == nullptr)
+                return;
+            if (wizard->CurrentPage != last) {
+                last = wizard->CurrentPage;
+                visited += (visited.empty() ? "" : " ") + name(last);
+            }
+            if (auto* type = Showing<TSetupInstallTypePageFrm>(); type && c.custom)
+                type->CustomInstallRB->SetChecked(true);
+            if (auto* indexing = Showing<TSetupIndexingSettingsPageFrm>())
+                indexing->UseDefaultSettingsChk->SetChecked(false);
+            if (wizard->NextBtn->Enabled())
+                PostMessageA(wizard->NextBtn->Handle(), BM_CLICK, 0, 0);
+        });
+        wizard->SetSetupManager(manager.get());
+        EXPECT_EQ(wizard->ShowModal(), mrOk);
+        EXPECT_EQ(visited, c.pages);
+        for (int i = 0; i < manager->Errors.GetCount(); ++i) {
+            const TSetupBatchJobError& error = manager->Errors.GetError(i);
+            ADD_FAILURE() << error.Message << " / " << error.Description << " / "
+                          << error.ExceptionClassName << ": " << error.ExceptionMessage;
+        }
+        EXPECT_EQ(GetInstallerErrorLevel(), 0);
+        EXPECT_EQ(Run().KeepCurrentConfiguration, c.custom);
+        EXPECT_TRUE(Run().StartApplicationAtEnd);
+        // The integration choices reached the integrations job.
+        EXPECT_NE(std::find(integrations.Calls.begin(), integrations.Calls.end(), "deskbar on"),
+                  integrations.Calls.end());
+    }
 }
 
 } // namespace
