@@ -2,6 +2,12 @@
 // they switch on and off.
 #include "tests/setupwizard/setuppagestest.h"
 
+#include "runtime/seam.h"
+#include "setup/toolbarbridge.h"
+#include "tests/testpaths.h"
+
+#include <sstream>
+
 using namespace forms;
 
 namespace {
@@ -385,6 +391,61 @@ TEST_F(SetupPagesTest, SavingTheIntegrationChoices)
         if (!policy)
             EXPECT_FALSE(config.GPOEnabledToolbarConfig().BrowserTessaroEnabled());
     }
+}
+
+// The toolbar library (the engine stand-in copied in) says whether the search provider's default
+// is managed; when it is, saving turns its warning off on both engines.
+TEST_F(SetupPagesTest, AManagedSearchProviderDefaultTurnsItsWarningOff)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder =
+        std::string(temp) + "nexora-setuppages-lib-" + std::to_string(GetCurrentProcessId());
+    RemoveTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string library = NexoraTestPath("NEXORA_STANDINS_BIN") + "\\IntegrationLib.dll";
+    ASSERT_TRUE(CopyFileA(library.c_str(), (folder + "\\Tessaro.dll").c_str(), FALSE));
+    const std::string log = folder + "\\calls.log";
+    SetEnvironmentVariableA("NEXORA_INTEGRATION_LOG", log.c_str());
+    setup::TIntegrationSettings settings;
+    settings.BrandingLoaded = true;
+    settings.TessaroLibDllName = "Tessaro.dll";
+    const auto integration = rt::ScopedSeam(setup::SetIntegrationSettingsOverride, settings);
+    for (const char* managed : {"True", "False"}) {
+        SCOPED_TRACE(managed);
+        InstallerAppConfig().GlobalConfig().SetRootFolder(folder);
+        SetEnvironmentVariableA("NEXORA_ENGINE_SCRIPT",
+                                (std::string("IsValueManaged=") + managed).c_str());
+        auto page = Make<TSetupIntegrationSettingsPageFrm>();
+        page->LoadSettings();
+        DeleteFileA(log.c_str());
+        page->SaveSettings();
+        std::vector<std::string> warnings;
+        std::istringstream lines(ReadAll(log));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("IsValueManaged") != std::string::npos) {
+                EXPECT_NE(line.find("ValueName=BrowserSearchProviderIsDefault"), std::string::npos);
+            }
+            if (line.find("WarnMe") != std::string::npos)
+                warnings.push_back(line.substr(line.find('|') + 1));
+        }
+        if (std::string(managed) == "True") {
+            EXPECT_EQ(warnings,
+                      (std::vector<std::string>{
+                          "ExecuteAction||SetValue|BrowserSearchProviderWarnMeEnabled=False|"
+                          "Persist=True|BroadcastLevel=All",
+                          "ExecuteAction|Firefox|SetValue|BrowserSearchProviderWarnMeEnabled="
+                          "False|Persist=True|BroadcastLevel=All"}));
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
+        FreeToolbarBridge();
+        setup::ReleaseIEComponentEngine();
+        setup::ReleaseFirefoxComponentEngine();
+    }
+    SetEnvironmentVariableA("NEXORA_ENGINE_SCRIPT", nullptr);
+    SetEnvironmentVariableA("NEXORA_INTEGRATION_LOG", nullptr);
+    RemoveTree(folder);
 }
 
 // ---- setup finished ----------------------------------------------------------------------------
