@@ -74,15 +74,8 @@ TEST_F(SetupPagesTest, TheImportChoiceShowsForAConfiguredPreviousVersion)
     SetupFlow();
     const std::string userKey = "Software\\Quillfen\\Legacy\\User";
     InstallerAppConfig().GlobalConfig().SetLegacyRegistryKey(userKey);
-    rt::TRegKey key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, userKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, key.Put(), nullptr),
-              ERROR_SUCCESS);
-    const DWORD one = 1;
     for (const char* name : {"AppConfigured", "LastVersionRun"})
-        RegSetValueExA(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
-                       sizeof one);
-    key = rt::TRegKey();
+        SetDword(HKEY_CURRENT_USER, userKey, name, 1);
     page = Make<TSetupInstallTypePageFrm>();
     page->PreparePage();
     EXPECT_TRUE(page->ImportMVR1xSettingsRB->Visible());
@@ -242,14 +235,7 @@ TEST_F(SetupPagesTest, TheIndexingPageLoadsTheSetupDefaults)
     SetUp();
     SetupFlow();
     const std::string policyKey = "Software\\Policies\\Quillfen\\QuillfenSearch\\User";
-    rt::TRegKey key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, policyKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, key.Put(), nullptr),
-              ERROR_SUCCESS);
-    const DWORD one = 1;
-    RegSetValueExA(key.Get(), "GPOOverrideFolderSettings", 0, REG_DWORD,
-                   reinterpret_cast<const BYTE*>(&one), sizeof one);
-    key = rt::TRegKey();
+    SetDword(HKEY_CURRENT_USER, policyKey, "GPOOverrideFolderSettings", 1);
     UseConfig(&InstallerBranding());
     ASSERT_TRUE(InstallerAppConfig().GPOEnabledUserConfig().IsPolicyValueDefined(
         "GPOOverrideFolderSettings"));
@@ -354,14 +340,7 @@ TEST_F(SetupPagesTest, SavingTheIntegrationChoices)
         TearDown();
         SetUp();
         if (policy) {
-            rt::TRegKey key;
-            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, policyKey.c_str(), 0, nullptr, 0,
-                                      KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
-                      ERROR_SUCCESS);
-            const DWORD one = 1;
-            RegSetValueExA(key.Get(), "BrowserTessaroEnabled", 0, REG_DWORD,
-                           reinterpret_cast<const BYTE*>(&one), sizeof one);
-            key = rt::TRegKey();
+            SetDword(HKEY_CURRENT_USER, policyKey, "BrowserTessaroEnabled", 1);
             UseConfig(&InstallerBranding());
             ASSERT_TRUE(InstallerAppConfig().GPOEnabledToolbarConfig().IsPolicyValueDefined(
                 "BrowserTessaroEnabled"));
@@ -473,21 +452,9 @@ TEST_F(SetupPagesTest, TheFinishedPageOffersToUninstallTheOtherEdition)
         Run().OtherEditionName = "Delta Edition";
         if (c.installed) {
             const std::string global = "SOFTWARE\\Other\\Delta\\Global";
-            rt::TRegKey key;
-            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
-                                      (std::string(kBrandingDocumentationKey) + "\\Delta").c_str(),
-                                      0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
-                      ERROR_SUCCESS);
-            RegSetValueExA(key.Get(), "GlobalConfigRegKey", 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(global.c_str()),
-                           static_cast<DWORD>(global.size() + 1));
-            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, global.c_str(), 0, nullptr, 0,
-                                      KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
-                      ERROR_SUCCESS);
-            const std::string root = "C:\\Delta";
-            RegSetValueExA(key.Get(), "RootFolder", 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(root.c_str()),
-                           static_cast<DWORD>(root.size() + 1));
+            SetText(HKEY_LOCAL_MACHINE, std::string(kBrandingDocumentationKey) + "\\Delta",
+                    "GlobalConfigRegKey", global);
+            SetText(HKEY_LOCAL_MACHINE, global, "RootFolder", "C:\\Delta");
         }
         Run().MVR1xDeactivated = true;
         auto page = Make<TSetupFinishedPageFrm>();
