@@ -2,6 +2,7 @@
 // they switch on and off.
 #include "tests/setupwizard/setuppagestest.h"
 
+#include "installer/brandingdocumenter.h"
 #include "runtime/seam.h"
 #include "setup/toolbarbridge.h"
 #include "tests/testpaths.h"
@@ -84,6 +85,43 @@ TEST_F(SetupPagesTest, TheImportChoiceShowsForAConfiguredPreviousVersion)
     EXPECT_TRUE(Run().ImportMVR1ProfileAllowed);
     EXPECT_TRUE(Run().KeepCurrentConfiguration);
     EXPECT_TRUE(manager->IsPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>()));
+}
+
+TEST_F(SetupPagesTest, AConfiguredEditionOfTheImportGroupIsOfferedForImport)
+{
+    UseBrandingWithSetting("ApplicationCore.ini", "ImportSettingsFromProductGroup", "desktop");
+    const std::string global = "SOFTWARE\\Other\\Delta\\Global";
+    const std::string user = "Software\\Other\\Delta\\User";
+    const std::string documentation = std::string(kBrandingDocumentationKey) + "\\Delta";
+    SetText(HKEY_LOCAL_MACHINE, documentation, "GlobalConfigRegKey", global);
+    SetText(HKEY_LOCAL_MACHINE, documentation, "UserConfigRegKey", user);
+    SetText(HKEY_LOCAL_MACHINE, global, "ProductGroup", "Desktop");
+    SetText(HKEY_LOCAL_MACHINE, global, "BrandEditionName", "Delta Edition");
+    SetText(HKEY_LOCAL_MACHINE, global, "RootFolder", "C:\\Delta");
+    SetDword(HKEY_CURRENT_USER, user, "AppConfigured", 1);
+    SetDword(HKEY_CURRENT_USER, user, "LastVersionRun", 5);
+    SetupFlow();
+    auto page = Make<TSetupInstallTypePageFrm>();
+    page->PreparePage();
+    EXPECT_TRUE(page->OtherEditionFound);
+    EXPECT_EQ(page->OtherEditionID, "Delta");
+    EXPECT_TRUE(page->ImportMVR1xSettingsRB->Visible());
+    EXPECT_TRUE(page->ImportMVR1xSettingsRB->Checked());
+    EXPECT_EQ(page->ImportMVR1xSettingsInfoLbl->Caption(),
+              "Import indexing settings from Delta Edition");
+    EXPECT_TRUE(Run().ImportOtherEdition);
+    EXPECT_FALSE(Run().ImportMVR1ProfileAllowed);
+    EXPECT_TRUE(Run().KeepCurrentConfiguration);
+    EXPECT_EQ(Flags().substr(1, 5), "00001");
+    // Leaving takes the edition for the import and for its removal at the end.
+    EXPECT_TRUE(page->CanLeavePage(manager.get()));
+    EXPECT_EQ(Run().OtherEditionId, "Delta");
+    EXPECT_EQ(Run().OtherEditionName, "Delta Edition");
+    EXPECT_TRUE(Run().ImportOtherEdition);
+    // Choosing typical afterwards imports nothing.
+    page->FullInstallRB->SetChecked(true);
+    EXPECT_FALSE(Run().ImportOtherEdition);
+    EXPECT_FALSE(Run().KeepCurrentConfiguration);
 }
 
 TEST_F(SetupPagesTest, LeavingTheInstallTypePage)
@@ -317,7 +355,7 @@ TEST_F(SetupPagesTest, TheToolbarBoxNeedsABrowserThatTakesIt)
 
 TEST_F(SetupPagesTest, ABrandingThatInstallsNoToolbarHidesTheChoice)
 {
-    UseBrandingWithInstallerSetting("DoNotInstallToolbarDuringInstall", "1");
+    UseBrandingWithSetting("InstallerConfig.ini", "DoNotInstallToolbarDuringInstall", "1");
     ASSERT_TRUE(InstallerBranding().InstallerConfig()->DoNotInstallToolbarDuringInstall());
     auto page = Make<TSetupIntegrationSettingsPageFrm>();
     page->LoadSettings();

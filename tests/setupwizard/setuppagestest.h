@@ -61,8 +61,9 @@ protected:
         config_ = std::make_unique<TAppConfig>(branding->ApplicationCore());
         SetInstallerBrandingOverride({branding, config_.get()});
     }
-    // A copy of the sample package's settings files with one installer setting changed.
-    void UseBrandingWithInstallerSetting(const std::string& name, const std::string& value)
+    // A copy of the sample package's settings files with one setting of one file changed.
+    void UseBrandingWithSetting(const std::string& file, const std::string& name,
+                                const std::string& value)
     {
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
@@ -76,7 +77,7 @@ protected:
             bytes << in.rdbuf();
             files[file] = bytes.str();
         }
-        std::string& installer = files["InstallerConfig.ini"];
+        std::string& installer = files[file];
         const size_t at = installer.find(name + "=");
         ASSERT_NE(at, std::string::npos);
         installer.replace(at, installer.find('\n', at) - at, name + "=\"" + value + "\"\r");
