@@ -1,0 +1,151 @@
+// The first-run configuration pages in the wizard: the sample branding's configuration in a
+// redirected registry, the stand-in application registered for the suite, a fresh run record per
+// test, and the folders, e-mail-folders and error pages played by scripted pages (P4, P5, P9).
+#pragma once
+
+#include "config/appconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/system/sysinfo.h"
+#include "installer/brandingdocumenter.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerinformation.h"
+#include "installer/installertools.h"
+#include "setup/integrationcalls.h"
+#include "setup/setupdefaults.h"
+#include "setup/setupjobs.h"
+#include "setup/setuppages.h"
+#include "runtime/handles.h"
+#include "config/brandingconfig.h"
+#include "tests/brandingpackage.h"
+#include "tests/setup/standinsuite.h"
+#include "tests/setupwizard/wizardtest.h"
+
+#include <fstream>
+#include <sstream>
+
+class SetupPagesFixture : public TStandInSuite<WizardTest> {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        ASSERT_TRUE(StandInReady(control_));
+        UseConfig(&InstallerBranding());
+        FreshRun();
+        SetupPageLinks() = {SetupPageClass<TPage<4>>(), SetupPageClass<TPage<5>>(),
+                            SetupPageClass<TPage<9>>()};
+        Browsers(true);
+        SetInstallerErrorLevel(0);
+    }
+    void TearDown() override
+    {
+        setup::SetToolbarAvailabilityOverride(std::nullopt);
+        SetRunningWindowsVersionOverride(std::nullopt);
+        SetUACEnabledOverride(std::nullopt);
+        SetUserAdministratorOverride(std::nullopt);
+        SetupPageLinks() = {};
+        WizardTest::TearDown();
+        SetInstallerBrandingOverride({});
+        config_.reset();
+        branding_.reset();
+        FreshRun();
+        SetInstallerErrorLevel(0);
+    }
+    static void FreshRun()
+    {
+        InstallerInformation().WriteLogBesideProgram = false;
+        FreeInstallerInformation();
+    }
+    // A configuration of the package made inside this test's registry redirection.
+    void UseConfig(TBrandingManager* branding)
+    {
+        config_ = std::make_unique<TAppConfig>(branding->ApplicationCore());
+        SetInstallerBrandingOverride({branding, config_.get()});
+    }
+    // A copy of the sample package's settings files with one setting of one file changed.
+    void UseBrandingWithSetting(const std::string& file, const std::string& name,
+                                const std::string& value)
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        const std::string folder =
+            std::string(temp) + "nexora-setuppages-" + std::to_string(GetCurrentProcessId());
+        TBrandingFiles files;
+        for (const char* file : {"ApplicationCore.ini", "Config.ini", "DynamicButtons.ini",
+                                 "InstallerConfig.ini", "ResourceStrings.txt"}) {
+            std::ifstream in(ProgramFolder() + "Branding\\" + file, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            files[file] = bytes.str();
+        }
+        std::string& installer = files[file];
+        const size_t at = installer.find(name + "=");
+        ASSERT_NE(at, std::string::npos);
+        installer.replace(at, installer.find('\n', at) - at, name + "=\"" + value + "\"\r");
+        WriteBrandingFolder(folder, files);
+        branding_ = TBrandingManager::CreateForBuild(folder, "49", "ENU", false);
+        ASSERT_TRUE(branding_->Loaded());
+        UseConfig(branding_.get());
+    }
+    static std::string ProgramFolder()
+    {
+        char program[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, program, MAX_PATH);
+        std::string path = program;
+        return path.substr(0, path.find_last_of('\\') + 1);
+    }
+    static void Browsers(bool available)
+    {
+        setup::SetToolbarAvailabilityOverride(
+            setup::TToolbarAvailability{available, false, available ? 0x60000u : 0u});
+    }
+    // The setup flow's pages for a user without a configuration.
+    void SetupFlow()
+    {
+        Add<TSetupInstallTypePageFrm>();
+        Add<TSetupIndexingSettingsPageFrm>();
+        Add<TSetupInitialOperationsPageFrm>();
+        Add<TPage<4>>();
+        Add<TPage<5>>();
+        Add<TSetupIntegrationSettingsPageFrm>();
+        Add<TSetupApplicationSetupFrm>();
+        Add<TSetupFinishedPageFrm>();
+        Add<TPage<9>>(false);
+    }
+    // Enabled flags in wizard order: install type, indexing, initial operations, folders, e-mail
+    // folders, integration, application setup, finished, error.
+    std::string Flags() const
+    {
+        std::string flags;
+        for (bool enabled : manager->PageEnabled)
+            flags += enabled ? '1' : '0';
+        return flags;
+    }
+    template <class T> std::unique_ptr<T> Make()
+    {
+        return std::make_unique<T>(nullptr, manager.get());
+    }
+    static TInstallerInformation& Run() { return InstallerInformation(); }
+    // Writes a value, making its key first.
+    static void SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                         const void* data, DWORD size)
+    {
+        rt::TRegKey handle;
+        ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  handle.Put(), nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(handle.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+    }
+    static void SetDword(HKEY root, const std::string& key, const std::string& name, DWORD value)
+    {
+        SetValue(root, key, name, REG_DWORD, &value, sizeof value);
+    }
+    static void SetText(HKEY root, const std::string& key, const std::string& name,
+                        const std::string& value)
+    {
+        SetValue(root, key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+    }
+
+    std::unique_ptr<TBrandingManager> branding_;
+    std::unique_ptr<TAppConfig> config_;
+    nexoraapp::TNexoraAppControl control_{StandInPath()};
+};

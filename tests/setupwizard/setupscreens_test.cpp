@@ -1,0 +1,251 @@
+// The setup wizard's pages in the skinned wizard, one screenshot per page
+// (build/screenshots/wizard_<page>.png) with the skin around the page and the page's own controls
+// drawn over it; the two job pages are shown halfway through a scripted job.
+#include "tests/setupwizard/setuppagestest.h"
+
+#include "forms/timers.h"
+#include "setup/setupjobs.h"
+
+#include <algorithm>
+#include "runtime/seam.h"
+#include "ui/helpctrl.h"
+
+using namespace forms;
+
+namespace {
+
+class SetupScreensTest : public SetupPagesFixture {
+protected:
+    // The page area's top left corner in the wizard's client area.
+    static constexpr int kPageLeft = 40;
+    static constexpr int kPageTop = 103;
+
+    std::unique_ptr<TBitmap> Shoot(const std::string& name)
+    {
+        wizard->Repaint();
+        Pump(100);
+        auto shot = CaptureForm(*wizard, "wizard_" + name);
+        // The skin's header band and the paper body around the page.
+        EXPECT_TRUE(Near(PixelAt(*shot, 300, 5), RGB(0x2A, 0x6D, 0x7D), 24)) << name;
+        EXPECT_TRUE(Near(PixelAt(*shot, 4, 200), RGB(0xF4, 0xF1, 0xEA), 2)) << name;
+        return shot;
+    }
+    // Whether some pixel of the control's area differs from the skin's paper.
+    static bool DrawnOver(TBitmap& shot, TControl& control)
+    {
+        TPoint origin{0, 0};
+        for (TControl* c = &control; c != nullptr && c->Parent() != nullptr; c = c->Parent()) {
+            if (dynamic_cast<TSetupBasePageFrm*>(c) != nullptr)
+                break;
+            origin.x += c->Left();
+            origin.y += c->Top();
+        }
+        for (int y = 0; y < control.Height(); ++y)
+            for (int x = 0; x < control.Width(); ++x)
+                if (!Near(PixelAt(shot, kPageLeft + origin.x + x, kPageTop + origin.y + y),
+                          RGB(0xF4, 0xF1, 0xEA), 8))
+                    return true;
+        return false;
+    }
+    // The page's jobs replaced by one that stops halfway until released.
+    void HalfwayJob(TSetupJobPageFrm& page)
+    {
+        page.Jobs.Clear();
+        auto job = std::make_unique<TScriptedJob>(log, "Configuring...");
+        job->Progress = {50};
+        job->Reached = &reached;
+        job->WaitFor = &release;
+        page.Jobs.Add(std::move(job), 1, 100);
+    }
+    void ShootJobPage(TSetupJobPageFrm& page, const std::string& name)
+    {
+        ASSERT_EQ(wizard->CurrentPage, &page);
+        ASSERT_TRUE(PumpUntil([&] { return reached.WaitFor(0) == rt::wrSignaled; }));
+        Pump(200);
+        // The run can be neither cancelled nor closed.
+        EXPECT_TRUE(wizard->CancelBlocked);
+        EXPECT_FALSE(wizard->CancelBtn->Enabled());
+        auto shot = Shoot(name);
+        EXPECT_TRUE(DrawnOver(*shot, *page.ProgressBar));
+        reached.ResetEvent();
+        release.SetEvent();
+        ASSERT_TRUE(PumpUntil([&] { return wizard->CurrentPage != &page; }, 15000));
+        release.ResetEvent();
+        EXPECT_FALSE(wizard->CancelBlocked);
+    }
+    template <class T> T* Showing() const { return dynamic_cast<T*>(wizard->CurrentPage); }
+    template <class T> T* PageOf() const
+    {
+        return dynamic_cast<T*>(wizard->PageInstances()->GetPageByClass(SetupPageClass<T>()));
+    }
+
+    TScriptedJob::TLog log;
+    rt::TEvent reached;
+    rt::TEvent release;
+};
+
+TEST_F(SetupScreensTest, TheSetupFlowsPagesInTheSkinnedWizard)
+{
+    Run().SetInstallerState(isSetup);
+    Run().OtherEditionId = "none";
+    Run().MVR1xDeactivated = true;
+    TMVR1xBrandingInformation legacy;
+    legacy.BrandEditionName = "Quillfen Search 1.6";
+    Run().SetLegacyBrandingInformation(legacy);
+    SetupFlow();
+    wizard->SetSetupManager(manager.get());
+    wizard->SetupCaption = "Quillfen Search Setup";
+    wizard->Show();
+
+    auto* type = Showing<TSetupInstallTypePageFrm>();
+    ASSERT_NE(type, nullptr);
+    type->CustomInstallRB->SetChecked(true);
+    EXPECT_EQ(wizard->DescriptionLbl->Caption(), "Please select the type of configuration");
+    auto shot = Shoot("installtype");
+    EXPECT_TRUE(DrawnOver(*shot, *type->FullInstallRB));
+    EXPECT_TRUE(DrawnOver(*shot, *type->CustomInstallRB));
+    wizard->NextBtnClick();
+
+    auto* indexing = Showing<TSetupIndexingSettingsPageFrm>();
+    ASSERT_NE(indexing, nullptr);
+    indexing->MyFilesChk->SetChecked(true);
+    indexing->UseDefaultSettingsChk->SetChecked(false);
+    shot = Shoot("indexing");
+    EXPECT_TRUE(DrawnOver(*shot, *indexing->MyFilesChk));
+    HalfwayJob(*PageOf<TSetupInitialOperationsPageFrm>());
+    wizard->NextBtnClick();
+    ShootJobPage(*PageOf<TSetupInitialOperationsPageFrm>(), "initialoperations");
+
+    // The folder pages are another's; the wizard passes them.
+    while (Showing<TScriptedPage>() != nullptr)
+        wizard->NextBtnClick();
+    auto* integration = Showing<TSetupIntegrationSettingsPageFrm>();
+    ASSERT_NE(integration, nullptr);
+    shot = Shoot("integration");
+    EXPECT_TRUE(DrawnOver(*shot, *integration->InstallDeskbarChk));
+    EXPECT_TRUE(DrawnOver(*shot, *integration->InstallBrowserToolbarChk));
+    // The search-integration help opens at its first context.
+    std::vector<std::string> opened;
+    const auto settings = rt::ScopedSeam(ui::SetHelpSettingsSource, [] {
+        ui::THelpSettings help;
+        help.WebHelpUrl = "https://help.example/context/@CONTEXTID@";
+        return help;
+    });
+    const auto ticks = rt::ScopedSeam(ui::SetHelpTickSource, [] { return 100000u; });
+    const auto opener = rt::ScopedSeam(ui::SetHelpUrlOpener,
+                                       [&](const std::string& url) { opened.push_back(url); });
+    integration->LearnAboutSearchIntegrationsLnkClick();
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://help.example/context/1"}));
+
+    // The list is filled when the page is first prepared; the scripted job takes its place then.
+    auto* application = PageOf<TSetupApplicationSetupFrm>();
+    application->PreparePage();
+    EXPECT_TRUE(application->JobsBuilt);
+    EXPECT_GT(application->Jobs.GetCount(), 0);
+    HalfwayJob(*application);
+    wizard->NextBtnClick();
+    ShootJobPage(*application, "applicationsetup");
+
+    auto* finished = Showing<TSetupFinishedPageFrm>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_FALSE(wizard->CancelBtn->Enabled());
+    EXPECT_FALSE(wizard->BackBtn->Enabled());
+    EXPECT_FALSE(finished->UninstallNowChk->Visible());
+    shot = Shoot("setupfinished");
+    EXPECT_TRUE(DrawnOver(*shot, *finished->RunMVRNowChk));
+    EXPECT_TRUE(DrawnOver(*shot, *finished->MVR1xDeactivatedNoteLbl));
+    wizard->Hide();
+}
+
+// The integrations the first-time setup switches, recorded.
+class TRecordedIntegrations : public setup::ISetupIntegrationCalls {
+public:
+    void ActivateDeskbar(bool Enable, const std::string&, bool) override
+    {
+        Calls.push_back(std::string("deskbar ") + (Enable ? "on" : "off"));
+    }
+    void ApplyFirefoxToolbar(bool Enable, const std::string&) override
+    {
+        Calls.push_back(std::string("firefox ") + (Enable ? "on" : "off"));
+    }
+    void ApplyIEToolbar(bool Enable, const std::string&) override
+    {
+        Calls.push_back(std::string("ie ") + (Enable ? "on" : "off"));
+    }
+    void RegisterFirefoxConnector(const std::string&) override { Calls.push_back("connector"); }
+
+    std::vector<std::string> Calls;
+};
+
+// The setup wizard in the real modal loop, Next clicked by a timer wherever it can be, the job
+// pages running the real first-time setup against the stand-in application.
+TEST_F(SetupScreensTest, TheSetupWizardRunsToTheFinishedPage)
+{
+    struct TCase {
+        bool custom;
+        const char* pages;
+    };
+    const TCase cases[] = {
+        {false, "type app finished"},
+        {true, "type indexing initial P4 integration app finished"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.pages);
+        TearDown();
+        SetUp();
+        Run().SetInstallerState(isSetup);
+        SetupFlow();
+        TRecordedIntegrations integrations;
+        const auto calls = rt::ScopedSeam(setup::SetSetupIntegrationCallsOverride, &integrations);
+        std::string visited;
+        TSetupBasePageFrm* last = nullptr;
+        auto name = [&](TSetupBasePageFrm* page) -> std::string {
+            if (Showing<TSetupInstallTypePageFrm>())
+                return "type";
+            if (Showing<TSetupIndexingSettingsPageFrm>())
+                return "indexing";
+            if (Showing<TSetupInitialOperationsPageFrm>())
+                return "initial";
+            if (Showing<TSetupIntegrationSettingsPageFrm>())
+                return "integration";
+            if (Showing<TSetupApplicationSetupFrm>())
+                return "app";
+            if (Showing<TSetupFinishedPageFrm>())
+                return "finished";
+            auto* scripted = dynamic_cast<TScriptedPage*>(page);
+            return scripted != nullptr ? scripted->Name() : "?";
+        };
+        TTimer clicks(nullptr);
+        clicks.SetInterval(100);
+        clicks.SetOnTimer([&](rt::TPersistent*) {
+            if (!wizard->Visible() || wizard->CurrentPage == nullptr)
+                return;
+            if (wizard->CurrentPage != last) {
+                last = wizard->CurrentPage;
+                visited += (visited.empty() ? "" : " ") + name(last);
+            }
+            if (auto* type = Showing<TSetupInstallTypePageFrm>(); type && c.custom)
+                type->CustomInstallRB->SetChecked(true);
+            if (auto* indexing = Showing<TSetupIndexingSettingsPageFrm>())
+                indexing->UseDefaultSettingsChk->SetChecked(false);
+            if (wizard->NextBtn->Enabled())
+                PostMessageA(wizard->NextBtn->Handle(), BM_CLICK, 0, 0);
+        });
+        wizard->SetSetupManager(manager.get());
+        EXPECT_EQ(wizard->ShowModal(), mrOk);
+        EXPECT_EQ(visited, c.pages);
+        for (int i = 0; i < manager->Errors.GetCount(); ++i) {
+            const TSetupBatchJobError& error = manager->Errors.GetError(i);
+            ADD_FAILURE() << error.Message << " / " << error.Description << " / "
+                          << error.ExceptionClassName << ": " << error.ExceptionMessage;
+        }
+        EXPECT_EQ(GetInstallerErrorLevel(), 0);
+        EXPECT_EQ(Run().KeepCurrentConfiguration, c.custom);
+        EXPECT_TRUE(Run().StartApplicationAtEnd);
+        // The integration choices reached the integrations job.
+        EXPECT_NE(std::find(integrations.Calls.begin(), integrations.Calls.end(), "deskbar on"),
+                  integrations.Calls.end());
+    }
+}
+
+} // namespace
