@@ -394,7 +394,7 @@ HRESULT TMSXMLActions::DoExecuteAction(const std::wstring& name,
     const int kind = VersionKind(parameters);
     bool available = false;
     if (kind >= 0) {
-        if (ProbeOverride()) {
+        if (probeOverride.Get()) {
             for (int k = kind; k <= (plus ? 4 : kind) && !available; ++k)
                 available = CanCreateDocument(k);
         } else {
