@@ -2,6 +2,9 @@
 // test copies the library into a folder of its own beside a branding package, so that the
 // library's process-wide branding manager reads that package, and frees it at the end.
 #include "config/toolbarcominterfaces.h"
+#include "foundation/files/filetools.h"
+#include "toolbar/host/engineexports.h"
+#include "toolbar/lib/brandingmanager.h"
 #include "network/livecontentengineinterface.h"
 #include "tests/network/httpserver.h"
 #include "tests/network/repositorytest.h"
@@ -325,6 +328,80 @@ TEST_F(EngineExports, CreateComponentEngineReturnsTheEngineWithItsStartResult)
     ComPtr<IUnknown> controls;
     EXPECT_EQ(engine->GetControls(controls.GetAddressOf()), S_FALSE);
     EXPECT_EQ(engine->Finalize(), S_OK);
+}
+
+// The sample key pair: a definition signed with the private half passes the check of the sample
+// branding's public half.
+TEST_F(EngineExports, TheSampleBrandingsKeyChecksWhatTheSampleKeySigned)
+{
+    const std::string source = NexoraTestPath("NEXORA_SOURCE_DIR");
+    const std::string publicKey =
+        ReadAll(source + "\\samples\\branding\\Branding\\Keys\\ContentRepository.key");
+    const std::string privateKey =
+        ReadAll(source + "\\samples\\keys\\ContentRepositoryPrivate.key");
+    ASSERT_EQ(publicKey, ReadAll(source + "\\samples\\keys\\ContentRepository.key"));
+
+    const std::wstring container = W("NexoraSampleKey-" + rt::GUIDToString(rt::CreateGUID()));
+    HCRYPTPROV provider = 0;
+    ASSERT_TRUE(CryptAcquireContextW(&provider, container.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL,
+                                     CRYPT_NEWKEYSET));
+    HCRYPTKEY key = 0;
+    ASSERT_TRUE(CryptImportKey(provider, reinterpret_cast<const BYTE*>(privateKey.data()),
+                               static_cast<DWORD>(privateKey.size()), 0, 0, &key));
+    const std::string xml = DefinitionXml(1, {{"a.txt", "http://127.0.0.1/a.txt", 1, "alpha"}});
+    HCRYPTHASH hash = 0;
+    CryptCreateHash(provider, CALG_SHA1, 0, 0, &hash);
+    CryptHashData(hash, reinterpret_cast<const BYTE*>(xml.data()), static_cast<DWORD>(xml.size()),
+                  0);
+    DWORD size = 0;
+    CryptSignHashW(hash, AT_SIGNATURE, nullptr, 0, nullptr, &size);
+    std::string signature(size, '\0');
+    const bool signedIt = CryptSignHashW(hash, AT_SIGNATURE, nullptr, 0,
+                                         reinterpret_cast<BYTE*>(signature.data()), &size);
+    CryptDestroyHash(hash);
+    CryptDestroyKey(key);
+    CryptReleaseContext(provider, 0);
+    CryptAcquireContextW(&provider, container.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL,
+                         CRYPT_DELETEKEYSET);
+    ASSERT_TRUE(signedIt);
+    signature.resize(size);
+    const uint32_t length = size;
+    WriteBytes(Repository() + "1\\VersionDefinition.xml",
+               std::string(reinterpret_cast<const char*>(&length), 4) + signature + xml);
+    WriteBytes(Repository() + "1\\a.txt", "alpha");
+
+    Brand("DisableLCEUpdate=\"-1\"\r\n", &publicKey);
+    ComPtr<ILiveContentEngine> live;
+    EXPECT_EQ(GetLive(live), S_OK);
+    ASSERT_TRUE(live);
+    live->Uninitialize();
+}
+
+// While an engine that the exports made exists, the library must stay loaded.
+TEST_F(EngineExports, EnginesTheExportsMadeKeepTheLibraryInUse)
+{
+    Brand("DisableLCEUpdate=\"-1\"\r\n");
+    PublishDefinitions();
+    const std::string previous = toolbarlib::SetBrandingFolderOverride(Lib());
+    toolbarlib::ReleaseBrandingManager();
+    const long before = EngineObjectsAlive();
+    {
+        ComPtr<ILiveContentEngine> live;
+        ASSERT_EQ(GetLiveContentEngine(live.GetAddressOf()), S_OK);
+        EXPECT_EQ(EngineObjectsAlive(), before + 1);
+        ComPtr<IComponentEngine> engine;
+        ASSERT_EQ(GetComponentEngine(L"Toolbar.xml", L"Preferences.xml", L"", live.Get(),
+                                     engine.GetAddressOf()),
+                  S_OK);
+        EXPECT_EQ(EngineObjectsAlive(), before + 2);
+        engine->Finalize();
+        engine.Reset();
+        EXPECT_EQ(EngineObjectsAlive(), before + 1);
+        live->Uninitialize();
+    }
+    EXPECT_EQ(EngineObjectsAlive(), before);
+    toolbarlib::SetBrandingFolderOverride(previous);
+    toolbarlib::ReleaseBrandingManager();
 }
 
 } // namespace
