@@ -1,8 +1,8 @@
 #include "toolbar/host/engineexports.h"
 
-#include "foundation/files/filetools.h"
 #include "network/livecontentengine.h"
-#include "runtime/handles.h"
+#include "network/repositoryfiles.h"
+#include "runtime/streams.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/componentengine.h"
 #include "toolbar/lib/brandingmanager.h"
@@ -36,47 +36,27 @@ std::wstring Text(const wchar_t* text)
 // public-key blob). Empty when the branding lacks it, and then no signed content passes.
 std::string RepositoryPublicKey(const toolbarlib::TBrandingManager& branding)
 {
-    rt::ComPtr<IStream> memory;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, memory.GetAddressOf())) ||
-        !branding.ReadBrandingFile("Keys", "ContentRepository.key", memory.Get()))
+    rt::TStringStream key;
+    const rt::ComPtr<IStream> adapter(new rt::TStreamAdapter(&key));
+    if (!branding.ReadBrandingFile("Keys", "ContentRepository.key", adapter.Get()))
         return {};
-    std::string key;
-    char buffer[4096];
-    ULONG read = 0;
-    while (SUCCEEDED(memory->Read(buffer, sizeof buffer, &read)) && read > 0)
-        key.append(buffer, read);
-    return key;
+    return key.DataString();
 }
 
 // The stream from its start in a new temporary file; the file's name, or empty on failure
 // (a file already made is deleted again).
 std::wstring WriteTempConfig(IStream* stream)
 {
-    const std::string name = CreateTempFileName("TempConfig");
-    if (name.empty())
-        return {};
-    const std::wstring path = rt::AnsiToWide(name);
-    bool written = false;
-    {
-        rt::TKernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-        LARGE_INTEGER start{};
-        if (file.Get() != INVALID_HANDLE_VALUE &&
-            SUCCEEDED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) {
-            written = true;
-            char buffer[65536];
-            ULONG read = 0;
-            while (written && SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0) {
-                DWORD done = 0;
-                written = WriteFile(file.Get(), buffer, read, &done, nullptr) && done == read;
-            }
-        }
-    }
-    if (!written) {
-        DeleteFileW(path.c_str());
+    std::wstring fileName;
+    try {
+        rt::TOleStream source(stream);
+        CopyStreamToTempFile(source, L"TempConfig", fileName);
+        return fileName;
+    } catch (...) {
+        if (!fileName.empty())
+            DeleteFileW(fileName.c_str());
         return {};
     }
-    return path;
 }
 
 } // namespace

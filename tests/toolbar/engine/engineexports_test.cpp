@@ -120,12 +120,20 @@ protected:
                  {"Broken.xml", "<CONFIG><VALUE"}});
     }
 
-    FARPROC Bind(const char* name)
+    // The library's live-content engine over a repository that holds the definitions.
+    void OpenRepository(ComPtr<ILiveContentEngine>& live)
+    {
+        Brand("DisableLCEUpdate=\"-1\"\r\n");
+        PublishDefinitions();
+        ASSERT_EQ(GetLive(live), S_OK);
+    }
+
+    void* Bind(const char* name)
     {
         if (!library_)
             library_ = LoadLibraryA((Lib() + "Tessaro.dll").c_str());
         EXPECT_NE(library_, nullptr);
-        return library_ ? GetProcAddress(library_, name) : nullptr;
+        return library_ ? reinterpret_cast<void*>(GetProcAddress(library_, name)) : nullptr;
     }
     HRESULT GetLive(ComPtr<ILiveContentEngine>& engine)
     {
@@ -212,8 +220,9 @@ TEST_F(EngineExports, LiveContentEngineChecksItsRepositoryWithTheBrandingsKey)
         ComPtr<IStream> stream;
         EXPECT_EQ(live->OpenFile(L"a.txt", stream.GetAddressOf()) == S_OK && stream,
                   c.expected == S_OK);
-        if (stream)
+        if (stream) {
             EXPECT_EQ(ReadStream(stream.Get()), "alpha");
+        }
         live->Uninitialize();
     }
 }
@@ -242,10 +251,8 @@ TEST_F(EngineExports, TheUpdateCheckStartsUnlessTheBrandingDisablesIt)
 
 TEST_F(EngineExports, ComponentEngineFromTheRepositoryRunsActionsAndFinalizes)
 {
-    Brand("DisableLCEUpdate=\"-1\"\r\n");
-    PublishDefinitions();
     ComPtr<ILiveContentEngine> live;
-    ASSERT_EQ(GetLive(live), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenRepository(live));
     const auto before = TempConfigFiles();
 
     ComPtr<IComponentEngine> engine;
@@ -272,10 +279,8 @@ TEST_F(EngineExports, ComponentEngineFromTheRepositoryRunsActionsAndFinalizes)
 
 TEST_F(EngineExports, AFailedStartHandsOutNoComponentEngine)
 {
-    Brand("DisableLCEUpdate=\"-1\"\r\n");
-    PublishDefinitions();
     ComPtr<ILiveContentEngine> live;
-    ASSERT_EQ(GetLive(live), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenRepository(live));
     const auto before = TempConfigFiles();
     struct Case {
         const char* what;
