@@ -1,0 +1,202 @@
+#include "toolbar/host/engineexports.h"
+
+#include "network/livecontentengine.h"
+#include "network/repositoryfiles.h"
+#include "runtime/streams.h"
+#include "runtime/sysutils.h"
+#include "toolbar/engine/componentengine.h"
+#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/lib/tracesink.h"
+
+#include <atomic>
+
+namespace {
+
+using toolbarlib::SendTraceMessage;
+
+std::atomic<long> g_liveContentEngines{0};
+
+// The library must stay loaded while a live-content engine it handed out exists.
+class TCountedLiveContentEngine final : public TLiveContentEngine {
+public:
+    explicit TCountedLiveContentEngine(const std::string& publicKey)
+        : TLiveContentEngine(true, publicKey)
+    {
+        ++g_liveContentEngines;
+    }
+    ~TCountedLiveContentEngine() override { --g_liveContentEngines; }
+};
+
+std::wstring Text(const wchar_t* text)
+{
+    return text ? std::wstring(text) : std::wstring();
+}
+
+// The repository's public key: the branding file Keys\ContentRepository.key (a CryptoAPI
+// public-key blob). Empty when the branding lacks it, and then no signed content passes.
+std::string RepositoryPublicKey(const toolbarlib::TBrandingManager& branding)
+{
+    rt::TStringStream key;
+    const rt::ComPtr<IStream> adapter(new rt::TStreamAdapter(&key));
+    if (!branding.ReadBrandingFile("Keys", "ContentRepository.key", adapter.Get()))
+        return {};
+    return key.DataString();
+}
+
+// The stream from its start in a new temporary file; the file's name, or empty on failure
+// (a file already made is deleted again).
+std::wstring WriteTempConfig(IStream* stream)
+{
+    std::wstring fileName;
+    try {
+        rt::TOleStream source(stream);
+        CopyStreamToTempFile(source, L"TempConfig", fileName);
+        return fileName;
+    } catch (...) {
+        if (!fileName.empty())
+            DeleteFileW(fileName.c_str());
+        return {};
+    }
+}
+
+} // namespace
+
+extern "C" void STDMETHODCALLTYPE CreateComponentEngine(const wchar_t* toolbarDefinitionPath,
+                                                        const wchar_t* preferencesDefinitionPath,
+                                                        ILiveContentEngine* liveContentEngine,
+                                                        HRESULT* startResult,
+                                                        const wchar_t* instanceName,
+                                                        IComponentEngine** engine)
+{
+    if (engine)
+        *engine = nullptr;
+    if (startResult)
+        *startResult = E_FAIL;
+    if (!engine || !startResult)
+        return;
+    try {
+        auto made = rt::MakeComObject<toolbarengine::TComponentEngine>(Text(instanceName));
+        // The caller gets the engine even when start-up fails and decides about Finalize.
+        *engine = made.Get();
+        (*engine)->AddRef();
+        *startResult =
+            made->Initialize(rt::TBStr(Text(toolbarDefinitionPath)).Get(),
+                             rt::TBStr(Text(preferencesDefinitionPath)).Get(), liveContentEngine);
+    } catch (...) {
+        *startResult = E_FAIL;
+    }
+}
+
+extern "C" HRESULT STDMETHODCALLTYPE GetComponentEngine(const wchar_t* toolbarDefinitionName,
+                                                        const wchar_t* preferencesDefinitionName,
+                                                        const wchar_t* instanceName,
+                                                        ILiveContentEngine* liveContentEngine,
+                                                        IComponentEngine** engine)
+{
+    if (!engine)
+        return E_POINTER;
+    *engine = nullptr;
+    HRESULT result = E_FAIL;
+    rt::ComPtr<IComponentEngine> made;
+    std::wstring toolbarFile, preferencesFile;
+    try {
+        if (liveContentEngine) {
+            rt::ComPtr<IStream> toolbar, preferences;
+            if (liveContentEngine->OpenFile(Text(toolbarDefinitionName).c_str(),
+                                            toolbar.GetAddressOf()) == S_OK &&
+                toolbar) {
+                liveContentEngine->OpenFile(Text(preferencesDefinitionName).c_str(),
+                                            preferences.GetAddressOf());
+            } else {
+                // The branding names both files when the given toolbar name is not there.
+                toolbar.Reset();
+                const auto branding = toolbarlib::GetBrandingManager();
+                if (const auto* section = branding ? branding->Section() : nullptr) {
+                    if (liveContentEngine->OpenFile(
+                            rt::AnsiToWide(section->BarConfigFileName()).c_str(),
+                            toolbar.GetAddressOf()) == S_OK &&
+                        toolbar)
+                        liveContentEngine->OpenFile(
+                            rt::AnsiToWide(section->PreferencesConfigFileName()).c_str(),
+                            preferences.GetAddressOf());
+                }
+            }
+            if (toolbar && preferences) {
+                toolbarFile = WriteTempConfig(toolbar.Get());
+                preferencesFile = WriteTempConfig(preferences.Get());
+                if (!toolbarFile.empty() && !preferencesFile.empty())
+                    CreateComponentEngine(toolbarFile.c_str(), preferencesFile.c_str(),
+                                          liveContentEngine, &result, instanceName,
+                                          made.GetAddressOf());
+            }
+        }
+    } catch (...) {
+        result = E_FAIL;
+    }
+    if (!toolbarFile.empty())
+        DeleteFileW(toolbarFile.c_str());
+    if (!preferencesFile.empty())
+        DeleteFileW(preferencesFile.c_str());
+    try {
+        if (result != S_OK) {
+            if (made)
+                made->Finalize();
+            return result;
+        }
+    } catch (...) {
+        return E_FAIL;
+    }
+    *engine = made.Detach();
+    return result;
+}
+
+extern "C" HRESULT STDMETHODCALLTYPE GetLiveContentEngine(ILiveContentEngine** engine)
+{
+    if (!engine)
+        return E_POINTER;
+    *engine = nullptr;
+    try {
+        const auto branding = toolbarlib::GetBrandingManager();
+        const toolbarlib::TApplicationCoreConfig* section =
+            branding ? branding->Section() : nullptr;
+        const auto value = [section](std::string (toolbarlib::TApplicationCoreConfig::*read)()
+                                         const) { return section ? (section->*read)() : ""; };
+        const LONG delay = rt::StrToIntDef(
+            value(&toolbarlib::TApplicationCoreConfig::FileRepositoryUpdaterDelay), 0);
+
+        auto made = rt::MakeComObject<TCountedLiveContentEngine>(
+            branding ? RepositoryPublicKey(*branding) : std::string());
+        // Handed out before start-up: on the failures below the caller holds it already.
+        *engine = made.Get();
+        (*engine)->AddRef();
+
+        const std::wstring baseFolder = rt::AnsiToWide(branding->ExpandPathMacros(
+            value(&toolbarlib::TApplicationCoreConfig::FileRepositoryBaseFolder)));
+        const std::wstring updateFolder = rt::AnsiToWide(branding->ExpandPathMacros(
+            value(&toolbarlib::TApplicationCoreConfig::FileRepositoryUpdateBaseFolder)));
+        const std::wstring mutexName = rt::AnsiToWide(
+            value(&toolbarlib::TApplicationCoreConfig::FileRepositoryUpdaterMutexName));
+        const std::wstring registryKey = rt::AnsiToWide(
+            value(&toolbarlib::TApplicationCoreConfig::UserToolbarConfigKeyLocation));
+        if (FAILED(made->Initialize(baseFolder.c_str(), updateFolder.c_str(), L"",
+                                    L"VersionDefinition.xml", mutexName.c_str(), delay,
+                                    registryKey.c_str()))) {
+            SendTraceMessage(1, "Unable to initialize file repository");
+            return E_FAIL;
+        }
+        if (FAILED(made->CheckIntegrity())) {
+            SendTraceMessage(1, "File repository integrity check failed.");
+            return E_FAIL;
+        }
+        if (!(section && section->DisableLCEUpdate()))
+            made->StartUpdate();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+long EngineObjectsAlive()
+{
+    return toolbarengine::TComponentEngine::LiveCount() + g_liveContentEngines.load();
+}
