@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 namespace forms {
 
@@ -112,8 +113,16 @@ void TTreeNode::SetHasChildren(bool value)
 
 void TTreeNode::SetText(const std::string& value)
 {
+    const bool changed = value != text_;
     text_ = value;
     ApplyState();
+    if (changed && owner_.KeepsOrder())
+        owner_.SortSiblings(parent_, false);
+}
+
+void TTreeNode::AlphaSort(bool recursive)
+{
+    owner_.SortSiblings(this, recursive);
 }
 
 void TTreeNode::SetImageIndex(int value)
@@ -289,6 +298,13 @@ TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, size_t position, const std::s
     auto& siblings = SiblingsOf(parent);
     auto node = std::make_unique<TTreeNode>(owner_, parent, text, data);
     TTreeNode* result = node.get();
+    if (owner_.KeepsOrder())
+        position = static_cast<size_t>(
+            std::upper_bound(siblings.begin(), siblings.end(), result,
+                             [this](TTreeNode* added, const std::unique_ptr<TTreeNode>& sibling) {
+                                 return owner_.CompareNodes(added, sibling.get()) < 0;
+                             }) -
+            siblings.begin());
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(position), std::move(node));
     if (owner_.HandleAllocated() && (parent == nullptr || parent->item_ != nullptr)) {
         const HTREEITEM after = position == 0 ? TVI_FIRST : siblings[position - 1]->item_;
@@ -297,6 +313,18 @@ TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, size_t position, const std::s
             parent->ApplyState();
     }
     return result;
+}
+
+TTreeNode* TTreeNodes::GetNode(HTREEITEM item) const
+{
+    if (item == nullptr || !owner_.HandleAllocated())
+        return nullptr;
+    TVITEMA data{};
+    data.mask = TVIF_HANDLE | TVIF_PARAM;
+    data.hItem = item;
+    if (!SendMessageA(owner_.Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data)))
+        return nullptr;
+    return TTreeView::NodeOf(data.lParam);
 }
 
 TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text)
@@ -444,6 +472,74 @@ void TTreeView::ApplyImageList(int kind, TCustomImageList* list)
 {
     SendMessageA(Handle(), TVM_SETIMAGELIST, static_cast<WPARAM>(kind),
                  reinterpret_cast<LPARAM>(list != nullptr ? list->Handle() : nullptr));
+}
+
+void TTreeView::SetSortType(TSortType value)
+{
+    if (value == sortType_)
+        return;
+    sortType_ = value;
+    if (sortType_ != stNone)
+        AlphaSort(true);
+}
+
+void TTreeView::AlphaSort(bool recursive)
+{
+    SortSiblings(nullptr, recursive);
+}
+
+int TTreeView::CompareNodes(TTreeNode* node1, TTreeNode* node2)
+{
+    int result = 0;
+    if (OnCompare) {
+        OnCompare(this, node1, node2, 0, result);
+        return result;
+    }
+    if (sortType_ == stText || sortType_ == stBoth)
+        result = lstrcmpA(node1->text_.c_str(), node2->text_.c_str());
+    if (result == 0 && (sortType_ == stData || sortType_ == stBoth))
+        result = node1->data_ < node2->data_ ? -1 : node1->data_ > node2->data_ ? 1 : 0;
+    return result;
+}
+
+namespace {
+
+// The window sorts by the places the nodes already have in the tree's own lists.
+int CALLBACK CompareByPlace(LPARAM first, LPARAM second, LPARAM places)
+{
+    const auto& place = *reinterpret_cast<const std::unordered_map<LPARAM, size_t>*>(places);
+    const size_t a = place.at(first);
+    const size_t b = place.at(second);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+} // namespace
+
+void TTreeView::SortSiblings(TTreeNode* parent, bool recursive)
+{
+    auto& siblings = items_->SiblingsOf(parent);
+    const auto before = [this](const std::unique_ptr<TTreeNode>& a,
+                               const std::unique_ptr<TTreeNode>& b) {
+        return CompareNodes(a.get(), b.get()) < 0;
+    };
+    if (!std::is_sorted(siblings.begin(), siblings.end(), before)) {
+        std::stable_sort(siblings.begin(), siblings.end(), before);
+        const HTREEITEM parentItem = parent != nullptr ? parent->item_ : TVI_ROOT;
+        if (HandleAllocated() && parentItem != nullptr) {
+            std::unordered_map<LPARAM, size_t> places;
+            for (size_t i = 0; i < siblings.size(); ++i)
+                places[reinterpret_cast<LPARAM>(siblings[i].get())] = i;
+            TVSORTCB sort{};
+            sort.hParent = parentItem;
+            sort.lpfnCompare = &CompareByPlace;
+            sort.lParam = reinterpret_cast<LPARAM>(&places);
+            SendMessageA(Handle(), TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+        }
+    }
+    if (recursive)
+        for (auto& node : siblings)
+            if (!node->children_.empty())
+                SortSiblings(node.get(), true);
 }
 
 TTreeNode* TTreeView::Selected() const
