@@ -32,13 +32,12 @@ TEmailFrm::TEmailFrm(TComponent* Owner) : ui::TSkinnedFrm(Owner)
     FolderTreeView = new ui::TCheckboxTreeView(this);
     FolderTreeView->SetParent(this);
     FolderTreeView->SetBounds(0, 18, 412, 200);
-    FolderTreeView->SetAnchors(Anchor(akLeft) | Anchor(akTop) | Anchor(akRight) |
-                               Anchor(akBottom));
+    FolderTreeView->SetAnchors(Anchor(akLeft) | Anchor(akTop) | Anchor(akRight) | Anchor(akBottom));
     FolderTreeView->SetHideSelection(false);
     FolderTreeView->SetIndent(19);
     FolderTreeView->SetReadOnly(true);
-    FolderTreeView->OnCompare = [this](rt::TPersistent* sender, TTreeNode* node1,
-                                       TTreeNode* node2, intptr_t data, int& compare) {
+    FolderTreeView->OnCompare = [this](rt::TPersistent* sender, TTreeNode* node1, TTreeNode* node2,
+                                       intptr_t data, int& compare) {
         FolderTreeViewCompare(sender, node1, node2, data, compare);
     };
     FolderTreeView->SetSortType(stText);

@@ -48,8 +48,8 @@ struct TKnownMailSourceRow {
 };
 
 const TKnownMailSourceRow kKnownMailSources[] = {
-    {"OutlookMail", &TOutlookDocumentSourceTreeviewInfo::ClassRecord, kGroupOutlook, true, false,
-     0, false},
+    {"OutlookMail", &TOutlookDocumentSourceTreeviewInfo::ClassRecord, kGroupOutlook, true, false, 0,
+     false},
     {"OutlookContact", &TOutlookDocumentSourceTreeviewInfo::ClassRecord, kGroupOutlook, false,
      false, 0, false},
     {"OutlookExpressMail", &TOutlookExpressDocumentSourceTreeviewInfo::ClassRecord,
@@ -60,19 +60,31 @@ const TKnownMailSourceRow kKnownMailSources[] = {
      false, kContactsKind, false},
     {"ThunderbirdMail", &TThunderbirdDocumentSourceTreeviewInfo::ClassRecord, kGroupThunderbird,
      false, false, 0, false},
-    {"ThunderbirdContact", &TThunderbirdDocumentSourceTreeviewInfo::ClassRecord,
-     kGroupThunderbird, false, true, kContactsKind, false},
+    {"ThunderbirdContact", &TThunderbirdDocumentSourceTreeviewInfo::ClassRecord, kGroupThunderbird,
+     false, true, kContactsKind, false},
     {"EudoraMails", nullptr, kGroupEudora, false, false, 0, false},
 };
 
 // The Outlook icons in the order they are loaded; the position is the role.
 const char* const kOutlookIcons[] = {
-    "Outlook.ico",           "OutlookFolder.ico",          "OutlookTasks.ico",
-    "OutlookCalendar.ico",   "OutlookContact.ico",         "OutlookJournal.ico",
-    "OutlookNotes.ico",      "OutlookStore.ico",           "OutlookDefaultStore.ico",
-    "OutlookSentItemsFolder.ico", "OutlookConflictFolder.ico", "OutlookDeletedItemsFolder.ico",
-    "OutlookDraftFolder.ico", "OutlookFailureFolder.ico",  "OutlookInboxFolder.ico",
-    "OutlookJunkFolder.ico", "OutlookOutboxFolder.ico",    "OutlookSearchFolder.ico",
+    "Outlook.ico",
+    "OutlookFolder.ico",
+    "OutlookTasks.ico",
+    "OutlookCalendar.ico",
+    "OutlookContact.ico",
+    "OutlookJournal.ico",
+    "OutlookNotes.ico",
+    "OutlookStore.ico",
+    "OutlookDefaultStore.ico",
+    "OutlookSentItemsFolder.ico",
+    "OutlookConflictFolder.ico",
+    "OutlookDeletedItemsFolder.ico",
+    "OutlookDraftFolder.ico",
+    "OutlookFailureFolder.ico",
+    "OutlookInboxFolder.ico",
+    "OutlookJunkFolder.ico",
+    "OutlookOutboxFolder.ico",
+    "OutlookSearchFolder.ico",
 };
 
 enum TOutlookIcon {
@@ -130,14 +142,12 @@ const TTreeviewInfoClass TGenericEmailSourceTreeviewInfo::ClassRecord{
 const TTreeviewInfoClass TOutlookDocumentSourceTreeviewInfo::ClassRecord{
     "TOutlookDocumentSourceTreeviewInfo", &CreateInfo<TOutlookDocumentSourceTreeviewInfo>};
 const TTreeviewInfoClass TWindowsMailDocumentSourceTreeviewInfo::ClassRecord{
-    "TWindowsMailDocumentSourceTreeviewInfo",
-    &CreateInfo<TWindowsMailDocumentSourceTreeviewInfo>};
+    "TWindowsMailDocumentSourceTreeviewInfo", &CreateInfo<TWindowsMailDocumentSourceTreeviewInfo>};
 const TTreeviewInfoClass TOutlookExpressDocumentSourceTreeviewInfo::ClassRecord{
     "TOutlookExpressDocumentSourceTreeviewInfo",
     &CreateInfo<TOutlookExpressDocumentSourceTreeviewInfo>};
 const TTreeviewInfoClass TThunderbirdDocumentSourceTreeviewInfo::ClassRecord{
-    "TThunderbirdDocumentSourceTreeviewInfo",
-    &CreateInfo<TThunderbirdDocumentSourceTreeviewInfo>};
+    "TThunderbirdDocumentSourceTreeviewInfo", &CreateInfo<TThunderbirdDocumentSourceTreeviewInfo>};
 
 // --- generic ---------------------------------------------------------------------------------
 
@@ -179,8 +189,8 @@ TTreeNode* TOutlookDocumentSourceTreeviewInfo::AddNode(TDocumentSourceTreeViewMa
                                                        TTreeNode* ParentNode,
                                                        const std::string& NodeCaption,
                                                        nexoracom::IPropertyList* Properties,
-                                                       const std::wstring& Path, int32_t Kind,
-                                                       bool, bool AlwaysNew, bool UpdateCaption)
+                                                       const std::wstring& Path, int32_t Kind, bool,
+                                                       bool AlwaysNew, bool UpdateCaption)
 {
     std::optional<std::string> displayName;
     std::optional<int32_t> defaultStore;
@@ -286,8 +296,8 @@ bool TTreeViewInfoList::Contains(const TDocumentSourceTreeviewInfo* Info) const
                        [Info](const auto& held) { return held.get() == Info; });
 }
 
-TDocumentSourceTreeviewInfo* TSourceGroupTreeViewInfoFactory::GetInfo(
-    const TKnownMailSource& Source, TTreeViewInfoList& Owner)
+TDocumentSourceTreeviewInfo*
+TSourceGroupTreeViewInfoFactory::GetInfo(const TKnownMailSource& Source, TTreeViewInfoList& Owner)
 {
     for (TDocumentSourceTreeviewInfo* info : infos_)
         if (&info->InfoClass() == Source.TreeViewInfoClass && info->Group == Source.Group)
@@ -319,7 +329,8 @@ void LoadMailSources(TDocumentSourceTreeViewManager& Manager, TTreeViewInfoList&
     TSourceGroupTreeViewInfoFactory factory;
     const TDocumentSourcePlugins plugins = SetupDocumentSourcePlugins();
     const bool vista = IsVistaOrLater();
-    for (int32_t i = 0; i < plugins.Count(); ++i) {
+    const int32_t count = plugins.Count();
+    for (int32_t i = 0; i < count; ++i) {
         const TDocumentSourcePluginInfo plugin = plugins.Item(i);
         const int32_t group = plugin.GetGroup();
         if (group != 4 && group != 5)

@@ -35,10 +35,9 @@ public:
 
     void LoadIcons(forms::TCustomImageList& ImageList) override;
     forms::TTreeNode* AddNode(TDocumentSourceTreeViewManager& Tree, forms::TTreeNode* ParentNode,
-                              const std::string& NodeCaption,
-                              nexoracom::IPropertyList* Properties, const std::wstring& Path,
-                              int32_t Kind, bool IsSpecial, bool AlwaysNew,
-                              bool UpdateCaption) override;
+                              const std::string& NodeCaption, nexoracom::IPropertyList* Properties,
+                              const std::wstring& Path, int32_t Kind, bool IsSpecial,
+                              bool AlwaysNew, bool UpdateCaption) override;
     int32_t GetRootImageIndex() const override { return rootIcon_; }
 
 private:
@@ -54,10 +53,9 @@ public:
 
     void LoadIcons(forms::TCustomImageList& ImageList) override;
     forms::TTreeNode* AddNode(TDocumentSourceTreeViewManager& Tree, forms::TTreeNode* ParentNode,
-                              const std::string& NodeCaption,
-                              nexoracom::IPropertyList* Properties, const std::wstring& Path,
-                              int32_t Kind, bool IsSpecial, bool AlwaysNew,
-                              bool UpdateCaption) override;
+                              const std::string& NodeCaption, nexoracom::IPropertyList* Properties,
+                              const std::wstring& Path, int32_t Kind, bool IsSpecial,
+                              bool AlwaysNew, bool UpdateCaption) override;
     int32_t GetRootImageIndex() const override { return rootIcon_; }
 
 protected:
@@ -85,10 +83,9 @@ public:
 
     void LoadIcons(forms::TCustomImageList& ImageList) override;
     forms::TTreeNode* AddNode(TDocumentSourceTreeViewManager& Tree, forms::TTreeNode* ParentNode,
-                              const std::string& NodeCaption,
-                              nexoracom::IPropertyList* Properties, const std::wstring& Path,
-                              int32_t Kind, bool IsSpecial, bool AlwaysNew,
-                              bool UpdateCaption) override;
+                              const std::string& NodeCaption, nexoracom::IPropertyList* Properties,
+                              const std::wstring& Path, int32_t Kind, bool IsSpecial,
+                              bool AlwaysNew, bool UpdateCaption) override;
     int32_t GetRootImageIndex() const override { return rootIcon_; }
 
 protected:

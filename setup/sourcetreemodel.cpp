@@ -36,14 +36,49 @@ bool IsVisibleRoot(const TTreeNode* node)
     return node->Parent() == nullptr;
 }
 
-// A protected node is always unchecked and disabled.
+// A source without a group shares no node with other sources; its own folders are found again
+// among the parent's children, so that a configured folder is not shown twice once loaded.
+TTreeNode* FindChildNode(TTreeNode* parent, const std::wstring& path)
+{
+    if (parent == nullptr)
+        return nullptr;
+    for (int i = 0; i < parent->Count(); ++i) {
+        TTreeNode* child = parent->Item(i);
+        if (const TSourceFolderTreeNodeData* data = NodeData(child);
+            data && !data->IsSubSourceNode && rt::WideSameText(data->Path, path))
+            return child;
+    }
+    return nullptr;
+}
+
+void RememberEntry(TSourceFolderTreeNodeData* data, const TSourceConfig& entry)
+{
+    if (!entry || data->ConfiguredInclude)
+        return;
+    data->ConfiguredInclude = entry.Include();
+    data->ConfiguredFlags = entry.Flags();
+}
+
+// The mark a folder without an entry of its own takes: its parent's, or for a partly checked
+// parent what the parent's own entry says (the folders below it that nothing names).
+bool InheritedMark(const TTreeNode* parent)
+{
+    const TSourceFolderTreeNodeData* data = NodeData(parent);
+    if (parent->StateIndex() == kPartlyChecked && data && data->ConfiguredInclude)
+        return *data->ConfiguredInclude;
+    return ui::IsNodeChecked(parent);
+}
+
+// A protected node is always unchecked and disabled, and so is everything below it (configured
+// folders may be there before the node is known to be protected).
 void MarkProtected(TTreeNode* node)
 {
     node->SetStateIndex(kDisabledUnchecked);
+    for (int i = 0; i < node->Count(); ++i)
+        MarkProtected(node->Item(i));
 }
 
-bool GetPropertyValue(nexoracom::IPropertyList* properties, const wchar_t* name,
-                      rt::Variant& value)
+bool GetPropertyValue(nexoracom::IPropertyList* properties, const wchar_t* name, rt::Variant& value)
 {
     if (properties == nullptr)
         return false;
@@ -63,11 +98,11 @@ bool GetPropertyValue(nexoracom::IPropertyList* properties, const wchar_t* name,
 
 void TSourceDataList::Add(const std::string& SourceName, const TDocumentSource& Source)
 {
-    const auto place = std::lower_bound(
-        items_.begin(), items_.end(), SourceName,
-        [](const std::unique_ptr<TSourceData>& item, const std::string& name) {
-            return item->SourceName < name;
-        });
+    const auto place =
+        std::lower_bound(items_.begin(), items_.end(), SourceName,
+                         [](const std::unique_ptr<TSourceData>& item, const std::string& name) {
+                             return item->SourceName < name;
+                         });
     if (place != items_.end() && (*place)->SourceName == SourceName)
         return;
     items_.insert(place, std::make_unique<TSourceData>(TSourceData{SourceName, Source}));
@@ -100,8 +135,7 @@ int32_t SplitFolderPath(const std::wstring& Path, std::vector<std::wstring>& Pie
     return static_cast<int32_t>(Pieces.size() - first);
 }
 
-std::optional<int32_t> GetIntegerProperty(nexoracom::IPropertyList* Properties,
-                                          const wchar_t* Name)
+std::optional<int32_t> GetIntegerProperty(nexoracom::IPropertyList* Properties, const wchar_t* Name)
 {
     rt::Variant value;
     if (!GetPropertyValue(Properties, Name, value))
@@ -148,16 +182,20 @@ TDocumentSourceTreeviewInfo::TDocumentSourceTreeviewInfo(std::string Caption, ui
 
 TDocumentSourceTreeviewInfo::~TDocumentSourceTreeviewInfo() = default;
 
-void TDocumentSourceTreeviewInfo::LoadIcons(forms::TCustomImageList&) {}
+void TDocumentSourceTreeviewInfo::LoadIcons(forms::TCustomImageList&)
+{
+}
 
 TTreeNode* TDocumentSourceTreeviewInfo::AddNode(TDocumentSourceTreeViewManager& Tree,
                                                 TTreeNode* ParentNode,
                                                 const std::string& NodeCaption,
-                                                nexoracom::IPropertyList*,
-                                                const std::wstring& Path, int32_t Kind,
-                                                bool IsSpecial, bool AlwaysNew, bool UpdateCaption)
+                                                nexoracom::IPropertyList*, const std::wstring& Path,
+                                                int32_t Kind, bool IsSpecial, bool AlwaysNew,
+                                                bool UpdateCaption)
 {
-    TTreeNode* node = AlwaysNew ? nullptr : Tree.FindSourceNode(Group, Path);
+    TTreeNode* node = nullptr;
+    if (!AlwaysNew)
+        node = Group != 4 ? Tree.FindSourceNode(Group, Path) : FindChildNode(ParentNode, Path);
     const bool root = node ? IsVisibleRoot(node) : ParentNode == nullptr;
     const std::string caption = NodeCaption.empty() && root ? Caption : NodeCaption;
     if (node == nullptr) {
@@ -178,9 +216,17 @@ TTreeNode* TDocumentSourceTreeviewInfo::AddNode(TDocumentSourceTreeViewManager& 
     }
     TSourceFolderTreeNodeData* data = NodeData(node);
     data->Kind = Kind;
+    const bool moved = data->IsSpecial != IsSpecial;
     data->IsSpecial = IsSpecial;
     if (UpdateCaption || node->Text().empty())
         node->SetText(caption);
+    // A sorted tree orders special folders first: the node takes its new place.
+    if (moved && Tree.TreeView().SortType() != forms::stNone) {
+        if (TTreeNode* parent = node->Parent())
+            parent->AlphaSort(false);
+        else
+            Tree.TreeView().AlphaSort(false);
+    }
     return node;
 }
 
@@ -279,9 +325,9 @@ TTreeNode* TDocumentSourceTreeViewManager::FindSourceNode(uint8_t Group,
 }
 
 TTreeNode* TDocumentSourceTreeViewManager::AddSourceNode(
-    const std::string& SourceName, const TDocumentSource& Source,
-    TDocumentSourceTreeviewInfo* Info, TTreeNode* ParentNode, bool NestUnderGroupRoot,
-    const std::string& Caption, int32_t Kind, bool NoEnumeration)
+    const std::string& SourceName, const TDocumentSource& Source, TDocumentSourceTreeviewInfo* Info,
+    TTreeNode* ParentNode, bool NestUnderGroupRoot, const std::string& Caption, int32_t Kind,
+    bool NoEnumeration)
 {
     if (treeView_.Images() != nullptr)
         Info->LoadIcons(*treeView_.Images());
@@ -306,8 +352,8 @@ TTreeNode* TDocumentSourceTreeViewManager::AddSourceNode(
     data->Sources.Add(SourceName, Source);
 
     if (NestUnderGroupRoot) {
-        node = Info->AddNode(*this, node, Caption, nullptr, std::wstring(), Kind, false, true,
-                             true);
+        node =
+            Info->AddNode(*this, node, Caption, nullptr, std::wstring(), Kind, false, true, true);
         data = NodeData(node);
         data->Info = Info;
         data->Kind = Kind;
@@ -347,8 +393,7 @@ TTreeNode* TDocumentSourceTreeViewManager::FindOrAddFolderPathNode(TTreeNode* Pa
     data->Sources.Add(SourceName, Source);
     data->Info = parentData->Info;
     data->Group = parentData->Group;
-    TTreeNode* child =
-        treeView_.Items().AddChildObject(Parent, rt::WideToAnsi(Piece), data.get());
+    TTreeNode* child = treeView_.Items().AddChildObject(Parent, rt::WideToAnsi(Piece), data.get());
     NodeDataList.push_back(std::move(data));
     child->SetStateIndex(kUnchecked);
     RegisterNode(child);
@@ -375,13 +420,14 @@ void TDocumentSourceTreeViewManager::AddConfiguredFolders(const std::string& Sou
                 node = FindOrAddFolderPathNode(node, piece, SourceName, Source);
         if (node == Node)
             continue;
-        const TSourceFolderTreeNodeData* data = NodeData(node);
+        TSourceFolderTreeNodeData* data = NodeData(node);
         TSourceConfig entry;
         for (int32_t s = 0; s < data->Sources.Count(); ++s) {
             entry = Sources().FindSource(rt::AnsiToWide(data->Sources.Items(s).SourceName), folder);
             if (entry && entry.Include())
                 break;
         }
+        RememberEntry(data, entry);
         if (entry && ui::NodeHasCheckBox(node))
             ui::SetNodeChecked(node, entry.Include());
     }
@@ -418,10 +464,20 @@ void TDocumentSourceTreeViewManager::LoadChildren(TTreeNode* Node, int32_t Depth
     }
     const std::wstring parentPath = WithBackslash(data->Path);
     const bool childrenAtLevelOne = Node->Level() == 0;
-    // Sources of the node may be added while it loads (a child found elsewhere); walk a copy.
+    // Sources of the node may be added while it loads (a child found elsewhere); walk a copy. A
+    // source with a node of its own below this one lists its folders there.
     std::vector<TSourceData> sources;
-    for (int32_t s = 0; s < data->Sources.Count(); ++s)
-        sources.push_back(data->Sources.Items(s));
+    for (int32_t s = 0; s < data->Sources.Count(); ++s) {
+        const TSourceData& source = data->Sources.Items(s);
+        bool nested = false;
+        for (int i = 0; i < Node->Count() && !nested; ++i)
+            if (const TSourceFolderTreeNodeData* childData = NodeData(Node->Item(i));
+                childData && childData->IsSubSourceNode)
+                for (int32_t c = 0; c < childData->Sources.Count() && !nested; ++c)
+                    nested = childData->Sources.Items(c).SourceName == source.SourceName;
+        if (!nested)
+            sources.push_back(source);
+    }
     for (const TSourceData& source : sources) {
         const std::wstring category = rt::AnsiToWide(source.SourceName);
         const rt::ComPtr<TDocumentSourceEnumeratorCallback> children =
@@ -429,11 +485,11 @@ void TDocumentSourceTreeViewManager::LoadChildren(TTreeNode* Node, int32_t Depth
         for (int32_t j = 0; j < children->GetCount(); ++j) {
             const std::wstring childPath = parentPath + children->GetWideName(j) + L'\\';
             const rt::ComPtr<nexoracom::IPropertyList> properties = children->GetProperties(j);
-            TTreeNode* child =
-                data->Info ? data->Info->AddNode(*this, Node, children->GetDisplayName(j),
-                                                 properties.Get(), childPath, data->Kind, false,
-                                                 false, true)
-                           : nullptr;
+            TTreeNode* child = data->Info
+                                   ? data->Info->AddNode(*this, Node, children->GetDisplayName(j),
+                                                         properties.Get(), childPath, data->Kind,
+                                                         false, false, true)
+                                   : nullptr;
             if (child == nullptr)
                 continue;
             if (!Node->HasChildren())
@@ -442,17 +498,14 @@ void TDocumentSourceTreeViewManager::LoadChildren(TTreeNode* Node, int32_t Depth
             childData->Path = childPath;
             childData->Sources.Add(source.SourceName, source.Source);
 
-            if (IsNodeProtected(child)) {
+            const TSourceConfig entry = Sources().FindSource(category, childPath);
+            RememberEntry(childData, entry);
+            if (IsNodeProtected(child))
                 MarkProtected(child);
-            } else if (childrenAtLevelOne) {
+            else if (childrenAtLevelOne)
                 child->SetStateIndex(ComputeStateFromConfiguration(child, kUnchecked));
-            } else {
-                const TSourceConfig entry = Sources().FindSource(category, childPath);
-                if (entry)
-                    ui::SetNodeChecked(child, entry.Include());
-                else
-                    ui::SetNodeChecked(child, ui::IsNodeChecked(Node));
-            }
+            else
+                ui::SetNodeChecked(child, entry ? entry.Include() : InheritedMark(Node));
 
             if (const auto found = remembered.find(IndexKey(0, childPath));
                 found != remembered.end()) {
@@ -640,8 +693,14 @@ void TDocumentSourceTreeViewManager::WriteNode(TTreeNode* Node)
 {
     const TSourceFolderTreeNodeData* data = NodeData(Node);
     if (data != nullptr && (!data->Path.empty() || data->IsSubSourceNode || data->NoEnumeration)) {
-        const bool checked = ui::IsNodeChecked(Node);
-        const int32_t options = checked && !Node->Expanded() ? 1 : 0;
+        bool checked = ui::IsNodeChecked(Node);
+        int32_t options = checked && !Node->Expanded() ? 1 : 0;
+        // A partly checked folder keeps its own entry: unchecking it would drop the folder
+        // and the subfolders that no entry names.
+        if (Node->StateIndex() == kPartlyChecked && data->ConfiguredInclude) {
+            checked = *data->ConfiguredInclude;
+            options = data->ConfiguredFlags;
+        }
         for (int32_t s = 0; s < data->Sources.Count(); ++s)
             Sources().AddSource(rt::AnsiToWide(data->Sources.Items(s).SourceName),
                                 WithBackslash(data->Path), checked, options);

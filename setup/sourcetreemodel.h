@@ -67,6 +67,10 @@ public:
     int32_t Kind = 0;
     TDocumentSourceTreeviewInfo* Info = nullptr;
     int32_t LoadDepth = 2;
+    // The folder's own entry as the configuration held it when the node was made or loaded: a
+    // partly checked folder stands for it.
+    std::optional<bool> ConfiguredInclude;
+    int32_t ConfiguredFlags = 0;
 
     std::vector<TSavedState>& GetSavedStates() { return savedStates_; }
 
