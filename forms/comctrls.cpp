@@ -62,13 +62,13 @@ TTreeNode* TTreeNode::GetPrevSibling() const
                      : nullptr;
 }
 
-void TTreeNode::ApplyState()
+void TTreeNode::ApplyState(UINT fields)
 {
     if (item_ == nullptr || !owner_.HandleAllocated())
         return;
     TVITEMA item{};
-    item.mask =
-        TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN;
+    // Only what changed: the window measures the text again whenever it is given.
+    item.mask = TVIF_HANDLE | fields;
     item.hItem = item_;
     item.pszText = const_cast<char*>(text_.c_str());
     item.iImage = imageIndex_;
@@ -107,15 +107,17 @@ void TTreeNode::InsertIntoWindow(HWND window, HTREEITEM after)
 
 void TTreeNode::SetHasChildren(bool value)
 {
+    if (value == hasChildren_)
+        return;
     hasChildren_ = value;
-    ApplyState();
+    ApplyState(TVIF_CHILDREN);
 }
 
 void TTreeNode::SetText(const std::string& value)
 {
     const bool changed = value != text_;
     text_ = value;
-    ApplyState();
+    ApplyState(TVIF_TEXT);
     if (changed && owner_.KeepsOrder())
         owner_.SortSiblings(parent_, false);
 }
@@ -127,26 +129,33 @@ void TTreeNode::AlphaSort(bool recursive)
 
 void TTreeNode::SetImageIndex(int value)
 {
+    if (value == imageIndex_)
+        return;
     imageIndex_ = value;
-    ApplyState();
+    ApplyState(TVIF_IMAGE);
 }
 
 void TTreeNode::SetSelectedIndex(int value)
 {
+    if (value == selectedIndex_)
+        return;
     selectedIndex_ = value;
-    ApplyState();
+    ApplyState(TVIF_SELECTEDIMAGE);
 }
 
 void TTreeNode::SetStateIndex(int value)
 {
-    stateIndex_ = value < -1 ? -1 : value;
-    ApplyState();
+    value = value < -1 ? -1 : value;
+    if (value == stateIndex_)
+        return;
+    stateIndex_ = value;
+    ApplyState(TVIF_STATE);
 }
 
 void TTreeNode::SetCut(bool value)
 {
     cut_ = value;
-    ApplyState();
+    ApplyState(TVIF_STATE);
 }
 
 void TTreeNode::Expand(bool recursive)
@@ -220,7 +229,7 @@ void TTreeNode::DeleteChildren()
     while (!children_.empty())
         children_.back()->Delete();
     expanded_ = false;
-    ApplyState();
+    ApplyState(TVIF_CHILDREN);
 }
 
 void TTreeNode::Delete()
@@ -241,7 +250,7 @@ void TTreeNode::Delete()
     self.reset(); // this node is gone from here on
     if (parent != nullptr && parent->children_.empty()) {
         parent->expanded_ = false;
-        parent->ApplyState();
+        parent->ApplyState(TVIF_CHILDREN);
     }
 }
 
@@ -306,11 +315,16 @@ TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, size_t position, const std::s
                              }) -
             siblings.begin());
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(position), std::move(node));
+    if (updateCount_ > 0 && owner_.HandleAllocated()) {
+        // Inserted once, at EndUpdate, with what was set on it meanwhile.
+        insertPending_ = true;
+        return result;
+    }
     if (owner_.HandleAllocated() && (parent == nullptr || parent->item_ != nullptr)) {
         const HTREEITEM after = position == 0 ? TVI_FIRST : siblings[position - 1]->item_;
         result->InsertIntoWindow(owner_.Handle(), after);
         if (parent != nullptr && parent->children_.size() == 1)
-            parent->ApplyState();
+            parent->ApplyState(TVIF_CHILDREN);
     }
     return result;
 }
@@ -369,9 +383,37 @@ void TTreeNodes::BeginUpdate()
         SendMessageA(owner_.Handle(), WM_SETREDRAW, FALSE, 0);
 }
 
+void TTreeNodes::InsertPending(TTreeNode* parent)
+{
+    auto& siblings = SiblingsOf(parent);
+    HTREEITEM after = TVI_FIRST;
+    bool added = false;
+    for (auto& node : siblings) {
+        if (node->item_ == nullptr) {
+            node->InsertIntoWindow(owner_.Handle(), after);
+            added = true;
+        } else if (!node->children_.empty()) {
+            InsertPending(node.get());
+        }
+        after = node->item_;
+    }
+    if (added && parent != nullptr) {
+        parent->ApplyState(TVIF_CHILDREN);
+        if (parent->expanded_) {
+            ++owner_.expandingInCode_;
+            SendMessageA(owner_.Handle(), TVM_EXPAND, TVE_EXPAND,
+                         reinterpret_cast<LPARAM>(parent->item_));
+            --owner_.expandingInCode_;
+        }
+    }
+}
+
 void TTreeNodes::EndUpdate()
 {
     if (updateCount_ > 0 && --updateCount_ == 0 && owner_.HandleAllocated()) {
+        if (insertPending_)
+            InsertPending(nullptr);
+        insertPending_ = false;
         SendMessageA(owner_.Handle(), WM_SETREDRAW, TRUE, 0);
         owner_.Invalidate();
     }
@@ -714,7 +756,7 @@ void TTreeView::CNNotify(TMessage& message)
         if (OnEdited)
             OnEdited(this, node, text);
         node->text_ = text;
-        node->ApplyState();
+        node->ApplyState(TVIF_TEXT);
         return;
     }
     case NM_CUSTOMDRAW:

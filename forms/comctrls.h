@@ -84,7 +84,8 @@ private:
     friend class TTreeNodes;
     friend class TTreeView;
     void InsertIntoWindow(HWND window, HTREEITEM after);
-    void ApplyState();
+    void ApplyState(UINT fields = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE |
+                                  TVIF_CHILDREN);
     void SortChildren();
 
     TTreeView& owner_;
@@ -120,7 +121,8 @@ public:
     TTreeNode* Insert(TTreeNode* sibling, const std::string& text);
     void Delete(TTreeNode* node) { node->Delete(); }
     void Clear();
-    // Window redraw off between the two (counted).
+    // Window redraw off between the two (counted). Nodes added meanwhile reach the window at the
+    // end, each in one piece: until then they have no item (ItemId is null).
     void BeginUpdate();
     void EndUpdate();
 
@@ -129,9 +131,12 @@ private:
     friend class TTreeView;
     std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(TTreeNode* parent);
     TTreeNode* InsertAt(TTreeNode* parent, size_t position, const std::string& text, void* data);
+    // Puts the nodes added during an update into the window, in their order.
+    void InsertPending(TTreeNode* parent);
     TTreeView& owner_;
     std::vector<std::unique_ptr<TTreeNode>> roots_;
     int updateCount_ = 0;
+    bool insertPending_ = false;
 };
 
 enum THitTest {

@@ -640,19 +640,25 @@ void TDocumentSourceTreeViewManager::TreeViewStateImageClick(ui::TCheckboxTreeVi
     TSourceFolderTreeNodeData* data = NodeData(Node);
     if (data == nullptr || !ui::IsNodeCheckEnabled(Node))
         return;
+    // A click may load and mark thousands of nodes: the tree is drawn once afterwards.
+    forms::TTreeNodes& items = treeView_.Items();
+    items.BeginUpdate();
+    try {
+        ClickNode(Node, *data);
+    } catch (...) {
+        items.EndUpdate();
+        throw;
+    }
+    items.EndUpdate();
+}
+
+void TDocumentSourceTreeViewManager::ClickNode(TTreeNode* Node, TSourceFolderTreeNodeData& Data)
+{
     const int level = Node->Level();
     // A root's whole subtree loads before its first mark, so that every folder takes it.
-    if (level == 0 && !data->NoEnumeration && !data->ChildrenLoaded) {
-        treeView_.Items().BeginUpdate();
-        try {
-            LoadChildren(Node, INT_MAX, true);
-        } catch (...) {
-            treeView_.Items().EndUpdate();
-            throw;
-        }
-        treeView_.Items().EndUpdate();
-    }
-    if (level <= 1 && !data->IsSubSourceNode) {
+    if (level == 0 && !Data.NoEnumeration && !Data.ChildrenLoaded)
+        LoadChildren(Node, INT_MAX, true);
+    if (level <= 1 && !Data.IsSubSourceNode) {
         switch (Node->StateIndex()) {
         case kUnchecked:
             if (cycleNode_ == Node) {

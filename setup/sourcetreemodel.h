@@ -183,6 +183,7 @@ private:
     forms::TTreeNode* FindOrAddFolderPathNode(forms::TTreeNode* Parent, const std::wstring& Piece,
                                               const std::string& SourceName,
                                               const TDocumentSource& Source);
+    void ClickNode(forms::TTreeNode* Node, TSourceFolderTreeNodeData& Data);
     void SaveSubtreeStates(forms::TTreeNode* Node);
     void RestoreSubtreeStates(forms::TTreeNode* Node);
     void WriteNode(forms::TTreeNode* Node);
