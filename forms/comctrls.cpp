@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 namespace forms {
 
@@ -61,13 +62,13 @@ TTreeNode* TTreeNode::GetPrevSibling() const
                      : nullptr;
 }
 
-void TTreeNode::ApplyState()
+void TTreeNode::ApplyState(UINT fields)
 {
     if (item_ == nullptr || !owner_.HandleAllocated())
         return;
     TVITEMA item{};
-    item.mask =
-        TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN;
+    // Only what changed: the window measures the text again whenever it is given.
+    item.mask = TVIF_HANDLE | fields;
     item.hItem = item_;
     item.pszText = const_cast<char*>(text_.c_str());
     item.iImage = imageIndex_;
@@ -106,38 +107,55 @@ void TTreeNode::InsertIntoWindow(HWND window, HTREEITEM after)
 
 void TTreeNode::SetHasChildren(bool value)
 {
+    if (value == hasChildren_)
+        return;
     hasChildren_ = value;
-    ApplyState();
+    ApplyState(TVIF_CHILDREN);
 }
 
 void TTreeNode::SetText(const std::string& value)
 {
+    const bool changed = value != text_;
     text_ = value;
-    ApplyState();
+    ApplyState(TVIF_TEXT);
+    if (changed && owner_.KeepsOrder())
+        owner_.SortSiblings(parent_, false);
+}
+
+void TTreeNode::AlphaSort(bool recursive)
+{
+    owner_.SortSiblings(this, recursive);
 }
 
 void TTreeNode::SetImageIndex(int value)
 {
+    if (value == imageIndex_)
+        return;
     imageIndex_ = value;
-    ApplyState();
+    ApplyState(TVIF_IMAGE);
 }
 
 void TTreeNode::SetSelectedIndex(int value)
 {
+    if (value == selectedIndex_)
+        return;
     selectedIndex_ = value;
-    ApplyState();
+    ApplyState(TVIF_SELECTEDIMAGE);
 }
 
 void TTreeNode::SetStateIndex(int value)
 {
-    stateIndex_ = value < -1 ? -1 : value;
-    ApplyState();
+    value = value < -1 ? -1 : value;
+    if (value == stateIndex_)
+        return;
+    stateIndex_ = value;
+    ApplyState(TVIF_STATE);
 }
 
 void TTreeNode::SetCut(bool value)
 {
     cut_ = value;
-    ApplyState();
+    ApplyState(TVIF_STATE);
 }
 
 void TTreeNode::Expand(bool recursive)
@@ -211,7 +229,7 @@ void TTreeNode::DeleteChildren()
     while (!children_.empty())
         children_.back()->Delete();
     expanded_ = false;
-    ApplyState();
+    ApplyState(TVIF_CHILDREN);
 }
 
 void TTreeNode::Delete()
@@ -232,7 +250,7 @@ void TTreeNode::Delete()
     self.reset(); // this node is gone from here on
     if (parent != nullptr && parent->children_.empty()) {
         parent->expanded_ = false;
-        parent->ApplyState();
+        parent->ApplyState(TVIF_CHILDREN);
     }
 }
 
@@ -289,14 +307,38 @@ TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, size_t position, const std::s
     auto& siblings = SiblingsOf(parent);
     auto node = std::make_unique<TTreeNode>(owner_, parent, text, data);
     TTreeNode* result = node.get();
+    if (owner_.KeepsOrder())
+        position = static_cast<size_t>(
+            std::upper_bound(siblings.begin(), siblings.end(), result,
+                             [this](TTreeNode* added, const std::unique_ptr<TTreeNode>& sibling) {
+                                 return owner_.CompareNodes(added, sibling.get()) < 0;
+                             }) -
+            siblings.begin());
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(position), std::move(node));
+    if (updateCount_ > 0 && owner_.HandleAllocated()) {
+        // Inserted once, at EndUpdate, with what was set on it meanwhile.
+        insertPending_ = true;
+        return result;
+    }
     if (owner_.HandleAllocated() && (parent == nullptr || parent->item_ != nullptr)) {
         const HTREEITEM after = position == 0 ? TVI_FIRST : siblings[position - 1]->item_;
         result->InsertIntoWindow(owner_.Handle(), after);
         if (parent != nullptr && parent->children_.size() == 1)
-            parent->ApplyState();
+            parent->ApplyState(TVIF_CHILDREN);
     }
     return result;
+}
+
+TTreeNode* TTreeNodes::GetNode(HTREEITEM item) const
+{
+    if (item == nullptr || !owner_.HandleAllocated())
+        return nullptr;
+    TVITEMA data{};
+    data.mask = TVIF_HANDLE | TVIF_PARAM;
+    data.hItem = item;
+    if (!SendMessageA(owner_.Handle(), TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data)))
+        return nullptr;
+    return TTreeView::NodeOf(data.lParam);
 }
 
 TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text)
@@ -341,9 +383,37 @@ void TTreeNodes::BeginUpdate()
         SendMessageA(owner_.Handle(), WM_SETREDRAW, FALSE, 0);
 }
 
+void TTreeNodes::InsertPending(TTreeNode* parent)
+{
+    auto& siblings = SiblingsOf(parent);
+    HTREEITEM after = TVI_FIRST;
+    bool added = false;
+    for (auto& node : siblings) {
+        if (node->item_ == nullptr) {
+            node->InsertIntoWindow(owner_.Handle(), after);
+            added = true;
+        } else if (!node->children_.empty()) {
+            InsertPending(node.get());
+        }
+        after = node->item_;
+    }
+    if (added && parent != nullptr) {
+        parent->ApplyState(TVIF_CHILDREN);
+        if (parent->expanded_) {
+            ++owner_.expandingInCode_;
+            SendMessageA(owner_.Handle(), TVM_EXPAND, TVE_EXPAND,
+                         reinterpret_cast<LPARAM>(parent->item_));
+            --owner_.expandingInCode_;
+        }
+    }
+}
+
 void TTreeNodes::EndUpdate()
 {
     if (updateCount_ > 0 && --updateCount_ == 0 && owner_.HandleAllocated()) {
+        if (insertPending_)
+            InsertPending(nullptr);
+        insertPending_ = false;
         SendMessageA(owner_.Handle(), WM_SETREDRAW, TRUE, 0);
         owner_.Invalidate();
     }
@@ -444,6 +514,74 @@ void TTreeView::ApplyImageList(int kind, TCustomImageList* list)
 {
     SendMessageA(Handle(), TVM_SETIMAGELIST, static_cast<WPARAM>(kind),
                  reinterpret_cast<LPARAM>(list != nullptr ? list->Handle() : nullptr));
+}
+
+void TTreeView::SetSortType(TSortType value)
+{
+    if (value == sortType_)
+        return;
+    sortType_ = value;
+    if (sortType_ != stNone)
+        AlphaSort(true);
+}
+
+void TTreeView::AlphaSort(bool recursive)
+{
+    SortSiblings(nullptr, recursive);
+}
+
+int TTreeView::CompareNodes(TTreeNode* node1, TTreeNode* node2)
+{
+    int result = 0;
+    if (OnCompare) {
+        OnCompare(this, node1, node2, 0, result);
+        return result;
+    }
+    if (sortType_ == stText || sortType_ == stBoth)
+        result = lstrcmpA(node1->text_.c_str(), node2->text_.c_str());
+    if (result == 0 && (sortType_ == stData || sortType_ == stBoth))
+        result = node1->data_ < node2->data_ ? -1 : node1->data_ > node2->data_ ? 1 : 0;
+    return result;
+}
+
+namespace {
+
+// The window sorts by the places the nodes already have in the tree's own lists.
+int CALLBACK CompareByPlace(LPARAM first, LPARAM second, LPARAM places)
+{
+    const auto& place = *reinterpret_cast<const std::unordered_map<LPARAM, size_t>*>(places);
+    const size_t a = place.at(first);
+    const size_t b = place.at(second);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+} // namespace
+
+void TTreeView::SortSiblings(TTreeNode* parent, bool recursive)
+{
+    auto& siblings = items_->SiblingsOf(parent);
+    const auto before = [this](const std::unique_ptr<TTreeNode>& a,
+                               const std::unique_ptr<TTreeNode>& b) {
+        return CompareNodes(a.get(), b.get()) < 0;
+    };
+    if (!std::is_sorted(siblings.begin(), siblings.end(), before)) {
+        std::stable_sort(siblings.begin(), siblings.end(), before);
+        const HTREEITEM parentItem = parent != nullptr ? parent->item_ : TVI_ROOT;
+        if (HandleAllocated() && parentItem != nullptr) {
+            std::unordered_map<LPARAM, size_t> places;
+            for (size_t i = 0; i < siblings.size(); ++i)
+                places[reinterpret_cast<LPARAM>(siblings[i].get())] = i;
+            TVSORTCB sort{};
+            sort.hParent = parentItem;
+            sort.lpfnCompare = &CompareByPlace;
+            sort.lParam = reinterpret_cast<LPARAM>(&places);
+            SendMessageA(Handle(), TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+        }
+    }
+    if (recursive)
+        for (auto& node : siblings)
+            if (!node->children_.empty())
+                SortSiblings(node.get(), true);
 }
 
 TTreeNode* TTreeView::Selected() const
@@ -618,7 +756,7 @@ void TTreeView::CNNotify(TMessage& message)
         if (OnEdited)
             OnEdited(this, node, text);
         node->text_ = text;
-        node->ApplyState();
+        node->ApplyState(TVIF_TEXT);
         return;
     }
     case NM_CUSTOMDRAW:

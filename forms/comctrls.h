@@ -5,6 +5,7 @@
 #include "forms/forms.h"
 #include "forms/imagelist.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ namespace forms {
 
 // Registers the common control classes once per process.
 void InitCommonControlClasses();
+
+// How tree views and list views keep their items in order.
+enum TSortType { stNone, stData, stText, stBoth };
 
 class TTreeView;
 
@@ -70,6 +74,9 @@ public:
     void Delete();
     void DeleteChildren();
     void MakeVisible();
+    // Puts the sub-nodes in the tree's order (OnCompare, else by text), with all levels below
+    // when recursive.
+    void AlphaSort(bool recursive = false);
 
     HTREEITEM ItemId() const { return item_; }
 
@@ -77,7 +84,9 @@ private:
     friend class TTreeNodes;
     friend class TTreeView;
     void InsertIntoWindow(HWND window, HTREEITEM after);
-    void ApplyState();
+    void ApplyState(UINT fields = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE |
+                                  TVIF_CHILDREN);
+    void SortChildren();
 
     TTreeView& owner_;
     TTreeNode* parent_;
@@ -101,6 +110,8 @@ public:
     int Count() const;
     TTreeNode* Item(int index) const;
     TTreeNode* GetFirstNode() const { return roots_.empty() ? nullptr : roots_[0].get(); }
+    // The node of a window item; null for none or without a window.
+    TTreeNode* GetNode(HTREEITEM item) const;
     // Adds a node after the last sibling of sibling (a root node when sibling is null).
     TTreeNode* Add(TTreeNode* sibling, const std::string& text);
     TTreeNode* AddObject(TTreeNode* sibling, const std::string& text, void* data);
@@ -110,7 +121,8 @@ public:
     TTreeNode* Insert(TTreeNode* sibling, const std::string& text);
     void Delete(TTreeNode* node) { node->Delete(); }
     void Clear();
-    // Window redraw off between the two (counted).
+    // Window redraw off between the two (counted). Nodes added meanwhile reach the window at the
+    // end, each in one piece: until then they have no item (ItemId is null).
     void BeginUpdate();
     void EndUpdate();
 
@@ -119,9 +131,12 @@ private:
     friend class TTreeView;
     std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(TTreeNode* parent);
     TTreeNode* InsertAt(TTreeNode* parent, size_t position, const std::string& text, void* data);
+    // Puts the nodes added during an update into the window, in their order.
+    void InsertPending(TTreeNode* parent);
     TTreeView& owner_;
     std::vector<std::unique_ptr<TTreeNode>> roots_;
     int updateCount_ = 0;
+    bool insertPending_ = false;
 };
 
 enum THitTest {
@@ -168,6 +183,9 @@ using TTVCollapsingEvent =
 using TTVExpandedEvent = std::function<void(rt::TPersistent* sender, TTreeNode* node)>;
 using TTVEditedEvent =
     std::function<void(rt::TPersistent* sender, TTreeNode* node, std::string& text)>;
+// compare: below 0 when node1 comes first, above 0 when node2 does.
+using TTVCompareEvent = std::function<void(rt::TPersistent* sender, TTreeNode* node1,
+                                           TTreeNode* node2, intptr_t data, int& compare)>;
 // Before painting a node (cdPrePaint) the handler may change Canvas's font and brush, which the
 // tree then paints with, or clear defaultDraw to paint the node itself; after painting
 // (cdPostPaint) it may draw over the node.
@@ -213,6 +231,13 @@ public:
     void SetImages(TCustomImageList* value);
     TCustomImageList* StateImages() const { return stateImages_; }
     void SetStateImages(TCustomImageList* value);
+    // With stText or stBoth siblings stay in order: a new node goes to its place, a node whose
+    // text changes moves to its new one. The order is OnCompare's, else the texts' (lstrcmpA).
+    // Setting a sort type sorts every level.
+    TSortType SortType() const { return sortType_; }
+    void SetSortType(TSortType value);
+    // Sorts the root nodes (all levels when recursive).
+    void AlphaSort(bool recursive = true);
 
     TTVChangedEvent OnChange;
     TTVChangingEvent OnChanging;
@@ -222,6 +247,7 @@ public:
     TTVExpandedEvent OnCollapsed;
     TTVExpandedEvent OnDeletion;
     TTVEditedEvent OnEdited;
+    TTVCompareEvent OnCompare;
     TTVAdvancedCustomDrawItemEvent OnAdvancedCustomDrawItem;
 
 protected:
@@ -235,6 +261,7 @@ protected:
     virtual void Collapse(TTreeNode* node);
     virtual void Change(TTreeNode* node);
     virtual void Delete(TTreeNode* node);
+    virtual int CompareNodes(TTreeNode* node1, TTreeNode* node2);
 
 private:
     friend class TTreeNode;
@@ -245,6 +272,9 @@ private:
     static TTreeNode* NodeOf(LPARAM param) { return reinterpret_cast<TTreeNode*>(param); }
 
     void ApplyImageList(int kind, TCustomImageList* list);
+    bool KeepsOrder() const { return sortType_ == stText || sortType_ == stBoth; }
+    // Sorts one level, the window's items with it.
+    void SortSiblings(TTreeNode* parent, bool recursive);
 
     std::unique_ptr<TTreeNodes> items_;
     TCanvas canvas_;
@@ -258,6 +288,7 @@ private:
     bool rowSelect_ = false;
     bool hotTrack_ = false;
     int indent_ = 19;
+    TSortType sortType_ = stNone;
     TTreeNode* savedSelection_ = nullptr;
     // Expansion done in code asks and reports itself; the window's notifications are ignored.
     int expandingInCode_ = 0;

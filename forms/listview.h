@@ -106,7 +106,6 @@ private:
 };
 
 enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
-enum TSortType { stNone, stData, stText, stBoth };
 enum TItemChange { ctText, ctImage, ctState };
 
 using TLVDeletedEvent = std::function<void(rt::TPersistent* sender, TListItem* item)>;

@@ -18,14 +18,19 @@ TDocumentSourceEnumeratorCallback::Create(const TDocumentSource& Source, const s
 
 std::string TDocumentSourceEnumeratorCallback::GetName(int32_t Index) const
 {
-    return items_.at(static_cast<size_t>(Index)).first;
+    return items_.at(static_cast<size_t>(Index)).Name;
+}
+
+const std::wstring& TDocumentSourceEnumeratorCallback::GetWideName(int32_t Index) const
+{
+    return items_.at(static_cast<size_t>(Index)).WideName;
 }
 
 rt::ComPtr<nexoracom::IPropertyList>
 TDocumentSourceEnumeratorCallback::GetProperties(int32_t Index) const
 {
     rt::ComPtr<nexoracom::IPropertyList> list;
-    if (const rt::ComPtr<IUnknown>& item = items_.at(static_cast<size_t>(Index)).second)
+    if (const rt::ComPtr<IUnknown>& item = items_.at(static_cast<size_t>(Index)).Item)
         rt::Supports(item.Get(), list);
     return list;
 }
@@ -97,9 +102,9 @@ HRESULT STDMETHODCALLTYPE TDocumentSourceEnumeratorCallback::DetailLevel(LONG* L
 
 HRESULT STDMETHODCALLTYPE TDocumentSourceEnumeratorCallback::AddItem(BSTR Name, IUnknown* Item)
 {
-    items_.emplace_back(
-        rt::WideToAnsi(Name ? std::wstring_view(Name, SysStringLen(Name)) : std::wstring_view()),
-        rt::ComPtr<IUnknown>(Item));
+    std::wstring name = Name ? std::wstring(Name, SysStringLen(Name)) : std::wstring();
+    std::string ansiName = rt::WideToAnsi(name);
+    items_.push_back({std::move(ansiName), std::move(name), rt::ComPtr<IUnknown>(Item)});
     return S_OK;
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace setup {
@@ -26,6 +25,8 @@ public:
     int32_t GetCount() const { return static_cast<int32_t>(items_.size()); }
     // In the system code page.
     std::string GetName(int32_t Index) const;
+    // As the source reported it: the name that paths inside the source are made of.
+    const std::wstring& GetWideName(int32_t Index) const;
     // Nil when the child came without a property list.
     rt::ComPtr<nexoracom::IPropertyList> GetProperties(int32_t Index) const;
     // The "displayname" property when there is one, else the name.
@@ -48,7 +49,12 @@ public:
 private:
     bool GetValue(int32_t Index, const std::wstring& Name, VARIANT& Value) const;
 
-    std::vector<std::pair<std::string, rt::ComPtr<IUnknown>>> items_;
+    struct TItem {
+        std::string Name;
+        std::wstring WideName;
+        rt::ComPtr<IUnknown> Item;
+    };
+    std::vector<TItem> items_;
 };
 
 } // namespace setup

@@ -65,7 +65,8 @@
 //   NEXORAAPP_CALLLOG     / CallLog       file of the call record (below); unset: nothing
 //                                         recorded.
 //   NEXORAAPP_RUNNINGEVENT / RunningEvent name of the running application's event.
-// Environment variables keep test programs that run at the same time apart.
+// Environment variables keep test programs that run at the same time apart; one that is set but
+// empty turns its setting off without reading the registry (benchmarks: no call record).
 //
 // NexoraAppService.exe with "/cleanup" records "Service.Cleanup" and ends with 0 at once.
 // NexoraAppService.exe is the running application: it creates the running event (manual reset,

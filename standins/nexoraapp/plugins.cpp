@@ -36,12 +36,7 @@ public:
         if (!Callback)
             return E_POINTER;
         std::vector<TFolderEntry> children;
-        WithState([&](TState& s) {
-            for (const TFolderEntry& folder : s.Folders)
-                if (SameText(folder.SourceID, plugin_.SourceID) &&
-                    SameText(WithBackslash(folder.Parent), path))
-                    children.push_back(folder);
-        });
+        WithState([&](TState& s) { children = ChildFolders(s, plugin_.SourceID, path); });
         // The callback is the caller's: its results decide how far the walk goes, nothing else.
         VARIANT_BOOL cancelled = VARIANT_FALSE;
         if (SUCCEEDED(Callback->IsCancelled(&cancelled)) && cancelled != VARIANT_FALSE)

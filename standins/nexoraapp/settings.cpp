@@ -28,6 +28,7 @@ std::string ToUtf8(const std::wstring& text)
 
 std::wstring Setting(const wchar_t* variable, const wchar_t* valueName)
 {
+    SetLastError(ERROR_SUCCESS);
     const DWORD length = GetEnvironmentVariableW(variable, nullptr, 0);
     if (length > 1) {
         std::vector<wchar_t> buffer(length);
@@ -35,6 +36,9 @@ std::wstring Setting(const wchar_t* variable, const wchar_t* valueName)
         if (got > 0 && got < length)
             return std::wstring(buffer.data(), got);
     }
+    // A variable that is there but empty turns the setting off: the registry is not read.
+    if (GetLastError() != ERROR_ENVVAR_NOT_FOUND)
+        return {};
     DWORD bytes = 0;
     if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, valueName, RRF_RT_REG_SZ, nullptr, nullptr,
                      &bytes) != ERROR_SUCCESS ||

@@ -64,7 +64,8 @@ private:
 
 bool SameEntry(const TSourceEntry& entry, const std::wstring& category, const std::wstring& path)
 {
-    return SameText(entry.Category, category) && SameText(entry.Path, path);
+    // Paths differ far more often than categories: they go first.
+    return SameText(entry.Path, path) && SameText(entry.Category, category);
 }
 
 class TSourcesConfig final : public TStandInObject<ISourcesConfig, ISourcesConfigPrivateIntf> {

@@ -58,8 +58,54 @@ void ScriptFault(LONG Number, HRESULT Result)
     faultResult = Result;
 }
 
+namespace {
+
+std::wstring FolderKey(const std::wstring& sourceID, const std::wstring& parent)
+{
+    std::wstring key = sourceID + L'|' + WithBackslash(parent);
+    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    return key;
+}
+
+} // namespace
+
+std::vector<TFolderEntry> ChildFolders(TState& state, const std::wstring& SourceID,
+                                       const std::wstring& Path)
+{
+    if (state.IndexedFolders != state.Folders.size()) {
+        state.FolderIndex.clear();
+        for (size_t i = 0; i < state.Folders.size(); ++i)
+            state.FolderIndex[FolderKey(state.Folders[i].SourceID, state.Folders[i].Parent)]
+                .push_back(i);
+        state.IndexedFolders = state.Folders.size();
+    }
+    std::vector<TFolderEntry> children;
+    const auto found = state.FolderIndex.find(FolderKey(SourceID, Path));
+    if (found != state.FolderIndex.end())
+        for (size_t i : found->second)
+            children.push_back(state.Folders[i]);
+    return children;
+}
+
 bool SameText(const std::wstring& a, const std::wstring& b)
 {
+    // Ordinal case folding keeps the length; plain ASCII is folded here, anything else by the
+    // system.
+    if (a.size() != b.size())
+        return false;
+    size_t i = 0;
+    for (; i < a.size() && a[i] < 0x80 && b[i] < 0x80; ++i) {
+        wchar_t x = a[i];
+        wchar_t y = b[i];
+        if (x >= L'a' && x <= L'z')
+            x = static_cast<wchar_t>(x - 32);
+        if (y >= L'a' && y <= L'z')
+            y = static_cast<wchar_t>(y - 32);
+        if (x != y)
+            return false;
+    }
+    if (i == a.size())
+        return true;
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }

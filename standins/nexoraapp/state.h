@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nexoraapp {
@@ -56,6 +57,10 @@ struct TState {
     TConfigurationData Saved;   // what Save stored and Reload goes back to
     std::vector<TPluginEntry> Plugins;
     std::vector<TFolderEntry> Folders;
+    // The folders by source id and parent, kept for stores of thousands of folders (see
+    // ChildFolders).
+    std::unordered_map<std::wstring, std::vector<size_t>> FolderIndex;
+    size_t IndexedFolders = 0;
     std::vector<std::wstring> BlockedFolders;
     std::vector<std::wstring> LockedSourceTypes;
 };
@@ -70,6 +75,11 @@ void ResetState();
 HRESULT EnterCall(const std::wstring& call);
 // The Number-th call from now (1 the next one) fails with Result; 0 drops the fault.
 void ScriptFault(LONG Number, HRESULT Result);
+
+// The folders of a source whose parent is Path (with or without its trailing backslash, ignoring
+// case), in the order added.
+std::vector<TFolderEntry> ChildFolders(TState& state, const std::wstring& SourceID,
+                                       const std::wstring& Path);
 
 // Texts compare ignoring case, as the application does for categories, paths and ids.
 bool SameText(const std::wstring& a, const std::wstring& b);

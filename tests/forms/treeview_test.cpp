@@ -196,3 +196,64 @@ TEST_F(TreeViewTest, ProgressBarKeepsItsPositionInRange)
     EXPECT_TRUE(GetWindowLongA(bar->Handle(), GWL_STYLE) & PBS_SMOOTH);
     EXPECT_EQ(windowPosition(), 10);
 }
+
+namespace {
+
+// The captions of a node's children in the window's order (through the node of each item).
+std::vector<std::string> WindowChildren(TTreeView& tree, TTreeNode* parent)
+{
+    std::vector<std::string> captions;
+    auto item = reinterpret_cast<HTREEITEM>(
+        SendMessageA(tree.Handle(), TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT,
+                     reinterpret_cast<LPARAM>(parent ? parent->ItemId() : nullptr)));
+    for (; item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(SendMessageA(tree.Handle(), TVM_GETNEXTITEM, TVGN_NEXT,
+                                                         reinterpret_cast<LPARAM>(item)))) {
+        TTreeNode* node = tree.Items().GetNode(item);
+        captions.push_back(node ? node->Text() : "?");
+    }
+    return captions;
+}
+
+std::vector<std::string> Children(TTreeNode* parent)
+{
+    std::vector<std::string> captions;
+    for (int i = 0; i < parent->Count(); ++i)
+        captions.push_back(parent->Item(i)->Text());
+    return captions;
+}
+
+} // namespace
+
+TEST_F(TreeViewTest, SortedTreesKeepModelAndWindowInOrder)
+{
+    using Strings = std::vector<std::string>;
+    // Sorting before the window exists: the window is filled in the sorted order.
+    tree->Items().AddChild(mail, "archive");
+    tree->SetSortType(stText);
+    EXPECT_EQ(Children(mail), (Strings{"archive", "Inbox", "Sent"}));
+    form->Show();
+    EXPECT_EQ(WindowChildren(*tree, mail), (Strings{"archive", "Inbox", "Sent"}));
+    EXPECT_EQ(WindowChildren(*tree, nullptr), (Strings{"Files", "Mail"}));
+
+    // New nodes go to their place; a new text moves a node.
+    tree->Items().AddChild(mail, "Drafts");
+    inbox->SetText("Zinbox");
+    EXPECT_EQ(Children(mail), (Strings{"archive", "Drafts", "Sent", "Zinbox"}));
+    EXPECT_EQ(WindowChildren(*tree, mail), Children(mail));
+
+    // OnCompare decides once it is set; AlphaSort applies it.
+    tree->OnCompare = [](rt::TPersistent*, TTreeNode* a, TTreeNode* b, intptr_t, int& compare) {
+        compare = lstrcmpA(b->Text().c_str(), a->Text().c_str());
+    };
+    tree->AlphaSort(true);
+    EXPECT_EQ(Children(mail), (Strings{"Zinbox", "Sent", "Drafts", "archive"}));
+    EXPECT_EQ(WindowChildren(*tree, mail), Children(mail));
+    EXPECT_EQ(WindowChildren(*tree, nullptr), (Strings{"Mail", "Files"}));
+    tree->Items().AddChild(mail, "Outbox");
+    EXPECT_EQ(WindowChildren(*tree, mail),
+              (Strings{"Zinbox", "Sent", "Outbox", "Drafts", "archive"}));
+
+    EXPECT_EQ(tree->Items().GetNode(sent->ItemId()), sent);
+    EXPECT_EQ(tree->Items().GetNode(nullptr), nullptr);
+}

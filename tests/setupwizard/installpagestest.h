@@ -26,7 +26,7 @@ protected:
         // A configuration of the sample package made inside this test's registry redirection
         // (the process-wide one keeps the keys it opened first).
         config_ = std::make_unique<TAppConfig>(InstallerBranding().ApplicationCore());
-        SetInstallerBrandingOverride(&InstallerBranding(), config_.get());
+        SetInstallerBrandingOverride({&InstallerBranding(), config_.get()});
         FreshRun();
         FirstRunPageClasses() = {SetupPageClass<TPage<11>>(), SetupPageClass<TPage<12>>(),
                                  SetupPageClass<TPage<13>>(), SetupPageClass<TPage<14>>(),
@@ -44,7 +44,7 @@ protected:
         SetRunningWindowsVersionOverride(std::nullopt);
         FirstRunPageClasses() = {};
         WizardTest::TearDown();
-        SetInstallerBrandingOverride(nullptr, nullptr);
+        SetInstallerBrandingOverride({});
         config_.reset();
         InstallerInformation().WriteLogBesideProgram = false;
         FreeInstallerInformation();
