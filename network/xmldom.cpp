@@ -29,6 +29,18 @@ ComPtr<IXMLDOMDocument> NewXmlDocument()
     return document;
 }
 
+ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument()
+{
+    ComPtr<IXMLDOMDocument> document = NewXmlDocument();
+    document->put_preserveWhiteSpace(VARIANT_FALSE);
+    VARIANT depth;
+    VariantInit(&depth);
+    depth.vt = VT_I4;
+    depth.lVal = 256;
+    SetXmlDocumentProperty(document.Get(), L"MaxElementDepth", depth);
+    return document;
+}
+
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName)
 {
     rt::TBStr path(fileName);

@@ -11,6 +11,10 @@
 // A new "Msxml2.DOMDocument" (MSXML 3) that loads synchronously, does not validate and never
 // makes the parser fetch or open anything else. Raises EOleSysError when MSXML is missing.
 rt::ComPtr<IXMLDOMDocument> NewXmlDocument();
+// The same for definition documents: text made only of whitespace between elements does not
+// become nodes, and a document nested deeper than 256 elements is a parse error rather than a
+// deep recursion (MSXML 3 sets no limit of its own).
+rt::ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument();
 // Loads the file; false, with the reason in the parse error, when no root element came of it.
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName);
 // Sets one of the parser's second-level properties ("ProhibitDTD", "MaxElementDepth", ...);

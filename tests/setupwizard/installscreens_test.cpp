@@ -3,6 +3,7 @@
 // controls drawn over it; the progress pages are shown halfway through a scripted job. One
 // error-only wizard runs through the real modal loop.
 #include "tests/setupwizard/installpagestest.h"
+#include "tests/setupwizard/wizardscreens.h"
 
 #include "forms/timers.h"
 
@@ -10,68 +11,7 @@ using namespace forms;
 
 namespace {
 
-class InstallScreensTest : public InstallPagesTest {
-protected:
-    // The page area's top left corner in the wizard's client area.
-    static constexpr int kPageLeft = 40;
-    static constexpr int kPageTop = 103;
-
-    std::unique_ptr<TBitmap> Shoot(const std::string& name)
-    {
-        wizard->Repaint();
-        Pump(100);
-        auto shot = CaptureForm(*wizard, "wizard_" + name);
-        // The skin's header band and the paper body around the page.
-        EXPECT_TRUE(Near(PixelAt(*shot, 300, 5), RGB(0x2A, 0x6D, 0x7D), 24)) << name;
-        EXPECT_TRUE(Near(PixelAt(*shot, 4, 200), RGB(0xF4, 0xF1, 0xEA), 2)) << name;
-        return shot;
-    }
-    // Whether some pixel of the control's area differs from the skin's paper.
-    static bool DrawnOver(TBitmap& shot, TControl& control)
-    {
-        TPoint origin{0, 0};
-        for (TControl* c = &control; c != nullptr && c->Parent() != nullptr; c = c->Parent()) {
-            if (dynamic_cast<TSetupBasePageFrm*>(c) != nullptr)
-                break;
-            origin.x += c->Left();
-            origin.y += c->Top();
-        }
-        for (int y = 0; y < control.Height(); ++y)
-            for (int x = 0; x < control.Width(); ++x)
-                if (!Near(PixelAt(shot, kPageLeft + origin.x + x, kPageTop + origin.y + y),
-                          RGB(0xF4, 0xF1, 0xEA), 8))
-                    return true;
-        return false;
-    }
-    // Replaces the page's jobs by one that stops halfway until released.
-    void HalfwayJob(TInstallJobPageFrm& page)
-    {
-        page.Jobs.Clear();
-        auto job = std::make_unique<TScriptedJob>(log, "Copying application files...");
-        job->Progress = {50};
-        job->Reached = &reached;
-        job->WaitFor = &release;
-        page.Jobs.Add(std::move(job), 1, 100);
-    }
-    void ShootJobPage(TInstallJobPageFrm& page, const std::string& name)
-    {
-        ASSERT_EQ(wizard->CurrentPage, &page);
-        ASSERT_TRUE(PumpUntil([&] { return reached.WaitFor(0) == rt::wrSignaled; }));
-        Pump(200);
-        EXPECT_TRUE(wizard->CancelBlocked);
-        EXPECT_FALSE(wizard->CancelBtn->Enabled());
-        auto shot = Shoot(name);
-        EXPECT_TRUE(DrawnOver(*shot, *page.ProgressBar));
-        reached.ResetEvent();
-        release.SetEvent();
-        ASSERT_TRUE(PumpUntil([&] { return wizard->CurrentPage != &page; }, 15000));
-        release.ResetEvent();
-    }
-
-    TScriptedJob::TLog log;
-    rt::TEvent reached;
-    rt::TEvent release;
-};
+class InstallScreensTest : public TWizardScreens<InstallPagesTest, TInstallJobPageFrm> {};
 
 TEST_F(InstallScreensTest, TheInstallFlowsPagesInTheSkinnedWizard)
 {
@@ -105,7 +45,7 @@ TEST_F(InstallScreensTest, TheInstallFlowsPagesInTheSkinnedWizard)
 
     TInstallProgressPageFrm& progress = *PageOf<TInstallProgressPageFrm>();
     progress.JobsBuilt = true;
-    HalfwayJob(progress);
+    HalfwayJob(progress, "Copying application files...");
     // The scripted job stands for the install and reports it done, as the post-install job does.
     dynamic_cast<TScriptedJob*>(progress.Jobs.GetJob(0))->Before = [&] {
         progress.OnRestartNeeded();
@@ -166,8 +106,8 @@ TEST_F(InstallScreensTest, TheRegistrationAndRemovalPagesInTheSkinnedWizard)
     wizard->Show();
     auto& registration = *PageOf<TInstallFileRegistrationFrm>();
     auto& removal = *PageOf<TUninstallProgressPageFrm>();
-    HalfwayJob(registration);
-    HalfwayJob(removal);
+    HalfwayJob(registration, "Copying application files...");
+    HalfwayJob(removal, "Copying application files...");
     wizard->NextBtnClick();
     ShootJobPage(registration, "fileregistration");
     ShootJobPage(removal, "uninstallprogress");

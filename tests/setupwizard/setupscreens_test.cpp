@@ -2,6 +2,7 @@
 // (build/screenshots/wizard_<page>.png) with the skin around the page and the page's own controls
 // drawn over it; the two job pages are shown halfway through a scripted job.
 #include "tests/setupwizard/setuppagestest.h"
+#include "tests/setupwizard/wizardscreens.h"
 
 #include "forms/timers.h"
 #include "setup/setupjobs.h"
@@ -14,74 +15,13 @@ using namespace forms;
 
 namespace {
 
-class SetupScreensTest : public SetupPagesFixture {
+class SetupScreensTest : public TWizardScreens<SetupPagesFixture, TSetupJobPageFrm> {
 protected:
-    // The page area's top left corner in the wizard's client area.
-    static constexpr int kPageLeft = 40;
-    static constexpr int kPageTop = 103;
-
-    std::unique_ptr<TBitmap> Shoot(const std::string& name)
-    {
-        wizard->Repaint();
-        Pump(100);
-        auto shot = CaptureForm(*wizard, "wizard_" + name);
-        // The skin's header band and the paper body around the page.
-        EXPECT_TRUE(Near(PixelAt(*shot, 300, 5), RGB(0x2A, 0x6D, 0x7D), 24)) << name;
-        EXPECT_TRUE(Near(PixelAt(*shot, 4, 200), RGB(0xF4, 0xF1, 0xEA), 2)) << name;
-        return shot;
-    }
-    // Whether some pixel of the control's area differs from the skin's paper.
-    static bool DrawnOver(TBitmap& shot, TControl& control)
-    {
-        TPoint origin{0, 0};
-        for (TControl* c = &control; c != nullptr && c->Parent() != nullptr; c = c->Parent()) {
-            if (dynamic_cast<TSetupBasePageFrm*>(c) != nullptr)
-                break;
-            origin.x += c->Left();
-            origin.y += c->Top();
-        }
-        for (int y = 0; y < control.Height(); ++y)
-            for (int x = 0; x < control.Width(); ++x)
-                if (!Near(PixelAt(shot, kPageLeft + origin.x + x, kPageTop + origin.y + y),
-                          RGB(0xF4, 0xF1, 0xEA), 8))
-                    return true;
-        return false;
-    }
-    // The page's jobs replaced by one that stops halfway until released.
-    void HalfwayJob(TSetupJobPageFrm& page)
-    {
-        page.Jobs.Clear();
-        auto job = std::make_unique<TScriptedJob>(log, "Configuring...");
-        job->Progress = {50};
-        job->Reached = &reached;
-        job->WaitFor = &release;
-        page.Jobs.Add(std::move(job), 1, 100);
-    }
-    void ShootJobPage(TSetupJobPageFrm& page, const std::string& name)
-    {
-        ASSERT_EQ(wizard->CurrentPage, &page);
-        ASSERT_TRUE(PumpUntil([&] { return reached.WaitFor(0) == rt::wrSignaled; }));
-        Pump(200);
-        // The run can be neither cancelled nor closed.
-        EXPECT_TRUE(wizard->CancelBlocked);
-        EXPECT_FALSE(wizard->CancelBtn->Enabled());
-        auto shot = Shoot(name);
-        EXPECT_TRUE(DrawnOver(*shot, *page.ProgressBar));
-        reached.ResetEvent();
-        release.SetEvent();
-        ASSERT_TRUE(PumpUntil([&] { return wizard->CurrentPage != &page; }, 15000));
-        release.ResetEvent();
-        EXPECT_FALSE(wizard->CancelBlocked);
-    }
     template <class T> T* Showing() const { return dynamic_cast<T*>(wizard->CurrentPage); }
     template <class T> T* PageOf() const
     {
         return dynamic_cast<T*>(wizard->PageInstances()->GetPageByClass(SetupPageClass<T>()));
     }
-
-    TScriptedJob::TLog log;
-    rt::TEvent reached;
-    rt::TEvent release;
 };
 
 TEST_F(SetupScreensTest, TheSetupFlowsPagesInTheSkinnedWizard)
@@ -112,7 +52,7 @@ TEST_F(SetupScreensTest, TheSetupFlowsPagesInTheSkinnedWizard)
     indexing->UseDefaultSettingsChk->SetChecked(false);
     shot = Shoot("indexing");
     EXPECT_TRUE(DrawnOver(*shot, *indexing->MyFilesChk));
-    HalfwayJob(*PageOf<TSetupInitialOperationsPageFrm>());
+    HalfwayJob(*PageOf<TSetupInitialOperationsPageFrm>(), "Configuring...");
     wizard->NextBtnClick();
     ShootJobPage(*PageOf<TSetupInitialOperationsPageFrm>(), "initialoperations");
 
@@ -142,7 +82,7 @@ TEST_F(SetupScreensTest, TheSetupFlowsPagesInTheSkinnedWizard)
     application->PreparePage();
     EXPECT_TRUE(application->JobsBuilt);
     EXPECT_GT(application->Jobs.GetCount(), 0);
-    HalfwayJob(*application);
+    HalfwayJob(*application, "Configuring...");
     wizard->NextBtnClick();
     ShootJobPage(*application, "applicationsetup");
 

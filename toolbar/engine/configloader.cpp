@@ -22,8 +22,6 @@ HRESULT TKVODefinitionConfigContext::QueryOtherInterface(REFIID iid, void** obje
 
 namespace {
 
-constexpr LONG kMaxElementDepth = 256;
-
 void AddLoaderMessage(IDefinitionContext* context, long line, long column, const std::wstring& text)
 {
     if (context != nullptr)
@@ -38,21 +36,6 @@ bool FileExists(const std::wstring& fileName)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-ComPtr<IXMLDOMDocument> NewDocument()
-{
-    ComPtr<IXMLDOMDocument> document = NewXmlDocument();
-    // Text made only of whitespace between elements does not become nodes.
-    document->put_preserveWhiteSpace(VARIANT_FALSE);
-    // Elements load recursively: a document nested deeper than this is a parse error rather
-    // than a stack overflow (MSXML 3 sets no limit of its own).
-    VARIANT depth;
-    VariantInit(&depth);
-    depth.vt = VT_I4;
-    depth.lVal = kMaxElementDepth;
-    SetXmlDocumentProperty(document.Get(), L"MaxElementDepth", depth);
-    return document;
-}
-
 HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context, bool loaderMessages,
                      ComPtr<IKVOConfigDefinition>& definition)
 {
@@ -61,7 +44,7 @@ HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context, 
             AddLoaderMessage(context, 0, 0, L"The XML file is not found. Filename = " + fileName);
         return E_FAIL;
     }
-    const ComPtr<IXMLDOMDocument> document = NewDocument();
+    const ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
     long line = 0, column = 0;
     if (!LoadXmlFile(document.Get(), fileName)) {
         std::wstring reason;

@@ -19,8 +19,6 @@ namespace toolbarlib {
 
 namespace {
 
-// Deeper documents are a parse error rather than a deep recursion in MSXML.
-constexpr LONG kMaxElementDepth = 256;
 constexpr int kDefaultStopDownloadMinutes = 5;
 
 bool SameName(const std::wstring& a, const wchar_t* b)
@@ -341,18 +339,6 @@ void AddPositionMessage(IDefinitionContext* context, long line, long column,
                             std::to_wstring(column) + L": " + text);
 }
 
-ComPtr<IXMLDOMDocument> NewAlertDocument()
-{
-    ComPtr<IXMLDOMDocument> document = NewXmlDocument();
-    document->put_preserveWhiteSpace(VARIANT_FALSE);
-    VARIANT depth;
-    VariantInit(&depth);
-    depth.vt = VT_I4;
-    depth.lVal = kMaxElementDepth;
-    SetXmlDocumentProperty(document.Get(), L"MaxElementDepth", depth);
-    return document;
-}
-
 // After a failed load: the parser's position and reason in the context.
 HRESULT LoadFailed(IXMLDOMDocument* document, IDefinitionContext* context)
 {
@@ -401,7 +387,7 @@ HRESULT LoadWithContext(const std::function<HRESULT(IXMLDOMDocument*, IDefinitio
     HRESULT result = E_FAIL;
     const auto context = rt::MakeComObject<TAlertingDefinitionConfigContext>();
     try {
-        const ComPtr<IXMLDOMDocument> document = NewAlertDocument();
+        const ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
         result = load(document.Get(), context.Get());
         if (SUCCEEDED(result))
             result = ParseAlertDocument(document.Get(), context.Get(), config);

@@ -7,6 +7,7 @@
 #include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
+#include "toolbar/lib/dispatchargs.h"
 #include "toolbar/lib/dispatchcalls.h"
 #include "toolbar/lib/popupblocker.h"
 #include "toolbar/lib/popupprotocol.h"
@@ -93,82 +94,6 @@ rt::ComPtr<IConnectionPoint> FindPoint(IUnknown* object, const IID& iid)
     if (rt::Supports(object, container))
         container->FindConnectionPoint(iid, point.GetAddressOf());
     return point;
-}
-
-// Writes an argument's array value back through its reference, converted to the referenced type.
-void WriteBack(VARIANT& target, const rt::Variant& value)
-{
-    const VARTYPE type = target.vt & ~VT_BYREF;
-    if (target.byref == nullptr)
-        return;
-    VARIANT source = value.ToRaw();
-    if (type == VT_VARIANT) {
-        VariantCopy(target.pvarVal, &source);
-        VariantClear(&source);
-        return;
-    }
-    VARIANT converted;
-    VariantInit(&converted);
-    const HRESULT result = VariantChangeType(&converted, &source, 0, type);
-    VariantClear(&source);
-    if (FAILED(result))
-        return;
-    switch (type) {
-    case VT_BOOL:
-        *target.pboolVal = converted.boolVal;
-        break;
-    case VT_I1:
-        *target.pcVal = converted.cVal;
-        break;
-    case VT_UI1:
-        *target.pbVal = converted.bVal;
-        break;
-    case VT_I2:
-        *target.piVal = converted.iVal;
-        break;
-    case VT_UI2:
-        *target.puiVal = converted.uiVal;
-        break;
-    case VT_I4:
-        *target.plVal = converted.lVal;
-        break;
-    case VT_UI4:
-        *target.pulVal = converted.ulVal;
-        break;
-    case VT_INT:
-        *target.pintVal = converted.intVal;
-        break;
-    case VT_UINT:
-        *target.puintVal = converted.uintVal;
-        break;
-    case VT_R4:
-        *target.pfltVal = converted.fltVal;
-        break;
-    case VT_R8:
-        *target.pdblVal = converted.dblVal;
-        break;
-    case VT_DATE:
-        *target.pdate = converted.date;
-        break;
-    // The reference takes over what the conversion made.
-    case VT_BSTR:
-        SysFreeString(*target.pbstrVal);
-        *target.pbstrVal = converted.bstrVal;
-        return;
-    case VT_DISPATCH:
-        if (*target.ppdispVal)
-            (*target.ppdispVal)->Release();
-        *target.ppdispVal = converted.pdispVal;
-        return;
-    case VT_UNKNOWN:
-        if (*target.ppunkVal)
-            (*target.ppunkVal)->Release();
-        *target.ppunkVal = converted.punkVal;
-        return;
-    default:
-        break;
-    }
-    VariantClear(&converted);
 }
 
 bool AsFlag(const rt::Variant& value)
@@ -284,17 +209,10 @@ HRESULT STDMETHODCALLTYPE TInternalPopupBlocker::Invoke(DISPID id, REFIID, LCID,
                                                         DISPPARAMS* params, VARIANT* result,
                                                         EXCEPINFO*, UINT*)
 {
-    const UINT count = params && params->rgvarg ? params->cArgs : 0;
     std::vector<rt::Variant> args;
     try {
-        for (UINT i = count; i > 0; --i) {
-            VARIANT plain;
-            VariantInit(&plain);
-            if (SUCCEEDED(VariantCopyInd(&plain, &params->rgvarg[i - 1])))
-                args.push_back(rt::Variant::Attach(plain));
-            else
-                args.emplace_back();
-        }
+        if (params != nullptr)
+            args = DispParamsToArray(*params);
         switch (id) {
         case kStatusTextChange:
         case kDownloadComplete:
@@ -349,10 +267,8 @@ HRESULT STDMETHODCALLTYPE TInternalPopupBlocker::Invoke(DISPID id, REFIID, LCID,
         LogUnexpectedException("Popup blocker event " + std::to_string(id), &e);
     }
     // What the handler decided goes back to the browser, also after a failure.
-    for (UINT i = 0; i < count && i < args.size(); ++i) {
-        if (params->rgvarg[i].vt & VT_BYREF)
-            WriteBack(params->rgvarg[i], args[count - 1 - i]);
-    }
+    if (params != nullptr)
+        WriteBackByRefArgs(*params, args);
     return S_OK;
 }
 

@@ -1,0 +1,77 @@
+// Screenshots of pages in the skinned wizard (build/screenshots/wizard_<page>.png): the skin
+// around the page is checked, a page's controls can be checked for being drawn over the skin's
+// paper, and a job page is shot halfway through a scripted job that waits to be released.
+#pragma once
+
+#include "tests/setupwizard/wizardtest.h"
+
+#include <memory>
+#include <string>
+
+// Fixture: a wizard test fixture (with `wizard`); JobPage: the job page class whose Jobs are
+// replaced.
+template <class Fixture, class JobPage> class TWizardScreens : public Fixture {
+protected:
+    // The page area's top left corner in the wizard's client area.
+    static constexpr int kPageLeft = 40;
+    static constexpr int kPageTop = 103;
+
+    std::unique_ptr<forms::TBitmap> Shoot(const std::string& name)
+    {
+        this->wizard->Repaint();
+        Fixture::Pump(100);
+        auto shot = CaptureForm(*this->wizard, "wizard_" + name);
+        // The skin's header band and the paper body around the page.
+        EXPECT_TRUE(Near(PixelAt(*shot, 300, 5), RGB(0x2A, 0x6D, 0x7D), 24)) << name;
+        EXPECT_TRUE(Near(PixelAt(*shot, 4, 200), RGB(0xF4, 0xF1, 0xEA), 2)) << name;
+        return shot;
+    }
+    // Whether some pixel of the control's area differs from the skin's paper.
+    static bool DrawnOver(forms::TBitmap& shot, forms::TControl& control)
+    {
+        forms::TPoint origin{0, 0};
+        for (forms::TControl* c = &control; c != nullptr && c->Parent() != nullptr;
+             c = c->Parent()) {
+            if (dynamic_cast<TSetupBasePageFrm*>(c) != nullptr)
+                break;
+            origin.x += c->Left();
+            origin.y += c->Top();
+        }
+        for (int y = 0; y < control.Height(); ++y)
+            for (int x = 0; x < control.Width(); ++x)
+                if (!Near(PixelAt(shot, kPageLeft + origin.x + x, kPageTop + origin.y + y),
+                          RGB(0xF4, 0xF1, 0xEA), 8))
+                    return true;
+        return false;
+    }
+    // The page's jobs replaced by one that stops halfway until released.
+    void HalfwayJob(JobPage& page, const std::string& description)
+    {
+        page.Jobs.Clear();
+        auto job = std::make_unique<TScriptedJob>(log, description);
+        job->Progress = {50};
+        job->Reached = &reached;
+        job->WaitFor = &release;
+        page.Jobs.Add(std::move(job), 1, 100);
+    }
+    // Shoots the job page while its job waits halfway, then lets the job end and the wizard
+    // move on. The run can be neither cancelled nor closed meanwhile.
+    void ShootJobPage(JobPage& page, const std::string& name)
+    {
+        ASSERT_EQ(this->wizard->CurrentPage, &page);
+        ASSERT_TRUE(Fixture::PumpUntil([&] { return reached.WaitFor(0) == rt::wrSignaled; }));
+        Fixture::Pump(200);
+        EXPECT_TRUE(this->wizard->CancelBlocked);
+        EXPECT_FALSE(this->wizard->CancelBtn->Enabled());
+        auto shot = Shoot(name);
+        EXPECT_TRUE(DrawnOver(*shot, *page.ProgressBar));
+        reached.ResetEvent();
+        release.SetEvent();
+        ASSERT_TRUE(Fixture::PumpUntil([&] { return this->wizard->CurrentPage != &page; }, 15000));
+        release.ResetEvent();
+    }
+
+    TScriptedJob::TLog log;
+    rt::TEvent reached;
+    rt::TEvent release;
+};
