@@ -61,8 +61,8 @@ bool IsUACEnabled();
 bool IsUserAdministrator();
 // The tests' platform always runs elevated without User Account Control: these make the two checks
 // answer as on another machine. An empty value restores the real check.
-std::optional<bool> SetUACEnabledOverride(std::optional<bool> value);
-std::optional<bool> SetUserAdministratorOverride(std::optional<bool> value);
+std::optional<bool> SetUACEnabledOverride(const std::optional<bool>& value);
+std::optional<bool> SetUserAdministratorOverride(const std::optional<bool>& value);
 
 // The logon name of the calling thread's user; empty on failure.
 std::string GetLogonUserName();

@@ -100,12 +100,12 @@ bool IsUserAdministrator()
     return AskUserAdministrator();
 }
 
-std::optional<bool> SetUACEnabledOverride(std::optional<bool> value)
+std::optional<bool> SetUACEnabledOverride(const std::optional<bool>& value)
 {
     return uacOverride.Set(value);
 }
 
-std::optional<bool> SetUserAdministratorOverride(std::optional<bool> value)
+std::optional<bool> SetUserAdministratorOverride(const std::optional<bool>& value)
 {
     return administratorOverride.Set(value);
 }

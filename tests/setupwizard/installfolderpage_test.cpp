@@ -106,9 +106,10 @@ TEST_F(InstallFolderPageTest, AFolderMustBeWritableCreatableAndHaveRoomBeforeThe
             EXPECT_EQ(dialogs.Asked[0].Text, c.message);
             EXPECT_EQ(dialogs.Asked[0].Type, mtError);
         }
-        if (c.leaves)
+        if (c.leaves) {
             EXPECT_EQ(InstallerInformation().InstallFolder(),
                       rt::IncludeTrailingBackslash(c.folder));
+        }
     }
 }
 

@@ -388,8 +388,9 @@ TEST_F(MailSourceTreeTest, RandomTreesKeepTheirMarkRules)
         const auto checkProtected = [&]() {
             collect();
             for (forms::TTreeNode* node : nodes)
-                if (setup::IsNodeProtected(node))
+                if (setup::IsNodeProtected(node)) {
                     ASSERT_EQ(node->StateIndex(), 4) << node->Text() << "\n" << Dump();
+                }
         };
         for (int step = 0; step < 40; ++step) {
             collect();
@@ -404,10 +405,11 @@ TEST_F(MailSourceTreeTest, RandomTreesKeepTheirMarkRules)
             if (!accepted)
                 continue;
             for (forms::TTreeNode* up = node->Parent(); up; up = up->Parent())
-                if (up->Level() <= 1)
+                if (up->Level() <= 1) {
                     EXPECT_EQ(up->StateIndex(), frame->Manager()->ComputeSubtreeState(up, 0))
                         << up->Text() << " above " << node->Text() << "\n"
                         << Dump();
+                }
         }
 
         // The marks of every loaded folder, by source root and path; the top two levels only

@@ -405,8 +405,9 @@ TEST_F(SetupPagesTest, SavingTheIntegrationChoices)
             RegGetValueA(HKEY_CURRENT_USER, "Software\\Quillfen\\QuillfenSearch\\User\\Toolbar",
                          "BrowserTessaroEnabled", RRF_RT_ANY, nullptr, &value, &size);
         EXPECT_EQ(read == ERROR_SUCCESS, !policy);
-        if (!policy)
+        if (!policy) {
             EXPECT_FALSE(config.GPOEnabledToolbarConfig().BrowserTessaroEnabled());
+        }
     }
 }
 
