@@ -29,8 +29,9 @@ public:
     T Set(T value)
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        std::swap(value_, value);
-        return value;
+        T previous(std::move(value_));
+        value_ = std::move(value);
+        return previous;
     }
 
 private:
