@@ -5,6 +5,7 @@
 #include "toolbar/engine/firefoxactions.h"
 #include "toolbar/engine/identityactions.h"
 #include "toolbar/engine/utilityactions.h"
+#include "toolbar/engine/valuefileactions.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -105,8 +106,8 @@ const std::vector<TDefaultActionsRow>& DefaultActionsTable()
         {L"TIEActions", PendingLinked},
         {L"TMSXMLActions", Linked<TMSXMLActions>},
         {L"TNexoraActions", Pending},
-        {L"TImportExportValueActions", PendingLinked},
-        {L"TUploadDownloadValueActions", PendingLinked},
+        {L"TImportExportValueActions", Linked<TImportExportValueActions>},
+        {L"TUploadDownloadValueActions", Linked<TUploadDownloadValueActions>},
         {L"TUserIdentityActions", Linked<TUserIdentityActions>},
         {L"TAlertingActions", PendingLinked},
         {L"TGenericXmlMenuActions", PendingLinked},
