@@ -249,13 +249,16 @@ int TBaseSubMenuVisualObject::ListImage(IKVOControlInternal* list, const std::ws
 
 int TBaseSubMenuVisualObject::AddPicture(TGraphic& graphic)
 {
-    TBitmap bitmap;
-    bitmap.SetSize(imageList_->Width(), imageList_->Height());
+    // One drawing surface for every picture of a build: the image list copies what it is given.
+    if (!canvas_) {
+        canvas_ = std::make_unique<TBitmap>();
+        canvas_->SetSize(imageList_->Width(), imageList_->Height());
+    }
     const TRect whole{0, 0, imageList_->Width(), imageList_->Height()};
-    bitmap.Canvas().Brush().SetColor(clMenu);
-    bitmap.Canvas().FillRect(whole);
-    bitmap.Canvas().StretchDraw(whole, graphic);
-    return imageList_->Add(bitmap, nullptr);
+    canvas_->Canvas().Brush().SetColor(clMenu);
+    canvas_->Canvas().FillRect(whole);
+    canvas_->Canvas().StretchDraw(whole, graphic);
+    return imageList_->Add(*canvas_, nullptr);
 }
 
 void TBaseSubMenuVisualObject::MenuItemClick(rt::TPersistent* sender)

@@ -107,6 +107,7 @@ private:
 
     std::unique_ptr<forms::TCustomImageList> imageList_;
     std::unique_ptr<forms::TPopupMenu> popupMenu_;
+    std::unique_ptr<forms::TBitmap> canvas_;
     int listItemCount_ = 0;
 };
 
