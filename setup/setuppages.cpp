@@ -93,27 +93,7 @@ void FetchApplicationObject()
     }
 }
 
-TSetupWizardFrm* WizardOf(TControl& Page)
-{
-    for (TControl* control = &Page; control != nullptr; control = control->Parent())
-        if (auto* wizard = dynamic_cast<TSetupWizardFrm*>(control))
-            return wizard;
-    return nullptr;
-}
-
-void SetLinkedPage(TSetupBasePageFrm& Page, TSetupPageClass Class, bool Enabled)
-{
-    if (Class != nullptr)
-        Page.SetPageEnabled(Class, Enabled);
-}
-
 } // namespace
-
-TSetupPageLinks& SetupPageLinks()
-{
-    static TSetupPageLinks links;
-    return links;
-}
 
 // --- install type ------------------------------------------------------------------------------
 
@@ -225,8 +205,8 @@ void TSetupInstallTypePageFrm::UpdateChoices()
     const TSetupPageLinks& links = SetupPageLinks();
     SetPageEnabled(SetupPageClass<TSetupIndexingSettingsPageFrm>(), custom);
     SetPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>(), custom);
-    SetLinkedPage(*this, links.Folders, custom);
-    SetLinkedPage(*this, links.Emails, custom);
+    SetPageEnabled(links.Folders, custom);
+    SetPageEnabled(links.Emails, custom);
     SetPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>(),
                    custom || ImportMVR1xSettingsRB->Checked());
     run.KeepCurrentConfiguration = !FullInstallRB->Checked();
@@ -314,16 +294,16 @@ void TSetupIndexingSettingsPageFrm::UpdatePages()
     const bool mail = MyContactsEmailsChk->Checked();
     if (run.ExistingUserConfig) {
         SetPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>(), false);
-        SetLinkedPage(*this, links.Folders, files);
-        SetLinkedPage(*this, links.Emails, mail);
+        SetPageEnabled(links.Folders, files);
+        SetPageEnabled(links.Emails, mail);
         UseDefaultSettingsChk->SetChecked(false);
         UseDefaultSettingsChk->SetEnabled(false);
     } else {
         const bool defaults = UseDefaultSettingsChk->Checked();
         SetPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>(),
                        (files || mail) && !defaults && !InitialOperationsPassed);
-        SetLinkedPage(*this, links.Folders, files && !defaults);
-        SetLinkedPage(*this, links.Emails, mail && !defaults);
+        SetPageEnabled(links.Folders, files && !defaults);
+        SetPageEnabled(links.Emails, mail && !defaults);
         UseDefaultSettingsChk->SetEnabled(files || mail);
     }
     run.IndexFiles = files;
@@ -362,14 +342,14 @@ void TSetupJobPageFrm::EnterPage()
 {
     TSetupBatchJobExecutionFrm::EnterPage();
     EnableCancel(false);
-    if (TSetupWizardFrm* wizard = WizardOf(*this))
+    if (TSetupWizardFrm* wizard = PageWizard(*this))
         wizard->CancelBlocked = true;
 }
 
 void TSetupJobPageFrm::ExitPage()
 {
     TSetupBatchJobExecutionFrm::ExitPage();
-    if (TSetupWizardFrm* wizard = WizardOf(*this))
+    if (TSetupWizardFrm* wizard = PageWizard(*this))
         wizard->CancelBlocked = false;
 }
 
@@ -379,8 +359,7 @@ void TSetupJobPageFrm::JobsFailed()
     Cancel();
     if (TSetupManager* manager = GetManager()) {
         manager->EnableAllPages(false);
-        if (SetupPageLinks().ErrorPage != nullptr)
-            manager->SetPageEnabled(SetupPageLinks().ErrorPage, true);
+        manager->SetPageEnabled(SetupPageLinks().ErrorPage, true);
     }
     SetInstallerErrorLevel(1);
     if (GetManager() != nullptr)

@@ -8,22 +8,13 @@
 #include "ui/qpxpanels.h"
 #include "forms/stdctrls.h"
 #include "installer/setupbatchjobs.h"
+#include "setup/firstrunpages.h"
 #include "setup/mvrsetupbasepage.h"
 #include "setup/setupbatchjobexecution.h"
 #include "ui/enhbuttons.h"
 #include "ui/hyperlinks.h"
 
 #include <string>
-
-// The pages the setup pages switch that live elsewhere: the folders and e-mail-folders pages
-// between them and the error page a failed setup job shows. The flow that registers those pages
-// fills their classes in; a class left nil is not registered, so switching it does nothing.
-struct TSetupPageLinks {
-    TSetupPageClass Folders = nullptr;
-    TSetupPageClass Emails = nullptr;
-    TSetupPageClass ErrorPage = nullptr;
-};
-TSetupPageLinks& SetupPageLinks();
 
 class TSetupInstallTypePageFrm : public TMVRSetupBasePageFrm {
     RT_PUBLISHED

@@ -31,8 +31,9 @@ protected:
         ASSERT_TRUE(StandInReady(control_));
         UseConfig(&InstallerBranding());
         FreshRun();
-        SetupPageLinks() = {SetupPageClass<TPage<4>>(), SetupPageClass<TPage<5>>(),
-                            SetupPageClass<TPage<9>>()};
+        SetupPageLinks().Folders = SetupPageClass<TPage<4>>();
+        SetupPageLinks().Emails = SetupPageClass<TPage<5>>();
+        SetupPageLinks().ErrorPage = SetupPageClass<TPage<9>>();
         Browsers(true);
         SetInstallerErrorLevel(0);
     }
@@ -42,7 +43,7 @@ protected:
         SetRunningWindowsVersionOverride(std::nullopt);
         SetUACEnabledOverride(std::nullopt);
         SetUserAdministratorOverride(std::nullopt);
-        SetupPageLinks() = {};
+        SetupPageLinks() = savedLinks_;
         WizardTest::TearDown();
         SetInstallerBrandingOverride({});
         config_.reset();
@@ -147,5 +148,6 @@ protected:
 
     std::unique_ptr<TBrandingManager> branding_;
     std::unique_ptr<TAppConfig> config_;
+    TSetupPageLinks savedLinks_ = SetupPageLinks();
     nexoraapp::TNexoraAppControl control_{StandInPath()};
 };
