@@ -75,7 +75,8 @@ protected:
     // The wizard's client area as the screen shows it, with the skin around the page checked.
     std::unique_ptr<TBitmap> ShootScreen(const std::string& name)
     {
-        wizard->Repaint();
+        RedrawWindow(wizard->Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump(300);
         RECT client{};
         GetClientRect(wizard->Handle(), &client);
