@@ -4,7 +4,6 @@
 
 #include "foundation/files/filetools.h"
 #include "runtime/files.h"
-#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 #include "setup/folderselection.h"
 
@@ -62,19 +61,6 @@ protected:
         run.InstalledBuildNumber = 901;
         run.InstalledLanguage = "ENU";
         return installed;
-    }
-
-    // Writes a text value, making its key first.
-    static void SetText(HKEY root, const std::string& key, const std::string& name,
-                        const std::string& value)
-    {
-        rt::TRegKey handle;
-        ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  handle.Put(), nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(handle.Get(), name.c_str(), 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1));
     }
 
     std::string folder_;
