@@ -10,7 +10,6 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
 #include "installer/installertools.h"
-#include "installer/installjobs.h"
 #include "installer/mvr1xbrandings.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
@@ -18,7 +17,6 @@
 #include "setup/othereditions.h"
 #include "setup/setupdefaults.h"
 #include "setup/setupjobs.h"
-#include "setup/setupwizardform.h"
 #include "setup/toolbarbridge.h"
 #include "ui/helpctrl.h"
 
@@ -26,7 +24,7 @@ using namespace forms;
 
 RT_PUBLISH(TSetupInstallTypePageFrm, TMVRSetupBasePageFrm)
 RT_PUBLISH(TSetupIndexingSettingsPageFrm, TMVRSetupBasePageFrm)
-RT_PUBLISH(TSetupJobPageFrm, TSetupBatchJobExecutionFrm)
+RT_PUBLISH(TSetupJobPageFrm, TInstallJobPageFrm)
 RT_PUBLISH(TSetupInitialOperationsPageFrm, TSetupJobPageFrm)
 RT_PUBLISH(TSetupApplicationSetupFrm, TSetupJobPageFrm)
 RT_PUBLISH(TSetupIntegrationSettingsPageFrm, TMVRSetupBasePageFrm)
@@ -325,45 +323,14 @@ bool TSetupIndexingSettingsPageFrm::CanLeavePage(TSetupManager* Manager)
 // --- the job pages -----------------------------------------------------------------------------
 
 TSetupJobPageFrm::TSetupJobPageFrm(TComponent* Owner, TSetupManager* Manager)
-    : TSetupBatchJobExecutionFrm(Owner, Manager)
+    : TInstallJobPageFrm(Owner, Manager)
 {
     DescriptionLabel->SetCaption("");
-    JobList = &Jobs;
-    StopAtFatalError = true;
 }
 
-TSetupJobPageFrm::~TSetupJobPageFrm()
+void TSetupJobPageFrm::OnFailed()
 {
-    // The run must end before the list goes.
-    EndJobs();
-}
-
-void TSetupJobPageFrm::EnterPage()
-{
-    TSetupBatchJobExecutionFrm::EnterPage();
-    EnableCancel(false);
-    if (TSetupWizardFrm* wizard = PageWizard(*this))
-        wizard->CancelBlocked = true;
-}
-
-void TSetupJobPageFrm::ExitPage()
-{
-    TSetupBatchJobExecutionFrm::ExitPage();
-    if (TSetupWizardFrm* wizard = PageWizard(*this))
-        wizard->CancelBlocked = false;
-}
-
-void TSetupJobPageFrm::JobsFailed()
-{
-    InstallerInformation().SetErrorCode(kErrorBatchJobsFailed);
-    Cancel();
-    if (TSetupManager* manager = GetManager()) {
-        manager->EnableAllPages(false);
-        manager->SetPageEnabled(SetupPageLinks().ErrorPage, true);
-    }
-    SetInstallerErrorLevel(1);
-    if (GetManager() != nullptr)
-        LogBatchJobErrors(*GetManager());
+    FailTo(SetupPageLinks().ErrorPage);
 }
 
 TSetupInitialOperationsPageFrm::TSetupInitialOperationsPageFrm(TComponent* Owner,
