@@ -5,7 +5,6 @@
 #include "foundation/system/registry.h"
 #include "runtime/files.h"
 #include "runtime/com.h"
-#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 #include <objidl.h>
@@ -16,15 +15,6 @@
 namespace setup {
 
 namespace {
-
-rt::TSeam<TDriveTypeHook> driveTypeHook;
-
-UINT DriveType(const std::string& root)
-{
-    if (const TDriveTypeHook hook = driveTypeHook.Get())
-        return hook(root);
-    return GetDriveTypeA(root.c_str());
-}
 
 // Normalised, a valid default folder and an existing directory: added with a trailing backslash.
 void Accept(rt::TStrings& list, const std::string& path)
@@ -104,16 +94,6 @@ void AddLooseFolder(rt::TStrings& list, std::string value)
 
 } // namespace
 
-TDriveTypeHook SetDriveTypeHook(TDriveTypeHook hook)
-{
-    return driveTypeHook.Set(std::move(hook));
-}
-
-UINT DriveTypeOf(const std::string& root)
-{
-    return DriveType(root);
-}
-
 bool IsFixedDrivePath(const std::string& path)
 {
     if (path.rfind("\\\\", 0) == 0)
@@ -121,7 +101,7 @@ bool IsFixedDrivePath(const std::string& path)
     const size_t colon = path.find(':');
     if (colon == std::string::npos)
         return false;
-    return DriveType(path.substr(0, colon + 1) + "\\") == DRIVE_FIXED;
+    return DriveTypeOf(path.substr(0, colon + 1) + "\\") == DRIVE_FIXED;
 }
 
 bool IsDriveRoot(const std::string& path)

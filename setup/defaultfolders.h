@@ -4,6 +4,7 @@
 // list given; a missing program, key, value, file or folder simply adds nothing.
 #pragma once
 
+#include "foundation/files/filetools.h"
 #include "runtime/stringlist.h"
 
 #include <windows.h>
@@ -48,11 +49,10 @@ void AddMircFolders(rt::TStrings& list);
 // The program path of an open command: the quoted text, else the text before the first blank.
 std::string ProgramFromCommand(const std::string& command);
 
-// Removable and network drives cannot be made here: the hook answers GetDriveType for a drive
-// ("D:\"). An empty hook asks the system again.
-using TDriveTypeHook = std::function<UINT(const std::string& root)>;
-TDriveTypeHook SetDriveTypeHook(TDriveTypeHook hook);
-// The type of a drive given by its root ("D:\"), as GetDriveType or the hook answers it.
-UINT DriveTypeOf(const std::string& root);
+// The foundation's drive-type seam (foundation/files/filetools.h), which the folder scanners
+// share with every other drive test.
+using ::DriveTypeOf;
+using ::SetDriveTypeHook;
+using ::TDriveTypeHook;
 
 } // namespace setup

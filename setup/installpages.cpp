@@ -16,7 +16,6 @@
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
-#include "setup/foldersettingspage.h"
 #include "setup/installfolderpage.h"
 #include "setup/integrationcalls.h"
 #include "setup/setupwizardform.h"
@@ -67,20 +66,6 @@ ui::THyperLink* PlaceLink(TWinControl* Parent, int Left, int Top, const std::str
 }
 
 } // namespace
-
-TFirstRunPageClasses& FirstRunPageClasses()
-{
-    static TFirstRunPageClasses classes{.Folders = SetupPageClass<TSetupFoldersSettingsPageFrm>()};
-    return classes;
-}
-
-TSetupWizardFrm* PageWizard(TControl& Page)
-{
-    for (TControl* control = &Page; control != nullptr; control = control->Parent())
-        if (auto* wizard = dynamic_cast<TSetupWizardFrm*>(control))
-            return wizard;
-    return nullptr;
-}
 
 // --- welcome ---------------------------------------------------------------------------------
 
@@ -546,10 +531,7 @@ void TInstallProgressPageFrm::OnRestartNeeded()
     if (manager == nullptr)
         return;
     manager->SetPageEnabled(SetupPageClass<TInstallFinishedPageFrm>(), true);
-    const TFirstRunPageClasses& pages = FirstRunPageClasses();
-    for (TSetupPageClass page :
-         {pages.InstallType, pages.Indexing, pages.InitialOperations, pages.Folders, pages.Emails,
-          pages.Integration, pages.ApplicationSetup, pages.SetupFinished})
+    for (TSetupPageClass page : FirstRunPageClasses().SetupPages())
         manager->SetPageEnabled(page, false);
 }
 

@@ -8,6 +8,7 @@
 
 #include "forms/stdctrls.h"
 #include "installer/setupbatchjobs.h"
+#include "setup/firstrunpages.h"
 #include "setup/mvrsetupbasepage.h"
 #include "setup/setupbatchjobexecution.h"
 #include "ui/enhbuttons.h"
@@ -17,24 +18,6 @@
 #include <string>
 
 class TSetupWizardFrm;
-
-// The first-run setup pages that follow a successful install or file registration, in wizard
-// order. The progress pages switch them on and off; the setup pages fill in their classes (a
-// class left nil is not registered, so switching it does nothing).
-struct TFirstRunPageClasses {
-    TSetupPageClass InstallType = nullptr;
-    TSetupPageClass Indexing = nullptr;
-    TSetupPageClass InitialOperations = nullptr;
-    TSetupPageClass Folders = nullptr;
-    TSetupPageClass Emails = nullptr;
-    TSetupPageClass Integration = nullptr;
-    TSetupPageClass ApplicationSetup = nullptr;
-    TSetupPageClass SetupFinished = nullptr;
-};
-TFirstRunPageClasses& FirstRunPageClasses();
-
-// The wizard a shown page stands in; nil while the page is not placed in one.
-TSetupWizardFrm* PageWizard(forms::TControl& Page);
 
 class TInstallWelcomePageFrm : public TMVRSetupBasePageFrm {
     RT_PUBLISHED

@@ -10,7 +10,6 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
 #include "installer/installertools.h"
-#include "installer/installjobs.h"
 #include "installer/mvr1xbrandings.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
@@ -18,7 +17,6 @@
 #include "setup/othereditions.h"
 #include "setup/setupdefaults.h"
 #include "setup/setupjobs.h"
-#include "setup/setupwizardform.h"
 #include "setup/toolbarbridge.h"
 #include "ui/helpctrl.h"
 
@@ -26,7 +24,7 @@ using namespace forms;
 
 RT_PUBLISH(TSetupInstallTypePageFrm, TMVRSetupBasePageFrm)
 RT_PUBLISH(TSetupIndexingSettingsPageFrm, TMVRSetupBasePageFrm)
-RT_PUBLISH(TSetupJobPageFrm, TSetupBatchJobExecutionFrm)
+RT_PUBLISH(TSetupJobPageFrm, TInstallJobPageFrm)
 RT_PUBLISH(TSetupInitialOperationsPageFrm, TSetupJobPageFrm)
 RT_PUBLISH(TSetupApplicationSetupFrm, TSetupJobPageFrm)
 RT_PUBLISH(TSetupIntegrationSettingsPageFrm, TMVRSetupBasePageFrm)
@@ -93,27 +91,7 @@ void FetchApplicationObject()
     }
 }
 
-TSetupWizardFrm* WizardOf(TControl& Page)
-{
-    for (TControl* control = &Page; control != nullptr; control = control->Parent())
-        if (auto* wizard = dynamic_cast<TSetupWizardFrm*>(control))
-            return wizard;
-    return nullptr;
-}
-
-void SetLinkedPage(TSetupBasePageFrm& Page, TSetupPageClass Class, bool Enabled)
-{
-    if (Class != nullptr)
-        Page.SetPageEnabled(Class, Enabled);
-}
-
 } // namespace
-
-TSetupPageLinks& SetupPageLinks()
-{
-    static TSetupPageLinks links;
-    return links;
-}
 
 // --- install type ------------------------------------------------------------------------------
 
@@ -225,8 +203,8 @@ void TSetupInstallTypePageFrm::UpdateChoices()
     const TSetupPageLinks& links = SetupPageLinks();
     SetPageEnabled(SetupPageClass<TSetupIndexingSettingsPageFrm>(), custom);
     SetPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>(), custom);
-    SetLinkedPage(*this, links.Folders, custom);
-    SetLinkedPage(*this, links.Emails, custom);
+    SetPageEnabled(links.Folders, custom);
+    SetPageEnabled(links.Emails, custom);
     SetPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>(),
                    custom || ImportMVR1xSettingsRB->Checked());
     run.KeepCurrentConfiguration = !FullInstallRB->Checked();
@@ -314,16 +292,16 @@ void TSetupIndexingSettingsPageFrm::UpdatePages()
     const bool mail = MyContactsEmailsChk->Checked();
     if (run.ExistingUserConfig) {
         SetPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>(), false);
-        SetLinkedPage(*this, links.Folders, files);
-        SetLinkedPage(*this, links.Emails, mail);
+        SetPageEnabled(links.Folders, files);
+        SetPageEnabled(links.Emails, mail);
         UseDefaultSettingsChk->SetChecked(false);
         UseDefaultSettingsChk->SetEnabled(false);
     } else {
         const bool defaults = UseDefaultSettingsChk->Checked();
         SetPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>(),
                        (files || mail) && !defaults && !InitialOperationsPassed);
-        SetLinkedPage(*this, links.Folders, files && !defaults);
-        SetLinkedPage(*this, links.Emails, mail && !defaults);
+        SetPageEnabled(links.Folders, files && !defaults);
+        SetPageEnabled(links.Emails, mail && !defaults);
         UseDefaultSettingsChk->SetEnabled(files || mail);
     }
     run.IndexFiles = files;
@@ -345,46 +323,14 @@ bool TSetupIndexingSettingsPageFrm::CanLeavePage(TSetupManager* Manager)
 // --- the job pages -----------------------------------------------------------------------------
 
 TSetupJobPageFrm::TSetupJobPageFrm(TComponent* Owner, TSetupManager* Manager)
-    : TSetupBatchJobExecutionFrm(Owner, Manager)
+    : TInstallJobPageFrm(Owner, Manager)
 {
     DescriptionLabel->SetCaption("");
-    JobList = &Jobs;
-    StopAtFatalError = true;
 }
 
-TSetupJobPageFrm::~TSetupJobPageFrm()
+void TSetupJobPageFrm::OnFailed()
 {
-    // The run must end before the list goes.
-    EndJobs();
-}
-
-void TSetupJobPageFrm::EnterPage()
-{
-    TSetupBatchJobExecutionFrm::EnterPage();
-    EnableCancel(false);
-    if (TSetupWizardFrm* wizard = WizardOf(*this))
-        wizard->CancelBlocked = true;
-}
-
-void TSetupJobPageFrm::ExitPage()
-{
-    TSetupBatchJobExecutionFrm::ExitPage();
-    if (TSetupWizardFrm* wizard = WizardOf(*this))
-        wizard->CancelBlocked = false;
-}
-
-void TSetupJobPageFrm::JobsFailed()
-{
-    InstallerInformation().SetErrorCode(kErrorBatchJobsFailed);
-    Cancel();
-    if (TSetupManager* manager = GetManager()) {
-        manager->EnableAllPages(false);
-        if (SetupPageLinks().ErrorPage != nullptr)
-            manager->SetPageEnabled(SetupPageLinks().ErrorPage, true);
-    }
-    SetInstallerErrorLevel(1);
-    if (GetManager() != nullptr)
-        LogBatchJobErrors(*GetManager());
+    FailTo(SetupPageLinks().ErrorPage);
 }
 
 TSetupInitialOperationsPageFrm::TSetupInitialOperationsPageFrm(TComponent* Owner,

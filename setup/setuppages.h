@@ -8,22 +8,14 @@
 #include "ui/qpxpanels.h"
 #include "forms/stdctrls.h"
 #include "installer/setupbatchjobs.h"
+#include "setup/firstrunpages.h"
+#include "setup/installpages.h"
 #include "setup/mvrsetupbasepage.h"
 #include "setup/setupbatchjobexecution.h"
 #include "ui/enhbuttons.h"
 #include "ui/hyperlinks.h"
 
 #include <string>
-
-// The pages the setup pages switch that live elsewhere: the folders and e-mail-folders pages
-// between them and the error page a failed setup job shows. The flow that registers those pages
-// fills their classes in; a class left nil is not registered, so switching it does nothing.
-struct TSetupPageLinks {
-    TSetupPageClass Folders = nullptr;
-    TSetupPageClass Emails = nullptr;
-    TSetupPageClass ErrorPage = nullptr;
-};
-TSetupPageLinks& SetupPageLinks();
 
 class TSetupInstallTypePageFrm : public TMVRSetupBasePageFrm {
     RT_PUBLISHED
@@ -93,21 +85,16 @@ private:
     bool updating_ = false;
 };
 
-// A job page of the setup: the run can be neither cancelled nor closed; a failure leaves only
-// the error page, with the errors in the installer log.
-class TSetupJobPageFrm : public TSetupBatchJobExecutionFrm {
+// A job page of the setup: like the install's progress pages, the run can be neither cancelled
+// nor closed, and a failure leaves only the setup's error page, with the errors in the installer
+// log.
+class TSetupJobPageFrm : public TInstallJobPageFrm {
     RT_PUBLISHED
 public:
     TSetupJobPageFrm(forms::TComponent* Owner, TSetupManager* Manager);
-    ~TSetupJobPageFrm() override;
 
-    void GetCaption(std::string& Text) override { Text.clear(); }
-    void EnterPage() override;
-    void ExitPage() override;
-    void JobsFailed() override;
-
-    // The page's own list, run once.
-    TSetupBatchJobList Jobs;
+protected:
+    void OnFailed() override;
 };
 
 class TSetupInitialOperationsPageFrm : public TSetupJobPageFrm {

@@ -464,3 +464,11 @@ TSetupWizardFrm* GetSetupWizardFrm()
         theWizard = Application().CreateForm<TSetupWizardFrm>();
     return theWizard.load();
 }
+
+TSetupWizardFrm* PageWizard(TControl& Page)
+{
+    for (TControl* control = &Page; control != nullptr; control = control->Parent())
+        if (auto* wizard = dynamic_cast<TSetupWizardFrm*>(control))
+            return wizard;
+    return nullptr;
+}

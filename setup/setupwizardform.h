@@ -121,3 +121,5 @@ private:
 
 // The process-wide wizard, made on first use through the application's form factory.
 TSetupWizardFrm* GetSetupWizardFrm();
+// The wizard a page stands in; nil while the page is not placed in one.
+TSetupWizardFrm* PageWizard(forms::TControl& Page);

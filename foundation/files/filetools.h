@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -84,6 +85,12 @@ void RemoveEmptyParentFolders(const std::string& Base, const std::string& Folder
 std::string GetFullPath(const std::string& FileName);
 // The full path name, with a mapped network drive given as its share for "\\" names.
 std::string ExpandPathName(const std::string& FileName);
+// The type of a drive given by its root ("D:\"), as GetDriveType answers it; the system's drive
+// checks all ask here. Removable and network drives cannot be made under Wine: a hook answers in
+// the system's place (an empty one asks the system again).
+using TDriveTypeHook = std::function<UINT(const std::string& Root)>;
+TDriveTypeHook SetDriveTypeHook(TDriveTypeHook Hook);
+UINT DriveTypeOf(const std::string& Root);
 bool IsPathOnFixedDrive(const std::string& Path);
 bool IsUncNetworkPath(const std::string& Path);
 // With CheckParents each parent up to the one below the drive root counts as well.

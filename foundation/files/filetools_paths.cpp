@@ -7,6 +7,7 @@
 #include "foundation/system/systools.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 namespace {
@@ -63,12 +64,28 @@ std::string ExpandPathName(const std::string& FileName)
     return rt::ExpandFileName(FileName);
 }
 
+namespace {
+rt::TSeam<TDriveTypeHook> driveTypeHook;
+} // namespace
+
+TDriveTypeHook SetDriveTypeHook(TDriveTypeHook Hook)
+{
+    return driveTypeHook.Set(std::move(Hook));
+}
+
+UINT DriveTypeOf(const std::string& Root)
+{
+    if (const TDriveTypeHook hook = driveTypeHook.Get())
+        return hook(Root);
+    return GetDriveTypeA(Root.c_str());
+}
+
 bool IsPathOnFixedDrive(const std::string& Path)
 {
     const std::string path = rt::UpperCase(Path);
     if (path.size() < 2 || path[0] < 'A' || path[0] > 'Z' || path[1] != ':')
         return false;
-    return GetDriveTypeA((path.substr(0, 2) + "\\").c_str()) == DRIVE_FIXED;
+    return DriveTypeOf(path.substr(0, 2) + "\\") == DRIVE_FIXED;
 }
 
 bool IsUncNetworkPath(const std::string& Path)
@@ -76,7 +93,7 @@ bool IsUncNetworkPath(const std::string& Path)
     if (Path.size() < 3 || Path.compare(0, 2, "\\\\") != 0)
         return false;
     const std::string root = rt::IncludeTrailingBackslash(rt::ExtractFileDrive(Path));
-    return GetDriveTypeA(root.c_str()) == DRIVE_REMOTE;
+    return DriveTypeOf(root) == DRIVE_REMOTE;
 }
 
 bool IsPathHidden(const std::string& Path, bool CheckParents)

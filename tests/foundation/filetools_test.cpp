@@ -4,6 +4,7 @@
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 
@@ -540,6 +541,19 @@ TEST_F(FileToolsTest, FullPathsAndDrives)
         EXPECT_EQ(IsPathOnFixedDrive(c.path), c.fixed) << c.path;
     for (const char* path : {"C:\\Windows", "\\\\", "\\\\nosuchserver\\share\\x"})
         EXPECT_FALSE(IsUncNetworkPath(path)) << path;
+}
+
+TEST_F(FileToolsTest, DriveChecksAskTheDriveTypeSeam)
+{
+    std::vector<std::string> asked;
+    const auto drives = rt::ScopedSeam(SetDriveTypeHook, [&](const std::string& root) {
+        asked.push_back(root);
+        return UINT(root[0] == 'C' ? DRIVE_REMOTE : DRIVE_FIXED);
+    });
+    EXPECT_FALSE(IsPathOnFixedDrive("c:\\Windows"));
+    EXPECT_TRUE(IsPathOnFixedDrive("Q:\\Data"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"C:\\", "Q:\\"}));
+    EXPECT_EQ(DriveTypeOf("C:\\"), UINT(DRIVE_REMOTE));
 }
 
 TEST_F(FileToolsTest, IsPathHidden)

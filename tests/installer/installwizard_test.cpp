@@ -1,13 +1,17 @@
 // The install, register-files and uninstall wizards end to end, in the real modal loop with posted
 // clicks: the sample application installed from its real setup package through the licence,
-// folder and progress pages, its files registered again, then removed through the uninstall
-// progress page.
+// folder and progress pages (before Vista on to the setup's finished page), its files registered
+// again, then removed through the uninstall progress page.
 #include "forms/application.h"
 #include "forms/timers.h"
+#include "foundation/system/sysinfo.h"
 #include "installer/installerinformation.h"
+#include "installer/installerenvironment.h"
 #include "installer/installertools.h"
 #include "setup/installfolderpage.h"
 #include "setup/installpages.h"
+#include "runtime/seam.h"
+#include "setup/setuppages.h"
 #include "setup/setupwizardform.h"
 #include "tests/installer/taskfixture.h"
 
@@ -44,6 +48,48 @@ protected:
         });
         return wizard_->ShowModal();
     }
+    // The sample package as the test's branding and the run's installer.
+    void UsePackage()
+    {
+        StartPackage(AppValues({{"ApplicationExeName", "QuillfenSearch.exe"},
+                                {"NexoraServiceExeName", "QuillfenSearchService.exe"}}),
+                     Texts(), {{"InstallerCommands.ini", kCommands}});
+        ASSERT_TRUE(InstallerInformation().LoadInstallerCommands());
+        InstallerInformation().SetInstallerPath(SamplePackage());
+        InstallerInformation().SetRequiredSpace(1000);
+    }
+    // The install flow's pages in their order, the setup pages switched off; the licence
+    // accepted and the folder given as the pages come. The pages shown, in order.
+    std::vector<std::string> Install(TSetupManager& install, const std::string& folder,
+                                     TModalResult& result)
+    {
+        for (const TSetupPageClass page :
+             {SetupPageClass<TInstallWelcomePageFrm>(), SetupPageClass<TInstallLicensePageFrm>(),
+              SetupPageClass<TInstallFolderPageFrm>(), SetupPageClass<TInstallProgressPageFrm>(),
+              SetupPageClass<TInstallFinishedPageFrm>()})
+            AddWizardPage(install, page, true);
+        for (const TSetupPageClass page : FirstRunPageClasses().SetupPages())
+            AddWizardPage(install, page, false);
+        AddWizardPage(install, SetupPageClass<TInstallErrorPageFrm>(), false);
+        AddWizardPage(install, SetupPageClass<TUninstallMVR1ErrorPageFrm>(), false);
+        std::vector<std::string> shown;
+        result = Run(install, [&](TSetupWizardFrm& wizard) {
+            TSetupBasePageFrm* page = wizard.CurrentPage;
+            const std::string name = page != nullptr ? typeid(*page).name() : "none";
+            if (shown.empty() || shown.back() != name)
+                shown.push_back(name);
+            if (auto* licence = dynamic_cast<TInstallLicensePageFrm*>(page)) {
+                licence->AcceptChk->SetChecked(true);
+                ClickNext(wizard);
+            } else if (auto* folderPage = dynamic_cast<TInstallFolderPageFrm*>(page)) {
+                folderPage->InstallFolderEdt->SetText(folder);
+                ClickNext(wizard);
+            } else if (dynamic_cast<TSetupFinishedPageFrm*>(page) != nullptr) {
+                ClickNext(wizard);
+            }
+        });
+        return shown;
+    }
     static void ClickNext(TSetupWizardFrm& wizard)
     {
         if (wizard.NextBtn->Enabled())
@@ -56,36 +102,11 @@ protected:
 TEST_F(InstallWizard, InstallsThePackageThroughThePagesAndRemovesItAgain)
 {
     const std::string installed = folder_ + "\\Programs Folder\\Quillfen Desktop Search\\";
-    StartPackage(AppValues({{"ApplicationExeName", "QuillfenSearch.exe"},
-                            {"NexoraServiceExeName", "QuillfenSearchService.exe"}}),
-                 Texts(), {{"InstallerCommands.ini", kCommands}});
-    ASSERT_TRUE(InstallerInformation().LoadInstallerCommands());
+    UsePackage();
     TInstallerInformation& info = InstallerInformation();
-    info.SetInstallerPath(SamplePackage());
-    info.SetRequiredSpace(1000);
-
     TSetupManager install;
-    for (const TSetupPageClass page :
-         {SetupPageClass<TInstallWelcomePageFrm>(), SetupPageClass<TInstallLicensePageFrm>(),
-          SetupPageClass<TInstallFolderPageFrm>(), SetupPageClass<TInstallProgressPageFrm>(),
-          SetupPageClass<TInstallFinishedPageFrm>()})
-        AddWizardPage(install, page, true);
-    AddWizardPage(install, SetupPageClass<TInstallErrorPageFrm>(), false);
-    AddWizardPage(install, SetupPageClass<TUninstallMVR1ErrorPageFrm>(), false);
-    std::vector<std::string> shown;
-    const TModalResult installResult = Run(install, [&](TSetupWizardFrm& wizard) {
-        TSetupBasePageFrm* page = wizard.CurrentPage;
-        const std::string name = page != nullptr ? typeid(*page).name() : "none";
-        if (shown.empty() || shown.back() != name)
-            shown.push_back(name);
-        if (auto* licence = dynamic_cast<TInstallLicensePageFrm*>(page)) {
-            licence->AcceptChk->SetChecked(true);
-            ClickNext(wizard);
-        } else if (auto* folder = dynamic_cast<TInstallFolderPageFrm*>(page)) {
-            folder->InstallFolderEdt->SetText(installed);
-            ClickNext(wizard);
-        }
-    });
+    TModalResult installResult = mrNone;
+    const std::vector<std::string> shown = Install(install, installed, installResult);
     EXPECT_EQ(installResult, mrOk);
     // No welcome page (nothing older installed); after the run on this Windows version the
     // setup waits for a later, non-elevated start.
@@ -117,6 +138,31 @@ TEST_F(InstallWizard, InstallsThePackageThroughThePagesAndRemovesItAgain)
     EXPECT_TRUE(info.UninstallCompleted());
     EXPECT_EQ(uninstall.Errors.GetCount(), 0);
     EXPECT_FALSE(rt::DirectoryExists(installed));
+}
+
+// Before Vista the install runs in the user's own session: the setup follows at once. A user
+// whose configuration exists is taken from the progress page to the setup's finished page.
+TEST_F(InstallWizard, BeforeVistaAnInstallEndsOnTheSetupsFinishedPage)
+{
+    const auto windows = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                        TRunningWindowsVersion{OSVersionWindowsXP, true});
+    const std::string installed = folder_ + "\\Programs Folder\\Quillfen Desktop Search\\";
+    UsePackage();
+    InstallerAppConfig().UserConfig().SetAppConfigured(true);
+    InstallerInformation().ShowFinishPage = true;
+    TSetupManager install;
+    TModalResult result = mrNone;
+    const std::vector<std::string> shown = Install(install, installed, result);
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(shown, (std::vector<std::string>{typeid(TInstallLicensePageFrm).name(),
+                                               typeid(TInstallFolderPageFrm).name(),
+                                               typeid(TInstallProgressPageFrm).name(),
+                                               typeid(TSetupFinishedPageFrm).name()}));
+    EXPECT_EQ(GetInstallerErrorLevel(), 0);
+    EXPECT_EQ(install.Errors.GetCount(), 0);
+    EXPECT_TRUE(rt::FileExists(installed + "QuillfenSearch.exe"));
+    // The finished page's choice reaches the run record.
+    EXPECT_TRUE(InstallerInformation().StartApplicationAtEnd);
 }
 
 } // namespace

@@ -83,7 +83,9 @@ TEST_F(FoldersSettingsPageTest, LoadsOnTheFirstEntryAndSavesOnlyWhenTheWizardFin
     ASSERT_NE(frame.RowOfPath(rt::AnsiToWide(data)), nullptr);
     wizard->Repaint();
     Pump(100);
-    auto shot = CaptureForm(*wizard, "wizard_folders");
+    // Not saved: this program has no branding beside it, so the wizard is unskinned here
+    // (wizard_folders.png comes from the wizard tests).
+    auto shot = CaptureForm(*wizard, {});
     // The list's white field and a button below it, drawn over the wizard's body.
     const int pageLeft = 40, pageTop = 103;
     const forms::TColor body = PixelAt(*shot, 4, 200);

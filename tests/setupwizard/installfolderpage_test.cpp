@@ -4,7 +4,10 @@
 
 #include "foundation/files/filetools.h"
 #include "runtime/files.h"
+#include "runtime/sysutils.h"
 #include "setup/folderselection.h"
+
+#include <functional>
 
 using namespace forms;
 
@@ -31,6 +34,7 @@ protected:
     void TearDown() override
     {
         SetWriteAccessHook(nullptr);
+        SetDriveTypeHook({});
         InstallPagesTest::TearDown();
         DeleteFileA((folder_ + "Installed\\uninst.exe").c_str());
         RemoveDirectoryA((folder_ + "Installed").c_str());
@@ -68,6 +72,25 @@ TEST_F(InstallFolderPageTest, AFolderMustBeWritableCreatableAndHaveRoomBeforeThe
 {
     const char* access = "You are not authorized to install Quillfen Search in the selected "
                          "folder. Please change your access rights to this folder and try again.";
+    const auto legacyProduct = [this] {
+        SetText(HKEY_LOCAL_MACHINE, "Software\\Quillfen\\Desktop Search", "RootFolder", folder_);
+        SetText(HKEY_LOCAL_MACHINE, "Software\\Quillfen\\Desktop Search", "BrandEditionName",
+                "Quillfen Search 1.6");
+    };
+    const auto otherBranding = [this] {
+        SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Nexora2\\Lumino", "GlobalConfigRegKey",
+                "Software\\Lumino\\Search");
+        SetText(HKEY_LOCAL_MACHINE, "Software\\Lumino\\Search", "RootFolder", folder_);
+        SetText(HKEY_LOCAL_MACHINE, "Software\\Lumino\\Search", "BrandEditionName",
+                "Lumino Search");
+    };
+    // No network drive under Wine: the temporary folder's drive answers as one.
+    const auto networkDrive = [this] {
+        const std::string drive = folder_.substr(0, 3);
+        SetDriveTypeHook([drive](const std::string& root) {
+            return rt::SameText(root, drive) ? UINT(DRIVE_REMOTE) : GetDriveTypeA(root.c_str());
+        });
+    };
     struct TCase {
         const char* name;
         std::string folder;
@@ -75,6 +98,7 @@ TEST_F(InstallFolderPageTest, AFolderMustBeWritableCreatableAndHaveRoomBeforeThe
         uint64_t freeKB;
         bool leaves;
         std::string message;
+        std::function<void()> arrange = {};
     };
     const TCase cases[] = {
         {"a new folder", folder_ + "New", false, true, 5000, true, ""},
@@ -87,6 +111,20 @@ TEST_F(InstallFolderPageTest, AFolderMustBeWritableCreatableAndHaveRoomBeforeThe
          "There is insufficient disk space to install Quillfen Search. Please choose another "
          "drive or free up some space."},
         {"an upgrade, accepted as it is", folder_, true, true, 5000, true, ""},
+        {"a 1.x product's folder", folder_, false, true, 5000, false,
+         "Quillfen Search 1.6 is already installed in this folder. Please specify a different "
+         "location.",
+         legacyProduct},
+        {"another branding's folder", folder_, false, true, 5000, false,
+         "Lumino Search is already installed in this folder. Please specify a different "
+         "location.",
+         otherBranding},
+        // An upgrade stays where the installed version is.
+        {"an upgrade into a 1.x product's folder", folder_, true, true, 5000, true, "",
+         legacyProduct},
+        // An existing folder on a network drive skips the write test but is no local folder.
+        {"an existing network folder", folder_, false, false, 5000, false,
+         "Invalid installation folder. Please specify a different location.", networkDrive},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +132,8 @@ TEST_F(InstallFolderPageTest, AFolderMustBeWritableCreatableAndHaveRoomBeforeThe
         SetUp();
         writable = c.writable;
         freeKB = c.freeKB;
+        if (c.arrange)
+            c.arrange();
         InstallerInformation().SetUpgradeFromOlderVersion(c.upgrade);
         TInstallFolderPageFrm& page = StartOnFolderPage();
         page.InstallFolderEdt->SetText(c.folder);

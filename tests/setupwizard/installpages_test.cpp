@@ -2,8 +2,10 @@
 // what the progress pages' job callbacks decide, the error texts and the pages' links.
 #include "tests/setupwizard/installpagestest.h"
 
+#include "installer/applicationstopper.h"
 #include "runtime/files.h"
 #include "runtime/streams.h"
+#include "tests/forms/formscript.h"
 
 using namespace forms;
 
@@ -81,6 +83,54 @@ TEST_F(InstallPagesTest, TheLicenceHoldsOneLockOnNextUntilItIsAccepted)
     // Accepted: going back does not lock Next again.
     wizard->BackBtnClick();
     EXPECT_EQ(wizard->NextLockCount, 0);
+}
+
+// A running Firefox, as the setup layer's probes would report it.
+class TFirefoxProbe : public IApplicationStopperProbes {
+public:
+    bool IsFirefoxRunning() override { return Running; }
+    bool ComServerFileExists(const std::string&, int) override { return false; }
+    bool Running = true;
+};
+
+TEST_F(InstallPagesTest, NextAsksToCloseFirefoxAndStaysOnTheLicenceWhileItRuns)
+{
+    TFirefoxProbe firefox;
+    SetApplicationStopperProbes(&firefox);
+    Add<TInstallLicensePageFrm>();
+    Add<TPage<2>>();
+    Start();
+    PageOf<TInstallLicensePageFrm>()->AcceptChk->SetChecked(true);
+    {
+        TFormScript script;
+        script.Then([] { return TFormScript::FindForm<TCloseProcessesFrm>() != nullptr; },
+                    [] {
+                        TCloseProcessesFrm* form = TFormScript::FindForm<TCloseProcessesFrm>();
+                        EXPECT_EQ(form->ProcessesList->Items().Strings(0), "Firefox");
+                        TFormScript::Click(form->CancelBtn);
+                    });
+        wizard->NextBtnClick();
+        EXPECT_TRUE(script.Finished());
+    }
+    EXPECT_TRUE(Showing<TInstallLicensePageFrm>());
+    EXPECT_EQ(script.Count("P2.Enter"), 0);
+    {
+        TFormScript script;
+        script.Then([] { return TFormScript::FindForm<TCloseProcessesFrm>() != nullptr; },
+                    [&firefox] {
+                        firefox.Running = false;
+                        TFormScript::Click(
+                            TFormScript::FindForm<TCloseProcessesFrm>()->TryAgainBtn);
+                    });
+        wizard->NextBtnClick();
+        EXPECT_TRUE(script.Finished());
+    }
+    EXPECT_EQ(Current(), "P2");
+    // Nothing running: no dialog at all.
+    wizard->BackBtnClick();
+    wizard->NextBtnClick();
+    EXPECT_EQ(Current(), "P2");
+    SetApplicationStopperProbes(nullptr);
 }
 
 TEST_F(InstallPagesTest, AnUpgradeSkipsTheFolderPageWhenTheInstalledFolderPassesItsChecks)

@@ -28,10 +28,11 @@ protected:
         config_ = std::make_unique<TAppConfig>(InstallerBranding().ApplicationCore());
         SetInstallerBrandingOverride({&InstallerBranding(), config_.get()});
         FreshRun();
-        FirstRunPageClasses() = {SetupPageClass<TPage<11>>(), SetupPageClass<TPage<12>>(),
-                                 SetupPageClass<TPage<13>>(), SetupPageClass<TPage<14>>(),
-                                 SetupPageClass<TPage<15>>(), SetupPageClass<TPage<16>>(),
-                                 SetupPageClass<TPage<17>>(), SetupPageClass<TPage<18>>()};
+        FirstRunPageClasses() = {SetupPageClass<TPage<11>>(),           SetupPageClass<TPage<12>>(),
+                                 SetupPageClass<TPage<13>>(),           SetupPageClass<TPage<14>>(),
+                                 SetupPageClass<TPage<15>>(),           SetupPageClass<TPage<16>>(),
+                                 SetupPageClass<TPage<17>>(),           SetupPageClass<TPage<18>>(),
+                                 SetupPageClass<TInstallErrorPageFrm>()};
         setup::SetUrlOpenerHook([this](const std::string& url) { urls.push_back(url); });
         SetInstallerErrorLevel(0);
     }
@@ -42,7 +43,7 @@ protected:
         SetDiskFreeSpaceHook(nullptr);
         SetFolderDialogHook({});
         SetRunningWindowsVersionOverride(std::nullopt);
-        FirstRunPageClasses() = {};
+        FirstRunPageClasses() = savedPages_;
         WizardTest::TearDown();
         SetInstallerBrandingOverride({});
         config_.reset();
@@ -78,11 +79,9 @@ protected:
         Add<TInstallErrorPageFrm>(false);
         Add<TUninstallMVR1ErrorPageFrm>(false);
     }
-    static std::vector<TSetupPageClass> SetupPages()
+    static std::array<TSetupPageClass, 8> SetupPages()
     {
-        const TFirstRunPageClasses& p = FirstRunPageClasses();
-        return {p.InstallType, p.Indexing,    p.InitialOperations, p.Folders,
-                p.Emails,      p.Integration, p.ApplicationSetup,  p.SetupFinished};
+        return FirstRunPageClasses().SetupPages();
     }
     // The enabled flags of the eight setup pages as "01..." in wizard order.
     std::string SetupPageFlags() const
@@ -106,4 +105,5 @@ protected:
 
 private:
     std::unique_ptr<TAppConfig> config_;
+    TFirstRunPageClasses savedPages_ = FirstRunPageClasses();
 };

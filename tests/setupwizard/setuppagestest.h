@@ -31,8 +31,9 @@ protected:
         ASSERT_TRUE(StandInReady(control_));
         UseConfig(&InstallerBranding());
         FreshRun();
-        SetupPageLinks() = {SetupPageClass<TPage<4>>(), SetupPageClass<TPage<5>>(),
-                            SetupPageClass<TPage<9>>()};
+        SetupPageLinks().Folders = SetupPageClass<TPage<4>>();
+        SetupPageLinks().Emails = SetupPageClass<TPage<5>>();
+        SetupPageLinks().ErrorPage = SetupPageClass<TPage<9>>();
         Browsers(true);
         SetInstallerErrorLevel(0);
     }
@@ -42,7 +43,7 @@ protected:
         SetRunningWindowsVersionOverride(std::nullopt);
         SetUACEnabledOverride(std::nullopt);
         SetUserAdministratorOverride(std::nullopt);
-        SetupPageLinks() = {};
+        SetupPageLinks() = savedLinks_;
         WizardTest::TearDown();
         SetInstallerBrandingOverride({});
         config_.reset();
@@ -125,27 +126,8 @@ protected:
         return std::make_unique<T>(nullptr, manager.get());
     }
     static TInstallerInformation& Run() { return InstallerInformation(); }
-    // Writes a value, making its key first.
-    static void SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
-                         const void* data, DWORD size)
-    {
-        rt::TRegKey handle;
-        ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  handle.Put(), nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(handle.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-    }
-    static void SetDword(HKEY root, const std::string& key, const std::string& name, DWORD value)
-    {
-        SetValue(root, key, name, REG_DWORD, &value, sizeof value);
-    }
-    static void SetText(HKEY root, const std::string& key, const std::string& name,
-                        const std::string& value)
-    {
-        SetValue(root, key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
-    }
-
     std::unique_ptr<TBrandingManager> branding_;
     std::unique_ptr<TAppConfig> config_;
+    TSetupPageLinks savedLinks_ = SetupPageLinks();
     nexoraapp::TNexoraAppControl control_{StandInPath()};
 };

@@ -5,9 +5,13 @@
 #include "tests/setupwizard/wizardscreens.h"
 
 #include "forms/timers.h"
+#include "setup/emailsettingspage.h"
+#include "setup/foldersettingspage.h"
+#include "setup/mailclientprobes.h"
 #include "setup/setupjobs.h"
 
 #include <algorithm>
+#include <optional>
 #include "runtime/seam.h"
 #include "ui/helpctrl.h"
 
@@ -118,23 +122,41 @@ public:
 };
 
 // The setup wizard in the real modal loop, Next clicked by a timer wherever it can be, the job
-// pages running the real first-time setup against the stand-in application.
+// pages running the real first-time setup against the stand-in application. The last case
+// registers the pages as the program's setup flow does, from the record of the first-run pages,
+// with the product's folders and mail-folders pages and a mail client to index.
 TEST_F(SetupScreensTest, TheSetupWizardRunsToTheFinishedPage)
 {
     struct TCase {
         bool custom;
+        bool productPages;
         const char* pages;
     };
     const TCase cases[] = {
-        {false, "type app finished"},
-        {true, "type indexing initial P4 integration app finished"},
+        {false, false, "type app finished"},
+        {true, false, "type indexing initial P4 integration app finished"},
+        {true, true, "type indexing initial folders emails integration app finished"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.pages);
         TearDown();
         SetUp();
         Run().SetInstallerState(isSetup);
-        SetupFlow();
+        std::optional<rt::TScopedSeam<std::optional<setup::TMailClientAnswers>>> mailClients;
+        if (c.productPages) {
+            SetupPageLinks() = savedLinks_;
+            for (const TSetupPageClass page : FirstRunPageClasses().SetupPages())
+                AddWizardPage(*manager, page, true);
+            AddWizardPage(*manager, FirstRunPageClasses().ErrorPage, false);
+            setup::TMailClientAnswers answers;
+            answers.ThunderbirdMail = true;
+            mailClients.emplace(setup::SetMailClientAnswersOverride, answers);
+            control_.AddPlugin(L"ThunderbirdMail", L"Mozilla Thunderbird", 4);
+            control_.AddFolder(
+                {L"ThunderbirdMail", L"", L"Local Folders", nullptr, -1, -1, -1, -1});
+        } else {
+            SetupFlow();
+        }
         TRecordedIntegrations integrations;
         const auto calls = rt::ScopedSeam(setup::SetSetupIntegrationCallsOverride, &integrations);
         std::string visited;
@@ -148,6 +170,10 @@ TEST_F(SetupScreensTest, TheSetupWizardRunsToTheFinishedPage)
                 return "initial";
             if (Showing<TSetupIntegrationSettingsPageFrm>())
                 return "integration";
+            if (Showing<TSetupFoldersSettingsPageFrm>())
+                return "folders";
+            if (Showing<TSetupEmailsSettingsPageFrm>())
+                return "emails";
             if (Showing<TSetupApplicationSetupFrm>())
                 return "app";
             if (Showing<TSetupFinishedPageFrm>())
@@ -166,8 +192,11 @@ TEST_F(SetupScreensTest, TheSetupWizardRunsToTheFinishedPage)
             }
             if (auto* type = Showing<TSetupInstallTypePageFrm>(); type && c.custom)
                 type->CustomInstallRB->SetChecked(true);
-            if (auto* indexing = Showing<TSetupIndexingSettingsPageFrm>())
+            if (auto* indexing = Showing<TSetupIndexingSettingsPageFrm>()) {
                 indexing->UseDefaultSettingsChk->SetChecked(false);
+                if (c.productPages)
+                    indexing->MyContactsEmailsChk->SetChecked(true);
+            }
             if (wizard->NextBtn->Enabled())
                 PostMessageA(wizard->NextBtn->Handle(), BM_CLICK, 0, 0);
         });

@@ -8,6 +8,7 @@
 #include "foundation/streams/componentvars.h"
 #include "installer/setupbatchjobs.h"
 #include "runtime/exceptions.h"
+#include "runtime/handles.h"
 #include "runtime/threads.h"
 #include "setup/mvrsetupbasepage.h"
 #include "setup/setupbatchjobexecution.h"
@@ -328,6 +329,25 @@ protected:
         return page != nullptr ? page->Name() : wizard->CurrentPage ? "Jobs" : "none";
     }
     TSetupBasePageFrm* Page(int index) { return wizard->PageInstances()->GetPage(index); }
+    // Writes a value, making its key first.
+    static void SetValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                         const void* data, DWORD size)
+    {
+        rt::TRegKey handle;
+        ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  handle.Put(), nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(handle.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+    }
+    static void SetDword(HKEY root, const std::string& key, const std::string& name, DWORD value)
+    {
+        SetValue(root, key, name, REG_DWORD, &value, sizeof value);
+    }
+    static void SetText(HKEY root, const std::string& key, const std::string& name,
+                        const std::string& value)
+    {
+        SetValue(root, key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+    }
 
     TPageScript script;
     std::unique_ptr<TSetupManager> manager;
