@@ -5,6 +5,7 @@
 #include "toolbar/engine/firefoxactions.h"
 #include "toolbar/engine/identityactions.h"
 #include "toolbar/engine/utilityactions.h"
+#include "toolbar/engine/xmlmenuactions.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -109,7 +110,7 @@ const std::vector<TDefaultActionsRow>& DefaultActionsTable()
         {L"TUploadDownloadValueActions", PendingLinked},
         {L"TUserIdentityActions", Linked<TUserIdentityActions>},
         {L"TAlertingActions", PendingLinked},
-        {L"TGenericXmlMenuActions", PendingLinked},
+        {L"TGenericXmlMenuActions", Linked<TGenericXmlMenuActions>},
         {L"TFirefoxActions", Linked<TFirefoxActions>},
         {L"TOperatorsActions", Linked<TOperatorsActions>},
     };
