@@ -1,5 +1,6 @@
 #include "toolbar/engine/kvoactionmanager.h"
 
+#include "toolbar/engine/alertingactions.h"
 #include "toolbar/engine/baseactions.h"
 #include "toolbar/engine/escapingactions.h"
 #include "toolbar/engine/firefoxactions.h"
@@ -109,7 +110,7 @@ const std::vector<TDefaultActionsRow>& DefaultActionsTable()
         {L"TImportExportValueActions", PendingLinked},
         {L"TUploadDownloadValueActions", PendingLinked},
         {L"TUserIdentityActions", Linked<TUserIdentityActions>},
-        {L"TAlertingActions", PendingLinked},
+        {L"TAlertingActions", Linked<TAlertingActions>},
         {L"TGenericXmlMenuActions", Linked<TGenericXmlMenuActions>},
         {L"TFirefoxActions", Linked<TFirefoxActions>},
         {L"TOperatorsActions", Linked<TOperatorsActions>},
