@@ -56,18 +56,34 @@ std::vector<std::pair<std::wstring, std::wstring>> Attributes(IXMLDOMNode* node)
     return answer;
 }
 
-// A list of the attributes (a second name that differs only in case is refused by the list).
-ComPtr<ITypedPropertyList>
-AttributeList(const std::vector<std::pair<std::wstring, std::wstring>>& attributes)
-{
-    ComPtr<ITypedPropertyList> list;
-    for (const auto& [name, value] : attributes) {
-        if (!list)
-            list = toolbarlib::NewPropertyList();
-        AddProperty(list.Get(), name, rt::Variant(value));
+// The attributes of an element, made into a property list when first asked for: a list is
+// costly to make, and a menu is listed far more often than its attributes are read. The list
+// refuses a second name that differs only in case, so the first one is kept.
+class TAttributes {
+public:
+    TAttributes() = default;
+    // present: whether a list is handed out even when no pair is given.
+    TAttributes(std::vector<std::pair<std::wstring, std::wstring>> pairs, bool present)
+        : pairs_(std::move(pairs)), present_(present || !pairs_.empty())
+    {
     }
-    return list;
-}
+
+    ComPtr<ITypedPropertyList> List()
+    {
+        if (!list_ && present_) {
+            list_ = toolbarlib::NewPropertyList();
+            for (const auto& [name, value] : pairs_)
+                AddProperty(list_.Get(), name, rt::Variant(value));
+            pairs_.clear();
+        }
+        return list_;
+    }
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> pairs_;
+    bool present_ = false;
+    ComPtr<ITypedPropertyList> list_;
+};
 
 // Hands each child with its name on the context's path to visit, popping the name after a child
 // that succeeded; stops at the first that fails.
@@ -87,12 +103,14 @@ bool ForEachChild(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context,
 bool TextContent(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context, std::wstring& text)
 {
     text.clear();
-    const std::vector<ComPtr<IXMLDOMNode>> children = XmlChildNodes(node);
-    if (children.empty())
+    // First and next sibling rather than the child list: a menu has thousands of text elements.
+    ComPtr<IXMLDOMNode> child, next;
+    if (FAILED(node->get_firstChild(child.GetAddressOf())) || !child)
         return true;
     DOMNodeType type = NODE_INVALID;
-    if (children.size() == 1 && SUCCEEDED(children[0]->get_nodeType(&type)) && type == NODE_TEXT) {
-        text = XmlNodeText(children[0].Get());
+    if (SUCCEEDED(child->get_nextSibling(next.GetAddressOf())) && !next &&
+        SUCCEEDED(child->get_nodeType(&type)) && type == NODE_TEXT) {
+        text = XmlNodeText(child.Get());
         return true;
     }
     return Fail(context, L"The \"" + XmlNodeName(node) +
@@ -110,13 +128,19 @@ class TGenericXmlMenuBase : public rt::TInterfacedObject<Entries...> {
 public:
     bool Parse(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context) override
     {
-        const wchar_t* expected = ElementName();
         if (node == nullptr)
-            return Fail(context, L"The expected XML element is \"" + std::wstring(expected) +
+            return Fail(context, L"The expected XML element is \"" + std::wstring(ElementName()) +
                                      L"\", no element was received.  Here is xml structure "
                                      L"parsed so far: " +
                                      ElementPath(context) + L".");
-        const std::wstring name = XmlNodeName(node);
+        return ParseNamed(node, XmlNodeName(node), context);
+    }
+
+    // Parse for a node whose name the caller has read already.
+    bool ParseNamed(IXMLDOMNode* node, const std::wstring& name,
+                    toolbarlib::IDefinitionContext* context)
+    {
+        const wchar_t* expected = ElementName();
         Push(context, name);
         if (!SameName(name, expected))
             return Fail(context, L"The expected XML element is \"" + std::wstring(expected) +
@@ -182,10 +206,12 @@ protected:
     virtual void Synchronize(bool /*entering*/) {}
 
     // Parses a new element of type T from the node and appends it when it parsed.
-    template <typename T> bool AddParsed(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context)
+    template <typename T>
+    bool AddParsed(IXMLDOMNode* node, const std::wstring& name,
+                   toolbarlib::IDefinitionContext* context)
     {
         const ComPtr<T> element = rt::MakeComObject<T>();
-        if (!element->Parse(node, context))
+        if (!element->ParseNamed(node, name, context))
             return false;
         Add(element.Get());
         return true;
@@ -209,7 +235,7 @@ protected:
 
 class TItem final : public TXmlElementBase<IXmlMenuItem, IItemCollectionElement> {
 public:
-    ComPtr<ITypedPropertyList> GetAttributes() override { return attributes_; }
+    ComPtr<ITypedPropertyList> GetAttributes() override { return attributes_.List(); }
     std::wstring GetCaption() override { return caption_; }
     void SetCaption(const std::wstring& value) override { caption_ = value; }
     std::wstring GetImg() override { return img_; }
@@ -221,7 +247,7 @@ protected:
     const wchar_t* ElementName() const override { return L"item"; }
     bool ParseElement(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context) override
     {
-        attributes_ = AttributeList(Attributes(node));
+        attributes_ = TAttributes(Attributes(node), false);
         bool img = false, caption = false, value = false;
         const bool parsed =
             ForEachChild(node, context, [&](IXMLDOMNode* child, const std::wstring& name) {
@@ -244,7 +270,7 @@ protected:
     }
 
 private:
-    ComPtr<ITypedPropertyList> attributes_;
+    TAttributes attributes_;
     std::wstring caption_, img_, value_;
 };
 
@@ -266,7 +292,7 @@ public:
     std::wstring GetImg() override { return img_; }
     void SetImg(const std::wstring& value) override { img_ = value; }
     ComPtr<IItemCollection> GetItems() override { return items_; }
-    ComPtr<ITypedPropertyList> GetAttributes() override { return attributes_; }
+    ComPtr<ITypedPropertyList> GetAttributes() override { return attributes_.List(); }
     void FindService(const std::string& name, ComPtr<IService>& service) override
     {
         FindNestedService(items_.Get(), name, service);
@@ -288,11 +314,8 @@ protected:
             return Fail(context, L"The \"name\" attribute was not found ans is mandatory for the "
                                  L"\"service\" element within xml structure \"" +
                                      ElementPath(context) + L"\".");
-        if (!attributes.empty()) {
-            attributes_ = AttributeList(others);
-            if (!attributes_)
-                attributes_ = toolbarlib::NewPropertyList();
-        }
+        // The list is there when the element has any attribute, its name included.
+        attributes_ = TAttributes(std::move(others), !attributes.empty());
         bool items = false;
         const bool parsed =
             ForEachChild(node, context, [&](IXMLDOMNode* child, const std::wstring& name) {
@@ -303,7 +326,7 @@ protected:
                 if (SameName(name, L"items")) {
                     const ComPtr<TItemCollection> list = rt::MakeComObject<TItemCollection>();
                     items_ = list;
-                    return items = list->Parse(child, context);
+                    return items = list->ParseNamed(child, name, context);
                 }
                 return true;
             });
@@ -321,18 +344,18 @@ private:
     std::string name_;
     std::wstring caption_, img_;
     ComPtr<IItemCollection> items_;
-    ComPtr<ITypedPropertyList> attributes_;
+    TAttributes attributes_;
 };
 
 bool TItemCollection::ParseElement(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context)
 {
     return ForEachChild(node, context, [&](IXMLDOMNode* child, const std::wstring& name) {
         if (SameName(name, L"item"))
-            return AddParsed<TItem>(child, context);
+            return AddParsed<TItem>(child, name, context);
         if (SameName(name, L"service"))
-            return AddParsed<TService>(child, context);
+            return AddParsed<TService>(child, name, context);
         if (SameName(name, L"separator"))
-            return AddParsed<TSeparator>(child, context);
+            return AddParsed<TSeparator>(child, name, context);
         return true;
     });
 }
@@ -369,24 +392,24 @@ public:
                 candidate->FindService(name, service);
         }
     }
-    ComPtr<ITypedPropertyList> GetAttributes() override { return attributes_; }
+    ComPtr<ITypedPropertyList> GetAttributes() override { return attributes_.List(); }
 
 protected:
     const wchar_t* ElementName() const override { return L"services"; }
     bool ParseElement(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context) override
     {
-        attributes_ = AttributeList(Attributes(node));
+        attributes_ = TAttributes(Attributes(node), false);
         return ForEachChild(node, context, [&](IXMLDOMNode* child, const std::wstring& name) {
             if (SameName(name, L"service"))
-                return AddParsed<TService>(child, context);
+                return AddParsed<TService>(child, name, context);
             if (SameName(name, L"separator"))
-                return AddParsed<TSeparator>(child, context);
+                return AddParsed<TSeparator>(child, name, context);
             return true;
         });
     }
 
 private:
-    ComPtr<ITypedPropertyList> attributes_;
+    TAttributes attributes_;
 };
 
 class TGenericXmlMenuConfig final : public TGenericXmlMenuBase<IGenericXmlMenuConfig> {
@@ -405,7 +428,7 @@ protected:
             Push(context, name);
             const ComPtr<TServiceCollection> services = rt::MakeComObject<TServiceCollection>();
             services_ = services;
-            parsed = services->Parse(child.Get(), context);
+            parsed = services->ParseNamed(child.Get(), name, context);
             if (parsed)
                 context->PopElement();
         }
