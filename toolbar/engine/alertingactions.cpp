@@ -42,24 +42,25 @@ void ForEachService(IAlertConfigDefinition* config,
             visit(service.Get());
 }
 
-int EmailCount(IAlertConfigDefinition* config)
+// The items of one kind in all services together.
+template <auto List> int ItemCount(IAlertConfigDefinition* config)
 {
     int count = 0;
     ForEachService(config, [&](IAlertElementDefinition* service) {
-        if (const auto mails = service->GetEmails())
-            count += mails->GetCount();
+        if (const auto items = (service->*List)())
+            count += items->GetCount();
     });
     return count;
 }
 
+int EmailCount(IAlertConfigDefinition* config)
+{
+    return ItemCount<&IAlertElementDefinition::GetEmails>(config);
+}
+
 int XMSCount(IAlertConfigDefinition* config)
 {
-    int count = 0;
-    ForEachService(config, [&](IAlertElementDefinition* service) {
-        if (const auto messages = service->GetXMSs())
-            count += messages->GetCount();
-    });
-    return count;
+    return ItemCount<&IAlertElementDefinition::GetXMSs>(config);
 }
 
 // Three lines per mail: the picture, sender and subject, the address.

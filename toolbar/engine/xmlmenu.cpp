@@ -39,23 +39,6 @@ void Push(toolbarlib::IDefinitionContext* context, const std::wstring& name)
     context->PushElement(rt::TBStr(name).Get());
 }
 
-// Each attribute of the element as (name as written, text).
-std::vector<std::pair<std::wstring, std::wstring>> Attributes(IXMLDOMNode* node)
-{
-    std::vector<std::pair<std::wstring, std::wstring>> answer;
-    ComPtr<IXMLDOMNamedNodeMap> map;
-    if (FAILED(node->get_attributes(map.GetAddressOf())) || !map)
-        return answer;
-    long count = 0;
-    map->get_length(&count);
-    for (long i = 0; i < count; ++i) {
-        ComPtr<IXMLDOMNode> attribute;
-        if (map->get_item(i, attribute.GetAddressOf()) == S_OK && attribute)
-            answer.emplace_back(XmlNodeName(attribute.Get()), XmlNodeText(attribute.Get()));
-    }
-    return answer;
-}
-
 // The attributes of an element, made into a property list when first asked for: a list is
 // costly to make, and a menu is listed far more often than its attributes are read. The list
 // refuses a second name that differs only in case, so the first one is kept.
@@ -221,8 +204,23 @@ private:
     std::vector<ComPtr<Element>> elements_;
 };
 
-// Searches the nested services of a list of items.
-void FindNestedService(IItemCollection* items, const std::string& name, ComPtr<IService>& service);
+// Depth first over the services of a list (either collection): a service of that name, else
+// the first hit below it.
+template <typename List>
+void FindServiceIn(List* list, const std::string& name, ComPtr<IService>& service)
+{
+    service.Reset();
+    const int count = list != nullptr ? list->GetCount() : 0;
+    for (int i = 0; i < count && !service; ++i) {
+        ComPtr<IService> candidate;
+        if (!rt::Supports(list->GetElement(i).Get(), candidate))
+            continue;
+        if (rt::SameText(candidate->GetName(), name))
+            service = candidate;
+        else
+            candidate->FindService(name, service);
+    }
+}
 
 // ---- the elements ------------------------------------------------------------------------------
 
@@ -247,7 +245,7 @@ protected:
     const wchar_t* ElementName() const override { return L"item"; }
     bool ParseElement(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context) override
     {
-        attributes_ = TAttributes(Attributes(node), false);
+        attributes_ = TAttributes(XmlAttributes(node), false);
         bool img = false, caption = false, value = false;
         const bool parsed =
             ForEachChild(node, context, [&](IXMLDOMNode* child, const std::wstring& name) {
@@ -295,7 +293,7 @@ public:
     ComPtr<ITypedPropertyList> GetAttributes() override { return attributes_.List(); }
     void FindService(const std::string& name, ComPtr<IService>& service) override
     {
-        FindNestedService(items_.Get(), name, service);
+        FindServiceIn(items_.Get(), name, service);
     }
 
 protected:
@@ -303,7 +301,7 @@ protected:
     bool ParseElement(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context) override
     {
         std::vector<std::pair<std::wstring, std::wstring>> others;
-        const auto attributes = Attributes(node);
+        const auto attributes = XmlAttributes(node);
         for (const auto& [name, value] : attributes) {
             if (!SameName(name, L"name"))
                 others.emplace_back(name, value);
@@ -360,37 +358,12 @@ bool TItemCollection::ParseElement(IXMLDOMNode* node, toolbarlib::IDefinitionCon
     });
 }
 
-void FindNestedService(IItemCollection* items, const std::string& name, ComPtr<IService>& service)
-{
-    service.Reset();
-    const int count = items != nullptr ? items->GetCount() : 0;
-    for (int i = 0; i < count && !service; ++i) {
-        ComPtr<IService> nested;
-        if (!rt::Supports(items->GetElement(i).Get(), nested))
-            continue;
-        if (rt::SameText(nested->GetName(), name))
-            service = nested;
-        else
-            nested->FindService(name, service);
-    }
-}
-
 class TServiceCollection final
     : public TXmlElementListBase<IServiceCollectionElement, IServiceCollection> {
 public:
     void FindService(const std::string& name, ComPtr<IService>& service) override
     {
-        service.Reset();
-        const int count = GetCount();
-        for (int i = 0; i < count && !service; ++i) {
-            ComPtr<IService> candidate;
-            if (!rt::Supports(GetElement(i).Get(), candidate))
-                continue;
-            if (rt::SameText(candidate->GetName(), name))
-                service = candidate;
-            else
-                candidate->FindService(name, service);
-        }
+        FindServiceIn(static_cast<IServiceCollection*>(this), name, service);
     }
     ComPtr<ITypedPropertyList> GetAttributes() override { return attributes_.List(); }
 
@@ -398,7 +371,7 @@ protected:
     const wchar_t* ElementName() const override { return L"services"; }
     bool ParseElement(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context) override
     {
-        attributes_ = TAttributes(Attributes(node), false);
+        attributes_ = TAttributes(XmlAttributes(node), false);
         return ForEachChild(node, context, [&](IXMLDOMNode* child, const std::wstring& name) {
             if (SameName(name, L"service"))
                 return AddParsed<TService>(child, name, context);

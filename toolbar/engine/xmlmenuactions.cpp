@@ -1,15 +1,14 @@
 #include "toolbar/engine/xmlmenuactions.h"
 
 #include "foundation/core/exceptions.h"
-#include "foundation/files/filetools.h"
 #include "network/xmldom.h"
-#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/definitioncontext.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
 #include "toolbar/lib/xmltools.h"
 
+#include <algorithm>
 #include <memory>
 
 using rt::ComPtr;
@@ -107,39 +106,19 @@ bool AttributeText(toolbarlib::ITypedPropertyList* attributes, const std::wstrin
     return true;
 }
 
-// A new temporary file for the menu, deleted again with the object.
-class TMenuTempFile {
-public:
-    TMenuTempFile() : name_(CreateUniqueTempFile("GenericXmlMenuConfigXML", ".xml")) {}
-    ~TMenuTempFile() { DeleteFileA(name_.c_str()); }
-    TMenuTempFile(const TMenuTempFile&) = delete;
-    TMenuTempFile& operator=(const TMenuTempFile&) = delete;
-    const std::string& Name() const { return name_; }
-
-private:
-    std::string name_;
-};
-
-// Copies the stream from its start into the file; false when that fails.
-bool CopyStreamToFile(IStream* stream, const std::string& fileName)
+// Copies the stream from its start into a temporary file; false when that fails.
+bool CopyStreamToFile(IStream* stream, const toolbarlib::TTemporaryFile& file)
 {
     try {
-        rt::TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr,
-                                           CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
-        if (!file)
-            return false;
         toolbarlib::SeekIStream(stream, 0, 0);
-        std::string chunk(64 * 1024, '\0');
-        for (;;) {
+        toolbarlib::WriteFileChunks(file.Name(), [stream](std::string& chunk) {
+            chunk.resize(64 * 1024);
             const int32_t read =
                 toolbarlib::ReadIStream(stream, chunk.data(), static_cast<int32_t>(chunk.size()));
-            if (read <= 0)
-                return true;
-            DWORD written = 0;
-            if (!WriteFile(file.Get(), chunk.data(), static_cast<DWORD>(read), &written, nullptr) ||
-                written != static_cast<DWORD>(read))
-                return false;
-        }
+            chunk.resize(static_cast<size_t>(std::max(read, 0)));
+            return read > 0;
+        });
+        return true;
     } catch (...) {
         return false;
     }
@@ -187,12 +166,13 @@ ComPtr<IGenericXmlMenuConfig> LoadGenericXmlMenu(const rt::Variant& value)
         SetXmlDocumentProperty(document.Get(), L"ProhibitDTD", on);
         bool loaded = false;
         if (stream) {
-            std::unique_ptr<TMenuTempFile> file;
+            std::unique_ptr<toolbarlib::TTemporaryFile> file;
             try {
-                file = std::make_unique<TMenuTempFile>();
+                file =
+                    std::make_unique<toolbarlib::TTemporaryFile>("GenericXmlMenuConfigXML", ".xml");
             } catch (const EGetTempFileError&) {
             }
-            if (!file || !CopyStreamToFile(stream.Get(), file->Name())) {
+            if (!file || !CopyStreamToFile(stream.Get(), *file)) {
                 SendTraceMessage(1, L"Failed to create a temp file for GenericXmlMenu XML.");
                 return nullptr;
             }
