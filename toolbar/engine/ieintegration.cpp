@@ -36,14 +36,6 @@ ComPtr<ITypedPropertyList> Parameters(const std::vector<std::pair<std::wstring, 
     return list;
 }
 
-std::string BrandingText(std::string (toolbarlib::TApplicationCoreConfig::*value)() const)
-{
-    const std::shared_ptr<toolbarlib::TBrandingManager> branding = toolbarlib::GetBrandingManager();
-    if (!branding || branding->Section() == nullptr)
-        return {};
-    return (branding->Section()->*value)();
-}
-
 std::wstring ExplorerBarClassID()
 {
     return rt::AnsiToWide(BrandingText(&toolbarlib::TApplicationCoreConfig::IEExplorerBarClassID));
@@ -67,6 +59,14 @@ std::wstring MissingParamText(const wchar_t* param, const wchar_t* control)
 }
 
 } // namespace
+
+std::string BrandingText(std::string (toolbarlib::TApplicationCoreConfig::*value)() const)
+{
+    const std::shared_ptr<toolbarlib::TBrandingManager> branding = toolbarlib::GetBrandingManager();
+    if (!branding || branding->Section() == nullptr)
+        return {};
+    return (branding->Section()->*value)();
+}
 
 // ---- right click -------------------------------------------------------------------------------
 
@@ -277,124 +277,6 @@ HRESULT RegisterExplorerBar(const TIEExplorerBarSettings& settings)
         SendTraceMessage(1, L"The explorer bar could not be registered: " + CurrentExceptionText());
         return E_FAIL;
     }
-}
-
-// ---- installation ------------------------------------------------------------------------------
-
-namespace {
-
-using TGetLiveContentEngineProc = HRESULT(STDMETHODCALLTYPE*)(ILiveContentEngine**);
-using TGetComponentEngineProc = HRESULT(STDMETHODCALLTYPE*)(const wchar_t*, const wchar_t*,
-                                                            const wchar_t*, ILiveContentEngine*,
-                                                            IComponentEngine**);
-
-TExplorerBarEngines& EnginesOverride()
-{
-    static TExplorerBarEngines engines;
-    return engines;
-}
-
-// The export of the module that holds this code; nil when it has none.
-FARPROC OwnExport(const char* name)
-{
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&OwnExport), &module))
-        return nullptr;
-    return GetProcAddress(module, name);
-}
-
-HRESULT GetLiveEngine(ComPtr<ILiveContentEngine>& engine)
-{
-    if (EnginesOverride().GetLiveContentEngine)
-        return EnginesOverride().GetLiveContentEngine(engine.ReleaseAndGetAddressOf());
-    const auto get = reinterpret_cast<TGetLiveContentEngineProc>(
-        reinterpret_cast<void*>(OwnExport("GetLiveContentEngine")));
-    return get ? get(engine.ReleaseAndGetAddressOf()) : E_NOTIMPL;
-}
-
-HRESULT GetEngine(const std::wstring& toolbar, const std::wstring& preferences,
-                  ILiveContentEngine* live, ComPtr<IComponentEngine>& engine)
-{
-    if (EnginesOverride().GetComponentEngine)
-        return EnginesOverride().GetComponentEngine(toolbar.c_str(), preferences.c_str(), nullptr,
-                                                    live, engine.ReleaseAndGetAddressOf());
-    const auto get = reinterpret_cast<TGetComponentEngineProc>(
-        reinterpret_cast<void*>(OwnExport("GetComponentEngine")));
-    return get ? get(toolbar.c_str(), preferences.c_str(), nullptr, live,
-                     engine.ReleaseAndGetAddressOf())
-               : E_NOTIMPL;
-}
-
-// The first runtime control of that TYPE (ignoring case), or nil.
-ComPtr<IKVOControlInternal> FindControl(IKVOControls* controls, const wchar_t* type)
-{
-    int count = 0;
-    if (controls == nullptr || FAILED(controls->GetCount(count)))
-        return nullptr;
-    for (int i = 0; i < count; ++i) {
-        ComPtr<IKVOControl> control;
-        std::wstring controlType;
-        ComPtr<IKVOControlInternal> found;
-        if (SUCCEEDED(controls->GetItem(i, control)) && control &&
-            SUCCEEDED(control->GetControlType(controlType)) && SameActionName(controlType, type) &&
-            rt::Supports(control.Get(), found))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-TExplorerBarEngines SetExplorerBarEnginesOverride(TExplorerBarEngines engines)
-{
-    return std::exchange(EnginesOverride(), std::move(engines));
-}
-
-HRESULT InstallIEExplorerBarControl()
-{
-    ComPtr<ILiveContentEngine> live;
-    const HRESULT opened = GetLiveEngine(live);
-    if (FAILED(opened) || !live) {
-        SendTraceMessage(1, L"InstallIEExplorerBar: the content repository could not be opened.");
-        if (live)
-            live->Uninitialize();
-        return S_OK;
-    }
-    HRESULT result = S_OK;
-    ComPtr<IComponentEngine> engine;
-    const std::wstring toolbar =
-        rt::AnsiToWide(BrandingText(&toolbarlib::TApplicationCoreConfig::BarConfigFileName));
-    const std::wstring preferences = rt::AnsiToWide(
-        BrandingText(&toolbarlib::TApplicationCoreConfig::PreferencesConfigFileName));
-    ComPtr<IKVOControls> controls;
-    if (SUCCEEDED(GetEngine(toolbar, preferences, live.Get(), engine)) && engine) {
-        ComPtr<IUnknown> list;
-        engine->GetControls(list.GetAddressOf());
-        rt::Supports(list.Get(), controls);
-        if (const ComPtr<IKVOControlInternal> bar = FindControl(controls.Get(), L"IEExplorerBar"))
-            result = RegisterExplorerBar(ReadExplorerBarSettings(bar.Get()));
-        else
-            SendTraceMessage(1, L"InstallIEExplorerBar: the toolbar has no explorer bar.");
-    } else {
-        SendTraceMessage(1, L"InstallIEExplorerBar: the component engine could not be started.");
-    }
-    if (controls)
-        controls->FinalizeAll();
-    if (engine)
-        engine->Finalize();
-    engine.Reset();
-    live->Uninitialize();
-    return result;
-}
-
-void UninstallIEExplorerBarControl()
-{
-    const std::string classID =
-        BrandingText(&toolbarlib::TApplicationCoreConfig::IEExplorerBarClassID);
-    if (!classID.empty())
-        toolbarlib::UnregisterIEBand(classID);
 }
 
 } // namespace toolbarengine

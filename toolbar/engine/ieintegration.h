@@ -9,6 +9,7 @@
 #include "config/toolbarcominterfaces.h"
 #include "network/livecontentengineinterface.h"
 #include "toolbar/engine/kvocontrols.h"
+#include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/propertylist.h"
 
 #include <exdisp.h>
@@ -22,6 +23,9 @@ class TGraphic;
 }
 
 namespace toolbarengine {
+
+// A text value of the toolbar's branding; empty without a branding.
+std::string BrandingText(std::string (toolbarlib::TApplicationCoreConfig::*value)() const);
 
 // ---- right click -------------------------------------------------------------------------------
 
@@ -118,25 +122,5 @@ HRESULT ShowIEExplorerBar(IWebBrowser2* browser, bool show);
 // Registers the bar as a vertical explorer bar showing Url, its bar size the default width:
 // S_OK and nothing done for an empty Url; E_FAIL when the registration raises.
 HRESULT RegisterExplorerBar(const TIEExplorerBarSettings& settings);
-
-// Registers the explorer bar that the toolbar definition describes (its first "IEExplorerBar"
-// control), with a live-content engine and a component engine of its own, finalised and
-// released on every path. S_OK when there is nothing to install (no repository, no engine, no
-// explorer bar; traced at level 1); the registration's failure otherwise.
-HRESULT InstallIEExplorerBarControl();
-// Unregisters the band of the branding's IEExplorerBarClassID (nothing when it is empty).
-void UninstallIEExplorerBarControl();
-
-// How the installation gets its engines: the library's exports GetLiveContentEngine and
-// GetComponentEngine, bound by name in the module that holds this code. Tests hand in others;
-// empty functions restore the exports. Answers the previous ones.
-struct TExplorerBarEngines {
-    std::function<HRESULT(ILiveContentEngine** engine)> GetLiveContentEngine;
-    std::function<HRESULT(const wchar_t* toolbarDefinition, const wchar_t* preferencesDefinition,
-                          const wchar_t* instanceName, ILiveContentEngine* liveContentEngine,
-                          IComponentEngine** engine)>
-        GetComponentEngine;
-};
-TExplorerBarEngines SetExplorerBarEnginesOverride(TExplorerBarEngines engines);
 
 } // namespace toolbarengine

@@ -1,4 +1,5 @@
 #include "toolbar/engine/ieintegration.h"
+#include "toolbar/engine/iecontrols.h"
 
 #include "forms/bitmap.h"
 #include "runtime/comserver.h"
