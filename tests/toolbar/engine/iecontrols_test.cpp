@@ -2,7 +2,7 @@
 
 #include "runtime/comserver.h"
 #include "tests/brandingpackage.h"
-#include "tests/toolbar/browserfakes.h"
+#include "tests/toolbar/engine/iebrowserfake.h"
 #include "tests/toolbar/engine/controltestsupport.h"
 #include "toolbar/lib/searchhook.h"
 
@@ -14,30 +14,6 @@ namespace {
 
 using namespace toolbarengine;
 using rt::ComPtr;
-
-// The browser test kit's fake, whose Busy a test switches and whose ShowBrowserBar calls are
-// recorded as "<class id> <True|False> <size>".
-class TLoadingBrowser final : public browserfakes::TFakeBrowser {
-public:
-    // Busy for the first BusyFor questions.
-    int BusyFor = 0;
-    int BusyQuestions = 0;
-    std::vector<std::string> Bars;
-
-    HRESULT STDMETHODCALLTYPE get_Busy(VARIANT_BOOL* busy) override
-    {
-        *busy = ++BusyQuestions <= BusyFor ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ShowBrowserBar(VARIANT* classID, VARIANT* show,
-                                             VARIANT* size) override
-    {
-        Bars.push_back(rt::VarToStr(rt::Variant::FromRaw(*classID)) + " " +
-                       rt::VarToStr(rt::Variant::FromRaw(*show)) + " " +
-                       rt::VarToStr(rt::Variant::FromRaw(*size)));
-        return S_OK;
-    }
-};
 
 const char kScript[] = "res://tessaro/script/";
 const char kBarClass[] = "{0C1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}";

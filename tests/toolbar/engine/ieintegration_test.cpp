@@ -6,7 +6,7 @@
 #include "tests/brandingpackage.h"
 #include "tests/network/repositorytest.h"
 #include "tests/support.h"
-#include "tests/toolbar/browserfakes.h"
+#include "tests/toolbar/engine/iebrowserfake.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/host/engineexports.h"
@@ -22,31 +22,6 @@ using namespace toolbarengine;
 using rt::ComPtr;
 
 const char kClassID[] = "{5E3B4A10-7C2D-4E8F-9A1B-2C3D4E5F6A70}";
-
-// The browser test kit's fake, whose Busy a test switches and whose ShowBrowserBar calls are
-// recorded as "<class id> <True|False> <size>".
-class TBusyBrowser final : public browserfakes::TFakeBrowser {
-public:
-    bool Busy = false;
-    int BusyQuestions = 0;
-    HRESULT ShowAnswer = S_OK;
-    std::vector<std::string> Bars;
-
-    HRESULT STDMETHODCALLTYPE get_Busy(VARIANT_BOOL* busy) override
-    {
-        ++BusyQuestions;
-        *busy = Busy ? VARIANT_TRUE : VARIANT_FALSE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ShowBrowserBar(VARIANT* classID, VARIANT* show,
-                                             VARIANT* size) override
-    {
-        Bars.push_back(rt::VarToStr(rt::Variant::FromRaw(*classID)) + " " +
-                       rt::VarToStr(rt::Variant::FromRaw(*show)) + " " +
-                       rt::VarToStr(rt::Variant::FromRaw(*size)));
-        return ShowAnswer;
-    }
-};
 
 // ---- right click -------------------------------------------------------------------------------
 
@@ -118,9 +93,9 @@ TEST_F(IEIntegrationCom, RightClickWaitsUntilTheBrowserHasLoaded)
         EXPECT_EQ(questions, 201);
         EXPECT_EQ(executed, 1);
     }
-    const auto browser = rt::MakeComObject<TBusyBrowser>();
+    const auto browser = rt::MakeComObject<TLoadingBrowser>();
     EXPECT_FALSE(IsBrowserBusy(browser.Get()));
-    browser->Busy = true;
+    browser->BusyFor = 2;
     EXPECT_TRUE(IsBrowserBusy(browser.Get()));
     EXPECT_FALSE(IsBrowserBusy(nullptr));
 }
@@ -310,7 +285,7 @@ protected:
 
 TEST_F(ExplorerBar, ShowAndHideThroughTheBrowser)
 {
-    const auto browser = rt::MakeComObject<TBusyBrowser>();
+    const auto browser = rt::MakeComObject<TLoadingBrowser>();
     EXPECT_EQ(ShowIEExplorerBar(browser.Get(), true), S_OK);
     EXPECT_EQ(ShowIEExplorerBar(browser.Get(), false), S_OK);
     browser->ShowAnswer = E_NOTIMPL;
