@@ -33,20 +33,8 @@ std::string Narrow(const std::wstring& text)
 std::vector<std::pair<std::string, std::string>> Attributes(IXMLDOMNode* node)
 {
     std::vector<std::pair<std::string, std::string>> answer;
-    ComPtr<IXMLDOMNamedNodeMap> map;
-    if (FAILED(node->get_attributes(map.GetAddressOf())) || !map)
-        return answer;
-    long count = 0;
-    map->get_length(&count);
-    for (long i = 0; i < count; ++i) {
-        ComPtr<IXMLDOMNode> attribute;
-        if (FAILED(map->get_item(i, attribute.GetAddressOf())) || !attribute)
-            continue;
-        rt::TBStr name, value;
-        attribute->get_nodeName(name.Out());
-        attribute->get_text(value.Out());
-        answer.emplace_back(Narrow(name.ToWString()), Narrow(value.ToWString()));
-    }
+    for (const auto& [name, value] : XmlAttributes(node))
+        answer.emplace_back(Narrow(name), Narrow(value));
     return answer;
 }
 

@@ -117,3 +117,19 @@ std::vector<ComPtr<IXMLDOMNode>> XmlChildNodes(IXMLDOMNode* node)
     }
     return children;
 }
+
+std::vector<std::pair<std::wstring, std::wstring>> XmlAttributes(IXMLDOMNode* node)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> answer;
+    ComPtr<IXMLDOMNamedNodeMap> map;
+    if (FAILED(node->get_attributes(map.GetAddressOf())) || !map)
+        return answer;
+    long count = 0;
+    map->get_length(&count);
+    for (long i = 0; i < count; ++i) {
+        ComPtr<IXMLDOMNode> attribute;
+        if (map->get_item(i, attribute.GetAddressOf()) == S_OK && attribute)
+            answer.emplace_back(XmlNodeName(attribute.Get()), XmlNodeText(attribute.Get()));
+    }
+    return answer;
+}

@@ -6,6 +6,7 @@
 #include <msxml2.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // A new "Msxml2.DOMDocument" (MSXML 3) that loads synchronously, does not validate and never
@@ -29,3 +30,5 @@ std::wstring XmlNodeName(IXMLDOMNode* node);
 std::wstring XmlNodeText(IXMLDOMNode* node);
 bool IsXmlComment(IXMLDOMNode* node);
 std::vector<rt::ComPtr<IXMLDOMNode>> XmlChildNodes(IXMLDOMNode* node);
+// Each attribute of the element as (name as written, text), in document order.
+std::vector<std::pair<std::wstring, std::wstring>> XmlAttributes(IXMLDOMNode* node);

@@ -77,12 +77,18 @@ HRESULT TKVOBaseActions::DoReleaseEngines()
     return S_OK;
 }
 
-std::wstring TKVOBaseActions::GetValueText(const std::wstring& name)
+rt::Variant TKVOBaseActions::GetNamedValue(const std::wstring& name)
 {
     const rt::ComPtr<toolbarlib::ITypedPropertyList> list = toolbarlib::NewPropertyList();
     AddProperty(list.Get(), L"ValueName", rt::Variant(name));
     rt::Variant value;
     ExecuteEngineAction(componentEngine_.Get(), L"GetValue", list.Get(), value);
+    return value;
+}
+
+std::wstring TKVOBaseActions::GetValueText(const std::wstring& name)
+{
+    const rt::Variant value = GetNamedValue(name);
     if (!toolbarlib::VarIsStringValue(value))
         return {};
     try {
@@ -99,6 +105,15 @@ void TKVOBaseActions::SetValueText(const std::wstring& name, const std::wstring&
         SetValueParameters(name, rt::Variant(value), persist, broadcastLevel);
     rt::Variant ignored;
     ExecuteEngineAction(componentEngine_.Get(), L"SetValue", list.Get(), ignored);
+}
+
+rt::ComPtr<IStream> VariantStream(const rt::Variant& value)
+{
+    rt::ComPtr<IStream> stream;
+    const rt::TVarType type = rt::VarType(value);
+    if (type == VT_UNKNOWN || type == VT_DISPATCH)
+        rt::Supports(value.AsUnknown(), stream);
+    return stream;
 }
 
 // ---- TStringValidationActions ------------------------------------------------------------------

@@ -33,6 +33,8 @@ protected:
     virtual HRESULT DoSupportsAsynchronous(const std::wstring& name);
     virtual HRESULT DoReleaseEngines();
 
+    // The named value as the engine's "GetValue" answers it.
+    rt::Variant GetNamedValue(const std::wstring& name);
     // The named value as text through the engine's "GetValue"; empty when it is not a text.
     std::wstring GetValueText(const std::wstring& name);
     // Sets the named value to the text through the engine's "SetValue"; the answer is not looked
@@ -60,6 +62,10 @@ private:
     HRESULT Run(const std::wstring& name, toolbarlib::IPropertyList* parameters,
                 rt::Variant& result);
 };
+
+// The stream that an interface value offers (a named value holding a document); nil for any
+// other value.
+rt::ComPtr<IStream> VariantStream(const rt::Variant& value);
 
 // The property list for "SetValue": {name = value}, "Persist" = "True" when persist, and
 // "BroadcastLevel" = "Current" for level 1 or "All" for level 2.

@@ -4,6 +4,7 @@
 #include "toolbar/engine/configloader.h"
 #include "toolbar/engine/editbox.h"
 #include "toolbar/engine/httprequestcontrol.h"
+#include "toolbar/engine/iecontrols.h"
 #include "toolbar/engine/standardcontrols.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/tracesink.h"
@@ -83,13 +84,16 @@ const TControlPluginInfoArray& ControlPluginTable()
         {L"PopupBlockerButton", L"TTBPopupBlockerControl", nullptr},
         {L"AlertingButtonControl", L"TTBAlertingControl", nullptr},
         {L"CustomButtons", L"TTBCustomButtonsControl", nullptr},
-        {L"IERightClickIntegrationControl", L"TIERightClickIntegrationControl", nullptr},
+        {L"IERightClickIntegrationControl", L"TIERightClickIntegrationControl",
+         MakeControl<TIERightClickIntegrationControl>},
         {L"WebPopup", L"TWebPopupControl", nullptr},
         {L"CookieManager", L"TCookieManagerControl", nullptr},
-        {L"IE7SearchIntegrationControl", L"TIE7SearchIntegrationControl", nullptr},
+        {L"IE7SearchIntegrationControl", L"TIE7SearchIntegrationControl",
+         MakeControl<TIE7SearchIntegrationControl>},
         {L"HttpRequest", L"THTTPRequestControl", MakeControl<THTTPRequestControl>},
-        {L"IESearchBarIntegrationControl", L"TIESearchBarIntegrationControl", nullptr},
-        {L"IEExplorerBar", L"TIEExplorerBarControl", nullptr},
+        {L"IESearchBarIntegrationControl", L"TIESearchBarIntegrationControl",
+         MakeControl<TIESearchBarIntegrationControl>},
+        {L"IEExplorerBar", L"TIEExplorerBarControl", MakeControl<TIEExplorerBarControl>},
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "toolbar/engine/kvoactionmanager.h"
 
+#include "toolbar/engine/alertingactions.h"
 #include "toolbar/engine/baseactions.h"
 #include "toolbar/engine/escapingactions.h"
 #include "toolbar/engine/firefoxactions.h"
@@ -7,6 +8,7 @@
 #include "toolbar/engine/nexoraactions.h"
 #include "toolbar/engine/utilityactions.h"
 #include "toolbar/engine/valuefileactions.h"
+#include "toolbar/engine/xmlmenuactions.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -91,8 +93,8 @@ const std::vector<TDefaultActionsRow>& DefaultActionsTable()
         {L"TImportExportValueActions", Linked<TImportExportValueActions>},
         {L"TUploadDownloadValueActions", Linked<TUploadDownloadValueActions>},
         {L"TUserIdentityActions", Linked<TUserIdentityActions>},
-        {L"TAlertingActions", PendingLinked},
-        {L"TGenericXmlMenuActions", PendingLinked},
+        {L"TAlertingActions", Linked<TAlertingActions>},
+        {L"TGenericXmlMenuActions", Linked<TGenericXmlMenuActions>},
         {L"TFirefoxActions", Linked<TFirefoxActions>},
         {L"TOperatorsActions", Linked<TOperatorsActions>},
     };

@@ -349,36 +349,6 @@ HRESULT LoadFailed(IXMLDOMDocument* document, IDefinitionContext* context)
     return E_FAIL;
 }
 
-// A temporary file that goes with the object.
-class TTemporaryFile {
-public:
-    TTemporaryFile() : name_(CreateUniqueTempFile("AlertConfigXML", ".xml")) {}
-    ~TTemporaryFile() { DeleteFileA(name_.c_str()); }
-    TTemporaryFile(const TTemporaryFile&) = delete;
-    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-    const std::string& Name() const { return name_; }
-
-private:
-    std::string name_;
-};
-
-// Writes what write hands out in turns (false when it has no more) into the file.
-void WriteFile(const std::string& fileName, const std::function<bool(std::string& chunk)>& next)
-{
-    rt::TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_TEMPORARY, nullptr));
-    if (!file)
-        rt::RaiseLastOSError("Writing the alerts document");
-    std::string chunk;
-    while (next(chunk)) {
-        DWORD written = 0;
-        if (!chunk.empty() &&
-            (!::WriteFile(file.Get(), chunk.data(), DWORD(chunk.size()), &written, nullptr) ||
-             written != chunk.size()))
-            rt::RaiseLastOSError("Writing the alerts document");
-    }
-}
-
 // The loaders' frame: the context, the messages to the trace sink, no exception out.
 HRESULT LoadWithContext(const std::function<HRESULT(IXMLDOMDocument*, IDefinitionContext*)>& load,
                         ComPtr<IAlertConfigDefinition>& config)
@@ -412,8 +382,8 @@ HRESULT LoadThroughFile(const std::function<bool(std::string& chunk)>& next,
 {
     return LoadWithContext(
         [&](IXMLDOMDocument* document, IDefinitionContext* context) {
-            const TTemporaryFile file;
-            WriteFile(file.Name(), next);
+            const TTemporaryFile file("AlertConfigXML", ".xml");
+            WriteFileChunks(file.Name(), next);
             if (!LoadXmlFile(document, rt::AnsiToWide(file.Name())))
                 return LoadFailed(document, context);
             return S_OK;

@@ -1,7 +1,11 @@
 #include "toolbar/lib/xmltools.h"
 
+#include "foundation/files/filetools.h"
 #include "runtime/com.h"
 #include "runtime/exceptions.h"
+#include "runtime/handles.h"
+
+#include <windows.h>
 
 namespace toolbarlib {
 
@@ -76,6 +80,33 @@ int64_t SeekIStream(IStream* stream, int origin, int64_t offset)
     ULARGE_INTEGER position{};
     rt::OleCheck(stream->Seek(move, from, &position));
     return static_cast<int64_t>(position.QuadPart);
+}
+
+TTemporaryFile::TTemporaryFile(const std::string& prefix, const std::string& extension)
+    : name_(CreateUniqueTempFile(prefix, extension))
+{
+}
+
+TTemporaryFile::~TTemporaryFile()
+{
+    DeleteFileA(name_.c_str());
+}
+
+void WriteFileChunks(const std::string& fileName,
+                     const std::function<bool(std::string& chunk)>& next)
+{
+    rt::TKernelHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (!file)
+        rt::RaiseLastOSError("Writing " + fileName);
+    std::string chunk;
+    while (next(chunk)) {
+        DWORD written = 0;
+        if (!chunk.empty() &&
+            (!::WriteFile(file.Get(), chunk.data(), DWORD(chunk.size()), &written, nullptr) ||
+             written != chunk.size()))
+            rt::RaiseLastOSError("Writing " + fileName);
+    }
 }
 
 } // namespace toolbarlib
