@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         server.Route("/page", [](const TTestHttpRequest&, TTestHttpConnection& c) {
-            c.Respond(200, "page", "Set-Cookie: probe=1\r\n");
+            c.Respond(200, "page");
         });
         ASSERT_EQ(S_OK, CoInternetGetSession(0, session.GetAddressOf(), 0));
     }
