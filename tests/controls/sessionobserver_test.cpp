@@ -2,8 +2,10 @@
 // server: the system's own HTTP protocol runs inside the wrappers.
 #include "network/urlmoniker.h"
 #include "runtime/seam.h"
+#include "tests/controls/fakeenginelink.h"
 #include "tests/controls/httpprotocolkit.h"
 #include "tests/network/networktest.h"
+#include "toolbar/controls/cookiemanager.h"
 #include "toolbar/controls/sessionobserver.h"
 #include "toolbar/controls/sessionwrappers.h"
 
@@ -34,6 +36,11 @@ protected:
             c.Respond(302, "", "Location: /obs/set\r\nSet-Cookie: moved=yes; path=/obs\r\n");
         });
         server.Route("/obs/check",
+                     [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, "ok"); });
+        server.Route("/cm/set", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(200, "set", "Set-Cookie: cm=round-trip; path=/cm\r\n");
+        });
+        server.Route("/cm/check",
                      [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, "ok"); });
         server.Route("/plain/set", [](const TTestHttpRequest&, TTestHttpConnection& c) {
             c.Respond(200, "set", "Set-Cookie: plain=1; path=/plain\r\n");
@@ -121,6 +128,40 @@ TEST_F(SessionObserverTest, SeesTheHeadersAndCookiesOfTheBrowserProcess)
     }
     EXPECT_EQ(0, TQPXInternetProtocolWrapper::LiveCount());
     EXPECT_EQ(0, TQPXInternetProtocolSinkWrapper::LiveCount());
+}
+
+TEST_F(SessionObserverTest, TheCookieManagerFollowsACookieFromResponseToRequest)
+{
+    const auto wrappable =
+        rt::ScopedSeam(SetHttpProtocolFactoryOverride, rt::MakeComObject<TWrappableHttpFactory>());
+    auto link = rt::MakeComObject<TFakeEngineLink>();
+    TCookieManager manager(link.Get());
+    TQPXSessionObserver observer;
+    observer.OnSetCookie = [&](const std::string& url, const std::string& text) {
+        manager.HandleReceivedCookie(url, text);
+    };
+    observer.OnRequestCookies = [&](const std::string& url, const std::string& text) {
+        manager.HandleSentCookies(url, text);
+    };
+    Fetch("/cm/set");
+    Fetch("/cm/check");
+    Drain();
+
+    ASSERT_EQ("cm=round-trip", server.Requests().back().Header("Cookie"));
+    ASSERT_LE(2u, link->events.size());
+    EXPECT_EQ(L"OnReceiveCookie", link->events[0].type);
+    EXPECT_EQ(L"127.0.0.1", link->events[0].Text(L"CookieDomain"));
+    EXPECT_EQ(L"cm", link->events[0].Text(L"CookieName"));
+    EXPECT_EQ(L"OnSendCookie", link->events[1].type);
+    EXPECT_EQ(L"127.0.0.1", link->events[1].Text(L"CookieDomain"));
+    EXPECT_EQ(L"cm", link->events[1].Text(L"CookieName"));
+
+    auto parameters = toolbarlib::NewPropertyList();
+    toolbarengine::AddProperty(parameters.Get(), L"CookieDomain", rt::Variant(L"127.0.0.1"));
+    toolbarengine::AddProperty(parameters.Get(), L"CookieName", rt::Variant(L"cm"));
+    VARIANT raw;
+    EXPECT_EQ(S_OK, manager.GetCookieValue(parameters.Get(), &raw));
+    EXPECT_EQ(L"round-trip", rt::Variant::Attach(raw).AsWideString());
 }
 
 TEST_F(SessionObserverTest, APlatformProtocolTheWrapperCannotTakeServesUnobserved)
