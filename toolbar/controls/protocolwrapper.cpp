@@ -9,11 +9,6 @@ namespace {
 std::atomic<long> liveProtocolWrappers{0};
 rt::TSeam<rt::ComPtr<IClassFactory>> factoryOverride;
 
-template <typename I> bool Take(IUnknown* object, rt::ComPtr<I>& out)
-{
-    return rt::Supports(object, out);
-}
-
 } // namespace
 
 rt::ComPtr<IClassFactory> SetHttpProtocolFactoryOverride(rt::ComPtr<IClassFactory> factory)
@@ -271,8 +266,9 @@ HRESULT STDMETHODCALLTYPE TQPXInternetProtocolWrapper::SetInnerProtocol(IUnknown
         rt::ComPtr<IInternetThreadSwitch> threadSwitch;
         rt::ComPtr<IWinInetInfo> info;
         rt::ComPtr<IWinInetHttpInfo> httpInfo;
-        if (!(Take(protocol, p) && Take(protocol, root) && Take(protocol, priority) &&
-              Take(protocol, threadSwitch) && Take(protocol, info) && Take(protocol, httpInfo)))
+        if (!(rt::Supports(protocol, p) && rt::Supports(protocol, root) &&
+              rt::Supports(protocol, priority) && rt::Supports(protocol, threadSwitch) &&
+              rt::Supports(protocol, info) && rt::Supports(protocol, httpInfo)))
             return E_FAIL;
         protocol_ = std::move(p);
         root_ = std::move(root);
