@@ -307,3 +307,40 @@ NEXORA_COM_INTERFACE(IPluginHelper, IDispatch, "9641C90F-7F42-4489-829B-97BCE74C
 NEXORA_COM_INTERFACE(INexoraService, IDispatch, "19851299-0DBA-4FCF-80B8-63EA1E9A9B0D",
                      NEXORA_SERVICE_METHODS);
 static_assert(INexoraServiceSlots::CloseNexoraService == 19);
+
+// ---- the search objects the toolbar hands searches to -------------------------------------------
+
+// The 1.x application's search object: Command is "SEARCH " and the query; its result is not
+// looked at.
+#define NEXORA_SEARCH_1X_METHODS(M)                                                                \
+    M(3, Reserved3, ())                                                                            \
+    M(4, Reserved4, ())                                                                            \
+    M(5, Command, (BSTR Command))
+NEXORA_COM_INTERFACE(INexoraSearch1x, IUnknown, "DC60A218-F347-45C7-8415-18717353AE00",
+                     NEXORA_SEARCH_1X_METHODS);
+static_assert(INexoraSearch1xSlots::Command == 5);
+
+// The 2.x application's search object: Search starts a search of one category; GetWindow gives
+// the application's window (nil when it has none), which the caller brings to the front.
+#define NEXORA_SEARCH_2X_METHODS(M)                                                                \
+    M(3, Reserved3, ())                                                                            \
+    M(4, Reserved4, ())                                                                            \
+    M(5, Reserved5, ())                                                                            \
+    M(6, Reserved6, ())                                                                            \
+    M(7, GetWindow, (HWND * Window))                                                               \
+    M(8, Search, (BSTR Category, BSTR Query))
+NEXORA_COM_INTERFACE(INexoraSearch2x, IUnknown, "3D2CEC18-A118-41FD-BB11-84F9CFE15E37",
+                     NEXORA_SEARCH_2X_METHODS);
+static_assert(INexoraSearch2xSlots::GetWindow == 7 && INexoraSearch2xSlots::Search == 8);
+
+// The application kernel's category menu: the toolbar always passes Request 1 and Format 2 and
+// the category types as one byte, and receives the menu's text.
+#define NEXORA_KERNEL_MENU_METHODS(M)                                                              \
+    M(3, Reserved3, ())                                                                            \
+    M(4, Reserved4, ())                                                                            \
+    M(5, Reserved5, ())                                                                            \
+    M(6, Reserved6, ())                                                                            \
+    M(7, GetCategoryMenu, (LONG Request, BYTE CategoryTypes, LONG Format, BSTR * Menu))
+NEXORA_COM_INTERFACE(INexoraKernelMenu, IUnknown, "E9F90FEE-4A85-49FD-8E5B-ED99B5ACEE36",
+                     NEXORA_KERNEL_MENU_METHODS);
+static_assert(INexoraKernelMenuSlots::GetCategoryMenu == 7);

@@ -4,6 +4,7 @@
 // uninstall, the low-rights elevation entry, the welcome page and a few small system probes.
 #pragma once
 
+#include "foundation/system/comserver.h"
 #include "setup/mozilladetect.h"
 
 #include <windows.h>
@@ -77,10 +78,7 @@ bool IsShdocvwVersion5OrLater();
 bool IsShdocvwVersion6OrLater();
 void WriteIEElevationPolicy();
 bool NamedEventExists(const std::string& name);
-// The server file registered for the class exists (kinds: bit 0 in-process, bit 1 local, tried
-// in that order). A local server's value may be a command line (a quoted program path, or a path
-// followed by switches): its program counts. Value gets the last value read.
-bool ComServerFileExists(const std::string& classID, int kinds, std::string* value = nullptr);
+using ::ComServerFileExists; // foundation/system/comserver.h
 
 // HKLM "SOFTWARE\Microsoft\Internet Explorer" "Version", all zero when missing.
 TFirefoxVersion GetInstalledIEVersion();

@@ -75,3 +75,27 @@ inline RECT BoundsOfColor(forms::TBitmap& bitmap, forms::TColor color)
     return PixelBounds(bitmap.Width(), bitmap.Height(),
                        [&](int x, int y) { return PixelAt(bitmap, x, y) == color; });
 }
+
+// The window with its windowed children drawn over it (printing a window leaves them out
+// here); saved as a screenshot when a name is given.
+inline std::unique_ptr<forms::TBitmap> CaptureWithChildren(HWND window, const std::string& name)
+{
+    auto shot = CaptureWindow(window);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    // Bottom of the z-order first, so that the windows on top are drawn last.
+    HWND top = GetWindow(window, GW_CHILD);
+    for (HWND child = top != nullptr ? GetWindow(top, GW_HWNDLAST) : nullptr; child != nullptr;
+         child = GetWindow(child, GW_HWNDPREV)) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        auto part = CaptureWithChildren(child, {});
+        BitBlt(shot->Canvas().Handle(), r.left - frame.left, r.top - frame.top, r.right - r.left,
+               r.bottom - r.top, part->Canvas().Handle(), 0, 0, SRCCOPY);
+    }
+    if (!name.empty())
+        SaveScreenshot(*shot, name);
+    return shot;
+}

@@ -5,6 +5,9 @@
 //   application object   ProgID "QuillfenSearch.Kernel"        INexora
 //   plug-in helper       ProgID "QuillfenSearch.PluginHelper"  IPluginHelper
 //   service class        {9F7F0828-AD91-4C31-A471-BAE17772DDBA} INexoraService
+//   1.x search object    kSearch1xClassID                        INexoraSearch1x
+//   2.x search object    kSearch2xClassID                        INexoraSearch2x
+//   kernel menu          kKernelMenuClassID                      INexoraKernelMenu
 // The sample branding names no class ids for its two ProgIDs; the ones below are the stand-in's.
 // The interfaces are those of config/appcominterfaces.h; reserved positions answer E_NOTIMPL.
 // Every object aggregates the free-threaded marshaler, so a pointer fetched in one apartment
@@ -51,6 +54,11 @@
 //   NexoraAppFailCall (N, R)    the N-th recorded call from now (1: the next) answers R and does
 //                               nothing else; N = 0 drops the fault.
 //
+// The search objects (the toolbar's desktop-search actions use them): INexoraSearch1x.Command and
+// INexoraSearch2x.Search only record their call; INexoraSearch2x.GetWindow answers one visible
+// top-level window of class kSearchWindowClass, made in the calling process on the first request
+// and kept; INexoraKernelMenu.GetCategoryMenu answers "<MENU TYPES="n"/>" for category types n.
+//
 // The call record: every call (IUnknown's aside) is one line, "Interface.Method", with its
 // arguments for methods that take some: "Interface.Method(a, b)" (texts as given, Booleans True or
 // False, numbers in decimal, a variant as its text or Empty). Calls on the source lists are
@@ -95,6 +103,10 @@ inline constexpr wchar_t kKernelClassID[] = L"{F6B170AA-2DF4-43D7-8DFA-44485580C
 inline constexpr wchar_t kPluginHelperProgID[] = L"QuillfenSearch.PluginHelper";
 inline constexpr wchar_t kPluginHelperClassID[] = L"{A76632DF-496C-4BD2-B412-AB03F63BEB19}";
 inline constexpr wchar_t kServiceClassID[] = L"{9F7F0828-AD91-4C31-A471-BAE17772DDBA}";
+inline constexpr wchar_t kSearch1xClassID[] = L"{AD3C4A74-111F-4CAC-8B7A-DCDECE1E1AD5}";
+inline constexpr wchar_t kSearch2xClassID[] = L"{506D6762-2590-4778-9894-FDF0508FC1DF}";
+inline constexpr wchar_t kKernelMenuClassID[] = L"{CB6DDDE8-7B9C-46E5-AF72-2FD1696B40DA}";
+inline constexpr wchar_t kSearchWindowClass[] = L"NexoraAppStandInSearchWindow";
 
 inline constexpr wchar_t kSettingsKey[] = L"Software\\NexoraStandIns\\NexoraApp";
 inline constexpr wchar_t kDataFolderVariable[] = L"NEXORAAPP_DATAFOLDER";

@@ -27,6 +27,9 @@ const TClassEntry classes[] = {
     {kKernelClassID, kKernelProgID, L"Stand-in desktop-search application", NewApplication},
     {kPluginHelperClassID, kPluginHelperProgID, L"Stand-in plug-in helper", NewPluginHelper},
     {kServiceClassID, nullptr, L"Stand-in desktop-search service", NewService},
+    {kSearch1xClassID, nullptr, L"Stand-in 1.x search object", NewSearch1x},
+    {kSearch2xClassID, nullptr, L"Stand-in 2.x search object", NewSearch2x},
+    {kKernelMenuClassID, nullptr, L"Stand-in kernel category menu", NewKernelMenu},
 };
 
 const TClassEntry* FindClass(REFCLSID classID)

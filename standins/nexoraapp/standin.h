@@ -27,5 +27,8 @@ long LiveObjects();
 IUnknown* NewApplication();
 IUnknown* NewPluginHelper();
 IUnknown* NewService();
+IUnknown* NewSearch1x();
+IUnknown* NewSearch2x();
+IUnknown* NewKernelMenu();
 
 } // namespace nexoraapp

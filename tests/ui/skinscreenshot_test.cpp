@@ -27,27 +27,6 @@ rt::ComPtr<IStorage> SampleFolder(const char* name)
     return storage;
 }
 
-// The window with its windowed children drawn over it (printing a window does not draw its
-// children here).
-std::unique_ptr<TBitmap> CaptureWithChildren(HWND window, const std::string& name)
-{
-    auto shot = CaptureWindow(window);
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(child))
-            continue;
-        RECT r{};
-        GetWindowRect(child, &r);
-        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-        auto part = CaptureWithChildren(child, {});
-        BitBlt(shot->Canvas().Handle(), r.left, r.top, r.right - r.left, r.bottom - r.top,
-               part->Canvas().Handle(), 0, 0, SRCCOPY);
-    }
-    if (!name.empty())
-        SaveScreenshot(*shot, name);
-    return shot;
-}
-
 class SkinScreenshotTest : public FormsTest {};
 
 TEST_F(SkinScreenshotTest, WizardFrameWithHeaderPanelFromTheSampleBranding)

@@ -2,6 +2,9 @@
 
 #include "runtime/sysutils.h"
 #include "toolbar/engine/configloader.h"
+#include "toolbar/engine/editbox.h"
+#include "toolbar/engine/httprequestcontrol.h"
+#include "toolbar/engine/standardcontrols.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -53,17 +56,28 @@ std::string InstanceValuesKey(const std::string& base, const std::string& instan
     return key + "config\\values";
 }
 
+namespace {
+
+template <typename T>
+rt::ComPtr<IUnknown> MakeControl(ILiveContentEngine* liveContentEngine,
+                                 IKVOControlInternal* control)
+{
+    return NewControlObject<T>(liveContentEngine, control);
+}
+
+} // namespace
+
 const TControlPluginInfoArray& ControlPluginTable()
 {
     static const TControlPluginInfoArray table = {
-        {L"Button", L"TTBButton", nullptr},
-        {L"Edit", L"TTBEditBox", nullptr},
-        {L"WordFind", L"TTBWordFind", nullptr},
-        {L"Image", L"TTBImage", nullptr},
-        {L"Dropdown", L"TTBDropdown", nullptr},
-        {L"DropdownButton", L"TTBDropdownButton", nullptr},
-        {L"Separator", L"TTBSeparator", nullptr},
-        {L"RSSTicker", L"TTBRSSTicker", nullptr},
+        {L"Button", L"TTBButton", MakeControl<TTBButton>},
+        {L"Edit", L"TTBEditBox", MakeControl<TTBEditBox>},
+        {L"WordFind", L"TTBWordFind", MakeControl<TTBWordFind>},
+        {L"Image", L"TTBImage", MakeControl<TTBImage>},
+        {L"Dropdown", L"TTBDropdown", MakeControl<TTBDropdown>},
+        {L"DropdownButton", L"TTBDropdownButton", MakeControl<TTBDropdownButton>},
+        {L"Separator", L"TTBSeparator", MakeControl<TTBSeparator>},
+        {L"RSSTicker", L"TTBRSSTicker", MakeControl<TTBRSSTicker>},
         {L"FavoritesControl", L"TTBFavoritesControl", nullptr},
         {L"HighlightToggle", L"TTBHighlightControl", nullptr},
         {L"PopupBlockerButton", L"TTBPopupBlockerControl", nullptr},
@@ -73,7 +87,7 @@ const TControlPluginInfoArray& ControlPluginTable()
         {L"WebPopup", L"TWebPopupControl", nullptr},
         {L"CookieManager", L"TCookieManagerControl", nullptr},
         {L"IE7SearchIntegrationControl", L"TIE7SearchIntegrationControl", nullptr},
-        {L"HttpRequest", L"THTTPRequestControl", nullptr},
+        {L"HttpRequest", L"THTTPRequestControl", MakeControl<THTTPRequestControl>},
         {L"IESearchBarIntegrationControl", L"TIESearchBarIntegrationControl", nullptr},
         {L"IEExplorerBar", L"TIEExplorerBarControl", nullptr},
     };

@@ -81,9 +81,11 @@ private:
 };
 
 // The control type table: a CONTROL's TYPE (first row equal ignoring case) names the class of
-// its control object, which the toolbar's form creates for each runtime control. Rows whose
-// classes come with later work create nothing until then.
-using TControlObjectFactory = std::function<rt::ComPtr<IUnknown>(IKVOControlInternal* control)>;
+// its control object, which the toolbar's form creates for each runtime control with the
+// live-content engine. Rows whose classes come with later work create nothing until then. A
+// factory raises when its kind cannot be made from the control's PARAMs.
+using TControlObjectFactory = std::function<rt::ComPtr<IUnknown>(
+    ILiveContentEngine* liveContentEngine, IKVOControlInternal* control)>;
 struct TControlPluginInfo {
     const wchar_t* Type;
     const wchar_t* ClassName;

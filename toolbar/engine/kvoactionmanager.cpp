@@ -4,7 +4,9 @@
 #include "toolbar/engine/escapingactions.h"
 #include "toolbar/engine/firefoxactions.h"
 #include "toolbar/engine/identityactions.h"
+#include "toolbar/engine/nexoraactions.h"
 #include "toolbar/engine/utilityactions.h"
+#include "toolbar/engine/valuefileactions.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -36,39 +38,20 @@ protected:
     }
 };
 
-// The same for a row whose provider is made without the engines.
-class TPendingActions final : public rt::TInterfacedObject<IActions> {
-public:
-    HRESULT STDMETHODCALLTYPE GetActionNames(BSTR* names) override
-    {
-        return names == nullptr ? E_POINTER : S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ExecuteAction(BSTR name, toolbarlib::IPropertyList*,
-                                            VARIANT* result) override
-    {
-        if (result != nullptr)
-            VariantClear(result);
-        SendTraceMessage(0, L"Unknown action name: " +
-                                std::wstring(name ? name : L"", SysStringLen(name)));
-        return E_FAIL;
-    }
-    HRESULT STDMETHODCALLTYPE SupportsAsynchronous(BSTR) override { return S_FALSE; }
-};
-
 rt::ComPtr<IActions> PendingLinked(ILiveContentEngine* liveContentEngine,
                                    IComponentEngine* componentEngine)
 {
     return rt::MakeComObject<TPendingLinkedActions>(liveContentEngine, componentEngine);
 }
 
-rt::ComPtr<IActions> Pending(ILiveContentEngine*, IComponentEngine*)
-{
-    return rt::MakeComObject<TPendingActions>();
-}
-
 rt::ComPtr<IActions> StringValidation(ILiveContentEngine*, IComponentEngine*)
 {
     return rt::MakeComObject<TStringValidationActions>();
+}
+
+rt::ComPtr<IActions> Nexora(ILiveContentEngine*, IComponentEngine*)
+{
+    return rt::MakeComObject<TNexoraActions>();
 }
 
 rt::ComPtr<IActions> StringEscaping(ILiveContentEngine*, IComponentEngine*)
@@ -104,9 +87,9 @@ const std::vector<TDefaultActionsRow>& DefaultActionsTable()
         {L"TApplicationActions", PendingLinked},
         {L"TIEActions", PendingLinked},
         {L"TMSXMLActions", Linked<TMSXMLActions>},
-        {L"TNexoraActions", Pending},
-        {L"TImportExportValueActions", PendingLinked},
-        {L"TUploadDownloadValueActions", PendingLinked},
+        {L"TNexoraActions", Nexora},
+        {L"TImportExportValueActions", Linked<TImportExportValueActions>},
+        {L"TUploadDownloadValueActions", Linked<TUploadDownloadValueActions>},
         {L"TUserIdentityActions", Linked<TUserIdentityActions>},
         {L"TAlertingActions", PendingLinked},
         {L"TGenericXmlMenuActions", PendingLinked},

@@ -2,6 +2,7 @@
 
 #include "foundation/core/stringtools.h"
 #include "foundation/encoders/base64.h"
+#include "foundation/system/comserver.h"
 #include "runtime/seam.h"
 #include "runtime/stream.h"
 #include "runtime/streams.h"
@@ -321,12 +322,12 @@ TOwnedLock& ProcessLock()
 
 HRESULT TGenericActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"Lock", L"Unlock"});
+    names = AppendToCommaText(names, {L"Lock", L"Unlock", L"IsCOMObjectRegistered"});
     return S_OK;
 }
 
-HRESULT TGenericActions::DoExecuteAction(const std::wstring& name, toolbarlib::IPropertyList*,
-                                         rt::Variant& result)
+HRESULT TGenericActions::DoExecuteAction(const std::wstring& name,
+                                         toolbarlib::IPropertyList* parameters, rt::Variant& result)
 {
     result.Clear();
     if (SameActionName(name, L"Lock")) {
@@ -336,6 +337,16 @@ HRESULT TGenericActions::DoExecuteAction(const std::wstring& name, toolbarlib::I
     if (SameActionName(name, L"Unlock")) {
         if (!ProcessLock().Leave())
             SendTraceMessage(0, L"Unlock: the lock is not held by this thread.");
+        return S_OK;
+    }
+    if (SameActionName(name, L"IsCOMObjectRegistered")) {
+        std::wstring classID;
+        if (!ReadText(parameters, L"ClassID", classID))
+            classID.clear();
+        // A malformed class id raises the conversion error to the action manager.
+        result = rt::Variant(
+            !classID.empty() &&
+            ComServerFileExists(rt::GUIDToString(rt::StringToGUID(rt::WideToAnsi(classID))), 3));
         return S_OK;
     }
     SendTraceMessage(0, L"Unknown generic action name: " + name);

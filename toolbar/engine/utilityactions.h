@@ -40,7 +40,8 @@ protected:
 };
 
 // "Lock", "Unlock": one process-wide recursive lock, made on first use; an Unlock from a thread
-// that does not hold it does nothing and is traced.
+// that does not hold it does nothing and is traced. "IsCOMObjectRegistered": whether the ClassID's
+// registered in-process or local server file is there.
 class TGenericActions final : public TKVOBaseActions {
 public:
     TGenericActions(ILiveContentEngine* liveContentEngine, IComponentEngine* componentEngine)

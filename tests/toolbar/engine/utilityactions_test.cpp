@@ -86,7 +86,7 @@ TEST_F(Utility, ProvidersListTheirNamesInOrder)
     EXPECT_EQ(Names(Make<TGetStreamActions>().Get()), L"GetRepositoryStream,GetInlineStream");
     EXPECT_EQ(Names(Make<TOperatorsActions>().Get()),
               L"And,Or,Not,Equal,GreaterThan,LessThan,Max,Min");
-    EXPECT_EQ(Names(Make<TGenericActions>().Get()), L"Lock,Unlock");
+    EXPECT_EQ(Names(Make<TGenericActions>().Get()), L"Lock,Unlock,IsCOMObjectRegistered");
     EXPECT_EQ(Names(Make<TMSXMLActions>().Get()), L"IsMSXMLVersionPlus,IsMSXMLVersion");
     EXPECT_EQ(Names(Make<TStringActions>().Get()), L"GenerateRandomString,StringReplace");
     const std::pair<rt::ComPtr<IActions>, std::string> unknown[] = {
@@ -309,6 +309,41 @@ TEST_F(Utility, LockIsRecursiveAndBlocksOtherThreads)
     ASSERT_EQ(Run(actions.Get(), L"Unlock", {}, result), S_OK);
     blocked.join();
     EXPECT_TRUE(entered);
+}
+
+TEST_F(Utility, IsCOMObjectRegisteredLooksForTheServerFile)
+{
+    const std::string clsid = "{7A3C5E1F-2B4D-4F60-8A9B-0C1D2E3F4A5B}";
+    const std::string server = folder_ + "\\server.dll";
+    std::ofstream(server, std::ios::binary) << "MZ";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid + "\\InprocServer32").c_str(),
+                              0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                   static_cast<DWORD>(server.size() + 1));
+    RegCloseKey(key);
+
+    const auto actions = Make<TGenericActions>();
+    const std::wstring lower = rt::AnsiToWide(rt::LowerCase(clsid));
+    Check(actions.Get(), L"IsCOMObjectRegistered",
+          {{"file there, id in lower case", {{L"ClassID", rt::Variant(lower)}}, "True:Boolean", ""},
+           {"no ClassID", {}, "False:Boolean", ""},
+           {"empty ClassID", {{L"ClassID", rt::Variant(L"")}}, "False:Boolean", ""},
+           {"unknown class",
+            {{L"ClassID", rt::Variant(L"{00000000-0000-0000-0000-0000000000AB}")}},
+            "False:Boolean",
+            ""}});
+    DeleteFileA(server.c_str());
+    Check(actions.Get(), L"iscomobjectregistered",
+          {{"file deleted", {{L"ClassID", rt::Variant(lower)}}, "False:Boolean", ""},
+           {"malformed",
+            {{L"ClassID", rt::Variant(L"7A3C5E1F")}},
+            "",
+            "trace 1 An exception has been raised while executing action iscomobjectregistered: "
+            "'7A3C5E1F' is not a valid GUID value\n",
+            E_FAIL}});
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid).c_str());
 }
 
 TEST_F(Utility, MSXMLVersionsThroughTheProbe)

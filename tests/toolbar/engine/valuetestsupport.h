@@ -65,7 +65,8 @@ protected:
         EngineTest::TearDown();
     }
 
-    void WriteBranding(bool gpoDisable)
+    // extraLines: more "Name=\"value\"\r\n" lines of the ApplicationCore section.
+    void WriteBranding(bool gpoDisable, const std::string& extraLines = {})
     {
         toolbarlib::ReleaseBrandingManager();
         WriteBrandingFolder(folder_,
@@ -73,7 +74,8 @@ protected:
                               "[ApplicationCore]\r\nUserValuePersistenceKeyLocation=\"" +
                                   ValuesKey() + "\"\r\nUserValuePersistenceGPOKeyLocation=\"" +
                                   PolicyKey() + "\"\r\nBrandingID=\"" + brandingId_ +
-                                  "\"\r\nGPODisable=\"" + (gpoDisable ? "1" : "0") + "\"\r\n"}});
+                                  "\"\r\nGPODisable=\"" + (gpoDisable ? "1" : "0") + "\"\r\n" +
+                                  extraLines}});
         toolbarlib::SetBrandingFolderOverride(folder_);
     }
 

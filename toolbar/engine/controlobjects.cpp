@@ -1,0 +1,267 @@
+// The control-object bases: what every kind registers, answers and publishes.
+#include "toolbar/engine/controlobjects.h"
+
+#include "runtime/exceptions.h"
+#include "runtime/sysutils.h"
+#include "toolbar/lib/dropdownbutton.h"
+#include "toolbar/lib/imageloader.h"
+#include "toolbar/lib/tracesink.h"
+
+namespace toolbarengine {
+
+using toolbarlib::SendTraceMessage;
+
+// ---- TBaseControlObject ------------------------------------------------------------------------
+
+TBaseControlObject::TBaseControlObject(ILiveContentEngine* liveContentEngine, IKVOControl* control)
+    : liveContentEngine_(liveContentEngine)
+{
+    if (!rt::Supports(control, control_))
+        throw rt::Exception("The control object's control is not a runtime control");
+    rt::Supports(control, resources_);
+    requestManager_ = std::make_unique<toolbarlib::THTTPRequestManager>();
+}
+
+TBaseControlObject::~TBaseControlObject() = default;
+
+HRESULT TBaseControlObject::RunEngineAction(const std::wstring& name,
+                                            toolbarlib::IPropertyList* parameters,
+                                            rt::Variant& result)
+{
+    return control_->ExecuteAction(name, parameters, result);
+}
+
+bool TBaseControlObject::FireTracedEvent(const std::wstring& eventType,
+                                         const std::string& failureText,
+                                         toolbarlib::IPropertyList* values)
+{
+    HRESULT answer = E_FAIL;
+    try {
+        answer = control_->FireEvent(eventType, values);
+    } catch (...) {
+        answer = E_FAIL;
+    }
+    if (answer < 0)
+        SendTraceMessage(0, failureText);
+    return answer >= 0;
+}
+
+// ---- TBaseNonVisualObject ----------------------------------------------------------------------
+
+TBaseNonVisualObject::TBaseNonVisualObject(ILiveContentEngine* liveContentEngine,
+                                           IKVOControl* control)
+    : TControlObjectInterfaces(liveContentEngine, control)
+{
+}
+
+void TBaseNonVisualObject::AfterConstruction()
+{
+    browser_.Reset();
+    RegisterOwnActions();
+}
+
+HRESULT TBaseNonVisualObject::FinalizeControl()
+{
+    Control()->UnregisterControlActions();
+    return S_OK;
+}
+
+void TBaseNonVisualObject::DoExecute(toolbarlib::IPropertyList*, rt::Variant&)
+{
+    FireTracedEvent(L"OnExecute", "Failed to execute Non Visual OnExecute event.");
+}
+
+HRESULT TBaseNonVisualObject::GetControlActionNames(std::wstring& names)
+{
+    names = AppendToCommaText(names, {L"Refresh", L"Execute"});
+    return S_OK;
+}
+
+HRESULT TBaseNonVisualObject::ExecuteControlAction(const std::wstring& name,
+                                                   toolbarlib::IPropertyList* parameters,
+                                                   rt::Variant& result)
+{
+    if (SameActionName(name, L"Refresh")) {
+        FireTracedEvent(L"OnRefresh",
+                        std::string("Failed to execute ") + ClassName() + " OnRefresh event.");
+        DoRefresh();
+        return S_OK;
+    }
+    if (SameActionName(name, L"Execute")) {
+        DoExecute(parameters, result);
+        return S_OK;
+    }
+    SendTraceMessage(0, L"Unknown action to non visual control: " + name);
+    return E_FAIL;
+}
+
+// ---- TBaseVisualObject -------------------------------------------------------------------------
+
+TBaseVisualObject::TBaseVisualObject(ILiveContentEngine* liveContentEngine, IKVOControl* control)
+    : TControlObjectInterfaces(liveContentEngine, control)
+{
+}
+
+TBaseVisualObject::~TBaseVisualObject() = default;
+
+void TBaseVisualObject::AfterConstruction()
+{
+    browser_.Reset();
+    RegisterOwnActions();
+    visualControl_ = CreateVisualControl();
+    TBaseVisualObject::ApplyParams();
+}
+
+HRESULT TBaseVisualObject::InitializeControl()
+{
+    Control()->SetControlValue(GetValue());
+    Control()->SetControlWidth(rt::Variant(GetWidth()));
+    return S_OK;
+}
+
+HRESULT TBaseVisualObject::FinalizeControl()
+{
+    Control()->UnregisterControlActions();
+    if (visualControl_)
+        SetParentWindow(nullptr);
+    return S_OK;
+}
+
+int TBaseVisualObject::GetWidth()
+{
+    return visualControl_ && visualControl_->Visible() ? visualControl_->Width() : 0;
+}
+
+int TBaseVisualObject::GetHeight()
+{
+    return visualControl_ ? visualControl_->Height() : 0;
+}
+
+bool TBaseVisualObject::GetAutoSize()
+{
+    return visualControl_ ? visualControl_->AutoSize() : false;
+}
+
+void TBaseVisualObject::SetParentWindow(HWND window)
+{
+    if (!visualControl_)
+        return;
+    visualControl_->SetParent(window != nullptr ? forms::TWinControl::FindControl(window)
+                                                : nullptr);
+    visualControl_->SetParentWindow(window);
+}
+
+void TBaseVisualObject::SetLeft(int x)
+{
+    if (visualControl_ && visualControl_->Left() != x)
+        visualControl_->SetLeft(x);
+}
+
+void TBaseVisualObject::ApplyParams()
+{
+    if (!visualControl_)
+        return;
+    const bool visible = Control()->GetParamBooleanDef(L"Visible", true);
+    if (visualControl_->Visible() != visible)
+        visualControl_->SetVisible(visible);
+}
+
+void TBaseVisualObject::Enable()
+{
+    if (visualControl_)
+        visualControl_->SetEnabled(true);
+}
+
+void TBaseVisualObject::Disable()
+{
+    if (visualControl_)
+        visualControl_->SetEnabled(false);
+}
+
+void TBaseVisualObject::Show()
+{
+    if (visualControl_)
+        visualControl_->SetVisible(true);
+}
+
+void TBaseVisualObject::Hide()
+{
+    if (visualControl_)
+        visualControl_->SetVisible(false);
+}
+
+rt::Variant TBaseVisualObject::GetValue()
+{
+    return rt::Variant(L"");
+}
+
+HRESULT TBaseVisualObject::GetControlActionNames(std::wstring& names)
+{
+    names = AppendToCommaText(names,
+                              {L"Enable", L"Disable", L"Refresh", L"Show", L"Hide", L"GetTop",
+                               L"GetLeft", L"GetBottom", L"GetRight", L"GetHeight", L"GetWidth"});
+    return S_OK;
+}
+
+HRESULT TBaseVisualObject::ExecuteControlAction(const std::wstring& name,
+                                                toolbarlib::IPropertyList*, rt::Variant& result)
+{
+    const auto origin = [this] {
+        return visualControl_ ? visualControl_->ClientOrigin() : forms::TPoint{0, 0};
+    };
+    if (SameActionName(name, L"Refresh")) {
+        FireTracedEvent(L"OnRefresh",
+                        std::string("Failed to execute ") + ClassName() + " OnRefresh event.");
+        ApplyParams();
+    } else if (SameActionName(name, L"Enable"))
+        Enable();
+    else if (SameActionName(name, L"Disable"))
+        Disable();
+    else if (SameActionName(name, L"Show"))
+        Show();
+    else if (SameActionName(name, L"Hide"))
+        Hide();
+    else if (SameActionName(name, L"GetLeft"))
+        result = rt::Variant(static_cast<int>(origin().x));
+    else if (SameActionName(name, L"GetTop"))
+        result = rt::Variant(static_cast<int>(origin().y));
+    else if (SameActionName(name, L"GetRight"))
+        result = rt::Variant(static_cast<int>(origin().x) + GetWidth());
+    else if (SameActionName(name, L"GetBottom"))
+        result = rt::Variant(static_cast<int>(origin().y) + GetHeight());
+    else if (SameActionName(name, L"GetHeight"))
+        result = rt::Variant(GetHeight());
+    else if (SameActionName(name, L"GetWidth"))
+        result = rt::Variant(GetWidth());
+    else {
+        SendTraceMessage(0, L"Unknown action within a visual control: " + name);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+// ---- Buttons -----------------------------------------------------------------------------------
+
+void ApplyButtonImageParams(TBaseControlObject& object, toolbarlib::TQPXDropDownButton& button)
+{
+    const std::string caption =
+        rt::WideToAnsi(object.Control()->GetParamStringDef(L"Caption", L""));
+    if (caption.empty())
+        button.SetText("");
+    const std::unique_ptr<forms::TGraphic> graphic =
+        toolbarlib::LoadGraphicByName(L"Image", object.Resources());
+    if (!graphic && caption.empty())
+        button.SetText(
+            rt::WideToAnsi(object.Control()->GetParamStringDef(L"AlternateImageText", L"")));
+    if (graphic) {
+        button.Image().Clear();
+        button.Image().Assign(graphic.get());
+    }
+}
+
+void ApplyShowCaption(TBaseControlObject& object, toolbarlib::TQPXDropDownButton& button)
+{
+    button.SetShowCaption(object.Control()->GetParamBooleanDef(L"ShowCaption", true));
+}
+
+} // namespace toolbarengine
