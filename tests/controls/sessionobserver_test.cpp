@@ -5,9 +5,10 @@
 #include "tests/controls/fakeenginelink.h"
 #include "tests/controls/httpprotocolkit.h"
 #include "tests/network/networktest.h"
-#include "toolbar/controls/cookiemanager.h"
+#include "toolbar/controls/cookiemanagercontrol.h"
 #include "toolbar/controls/sessionobserver.h"
 #include "toolbar/controls/sessionwrappers.h"
+#include "toolbar/engine/engineinterfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -135,14 +136,7 @@ TEST_F(SessionObserverTest, TheCookieManagerFollowsACookieFromResponseToRequest)
     const auto wrappable =
         rt::ScopedSeam(SetHttpProtocolFactoryOverride, rt::MakeComObject<TWrappableHttpFactory>());
     auto link = rt::MakeComObject<TFakeEngineLink>();
-    TCookieManager manager(link.Get());
-    TQPXSessionObserver observer;
-    observer.OnSetCookie = [&](const std::string& url, const std::string& text) {
-        manager.HandleReceivedCookie(url, text);
-    };
-    observer.OnRequestCookies = [&](const std::string& url, const std::string& text) {
-        manager.HandleSentCookies(url, text);
-    };
+    rt::ComPtr<IUnknown> control = NewCookieManagerControl(nullptr, link.Get());
     Fetch("/cm/set");
     Fetch("/cm/check");
     Drain();
@@ -160,7 +154,11 @@ TEST_F(SessionObserverTest, TheCookieManagerFollowsACookieFromResponseToRequest)
     toolbarengine::AddProperty(parameters.Get(), L"CookieDomain", rt::Variant(L"127.0.0.1"));
     toolbarengine::AddProperty(parameters.Get(), L"CookieName", rt::Variant(L"cm"));
     VARIANT raw;
-    EXPECT_EQ(S_OK, manager.GetCookieValue(parameters.Get(), &raw));
+    VariantInit(&raw);
+    ASSERT_TRUE(link->registeredActions);
+    EXPECT_EQ(S_OK,
+              link->registeredActions->ExecuteAction(
+                  rt::TBStr(std::wstring_view(L"GetCookieValue")).Get(), parameters.Get(), &raw));
     EXPECT_EQ(L"round-trip", rt::Variant::Attach(raw).AsWideString());
 }
 
