@@ -1,6 +1,7 @@
 // The cookie manager's handlers fed directly (URL, header text), firing through a fake engine
 // link; its dates, domains and the "GetCookieValue" answer.
 #include "runtime/seam.h"
+#include "tests/controls/cookieparameters.h"
 #include "tests/controls/fakeenginelink.h"
 #include "toolbar/controls/cookiemanager.h"
 
@@ -86,15 +87,6 @@ protected:
         VARIANT raw;
         EXPECT_EQ(expected, manager.GetCookieValue(parameters, &raw));
         return rt::Variant::Attach(raw);
-    }
-
-    static rt::ComPtr<toolbarlib::ITypedPropertyList> Names(const wchar_t* domain,
-                                                            const wchar_t* name)
-    {
-        auto list = toolbarlib::NewPropertyList();
-        toolbarengine::AddProperty(list.Get(), L"CookieDomain", rt::Variant(domain));
-        toolbarengine::AddProperty(list.Get(), L"CookieName", rt::Variant(name));
-        return list;
     }
 
     rt::TScopedSeam<TCookieClockHook> clock;
@@ -279,7 +271,7 @@ TEST_F(CookieManagerTest, SetCookieValues)
 
 TEST_F(CookieManagerTest, GetCookieValueAnswersTheLatestValue)
 {
-    const rt::Variant unseen = Ask(Names(L"example.com", L"sid").Get());
+    const rt::Variant unseen = Ask(CookieParameters(L"example.com", L"sid").Get());
     EXPECT_EQ(VT_EMPTY, unseen.VType());
 
     manager.HandleReceivedCookie("http://example.com/", "sid=first");
@@ -289,11 +281,11 @@ TEST_F(CookieManagerTest, GetCookieValueAnswersTheLatestValue)
                                          L"OnReceiveCookie example.com sid"}),
               Events())
         << "the stored name is reported";
-    const rt::Variant value = Ask(Names(L"EXAMPLE.COM", L"sid").Get());
+    const rt::Variant value = Ask(CookieParameters(L"EXAMPLE.COM", L"sid").Get());
     EXPECT_EQ(VT_BSTR, value.VType());
     EXPECT_EQ(L"second", value.AsWideString());
 
-    auto untyped = rt::MakeComObject<TUntypedList>(Names(L"example.com", L"sid").Get());
+    auto untyped = rt::MakeComObject<TUntypedList>(CookieParameters(L"example.com", L"sid").Get());
     EXPECT_EQ(VT_EMPTY, Ask(untyped.Get()).VType());
     EXPECT_EQ(VT_EMPTY, Ask(nullptr).VType());
     EXPECT_EQ(VT_EMPTY, Ask(toolbarlib::NewPropertyList().Get()).VType());

@@ -1,8 +1,8 @@
 // The cookie manager control object over the fake engine link: its actions under the engine's
 // convention, the events its observer's cookies fire, and its life.
+#include "tests/controls/cookieparameters.h"
 #include "tests/controls/fakeenginelink.h"
 #include "toolbar/controls/cookiemanagercontrol.h"
-#include "toolbar/engine/engineinterfaces.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>
@@ -29,16 +29,6 @@ protected:
         CoUninitialize();
     }
 
-    HRESULT Run(const wchar_t* action, toolbarlib::IPropertyList* parameters, rt::Variant& result)
-    {
-        VARIANT raw;
-        VariantInit(&raw);
-        const HRESULT answer = link->registeredActions->ExecuteAction(
-            rt::TBStr(std::wstring_view(action)).Get(), parameters, &raw);
-        result = rt::Variant::Attach(raw);
-        return answer;
-    }
-
     rt::ComPtr<TFakeEngineLink> link;
     rt::ComPtr<IUnknown> object;
     TCookieManagerControl* control = nullptr;
@@ -63,18 +53,17 @@ TEST_F(CookieManagerControlTest, AnswersGetCookieValueBesidesTheInheritedActions
     EXPECT_EQ(L"OnSendCookie", link->events[1].type);
     EXPECT_EQ(L".example.com", link->events[2].Text(L"CookieDomain"));
 
-    auto parameters = toolbarlib::NewPropertyList();
-    toolbarengine::AddProperty(parameters.Get(), L"CookieDomain", rt::Variant(L"WWW.example.com"));
-    toolbarengine::AddProperty(parameters.Get(), L"CookieName", rt::Variant(L"sid"));
     rt::Variant result;
-    EXPECT_EQ(S_OK, Run(L"getcookievalue", parameters.Get(), result));
+    EXPECT_EQ(S_OK, link->RunAction(L"getcookievalue",
+                                    CookieParameters(L"WWW.example.com", L"sid").Get(), result));
     EXPECT_EQ(L"abc", result.AsWideString());
-    EXPECT_EQ(S_OK, Run(L"GetCookieValue", toolbarlib::NewPropertyList().Get(), result));
+    EXPECT_EQ(S_OK,
+              link->RunAction(L"GetCookieValue", toolbarlib::NewPropertyList().Get(), result));
     EXPECT_EQ(VT_EMPTY, result.VType());
 
-    EXPECT_EQ(S_OK, Run(L"Refresh", nullptr, result));
+    EXPECT_EQ(S_OK, link->RunAction(L"Refresh", nullptr, result));
     EXPECT_EQ(L"OnRefresh", link->events.back().type);
-    EXPECT_EQ(E_FAIL, Run(L"SetCookieValue", nullptr, result));
+    EXPECT_EQ(E_FAIL, link->RunAction(L"SetCookieValue", nullptr, result));
 }
 
 TEST_F(CookieManagerControlTest, FinalizingUnregistersTheActions)

@@ -40,6 +40,22 @@ public:
     int unregisterCalls = 0;
     std::map<std::wstring, rt::Variant> values; // SetValue, SetControlValue ("Value"), ...
 
+    // Runs one of the registered control actions by name, as the engine does; E_FAIL when none
+    // are registered.
+    HRESULT RunAction(const std::wstring& name, toolbarlib::IPropertyList* parameters,
+                      rt::Variant& result)
+    {
+        result = rt::Variant();
+        if (!registeredActions)
+            return E_FAIL;
+        VARIANT raw;
+        VariantInit(&raw);
+        const HRESULT answer =
+            registeredActions->ExecuteAction(rt::TBStr(name).Get(), parameters, &raw);
+        result = rt::Variant::Attach(raw);
+        return answer;
+    }
+
     HRESULT GetControlType(std::wstring& type) override
     {
         type = controlType;

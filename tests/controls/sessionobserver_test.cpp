@@ -2,13 +2,13 @@
 // server: the system's own HTTP protocol runs inside the wrappers.
 #include "network/urlmoniker.h"
 #include "runtime/seam.h"
+#include "tests/controls/cookieparameters.h"
 #include "tests/controls/fakeenginelink.h"
 #include "tests/controls/httpprotocolkit.h"
 #include "tests/network/networktest.h"
 #include "toolbar/controls/cookiemanagercontrol.h"
 #include "toolbar/controls/sessionobserver.h"
 #include "toolbar/controls/sessionwrappers.h"
-#include "toolbar/engine/engineinterfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -150,16 +150,10 @@ TEST_F(SessionObserverTest, TheCookieManagerFollowsACookieFromResponseToRequest)
     EXPECT_EQ(L"127.0.0.1", link->events[1].Text(L"CookieDomain"));
     EXPECT_EQ(L"cm", link->events[1].Text(L"CookieName"));
 
-    auto parameters = toolbarlib::NewPropertyList();
-    toolbarengine::AddProperty(parameters.Get(), L"CookieDomain", rt::Variant(L"127.0.0.1"));
-    toolbarengine::AddProperty(parameters.Get(), L"CookieName", rt::Variant(L"cm"));
-    VARIANT raw;
-    VariantInit(&raw);
-    ASSERT_TRUE(link->registeredActions);
-    EXPECT_EQ(S_OK,
-              link->registeredActions->ExecuteAction(
-                  rt::TBStr(std::wstring_view(L"GetCookieValue")).Get(), parameters.Get(), &raw));
-    EXPECT_EQ(L"round-trip", rt::Variant::Attach(raw).AsWideString());
+    rt::Variant value;
+    EXPECT_EQ(S_OK, link->RunAction(L"GetCookieValue", CookieParameters(L"127.0.0.1", L"cm").Get(),
+                                    value));
+    EXPECT_EQ(L"round-trip", value.AsWideString());
 }
 
 TEST_F(SessionObserverTest, APlatformProtocolTheWrapperCannotTakeServesUnobserved)
