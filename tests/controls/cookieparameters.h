@@ -1,0 +1,15 @@
+// The parameters of "GetCookieValue" for the cookie manager's tests.
+#pragma once
+
+#include "runtime/variant.h"
+#include "toolbar/engine/engineinterfaces.h"
+#include "toolbar/lib/propertylist.h"
+
+inline rt::ComPtr<toolbarlib::ITypedPropertyList> CookieParameters(const wchar_t* domain,
+                                                                   const wchar_t* name)
+{
+    auto list = toolbarlib::NewPropertyList();
+    toolbarengine::AddProperty(list.Get(), L"CookieDomain", rt::Variant(domain));
+    toolbarengine::AddProperty(list.Get(), L"CookieName", rt::Variant(name));
+    return list;
+}
