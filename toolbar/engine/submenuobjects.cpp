@@ -249,13 +249,18 @@ int TBaseSubMenuVisualObject::ListImage(IKVOControlInternal* list, const std::ws
 
 int TBaseSubMenuVisualObject::AddPicture(TGraphic& graphic)
 {
+    return AddMenuPicture(*imageList_, graphic);
+}
+
+int AddMenuPicture(TCustomImageList& images, TGraphic& graphic)
+{
     TBitmap bitmap;
-    bitmap.SetSize(imageList_->Width(), imageList_->Height());
-    const TRect whole{0, 0, imageList_->Width(), imageList_->Height()};
+    bitmap.SetSize(images.Width(), images.Height());
+    const TRect whole{0, 0, images.Width(), images.Height()};
     bitmap.Canvas().Brush().SetColor(clMenu);
     bitmap.Canvas().FillRect(whole);
     bitmap.Canvas().StretchDraw(whole, graphic);
-    return imageList_->Add(bitmap, nullptr);
+    return images.Add(bitmap, nullptr);
 }
 
 void TBaseSubMenuVisualObject::MenuItemClick(rt::TPersistent* sender)

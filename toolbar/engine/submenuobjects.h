@@ -110,6 +110,9 @@ private:
     int listItemCount_ = 0;
 };
 
+// The picture stretched onto the image list's size over the menu colour, added; its index.
+int AddMenuPicture(forms::TCustomImageList& images, forms::TGraphic& graphic);
+
 // "&" doubled, as captions of menu items are stored.
 std::string DoubleAmpersands(const std::string& text);
 
