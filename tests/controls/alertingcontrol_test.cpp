@@ -36,6 +36,10 @@ const char kControls[] = R"(<CONFIG>
     <PARAM NAME="UserUnknownCaption" VALUE="Sign in"/>
     <PARAM NAME="DownloadFailedCaption" VALUE="No alerts"/>
   </CONTROL>
+  <CONTROL TYPE="AlertingButtonControl" ID="BadFormat">
+    <PARAM NAME="UserIdentifiedCaption" VALUE="%s unread"/>
+    <STREAM NAME="Alerts.XML"><RESOURCEFILE>alerts.xml</RESOURCEFILE></STREAM>
+  </CONTROL>
 </CONFIG>)";
 
 const char kTwoServices[] = R"(<CONTENT stopdownload="15">
@@ -210,6 +214,17 @@ TEST_F(AlertingControl, CaptionSumsOnlyNumbersAndIntervalNeedsADelay)
         EXPECT_EQ(control->Button()->Caption(), c.caption) << c.document;
         EXPECT_EQ(Value(L"AlertsRefreshInterval"), c.interval) << c.document;
     }
+}
+
+TEST_F(AlertingControl, CaptionThatIsNoIntegerFormatStandsAsItIs)
+{
+    SetValue(L"UserIdentity_Status", rt::Variant(L"Identified"));
+    WriteDocument(kTwoServices);
+    LoadControls(kControls);
+    auto* control = Make(2);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->Config());
+    EXPECT_EQ(control->Button()->Caption(), "%s unread");
 }
 
 TEST_F(AlertingControl, MissingServicesGetTheirInbox)
