@@ -1,5 +1,7 @@
 #include "toolbar/engine/iecontrols.h"
 
+#include "runtime/seam.h"
+
 #include "forms/graphic.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/brandingmanager.h"
@@ -237,11 +239,7 @@ using TGetComponentEngineProc = HRESULT(STDMETHODCALLTYPE*)(const wchar_t*, cons
                                                             const wchar_t*, ILiveContentEngine*,
                                                             IComponentEngine**);
 
-TExplorerBarEngines& EnginesOverride()
-{
-    static TExplorerBarEngines engines;
-    return engines;
-}
+rt::TSeam<TExplorerBarEngines> enginesOverride;
 
 // The export of the module that holds this code; nil when it has none.
 FARPROC OwnExport(const char* name)
@@ -256,8 +254,9 @@ FARPROC OwnExport(const char* name)
 
 HRESULT GetLiveEngine(ComPtr<ILiveContentEngine>& engine)
 {
-    if (EnginesOverride().GetLiveContentEngine)
-        return EnginesOverride().GetLiveContentEngine(engine.ReleaseAndGetAddressOf());
+    const TExplorerBarEngines engines = enginesOverride.Get();
+    if (engines.GetLiveContentEngine)
+        return engines.GetLiveContentEngine(engine.ReleaseAndGetAddressOf());
     const auto get = reinterpret_cast<TGetLiveContentEngineProc>(
         reinterpret_cast<void*>(OwnExport("GetLiveContentEngine")));
     return get ? get(engine.ReleaseAndGetAddressOf()) : E_NOTIMPL;
@@ -266,9 +265,10 @@ HRESULT GetLiveEngine(ComPtr<ILiveContentEngine>& engine)
 HRESULT GetEngine(const std::wstring& toolbar, const std::wstring& preferences,
                   ILiveContentEngine* live, ComPtr<IComponentEngine>& engine)
 {
-    if (EnginesOverride().GetComponentEngine)
-        return EnginesOverride().GetComponentEngine(toolbar.c_str(), preferences.c_str(), nullptr,
-                                                    live, engine.ReleaseAndGetAddressOf());
+    const TExplorerBarEngines engines = enginesOverride.Get();
+    if (engines.GetComponentEngine)
+        return engines.GetComponentEngine(toolbar.c_str(), preferences.c_str(), nullptr, live,
+                                          engine.ReleaseAndGetAddressOf());
     const auto get = reinterpret_cast<TGetComponentEngineProc>(
         reinterpret_cast<void*>(OwnExport("GetComponentEngine")));
     return get ? get(toolbar.c_str(), preferences.c_str(), nullptr, live,
@@ -298,7 +298,7 @@ ComPtr<IKVOControlInternal> FindControl(IKVOControls* controls, const wchar_t* t
 
 TExplorerBarEngines SetExplorerBarEnginesOverride(TExplorerBarEngines engines)
 {
-    return std::exchange(EnginesOverride(), std::move(engines));
+    return enginesOverride.Set(std::move(engines));
 }
 
 HRESULT InstallIEExplorerBarControl()

@@ -250,15 +250,25 @@ int TBaseSubMenuVisualObject::ListImage(IKVOControlInternal* list, const std::ws
 int TBaseSubMenuVisualObject::AddPicture(TGraphic& graphic)
 {
     // One drawing surface for every picture of a build: the image list copies what it is given.
-    if (!canvas_) {
+    if (!canvas_)
         canvas_ = std::make_unique<TBitmap>();
-        canvas_->SetSize(imageList_->Width(), imageList_->Height());
-    }
-    const TRect whole{0, 0, imageList_->Width(), imageList_->Height()};
-    canvas_->Canvas().Brush().SetColor(clMenu);
-    canvas_->Canvas().FillRect(whole);
-    canvas_->Canvas().StretchDraw(whole, graphic);
-    return imageList_->Add(*canvas_, nullptr);
+    return AddMenuPicture(*imageList_, graphic, *canvas_);
+}
+
+int AddMenuPicture(TCustomImageList& images, TGraphic& graphic, TBitmap& canvas)
+{
+    canvas.SetSize(images.Width(), images.Height());
+    const TRect whole{0, 0, images.Width(), images.Height()};
+    canvas.Canvas().Brush().SetColor(clMenu);
+    canvas.Canvas().FillRect(whole);
+    canvas.Canvas().StretchDraw(whole, graphic);
+    return images.Add(canvas, nullptr);
+}
+
+int AddMenuPicture(TCustomImageList& images, TGraphic& graphic)
+{
+    TBitmap canvas;
+    return AddMenuPicture(images, graphic, canvas);
 }
 
 void TBaseSubMenuVisualObject::MenuItemClick(rt::TPersistent* sender)

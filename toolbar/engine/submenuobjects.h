@@ -111,6 +111,12 @@ private:
     int listItemCount_ = 0;
 };
 
+// The picture stretched onto the image list's size over the menu colour, added; its index. The
+// drawing surface may be kept for the next picture.
+int AddMenuPicture(forms::TCustomImageList& images, forms::TGraphic& graphic,
+                   forms::TBitmap& canvas);
+int AddMenuPicture(forms::TCustomImageList& images, forms::TGraphic& graphic);
+
 // "&" doubled, as captions of menu items are stored.
 std::string DoubleAmpersands(const std::string& text);
 
