@@ -1,8 +1,7 @@
 #include "toolbar/engine/iecontrols.h"
 
-#include "runtime/seam.h"
-
 #include "forms/graphic.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/ieregistry.h"
