@@ -227,11 +227,14 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 {
     WriteBranding();
     const std::string target = rt::ExcludeTrailingBackslash(installFolder_);
+    // Through the bootstrapper, as the package starts it: the relaunch (through "runas") ends
+    // with 2, the setup is left to the installed program, which is not there, and the result is 0.
     const DWORD installed =
-        Run("/INSTALL /SILENT /ELEVATEDPRIVILEGES /SPACEREQUIRED=2048 /INSTALLERPATH=\"" +
-            SamplePackage() + "\" \"/INSTALLFOLDER=" + target + "\"");
+        Run("/INSTALL /BOOTSTRAP /SILENT /SPACEREQUIRED=2048 /INSTALLERPATH=\"" + SamplePackage() +
+            "\" \"/INSTALLFOLDER=" + target + "\"");
     const std::string log = ReadFileText(installFolder_ + "NexoraInstaller.log");
     ASSERT_EQ(installed, 0u) << log;
+    EXPECT_NE(log.find("Installer error level changed to: 2"), std::string::npos) << log;
     for (const char* file : {"QuillfenSearch.exe", "QuillfenSearchService.exe", "Tessaro.dll",
                              "uninst.exe", "Nexora.tlb"})
         EXPECT_TRUE(rt::FileExists(installFolder_ + file)) << file;
