@@ -97,6 +97,9 @@ protected:
     {
         STARTUPINFOA startup{};
         startup.cb = sizeof(startup);
+        // No output handles of ours: a program the installer leaves running (a COM server
+        // the stopper woke) must not hold the test's output open.
+        startup.dwFlags = STARTF_USESTDHANDLES;
         PROCESS_INFORMATION info{};
         std::string command = "\"" + program_ + "\" " + arguments;
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
