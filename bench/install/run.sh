@@ -22,7 +22,7 @@ winpath() { echo "Z:${1//\//\\}"; }
 
 # The whole program: a silent install and uninstall per round, next to the package alone (both
 # started as processes, so the floor carries the same process start).
-"$wineserver" -p
+"$wineserver" -p || true  # already running from the lists above
 stage="$scratch/program"
 mkdir -p "$stage"
 cp "$build/programs/installer/NexoraInstaller.exe" "$build/samples/QuillfenSearchSetup.exe" "$stage/"
