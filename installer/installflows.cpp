@@ -55,6 +55,19 @@ void AddPages(TSetupManager& Manager, std::initializer_list<std::pair<TSetupPage
             AddWizardPage(Manager, page, enabled);
 }
 
+// The first-run setup pages, off: the progress pages switch them on after the run.
+void AddFirstRunPages(TSetupManager& Manager, const TInstallerPageClasses& p)
+{
+    AddPages(Manager, {{p.SetupInstallType, false},
+                       {p.SetupIndexingSettings, false},
+                       {p.SetupInitialOperations, false},
+                       {p.SetupFoldersSettings, false},
+                       {p.SetupEmailsSettings, false},
+                       {p.SetupIntegrationSettings, false},
+                       {p.SetupApplicationSetup, false},
+                       {p.SetupFinished, false}});
+}
+
 } // namespace
 
 void SetInstallerCommandLine(const std::string& CommandLine)
@@ -161,17 +174,9 @@ bool ShowInstallWizard()
                            {p.InstallLicense, true},
                            {p.InstallFolder, true},
                            {p.InstallProgress, true},
-                           {p.InstallFinished, true},
-                           {p.SetupInstallType, false},
-                           {p.SetupIndexingSettings, false},
-                           {p.SetupInitialOperations, false},
-                           {p.SetupFoldersSettings, false},
-                           {p.SetupEmailsSettings, false},
-                           {p.SetupIntegrationSettings, false},
-                           {p.SetupApplicationSetup, false},
-                           {p.SetupFinished, false},
-                           {p.InstallError, false},
-                           {p.UninstallMVR1Error, false}});
+                           {p.InstallFinished, true}});
+        AddFirstRunPages(manager, p);
+        AddPages(manager, {{p.InstallError, false}, {p.UninstallMVR1Error, false}});
         finished = services->ShowWizard(manager, false);
     } else {
         Log("No setup wizard: the installation cannot be shown.");
@@ -194,16 +199,9 @@ bool ShowRegisterFilesWizard()
     }
     const TInstallerPageClasses& p = services->PageClasses();
     TSetupManager manager;
-    AddPages(manager, {{p.InstallFileRegistration, true},
-                       {p.SetupInstallType, false},
-                       {p.SetupIndexingSettings, false},
-                       {p.SetupInitialOperations, false},
-                       {p.SetupFoldersSettings, false},
-                       {p.SetupEmailsSettings, false},
-                       {p.SetupIntegrationSettings, false},
-                       {p.SetupApplicationSetup, false},
-                       {p.SetupFinished, false},
-                       {p.InstallError, false}});
+    AddPages(manager, {{p.InstallFileRegistration, true}});
+    AddFirstRunPages(manager, p);
+    AddPages(manager, {{p.InstallError, false}});
     return services->ShowWizard(manager, false);
 }
 

@@ -41,6 +41,38 @@ void FollowSilentRun()
         RunSetupByState();
 }
 
+// Configured, and the service is to start with Windows.
+bool StartAtEndAllowed()
+{
+    return AppConfigured() && InstallerAppConfig().GPOEnabledUserConfig().LoadServiceAtStartup();
+}
+
+// COM for the thread that runs a job list, uninitialised again when this initialised it.
+class TThreadCom {
+public:
+    TThreadCom() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~TThreadCom()
+    {
+        if (SUCCEEDED(result_))
+            CoUninitialize();
+    }
+    TThreadCom(const TThreadCom&) = delete;
+    TThreadCom& operator=(const TThreadCom&) = delete;
+
+private:
+    HRESULT result_;
+};
+
+// Sorted, then in order while Running stays set; a job answering False raises.
+void RunJobs(TSetupBatchJobList& List, const bool& Running)
+{
+    const TThreadCom com;
+    List.Sort();
+    for (int i = 0; i < List.GetCount() && Running; ++i)
+        if (!List.GetJob(i)->Execute())
+            throw EInstallerError("Unhandled error");
+}
+
 bool IsFixedDrive(const std::string& Folder)
 {
     const std::string drive = rt::ExtractFileDrive(Folder);
@@ -178,19 +210,7 @@ void SilentDefaultConfiguration()
 
 void RunJobListSilently(TSetupBatchJobList& List)
 {
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    struct TComEnd {
-        HRESULT result;
-        ~TComEnd()
-        {
-            if (SUCCEEDED(result))
-                CoUninitialize();
-        }
-    } comEnd{com};
-    List.Sort();
-    for (int i = 0; i < List.GetCount(); ++i)
-        if (!List.GetJob(i)->Execute())
-            throw EInstallerError("Unhandled error");
+    RunJobs(List, true);
 }
 
 void SilentInstall()
@@ -264,19 +284,13 @@ void SilentRegisterFiles()
 void PrepareStartServiceAtEnd()
 {
     TInstallerInformation& run = InstallerInformation();
-    const bool start =
-        AppConfigured() && InstallerAppConfig().GPOEnabledUserConfig().LoadServiceAtStartup();
-    run.StartServiceAtEnd = start;
-    run.ReportInstall = start;
+    run.StartServiceAtEnd = run.ReportInstall = StartAtEndAllowed();
 }
 
 void PrepareStartApplicationAtEnd()
 {
     TInstallerInformation& run = InstallerInformation();
-    const bool start =
-        AppConfigured() && InstallerAppConfig().GPOEnabledUserConfig().LoadServiceAtStartup();
-    run.StartApplicationAtEnd = start;
-    run.ReportInstall = start;
+    run.StartApplicationAtEnd = run.ReportInstall = StartAtEndAllowed();
 }
 
 void CheckImportMVR1Profile()
@@ -341,17 +355,5 @@ void TSilentInstallTask::CancelAll()
 
 void TSilentInstallTask::Run()
 {
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    struct TComEnd {
-        HRESULT result;
-        ~TComEnd()
-        {
-            if (SUCCEEDED(result))
-                CoUninitialize();
-        }
-    } comEnd{com};
-    Jobs.Sort();
-    for (int i = 0; i < Jobs.GetCount() && Running; ++i)
-        if (!Jobs.GetJob(i)->Execute())
-            throw EInstallerError("Unhandled error");
+    RunJobs(Jobs, Running);
 }
