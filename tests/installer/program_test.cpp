@@ -169,20 +169,22 @@ TEST_F(Program, StartUpRefusalsLogTheirReasonAndEndWithOne)
          "/INSTALL /SILENT /SPACEREQUIRED=10 /INSTALLERPATH=\"" + folder_ + "\\none.exe\"",
          "Invalid installer path: "},
         {"required space missing", true, false,
-         "/INSTALL /SILENT /INSTALLERPATH=\"" + program_ + "\"", "Invalid required space"},
+         "/INSTALL /SILENT /INSTALLERPATH=\"" + SamplePackage() + "\"", "Invalid required space"},
         {"required space no number", true, false,
-         "/INSTALL /SILENT /SPACEREQUIRED=lots /INSTALLERPATH=\"" + program_ + "\"",
+         "/INSTALL /SILENT /SPACEREQUIRED=lots /INSTALLERPATH=\"" + SamplePackage() + "\"",
          "Invalid required space"},
         // Setup logs into the user's data folder.
         {"setup without an installation", true, false, "/SETUP /SILENT /DEFAULTCONFIG", nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveTree(folder_ + "\\Branding");
+        const bool hasBranding = rt::DirectoryExists(folder_ + "\\Branding");
+        if (hasBranding && !c.branding)
+            RemoveTree(folder_ + "\\Branding");
+        if (!hasBranding && c.branding)
+            WriteBranding();
         DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
         DeleteFileA((folder_ + "\\NexoraStartup.lck").c_str());
-        if (c.branding)
-            WriteBranding();
         if (c.restartPending)
             WriteFileBytes(folder_ + "\\NexoraStartup.lck", "");
         EXPECT_EQ(Run(c.arguments), 1u);
