@@ -107,7 +107,18 @@ protected:
             ADD_FAILURE() << "cannot start " << command;
             return 0xFFFFFFFF;
         }
-        if (WaitForSingleObject(info.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        // Messages are dispatched while waiting: the program may send its progress to a window
+        // of this thread.
+        const DWORD started = GetTickCount();
+        bool ended = false;
+        while (!ended && GetTickCount() - started < timeoutMs) {
+            ended = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 100, QS_ALLINPUT) ==
+                    WAIT_OBJECT_0;
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&message);
+        }
+        if (!ended) {
             TerminateProcess(info.hProcess, 99);
             ADD_FAILURE() << "still running: " << command;
         }
@@ -196,6 +207,39 @@ TEST_F(Program, StartUpRefusalsLogTheirReasonAndEndWithOne)
     }
 }
 
+// The window of an upgrading installer: what a removal started with UPGRADE sends it.
+std::vector<std::pair<WPARAM, LPARAM>> progressMessages;
+constexpr UINT kProgressMessage = WM_APP + 55;
+
+LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kProgressMessage) {
+        progressMessages.emplace_back(wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Program, AnUpgradeRemovalWithoutBrandingTellsTheUpgradingInstallerItFailed)
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &ProgressWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "NexoraProgramTestProgress";
+    RegisterClassA(&windowClass);
+    const HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, nullptr,
+                                        nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    progressMessages.clear();
+    const std::string handle = std::to_string(reinterpret_cast<INT_PTR>(window));
+    EXPECT_EQ(Run("/UNINSTALL /UPGRADE /UPGRADEPROGRESSHANDLE=" + handle +
+                  " /UPGRADEMSGNUMBER=" + std::to_string(kProgressMessage)),
+              1u);
+    ASSERT_EQ(progressMessages.size(), 1u);
+    EXPECT_EQ(progressMessages[0], std::make_pair(WPARAM(1), LPARAM(1)));
+    DestroyWindow(window);
+}
+
 TEST_F(Program, ASecondInstallerWaitsForTheFirstAndGivesUpWithoutALog)
 {
     WriteBranding();
@@ -240,6 +284,8 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
     const std::string log = ReadFileText(installFolder_ + "NexoraInstaller.log");
     ASSERT_EQ(installed, 0u) << log;
     EXPECT_NE(log.find("Installer error level changed to: 2"), std::string::npos) << log;
+    // The clean-up: the package's temporary files.
+    EXPECT_NE(log.find("Deleting temporary files located in"), std::string::npos);
     for (const char* file : {"QuillfenSearch.exe", "QuillfenSearchService.exe", "Tessaro.dll",
                              "uninst.exe", "Nexora.tlb"})
         EXPECT_TRUE(rt::FileExists(installFolder_ + file)) << file;
