@@ -378,10 +378,15 @@ void HandleEscapedException(std::exception_ptr Error)
         SetInstallerErrorLevel(1);
     const std::string description = DescribeException(Error);
     Log("Unexpected error: " + description);
-    if (Silent())
+    if (Silent()) {
         AddErrorLogEntry("Unexpected error", description);
-    else
+        return;
+    }
+    try {
         forms::Application().HandleException(Error);
+    } catch (...) {
+        // The run ends with its error level whatever the handler did; it was logged above.
+    }
 }
 
 } // namespace
