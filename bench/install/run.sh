@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs and removes the sample application 5 times through the job lists, and runs the same
-# setup package alone for the floor. Runs in a Wine prefix of its own (the sample branding's keys
+# setup package alone for the floor; then the same rounds through the whole program
+# (NexoraInstaller.exe, silent install and uninstall) next to the package started alone. Runs in a Wine prefix of its own (the sample branding's keys
 # are written), removed afterwards. Usage: bench/install/run.sh [rounds]
 # Needs a built tree (scripts/test) and an X display (DISPLAY, e.g. Xvfb) for the package
 # runner's window; NEXORA_BUILD_DIR as for scripts/test.
@@ -18,3 +19,34 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$scratch" "$WINEPREFIX"'
 winpath() { echo "Z:${1//\//\\}"; }
 /usr/lib/wine/wine64 "$build/bench/install/bench_install.exe" "$(winpath "$root/samples/branding")" \
   "$(winpath "$build/samples/QuillfenSearchSetup.exe")" "$(winpath "$scratch")" "${1:-5}" | tr -d '\r'
+
+# The whole program: a silent install and uninstall per round, next to the package alone (both
+# started as processes, so the floor carries the same process start).
+"$wineserver" -p || true  # already running from the lists above
+stage="$scratch/program"
+mkdir -p "$stage"
+cp "$build/programs/installer/NexoraInstaller.exe" "$build/samples/QuillfenSearchSetup.exe" "$stage/"
+cp -r "$root/samples/branding/Branding" "$stage/"
+wine=/usr/lib/wine/wine64
+program=$(winpath "$stage/NexoraInstaller.exe")
+package=$(winpath "$stage/QuillfenSearchSetup.exe")
+target='C:\Program Files\Quillfen\Bench'
+rounds=${1:-5}
+now() { date +%s%N; }
+start=$(now)
+for _ in $(seq "$rounds"); do
+  "$wine" "$program" /INSTALL /SILENT /ELEVATEDPRIVILEGES "/INSTALLERPATH=$package" \
+    /SPACEREQUIRED=2048 "/INSTALLFOLDER=$target" || { echo "program install failed"; exit 1; }
+  "$wine" "$program" /UNINSTALL /SILENT /DELETEUSERPROFILE "/UNINSTALLERPATH=$target\uninst.exe" \
+    || { echo "program uninstall failed"; exit 1; }
+done
+whole=$(( ($(now) - start) / 1000000 ))
+start=$(now)
+for _ in $(seq "$rounds"); do
+  "$wine" "$package" /INSTFILES "/D=$target"
+  "$wine" "$package" /UNINSTFILES "/D=$target"
+done
+floor=$(( ($(now) - start) / 1000000 ))
+echo "program: $rounds silent installs and uninstalls through NexoraInstaller.exe: $whole ms"
+echo "floor:   the package alone, /INSTFILES and /UNINSTFILES: $floor ms"
+awk -v a="$whole" -v b="$floor" 'BEGIN { printf "ratio:   %.2f (goal: at most 1.5)\n", a / b }'

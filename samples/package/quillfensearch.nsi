@@ -1,6 +1,7 @@
 ; The setup package of the sample branding's application: the desktop-search stand-in's program
-; (as the application and as its service) and its COM server. It speaks the installer's package
-; protocol and is silent throughout:
+; (as the application and as its service), its COM server, and a COM server library that stands
+; for the toolbar library (Tessaro.dll) until the toolbar is built into the package. It speaks the
+; installer's package protocol and is silent throughout:
 ;   /INSTFILES /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /D=<folder>    copies the files and
 ;                                                   itself as uninst.exe
 ;   /UNINSTFILES /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /D=<folder>  removes them again
@@ -34,6 +35,7 @@ Var Params
   Delete "$INSTDIR\QuillfenSearchService.exe"
   !insertmacro Report 0 60
   Delete "$INSTDIR\NexoraApp.dll"
+  Delete "$INSTDIR\Tessaro.dll"
   Delete /REBOOTOK "$INSTDIR\uninst.exe"
   RMDir "$INSTDIR"
   !insertmacro Report 0 100
@@ -71,6 +73,7 @@ install:
   File "/oname=QuillfenSearchService.exe" "${STANDINS}/NexoraAppService.exe"
   !insertmacro Report 0 60
   File "${STANDINS}/NexoraApp.dll"
+  File "/oname=Tessaro.dll" "${STANDINS}/regtarget.dll"
   CopyFiles /SILENT "$EXEPATH" "$INSTDIR\uninst.exe"
   IfErrors failed
   !insertmacro Report 0 100

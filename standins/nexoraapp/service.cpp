@@ -15,6 +15,16 @@ int main()
         RecordCall(L"Service.Cleanup");
         return 0;
     }
+    // The installer's registration of the program as a COM server, and its removal: recorded,
+    // nothing else (the server's classes are the library's).
+    if (wcsstr(GetCommandLineW(), L"/unregserver")) {
+        RecordCall(L"Service.UnregServer");
+        return 0;
+    }
+    if (wcsstr(GetCommandLineW(), L"/regserver")) {
+        RecordCall(L"Service.RegServer");
+        return 0;
+    }
     const std::wstring running = RunningEventSetting();
     if (running.empty())
         return 2;

@@ -1,0 +1,495 @@
+#include "installer/installerprogram.h"
+
+#include "config/appcominstances.h"
+#include "config/appconfig.h"
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/core/errorlog.h"
+#include "foundation/files/filetools.h"
+#include "foundation/streams/componentvars.h"
+#include "foundation/system/browser.h"
+#include "foundation/system/cmdline.h"
+#include "foundation/system/sysinfo.h"
+#include "foundation/system/versioninfo.h"
+#include "forms/application.h"
+#include "forms/dialogs.h"
+#include "installer/applicationstopper.h"
+#include "installer/bootstrapper.h"
+#include "installer/installercommontools.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerevents.h"
+#include "installer/installerlog.h"
+#include "installer/installerservices.h"
+#include "installer/installertools.h"
+#include "installer/installflows.h"
+#include "installer/nsisinstaller.h"
+#include "installer/setupflow.h"
+#include "installer/uninstallflow.h"
+#include "installer/uninstallsplash.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <msxml2.h>
+#include <objbase.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+rt::TSeam<std::optional<unsigned>> instanceWaitOverride;
+
+// A stop of the start-up: leave through the clean-up steps with the error level as it is.
+struct TStop {};
+
+std::string ShortName()
+{
+    return Text("SShortApplicationName");
+}
+
+bool Silent()
+{
+    return InstallerInformation().Silent();
+}
+
+void ErrorMessage(const std::string& Message)
+{
+    forms::MessageDlg(Message, forms::mtError, forms::MsgDlgBtn(forms::mbOK));
+}
+
+void ComponentMessage(int Code)
+{
+    ErrorMessage(rt::Format("One or more components are missing. Try reinstalling the "
+                            "application. If the problem persists, contact our technical "
+                            "support. (%.4x)",
+                            {Code}));
+}
+
+void Fail()
+{
+    SetInstallerErrorLevel(1);
+    throw TStop{};
+}
+
+bool InstallRegisterOrSetup()
+{
+    const TInstallerState state = InstallerInformation().InstallerState();
+    return state == isInstall || state == isRegister || state == isSetup;
+}
+
+// A decimal number as the switch carries it; False for anything else.
+bool ReadDecimal(const std::string& Text, long long& Value)
+{
+    if (Text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    Value = std::strtoll(Text.c_str(), &end, 10);
+    return errno == 0 && end != Text.c_str() && *end == '\0';
+}
+
+void TakeInstanceEvents()
+{
+    TInstallerInformation& run = InstallerInformation();
+    if (run.InstallerState() == isRepair)
+        return;
+    const unsigned wait = instanceWaitOverride.Get().value_or(kInstallerEventWaitMs);
+    bool taken = TakeInstallerInstanceEvent(wait);
+    if (taken && !run.PreUpgradeRemoval())
+        taken = TakeBrandGroupEvent(Core().BrandingID());
+    if (taken) {
+        SignalInstallerEvent();
+        return;
+    }
+    run.WriteLogBesideProgram = false;
+    if (!run.Silent() && (run.InstallerState() == isInstall || run.InstallerState() == isUninstall))
+        ErrorMessage(rt::Format(
+            "%s setup is already running. Please close the program and try again.", {ShortName()}));
+    Fail();
+}
+
+void CheckOperatingSystem()
+{
+    TInstallerInformation& run = InstallerInformation();
+    const char* const invalid = "Invalid operating system (%s or later is required)";
+    if (!IsWindowsVersionAtLeast(OSVersionWindows2000)) {
+        if (!run.Silent())
+            ErrorMessage("Your operating system is not supported by Veltrane Nexora.");
+        Log(rt::Format(invalid, {std::string("Windows 2000")}));
+        Fail();
+    }
+    if (!IsWindowsVersionAtLeast(OSVersionWindowsXP) && !run.Silent() &&
+        run.InstallerState() == isInstall &&
+        forms::MessageDlg(rt::Format("%0:s requires %1:s or later.", {ShortName(), "Windows XP"}) +
+                              " " + "Do you wish to continue anyway?",
+                          forms::mtWarning, forms::mbYesNo) == forms::mrNo) {
+        Log(rt::Format(invalid, {std::string("Windows XP")}));
+        Fail();
+    }
+}
+
+void CheckInternetExplorer()
+{
+    IInstallerServices* services = GetInstallerServices();
+    const bool shdocvw = services == nullptr || services->IsShdocvwVersion5OrLater();
+    // By its full path: a name alone is loaded to be read, which a disabled engine refuses.
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    if (shdocvw &&
+        GetFileMajorMinorVersion(rt::IncludeTrailingBackslash(system) + "mshtml.dll") >= 0x50000)
+        return;
+    if (!Silent())
+        ErrorMessage(rt::Format("%s requires Internet Explorer 5.0 or later.", {ShortName()}));
+    Log("Internet Explorer version is invalid or not installed (IE 5.0 or later required)");
+    Fail();
+}
+
+void CheckMsxml()
+{
+    if (IsMsxmlAvailable())
+        return;
+    if (!Silent() &&
+        forms::MessageDlg(
+            rt::Format("The Microsoft XML Parser is a system component that is required by "
+                       "%s.\r\nWould you like to download and install this component?\r\n\r\n"
+                       "Note: You will have to restart the installation program manually after "
+                       "installing this software.",
+                       {ShortName()}),
+            forms::mtError, forms::mbYesNo) == forms::mrYes)
+        OpenUrl(rt::Variant(Text("MSXMLParserDownload_URL")), false, false);
+    Log("Microsoft XML Parser version is invalid or not installed.");
+    Fail();
+}
+
+void CheckRestartPending()
+{
+    if (InstallerInformation().InstallerState() != isUninstall)
+        return;
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (!rt::FileExists(rt::ExtractFilePath(path) + kStartupLockFileName))
+        return;
+    if (!Silent())
+        ErrorMessage(rt::Format("Please restart your computer to complete the installation of %s.",
+                                {ShortName()}));
+    Log("Installer cannot continue current process, system must restart.");
+    Fail();
+}
+
+void CheckBranding()
+{
+    if (CheckBrandingForInstaller() && InstallerInformation().LoadInstallerCommands())
+        return;
+    if (!Silent())
+        ComponentMessage(0xC9);
+    Log("Application branding is corrupted. Installation cannot continue.");
+    SendUpgradeProgress(1, 1);
+    Fail();
+}
+
+// Start-up and the mode's handler; True when a handler returned that the end-of-run steps
+// follow (never after repair).
+bool RunSteps(const std::string& CommandLine)
+{
+    try {
+        forms::Application().LoadIcon("MAINAPPICON");
+    } catch (const rt::Exception&) {
+        // A build without the icon resource still installs.
+    }
+    if (IsBrandingLoaded())
+        GetComponentVars().SetValue("APPNAME", ShortName());
+    if (IInstallerServices* services = GetInstallerServices())
+        services->SetUpErrorReporting();
+
+    SetInstallerCommandLine(CommandLine);
+    TInstallerInformation& run = InstallerInformation();
+    run.ParseCommandLine(CommandLine);
+    if (run.Bootstrap) {
+        SetInstallerErrorLevel(RunBootstrapper());
+        throw TStop{};
+    }
+    run.EnableLog();
+    if (run.PreUpgradeRemoval() && !ReadUpgradeProgressParameters())
+        Fail();
+    if (!IsBrandingLoaded()) {
+        if (!run.Silent())
+            ComponentMessage(1);
+        Log("Application branding is missing. Installation cannot continue.");
+        SendUpgradeProgress(1, 1);
+        Fail();
+    }
+    if (run.InstallerState() == isUnknown) {
+        run.WriteLogBesideProgram = false;
+        throw TStop{};
+    }
+
+    forms::TApplication& application = forms::Application();
+    application.Initialize();
+    application.SetMainFormOnTaskBar(true);
+    application.Run();
+    SetErrorLogTraceLevel(InstallerAppConfig().UserConfig().ErrorLogTraceLevel());
+    application.SetTitle(rt::Format("%s Setup", {ShortName()}));
+
+    TakeInstanceEvents();
+    CheckOperatingSystem();
+    CheckInternetExplorer();
+    CheckMsxml();
+    CheckRestartPending();
+    CheckBranding();
+    SendUpgradeProgress(0, 0);
+
+    switch (run.InstallerState()) {
+    case isInstall:
+        InstallApplication();
+        break;
+    case isUninstall:
+        UninstallApplication();
+        break;
+    case isRegister:
+        RegisterApplicationFiles();
+        break;
+    case isSetup:
+        RunSetup();
+        break;
+    case isRepair:
+        RepairApplicationRegistration();
+        return false;
+    case isUnknown:
+        return false;
+    }
+    return true;
+}
+
+void CleanUp()
+{
+    if (IInstallerServices* services = GetInstallerServices())
+        services->ReleaseApplicationObjects();
+    ReleaseNexoraObjects();
+    CleanUpInstallerPackage();
+}
+
+void ReportInstallAndOpenWelcomePage()
+{
+    TInstallerInformation& run = InstallerInformation();
+    if (!InstallRegisterOrSetup() || !run.ReportInstall)
+        return;
+    TAppUserConfigSection& user = InstallerAppConfig().UserConfig();
+    if (!user.AppUninstalled() && user.LastVersionRun() == run.BuildNumber &&
+        !run.OtherBrandRemoved)
+        return;
+    IInstallerServices* services = GetInstallerServices();
+    if (services == nullptr)
+        return;
+    services->SendInstallReport();
+    InstallerBranding().ResetCaches();
+    services->OpenWelcomePage(run.OtherBrandRemoved);
+}
+
+void SaveLastVersionRun()
+{
+    TInstallerInformation& run = InstallerInformation();
+    if (!InstallRegisterOrSetup() || !run.SaveBuildNumber)
+        return;
+    TAppUserConfigSection& user = InstallerAppConfig().UserConfig();
+    user.SetAppUninstalled(false);
+    user.SetLastVersionRun(run.BuildNumber);
+}
+
+void RestartIfRequested()
+{
+    TInstallerInformation& run = InstallerInformation();
+    if (run.InstallerState() != isInstall || run.Silent() || !run.RestartRequested)
+        return;
+    Log("System restart initiated by user.");
+    RestartWindows(EWX_REBOOT);
+}
+
+void RemoveOtherEditionIfRequested()
+{
+    TInstallerInformation& run = InstallerInformation();
+    IInstallerServices* services = GetInstallerServices();
+    if (!InstallRegisterOrSetup() || !run.RemoveOtherEditionAtEnd || services == nullptr)
+        return;
+    ShowUninstallSplash(nullptr, run.OtherEditionName);
+    struct THide {
+        ~THide() { HideUninstallSplash(); }
+    } hide;
+    services->UninstallOtherEdition(run.OtherEditionId);
+}
+
+// A silent run shows no dialog unless the setup wizard was asked for.
+bool MayShowDialog()
+{
+    return !Silent() || InstallerInformation().SetupState() == ssShowSetup;
+}
+
+void StartApplicationIfRequested()
+{
+    if (!InstallRegisterOrSetup() || !InstallerInformation().StartApplicationAtEnd)
+        return;
+    if (StartMainApplication())
+        return;
+    RemoveStartWithWindowsLogged();
+    if (MayShowDialog())
+        ComponentMessage(0xCA);
+    SetInstallerErrorLevel(1);
+}
+
+void StartServiceIfRequested()
+{
+    if (!InstallRegisterOrSetup() || !InstallerInformation().StartServiceAtEnd)
+        return;
+    RunVersionCheck();
+    if (IsApplicationRunning() || StartServiceApplication())
+        return;
+    RemoveStartWithWindowsLogged();
+    if (MayShowDialog())
+        ComponentMessage(0xCB);
+    SetInstallerErrorLevel(1);
+}
+
+void EndOfRun()
+{
+    ReportInstallAndOpenWelcomePage();
+    SaveLastVersionRun();
+    RestartIfRequested();
+    RemoveOtherEditionIfRequested();
+    StartApplicationIfRequested();
+    StartServiceIfRequested();
+}
+
+std::string DescribeException(std::exception_ptr Error)
+{
+    try {
+        std::rethrow_exception(Error);
+    } catch (const rt::Exception& error) {
+        return std::string(error.ClassName()) + ": " + error.Message();
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+// A crashed run never ends with 0, and a silent one shows nothing.
+void HandleEscapedException(std::exception_ptr Error)
+{
+    if (GetInstallerErrorLevel() == 0)
+        SetInstallerErrorLevel(1);
+    const std::string description = DescribeException(Error);
+    Log("Unexpected error: " + description);
+    if (Silent()) {
+        AddErrorLogEntry("Unexpected error", description);
+        return;
+    }
+    try {
+        forms::Application().HandleException(Error);
+    } catch (...) {
+        // The run ends with its error level whatever the handler did; it was logged above.
+    }
+}
+
+} // namespace
+
+std::optional<unsigned> SetInstanceEventWaitOverride(std::optional<unsigned> WaitMs)
+{
+    return instanceWaitOverride.Set(WaitMs);
+}
+
+bool ReadUpgradeProgressParameters()
+{
+    TInstallerInformation& run = InstallerInformation();
+    const std::string handle = InstallerSwitchValue("UPGRADEPROGRESSHANDLE");
+    const std::string message = InstallerSwitchValue("UPGRADEMSGNUMBER");
+    long long window = 0, number = 0;
+    if (!ReadDecimal(handle, window) || !ReadDecimal(message, number)) {
+        Log(rt::Format("Invalid progress parameters provided: Progress handle: %s | Message ID: %s",
+                       {handle, message}));
+        run.UpgradeProgressWindow = nullptr;
+        run.UpgradeProgressMessage = 0;
+        return false;
+    }
+    run.UpgradeProgressWindow = reinterpret_cast<HWND>(static_cast<INT_PTR>(window));
+    run.UpgradeProgressMessage = static_cast<UINT>(number);
+    return window != 0 && number != 0;
+}
+
+bool IsMsxmlAvailable()
+{
+    static const CLSID kDomDocument = {
+        0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+    IXMLDOMDocument* document = nullptr;
+    const HRESULT result =
+        CoCreateInstance(kDomDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                         reinterpret_cast<void**>(&document));
+    if (FAILED(result) || document == nullptr)
+        return false;
+    document->Release();
+    return true;
+}
+
+void RunVersionCheck()
+{
+    const std::string commandLine = Core().VersionCheckCmdLine();
+    if (commandLine.empty())
+        return;
+    rt::TStringList tokens;
+    std::string program;
+    SplitCommandLine(commandLine, program, tokens);
+    std::string parameters;
+    for (int i = 0; i < tokens.Count(); ++i)
+        parameters += (parameters.empty() ? "" : " ") + tokens.Strings(i);
+    const std::string path =
+        rt::IncludeTrailingBackslash(InstallerAppConfig().GlobalConfig().RootFolder()) + program;
+    if (rt::FileExists(path)) {
+        ShellExecuteAndWait(path, rt::TrimLeft(parameters), SW_SHOWNORMAL, "", 0);
+        return;
+    }
+    // A silent run shows no dialog: the first design asked here without looking.
+    if (Silent()) {
+        Log(rt::Format("Version check program not found: %s", {path}));
+        return;
+    }
+    ErrorMessage(rt::Format("At least one component is missing. Try reinstalling the application. "
+                            "If the problem persists, contact our technical support (%.4x).",
+                            {0x12}));
+}
+
+void CleanUpInstallerPackage()
+{
+    TInstallerInformation& run = InstallerInformation();
+    if (run.InstallerState() != isInstall || !rt::FileExists(run.InstallerPath()))
+        return;
+    TNSISInstaller package;
+    package.PackagePath = run.InstallerPath();
+    package.RunFinalize(run.RestartRequested);
+    Log(rt::Format("Deleting temporary files located in %s",
+                   {rt::ExtractFilePath(run.InstallerPath())}));
+}
+
+int RunInstallerProgram(const std::string& CommandLine)
+{
+    bool cleanedUp = false;
+    try {
+        bool handled = false;
+        try {
+            handled = RunSteps(CommandLine);
+        } catch (const TStop&) {
+        }
+        cleanedUp = true;
+        CleanUp();
+        if (handled)
+            EndOfRun();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!cleanedUp) {
+            try {
+                CleanUp();
+            } catch (...) {
+                // The escaped exception is the one to report; the clean-up is best effort.
+            }
+        }
+        HandleEscapedException(error);
+    }
+    return GetInstallerErrorLevel();
+}

@@ -1,0 +1,25 @@
+// The installer's main program: prepares the windowed application, reads the command line, runs
+// the bootstrapper when asked, checks the environment (branding, single instance, Windows,
+// Internet Explorer, MSXML, a pending restart, the branding's installer values and commands),
+// runs the mode's handler and the end-of-run steps, and answers the error level as exit code.
+// Every way out runs the clean-up steps first; an exception that escapes a step is logged, never
+// leaves the error level at 0, and shows no dialog in a silent run.
+#pragma once
+
+#include "runtime/seam.h"
+
+#include <optional>
+#include <string>
+
+// The whole run for the command line (its first token is the program); the exit code.
+int RunInstallerProgram(const std::string& CommandLine);
+
+// The parts of the run, in the order RunInstallerProgram calls them.
+bool ReadUpgradeProgressParameters();
+bool IsMsxmlAvailable();
+void RunVersionCheck();
+void CleanUpInstallerPackage();
+
+// How long a second installer waits for the first one's instance event (15000 ms); tests that
+// start the program block inside their own process shorten it.
+std::optional<unsigned> SetInstanceEventWaitOverride(std::optional<unsigned> WaitMs);

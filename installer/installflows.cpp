@@ -1,0 +1,274 @@
+#include "installer/installflows.h"
+
+#include "config/appconfig.h"
+#include "config/brandingconfig.h"
+#include "foundation/system/cmdline.h"
+#include "foundation/system/sysinfo.h"
+#include "forms/dialogs.h"
+#include "installer/applicationstopper.h"
+#include "installer/brandingdocumentation.h"
+#include "installer/installchecks.h"
+#include "installer/installercommandsprocessor.h"
+#include "installer/installercommontools.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerlog.h"
+#include "installer/installerservices.h"
+#include "installer/installertools.h"
+#include "installer/mvr1xbrandings.h"
+#include "installer/setupflow.h"
+#include "installer/uninstalltasks.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+std::string commandLine;
+
+void NoRights()
+{
+    Log("User does not have enough rights to complete installation operation.");
+    SetInstallerErrorLevel(1);
+}
+
+// SPACEREQUIRED as a signed 64-bit decimal; False when missing or not a number.
+bool ReadRequiredSpace(int64_t& KB)
+{
+    const std::string text = rt::Trim(InstallerSwitchValue("SPACEREQUIRED"));
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0')
+        return false;
+    KB = value < 0 ? 0 : value;
+    return true;
+}
+
+void AddPages(TSetupManager& Manager, std::initializer_list<std::pair<TSetupPageClass, bool>> Pages)
+{
+    for (const auto& [page, enabled] : Pages)
+        if (page != nullptr)
+            AddWizardPage(Manager, page, enabled);
+}
+
+// The first-run setup pages, off: the progress pages switch them on after the run.
+void AddFirstRunPages(TSetupManager& Manager, const TInstallerPageClasses& p)
+{
+    AddPages(Manager, {{p.SetupInstallType, false},
+                       {p.SetupIndexingSettings, false},
+                       {p.SetupInitialOperations, false},
+                       {p.SetupFoldersSettings, false},
+                       {p.SetupEmailsSettings, false},
+                       {p.SetupIntegrationSettings, false},
+                       {p.SetupApplicationSetup, false},
+                       {p.SetupFinished, false}});
+}
+
+} // namespace
+
+void SetInstallerCommandLine(const std::string& CommandLine)
+{
+    commandLine = CommandLine;
+}
+
+const std::string& InstallerCommandLine()
+{
+    return commandLine;
+}
+
+std::string InstallerSwitchValue(const char* Name)
+{
+    std::string value;
+    FindSwitchInCommandLine(commandLine, Name, value, true, false, ":=", "-/");
+    return value;
+}
+
+void InstallApplication()
+{
+    TInstallerInformation& run = InstallerInformation();
+    Log("Starting application installation");
+    if (!IsUserAdministrator()) {
+        if (!run.Silent())
+            forms::MessageDlg(
+                rt::Format("You need administrator privileges on your computer to install %s.",
+                           {Text("SShortApplicationName")}),
+                forms::mtError, forms::MsgDlgBtn(forms::mbOK));
+        Log("User does not have enough rights to complete installation operation.");
+        SetInstallerErrorLevel(1);
+        return;
+    }
+    if (!rt::FileExists(run.InstallerPath())) {
+        run.SetErrorCode(kErrorInstallerPathMissing);
+        Log(rt::Format("Invalid installer path: %s", {run.InstallerPath()}));
+        Log("Application installation failed.");
+        SetInstallerErrorLevel(1);
+        if (!run.Silent())
+            ShowInstallErrorWizard();
+        return;
+    }
+    // The packages always pass the space; a run without it, or with text, fails here instead of
+    // leaving the handler with error level 0.
+    int64_t space = 0;
+    if (!ReadRequiredSpace(space)) {
+        Log(rt::Format("Invalid required space: \"%s\"", {InstallerSwitchValue("SPACEREQUIRED")}));
+        Log("Application installation failed.");
+        SetInstallerErrorLevel(1);
+        if (!run.Silent())
+            ShowInstallErrorWizard();
+        return;
+    }
+    run.SetRequiredSpace(space);
+    InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(false);
+    if (!DetectLegacyInstallation()) {
+        SetInstallerErrorLevel(1);
+        return;
+    }
+
+    TMVR2xBrandingInformation installed;
+    if (FindInstalledBranding(installed)) {
+        run.SetUpgradeFromOlderVersion(true);
+        TAppConfig& config = InstallerAppConfig();
+        run.ToolbarOption =
+            run.ElevatedPrivileges || config.GPOEnabledToolbarConfig().BrowserTessaroEnabled();
+        run.DeskbandOption = config.DeskbandConfig().DeskbandEnabled();
+        run.SetInstallFolder(rt::IncludeTrailingBackslash(installed.RootFolder));
+        run.InstalledServicePath = installed.ServicePath;
+        run.InstalledServiceClassID = installed.ServiceClassID;
+        run.InstalledServiceEventName = installed.ServiceEventName;
+        run.InstalledBuildNumber = installed.BuildNumber;
+        run.InstalledLanguage = installed.Language;
+        if (!CheckInstalledVersion()) {
+            SetInstallerErrorLevel(1);
+            return;
+        }
+    } else if (installed.Marked) {
+        if (!RemoveOtherBranding(installed)) {
+            SetInstallerErrorLevel(1);
+            return;
+        }
+        // The removal changed the configuration under us: read it anew.
+        FreeAppConfig();
+    }
+
+    if (!StopRunningApplication())
+        return;
+    if (run.Silent())
+        SilentInstall();
+    else
+        ShowInstallWizard();
+}
+
+bool ShowInstallWizard()
+{
+    TInstallerInformation& run = InstallerInformation();
+    IInstallerServices* services = GetInstallerServices();
+    bool finished = false;
+    if (services != nullptr) {
+        const TInstallerPageClasses& p = services->PageClasses();
+        TSetupManager manager;
+        AddPages(manager, {{p.InstallWelcome, true},
+                           {p.InstallLicense, true},
+                           {p.InstallFolder, true},
+                           {p.InstallProgress, true},
+                           {p.InstallFinished, true}});
+        AddFirstRunPages(manager, p);
+        AddPages(manager, {{p.InstallError, false}, {p.UninstallMVR1Error, false}});
+        finished = services->ShowWizard(manager, false);
+    } else {
+        Log("No setup wizard: the installation cannot be shown.");
+    }
+    if (!finished) {
+        run.RestartRequested = false;
+        if (!run.InstallSucceeded)
+            SetInstallerErrorLevel(1);
+    }
+    return finished;
+}
+
+bool ShowRegisterFilesWizard()
+{
+    IInstallerServices* services = GetInstallerServices();
+    if (services == nullptr) {
+        Log("No setup wizard: the file registration cannot be shown.");
+        SetInstallerErrorLevel(1);
+        return false;
+    }
+    const TInstallerPageClasses& p = services->PageClasses();
+    TSetupManager manager;
+    AddPages(manager, {{p.InstallFileRegistration, true}});
+    AddFirstRunPages(manager, p);
+    AddPages(manager, {{p.InstallError, false}});
+    return services->ShowWizard(manager, false);
+}
+
+void FailRegistration()
+{
+    SetInstallerErrorLevel(1);
+    if (InstallerInformation().Silent())
+        RemoveStartupEntries();
+    else
+        ShowInstallErrorWizard();
+}
+
+void RegisterApplicationFiles()
+{
+    TInstallerInformation& run = InstallerInformation();
+    Log("Starting application file registration");
+    if (!IsUserAdministrator()) {
+        NoRights();
+        return;
+    }
+    try {
+        const std::string root = InstallerAppConfig().GlobalConfig().RootFolder();
+        if (root.empty() || !rt::DirectoryExists(rt::ExcludeTrailingBackslash(root))) {
+            run.SetErrorCode(kErrorRegisterRootInvalid);
+            throw EInstallerError(
+                rt::Format("Unable to start file registration. Invalid folder: %s", {root}));
+        }
+        run.SetInstallFolder(rt::IncludeTrailingBackslash(root));
+        if (rt::FileExists(run.InstallFolder() + kStartupLockFileName)) {
+            Log("File registration aborted. System needs to be restarted.");
+            return;
+        }
+        if (run.Silent())
+            SilentRegisterFiles();
+        else
+            ShowRegisterFilesWizard();
+    } catch (const EInstallerError& error) {
+        Log(error.Message());
+        FailRegistration();
+    }
+}
+
+void RepairApplicationRegistration()
+{
+    Log("Starting file registration repair");
+    if (!IsUserAdministrator()) {
+        NoRights();
+        return;
+    }
+    const std::string root =
+        rt::ExcludeTrailingBackslash(InstallerAppConfig().GlobalConfig().RootFolder());
+    if (root.empty() || !rt::DirectoryExists(root) ||
+        rt::FileExists(rt::IncludeTrailingBackslash(root) + kStartupLockFileName)) {
+        Log("Application registration repair failed");
+        SetInstallerErrorLevel(1);
+        return;
+    }
+    bool repaired = false;
+    try {
+        repaired = RunInstallerCommands(root, "RepairFileRegistration");
+    } catch (const EInstallerError& error) {
+        Log(error.Message());
+    }
+    if (repaired) {
+        Log("Application registration repair succeeded");
+    } else {
+        Log("Application registration repair failed");
+        SetInstallerErrorLevel(1);
+    }
+}

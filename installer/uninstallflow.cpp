@@ -1,0 +1,133 @@
+#include "installer/uninstallflow.h"
+
+#include "config/appconfig.h"
+#include "foundation/system/browser.h"
+#include "foundation/system/sysinfo.h"
+#include "forms/dialogs.h"
+#include "installer/applicationstopper.h"
+#include "installer/installercommontools.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerlog.h"
+#include "installer/installerservices.h"
+#include "installer/installertools.h"
+#include "installer/setupflow.h"
+#include "installer/uninstalltasks.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+namespace {
+
+void FailureTail()
+{
+    Log("Application removal failed.");
+    SetInstallerErrorLevel(1);
+    if (!InstallerInformation().Silent())
+        ShowInstallErrorWizard();
+}
+
+bool AskYesNo(const std::string& Message)
+{
+    return forms::MessageDlg(Message, forms::mtWarning, forms::mbYesNo) == forms::mrYes;
+}
+
+} // namespace
+
+void UninstallApplication()
+{
+    TInstallerInformation& run = InstallerInformation();
+    Log("Starting application removal.");
+    if (!IsUserAdministrator()) {
+        if (!run.Silent())
+            forms::MessageDlg(rt::Format("%s requires that you have administrator privileges on "
+                                         "your computer to remove it.",
+                                         {Text("SShortApplicationName")}),
+                              forms::mtError, forms::MsgDlgBtn(forms::mbOK));
+        Log("User does not have enough rights to complete removal operation.");
+        SetInstallerErrorLevel(1);
+        return;
+    }
+    if (!rt::FileExists(run.InstallerPath())) {
+        Log(rt::Format("Removal failed. Invalid installer path: %s", {run.InstallerPath()}));
+        run.SetErrorCode(kErrorUninstallerPathMissing);
+        return FailureTail();
+    }
+    const std::string root = InstallerAppConfig().GlobalConfig().RootFolder();
+    if (root.empty() || !rt::DirectoryExists(rt::ExcludeTrailingBackslash(root))) {
+        Log(rt::Format("Removal failed. Invalid installation folder: %s", {root}));
+        run.SetErrorCode(kErrorUninstallRootInvalid);
+        return FailureTail();
+    }
+    run.SetInstallFolder(rt::IncludeTrailingBackslash(root));
+    if (run.Silent())
+        SilentUninstall();
+    else
+        UninstallInteractive();
+}
+
+void UninstallInteractive()
+{
+    TInstallerInformation& run = InstallerInformation();
+    const std::string name = Text("SShortApplicationName");
+    if (!AskYesNo(
+            rt::Format("Are you sure you want to remove %s and all of its components?", {name}))) {
+        Log("User canceled removal process.");
+        SetInstallerErrorLevel(1);
+        return;
+    }
+    if (AskYesNo(rt::Format("Do you want to delete your %s user profile?\r\n\r\nClicking Yes "
+                            "will clear your configuration and index.",
+                            {name})))
+        run.DeleteUserProfile = true;
+    if (AskCloseBlockingPrograms()) {
+        Log("User canceled removal process.");
+        SetInstallerErrorLevel(1);
+        return;
+    }
+    if (!StopRunningApplication())
+        return;
+    IInstallerServices* services = GetInstallerServices();
+    if (services == nullptr) {
+        Log("No setup wizard: the removal cannot be shown.");
+        SetInstallerErrorLevel(1);
+        return;
+    }
+    const TInstallerPageClasses& p = services->PageClasses();
+    TSetupManager manager;
+    if (p.UninstallProgress != nullptr)
+        AddWizardPage(manager, p.UninstallProgress, true);
+    if (p.InstallError != nullptr)
+        AddWizardPage(manager, p.InstallError, false);
+    if (services->ShowWizard(manager, false) && run.UninstallCompleted()) {
+        forms::MessageDlg(rt::Format("%s has been successfully removed.", {name}),
+                          forms::mtInformation, forms::MsgDlgBtn(forms::mbOK));
+        const std::string survey = Text("ApplicationUninstallSurveyPage_URL");
+        if (!survey.empty())
+            OpenUrl(rt::Variant(survey), false, true);
+        CleanUpUninstaller(run.InstallerPath(), run.InstallFolder());
+    }
+}
+
+void SilentUninstall()
+{
+    TInstallerInformation& run = InstallerInformation();
+    if (AskCloseBlockingPrograms()) {
+        Log("User cancelled uninstall process.");
+        SetInstallerErrorLevel(1);
+        return;
+    }
+    SendUpgradeProgress(0, 0);
+    if (!run.PreUpgradeRemoval() && !StopRunningApplication())
+        return;
+    try {
+        TSilentInstallTask task;
+        task.Uninstall(run.InstallerPath(), run.InstallFolder());
+        SendUpgradeProgress(0, 100);
+        if (!run.PreUpgradeRemoval())
+            task.FinishUninstall(run.InstallerPath(), run.InstallFolder());
+        SendUpgradeProgress(1, 0);
+    } catch (const EInstallerError& error) {
+        SetInstallerErrorLevel(1);
+        Log(error.Message());
+        RemoveStartupEntries();
+    }
+}

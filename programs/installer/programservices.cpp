@@ -1,0 +1,179 @@
+#include "programs/installer/programservices.h"
+
+#include "config/appconfig.h"
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/system/registry.h"
+#include "installer/installerenvironment.h"
+#include "installer/installerlog.h"
+#include "mail/mapisession.h"
+#include "network/errors/errorreporting.h"
+#include "network/livecontentengine.h"
+#include "network/reportingmanager.h"
+#include "runtime/files.h"
+#include "runtime/streams.h"
+#include "runtime/sysutils.h"
+#include "setup/foldersettingspage.h"
+#include "setup/installfolderpage.h"
+#include "setup/installpages.h"
+#include "setup/integrationcalls.h"
+#include "setup/othereditions.h"
+#include "setup/setupapplication.h"
+#include "setup/setupdefaults.h"
+#include "setup/setupjobs.h"
+#include "setup/setuppages.h"
+#include "setup/setupwizardform.h"
+
+TProgramServices::TProgramServices()
+{
+    pages_.InstallWelcome = SetupPageClass<TInstallWelcomePageFrm>();
+    pages_.InstallLicense = SetupPageClass<TInstallLicensePageFrm>();
+    pages_.InstallFolder = SetupPageClass<TInstallFolderPageFrm>();
+    pages_.InstallProgress = SetupPageClass<TInstallProgressPageFrm>();
+    pages_.InstallFinished = SetupPageClass<TInstallFinishedPageFrm>();
+    pages_.InstallFileRegistration = SetupPageClass<TInstallFileRegistrationFrm>();
+    pages_.InstallError = SetupPageClass<TInstallErrorPageFrm>();
+    pages_.UninstallMVR1Error = SetupPageClass<TUninstallMVR1ErrorPageFrm>();
+    pages_.UninstallProgress = SetupPageClass<TUninstallProgressPageFrm>();
+    // The first-run pages the progress pages switch, and the pages the setup pages switch, as
+    // the setup layer's records hold them.
+    const TFirstRunPageClasses& firstRun = FirstRunPageClasses();
+    pages_.SetupInstallType = firstRun.InstallType;
+    pages_.SetupIndexingSettings = firstRun.Indexing;
+    pages_.SetupInitialOperations = firstRun.InitialOperations;
+    pages_.SetupFoldersSettings = firstRun.Folders;
+    pages_.SetupEmailsSettings = firstRun.Emails;
+    pages_.SetupIntegrationSettings = firstRun.Integration;
+    pages_.SetupApplicationSetup = firstRun.ApplicationSetup;
+    pages_.SetupFinished = firstRun.SetupFinished;
+}
+
+bool TProgramServices::ShowWizard(TSetupManager& Manager, bool CancelWithoutConfirmation)
+{
+    TSetupWizardFrm* wizard = GetSetupWizardFrm();
+    // One wizard shows every flow of the run: each showing starts from a fresh navigation.
+    wizard->CurrentPage = nullptr;
+    wizard->ShownPage = nullptr;
+    wizard->StepCount = 0;
+    wizard->NextLockCount = 0;
+    wizard->BackLockCount = 0;
+    wizard->Closing = false;
+    wizard->CancelBlocked = false;
+    wizard->SetSetupManager(&Manager);
+    wizard->SetupCaption =
+        rt::Format("%s Setup", {InstallerBranding().GetResourceString("SLongApplicationName")});
+    wizard->CancelWithoutConfirmation = CancelWithoutConfirmation;
+    const bool finished = wizard->ShowModal() == forms::mrOk;
+    wizard->SetSetupManager(nullptr);
+    return finished;
+}
+
+void TProgramServices::PrepareSetupOptions()
+{
+    setup::PrepareSetupOptions();
+}
+
+void TProgramServices::BuildFirstTimeSetupJobList(TSetupBatchJobList& List)
+{
+    setup::BuildFirstTimeSetupJobList(List);
+}
+
+void TProgramServices::SendInstallReport()
+{
+    TInstallReportSettings settings = InstallReportSettingsFromBranding();
+    settings.MachineInstallId = &DocumentedInstallId;
+    TNexora2MainAppReportingManager manager(std::move(settings));
+    manager.SendInstallReport(true);
+}
+
+void TProgramServices::OpenWelcomePage(bool OtherBrandRemoved)
+{
+    setup::OpenWelcomePage(OtherBrandRemoved);
+}
+
+void TProgramServices::UninstallOtherEdition(const std::string& EditionId)
+{
+    setup::UninstallOtherEdition(EditionId);
+}
+
+void TProgramServices::SetUpErrorReporting()
+{
+    ::SetUpErrorReporting();
+}
+
+bool TProgramServices::IsShdocvwVersion5OrLater()
+{
+    return setup::IsShdocvwVersion5OrLater();
+}
+
+void TProgramServices::ReleaseApplicationObjects()
+{
+    setup::ReleaseSetupApplication();
+}
+
+bool TMapiRegistrar::RegisterMapiApplication(const std::string& ExeFileName)
+{
+    return ::RegisterMapiApplication(ExeFileName);
+}
+
+TRepositoryDeletion TRepositoryDeleter::DeleteRepository()
+{
+    TApplicationCoreConfig& core = Core();
+    const std::string base = core.FileRepositoryBaseFolder();
+    char module[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    const std::string baseFolder =
+        base.empty() ? std::string()
+                     : rt::IncludeTrailingBackslash(rt::ExtractFilePath(module) + base);
+    const std::string userData = GetApplicationUserDataFolder();
+    if (userData.empty())
+        return rdNoEngine;
+    const std::string updateFolder = rt::IncludeTrailingBackslash(
+        rt::IncludeTrailingBackslash(rt::IncludeTrailingBackslash(userData) +
+                                     core.FileRepositoryUpdateBaseFolder()) +
+        InstallerBranding().Language());
+    const std::string registryKey = core.HighLevelRegistryKeyPart() + "\\" +
+                                    core.BrandingRegistryKeyPart() + "\\" +
+                                    core.UserNexoraConfigKey();
+    auto engine =
+        rt::MakeComObject<TLiveContentEngine>(true, BrandingPublicKey("ContentRepository.key"));
+    if (FAILED(engine->Initialize(
+            rt::AnsiToWide(baseFolder).c_str(), rt::AnsiToWide(updateFolder).c_str(),
+            rt::AnsiToWide(
+                InstallerBranding().GetResourceString("FileRepositoryVersionDefinition_URL"))
+                .c_str(),
+            rt::AnsiToWide(core.FileRepositoryVersionDefinitionFileName()).c_str(),
+            rt::AnsiToWide(core.FileRepositoryUpdaterMutexName()).c_str(),
+            rt::StrToIntDef(core.FileRepositoryUpdaterDelay(), 0),
+            rt::AnsiToWide(registryKey).c_str())))
+        return rdNoEngine;
+    const HRESULT result = engine->DeleteRepository();
+    engine->Uninitialize();
+    return SUCCEEDED(result) ? rdDeleted : rdFailed;
+}
+
+std::string DocumentedInstallId(const std::string& BrandingID)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Nexora2\\" + BrandingID).c_str(), 0, KEY_READ,
+                      &key) != ERROR_SUCCESS)
+        return {};
+    char buffer[256] = {};
+    DWORD size = sizeof(buffer) - 1;
+    DWORD type = 0;
+    std::string id;
+    if (RegQueryValueExA(key, "InstallID", nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                         &size) == ERROR_SUCCESS &&
+        type == REG_SZ)
+        id = buffer;
+    RegCloseKey(key);
+    return id;
+}
+
+std::string BrandingPublicKey(const std::string& FileName)
+{
+    rt::TStringStream key;
+    if (!InstallerBranding().ReadBrandingFileToStream("Keys", FileName, key))
+        return {};
+    return key.DataString();
+}

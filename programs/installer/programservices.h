@@ -1,0 +1,44 @@
+// The setup wizard, error reporting and reporting services the installer engine's flows use,
+// over the setup, network and UI layers.
+#pragma once
+
+#include "installer/installerintegration.h"
+#include "installer/installerservices.h"
+#include "installer/installertools.h"
+
+class TProgramServices : public IInstallerServices {
+public:
+    TProgramServices();
+
+    const TInstallerPageClasses& PageClasses() override { return pages_; }
+    bool ShowWizard(TSetupManager& Manager, bool CancelWithoutConfirmation) override;
+    void PrepareSetupOptions() override;
+    void BuildFirstTimeSetupJobList(TSetupBatchJobList& List) override;
+    void SendInstallReport() override;
+    void OpenWelcomePage(bool OtherBrandRemoved) override;
+    void UninstallOtherEdition(const std::string& EditionId) override;
+    void SetUpErrorReporting() override;
+    bool IsShdocvwVersion5OrLater() override;
+    void ReleaseApplicationObjects() override;
+
+private:
+    TInstallerPageClasses pages_;
+};
+
+// The mail-store readers' registration of a MAPI program.
+class TMapiRegistrar : public IMapiApplicationRegistrar {
+public:
+    bool RegisterMapiApplication(const std::string& ExeFileName) override;
+};
+
+// The installer's live-content engine, made for one deletion of its file repository.
+class TRepositoryDeleter : public IRepositoryDeleter {
+public:
+    TRepositoryDeletion DeleteRepository() override;
+};
+
+// The install id the brandings' documentation records for a branding; empty when none.
+std::string DocumentedInstallId(const std::string& BrandingID);
+// A public key of the branding package (Keys\<FileName>, a CryptoAPI public-key blob); empty
+// when the package has none, which makes every signed file fail its check.
+std::string BrandingPublicKey(const std::string& FileName);

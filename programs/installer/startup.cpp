@@ -1,0 +1,123 @@
+#include "programs/installer/startup.h"
+
+#include "config/appconfig.h"
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "config/compoundfile.h"
+#include "config/tempfilesclerk.h"
+#include "foundation/core/notifier.h"
+#include "foundation/files/filetools.h"
+#include "foundation/streams/componentvars.h"
+#include "foundation/system/browser.h"
+#include "foundation/system/browser_dde.h"
+#include "foundation/system/productversion.h"
+#include "foundation/system/sysinfo.h"
+#include "foundation/windows/methodthunks.h"
+#include "foundation/windows/uihooks.h"
+#include "installer/applicationstopper.h"
+#include "installer/installerevents.h"
+#include "installer/installerinformation.h"
+#include "installer/installerintegration.h"
+#include "installer/installerservices.h"
+#include "installer/installertools.h"
+#include "network/errors/errormanager.h"
+#include "network/errors/errorreport.h"
+#include "programs/installer/programservices.h"
+#include "runtime/unitinit.h"
+#include "setup/foldersettingspage.h"
+#include "setup/installpages.h"
+#include "setup/integrationcalls.h"
+#include "setup/savedsearches.h"
+#include "setup/setupapplication.h"
+#include "setup/setuppages.h"
+#include "setup/setupservices.h"
+#include "setup/toolbarbridge.h"
+#include "toolbar/lib/ieregistry.h"
+#include "ui/brandingskin.h"
+#include "ui/colorlibrary.h"
+#include "ui/skincontroller.h"
+
+#include <memory>
+
+namespace {
+
+// The toolbar library's band registrations, which the setup's deskband shutdown removes.
+class TIEBandRegistrar : public setup::IIEBandRegistrar {
+public:
+    void UnregisterIEBand(const std::string& classID) override
+    {
+        toolbarlib::UnregisterIEBand(classID);
+    }
+};
+
+// The stopper form's panel under the branding's default skin.
+void SkinStopperPanel(forms::TForm& Form, forms::TPanel& Panel)
+{
+    rt::ComPtr<IMVRSkin> skin = ui::GetDefaultSkin();
+    if (!skin)
+        return;
+    rt::TStringList colors;
+    if (skin->LoadColors(&colors))
+        LoadNamedColors(colors);
+    auto* controller = new ui::TQPXPanelSkinController(&Form);
+    controller->SetSkin(skin.Get());
+    controller->RegisterControl(&Panel, "MVRSetupPanelStopperFormService");
+}
+
+TProgramServices* programServices = nullptr;
+TMapiRegistrar mapiRegistrar;
+TRepositoryDeleter repositoryDeleter;
+
+} // namespace
+
+void RegisterInstallerUnits()
+{
+    // The order of the process start; the end runs backwards. Modules whose locks and lists are
+    // made on first use under a lock of their own need no step here.
+    rt::RegisterUnit("notification bus", 5, nullptr, &DoneNotificationCtrl);
+    rt::RegisterUnit("compound-file access", 6, nullptr, &FinalizeCompoundFileAccess);
+    rt::RegisterUnit("application configuration", 7, &InitAppConfigLock, &DoneAppConfig);
+    rt::RegisterUnit("version information", 9, &InitVeltraneVersionInfo, &DoneVeltraneVersionInfo);
+    rt::RegisterUnit("branding manager", 10, &InitBrandingManagerLock, &DoneBrandingManager);
+    rt::RegisterUnit("temporary files", 11, nullptr, &DoneTempFilesClerk);
+    rt::RegisterUnit("shell links", 16, &InitShellLinkOle, &DoneShellLinkOle);
+    rt::RegisterUnit("shell tools", 17, &InitShellToolsOle, &DoneShellToolsOle);
+    rt::RegisterUnit("web browsers", 18, nullptr, [] {
+        FreeBrowserDdeConversation();
+        DoneWebBrowserList();
+    });
+    rt::RegisterUnit("long path names", 19, nullptr, &ReleaseLongPathNameFunction);
+    rt::RegisterUnit("code pages", 21, &InitCodePageConverters, &DoneCodePageConverters);
+    rt::RegisterUnit("installer state", 22, nullptr, [] { FreeInstallerInformation(); });
+    rt::RegisterUnit("error manager", 26, nullptr, [] {
+        DoneErrorManager();
+        DoneErrorReport();
+    });
+    rt::RegisterUnit("installer events", 27, &InitInstallerEvents, &DoneInstallerEvents);
+    rt::RegisterUnit("method thunks", 28, nullptr, &FreeThunkPages);
+}
+
+void HandInServices()
+{
+    InstallFormsHooks();
+    ui::RegisterBrandingGraphicKinds();
+    // The setup's integration operations, the stopper's probes and the Firefox connector.
+    setup::InstallSetupServices();
+    SetStopperPanelSkinner(&SkinStopperPanel);
+    setup::SetIEBandRegistrar(std::make_shared<TIEBandRegistrar>());
+    SetMapiApplicationRegistrar(&mapiRegistrar);
+    SetRepositoryDeleter(&repositoryDeleter);
+
+    programServices = new TProgramServices();
+    SetInstallerServices(programServices);
+}
+
+void ShutdownServices()
+{
+    FreeToolbarBridge();
+    setup::FinishSavedSearchManager();
+    setup::ReleaseSetupApplication();
+    SetInstallerServices(nullptr);
+    delete programServices;
+    programServices = nullptr;
+}

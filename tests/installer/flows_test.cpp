@@ -1,0 +1,187 @@
+// The mode handlers inside this process, on a scratch package: the page sets the flows hand to
+// the wizard (a recording double of the later layers' services), the answers of the interactive
+// removal through the dialog seam, and the failures the flows must report through the error
+// level rather than let pass.
+#include "installer/installerprogram.h"
+#include "installer/installerservices.h"
+#include "installer/installflows.h"
+#include "installer/setupflow.h"
+#include "installer/uninstallflow.h"
+#include "tests/forms/dialog_seam.h"
+#include "tests/installer/taskfixture.h"
+
+using namespace installertest;
+
+namespace {
+
+template <int N> struct TPageTag {
+};
+template <int N> TSetupPageClass Page()
+{
+    static const TSetupPageClassInfo info{typeid(TPageTag<N>).name(), nullptr};
+    return &info;
+}
+
+class TJob : public TSetupBatchJob {
+public:
+    explicit TJob(bool result) : result_(result) {}
+    bool Execute() override { return result_; }
+    bool Rollback() override { return true; }
+    void GetDescription(uint8_t, std::string& text) override { text = "job"; }
+
+private:
+    bool result_;
+};
+
+// Records every wizard shown: its pages with their flags, and answers with Finished.
+class TRecordingServices : public IInstallerServices {
+public:
+    TRecordingServices()
+    {
+        pages_ = {Page<1>(),  Page<2>(),  Page<3>(),  Page<4>(),  Page<5>(),  Page<6>(),
+                  Page<7>(),  Page<8>(),  Page<9>(),  Page<10>(), Page<11>(), Page<12>(),
+                  Page<13>(), Page<14>(), Page<15>(), Page<16>(), Page<17>()};
+    }
+    const TInstallerPageClasses& PageClasses() override { return pages_; }
+    bool ShowWizard(TSetupManager& manager, bool cancelWithoutConfirmation) override
+    {
+        std::string shown;
+        for (int i = 0; i < manager.PageCount(); ++i)
+            for (int n = 1; n <= 17; ++n)
+                if (manager.PageClasses[i] == Pages()[n - 1])
+                    shown += std::to_string(n) + (manager.PageEnabled[i] ? "+ " : "- ");
+        Wizards.push_back(shown + (cancelWithoutConfirmation ? "(no confirmation)" : ""));
+        return Finished;
+    }
+    void PrepareSetupOptions() override { Calls.push_back("PrepareSetupOptions"); }
+    void BuildFirstTimeSetupJobList(TSetupBatchJobList& list) override
+    {
+        list.Add(std::make_unique<TJob>(true), 1);
+        list.Add(std::make_unique<TJob>(JobsSucceed), 2);
+    }
+    void SendInstallReport() override { Calls.push_back("SendInstallReport"); }
+    void OpenWelcomePage(bool) override { Calls.push_back("OpenWelcomePage"); }
+    void UninstallOtherEdition(const std::string&) override {}
+    void SetUpErrorReporting() override {}
+    bool IsShdocvwVersion5OrLater() override { return true; }
+    void ReleaseApplicationObjects() override {}
+
+    std::vector<TSetupPageClass> Pages() const
+    {
+        const TInstallerPageClasses& p = pages_;
+        return {p.InstallWelcome,        p.InstallLicense,        p.InstallFolder,
+                p.InstallProgress,       p.InstallFinished,       p.InstallFileRegistration,
+                p.InstallError,          p.UninstallMVR1Error,    p.UninstallProgress,
+                p.SetupInstallType,      p.SetupIndexingSettings, p.SetupInitialOperations,
+                p.SetupFoldersSettings,  p.SetupEmailsSettings,   p.SetupIntegrationSettings,
+                p.SetupApplicationSetup, p.SetupFinished};
+    }
+
+    std::vector<std::string> Wizards;
+    std::vector<std::string> Calls;
+    bool Finished = true;
+    bool JobsSucceed = true;
+
+private:
+    TInstallerPageClasses pages_;
+};
+
+class Flows : public TaskRun {
+protected:
+    void SetUp() override
+    {
+        TaskRun::SetUp();
+        SetInstallerServices(&services_);
+        SetInstallerErrorLevel(0);
+        StartInstall();
+    }
+    void TearDown() override
+    {
+        SetInstallerServices(nullptr);
+        SetInstallerErrorLevel(0);
+        SetInstallerCommandLine({});
+        TaskRun::TearDown();
+    }
+    TRecordingServices services_;
+};
+
+TEST_F(Flows, TheWizardsGetTheirPagesInOrder)
+{
+    services_.Finished = false;
+    EXPECT_FALSE(ShowInstallWizard());
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_FALSE(ShowRegisterFilesWizard());
+    ShowInstallErrorWizard();
+    ASSERT_EQ(services_.Wizards.size(), 3u);
+    EXPECT_EQ(services_.Wizards[0], "1+ 2+ 3+ 4+ 5+ 10- 11- 12- 13- 14- 15- 16- 17- 7- 8- ");
+    EXPECT_EQ(services_.Wizards[1], "6+ 10- 11- 12- 13- 14- 15- 16- 17- 7- ");
+    EXPECT_EQ(services_.Wizards[2], "7+ (no confirmation)");
+
+    // The setup wizard of a user who ran the application before: no install type, no initial
+    // operations.
+    InstallerAppConfig().UserConfig().SetLastVersionRun(5);
+    services_.Finished = true;
+    EXPECT_TRUE(ShowSetupWizard());
+    EXPECT_EQ(services_.Wizards.back(), "10- 11+ 12- 13+ 14+ 15+ 16+ 17+ 7- ");
+    EXPECT_TRUE(InstallerInformation().KeepCurrentConfiguration);
+}
+
+TEST_F(Flows, TheInteractiveRemovalAnsweredNoRemovesNothing)
+{
+    InstallerAppConfig().GlobalConfig().SetRootFolder(app_);
+    InstallerInformation().SetInstallerPath(HelperPath());
+    TDialogSeam dialogs;
+    dialogs.Answer(forms::mrNo);
+    UninstallApplication();
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_TRUE(LogHas("User canceled removal process."));
+    EXPECT_TRUE(services_.Wizards.empty());
+    EXPECT_TRUE(rt::DirectoryExists(rt::ExcludeTrailingBackslash(app_)));
+}
+
+TEST_F(Flows, RefusedRunsSetTheirCodesAndLevels)
+{
+    TInstallerInformation& run = InstallerInformation();
+    run.SetSilent(true);
+    run.SetInstallerPath(folder_ + "\\missing.exe");
+    UninstallApplication();
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_EQ(run.ErrorCode(), kErrorUninstallerPathMissing);
+    EXPECT_TRUE(LogHas("Removal failed. Invalid installer path: " + folder_ + "\\missing.exe"));
+
+    // An install without the space it needs named, or with text for it.
+    for (const char* space : {"", " /SPACEREQUIRED=lots", " /SPACEREQUIRED=12x"}) {
+        SetInstallerErrorLevel(0);
+        SetInstallerCommandLine(std::string("setup.exe /INSTALL /SILENT") + space);
+        run.SetInstallerPath(HelperPath());
+        InstallApplication();
+        EXPECT_EQ(GetInstallerErrorLevel(), 1) << space;
+    }
+    EXPECT_TRUE(LogHas("Invalid required space"));
+}
+
+TEST_F(Flows, AFailedDefaultConfigurationSetsLevelOne)
+{
+    services_.JobsSucceed = false;
+    SilentDefaultConfiguration();
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_TRUE(LogHas("Unhandled error"));
+    EXPECT_EQ(services_.Calls.front(), "PrepareSetupOptions");
+
+    SetInstallerErrorLevel(0);
+    services_.JobsSucceed = true;
+    SilentDefaultConfiguration();
+    EXPECT_EQ(GetInstallerErrorLevel(), 0);
+}
+
+TEST_F(Flows, ASilentRunLogsAMissingVersionCheckProgram)
+{
+    // No dialog seam answers: a dialog here fails the test.
+    StartPackage(AppValues({{"VersionCheckCmdLine", "missing.exe  /versioncheck"}}), Texts());
+    InstallerInformation().SetSilent(true);
+    InstallerAppConfig().GlobalConfig().SetRootFolder(app_);
+    RunVersionCheck();
+    EXPECT_TRUE(LogHas("Version check program not found: " + app_ + "missing.exe"));
+}
+
+} // namespace

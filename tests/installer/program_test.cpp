@@ -1,0 +1,384 @@
+// The real NexoraInstaller.exe run as a child process beside a copy of the sample branding (its
+// names made unique to the test): exit codes, the log, the named events and what an install
+// leaves are watched from here. The bootstrapper's parameter rebuilding runs in this process.
+#include "installer/bootstrapper.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+#include "tests/installer/taskfixture.h"
+
+#include <random>
+
+using namespace installertest;
+
+namespace {
+
+std::string ProgramPath()
+{
+    return NexoraTestPath("NEXORA_BUILD_DIR") + "\\programs\\installer\\NexoraInstaller.exe";
+}
+
+void CopyTree(const std::string& from, const std::string& to)
+{
+    CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyTree(from + "\\" + name, to + "\\" + name);
+        else
+            CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// The program in a scratch folder with the sample branding beside it, its names unique.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        id_ = Unique("Prog");
+        folder_ = TempFolder() + Unique("prog_");
+        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr));
+        program_ = folder_ + "\\NexoraInstaller.exe";
+        ASSERT_TRUE(CopyFileA(ProgramPath().c_str(), program_.c_str(), FALSE)) << ProgramPath();
+        installFolder_ = folder_ + "\\Installed Here\\";
+    }
+    void TearDown() override
+    {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("Software\\" + id_).c_str());
+        RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + id_).c_str());
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Nexora2\\" + id_).c_str());
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + id_).c_str());
+        RemoveTree(folder_);
+    }
+
+    // The sample branding with this test's names.
+    void WriteBranding()
+    {
+        const std::string branding = folder_ + "\\Branding";
+        CopyTree(NexoraTestPath("NEXORA_SOURCE_DIR") + "\\samples\\branding\\Branding", branding);
+        const std::string core = branding + "\\ApplicationCore.ini";
+        std::string text = ReadFileText(core);
+        const std::map<std::string, std::string> values = {
+            {"BrandingID", id_},
+            {"BrandingProductGroup", id_ + "Group"},
+            {"NexoraInstallerEventName", id_ + "_Installer"},
+            {"NexoraInstallerUpgradeEventName", id_ + "_Upgrade"},
+            {"HighLevelRegistryKeyPart", "Software\\" + id_},
+            {"WindowsAddRemoveProgramID", id_},
+            {"StartMenuSubFolder", id_},
+        };
+        std::string result;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(start, end - start + 1);
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos) {
+                const auto value = values.find(line.substr(0, equals));
+                if (value != values.end())
+                    line = value->first + "=\"" + value->second + "\"\r\n";
+            }
+            result += line;
+            start = end + 1;
+        }
+        WriteFileBytes(core, result);
+    }
+
+    // Runs the program with the arguments; its exit code.
+    DWORD Run(const std::string& arguments, DWORD timeoutMs = 60000)
+    {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        // No output handles of ours: a program the installer leaves running (a COM server
+        // the stopper woke) must not hold the test's output open.
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        PROCESS_INFORMATION info{};
+        std::string command = "\"" + program_ + "\" " + arguments;
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            folder_.c_str(), &startup, &info)) {
+            ADD_FAILURE() << "cannot start " << command;
+            return 0xFFFFFFFF;
+        }
+        // Messages are dispatched while waiting: the program may send its progress to a window
+        // of this thread.
+        const DWORD started = GetTickCount();
+        bool ended = false;
+        while (!ended && GetTickCount() - started < timeoutMs) {
+            ended = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 100, QS_ALLINPUT) ==
+                    WAIT_OBJECT_0;
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&message);
+        }
+        if (!ended) {
+            TerminateProcess(info.hProcess, 99);
+            ADD_FAILURE() << "still running: " << command;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(info.hProcess, &code);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        return code;
+    }
+
+    std::string LogBesideProgram() const { return ReadFileText(folder_ + "\\NexoraInstaller.log"); }
+    static std::string LastLine(const std::string& log)
+    {
+        std::string trimmed = rt::TrimRight(log);
+        const size_t cut = trimmed.rfind('\n');
+        return cut == std::string::npos ? trimmed : trimmed.substr(cut + 1);
+    }
+    // The level the log says the run ended with (the last change; 0 when none).
+    static int LoggedErrorLevel(const std::string& log)
+    {
+        const std::string marker = "Installer error level changed to: ";
+        const size_t at = log.rfind(marker);
+        return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + marker.size());
+    }
+
+    std::string id_;
+    std::string folder_;
+    std::string program_;
+    std::string installFolder_;
+};
+
+TEST_F(Program, StartedWithoutASwitchEndsWithZeroAndLeavesNoLog)
+{
+    WriteBranding();
+    EXPECT_EQ(Run(""), 0u);
+    EXPECT_FALSE(rt::FileExists(folder_ + "\\NexoraInstaller.log"));
+}
+
+// Refusals before any work: the exit code and the reason in the log beside the program.
+TEST_F(Program, StartUpRefusalsLogTheirReasonAndEndWithOne)
+{
+    struct TCase {
+        const char* name;
+        bool branding;
+        bool restartPending;
+        std::string arguments;
+        const char* logged;
+    };
+    const TCase cases[] = {
+        // Without a branding only a removal can be silent.
+        {"no branding", false, false, "/UNINSTALL /SILENT",
+         "Application branding is missing. Installation cannot continue."},
+        {"bad progress parameters", true, false,
+         "/UNINSTALL /UPGRADE /UPGRADEPROGRESSHANDLE=12x /UPGRADEMSGNUMBER=5",
+         "Invalid progress parameters provided: Progress handle: 12x | Message ID: 5"},
+        {"restart pending", true, true, "/UNINSTALL /SILENT",
+         "Installer cannot continue current process, system must restart."},
+        {"installer path missing", true, false,
+         "/INSTALL /SILENT /SPACEREQUIRED=10 /INSTALLERPATH=\"" + folder_ + "\\none.exe\"",
+         "Invalid installer path: "},
+        {"required space missing", true, false,
+         "/INSTALL /SILENT /INSTALLERPATH=\"" + SamplePackage() + "\"", "Invalid required space"},
+        {"required space no number", true, false,
+         "/INSTALL /SILENT /SPACEREQUIRED=lots /INSTALLERPATH=\"" + SamplePackage() + "\"",
+         "Invalid required space"},
+        // Setup logs into the user's data folder.
+        {"setup without an installation", true, false, "/SETUP /SILENT /DEFAULTCONFIG", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool hasBranding = rt::DirectoryExists(folder_ + "\\Branding");
+        if (hasBranding && !c.branding)
+            RemoveTree(folder_ + "\\Branding");
+        if (!hasBranding && c.branding)
+            WriteBranding();
+        DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+        DeleteFileA((folder_ + "\\NexoraStartup.lck").c_str());
+        if (c.restartPending)
+            WriteFileBytes(folder_ + "\\NexoraStartup.lck", "");
+        EXPECT_EQ(Run(c.arguments), 1u);
+        if (c.logged == nullptr)
+            continue;
+        const std::string log = LogBesideProgram();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_NE(LastLine(log).find(": Log completed"), std::string::npos) << LastLine(log);
+    }
+}
+
+// The window of an upgrading installer: what a removal started with UPGRADE sends it.
+std::vector<std::pair<WPARAM, LPARAM>> progressMessages;
+constexpr UINT kProgressMessage = WM_APP + 55;
+
+LRESULT CALLBACK ProgressWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kProgressMessage) {
+        progressMessages.emplace_back(wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Program, AnUpgradeRemovalWithoutBrandingTellsTheUpgradingInstallerItFailed)
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = &ProgressWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "NexoraProgramTestProgress";
+    RegisterClassA(&windowClass);
+    const HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, nullptr,
+                                        nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    progressMessages.clear();
+    const std::string handle = std::to_string(reinterpret_cast<INT_PTR>(window));
+    EXPECT_EQ(Run("/UNINSTALL /UPGRADE /UPGRADEPROGRESSHANDLE=" + handle +
+                  " /UPGRADEMSGNUMBER=" + std::to_string(kProgressMessage)),
+              1u);
+    ASSERT_EQ(progressMessages.size(), 1u);
+    EXPECT_EQ(progressMessages[0], std::make_pair(WPARAM(1), LPARAM(1)));
+    DestroyWindow(window);
+}
+
+TEST_F(Program, ASecondInstallerWaitsForTheFirstAndGivesUpWithoutALog)
+{
+    WriteBranding();
+    const HANDLE held = CreateEventA(nullptr, TRUE, FALSE, (id_ + "_Installer").c_str());
+    ASSERT_NE(held, nullptr);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Run("/INSTALL /SILENT"), 1u);
+    const DWORD waited = GetTickCount() - start;
+    EXPECT_GE(waited, 14000u);
+    EXPECT_FALSE(rt::FileExists(folder_ + "\\NexoraInstaller.log"));
+
+    // A repair takes no event and runs at once (it keeps its log in memory: there is no folder
+    // to write it to).
+    const DWORD repairStart = GetTickCount();
+    EXPECT_EQ(Run("/REPAIR"), 1u);
+    EXPECT_LT(GetTickCount() - repairStart, 10000u);
+    CloseHandle(held);
+}
+
+TEST_F(Program, TheEventsAreGoneAfterTheRun)
+{
+    WriteBranding();
+    EXPECT_EQ(Run("/REPAIR"), 1u);
+    EXPECT_EQ(Run("/SETUP /SILENT"), 1u);
+    for (const std::string& name : {id_ + "_Installer", "Installer" + id_ + "_NXR_StartupEvent"}) {
+        const HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name.c_str());
+        EXPECT_EQ(event, nullptr) << name;
+        if (event != nullptr)
+            CloseHandle(event);
+    }
+}
+
+TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
+{
+    WriteBranding();
+    const std::string target = rt::ExcludeTrailingBackslash(installFolder_);
+    // Through the bootstrapper, as the package starts it: the relaunch (through "runas") ends
+    // with 2, the setup is left to the installed program, which is not there, and the result is 0.
+    const DWORD installed =
+        Run("/INSTALL /BOOTSTRAP /SILENT /SPACEREQUIRED=2048 /INSTALLERPATH=\"" + SamplePackage() +
+            "\" \"/INSTALLFOLDER=" + target + "\"");
+    const std::string log = ReadFileText(installFolder_ + "NexoraInstaller.log");
+    ASSERT_EQ(installed, 0u) << log;
+    EXPECT_NE(log.find("Installer error level changed to: 2"), std::string::npos) << log;
+    // The clean-up: the package's temporary files.
+    EXPECT_NE(log.find("Deleting temporary files located in"), std::string::npos);
+    for (const char* file : {"QuillfenSearch.exe", "QuillfenSearchService.exe", "Tessaro.dll",
+                             "uninst.exe", "Nexora.tlb"})
+        EXPECT_TRUE(rt::FileExists(installFolder_ + file)) << file;
+    EXPECT_NE(log.find("Silent install successful."), std::string::npos);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
+    EXPECT_EQ(
+        ReadText(HKEY_LOCAL_MACHINE, "Software\\" + id_ + "\\QuillfenSearch\\Global", "RootFolder"),
+        installFolder_);
+
+    EXPECT_EQ(Run("/UNINSTALL /SILENT /DELETEUSERPROFILE \"/UNINSTALLERPATH=" + installFolder_ +
+                  "uninst.exe\""),
+              0u);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
+    EXPECT_FALSE(rt::FileExists(installFolder_ + "QuillfenSearch.exe"));
+    // The documentation keeps only the install id.
+    EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Nexora2\\" + id_, "GlobalConfigRegKey"),
+              "<missing>");
+}
+
+// Random switch sets never crash the program, and it ends with the level its log reports.
+TEST_F(Program, RandomCommandLinesEndWithTheLoggedLevel)
+{
+    WriteBranding();
+    const std::vector<std::string> switches = {"/INSTALL",
+                                               "/UNINSTALL",
+                                               "/REGISTERFILES",
+                                               "/SETUP",
+                                               "/REPAIR",
+                                               "/SILENT",
+                                               "/S",
+                                               "/KEEPPROFILE",
+                                               "/DELETEUSERPROFILE",
+                                               "/ALTERNATEEVENT",
+                                               "/KEEPLOGS",
+                                               "/NOADDREMOVE",
+                                               "/NOFINISHPAGE",
+                                               "/ELEVATEDPRIVILEGES",
+                                               "/SHOWSETUP",
+                                               "/DEFAULTCONFIG",
+                                               "-silent",
+                                               "/SPACEREQUIRED=",
+                                               "/INSTALLERPATH=",
+                                               "/UNINSTALLERPATH=",
+                                               "/INSTALLFOLDER=",
+                                               "/X",
+                                               "//",
+                                               "/UPGRADEMSGNUMBER=",
+                                               "/SPACEREQUIRED:-5"};
+    const std::vector<std::string> values = {
+        "",       "0", "-1", "abc", "99999999999999999999", "\"" + folder_ + "\\nothing.exe\"",
+        "\"a b\""};
+    std::mt19937 random(55);
+    for (int round = 0; round < 12; ++round) {
+        std::string arguments;
+        const int count = 1 + static_cast<int>(random() % 5);
+        for (int i = 0; i < count; ++i) {
+            std::string s = switches[random() % switches.size()];
+            if (s.back() == '=')
+                s += values[random() % values.size()];
+            arguments += s + " ";
+        }
+        // Always silent: a run that would ask a question waits for no one.
+        arguments += "/SILENT";
+        SCOPED_TRACE(arguments);
+        DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+        const DWORD code = Run(arguments);
+        EXPECT_LE(code, 3u);
+        const std::string log = LogBesideProgram();
+        if (!log.empty())
+            EXPECT_EQ(static_cast<int>(code), LoggedErrorLevel(log)) << log;
+    }
+}
+
+TEST(Bootstrapper, RebuildsTheParametersWithoutBootstrap)
+{
+    const struct {
+        const char* commandLine;
+        const char* rebuilt;
+    } cases[] = {
+        {"setup.exe /INSTALL /BOOTSTRAP /SILENT", "/INSTALL /SILENT"},
+        {"setup.exe -bootstrap /UNINSTALL", "/UNINSTALL"},
+        {"setup.exe /BOOTSTRAPPED /INSTALL", "/BOOTSTRAPPED /INSTALL"},
+        {"setup.exe \"/INSTALLFOLDER=C:\\Program Files\\Q\" /INSTALL",
+         "/INSTALLFOLDER:\"C:\\Program Files\\Q\" /INSTALL"},
+        {"setup.exe /SPACEREQUIRED:100 BOOTSTRAP", "/SPACEREQUIRED:100 BOOTSTRAP"},
+        {"setup.exe", ""},
+    };
+    for (const auto& c : cases) {
+        TNexoraBootstrapper bootstrapper(c.commandLine);
+        EXPECT_EQ(bootstrapper.CommandLine, c.rebuilt) << c.commandLine;
+        EXPECT_EQ(bootstrapper.ExitCode, 0u);
+    }
+    EXPECT_EQ(RebuildBootstrapParameter(" /A=b "), "/A:b");
+}
+
+} // namespace
