@@ -1,9 +1,12 @@
 #include "toolbar/engine/kvoactionmanager.h"
 
+#include "toolbar/engine/applicationactions.h"
 #include "toolbar/engine/baseactions.h"
 #include "toolbar/engine/escapingactions.h"
 #include "toolbar/engine/firefoxactions.h"
+#include "toolbar/engine/ieactions.h"
 #include "toolbar/engine/identityactions.h"
+#include "toolbar/engine/usagereportingactions.h"
 #include "toolbar/engine/utilityactions.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
@@ -100,9 +103,9 @@ const std::vector<TDefaultActionsRow>& DefaultActionsTable()
         {L"TStringActions", Linked<TStringActions>},
         {L"TGetStreamActions", Linked<TGetStreamActions>},
         {L"TWeatherActions", PendingLinked},
-        {L"TUsageReportingActions", PendingLinked},
-        {L"TApplicationActions", PendingLinked},
-        {L"TIEActions", PendingLinked},
+        {L"TUsageReportingActions", Linked<TUsageReportingActions>},
+        {L"TApplicationActions", Linked<TApplicationActions>},
+        {L"TIEActions", Linked<TIEActions>},
         {L"TMSXMLActions", Linked<TMSXMLActions>},
         {L"TNexoraActions", Pending},
         {L"TImportExportValueActions", PendingLinked},
