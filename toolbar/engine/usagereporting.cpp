@@ -132,9 +132,7 @@ std::string TReportingManager::CodedName(const std::string& name) const
 
 std::string TReportingManager::TodayText() const
 {
-    int year = 0, month = 0, day = 0;
-    rt::DecodeDate(NowUtc(), year, month, day);
-    return rt::Format("%.4d%.2d%.2d", {year, month, day});
+    return rt::FormatDateTime("yyyymmdd", NowUtc());
 }
 
 void TReportingManager::SetValue(const std::string& scope, const std::string& name,

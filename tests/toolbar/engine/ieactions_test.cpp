@@ -35,24 +35,6 @@ void WriteRegistryValue(HKEY root, const std::string& key, const std::string& na
     RegCloseKey(opened);
 }
 
-bool RegisterHelper(bool unregister = false)
-{
-    std::string command = std::string("regsvr32.exe /s ") + (unregister ? "/u " : "") + "\"" +
-                          NEXORA_STANDINS_BIN + "\\ToolbarHelper.dll\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return code == 0;
-}
-
 class TRecordingBandSwitch final : public IIEToolbarBandSwitch {
 public:
     HRESULT ShowIEToolbarBand() override
@@ -74,7 +56,7 @@ protected:
     {
         KVOTest::SetUp();
         WriteCore(kHelperClassID);
-        ASSERT_TRUE(RegisterHelper());
+        ASSERT_TRUE(RunRegsvr32("", "ToolbarHelper.dll"));
         helperLog_ = folder_ + "\\helper.log";
         SetEnvironmentVariableA("TBHELPER_LOG", helperLog_.c_str());
         SetEnvironmentVariableA("TBHELPER_KEY", ValuesKey().c_str());
