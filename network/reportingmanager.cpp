@@ -159,14 +159,19 @@ void TReportingManager::DeleteScope(const std::string& scope)
         RegDeleteTreeA(store.Get(), EncodeName(scope).c_str());
 }
 
-int32_t TReportingManager::CheckValue(const std::string& query) const
+int32_t ReportCheckValue(const std::string& query, int32_t offset)
 {
     int64_t sum = 0;
     for (char c : query) {
         const unsigned char code = c == '&' || c == '=' ? ' ' : static_cast<unsigned char>(c);
-        sum += static_cast<int64_t>(code) - CheckValueOffset;
+        sum += static_cast<int64_t>(code) - offset;
     }
     return static_cast<int32_t>(sum % 1024);
+}
+
+int32_t TReportingManager::CheckValue(const std::string& query) const
+{
+    return ReportCheckValue(query, CheckValueOffset);
 }
 
 TNexora2MainAppReportingManager::TNexora2MainAppReportingManager(TInstallReportSettings settings)

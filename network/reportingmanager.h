@@ -11,6 +11,11 @@
 
 // The check value's offset; the receiving server uses the same one.
 inline constexpr int32_t DefaultReportCheckValueOffset = 32;
+// The check value that proves a report's query to the server: "&" and "=" count as blanks, each
+// character adds its code minus the offset, and the sum's signed remainder by 1024 is the value.
+// The toolbar's reports use it too.
+int32_t ReportCheckValue(const std::string& query,
+                         int32_t offset = DefaultReportCheckValueOffset);
 // The scrambler byte of the installer's counter store; every program that shares the store
 // uses the same one.
 inline constexpr uint8_t DefaultInstallerReportMixByte = 0x5D;

@@ -188,6 +188,15 @@ std::string RootKeyToName(HKEY rootKey);
 // also keeps HKEY_CURRENT_USER.
 void SplitRegistryPath(const std::string& text, HKEY& rootKey, std::string& path);
 
+QPX_DECLARE_WINDOWS_ERROR(ECopyKeyValuesError, EQPXWindowsError);
+
+// Copies every value (name, type and data) of the source key into the destination key, last
+// value first. The source opens for reading, the destination (which must exist) with full
+// access; a key that does not open, or a value that cannot be read or written, raises
+// ECopyKeyValuesError with the Windows result code. Sub-keys are not copied.
+void CopyRegistryKeyValues(HKEY sourceRoot, const std::string& sourcePath, HKEY destinationRoot,
+                           const std::string& destinationPath);
+
 // Values of the "Run" key of the machine (allUsers) or of the user. Name and command are
 // trimmed of surrounding blanks and control characters; registry errors give false / are
 // swallowed.

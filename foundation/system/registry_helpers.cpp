@@ -6,6 +6,7 @@
 #include "runtime/sysutils.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,38 @@ std::string RootKeyToName(HKEY rootKey)
         if (entry.root == rootKey)
             return entry.name;
     return "UNKNOWN";
+}
+
+void CopyRegistryKeyValues(HKEY sourceRoot, const std::string& sourcePath, HKEY destinationRoot,
+                           const std::string& destinationPath)
+{
+    rt::TRegKey source, destination;
+    LONG code = RegOpenKeyExA(sourceRoot, sourcePath.c_str(), 0, KEY_READ, source.Put());
+    if (code != ERROR_SUCCESS)
+        throw ECopyKeyValuesError(code);
+    code = RegOpenKeyExA(destinationRoot, destinationPath.c_str(), 0, KEY_ALL_ACCESS,
+                         destination.Put());
+    if (code != ERROR_SUCCESS)
+        throw ECopyKeyValuesError(code);
+    DWORD count = 0, maxName = 0, maxData = 0;
+    code = RegQueryInfoKeyW(source.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            &count, &maxName, &maxData, nullptr, nullptr);
+    if (code != ERROR_SUCCESS)
+        throw ECopyKeyValuesError(code);
+    std::vector<wchar_t> name(maxName + 1);
+    std::vector<BYTE> data(maxData + 1);
+    for (DWORD index = count; index-- > 0;) {
+        DWORD nameSize = static_cast<DWORD>(name.size());
+        DWORD dataSize = static_cast<DWORD>(data.size());
+        DWORD type = 0;
+        code = RegEnumValueW(source.Get(), index, name.data(), &nameSize, nullptr, &type,
+                             data.data(), &dataSize);
+        if (code != ERROR_SUCCESS)
+            throw ECopyKeyValuesError(code);
+        code = RegSetValueExW(destination.Get(), name.data(), 0, type, data.data(), dataSize);
+        if (code != ERROR_SUCCESS)
+            throw ECopyKeyValuesError(code);
+    }
 }
 
 void SplitRegistryPath(const std::string& text, HKEY& rootKey, std::string& path)

@@ -66,6 +66,9 @@ std::optional<bool> SetUserAdministratorOverride(const std::optional<bool>& valu
 
 // The logon name of the calling thread's user; empty on failure.
 std::string GetLogonUserName();
+// The security identifier of the logon user's account as text ("S-1-5-21-..."); empty before
+// Windows 2000, when a step fails or when the account is not a user account.
+std::string GetCurrentUserSidString();
 
 // ---- processes, folders, drives, screen -------------------------------------------------------
 

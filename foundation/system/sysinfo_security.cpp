@@ -1,9 +1,11 @@
 // User Account Control, administrator membership and the logon name.
 #include "foundation/system/sysinfo.h"
 
+#include "foundation/system/dllproc.h"
 #include "foundation/system/registry.h"
 #include "runtime/handles.h"
 #include "runtime/seam.h"
+#include "runtime/sysutils.h"
 
 #include <cstring>
 #include <memory>
@@ -124,4 +126,49 @@ std::string GetLogonUserName()
             break;
     }
     return std::string();
+}
+
+namespace {
+
+// Bound by name: the two calls are not there before Windows 2000.
+using TLookupAccountNameW = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, PSID, LPDWORD, LPWSTR, LPDWORD,
+                                          PSID_NAME_USE);
+using TConvertSidToStringSidW = BOOL(WINAPI*)(PSID, LPWSTR*);
+void* volatile advapiLibrary = nullptr;
+void* volatile lookupAccountName = nullptr;
+void* volatile convertSidToStringSid = nullptr;
+
+} // namespace
+
+std::string GetCurrentUserSidString()
+{
+    if (!IsWindowsVersionAtLeast(OSVersionWindows2000))
+        return {};
+    if (!LoadDllProcOnce("advapi32.dll", advapiLibrary, "LookupAccountNameW", lookupAccountName) ||
+        !LoadDllProcOnce("advapi32.dll", advapiLibrary, "ConvertSidToStringSidW",
+                         convertSidToStringSid))
+        return {};
+    const auto lookup = reinterpret_cast<TLookupAccountNameW>(lookupAccountName);
+    const auto convert = reinterpret_cast<TConvertSidToStringSidW>(convertSidToStringSid);
+
+    const std::string user = GetLogonUserName();
+    if (user.empty())
+        return {};
+    const std::wstring name = rt::AnsiToWide(user);
+    DWORD sidSize = 0, domainSize = 0;
+    SID_NAME_USE use = SidTypeUnknown;
+    lookup(nullptr, name.c_str(), nullptr, &sidSize, nullptr, &domainSize, &use);
+    if (sidSize == 0)
+        return {};
+    std::vector<BYTE> sid(sidSize);
+    std::vector<wchar_t> domain(domainSize + 1);
+    if (!lookup(nullptr, name.c_str(), sid.data(), &sidSize, domain.data(), &domainSize, &use) ||
+        use != SidTypeUser)
+        return {};
+    LPWSTR text = nullptr;
+    if (!convert(sid.data(), &text) || text == nullptr)
+        return {};
+    const std::string result = rt::WideToAnsi(text);
+    LocalFree(text);
+    return result;
 }

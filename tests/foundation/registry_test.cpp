@@ -564,3 +564,45 @@ TEST_F(RegistryTest, ErrorsCarryRootKeyPathAndValueName)
         EXPECT_EQ(e.ValueName(), "");
     }
 }
+
+TEST_F(RegistryTest, CopyRegistryKeyValuesCopiesNamesTypesAndDataButNoSubKeys)
+{
+    const DWORD number = 0x12345678;
+    const BYTE bytes[] = {0, 1, 2, 0xFF};
+    Put("text", REG_SZ, "abc", 4, "source");
+    Put("number", REG_DWORD, &number, sizeof number, "source");
+    Put("bytes", REG_BINARY, bytes, sizeof bytes, "source");
+    Put("", REG_EXPAND_SZ, "%TEMP%", 7, "source");
+    Put("inner", REG_SZ, "x", 2, "source\\child");
+    Put("kept", REG_SZ, "old", 4, "target");
+    Put("text", REG_SZ, "old", 4, "target");
+
+    CopyRegistryKeyValues(HKEY_CURRENT_USER, base_ + "\\source", HKEY_CURRENT_USER,
+                          base_ + "\\target");
+
+    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
+    registry.OpenKey(base_ + "\\target", false);
+    EXPECT_EQ(registry.ReadString("text"), "abc");
+    EXPECT_EQ(registry.ReadString("kept"), "old");
+    EXPECT_EQ(registry.ReadInteger("number"), 0x12345678);
+    EXPECT_EQ(registry.GetDataType(""), rtExpandString);
+    EXPECT_EQ(registry.ReadString("", false), "%TEMP%");
+    rt::TMemoryStream stream;
+    registry.ReadBinaryData("bytes", stream);
+    EXPECT_EQ(stream.Size(), 4);
+    EXPECT_FALSE(registry.HasSubKeys());
+
+    // A key that does not open raises with the Windows code; the destination is not created.
+    const auto code = [&](const std::string& source, const std::string& target) {
+        try {
+            CopyRegistryKeyValues(HKEY_CURRENT_USER, base_ + "\\" + source, HKEY_CURRENT_USER,
+                                  base_ + "\\" + target);
+        } catch (const ECopyKeyValuesError& e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(code("missing", "target"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(code("source", "missing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(Exists("missing"));
+}

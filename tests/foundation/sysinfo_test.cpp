@@ -8,6 +8,7 @@
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -619,3 +620,21 @@ TEST(CodePageConverters, ProcessWideTableKeyedByUnsignedBytes)
 }
 
 } // namespace
+
+TEST_F(VersionOverride, CurrentUserSidIsTheTokensUserAndEmptyBeforeWindows2000)
+{
+    // The logon user's account is the process token's user here.
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    BYTE buffer[256];
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
+    CloseHandle(token);
+    LPSTR expected = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &expected));
+    EXPECT_EQ(GetCurrentUserSidString(), expected);
+    LocalFree(expected);
+
+    SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindowsNT4, true});
+    EXPECT_EQ(GetCurrentUserSidString(), "");
+}

@@ -9,10 +9,12 @@
 
 #include <string>
 
-inline bool RunRegsvr32(const std::string& arguments)
+// Registers (or with "/u" unregisters) a stand-in COM server of the stand-ins' folder.
+inline bool RunRegsvr32(const std::string& arguments,
+                        const std::string& library = "TraceDebugger.dll")
 {
     std::string command = "regsvr32.exe /s " + arguments + " \"" +
-                          std::string(NEXORA_STANDINS_BIN) + "\\TraceDebugger.dll\"";
+                          std::string(NEXORA_STANDINS_BIN) + "\\" + library + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -1,11 +1,14 @@
 #include "toolbar/engine/kvoactionmanager.h"
 
 #include "toolbar/engine/alertingactions.h"
+#include "toolbar/engine/applicationactions.h"
 #include "toolbar/engine/baseactions.h"
 #include "toolbar/engine/escapingactions.h"
 #include "toolbar/engine/firefoxactions.h"
+#include "toolbar/engine/ieactions.h"
 #include "toolbar/engine/identityactions.h"
 #include "toolbar/engine/nexoraactions.h"
+#include "toolbar/engine/usagereportingactions.h"
 #include "toolbar/engine/utilityactions.h"
 #include "toolbar/engine/valuefileactions.h"
 #include "toolbar/engine/xmlmenuactions.h"
@@ -85,9 +88,9 @@ const std::vector<TDefaultActionsRow>& DefaultActionsTable()
         {L"TStringActions", Linked<TStringActions>},
         {L"TGetStreamActions", Linked<TGetStreamActions>},
         {L"TWeatherActions", PendingLinked},
-        {L"TUsageReportingActions", PendingLinked},
-        {L"TApplicationActions", PendingLinked},
-        {L"TIEActions", PendingLinked},
+        {L"TUsageReportingActions", Linked<TUsageReportingActions>},
+        {L"TApplicationActions", Linked<TApplicationActions>},
+        {L"TIEActions", Linked<TIEActions>},
         {L"TMSXMLActions", Linked<TMSXMLActions>},
         {L"TNexoraActions", Nexora},
         {L"TImportExportValueActions", Linked<TImportExportValueActions>},

@@ -4,6 +4,7 @@
 #include "foundation/system/browser.h"
 #include "foundation/core/exceptions.h"
 #include "runtime/com.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/propertyconvert.h"
 
@@ -172,8 +173,43 @@ std::wstring VariantToStringDef(const rt::Variant& value, const std::wstring& de
 
 // ---- opening pages ----------------------------------------------------------------------------
 
+namespace {
+
+rt::TSeam<TUrlOpenHook> urlOpenHook;
+
+// True when the hook took the page.
+bool Hooked(const std::string& url, TUrlOpenWay way)
+{
+    const TUrlOpenHook hook = urlOpenHook.Get();
+    if (!hook)
+        return false;
+    hook(url, way);
+    return true;
+}
+
+} // namespace
+
+TUrlOpenHook SetUrlOpenHook(TUrlOpenHook hook)
+{
+    return urlOpenHook.Set(std::move(hook));
+}
+
+void OpenUrlInFirefox(const std::string& url)
+{
+    if (Hooked(url, TUrlOpenWay::Firefox))
+        return;
+    try {
+        if (TWebBrowserFirefox* firefox = GetWebBrowserList().FindByClass<TWebBrowserFirefox>())
+            firefox->OpenUrl(url, true);
+    } catch (...) {
+        LogUnexpectedException("Opening a page in Firefox");
+    }
+}
+
 void OpenUrlInNewIEWindow(const std::string& url)
 {
+    if (Hooked(url, TUrlOpenWay::NewIEWindow))
+        return;
     try {
         const rt::ComPtr<IWebBrowser2> browser = CoInternetExplorer::Create();
         VARIANT target = rt::Variant(std::wstring()).Detach();
@@ -203,7 +239,7 @@ void OpenUrlInDefaultBrowser(const std::string& url)
     }
     if (explorer)
         OpenUrlInNewIEWindow(url);
-    else
+    else if (!Hooked(url, TUrlOpenWay::Shell))
         ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 

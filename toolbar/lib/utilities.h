@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -90,5 +91,13 @@ std::wstring VariantToStringDef(const rt::Variant& value, const std::wstring& de
 void OpenUrlInNewIEWindow(const std::string& url);
 // Internet Explorer when it is installed in a supported version, else the shell's "open".
 void OpenUrlInDefaultBrowser(const std::string& url);
+// A new Firefox window on the URL; errors are swallowed.
+void OpenUrlInFirefox(const std::string& url);
+
+// Every page the toolbar opens passes here with the way it would be opened. Tests record them
+// (no browser starts); an empty hook restores the browsers. Returns the previous hook.
+enum class TUrlOpenWay { NewIEWindow, Shell, Firefox };
+using TUrlOpenHook = std::function<void(const std::string& url, TUrlOpenWay way)>;
+TUrlOpenHook SetUrlOpenHook(TUrlOpenHook hook);
 
 } // namespace toolbarlib

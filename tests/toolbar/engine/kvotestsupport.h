@@ -193,8 +193,11 @@ public:
     // IComponentEngine
     HRESULT STDMETHODCALLTYPE GetControls(IUnknown** controls) override
     {
-        *controls = nullptr;
-        return S_FALSE;
+        *controls = toolbarControls.Get();
+        if (*controls == nullptr)
+            return S_FALSE;
+        (*controls)->AddRef();
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetPreferencesControls(IUnknown** controls) override
     {
@@ -263,6 +266,8 @@ public:
     toolbarengine::TValueManager* Values() const { return values_.Get(); }
     toolbarengine::TParameterEvaluator* Evaluator() const { return evaluator_.Get(); }
 
+    // What GetControls hands out (none when nil); the test finalizes the controls.
+    rt::ComPtr<IUnknown> toolbarControls;
     // The actions run through ExecuteAction, as TScriptedActions records them.
     std::vector<std::string> engineCalls;
     // The names of each provider registered through RegisterActions, in order.

@@ -7,6 +7,8 @@
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
+#include "toolbar/engine/toolbarconfig.h"
+#include "toolbar/engine/usagereporting.h"
 #include "toolbar/engine/valuemanager.h"
 #include "toolbar/lib/brandingmanager.h"
 
@@ -58,6 +60,9 @@ protected:
     }
     void TearDown() override
     {
+        // The usage-reporting provider's process-wide objects keep the branding's keys.
+        toolbarengine::ReleaseIEToolbarReportingManager();
+        toolbarengine::ReleaseToolbarConfig();
         toolbarlib::ReleaseBrandingManager();
         toolbarlib::SetBrandingFolderOverride("");
         RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str());
