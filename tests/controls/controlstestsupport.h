@@ -5,7 +5,9 @@
 
 #include "forms/application.h"
 #include "forms/screen.h"
+#include "runtime/handles.h"
 #include "tests/controls/fakeenginelink.h"
+#include "tests/screenshot.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/controls/preferenceframes.h"
 #include "toolbar/engine/componentengine.h"
@@ -207,6 +209,26 @@ public:
 private:
     std::string text_;
 };
+
+// What the form's client area shows on the screen, painted anew and saved as a screenshot.
+inline std::unique_ptr<forms::TBitmap> ShootForm(forms::TCustomForm& form, const std::string& name)
+{
+    RedrawWindow(form.Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    for (int i = 0; i < 10; ++i) {
+        forms::Application().ProcessMessages();
+        Sleep(10);
+    }
+    const int width = form.ClientWidth();
+    const int height = form.ClientHeight();
+    auto shot = std::make_unique<forms::TBitmap>(width, height, forms::pf24bit);
+    {
+        rt::TWindowDC dc(form.Handle());
+        BitBlt(shot->Canvas().Handle(), 0, 0, width, height, dc.Get(), 0, 0, SRCCOPY);
+    }
+    SaveScreenshot(*shot, name);
+    return shot;
+}
 
 inline void PumpMessages(DWORD milliseconds)
 {
