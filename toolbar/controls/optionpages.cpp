@@ -12,6 +12,8 @@ namespace toolbarcontrols {
 TOptionBaseFrm::TOptionBaseFrm(TComponent* owner, HWND parentWindow) : TSkinnedFrm(owner)
 {
     notifier_ = rt::ComPtr<INotifier>(rt::MakeComObject<TNotifier>(this).Get());
+    // A page that does not fit is the dialog's to scroll, not its own.
+    SetAutoScroll(false);
     if (parentWindow != nullptr)
         SetParentWindow(parentWindow);
 }
