@@ -4,6 +4,7 @@
 // hourglass, the taskbar style while shown, and a screenshot with every text.
 #include "toolbar/controls/aboutbox.h"
 
+#include "forms/icon.h"
 #include "forms/panels.h"
 #include "forms/stdctrls.h"
 #include "foundation/streams/componentvars.h"
@@ -27,6 +28,7 @@ struct TAboutArgs {
     std::string informationUrl;
     std::string title;
     forms::TNotifyEvent onWebClick;
+    forms::TIcon* icon = nullptr;
     bool taskbar = false;
     std::string warning;
     std::string webText;
@@ -57,7 +59,7 @@ protected:
     static void Show(const TAboutArgs& a)
     {
         ShowAboutBox(nullptr, a.appName, a.header, a.onInformationClick, a.informationText,
-                     a.informationUrl, a.title, a.onWebClick, nullptr, a.taskbar, a.warning,
+                     a.informationUrl, a.title, a.onWebClick, a.icon, a.taskbar, a.warning,
                      a.webText, a.legal, 0, a.webUrl, a.additional, a.hint, a.version);
     }
     // Shows the box, runs the step on it while it is open, then closes it.
@@ -203,8 +205,16 @@ TEST_F(AboutBox, Screenshot)
     args.additional = "Licensed to the test user.";
     args.warning = "This program is protected by law. Do not copy it without permission.";
     args.hint = "Version 5.1 (TB en) Build 301";
+    forms::TIcon icon;
+    icon.LoadFromFile(std::string(NEXORA_SOURCE_DIR) + "\\tests\\forms\\data\\blue.ico");
+    args.icon = &icon;
     WhileOpen(args, [&](TAboutFrm3& box) {
         const auto shot = ShootForm(box, "controls_aboutbox");
+        // The given icon in the header.
+        const forms::TRect iconRect = box.AboutPanel()->IconRect();
+        EXPECT_EQ(PixelAt(*shot, (iconRect.left + iconRect.right) / 2,
+                          (iconRect.top + iconRect.bottom) / 2),
+                  RGB(0, 0, 255));
         // Both links are drawn in blue.
         for (ui::THyperLink* link : {box.WebLink(), box.InformationWebLink()}) {
             const forms::TPoint origin =
