@@ -283,6 +283,12 @@ void TApplication::Terminate()
 
 // --- exceptions ----------------------------------------------------------------------------
 
+bool TApplication::HelpContext(int context)
+{
+    bool callHelp = true;
+    return OnHelp ? OnHelp(HELP_CONTEXT, context, callHelp) : false;
+}
+
 void TApplication::HandleException(std::exception_ptr error)
 {
     if (error == nullptr)

@@ -40,6 +40,8 @@ struct THintInfo {
 using TExceptionEvent = std::function<void(rt::TPersistent* sender, std::exception_ptr error)>;
 using TShowHintEvent = std::function<void(std::string& hintStr, bool& canShow, THintInfo& info)>;
 using TIdleEvent = std::function<void(rt::TPersistent* sender, bool& done)>;
+// A help request (command HELP_CONTEXT with the context as data); callHelp comes in true.
+using THelpEvent = std::function<bool(WORD command, int data, bool& callHelp)>;
 using TTerminateProc = std::function<bool()>;
 
 class TApplication : public TComponent {
@@ -93,6 +95,11 @@ public:
     virtual void ShowException(std::exception_ptr error);
     TExceptionEvent OnException;
     TIdleEvent OnIdle;
+
+    // Help for a context id: OnHelp answers (false without a handler). The program's help
+    // system plugs itself in there.
+    bool HelpContext(int context);
+    THelpEvent OnHelp;
 
     // Hints.
     bool ShowHint() const { return showHint_; }

@@ -537,6 +537,10 @@ void TCustomForm::Dispatch(TMessage& message)
     case CM_RELEASE:
         delete this;
         return;
+    case WM_HELP:
+        Application().HelpContext(helpContext_);
+        message.Result = TRUE;
+        return;
     case CM_DIALOGKEY:
         if (GetKeyState(VK_MENU) >= 0) {
             switch (message.WParam) {

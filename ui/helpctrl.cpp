@@ -3,6 +3,7 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
+#include "forms/application.h"
 #include "forms/dialogs.h"
 #include "foundation/system/browser.h"
 #include "runtime/handles.h"
@@ -236,6 +237,15 @@ THelpCtrl* GetHelpCtrl()
     if (!instance)
         instance = std::make_unique<THelpCtrl>();
     return instance.get();
+}
+
+void InstallApplicationHelp()
+{
+    if (forms::Application().OnHelp)
+        return;
+    forms::Application().OnHelp = [](WORD command, int data, bool& callHelp) {
+        return GetHelpCtrl()->ShowHelp(command, data, callHelp);
+    };
 }
 
 // --- settings ----------------------------------------------------------------------------------

@@ -42,6 +42,9 @@ private:
 
 // The process-wide instance, made on first use, freed at exit.
 THelpCtrl* GetHelpCtrl();
+// Sends the application's help requests (forms' TApplication::OnHelp) to GetHelpCtrl(); a
+// handler that is set already stays.
+void InstallApplicationHelp();
 
 // The HTML Help binding: loads HHCtrl.OCX once and takes HtmlHelpA (never retried).
 void LoadHtmlHelp();

@@ -70,6 +70,20 @@ void TQPXComponentVars::SetValue(const std::string& name, const std::string& val
     names_.insert(position, {name, values_.size() - 1});
 }
 
+bool TQPXComponentVars::RemoveValue(const std::string& name)
+{
+    const int index = IndexOf(name);
+    if (index < 0)
+        return false;
+    const size_t valueIndex = names_[index].second;
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(valueIndex));
+    names_.erase(names_.begin() + index);
+    for (auto& entry : names_)
+        if (entry.second > valueIndex)
+            --entry.second;
+    return true;
+}
+
 bool TQPXComponentVars::GetValue(const std::string& name, std::string& value) const
 {
     const int index = IndexOf(name);

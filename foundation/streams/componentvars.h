@@ -11,6 +11,8 @@ public:
     // compared ignoring case.
     void SetValue(const std::string& name, const std::string& value);
     bool GetValue(const std::string& name, std::string& value) const;
+    // Forgets the name and its value; false when it is not known.
+    bool RemoveValue(const std::string& name);
     bool GetValueW(const std::wstring& name, std::wstring& value) const;
     // Known %NAME%s replaced; unknown ones and "%%" stay as written.
     std::string ExpandVars(const std::string& text) const;

@@ -16,6 +16,19 @@
 #include <functional>
 #include <thread>
 
+TEST(ComponentVarsTest, RemovedNamesAreNoLongerExpanded)
+{
+    TQPXComponentVars vars;
+    vars.SetValue("First", "1");
+    vars.SetValue("APPNAME", "Foo");
+    vars.SetValue("Last", "3");
+    EXPECT_TRUE(vars.RemoveValue("appname"));
+    EXPECT_FALSE(vars.RemoveValue("APPNAME"));
+    EXPECT_EQ(vars.ExpandVars("%First%%APPNAME%%Last%"), "1%APPNAME%3");
+    vars.SetValue("APPNAME", "Bar");
+    EXPECT_EQ(vars.ExpandVars("%First%%APPNAME%%Last%"), "1Bar3");
+}
+
 TEST(ComponentVarsTest, ExpandsKnownNamesOnly)
 {
     TQPXComponentVars vars;
