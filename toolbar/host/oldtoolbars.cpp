@@ -102,8 +102,8 @@ void ImportPopupExceptions(toolbarengine::IValueManager& values, const std::stri
         } catch (const toolbarlib::EInvalidAddress&) {
         }
     }
-    Set(values, L"AllowedURLs", rt::Variant(blocker.Config().Exceptions()));
-    Set(values, L"BlockedURLs", rt::Variant(blocker.BlockedSites().Text()));
+    Set(values, L"AllowedURLs", rt::Variant(Wide(blocker.Config().Exceptions())));
+    Set(values, L"BlockedURLs", rt::Variant(Wide(blocker.BlockedSites().Text())));
 }
 
 void ImportOptions(toolbarengine::IValueManager& values, const TV2ConfigSection& options)
@@ -156,7 +156,7 @@ void ImportCustomButtons(toolbarengine::IValueManager& values, const std::string
         }
     }
     if (pairs.Count() > 0)
-        Set(values, L"CustomButtonsList", rt::Variant(pairs.Text()));
+        Set(values, L"CustomButtonsList", rt::Variant(Wide(pairs.Text())));
 }
 
 void RunOldUninstaller(const TOldToolbar& toolbar)
@@ -191,14 +191,34 @@ TAppConfig::TAppConfig()
     }
 }
 
-TAppConfig& GetOldToolbarsConfig()
+namespace {
+
+std::mutex& ConfigLock()
 {
     static std::mutex lock;
+    return lock;
+}
+
+std::unique_ptr<TAppConfig>& ConfigSlot()
+{
     static std::unique_ptr<TAppConfig> config;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!config)
-        config = std::make_unique<TAppConfig>();
-    return *config;
+    return config;
+}
+
+} // namespace
+
+TAppConfig& GetOldToolbarsConfig()
+{
+    std::lock_guard<std::mutex> guard(ConfigLock());
+    if (!ConfigSlot())
+        ConfigSlot() = std::make_unique<TAppConfig>();
+    return *ConfigSlot();
+}
+
+void ReleaseOldToolbarsConfig()
+{
+    std::lock_guard<std::mutex> guard(ConfigLock());
+    ConfigSlot().reset();
 }
 
 bool ImportOldToolbar(int row)

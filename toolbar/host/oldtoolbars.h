@@ -58,8 +58,10 @@ private:
     std::array<std::unique_ptr<TV2ConfigSection>, kOldToolbarCount> sections_;
 };
 
-// The process-wide instance, made on first use.
+// The process-wide instance, made on first use; freed by ReleaseOldToolbarsConfig (the library's
+// finalisation, and tests, whose registry roots change between them) or at unloading.
 TAppConfig& GetOldToolbarsConfig();
+void ReleaseOldToolbarsConfig();
 
 // Imports from the first row that answers, then uninstalls them all; false when no row was
 // imported or the uninstalling failed.
