@@ -4,6 +4,7 @@
 #include "tests/toolbar/host/installfixture.h"
 #include "toolbar/host/iebandinstall.h"
 #include "foundation/system/writeablehkcu.h"
+#include "toolbar/lib/ieregistry.h"
 
 #include <gtest/gtest.h>
 
@@ -398,6 +399,99 @@ TEST_F(IEBandInstall, LoadedToolbarListItems)
     toolbarhost::NotifyLoadedIEToolbars();
     EXPECT_EQ(RawValue(HKEY_CURRENT_USER, kUserKey, "UserLoadedIEToolbar").first,
               static_cast<DWORD>(REG_NONE));
+}
+
+} // namespace
+
+namespace {
+
+const char kScopes[] = "SOFTWARE\\Microsoft\\Internet Explorer\\SearchScopes";
+const char kScope[] = "{A8C1D6E2-3B4F-4A5E-9C7D-1E2F3A4B5C6D}";
+
+// The removal asks the component engine for the search scope the toolbar registered: the
+// repository holds the toolbar's definition with its "SearchProviderGUID" value. Only the user's
+// root is redirected, as the engine creates the system's XML documents.
+class IEBandUninstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        // The branding expands the repository's folder macros from the user's shell folders.
+        MakeKey(HKEY_CURRENT_USER,
+                "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+        auto core = repository_.Branding();
+        core["BarConfigFileName"] = "BrandToolbar.xml";
+        core["PreferencesConfigFileName"] = "BrandPreferences.xml";
+        library_.Brand(core, {{"IEToolbar_SDisplayName", L"Brand Toolbar"}},
+                       &TDefinitionRepository::PublicKey());
+        WriteFileBytes(library_.Path() + "BandContainer.dll", "MZ");
+        previousWindows_ = toolbarhost::SetShellWindowsFactoryHook([this] {
+            auto* windows = new TFakeShellWindows;
+            windows->Items.push_back(AsDispatch(browser_.Get()));
+            rt::ComPtr<IShellWindows> collection;
+            collection.Attach(windows);
+            return collection;
+        });
+        previousApplication_ = toolbarhost::SetIEApplicationFactoryHook(
+            [] { return rt::ComPtr<IWebBrowser2>(rt::MakeComObject<TFakeBrowser>().Get()); });
+        for (const char* scope : {kScope, "{OTHER}"})
+            SetText(HKEY_CURRENT_USER, std::string(kScopes) + "\\" + scope, "DisplayName", scope);
+        SetText(HKEY_CURRENT_USER, kScopes, "DefaultScope", kScope);
+    }
+    void TearDown() override
+    {
+        toolbarlib::UnregisterIEBand(kContainerClassID);
+        toolbarhost::SetShellWindowsFactoryHook(previousWindows_);
+        toolbarhost::SetIEApplicationFactoryHook(previousApplication_);
+        CoUninitialize();
+    }
+    void Publish(const std::string& scope)
+    {
+        repository_.Publish(
+            {{"BrandToolbar.xml", "<CONFIG><VALUE NAME=\"SearchProviderGUID\" VALUE=\"" + scope +
+                                      "\"/><CONTROL TYPE=\"Button\" ID=\"Go\"/></CONFIG>"},
+             {"BrandPreferences.xml", "<CONFIG><VALUE NAME=\"Unused\"/></CONFIG>"}});
+    }
+
+    TRegistryRedirect redirect_{UniqueTestKey(), {HKEY_CURRENT_USER}};
+    TDefinitionRepository repository_;
+    TLibraryFolder library_;
+    rt::ComPtr<TFakeBrowser> browser_ = rt::MakeComObject<TFakeBrowser>();
+    toolbarhost::TShellWindowsFactory previousWindows_;
+    toolbarhost::TIEApplicationFactory previousApplication_;
+};
+
+TEST_F(IEBandUninstall, RemovesTheToolbarsSearchScopeAndTheBand)
+{
+    Publish(kScope);
+    ASSERT_EQ(toolbarhost::InstallIEToolbarBand(false), S_OK);
+    ASSERT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID));
+
+    EXPECT_EQ(toolbarhost::UninstallIEToolbarBand(), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID));
+    EXPECT_EQ(browser_->BarCalls,
+              (std::vector<std::string>{"Silent true",
+                                        "ShowBrowserBar " + kContainerClassID + " False -1"}));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::string(kScopes) + "\\" + kScope));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string(kScopes) + "\\{OTHER}"));
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, kScopes, "DefaultScope"), "<none>");
+}
+
+TEST_F(IEBandUninstall, AnEmptyScopeLeavesEveryScope)
+{
+    Publish("");
+    ASSERT_EQ(toolbarhost::InstallIEToolbarBand(false), S_OK);
+    EXPECT_EQ(toolbarhost::UninstallIEToolbarBand(), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string(kScopes) + "\\" + kScope));
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, kScopes, "DefaultScope"), kScope);
+
+    // Without a repository the engine is not there; the band goes all the same.
+    const std::string repository = repository_.Branding()["FileRepositoryBaseFolder"];
+    RemoveTree(repository.substr(0, repository.size() - 1));
+    ASSERT_EQ(toolbarhost::InstallIEToolbarBand(false), S_OK);
+    EXPECT_EQ(toolbarhost::UninstallIEToolbarBand(), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID));
 }
 
 } // namespace

@@ -74,6 +74,33 @@ private:
     std::string override_;
 };
 
+// A signed content repository for the library's live-content engine: the branding values that
+// lead to it (add them to Brand, with the tests' public key) and version 1 with the given
+// definition files (name -> content).
+class TDefinitionRepository {
+public:
+    std::map<std::string, std::string> Branding() const
+    {
+        return {{"FileRepositoryBaseFolder", folder_.Path() + "repository\\"},
+                {"FileRepositoryUpdateBaseFolder", folder_.Path() + "update\\"},
+                {"FileRepositoryUpdaterMutexName", "NexoraTestHost-" + rt::GUIDToString(id_)},
+                {"DisableLCEUpdate", "-1"},
+                {"BaseToolbarGPOKeyLocation", "Software\\BrandTest\\Policies"}};
+    }
+    static const std::string& PublicKey() { return TTestSigner::Shared().PublicKey(); }
+    void Publish(const std::map<std::string, std::string>& contents)
+    {
+        std::vector<TTestFile> files;
+        for (const auto& [name, content] : contents)
+            files.push_back({name, "http://127.0.0.1/" + name, 1, content});
+        WriteVersion(folder_.Path() + "repository\\1\\", 1, files, true, "VersionDefinition.xml");
+    }
+
+private:
+    TTestFolder folder_;
+    GUID id_ = rt::CreateGUID();
+};
+
 inline bool KeyExists(HKEY root, const std::string& path)
 {
     HKEY key = nullptr;
