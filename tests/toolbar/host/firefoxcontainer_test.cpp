@@ -66,15 +66,7 @@ class FirefoxContainer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        library_.Brand({{"FirefoxContainerExtensionGUID", kGuid},
-                        {"BrandingID", "VeltraTest"},
-                        {"IEToolbarModuleName", "Tessaro.dll"},
-                        {"InstallForAllUsers", "0"}},
-                       {{"IEToolbar_SDisplayName", L"Tom's <Bar> & Co\\"},
-                        {"FirefoxToolbar_SCreatorName", L"Marlowe & Sons"},
-                        {"FirefoxToolbar_SDescription", L"Search \"fast\""},
-                        {"ToolbarHomePage_SURL", L"http://home.example.com/?a=1&b=2"},
-                        {"CustomHTMLScript", L"brand:script:"}});
+        Brand();
         bridge_ = ReadAll(NexoraTestPath("NEXORA_STANDINS_BIN") + "\\regtarget.dll");
         ASSERT_FALSE(bridge_.empty());
         SetPackage("1.0");
@@ -90,6 +82,28 @@ protected:
         DropPending();
     }
 
+    // With a repository, the Firefox definitions for the component engine come from it.
+    void Brand(const TDefinitionRepository* repository = nullptr)
+    {
+        std::map<std::string, std::string> core{
+            {"FirefoxContainerExtensionGUID", kGuid},
+            {"BrandingID", "VeltraTest"},
+            {"IEToolbarModuleName", "Tessaro.dll"},
+            {"InstallForAllUsers", "0"},
+            {"FirefoxBarConfigFileName", "FirefoxToolbar.xml"},
+            {"FirefoxPreferencesConfigFileName", "FirefoxPreferences.xml"},
+            {"FirefoxConfigKeyName", "Firefox"}};
+        if (repository)
+            for (const auto& [name, value] : repository->Branding())
+                core[name] = value;
+        library_.Brand(core,
+                       {{"IEToolbar_SDisplayName", L"Tom's <Bar> & Co\\"},
+                        {"FirefoxToolbar_SCreatorName", L"Marlowe & Sons"},
+                        {"FirefoxToolbar_SDescription", L"Search \"fast\""},
+                        {"ToolbarHomePage_SURL", L"http://home.example.com/?a=1&b=2"},
+                        {"CustomHTMLScript", L"brand:script:"}},
+                       repository ? &TDefinitionRepository::PublicKey() : nullptr);
+    }
     std::string ArchiveBytes(const TEntries& entries)
     {
         const std::string scratch = scratch_.Path() + "scratch.zip";
@@ -463,6 +477,57 @@ TEST_F(FirefoxContainer, UninstallBelowOnePointFiveEditsExtensionsRdf)
     EXPECT_NE(ReadAll(profile + "compatibility.ini").find("Components List Changed=1"),
               std::string::npos);
     EXPECT_NE(ReadAll(profile + "components.ini").find("Count=0"), std::string::npos);
+}
+
+// From 1.5 on: the registration and the cache entry go, the container's preferences, and the
+// search plugin the Firefox definitions name (the engine's "PrepareSearchProviderUrls" group
+// prepares the three values).
+TEST_F(FirefoxContainer, UninstallFromOnePointFiveRemovesRegistrationPreferencesAndSearchPlugin)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    TDefinitionRepository repository;
+    Brand(&repository);
+    repository.Publish(
+        {{"FirefoxToolbar.xml",
+          "<CONFIG><SYSTEMCONTROL TYPE=\"ActionGroup\" ID=\"PrepareSearchProviderUrls\">"
+          "<EVENT TYPE=\"OnExecute\">"
+          "<ACTION COMMAND=\"SetValue\"><PARAM NAME=\"SearchProviderCaption\" "
+          "VALUE=\"My Engine\"/></ACTION>"
+          "<ACTION COMMAND=\"SetValue\"><PARAM NAME=\"AddressBarSearchPreparedURL\" "
+          "VALUE=\"http://search.example.com/s\"/></ACTION>"
+          "<ACTION COMMAND=\"SetValue\"><PARAM "
+          "NAME=\"AddressBarSearchPreparedCriticalURLPart\" VALUE=\"/k\"/></ACTION>"
+          "</EVENT></SYSTEMCONTROL></CONFIG>"},
+         {"FirefoxPreferences.xml", "<CONFIG><VALUE NAME=\"Unused\"/></CONFIG>"}});
+    const std::string profile = InstallFirefox("2.0.0.4");
+    const std::string extensions = "Software\\Mozilla\\Firefox\\Extensions";
+    SetText(HKEY_CURRENT_USER, extensions, kGuid, target_ + "\\");
+    SetText(HKEY_CURRENT_USER, extensions, "{OTHER}", "C:\\other\\");
+    WriteFileBytes(profile + "extensions.cache",
+                   std::string("app-profile\t") + kGuid + "\trel%x\t100\t\r\n");
+    WriteFileBytes(profile + "prefs.js",
+                   "user_pref(\"firefoxcontainer_veltratest.hidetoolbar\", \"true\");\r\n"
+                   "user_pref(\"browser.search.selectedEngine\", \"My Engine\");\r\n"
+                   "user_pref(\"keyword.URL\", \"http://search.example.com/k?q=\");\r\n"
+                   "user_pref(\"browser.startup.homepage\", \"about:blank\");\r\n");
+    const std::vector<std::string> plugins{"FFSearchBarEngine.xml", "FFSearchBarEngine.src",
+                                           "FFSearchBarEngine.png", "my-engine.xml",
+                                           "searchplugins-backup\\FFSearchBarEngine.src"};
+    for (const std::string& file : plugins)
+        WriteFileBytes(profile + "searchplugins\\" + file, "x");
+    WriteFileBytes(profile + "searchplugins\\other.xml", "x");
+
+    EXPECT_EQ(toolbarhost::UninstallFirefoxContainer(), S_OK);
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, extensions, kGuid), "<none>");
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, extensions, "{OTHER}"), "C:\\other\\");
+    EXPECT_EQ(ReadAll(profile + "extensions.cache"),
+              std::string("app-profile\t") + kGuid + "\trel%x\t100\tneeds-uninstall\r\n");
+    EXPECT_EQ(ReadAll(profile + "prefs.js"),
+              "user_pref(\"browser.startup.homepage\", \"about:blank\");\r\n");
+    for (const std::string& file : plugins)
+        EXPECT_FALSE(Exists(profile + "searchplugins\\" + file)) << file;
+    EXPECT_TRUE(Exists(profile + "searchplugins\\other.xml"));
+    CoUninitialize();
 }
 
 TEST_F(FirefoxContainer, WithoutFirefoxNothingIsTouched)
