@@ -1,5 +1,6 @@
 #include "toolbar/host/firefoxcontainer.h"
 
+#include "foundation/core/stringtools.h"
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
 #include "foundation/system/registry.h"
@@ -22,17 +23,6 @@ const char kExtensionsKey[] = "\\Software\\Mozilla\\Firefox\\Extensions";
 std::string Lower(const std::string& text)
 {
     return rt::LowerCase(text);
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
-
-bool EndsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string Slash(const std::string& folder)
@@ -184,7 +174,7 @@ setup::TFirefoxVersion ReadExtensionVersion(const std::string& folder)
     lines.LoadFromFile(file);
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string line = Lower(rt::Trim(lines.Get(i)));
-        if (StartsWith(line, "<em:version>") && EndsWith(line, "</em:version>"))
+        if (StringStartsWith(line, "<em:version>") && StringEndsWith(line, "</em:version>"))
             return setup::ParseVersionNumber(line.substr(std::strlen("<em:version>")));
     }
     return {};
@@ -202,7 +192,7 @@ void CustomiseInstallRdf(const std::string& file, const std::string& guid, const
 {
     const std::string placeholder = Lower(std::string("<em:id>") + kContainerPlaceholderID);
     RewriteLines(file, [&](const std::string& line, std::string& replaced) {
-        if (StartsWith(line, placeholder)) {
+        if (StringStartsWith(line, placeholder)) {
             replaced = "<em:id>" + XmlEscaped(guid) + "</em:id>";
             return true;
         }
@@ -214,7 +204,7 @@ void CustomiseInstallRdf(const std::string& file, const std::string& guid, const
         for (const auto& [element, value] : elements) {
             const std::string open = std::string("<em:") + element + ">";
             const std::string close = std::string("</em:") + element + ">";
-            if (StartsWith(line, Lower(open)) && EndsWith(line, Lower(close))) {
+            if (StringStartsWith(line, Lower(open)) && StringEndsWith(line, Lower(close))) {
                 replaced = open + XmlEscaped(*value) + close;
                 return true;
             }
@@ -234,7 +224,7 @@ void CustomiseJsConstants(const std::string& file, const std::string& nameSpace,
         {"var toolbarName = ", JsEscaped(toolbarName)}};
     RewriteLines(file, [&](const std::string& line, std::string& replaced) {
         for (const auto& [start, value] : constants)
-            if (StartsWith(line, Lower(start))) {
+            if (StringStartsWith(line, Lower(start))) {
                 replaced = start + ("'" + value + "';");
                 return true;
             }
@@ -409,10 +399,10 @@ void ResetExtensionCacheEntries(const std::string& guid)
                 std::string line = lines.Get(i);
                 const std::string lower = Lower(line);
                 if (lower.find(Lower(guid)) == std::string::npos ||
-                    EndsWith(lower, "needs-uninstall"))
+                    StringEndsWith(lower, "needs-uninstall"))
                     continue;
                 for (const char* operation : operations)
-                    if (EndsWith(lower, operation)) {
+                    if (StringEndsWith(lower, operation)) {
                         line = rt::StringReplace(line, operation, "",
                                                  rt::rfReplaceAll | rt::rfIgnoreCase);
                         break;
@@ -513,13 +503,13 @@ void UninstallFirefoxContainerV10(const std::string& guid)
         lines.LoadFromFile(rdf);
         if (rt::FileExists(base + "extensions\\" + guid + "\\install.rdf")) {
             for (int i = lines.Count() - 1; i >= 0; --i)
-                if (StartsWith(trimmedLower(lines, i), installDescription)) {
+                if (StringStartsWith(trimmedLower(lines, i), installDescription)) {
                     lines.Delete(i);
                     removeTemp();
                 }
             const int count = lines.Count();
             for (int i = 0; i < count && i < lines.Count(); ++i) {
-                if (!StartsWith(trimmedLower(lines, i), descriptionOpening))
+                if (!StringStartsWith(trimmedLower(lines, i), descriptionOpening))
                     continue;
                 if (i + 1 >= lines.Count() || trimmedLower(lines, i + 1) != Lower(attributeLine))
                     lines.Insert(i + 1, attributeLine);
@@ -529,7 +519,7 @@ void UninstallFirefoxContainerV10(const std::string& guid)
             removeTemp();
             for (int i = lines.Count() - 1; i >= 0; --i) {
                 const std::string line = trimmedLower(lines, i);
-                if (StartsWith(line, listItem) || StartsWith(line, installDescription))
+                if (StringStartsWith(line, listItem) || StringStartsWith(line, installDescription))
                     lines.Delete(i);
             }
         }

@@ -33,28 +33,29 @@ const IID kWebBrowser2IID = {
 rt::TSeam<TShellWindowsFactory> shellWindowsFactory;
 rt::TSeam<TIEApplicationFactory> applicationFactory;
 
+// The seam's object, else a new instance of the class asked for the interface.
+template <class T>
+rt::ComPtr<T> CreateObject(const rt::TSeam<std::function<rt::ComPtr<T>()>>& seam,
+                           const CLSID& classID, const IID& iid, const char* name)
+{
+    if (const auto hook = seam.Get())
+        return hook();
+    rt::ComPtr<IUnknown> object = rt::CreateComObject(classID);
+    rt::ComPtr<T> result;
+    rt::OleCheck(object->QueryInterface(iid, reinterpret_cast<void**>(result.GetAddressOf())),
+                 name);
+    return result;
+}
+
 rt::ComPtr<IShellWindows> CreateShellWindows()
 {
-    if (const TShellWindowsFactory hook = shellWindowsFactory.Get())
-        return hook();
-    rt::ComPtr<IUnknown> object = rt::CreateComObject(kShellWindowsClass);
-    rt::ComPtr<IShellWindows> windows;
-    rt::OleCheck(
-        object->QueryInterface(kShellWindowsIID, reinterpret_cast<void**>(windows.GetAddressOf())),
-        "ShellWindows");
-    return windows;
+    return CreateObject(shellWindowsFactory, kShellWindowsClass, kShellWindowsIID, "ShellWindows");
 }
 
 rt::ComPtr<IWebBrowser2> CreateIEApplication()
 {
-    if (const TIEApplicationFactory hook = applicationFactory.Get())
-        return hook();
-    rt::ComPtr<IUnknown> object = rt::CreateComObject(kInternetExplorerClass);
-    rt::ComPtr<IWebBrowser2> browser;
-    rt::OleCheck(
-        object->QueryInterface(kWebBrowser2IID, reinterpret_cast<void**>(browser.GetAddressOf())),
-        "InternetExplorer");
-    return browser;
+    return CreateObject(applicationFactory, kInternetExplorerClass, kWebBrowser2IID,
+                        "InternetExplorer");
 }
 
 // The arguments of ShowBrowserBar: the class as registry text, the switch and the size -1.

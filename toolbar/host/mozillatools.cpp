@@ -1,5 +1,6 @@
 #include "toolbar/host/mozillatools.h"
 
+#include "foundation/core/stringtools.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "runtime/files.h"
@@ -20,11 +21,6 @@ const char kProfilesPrefix[] = "/common/profiles/";
 std::string Lower(const std::string& text)
 {
     return rt::LowerCase(text);
-}
-
-bool StartsNoCase(const std::string& text, const std::string& prefix)
-{
-    return Lower(text).rfind(Lower(prefix), 0) == 0;
 }
 
 bool ContainsNoCase(const std::string& text, const std::string& part)
@@ -54,7 +50,7 @@ void ReadProfilesIni(const std::string& base, const std::string& iniFile,
         const std::string line = rt::Trim(lines.Get(i));
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             const std::string name = line.substr(1, line.size() - 2);
-            inProfile = StartsNoCase(name, "profile");
+            inProfile = StringStartsWith(name, "profile", true);
             if (inProfile)
                 sections.push_back({name, false, {}});
             continue;
@@ -93,7 +89,8 @@ void WalkSuiteRegistry(const TMozillaConfigSection& node, const std::string& par
         const std::string name = path.substr(std::strlen(kProfilesPrefix));
         if (name.find('\\') == std::string::npos)
             currentName = name;
-    } else if (node.IsValue && StartsNoCase(path, kProfilesPrefix + currentName + "/directory")) {
+    } else if (node.IsValue &&
+               StringStartsWith(path, kProfilesPrefix + currentName + "/directory", true)) {
         profiles.Add(currentName, node.Value);
         if (rt::SameText(currentName, current))
             current = currentName;
@@ -177,14 +174,19 @@ private:
     std::set<uint32_t> read_;
 };
 
-void LoadLines(const std::string& file, rt::TStringList& lines)
+// Calls visit(file, lines) with each Firefox profile's prefs.js and its lines, in profile order,
+// until visit answers false.
+template <class Visit> void ForEachPrefsFile(Visit visit)
 {
-    lines.LoadFromFile(file);
-}
-
-std::string PrefsFile(const std::string& folder)
-{
-    return rt::IncludeTrailingPathDelimiter(folder) + "prefs.js";
+    for (const std::string& folder : GetFirefoxProfileFolders()) {
+        const std::string file = rt::IncludeTrailingPathDelimiter(folder) + "prefs.js";
+        if (!rt::FileExists(file))
+            continue;
+        rt::TStringList lines;
+        lines.LoadFromFile(file);
+        if (!visit(file, lines))
+            return;
+    }
 }
 
 void DeleteIfPresent(const std::string& file)
@@ -266,12 +268,7 @@ std::string FirefoxPrefLine(const std::string& name, const std::string& value)
 void SetFirefoxPref(const std::string& name, const std::string& value, bool remove)
 {
     const std::string quoted = Quoted(name);
-    for (const std::string& folder : GetFirefoxProfileFolders()) {
-        const std::string file = PrefsFile(folder);
-        if (!rt::FileExists(file))
-            continue;
-        rt::TStringList lines;
-        LoadLines(file, lines);
+    ForEachPrefsFile([&](const std::string& file, rt::TStringList& lines) {
         int match = -1;
         for (int i = 0; i < lines.Count() && match < 0; ++i)
             if (ContainsNoCase(lines.Get(i), quoted))
@@ -283,7 +280,8 @@ void SetFirefoxPref(const std::string& name, const std::string& value, bool remo
         else if (!remove)
             lines.Add(FirefoxPrefLine(name, value));
         lines.SaveToFile(file);
-    }
+        return true;
+    });
 }
 
 std::string GetFirefoxPref(const std::string& name)
@@ -292,12 +290,7 @@ std::string GetFirefoxPref(const std::string& name)
     // What the preference line holds before its value: user_pref("name", "
     const size_t head = std::strlen("user_pref(") + quoted.size() + std::strlen(", \"");
     std::string value;
-    for (const std::string& folder : GetFirefoxProfileFolders()) {
-        const std::string file = PrefsFile(folder);
-        if (!rt::FileExists(file))
-            continue;
-        rt::TStringList lines;
-        LoadLines(file, lines);
+    ForEachPrefsFile([&](const std::string&, rt::TStringList& lines) {
         for (int i = 0; i < lines.Count(); ++i) {
             const std::string line = lines.Get(i);
             if (!ContainsNoCase(line, quoted))
@@ -306,24 +299,21 @@ std::string GetFirefoxPref(const std::string& name)
             value = line.size() >= head + 3 ? line.substr(head, line.size() - head - 3) : "";
             break;
         }
-    }
+        return true;
+    });
     return value;
 }
 
 bool FirefoxPrefExists(const std::string& name, const std::string& value)
 {
     const std::string wanted = FirefoxPrefLine(name, value);
-    for (const std::string& folder : GetFirefoxProfileFolders()) {
-        const std::string file = PrefsFile(folder);
-        if (!rt::FileExists(file))
-            continue;
-        rt::TStringList lines;
-        LoadLines(file, lines);
-        for (int i = 0; i < lines.Count(); ++i)
-            if (ContainsNoCase(lines.Get(i), wanted))
-                return true;
-    }
-    return false;
+    bool found = false;
+    ForEachPrefsFile([&](const std::string&, rt::TStringList& lines) {
+        for (int i = 0; i < lines.Count() && !found; ++i)
+            found = ContainsNoCase(lines.Get(i), wanted);
+        return !found;
+    });
+    return found;
 }
 
 std::string GetFirefoxInstallDirectory()

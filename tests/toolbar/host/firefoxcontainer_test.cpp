@@ -6,10 +6,9 @@
 #include "foundation/files/ziparchive.h"
 #include "tests/testpaths.h"
 #include "tests/toolbar/host/installfixture.h"
+#include "tests/zipentries.h"
 #include "toolbar/host/firefoxcontainer.h"
 #include "toolbar/host/mozillatools.h"
-
-#include <minizip/zip.h>
 
 #include <gtest/gtest.h>
 
@@ -23,26 +22,11 @@ const char kGuid[] = "{7E1C2B9A-4D3F-4E8B-A1C0-5F2E6D7C8B01}";
 const char kShellFolders[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-using TEntries = std::vector<std::pair<std::string, std::string>>;
+using TEntries = TZipEntries;
 
 bool ContainsNoCase(const std::string& text, const std::string& part)
 {
     return rt::LowerCase(text).find(rt::LowerCase(part)) != std::string::npos;
-}
-
-void WriteArchive(const std::string& path, const TEntries& entries)
-{
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, bytes] : entries) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        Z_DEFLATED, 6, 0),
-                  ZIP_OK);
-        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
 }
 
 std::string InstallRdf(const std::string& version)
@@ -108,7 +92,7 @@ protected:
     {
         const std::string scratch = scratch_.Path() + "scratch.zip";
         DeleteFileA(scratch.c_str());
-        WriteArchive(scratch, entries);
+        WriteZipEntries(scratch, entries);
         return ReadAll(scratch);
     }
     TEntries PackageEntries(const std::string& version, const std::string& jar)
