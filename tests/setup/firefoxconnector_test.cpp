@@ -233,11 +233,6 @@ const std::map<std::string, std::string> brandedJar = {
                               "  var other = 'veltrane';\r\n"
                               "</script>\r\n"}};
 
-bool ContainsNoCase(const std::string& text, const std::string& part)
-{
-    return rt::LowerCase(text).find(rt::LowerCase(part)) != std::string::npos;
-}
-
 } // namespace
 
 // A scratch copy of the sample branding (home page with "&") whose "Resources" gets a generic
@@ -333,27 +328,9 @@ protected:
     std::string Target(const std::string& relative) const { return target_ + "\\" + relative; }
     // The operations for the restart that name something below the test's folder, as
     // "source -> target" relative to it.
-    std::vector<std::string> Pending() const
-    {
-        std::vector<std::string> pending;
-        for (const auto& [source, target] : ReadPendingRenamePairs())
-            if (ContainsNoCase(source, folder_))
-                pending.push_back(source.substr(rt::LowerCase(source).find(rt::LowerCase(folder_)) +
-                                                folder_.size() + 1) +
-                                  " -> " + target);
-        return pending;
-    }
+    std::vector<std::string> Pending() const { return PendingRenamesBelow(folder_ + "\\"); }
     // Other test programs may schedule operations at the same time: only ours go.
-    void DropPending() const
-    {
-        const std::vector<TPendingRename> all = ReadPendingRenamePairs();
-        std::vector<TPendingRename> kept;
-        for (const TPendingRename& pending : all)
-            if (!ContainsNoCase(pending.first, folder_))
-                kept.push_back(pending);
-        if (kept.size() != all.size())
-            WritePendingRenamePairs(kept);
-    }
+    void DropPending() const { DropPendingRenamesBelow(folder_ + "\\"); }
     static void ScheduleDelete(const std::string& path)
     {
         ASSERT_TRUE(MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));

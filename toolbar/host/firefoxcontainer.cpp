@@ -6,6 +6,7 @@
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/filerenamehelper.h"
+#include "network/updateinformationstream.h"
 #include "runtime/files.h"
 #include "runtime/inifiles.h"
 #include "runtime/stringlist.h"
@@ -33,30 +34,6 @@ std::string Slash(const std::string& folder)
 std::string NoSlash(const std::string& folder)
 {
     return rt::ExcludeTrailingPathDelimiter(folder);
-}
-
-std::string XmlEscaped(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
 }
 
 // The text as the inside of a JavaScript literal in apostrophes.
@@ -193,7 +170,7 @@ void CustomiseInstallRdf(const std::string& file, const std::string& guid, const
     const std::string placeholder = Lower(std::string("<em:id>") + kContainerPlaceholderID);
     RewriteLines(file, [&](const std::string& line, std::string& replaced) {
         if (StringStartsWith(line, placeholder)) {
-            replaced = "<em:id>" + XmlEscaped(guid) + "</em:id>";
+            replaced = "<em:id>" + EscapeXmlValue(guid) + "</em:id>";
             return true;
         }
         const std::pair<const char*, const std::string*> elements[] = {
@@ -205,7 +182,7 @@ void CustomiseInstallRdf(const std::string& file, const std::string& guid, const
             const std::string open = std::string("<em:") + element + ">";
             const std::string close = std::string("</em:") + element + ">";
             if (StringStartsWith(line, Lower(open)) && StringEndsWith(line, Lower(close))) {
-                replaced = open + XmlEscaped(*value) + close;
+                replaced = open + EscapeXmlValue(*value) + close;
                 return true;
             }
         }

@@ -141,27 +141,8 @@ protected:
         return names;
     }
     // The restart operations naming the library folder, relative to it ("source -> target").
-    std::vector<std::string> Pending() const
-    {
-        std::vector<std::string> pending;
-        const std::string base = library_.Path();
-        for (const auto& [source, target] : ReadPendingRenamePairs())
-            if (ContainsNoCase(source, base))
-                pending.push_back(
-                    source.substr(rt::LowerCase(source).find(rt::LowerCase(base)) + base.size()) +
-                    " -> " + target);
-        return pending;
-    }
-    void DropPending() const
-    {
-        const std::vector<TPendingRename> all = ReadPendingRenamePairs();
-        std::vector<TPendingRename> kept;
-        for (const TPendingRename& pending : all)
-            if (!ContainsNoCase(pending.first, library_.Path()))
-                kept.push_back(pending);
-        if (kept.size() != all.size())
-            WritePendingRenamePairs(kept);
-    }
+    std::vector<std::string> Pending() const { return PendingRenamesBelow(library_.Path()); }
+    void DropPending() const { DropPendingRenamesBelow(library_.Path()); }
     // Holds the files as a running Firefox does: a loaded library, an open jar.
     void HoldBridge()
     {
