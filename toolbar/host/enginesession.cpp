@@ -60,8 +60,9 @@ TEngineSession::Run(const std::wstring& action,
     const HRESULT answer =
         engine_->ExecuteAction(rt::TBStr(std::wstring_view(action)).Get(), list.Get(), &raw);
     const rt::Variant result = rt::Variant::Attach(raw);
-    rt::OleCheck(answer, rt::WideToAnsi(action));
-    return rt::VarIsEmpty(result) || rt::VarIsNull(result) ? std::wstring() : result.AsWideString();
+    if (FAILED(answer) || rt::VarIsEmpty(result) || rt::VarIsNull(result))
+        return {};
+    return result.AsWideString();
 }
 
 std::wstring TEngineSession::Value(const std::wstring& name)

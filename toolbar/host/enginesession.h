@@ -36,8 +36,8 @@ public:
     TEngineSession& operator=(const TEngineSession&) = delete;
 
     bool Active() const { return engine_.Get() != nullptr; }
-    // Runs the action with the parameters given as name/value pairs; its result as text (empty
-    // for none). Raises EOleSysError when the action fails.
+    // Runs the action with the parameters given as name/value pairs; its result as text, empty
+    // for none and when the action fails (a definition without it, say).
     std::wstring Run(const std::wstring& action,
                      std::initializer_list<std::pair<const wchar_t*, std::wstring>> parameters);
     // The named value through the engine's "GetValue" action.
