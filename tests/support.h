@@ -3,6 +3,7 @@
 
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
+#include "runtime/sysutils.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -221,4 +222,30 @@ inline void WritePendingRenamePairs(const std::vector<TPendingRename>& pairs)
                        reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
     }
     RegCloseKey(key);
+}
+
+// The pending operations whose source lies below folder (given with its trailing backslash),
+// as "source -> target" with the source relative to folder (letter case ignored).
+inline std::vector<std::string> PendingRenamesBelow(const std::string& folder)
+{
+    std::vector<std::string> pending;
+    const std::string lowerFolder = rt::LowerCase(folder);
+    for (const auto& [source, target] : ReadPendingRenamePairs()) {
+        const size_t at = rt::LowerCase(source).find(lowerFolder);
+        if (at != std::string::npos)
+            pending.push_back(source.substr(at + folder.size()) + " -> " + target);
+    }
+    return pending;
+}
+
+// Takes the pending operations whose source lies below folder off again; other programs' stay.
+inline void DropPendingRenamesBelow(const std::string& folder)
+{
+    const std::vector<TPendingRename> all = ReadPendingRenamePairs();
+    std::vector<TPendingRename> kept;
+    for (const TPendingRename& pending : all)
+        if (rt::LowerCase(pending.first).find(rt::LowerCase(folder)) == std::string::npos)
+            kept.push_back(pending);
+    if (kept.size() != all.size())
+        WritePendingRenamePairs(kept);
 }

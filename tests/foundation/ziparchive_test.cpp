@@ -2,6 +2,7 @@
 
 #include "runtime/files.h"
 #include "tests/support.h"
+#include "tests/zipentries.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -15,24 +16,6 @@ namespace {
 void Write(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Entries as given, deflated unless stored.
-void MakeArchive(const std::string& path,
-                 const std::vector<std::pair<std::string, std::string>>& entries,
-                 bool stored = false)
-{
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, bytes] : entries) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        stored ? 0 : Z_DEFLATED, stored ? 0 : 6, 0),
-                  ZIP_OK);
-        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
 }
 
 // Every file below folder with its bytes, names relative.
@@ -116,7 +99,7 @@ TEST_F(ZipArchive, NamesThatLeaveTheFolderLeaveItUntouched)
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::string archive = folder_ + "\\bad.zip";
-        MakeArchive(archive, {{"good.txt", "good"}, {name, "evil"}});
+        WriteZipEntries(archive, {{"good.txt", "good"}, {name, "evil"}});
         EXPECT_THROW(ExtractZipArchive(archive, target), EZipArchiveError);
         EXPECT_EQ(Tree(target),
                   (std::set<std::pair<std::string, std::string>>{{"kept.txt", "kept"}}));
@@ -140,11 +123,11 @@ TEST_F(ZipArchive, DamagedArchivesNeverWriteOutsideTheTarget)
 {
     const std::string original = folder_ + "\\original.zip";
     for (bool stored : {false, true}) {
-        MakeArchive(original,
-                    {{"install.rdf", std::string(3000, 'r')},
-                     {"chrome/connector.jar", "jar bytes"},
-                     {"content/contents.rdf", "contents"}},
-                    stored);
+        WriteZipEntries(original,
+                        {{"install.rdf", std::string(3000, 'r')},
+                         {"chrome/connector.jar", "jar bytes"},
+                         {"content/contents.rdf", "contents"}},
+                        stored);
         const std::string bytes = ReadAll(original);
         std::mt19937 random(stored ? 48 : 4848);
         for (int run = 0; run < 60; ++run) {

@@ -16,8 +16,9 @@
 #include "setup/setupservices.h"
 #include "tests/setup/setupfixture.h"
 
+#include "tests/zipentries.h"
+
 #include <minizip/unzip.h>
-#include <minizip/zip.h>
 
 #include <map>
 #include <random>
@@ -176,7 +177,7 @@ TEST_F(FirefoxConnector, VersionFromTheManifest)
 
 namespace {
 
-using TEntries = std::vector<std::pair<std::string, std::string>>;
+using TEntries = TZipEntries;
 
 const char brandedID[] = "{E54E72FB-7DE1-4FA9-820E-3763EA03CC9D}"; // the sample's connector id
 const char registrationKey[] = "Software\\NexoraInstallerTests\\RegTargets";
@@ -231,27 +232,6 @@ const std::map<std::string, std::string> brandedJar = {
                               "'{D5203D62-395C-41AF-8BF9-3D541D80C9B3}';\r\n"
                               "  var other = 'veltrane';\r\n"
                               "</script>\r\n"}};
-
-// Deflated entries under the names given, as a packer other than ours would write them.
-void WriteArchive(const std::string& path, const TEntries& entries)
-{
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, bytes] : entries) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        Z_DEFLATED, 6, 0),
-                  ZIP_OK);
-        zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-}
-
-bool ContainsNoCase(const std::string& text, const std::string& part)
-{
-    return rt::LowerCase(text).find(rt::LowerCase(part)) != std::string::npos;
-}
 
 } // namespace
 
@@ -323,7 +303,7 @@ protected:
     {
         const std::string scratch = folder_ + "\\scratch.zip";
         DeleteFileA(scratch.c_str());
-        WriteArchive(scratch, entries);
+        WriteZipEntries(scratch, entries);
         return ReadAll(scratch);
     }
     TEntries PackageEntries(const std::string& version, const std::string& jar)
@@ -348,27 +328,9 @@ protected:
     std::string Target(const std::string& relative) const { return target_ + "\\" + relative; }
     // The operations for the restart that name something below the test's folder, as
     // "source -> target" relative to it.
-    std::vector<std::string> Pending() const
-    {
-        std::vector<std::string> pending;
-        for (const auto& [source, target] : ReadPendingRenamePairs())
-            if (ContainsNoCase(source, folder_))
-                pending.push_back(source.substr(rt::LowerCase(source).find(rt::LowerCase(folder_)) +
-                                                folder_.size() + 1) +
-                                  " -> " + target);
-        return pending;
-    }
+    std::vector<std::string> Pending() const { return PendingRenamesBelow(folder_ + "\\"); }
     // Other test programs may schedule operations at the same time: only ours go.
-    void DropPending() const
-    {
-        const std::vector<TPendingRename> all = ReadPendingRenamePairs();
-        std::vector<TPendingRename> kept;
-        for (const TPendingRename& pending : all)
-            if (!ContainsNoCase(pending.first, folder_))
-                kept.push_back(pending);
-        if (kept.size() != all.size())
-            WritePendingRenamePairs(kept);
-    }
+    void DropPending() const { DropPendingRenamesBelow(folder_ + "\\"); }
     static void ScheduleDelete(const std::string& path)
     {
         ASSERT_TRUE(MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));

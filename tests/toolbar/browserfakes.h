@@ -712,6 +712,8 @@ public:
     bool HwndFails = false;
     // "Navigate <url>" and "Navigate2 <url>", in call order.
     std::vector<std::string> Navigations;
+    // "Silent <on>", "ShowBrowserBar <class> <show> <size>" and "Quit", in call order.
+    std::vector<std::string> BarCalls;
 
     // A hidden child of the desktop rather than a top-level window: the test platform's X11
     // driver waits for a window manager when a top-level window goes.
@@ -838,6 +840,25 @@ public:
         if (!name)
             return E_POINTER;
         *name = SysAllocString(FullName.c_str());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Silent(VARIANT_BOOL silent) override
+    {
+        BarCalls.push_back(std::string("Silent ") + (silent ? "true" : "false"));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ShowBrowserBar(VARIANT* classID, VARIANT* show,
+                                             VARIANT* size) override
+    {
+        std::string call = "ShowBrowserBar";
+        for (VARIANT* argument : {classID, show, size})
+            call += " " + (argument ? rt::Variant::FromRaw(*argument).AsString() : "<none>");
+        BarCalls.push_back(call);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Quit() override
+    {
+        BarCalls.push_back("Quit");
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Navigate(BSTR url, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
