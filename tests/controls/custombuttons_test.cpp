@@ -63,8 +63,9 @@ TEST_F(CustomButtons, LinesMakeButtons)
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(Captions(*control), c.buttons);
         EXPECT_EQ(control->GetVisualControl()->Width(), RightEdge(*control));
-        if (c.buttons.empty())
+        if (c.buttons.empty()) {
             EXPECT_EQ(control->GetVisualControl()->Width(), 0);
+        }
         int left = 0;
         for (const auto* button : control->Buttons()) {
             EXPECT_EQ(button->Left(), left);

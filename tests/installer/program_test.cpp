@@ -354,8 +354,9 @@ TEST_F(Program, RandomCommandLinesEndWithTheLoggedLevel)
         const DWORD code = Run(arguments);
         EXPECT_LE(code, 3u);
         const std::string log = LogBesideProgram();
-        if (!log.empty())
+        if (!log.empty()) {
             EXPECT_EQ(static_cast<int>(code), LoggedErrorLevel(log)) << log;
+        }
     }
 }
 
