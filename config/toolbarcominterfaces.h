@@ -52,3 +52,19 @@ using TGetComponentEngineProc = HRESULT(STDMETHODCALLTYPE*)(const wchar_t* Toolb
                                                             const wchar_t* InstanceName,
                                                             ILiveContentEngine* LiveContentEngine,
                                                             IComponentEngine** Engine);
+
+// The outside toolbar helper server (dual interface), which makes the browser changes that need
+// more rights than the browser has. Each operation reads its parameters from the persisted named
+// values "COMHelperValue_<name>" and hands back one integer: a status (an HRESULT), or for
+// IsIESearchEngineSupported non-zero when supported.
+#define TOOLBAR_HELPER_METHODS(M)                                                                  \
+    M(7, AddIESearchEngine, (LONG * Result))                                                       \
+    M(8, RemoveIESearchEngine, (LONG * Result))                                                    \
+    M(9, AddIEContextMenuExtension, (LONG * Result))                                               \
+    M(10, RemoveIEContextMenuExtension, (LONG * Result))                                           \
+    M(11, AddIESearchHook, (LONG * Result))                                                        \
+    M(12, RemoveIESearchHook, (LONG * Result))                                                     \
+    M(13, SetIEHomePage, (LONG * Result))                                                          \
+    M(14, IsIESearchEngineSupported, (LONG * Result))
+NEXORA_COM_INTERFACE(IToolbarHelper, IDispatch, "C50406AF-B3D9-48BC-B255-5ACA043D2D1E",
+                     TOOLBAR_HELPER_METHODS);

@@ -10,6 +10,8 @@
 //   TBHELPER_STATUS     the integer the operations hand back (0 when not set);
 //   TBHELPER_SUPPORTED  what IsIESearchEngineSupported hands back (1 when not set);
 //   TBHELPER_FAIL       "1": every operation fails with E_FAIL after recording the call.
+#include "config/toolbarcominterfaces.h"
+
 #include <windows.h>
 
 #include <objbase.h>
@@ -24,8 +26,6 @@ namespace {
 
 const CLSID kClassId = {
     0x6A1D7E0B, 0x8C3F, 0x4E52, {0x9B, 0x1A, 0x2F, 0x4C, 0x5D, 0x6E, 0x7A, 0x81}};
-const IID kHelperId = {
-    0xC50406AF, 0xB3D9, 0x48BC, {0xB2, 0x55, 0x5A, 0xCA, 0x04, 0x3D, 0x2D, 0x1E}};
 const wchar_t kClassKey[] = L"CLSID\\{6A1D7E0B-8C3F-4E52-9B1A-2F4C5D6E7A81}";
 
 HMODULE g_module = nullptr;
@@ -91,17 +91,6 @@ void RecordCall(const char* operation)
     Append(lines);
 }
 
-struct IToolbarHelper : public IDispatch {
-    virtual HRESULT STDMETHODCALLTYPE AddIESearchEngine(LONG* result) = 0;
-    virtual HRESULT STDMETHODCALLTYPE RemoveIESearchEngine(LONG* result) = 0;
-    virtual HRESULT STDMETHODCALLTYPE AddIEContextMenuExtension(LONG* result) = 0;
-    virtual HRESULT STDMETHODCALLTYPE RemoveIEContextMenuExtension(LONG* result) = 0;
-    virtual HRESULT STDMETHODCALLTYPE AddIESearchHook(LONG* result) = 0;
-    virtual HRESULT STDMETHODCALLTYPE RemoveIESearchHook(LONG* result) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetIEHomePage(LONG* result) = 0;
-    virtual HRESULT STDMETHODCALLTYPE IsIESearchEngineSupported(LONG* result) = 0;
-};
-
 class THelper final : public IToolbarHelper {
 public:
     THelper() { ++g_objects; }
@@ -112,7 +101,7 @@ public:
         if (object == nullptr)
             return E_POINTER;
         *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kHelperId) {
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(IToolbarHelper)) {
             *object = static_cast<IToolbarHelper*>(this);
             AddRef();
             return S_OK;
