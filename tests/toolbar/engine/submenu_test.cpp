@@ -244,11 +244,10 @@ TEST_F(SubMenu, MenuItemClickFiresTheChildsOnClick)
 
 TEST_F(SubMenu, DropDownRebuildsTheMenuAfterItsEvent)
 {
-    forms::TPopupMenu* before = Dropdown()->PopupMenu();
+    // The new menu may take the old one's address: what it holds shows the rebuild.
     Dropdown()->DropDown(Dropdown()->Button());
     EXPECT_EQ(Shape(Dropdown()->PopupMenu()->Items()), "Later[i]");
     EXPECT_EQ(Dropdown()->Button()->DropDownMenu(), Dropdown()->PopupMenu());
-    EXPECT_NE(Dropdown()->PopupMenu(), before);
     EXPECT_EQ(Run(L"D.ItemCount").AsInteger(), 1);
 }
 
