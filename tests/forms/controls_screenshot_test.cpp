@@ -91,6 +91,9 @@ TEST_F(ControlsScreenshotTest, AFormWithEveryControlKind)
 
 TEST_F(ControlsScreenshotTest, TheHintCycleShowsAndHidesAButtonsHint)
 {
+    // The hint follows the real cursor, which other test programs' windows share: alone.
+    if (GetEnvironmentVariableA("NEXORA_TEST_FOCUS", nullptr, 0) == 0)
+        GTEST_SKIP() << "runs alone as test_forms_focus";
     auto* form = new TForm(&Application());
     form->SetBorderStyle(bsNone);
     form->SetBounds(100, 100, 200, 100);
