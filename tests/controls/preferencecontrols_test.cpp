@@ -262,6 +262,7 @@ TEST_F(PreferenceControls, FramesLoadWhenRegisteredAndWithoutARegistrationShowNo
         EXPECT_EQ(link->Log(), (std::vector<std::string>{"W: Register Refresh", "W: Frame Load"}));
     }
     link->Log().clear();
+    const TRecordingFrames none(nullptr);
     const auto bare = Create(link.Get());
     EXPECT_EQ(bare->GetControl(), nullptr);
     bare->RegisterActions();
