@@ -92,10 +92,12 @@ protected:
             dialog.ScreenToClient(frame->ClientToScreen(forms::TPoint{0, 0}));
         seen.bounds = {origin.x, origin.y, origin.x + frame->Width(),
                        origin.y + frame->Height()};
-        for (int y = std::max(0, origin.y); y < std::min(shot->Height(), int(seen.bounds.bottom));
-             ++y)
-            for (int x = std::max(0, origin.x);
-                 x < std::min(shot->Width(), int(seen.bounds.right)); ++x) {
+        const int top = std::max(0, int(origin.y));
+        const int left = std::max(0, int(origin.x));
+        const int bottom = std::min(shot->Height(), int(seen.bounds.bottom));
+        const int right = std::min(shot->Width(), int(seen.bounds.right));
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
                 const forms::TColor color = PixelAt(*shot, x, y);
                 seen.window += color == RGB(255, 255, 255);
                 seen.dark += GetRValue(color) + GetGValue(color) + GetBValue(color) < 150;

@@ -9,7 +9,6 @@
 #include <algorithm>
 
 using namespace forms;
-using ui::ScaleToScreenDpi;
 
 namespace toolbarcontrols {
 

@@ -68,7 +68,6 @@ TCustomButtonInfosFrm::TCustomButtonInfosFrm(TComponent* owner) : TForm(owner)
     nameEdit_->OnChange = update;
     urlEdit_->OnChange = update;
     actions_->UpdateActions();
-    SetActiveControl(nameEdit_);
 }
 
 std::string TCustomButtonInfosFrm::ButtonName() const
