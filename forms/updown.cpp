@@ -108,9 +108,9 @@ int TUpDown::Position() const
 {
     if (HandleAllocated()) {
         BOOL error = FALSE;
-        position_ = static_cast<int>(SendMessageA(const_cast<TUpDown*>(this)->Handle(),
-                                                  UDM_GETPOS32, 0,
-                                                  reinterpret_cast<LPARAM>(&error)));
+        position_ =
+            static_cast<int>(SendMessageA(const_cast<TUpDown*>(this)->Handle(), UDM_GETPOS32, 0,
+                                          reinterpret_cast<LPARAM>(&error)));
     }
     return position_;
 }

@@ -35,8 +35,8 @@ TEST_F(ChoiceFrames, ChoiceSortsByCaptionAndPicksTheValue)
         const char* chosen;
         const char* published;
     } cases[] = {
-        {L"B", "beta", "b"},     // any case
-        {L"none", "Alpha", "a"}, // no match: the first in caption order
+        {L"B", "beta", "b"},      // any case
+        {L"none", "Alpha", "a"},  // no match: the first in caption order
         {L"dup", "Delta", "dup"}, // two options with that value: the first sorted
     };
     for (const TCase& c : cases) {
@@ -83,7 +83,10 @@ TEST_F(ChoiceFrames, DelayRangeFactorAndLayout)
         {{{L"ValueFactor", 60}, {L"Value", 125}}, 0, 1000, 2, "120"},
         {{{L"MaxValue", 5000}, {L"MinValue", -5}, {L"Value", 7}}, 0, 1000, 7, "7"},
         {{{L"MinValue", 10}, {L"MaxValue", 20}, {L"Value", -1}, {L"DefaultValue", 15}},
-         10, 20, 15, "15"},
+         10,
+         20,
+         15,
+         "15"},
         {{{L"ValueFactor", 1}, {L"DefaultValue", 40}}, 0, 1000, 40, "40"},
         {{{L"ValueFactor", 0}, {L"Value", 30}}, 0, 1000, 30, "30"},
     };
@@ -210,8 +213,7 @@ TEST_F(ChoiceFrames, WeatherCountryChangeRefillsTheCities)
     EXPECT_EQ(Chosen(frame->CityComboBox()), "Lund");
     frame->CountryComboBox()->SetItemIndex(1);
     frame->CountryComboBox()->OnChange(frame->CountryComboBox());
-    EXPECT_EQ(Items(frame->CityComboBox()->Items()),
-              (std::vector<std::string>{"Bergen", "Oslo"}));
+    EXPECT_EQ(Items(frame->CityComboBox()->Items()), (std::vector<std::string>{"Bergen", "Oslo"}));
     EXPECT_EQ(Chosen(frame->CityComboBox()), "Bergen");
     rt::Variant value;
     frame->GetValue(value);
@@ -229,18 +231,17 @@ TEST_F(ChoiceFrames, WeatherWithoutLocationsOrWithBrokenOnes)
     frame->Save(Link());
     EXPECT_EQ(SetValueCalls(), std::vector<std::string>{"WeatherCity=:OleStr:1/0"});
 
-    link_->streams[L"WeatherLocations"] = "<WEATHERLOCATIONS><COUNTRY NAME=\"X\">\n<CITY></COUNTRY>";
+    link_->streams[L"WeatherLocations"] =
+        "<WEATHERLOCATIONS><COUNTRY NAME=\"X\">\n<CITY></COUNTRY>";
     frame->Load(Link());
     EXPECT_EQ(frame->CountryComboBox()->Items().GetCount(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return Traces().find("trace 1 Error at line ") == 0; },
-                          5000))
+    EXPECT_TRUE(PumpUntil([&] { return Traces().find("trace 1 Error at line ") == 0; }, 5000))
         << Traces();
     // The temporary copy is gone.
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     WIN32_FIND_DATAA found;
-    const HANDLE search =
-        FindFirstFileA((std::string(temp) + "WeatherLocations*").c_str(), &found);
+    const HANDLE search = FindFirstFileA((std::string(temp) + "WeatherLocations*").c_str(), &found);
     EXPECT_EQ(search, INVALID_HANDLE_VALUE);
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);

@@ -53,8 +53,9 @@ private:
 // another; an empty factory: no frame); the library's own come back afterwards.
 class TRecordingFrames {
 public:
-    explicit TRecordingFrames(toolbarcontrols::TPreferencesFrameFactory factory =
-                                  [](HWND parent) { return new TRecordingFrame(parent); })
+    explicit TRecordingFrames(toolbarcontrols::TPreferencesFrameFactory factory = [](HWND parent) {
+        return new TRecordingFrame(parent);
+    })
     {
         for (size_t i = 0; i < std::size(kNames); ++i)
             previous_[i] = toolbarcontrols::RegisterPreferencesFrame(kNames[i], factory);

@@ -14,8 +14,7 @@ namespace {
 
 class CustomButtonsFrame : public FrameTest {
 protected:
-    TCustomButtonsPreferencesControlFrm* LoadedFrame(const std::wstring& stored,
-                                                     int maxButtons = 0)
+    TCustomButtonsPreferencesControlFrm* LoadedFrame(const std::wstring& stored, int maxButtons = 0)
     {
         link_->params[L"Buttons"] = rt::Variant(std::wstring(L"MyButtons"));
         if (maxButtons != 0)
@@ -56,9 +55,9 @@ protected:
     static std::string States(TCustomButtonsPreferencesControlFrm& frame)
     {
         std::string states;
-        for (forms::TAction* action : {frame.ActionAdd(), frame.ActionRemove(),
-                                       frame.ActionModify(), frame.ActionMoveUp(),
-                                       frame.ActionMoveDown()})
+        for (forms::TAction* action :
+             {frame.ActionAdd(), frame.ActionRemove(), frame.ActionModify(), frame.ActionMoveUp(),
+              frame.ActionMoveDown()})
             states += action->Enabled() ? '1' : '0';
         return states;
     }

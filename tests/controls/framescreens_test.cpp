@@ -90,8 +90,7 @@ protected:
             return seen;
         const forms::TPoint origin =
             dialog.ScreenToClient(frame->ClientToScreen(forms::TPoint{0, 0}));
-        seen.bounds = {origin.x, origin.y, origin.x + frame->Width(),
-                       origin.y + frame->Height()};
+        seen.bounds = {origin.x, origin.y, origin.x + frame->Width(), origin.y + frame->Height()};
         const int top = std::max(0, int(origin.y));
         const int left = std::max(0, int(origin.x));
         const int bottom = std::min(shot->Height(), int(seen.bounds.bottom));
@@ -127,12 +126,13 @@ TEST_F(FrameScreens, EachFrameOnItsPage)
         EXPECT_GT(seen.dark, 30);
     }
     // What the pages loaded from the definition.
-    auto* popups = dynamic_cast<TPopupBlockerPreferencesFrm*>(dialog.Page(0)->Control(0)->GetControl());
+    auto* popups =
+        dynamic_cast<TPopupBlockerPreferencesFrm*>(dialog.Page(0)->Control(0)->GetControl());
     ASSERT_NE(popups, nullptr);
     EXPECT_EQ(popups->PopupExceptionsView()->Count(), 2);
     EXPECT_EQ(popups->BlockedUrlsCombo()->Items().GetCount(), 2);
-    auto* buttons =
-        dynamic_cast<TCustomButtonsPreferencesControlFrm*>(dialog.Page(1)->Control(0)->GetControl());
+    auto* buttons = dynamic_cast<TCustomButtonsPreferencesControlFrm*>(
+        dialog.Page(1)->Control(0)->GetControl());
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->ButtonsListView()->Items().Count(), 2);
     auto* weather =

@@ -37,8 +37,7 @@ protected:
         for (const auto& call : link_->setValueCalls)
             calls.push_back(rt::WideToAnsi(call.name) + "=" + rt::VarToStr(call.value) + ":" +
                             rt::VarTypeAsText(rt::VarType(call.value)) + ":" +
-                            (call.persist ? "1" : "0") + "/" +
-                            std::to_string(call.broadcastLevel));
+                            (call.persist ? "1" : "0") + "/" + std::to_string(call.broadcastLevel));
         return calls;
     }
     // The items of a combo or list box.

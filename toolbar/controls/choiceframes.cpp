@@ -24,6 +24,16 @@ TComboBox* NewDropDownList(TWinControl* parent, int top)
     return combo;
 }
 
+// Chooses the item found, else the first one (when there is one).
+template <class T, class It>
+void ChooseOrFirst(TComboBox* combo, const std::vector<T>& items, It found)
+{
+    if (found != items.end())
+        combo->SetItemIndex(static_cast<int>(found - items.begin()));
+    else if (!items.empty())
+        combo->SetItemIndex(0);
+}
+
 bool SameCode(const std::wstring& a, const std::wstring& b)
 {
     return lstrcmpiW(a.c_str(), b.c_str()) == 0;
@@ -46,8 +56,7 @@ std::string ReadWholeStream(IStream* stream)
 
 RT_PUBLISH(TComboBoxPreferencesControlFrm, TBasePreferencesControlFrm)
 
-TComboBoxPreferencesControlFrm::TComboBoxPreferencesControlFrm(TComponent* owner,
-                                                               HWND parentWindow)
+TComboBoxPreferencesControlFrm::TComboBoxPreferencesControlFrm(TComponent* owner, HWND parentWindow)
     : TBasePreferencesControlFrm(owner, parentWindow)
 {
     SetBounds(0, 0, ScaleToScreenDpi(211), ScaleToScreenDpi(21));
@@ -85,10 +94,7 @@ void TComboBoxPreferencesControlFrm::Load(toolbarengine::IKVOControlInternal* li
     const auto found = std::find_if(values_.begin(), values_.end(), [&](const std::wstring& value) {
         return SameCode(value, chosen);
     });
-    if (found != values_.end())
-        comboBox_->SetItemIndex(static_cast<int>(found - values_.begin()));
-    else if (!values_.empty())
-        comboBox_->SetItemIndex(0);
+    ChooseOrFirst(comboBox_, values_, found);
 }
 
 void TComboBoxPreferencesControlFrm::GetValue(rt::Variant& value)
@@ -159,8 +165,7 @@ void TDelayPreferencesControlFrm::GetValue(rt::Variant& value)
 
 RT_PUBLISH(TWeatherPreferencesControlFrm, TBasePreferencesControlFrm)
 
-TWeatherPreferencesControlFrm::TWeatherPreferencesControlFrm(TComponent* owner,
-                                                             HWND parentWindow)
+TWeatherPreferencesControlFrm::TWeatherPreferencesControlFrm(TComponent* owner, HWND parentWindow)
     : TBasePreferencesControlFrm(owner, parentWindow)
 {
     SetBounds(0, 0, ScaleToScreenDpi(211), ScaleToScreenDpi(51));
@@ -221,10 +226,7 @@ void TWeatherPreferencesControlFrm::Load(toolbarengine::IKVOControlInternal* lin
             shownCountries_.push_back(locations_->Countries[index].get());
         }
         const auto found = std::find(shownCountries_.begin(), shownCountries_.end(), chosen);
-        if (found != shownCountries_.end())
-            countryComboBox_->SetItemIndex(static_cast<int>(found - shownCountries_.begin()));
-        else if (!shownCountries_.empty())
-            countryComboBox_->SetItemIndex(0);
+        ChooseOrFirst(countryComboBox_, shownCountries_, found);
     }
     FillCities();
 }
@@ -249,10 +251,7 @@ void TWeatherPreferencesControlFrm::FillCities()
         shownCities_.push_back(country.Cities[index].get());
     }
     const auto found = std::find(shownCities_.begin(), shownCities_.end(), chosen);
-    if (found != shownCities_.end())
-        cityComboBox_->SetItemIndex(static_cast<int>(found - shownCities_.begin()));
-    else if (!shownCities_.empty())
-        cityComboBox_->SetItemIndex(0);
+    ChooseOrFirst(cityComboBox_, shownCities_, found);
 }
 
 std::wstring TWeatherPreferencesControlFrm::ChosenCode() const

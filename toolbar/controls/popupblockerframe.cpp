@@ -184,11 +184,10 @@ void TPopupBlockerPreferencesFrm::ListExceptions()
 void TPopupBlockerPreferencesFrm::UpdateEnableStates()
 {
     const bool enabled = enableBtn_->Checked();
-    for (TControl* control : {static_cast<TControl*>(resetLink_),
-                              static_cast<TControl*>(showCountBtn_),
-                              static_cast<TControl*>(animateBtn_),
-                              static_cast<TControl*>(playSoundBtn_),
-                              static_cast<TControl*>(changeCursorBtn_)})
+    for (TControl* control :
+         {static_cast<TControl*>(resetLink_), static_cast<TControl*>(showCountBtn_),
+          static_cast<TControl*>(animateBtn_), static_cast<TControl*>(playSoundBtn_),
+          static_cast<TControl*>(changeCursorBtn_)})
         control->SetEnabled(enabled);
     deleteBtn_->SetEnabled(exceptionsView_->ItemIndex() >= 0);
     addBtn_->SetEnabled(!rt::Trim(blockedCombo_->Text()).empty());
@@ -257,7 +256,8 @@ void TPopupBlockerPreferencesFrm::Save(toolbarengine::IKVOControlInternal* link)
     SetNamedValue(link, L"PointerWhenPopupIsBlocked", rt::Variant(changeCursorBtn_->Checked()));
     SetNamedValue(link, L"AllowedURLs",
                   rt::Variant(rt::AnsiToWide(blocker_->Config().Exceptions())));
-    SetNamedValue(link, L"BlockedURLs", rt::Variant(rt::AnsiToWide(blocker_->BlockedSites().Text())));
+    SetNamedValue(link, L"BlockedURLs",
+                  rt::Variant(rt::AnsiToWide(blocker_->BlockedSites().Text())));
 }
 
 } // namespace toolbarcontrols

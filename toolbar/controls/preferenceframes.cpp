@@ -34,8 +34,7 @@ TFrameRegistry& Registry()
     std::call_once(filled, [] {
         registry.factories = {
             {"TPopupBlockerPreferencesFrm", FrameOf<TPopupBlockerPreferencesFrm>()},
-            {"TCustomButtonsPreferencesControlFrm",
-             FrameOf<TCustomButtonsPreferencesControlFrm>()},
+            {"TCustomButtonsPreferencesControlFrm", FrameOf<TCustomButtonsPreferencesControlFrm>()},
             {"TComboBoxPreferencesControlFrm", FrameOf<TComboBoxPreferencesControlFrm>()},
             {"TDelayPreferencesControlFrm", FrameOf<TDelayPreferencesControlFrm>()},
             {"TWeatherPreferencesControlFrm", FrameOf<TWeatherPreferencesControlFrm>()},

@@ -57,10 +57,10 @@ std::unique_ptr<TWeatherLocations> ParseWeatherLocations(const std::string& docu
         long column = 0;
         std::wstring reason;
         XmlParseErrorPosition(xml.Get(), line, column, &reason);
-        toolbarlib::SendTraceMessage(
-            1, rt::Format("Error at line %d, char %d: %s",
-                          {static_cast<int>(line), static_cast<int>(column),
-                           rt::WideToAnsi(reason).c_str()}));
+        toolbarlib::SendTraceMessage(1,
+                                     rt::Format("Error at line %d, char %d: %s",
+                                                {static_cast<int>(line), static_cast<int>(column),
+                                                 rt::WideToAnsi(reason).c_str()}));
         return locations;
     }
     for (const auto& top : XmlChildNodes(xml.Get())) {
