@@ -25,7 +25,12 @@ void TUpDown::CreateParams(TCreateParams& params)
 
 void TUpDown::CreateWnd()
 {
+    // The system's control makes itself 14 pixels wide; the control keeps the width it was given.
+    const int width = Width();
     TWinControl::CreateWnd();
+    if (Width() != width)
+        SetWindowPos(Handle(), nullptr, 0, 0, width, Height(),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ApplyRange();
     UDACCEL accel{0, static_cast<UINT>(increment_)};
     SendMessageA(Handle(), UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&accel));

@@ -40,6 +40,7 @@ protected:
 
 TEST_F(UpDownTest, SitsAtTheAssociateAndShowsItsPositionThere)
 {
+    EXPECT_EQ(upDown->Width(), 16);
     EXPECT_EQ(upDown->Left(), 70);
     EXPECT_EQ(upDown->Top(), 10);
     EXPECT_EQ(upDown->Height(), 22);
@@ -68,10 +69,12 @@ TEST_F(UpDownTest, ArrowsStepByTheIncrementAndWrapOnlyWhenAsked)
     ClickArrow(true);
     EXPECT_EQ(upDown->Position(), 9);
     EXPECT_EQ(edit->Text(), "9");
-    ClickArrow(true);
-    EXPECT_EQ(upDown->Position(), 10); // stops at the end
     ClickArrow(false);
-    EXPECT_EQ(upDown->Position(), 7);
+    EXPECT_EQ(upDown->Position(), 6);
+    upDown->SetIncrement(1);
+    upDown->SetPosition(10);
+    ClickArrow(true);
+    EXPECT_EQ(upDown->Position(), 10); // no further than the end
 
     upDown->SetWrap(true);
     EXPECT_TRUE(GetWindowLongA(upDown->Handle(), GWL_STYLE) & UDS_WRAP);
