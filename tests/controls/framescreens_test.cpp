@@ -35,6 +35,7 @@ const char kPreferences[] = R"(<CONFIG>
   </CONTROL>
   <CONTROL TYPE="Section" ID="Search">
     <PARAM NAME="ShortCaption" VALUE="Search"/><PARAM NAME="Caption" VALUE="Search"/>
+    <PARAM NAME="Width" VALUE="380"/><PARAM NAME="Height" VALUE="200"/>
     <CONTROL TYPE="ComboBoxOptions" ID="Engine">
       <PARAM NAME="Caption" VALUE="Engine:"/><PARAM NAME="Value" VALUE="web"/>
       <CONTROL TYPE="Option" ID="A"><PARAM NAME="Caption" VALUE="Images"/><PARAM NAME="Value" VALUE="img"/></CONTROL>
@@ -43,6 +44,7 @@ const char kPreferences[] = R"(<CONFIG>
   </CONTROL>
   <CONTROL TYPE="Section" ID="Updates">
     <PARAM NAME="ShortCaption" VALUE="Updates"/><PARAM NAME="Caption" VALUE="Updates"/>
+    <PARAM NAME="Width" VALUE="380"/><PARAM NAME="Height" VALUE="200"/>
     <CONTROL TYPE="DelayOptions" ID="Every">
       <PARAM NAME="Caption" VALUE="Check every"/><PARAM NAME="DelayTypeCaption" VALUE="minutes"/>
       <PARAM NAME="ValueFactor" VALUE="60"/><PARAM NAME="Value" VALUE="1800"/>
@@ -50,6 +52,7 @@ const char kPreferences[] = R"(<CONFIG>
   </CONTROL>
   <CONTROL TYPE="Section" ID="Weather">
     <PARAM NAME="ShortCaption" VALUE="Weather"/><PARAM NAME="Caption" VALUE="Weather"/>
+    <PARAM NAME="Width" VALUE="380"/><PARAM NAME="Height" VALUE="200"/>
     <CONTROL TYPE="WeatherPreferences" ID="Place">
       <PARAM NAME="CountryCaption" VALUE="Country:"/><PARAM NAME="CityCaption" VALUE="City:"/>
       <PARAM NAME="ValueName" VALUE="WeatherCity"/>

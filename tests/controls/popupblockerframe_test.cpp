@@ -100,6 +100,7 @@ TEST_F(PopupBlockerFrame, LoadShowsTheValuesAndTheListJustWritten)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        RegDeleteTreeA(HKEY_CURRENT_USER, BlockerKey().c_str());
         StoreExceptions("kept.com 1");
         link_ = rt::MakeComObject<TFakeEngineLink>();
         for (const auto& [name, value] : c.values)
