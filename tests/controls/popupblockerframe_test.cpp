@@ -8,7 +8,6 @@
 #include "ui/enhbuttons.h"
 #include "ui/hyperlinks.h"
 
-#include <optional>
 
 using namespace toolbarcontrols;
 
