@@ -5,6 +5,9 @@
 
 #include "tests/controls/frametestsupport.h"
 #include "toolbar/controls/preferencescontrols.h"
+#include "toolbar/controls/weatherlocations.h"
+
+#include <random>
 
 using namespace toolbarcontrols;
 
@@ -245,6 +248,38 @@ TEST_F(ChoiceFrames, WeatherWithoutLocationsOrWithBrokenOnes)
     EXPECT_EQ(search, INVALID_HANDLE_VALUE);
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);
+}
+
+// Mutated locations documents (fixed seed): each gives a list, possibly empty (a document that
+// does not parse is traced), and nothing escapes.
+TEST_F(ChoiceFrames, RandomLocationsDocumentsParseOrAreTraced)
+{
+    std::mt19937 random(127);
+    const std::string base = kLocations;
+    const char pieces[] = "<>/=\"' &;!-?xCITYZIPNAME\n\0\xff";
+    for (int round = 0; round < 300; ++round) {
+        std::string document = base;
+        const int edits = 1 + static_cast<int>(random() % 6);
+        for (int e = 0; e < edits && !document.empty(); ++e) {
+            const size_t at = random() % document.size();
+            switch (random() % 3) {
+            case 0:
+                document[at] = pieces[random() % (sizeof pieces - 1)];
+                break;
+            case 1:
+                document.erase(at, 1 + random() % 8);
+                break;
+            default:
+                document.insert(at, document.substr(random() % document.size(), random() % 40));
+                break;
+            }
+        }
+        std::unique_ptr<TWeatherLocations> locations;
+        ASSERT_NO_THROW(locations = ParseWeatherLocations(document)) << round;
+        ASSERT_NE(locations, nullptr);
+        for (const auto& country : locations->Countries)
+            ASSERT_NE(country, nullptr);
+    }
 }
 
 // The kinds through the class table, as a page makes them: the value they publish is their
