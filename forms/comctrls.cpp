@@ -17,7 +17,8 @@ void InitCommonControlClasses()
     std::call_once(once, [] {
         INITCOMMONCONTROLSEX init{sizeof(init), ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS |
                                                     ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES |
-                                                    ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+                                                    ICC_BAR_CLASSES | ICC_STANDARD_CLASSES |
+                                                    ICC_UPDOWN_CLASS};
         InitCommonControlsEx(&init);
     });
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,20 +49,22 @@ private:
     }
 };
 
-// The recording frame registered for the five frame classes while it lives.
+// The five frame classes made by a factory while it lives (the recording frame unless given
+// another; an empty factory: no frame); the library's own come back afterwards.
 class TRecordingFrames {
 public:
-    TRecordingFrames()
+    explicit TRecordingFrames(toolbarcontrols::TPreferencesFrameFactory factory = [](HWND parent) {
+        return new TRecordingFrame(parent);
+    })
     {
-        for (const char* name : kNames)
-            toolbarcontrols::RegisterPreferencesFrame(
-                name, [](HWND parent) { return new TRecordingFrame(parent); });
+        for (size_t i = 0; i < std::size(kNames); ++i)
+            previous_[i] = toolbarcontrols::RegisterPreferencesFrame(kNames[i], factory);
         TRecordingFrame::FailSave = false;
     }
     ~TRecordingFrames()
     {
-        for (const char* name : kNames)
-            toolbarcontrols::RegisterPreferencesFrame(name, nullptr);
+        for (size_t i = 0; i < std::size(kNames); ++i)
+            toolbarcontrols::RegisterPreferencesFrame(kNames[i], previous_[i]);
     }
 
 private:
@@ -69,6 +72,7 @@ private:
         "TPopupBlockerPreferencesFrm", "TCustomButtonsPreferencesControlFrm",
         "TComboBoxPreferencesControlFrm", "TDelayPreferencesControlFrm",
         "TWeatherPreferencesControlFrm"};
+    toolbarcontrols::TPreferencesFrameFactory previous_[std::size(kNames)];
 };
 
 // COM and the trace server (EngineTest), and every form gone at the end.

@@ -1,6 +1,7 @@
 // A fake engine link (the runtime control a control object talks to) for the controls' tests:
 // it records the events fired with a copy of their properties, the actions registered, the
-// values set, and answers PARAMs from a table the test fills.
+// values set (and how: persisted, broadcast level), and answers PARAMs, children and resources
+// (streams by name) from tables the test fills.
 #pragma once
 
 #include "runtime/com.h"
@@ -39,6 +40,24 @@ public:
     rt::ComPtr<toolbarengine::IActions> registeredActions;
     int unregisterCalls = 0;
     std::map<std::wstring, rt::Variant> values; // SetValue, SetControlValue ("Value"), ...
+    struct TSetValueCall {
+        std::wstring name;
+        rt::Variant value;
+        bool persist;
+        int broadcastLevel;
+    };
+    std::vector<TSetValueCall> setValueCalls; // every SetValue in order
+    std::vector<rt::ComPtr<TFakeEngineLink>> children;
+    std::map<std::wstring, std::string> streams; // resources by exact name, served as IStreams
+
+    // A child control of that TYPE, for the test to fill.
+    TFakeEngineLink* AddChild(const std::wstring& type)
+    {
+        auto child = rt::MakeComObject<TFakeEngineLink>();
+        child->controlType = type;
+        children.push_back(child);
+        return child.Get();
+    }
 
     // Runs one of the registered control actions by name, as the engine does; E_FAIL when none
     // are registered.
@@ -100,10 +119,18 @@ public:
         fileName.clear();
         return E_FAIL;
     }
-    HRESULT GetStream(const std::wstring&, rt::ComPtr<IUnknown>& stream) override
+    HRESULT GetStream(const std::wstring& name, rt::ComPtr<IUnknown>& stream) override
     {
         stream.Reset();
-        return E_FAIL;
+        const auto found = streams.find(name);
+        if (found == streams.end())
+            return E_FAIL;
+        IStream* memory = nullptr;
+        CreateStreamOnHGlobal(nullptr, TRUE, &memory);
+        ULONG written = 0;
+        memory->Write(found->second.data(), static_cast<ULONG>(found->second.size()), &written);
+        stream.Attach(memory);
+        return S_OK;
     }
     HRESULT RegisterControlActions(toolbarengine::IActions* actions) override
     {
@@ -124,22 +151,28 @@ public:
     }
     HRESULT GetChildCount(int& count) override
     {
-        count = 0;
+        count = static_cast<int>(children.size());
         return S_OK;
     }
-    HRESULT GetChild(int, rt::ComPtr<toolbarengine::IKVOControl>& child) override
+    HRESULT GetChild(int index, rt::ComPtr<toolbarengine::IKVOControl>& child) override
     {
         child.Reset();
-        return E_INVALIDARG;
+        if (index < 0 || index >= static_cast<int>(children.size()))
+            return E_INVALIDARG;
+        child = rt::ComPtr<toolbarengine::IKVOControl>(
+            static_cast<toolbarengine::IKVOControl*>(children[static_cast<size_t>(index)].Get()));
+        return S_OK;
     }
     HRESULT SetControlWidth(const rt::Variant& value) override
     {
         values[L"Width"] = value;
         return S_OK;
     }
-    HRESULT SetValue(const std::wstring& name, const rt::Variant& value, bool, int) override
+    HRESULT SetValue(const std::wstring& name, const rt::Variant& value, bool persist,
+                     int broadcastLevel) override
     {
         values[name] = value;
+        setValueCalls.push_back({name, value, persist, broadcastLevel});
         return S_OK;
     }
     HRESULT GetValue(const std::wstring& name, rt::Variant& value) override

@@ -144,7 +144,7 @@ TEST_F(PreferenceControls, GroupLayoutTable)
         int index = 0;
         for (const TChild& child : c.children) {
             TFakeControlTree* made = link->AddChild(child.caption ? L"Checkbox" : L"DelayOptions",
-                                                   L"C" + std::to_wstring(index++));
+                                                    L"C" + std::to_wstring(index++));
             if (child.caption)
                 made->Param(L"Caption", rt::Variant(std::wstring(child.caption)));
             if (child.indent != 0)
@@ -262,6 +262,7 @@ TEST_F(PreferenceControls, FramesLoadWhenRegisteredAndWithoutARegistrationShowNo
         EXPECT_EQ(link->Log(), (std::vector<std::string>{"W: Register Refresh", "W: Frame Load"}));
     }
     link->Log().clear();
+    const TRecordingFrames none(nullptr);
     const auto bare = Create(link.Get());
     EXPECT_EQ(bare->GetControl(), nullptr);
     bare->RegisterActions();

@@ -1,6 +1,9 @@
 #include "toolbar/controls/preferenceframes.h"
 
 #include "runtime/sysutils.h"
+#include "toolbar/controls/choiceframes.h"
+#include "toolbar/controls/custombuttonsframe.h"
+#include "toolbar/controls/popupblockerframe.h"
 
 #include <map>
 #include <mutex>
@@ -16,9 +19,27 @@ struct TFrameRegistry {
     std::map<std::string, TPreferencesFrameFactory> factories;
 };
 
+template <class T> TPreferencesFrameFactory FrameOf()
+{
+    return [](HWND parentWindow) -> TBasePreferencesControlFrm* {
+        return new T(nullptr, parentWindow);
+    };
+}
+
+// The frames this library builds are there from the start.
 TFrameRegistry& Registry()
 {
     static TFrameRegistry registry;
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        registry.factories = {
+            {"TPopupBlockerPreferencesFrm", FrameOf<TPopupBlockerPreferencesFrm>()},
+            {"TCustomButtonsPreferencesControlFrm", FrameOf<TCustomButtonsPreferencesControlFrm>()},
+            {"TComboBoxPreferencesControlFrm", FrameOf<TComboBoxPreferencesControlFrm>()},
+            {"TDelayPreferencesControlFrm", FrameOf<TDelayPreferencesControlFrm>()},
+            {"TWeatherPreferencesControlFrm", FrameOf<TWeatherPreferencesControlFrm>()},
+        };
+    });
     return registry;
 }
 

@@ -1,7 +1,7 @@
 // The preference kinds that host a ready-made frame: popup blocker, custom buttons, choice
-// (combo box), delay and weather location. Each frame class is registered under its name by the
-// unit that builds it; a kind whose frame is not registered shows nothing and saves only its
-// value and "OnSavePreferences".
+// (combo box), delay and weather location. The five frames of this library are registered under
+// their class names from the start (a test may put another in place); a kind whose frame is not
+// registered shows nothing and saves only its value and "OnSavePreferences".
 //
 // Order of a frame-backed kind: the frame loads from the control link when the control is
 // registered with its page; Save publishes the value and runs "OnSavePreferences" first, then
