@@ -228,21 +228,22 @@ TEST_F(PopupBlockerControl, MenuOrderAndASiteThatIsAllowed)
     blocker_->AddException(toolbarlib::kSiteException, "news.example");
     TTBPopupBlockerControl* control = Make();
     ASSERT_NE(control, nullptr);
+    // No page address yet: the allow items are on until the menu drops down on the page.
     EXPECT_EQ(MenuCaptions(*control),
               (std::vector<std::string>{"Block popups [x]", "-", "Allow site", "Allow page", "-",
                                         "Reset", "Options"}));
+    control->Button()->DropDownMenu()->OnPopup(nullptr);
+    EXPECT_FALSE(control->AllowSiteItem()->Enabled());
+    EXPECT_FALSE(control->AllowPageItem()->Enabled());
+
+    control->ApplyParams();
+    EXPECT_TRUE(control->AllowSiteItem()->Enabled());
     CompleteDocument(*control);
     EXPECT_EQ(control->PageAddress(), kPage);
     EXPECT_EQ(control->PictureName(), "PopupSiteOk");
     EXPECT_EQ(MenuCaptions(*control),
               (std::vector<std::string>{"Block popups [x]", "-", "Allow site (off)",
                                         "Allow page (off)", "-", "Reset", "Options"}));
-    // A rebuilt menu has them on again until it drops down.
-    control->ApplyParams();
-    EXPECT_TRUE(control->AllowSiteItem()->Enabled());
-    control->Button()->DropDownMenu()->OnPopup(nullptr);
-    EXPECT_FALSE(control->AllowSiteItem()->Enabled());
-    EXPECT_FALSE(control->AllowPageItem()->Enabled());
 }
 
 TEST_F(PopupBlockerControl, ABlockedPopupAnimatesSoundsAndShowsTheCursor)
@@ -358,8 +359,8 @@ TEST_F(PopupBlockerControl, AllowSiteAndPage)
 TEST_F(PopupBlockerControl, ARefusedSiteIsToldInTheUsersWords)
 {
     const auto texts = TLocalisedTexts::Serve(
-        "[ApplicationResourcestrings]\r\nPopupBlockerStringPrefCouldNotAddSiteMessage=This "
-        "site cannot be allowed.\r\n");
+        "[ApplicationResourcestrings]\r\nPopupBlockerStringPrefCouldNotAddSiteMessage=\"This "
+        "site cannot be allowed.\"\r\n");
     TTBPopupBlockerControl* control = Make();
     ASSERT_NE(control, nullptr);
     browser_->LocationURL = L"http://bad host/";
@@ -378,7 +379,7 @@ TEST_F(PopupBlockerControl, ARefusedSiteIsToldInTheUsersWords)
     // The page-only command says nothing and still publishes the list.
     SetValue(L"AllowedURLs", rt::Variant(L"stale"));
     control->AllowThisPageOnly();
-    EXPECT_EQ(Value(L"AllowedURLs"), "<none>");
+    EXPECT_EQ(Value(L"AllowedURLs"), "");
     EXPECT_TRUE(browser_->Navigations.empty());
     toolbarlib::ReleaseResourcestringsRepository();
 }

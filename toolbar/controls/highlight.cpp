@@ -5,6 +5,7 @@
 #include "toolbar/lib/propertyconvert.h"
 #include "ui/colorlibrary.h"
 
+#include <mshtml.h>
 #include <oleidl.h>
 
 #include <algorithm>
@@ -141,6 +142,8 @@ TWebBrowserFind2::TWebBrowserFind2(IWebBrowser2* browser) : browser_(browser)
 {
     words_.SetCaseSensitive(false);
 }
+
+TWebBrowserFind2::~TWebBrowserFind2() = default;
 
 void TWebBrowserFind2::GatherDocuments()
 {

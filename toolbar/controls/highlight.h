@@ -12,12 +12,15 @@
 #include <windows.h>
 
 #include <exdisp.h>
-#include <mshtml.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The page's MSHTML interfaces (<mshtml.h>, which the implementation includes).
+struct IHTMLDocument2;
+struct IHTMLTxtRange;
 
 namespace toolbarcontrols {
 
@@ -46,7 +49,7 @@ std::string HighlightSpan(const std::string& hitText, forms::TColor textColor,
 class TWebBrowserFind2 {
 public:
     explicit TWebBrowserFind2(IWebBrowser2* browser);
-    virtual ~TWebBrowserFind2() = default;
+    virtual ~TWebBrowserFind2();
 
     // Marks (or with remove, unmarks) every hit of the words in every document of the page; the
     // number of hits processed.
