@@ -91,9 +91,9 @@ protected:
     void SetUp() override
     {
         ControlObjectTest::SetUp();
-        WriteBitmap("red.bmp", forms::clRed);
-        WriteBitmap("green.bmp", forms::clGreen);
-        WriteBitmap("gray.bmp", forms::clGray);
+        WriteSolidBitmap("red.bmp", forms::clRed, 16);
+        WriteSolidBitmap("green.bmp", forms::clGreen, 16);
+        WriteSolidBitmap("gray.bmp", forms::clGray, 16);
         WriteFileBytes(folder_ + "\\alert.wav", WaveFile());
         WriteFileBytes(folder_ + "\\alert.cur", CursorFile());
         SetValue(L"AllowedText", rt::Variant(L"Popups allowed"));
@@ -124,13 +124,6 @@ protected:
         browser_.Reset(); // its window takes the content windows along
     }
 
-    void WriteBitmap(const std::string& name, forms::TColor color)
-    {
-        forms::TBitmap bitmap(16, 16, forms::pf24bit);
-        bitmap.Canvas().Brush().SetColor(color);
-        bitmap.Canvas().FillRect(forms::Rect(0, 0, 16, 16));
-        bitmap.SaveToFile(folder_ + "\\" + name);
-    }
     std::string BlockerKey() const { return key_ + "\\PopupBlocker"; }
 
     // The control made from the definition, handed the browser and the blocker the way the
