@@ -108,8 +108,8 @@ protected:
         document_ = rt::MakeComObject<TFakeDocument>(kPage);
         browser_->ShowDocument(document_.Get());
         // An earlier content window of the same class: the last one is the page's.
-        CreateWindowExA(0, kContentClass, "", WS_CHILD, 0, 0, 10, 10, browser_->Window(), nullptr,
-                        GetModuleHandleA(nullptr), nullptr);
+        earlier_ = CreateWindowExA(0, kContentClass, "", WS_CHILD, 0, 0, 10, 10, browser_->Window(),
+                                   nullptr, GetModuleHandleA(nullptr), nullptr);
         content_ = CreateWindowExA(0, kContentClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80,
                                    browser_->Window(), nullptr, GetModuleHandleA(nullptr), nullptr);
         contentProc_ = GetWindowLongPtrA(content_, GWLP_WNDPROC);
@@ -174,6 +174,7 @@ protected:
 
     rt::ComPtr<TFakeBrowser> browser_;
     rt::ComPtr<TFakeDocument> document_;
+    HWND earlier_ = nullptr;
     HWND content_ = nullptr;
     LONG_PTR contentProc_ = 0;
     std::unique_ptr<toolbarlib::TPopupBlocker> blocker_;
@@ -293,6 +294,49 @@ TEST_F(PopupBlockerControl, ABlockedPopupAnimatesSoundsAndShowsTheCursor)
     EXPECT_EQ(GetWindowLongPtrA(content_, GWLP_WNDPROC), contentProc_);
     // The blocker no longer calls the control.
     blocker_->RecordBlocked("http://ads.example/late");
+}
+
+TEST_F(PopupBlockerControl, AWideContentWindowIsSubclassedWideAndMayGoFirst)
+{
+    // The content window's class again, in its wide form.
+    DestroyWindow(earlier_);
+    DestroyWindow(content_);
+    ASSERT_TRUE(UnregisterClassA(kContentClass, GetModuleHandleA(nullptr)));
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"Internet Explorer_Server";
+    ASSERT_NE(RegisterClassW(&windowClass), 0);
+    const HWND wide =
+        CreateWindowExW(0, windowClass.lpszClassName, L"", WS_CHILD, 0, 0, 50, 50,
+                        browser_->Window(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(IsWindowUnicode(wide));
+    const LONG_PTR original = GetWindowLongPtrW(wide, GWLP_WNDPROC);
+    const auto setCursor = [&] {
+        return SendMessageW(wide, WM_SETCURSOR, reinterpret_cast<WPARAM>(wide),
+                            MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    };
+    SetValue(L"SoundWhenPopupIsBlocked", rt::Variant(false));
+    TTBPopupBlockerControl* control = Make();
+    ASSERT_NE(control, nullptr);
+
+    blocker_->RecordBlocked("http://ads.example/pop");
+    EXPECT_EQ(control->SubclassedWindow(), wide);
+    EXPECT_EQ(setCursor(), 1);
+    for (int tick = 0; tick < 8; ++tick)
+        control->Tick();
+    EXPECT_EQ(GetWindowLongPtrW(wide, GWLP_WNDPROC), original);
+    EXPECT_EQ(setCursor(), 0);
+
+    // The window goes in the middle of the next animation: the control forgets it.
+    blocker_->RecordBlocked("http://ads.example/again");
+    EXPECT_EQ(control->SubclassedWindow(), wide);
+    DestroyWindow(wide);
+    EXPECT_EQ(control->SubclassedWindow(), nullptr);
+    for (int tick = 0; tick < 8; ++tick)
+        control->Tick();
+    EXPECT_FALSE(control->Timer().Enabled());
+    UnregisterClassW(windowClass.lpszClassName, GetModuleHandleW(nullptr));
 }
 
 TEST_F(PopupBlockerControl, WithoutAnimationSoundOrPointerOnlyTheCountsChange)
