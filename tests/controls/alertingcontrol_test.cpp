@@ -62,16 +62,9 @@ protected:
     void SetUp() override
     {
         ControlObjectTest::SetUp();
-        WriteBitmap("red.bmp", forms::clRed);
-        WriteBitmap("blue.bmp", forms::clBlue);
+        WriteSolidBitmap("red.bmp", forms::clRed);
+        WriteSolidBitmap("blue.bmp", forms::clBlue);
         script_->Answer(L"Navigate", rt::Variant(true));
-    }
-    void WriteBitmap(const std::string& name, forms::TColor color)
-    {
-        forms::TBitmap bitmap(4, 4, forms::pf24bit);
-        bitmap.Canvas().Brush().SetColor(color);
-        bitmap.Canvas().FillRect(forms::Rect(0, 0, 4, 4));
-        bitmap.SaveToFile(folder_ + "\\" + name);
     }
     void WriteDocument(const std::string& text) { WriteFileBytes(folder_ + "\\alerts.xml", text); }
     // The control made from the definition and initialised (which refreshes it).

@@ -3,6 +3,7 @@
 
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
+#include "toolbar/controls/countformat.h"
 #include "toolbar/engine/engineinterfaces.h"
 #include "toolbar/lib/imageloader.h"
 #include "toolbar/lib/tracesink.h"
@@ -24,17 +25,6 @@ int UnreadCount(IAlertElementDefinition* service)
         return 0;
     int32_t value = 0;
     return rt::TryStrToInt(rt::WideToAnsi(service->GetUnread()), value) ? value : 0;
-}
-
-// The PARAM's format with one integer; a format that does not take one stands as it is.
-std::string FormatCount(const std::wstring& format, int count)
-{
-    const std::string text = rt::WideToAnsi(format);
-    try {
-        return rt::Format(text, {count});
-    } catch (const rt::Exception&) {
-        return text;
-    }
 }
 
 struct TServiceRow {

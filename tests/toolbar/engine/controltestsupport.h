@@ -5,6 +5,7 @@
 // control of the group.
 #pragma once
 
+#include "forms/bitmap.h"
 #include "forms/forms.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/engine/componentengine.h"
@@ -221,6 +222,14 @@ protected:
         return list;
     }
     static void PumpForms(DWORD milliseconds = 50) { PumpFor(milliseconds); }
+    // A bitmap file of one colour in the test's folder, for the definitions' STREAMs.
+    void WriteSolidBitmap(const std::string& name, forms::TColor color, int size = 4)
+    {
+        forms::TBitmap bitmap(size, size, forms::pf24bit);
+        bitmap.Canvas().Brush().SetColor(color);
+        bitmap.Canvas().FillRect(forms::Rect(0, 0, size, size));
+        bitmap.SaveToFile(folder_ + "\\" + name);
+    }
 
     static inline forms::TForm* form_ = nullptr;
     rt::ComPtr<TFolderLiveContentEngine> live_;
