@@ -5,6 +5,7 @@
 
 #include "forms/panels.h"
 #include "runtime/com.h"
+#include "runtime/sysutils.h"
 #include "toolbar/controls/webpopupbrowser.h"
 
 #include <gtest/gtest.h>

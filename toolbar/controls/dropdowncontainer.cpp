@@ -12,30 +12,38 @@ namespace toolbarcontrols {
 
 namespace {
 
+// A thread's registration: the list holds objects of the runtime's own.
+class TRegisteredContainer : public rt::TObject {
+public:
+    explicit TRegisteredContainer(TQPXDropDownContainer* container) : Container(container) {}
+    TQPXDropDownContainer* Container;
+};
+
 // Each thread's container for its mouse hook, and for its message hook: at most one each.
 toolbarlib::TQPXThreadObjectList& MouseRegistry()
 {
-    static toolbarlib::TQPXThreadObjectList registry(false);
+    static toolbarlib::TQPXThreadObjectList registry(true);
     return registry;
 }
 
 toolbarlib::TQPXThreadObjectList& MessageRegistry()
 {
-    static toolbarlib::TQPXThreadObjectList registry(false);
+    static toolbarlib::TQPXThreadObjectList registry(true);
     return registry;
 }
 
 TQPXDropDownContainer* Registered(toolbarlib::TQPXThreadObjectList& registry)
 {
-    return registry.GetCount() > 0 ? static_cast<TQPXDropDownContainer*>(registry.GetItem(0))
-                                   : nullptr;
+    return registry.GetCount() > 0
+               ? static_cast<TRegisteredContainer*>(registry.GetItem(0))->Container
+               : nullptr;
 }
 
 // Registering replaces the thread's entry.
 void Register(toolbarlib::TQPXThreadObjectList& registry, TQPXDropDownContainer* container)
 {
     registry.ClearThreadList();
-    registry.Add(container);
+    registry.Add(new TRegisteredContainer(container));
 }
 
 // The thread's entry goes when it is this container's.
