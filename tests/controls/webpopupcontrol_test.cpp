@@ -69,13 +69,14 @@ protected:
         form_->SetBounds(40, 40, 700, 60);
     }
 
-    // The control object of the definition's control, with the toolbar form as its host.
-    TWebPopupControl* Make(size_t index)
+    // The control object of the definition's control, with the toolbar form as its host unless
+    // told otherwise.
+    TWebPopupControl* Make(size_t index, bool hosted = true)
     {
         const rt::ComPtr<IUnknown> object = Create(index, NewWebPopupControl);
         rt::ComPtr<toolbarengine::IIEEventsListener> listener;
         EXPECT_TRUE(rt::Supports(object.Get(), listener));
-        if (listener)
+        if (listener && hosted)
             listener->SetHostForm(form_);
         return ControlObjectAs<TWebPopupControl>(object.Get());
     }
@@ -90,9 +91,9 @@ protected:
         return ids[index];
     }
     // "ShowPopup" through the engine, then the page completes: the container is up.
-    TWebPopupControl* Shown(size_t index)
+    TWebPopupControl* Shown(size_t index, bool hosted = true)
     {
-        TWebPopupControl* control = Make(index);
+        TWebPopupControl* control = Make(index, hosted);
         if (control == nullptr)
             return nullptr;
         Run(Id(index) + L".ShowPopup");
@@ -190,6 +191,7 @@ TEST_F(WebPopupControlTest, PositionTable)
         size_t control;
         LONG left;
         LONG top;
+        bool hosted = true;
     } cases[] = {
         {kPlain, 40, 100},
         {kRight, 40 + 700 - 200, 100},
@@ -200,9 +202,11 @@ TEST_F(WebPopupControlTest, PositionTable)
         {kHalfFixed, 40, 100},
         // Past the right edge: right-aligned; past the bottom: above the point.
         {kPast, work.right - 320, 1000 - 240},
+        // No toolbar window (yet): a popup of its own at the screen's corner.
+        {kPlain, 0, 0, false},
     };
     for (const Case& c : cases) {
-        TWebPopupControl* control = Shown(c.control);
+        TWebPopupControl* control = Shown(c.control, c.hosted);
         ASSERT_NE(control, nullptr);
         const RECT placed = Placed(control);
         EXPECT_EQ(placed.left, c.left) << rt::WideToAnsi(Id(c.control));

@@ -283,6 +283,14 @@ LRESULT TQPXDropDownContainer::HandleHookedMessage(WPARAM, LPARAM)
     return -1;
 }
 
+void TQPXDropDownContainer::CreateParams(TCreateParams& params)
+{
+    TQPXDropDownControl::CreateParams(params);
+    // Without a window to start under, a popup of its own from the first.
+    if (params.WndParent == nullptr)
+        params.Style = (params.Style & ~static_cast<DWORD>(WS_CHILD)) | WS_POPUP;
+}
+
 void TQPXDropDownContainer::Dispatch(TMessage& message)
 {
     const UINT msg = message.Msg;

@@ -80,6 +80,7 @@ public:
     void SetFocus() override;
 
 protected:
+    void CreateParams(forms::TCreateParams& params) override;
     void Dispatch(forms::TMessage& message) override;
     // This container receives the thread's keyboard messages from now on.
     void InstallMessageHook();

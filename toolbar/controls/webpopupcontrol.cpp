@@ -35,6 +35,16 @@ bool BooleanDef(toolbarlib::ITypedPropertyList* list, const wchar_t* name, bool 
     return list->GetBooleanDef(rt::TBStr(name).Get(), defaultValue ? TRUE : FALSE) != FALSE;
 }
 
+// The browser's events must not unwind into the browser: a failure is traced.
+template <typename F> void Guarded(const F& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        toolbarlib::SendTraceMessage(0, error.what());
+    }
+}
+
 } // namespace
 
 TWebPopupControl::~TWebPopupControl()
@@ -145,9 +155,9 @@ void TWebPopupControl::Show(const TWebPopupSettings& settings)
         return S_OK;
     };
     browser_->OnShowContextMenu = [] { return S_OK; };
-    browser_->OnComplete = [this] { RunPendingShow(); };
+    browser_->OnComplete = [this] { Guarded([this] { RunPendingShow(); }); };
     browser_->OnBeforeNavigate = [this](const std::wstring& url, bool& cancel) {
-        CheckScript(url, cancel);
+        Guarded([&] { CheckScript(url, cancel); });
     };
 
     browser_->Navigate(L"about:blank");
@@ -223,28 +233,22 @@ void TWebPopupControl::TimerTick()
 
 void TWebPopupControl::CheckScript(const std::wstring& url, bool& cancel)
 {
-    try {
-        const std::shared_ptr<toolbarlib::TBrandingManager> branding =
-            toolbarlib::GetBrandingManager();
-        const std::string prefix = branding ? branding->GetResourceString("CustomHTMLScript") : "";
-        std::string command;
-        // Without a script prefix every address would read as a command.
-        if (prefix.empty() || !toolbarlib::ExtractAfterPrefix(prefix, rt::WideToAnsi(url), command))
-            return;
-        cancel = true;
-        if (rt::SameText(command, "CloseWindow")) {
-            if (container_)
-                container_->CloseUp();
-            if (const HWND host = HostWindow())
-                ::SetFocus(host);
-            return;
-        }
-        toolbarlib::SendTraceMessage(
-            0, rt::Format("%0:s is not a supported Script method.", {command}));
-    } catch (const rt::Exception& error) {
-        // The browser's event must not unwind into the browser.
-        toolbarlib::SendTraceMessage(0, error.Message());
+    const std::shared_ptr<toolbarlib::TBrandingManager> branding = toolbarlib::GetBrandingManager();
+    const std::string prefix = branding ? branding->GetResourceString("CustomHTMLScript") : "";
+    std::string command;
+    // Without a script prefix every address would read as a command.
+    if (prefix.empty() || !toolbarlib::ExtractAfterPrefix(prefix, rt::WideToAnsi(url), command))
+        return;
+    cancel = true;
+    if (rt::SameText(command, "CloseWindow")) {
+        if (container_)
+            container_->CloseUp();
+        if (const HWND host = HostWindow())
+            ::SetFocus(host);
+        return;
     }
+    toolbarlib::SendTraceMessage(0,
+                                 rt::Format("%0:s is not a supported Script method.", {command}));
 }
 
 rt::ComPtr<IUnknown> NewWebPopupControl(ILiveContentEngine* liveContentEngine,
