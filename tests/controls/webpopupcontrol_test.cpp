@@ -8,8 +8,11 @@
 #include "tests/screenshot.h"
 #include "tests/toolbar/engine/controltestsupport.h"
 #include "toolbar/controls/webpopupcontrol.h"
+#include "toolbar/lib/webbrowserex.h"
 
+#include <exdispid.h>
 #include <gtest/gtest.h>
+#include <ole2.h>
 
 #include <fstream>
 #include <memory>
@@ -362,4 +365,64 @@ TEST_F(WebPopupControlTest, Screenshot)
     EXPECT_GT(marks, 5);
     // The toolbar's form is right above it.
     EXPECT_EQ(at(placed.left + 5, placed.top - 5), forms::TColor(GetSysColor(COLOR_BTNFACE)));
+}
+
+// The production browser: the extended browser control's events, as the browser raises them,
+// reach the popup's handlers.
+TEST(WebPopupBrowser, TheBrowserControlsEventsReachThePopupsHandlers)
+{
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    {
+        const std::unique_ptr<TWebPopupBrowser> browser = CreateWebPopupBrowser();
+        auto* control = dynamic_cast<toolbarlib::TWebBrowserEx*>(browser->Control());
+        ASSERT_NE(control, nullptr);
+        std::vector<std::string> seen;
+        browser->OnBeforeNavigate = [&](const std::wstring& url, bool& cancel) {
+            seen.push_back("before " + rt::WideToAnsi(url));
+            cancel = url == L"stop:";
+        };
+        browser->OnComplete = [&] { seen.push_back("complete"); };
+        browser->OnGetHostInfo = [](DOCHOSTUIINFO& info) {
+            info.dwFlags |= 12;
+            return S_OK;
+        };
+        browser->OnShowContextMenu = [] { return S_OK; };
+
+        // BeforeNavigate2(pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel), its
+        // arguments last first, the address and the answer by reference.
+        for (const wchar_t* address : {L"stop:", L"http://go/"}) {
+            VARIANT url;
+            VariantInit(&url);
+            V_VT(&url) = VT_BSTR;
+            V_BSTR(&url) = SysAllocString(address);
+            VARIANT args[7];
+            for (VARIANT& arg : args)
+                VariantInit(&arg);
+            VARIANT_BOOL cancel = VARIANT_FALSE;
+            V_VT(&args[0]) = VT_BOOL | VT_BYREF;
+            V_BOOLREF(&args[0]) = &cancel;
+            V_VT(&args[5]) = VT_VARIANT | VT_BYREF;
+            V_VARIANTREF(&args[5]) = &url;
+            DISPPARAMS params{args, nullptr, 7, 0};
+            control->OnBrowserEvent(DISPID_BEFORENAVIGATE2, params, true);
+            EXPECT_EQ(cancel, std::wstring(address) == L"stop:" ? VARIANT_TRUE : VARIANT_FALSE);
+            VariantClear(&url);
+        }
+        DISPPARAMS none{};
+        control->OnBrowserEvent(DISPID_DOCUMENTCOMPLETE, none, true);
+        control->OnBrowserEvent(DISPID_NAVIGATECOMPLETE2, none, true);
+        // The older event interface's copy of the same event is not counted twice.
+        control->OnBrowserEvent(DISPID_DOCUMENTCOMPLETE, none, false);
+        EXPECT_EQ(seen, (std::vector<std::string>{"before stop:", "before http://go/", "complete",
+                                                  "complete"}));
+
+        rt::ComPtr<IDocHostUIHandler> handler;
+        ASSERT_TRUE(rt::Supports(control->Host().Get(), handler));
+        DOCHOSTUIINFO info{};
+        info.cbSize = sizeof info;
+        EXPECT_EQ(handler->GetHostInfo(&info), S_OK);
+        EXPECT_EQ(info.dwFlags & 12, 12u);
+        EXPECT_EQ(handler->ShowContextMenu(0, nullptr, nullptr, nullptr), S_OK);
+    }
+    OleUninitialize();
 }
