@@ -53,6 +53,23 @@ void Unregister(toolbarlib::TQPXThreadObjectList& registry, TQPXDropDownContaine
         registry.ClearThreadList();
 }
 
+// The container registers for the thread's hook, installing it when it has none.
+void InstallHook(toolbarlib::TQPXThreadObjectList& registry, TQPXDropDownContainer* container,
+                 TQPXWindowHookEx*& hook, int hookId,
+                 LRESULT (*procedure)(void*, int, WPARAM, LPARAM))
+{
+    Register(registry, container);
+    if (hook == nullptr)
+        hook = CreateWindowHookEx(hookId, nullptr, GetCurrentThreadId(), {procedure, container});
+}
+
+void RemoveHook(toolbarlib::TQPXThreadObjectList& registry, TQPXDropDownContainer* container,
+                TQPXWindowHookEx*& hook)
+{
+    Unregister(registry, container);
+    FreeWindowHookEx(hook);
+}
+
 bool IsClickMessage(WPARAM message)
 {
     return message == WM_NCLBUTTONDOWN || message == WM_NCRBUTTONDOWN ||
@@ -225,30 +242,22 @@ void TQPXDropDownContainer::FocusTimerTick()
 
 void TQPXDropDownContainer::InstallMouseHook()
 {
-    Register(MouseRegistry(), this);
-    if (mouseHook_ == nullptr)
-        mouseHook_ = CreateWindowHookEx(WH_MOUSE, nullptr, GetCurrentThreadId(),
-                                        {&TQPXDropDownContainer::MouseHookProc, this});
+    InstallHook(MouseRegistry(), this, mouseHook_, WH_MOUSE, &MouseHookProc);
 }
 
 void TQPXDropDownContainer::RemoveMouseHook()
 {
-    Unregister(MouseRegistry(), this);
-    FreeWindowHookEx(mouseHook_);
+    RemoveHook(MouseRegistry(), this, mouseHook_);
 }
 
 void TQPXDropDownContainer::InstallMessageHook()
 {
-    Register(MessageRegistry(), this);
-    if (messageHook_ == nullptr)
-        messageHook_ = CreateWindowHookEx(WH_GETMESSAGE, nullptr, GetCurrentThreadId(),
-                                          {&TQPXDropDownContainer::MessageHookProc, this});
+    InstallHook(MessageRegistry(), this, messageHook_, WH_GETMESSAGE, &MessageHookProc);
 }
 
 void TQPXDropDownContainer::RemoveMessageHook()
 {
-    Unregister(MessageRegistry(), this);
-    FreeWindowHookEx(messageHook_);
+    RemoveHook(MessageRegistry(), this, messageHook_);
 }
 
 LRESULT TQPXDropDownContainer::MouseHookProc(void* object, int code, WPARAM wParam, LPARAM lParam)
