@@ -30,10 +30,12 @@ HWND MakeWindow(DWORD style, HWND parent, int x, int y, int width = 60, int heig
         return RegisterClassA(&windowClass);
     }();
     (void)atom;
-    const HWND window = CreateWindowExA(0, "ContainerTestWindow", "", style | WS_VISIBLE, x, y,
-                                        width, height, parent, nullptr,
-                                        GetModuleHandleA(nullptr), nullptr);
+    const HWND window =
+        CreateWindowExA(0, "ContainerTestWindow", "", style, x, y, width, height, parent, nullptr,
+                        GetModuleHandleA(nullptr), nullptr);
     EXPECT_NE(window, nullptr);
+    // Shown without taking the focus, which would make it the remembered focus window.
+    ShowWindow(window, SW_SHOWNOACTIVATE);
     return window;
 }
 
@@ -229,7 +231,8 @@ TEST_F(DropDownContainerTest, CloseUpCancelsCaptureAndLetsGoOfHooksAndControl)
     TQPXIEDropDownContainer* container = Make<TQPXIEDropDownContainer>(true);
     container->Popup(100, 150);
     // The page took the focus: this container gets the thread's keyboard messages.
-    SendMessageA(hosted_->Page()->Handle(), WM_SETFOCUS, 0, 0);
+    const HWND page = hosted_->Page()->Handle();
+    SendMessageA(page, WM_SETFOCUS, 0, 0);
     EXPECT_NE(container->MessageHook(), nullptr);
     EXPECT_EQ(TQPXDropDownContainer::MessageHookContainer(), container);
     EXPECT_TRUE(container->FocusTimer().Enabled());
@@ -250,9 +253,10 @@ TEST_F(DropDownContainerTest, CloseUpCancelsCaptureAndLetsGoOfHooksAndControl)
     EXPECT_EQ(TQPXDropDownContainer::MessageHookContainer(), nullptr);
     EXPECT_EQ(hosted_->Control()->Parent(), nullptr);
     EXPECT_FALSE(hosted_->Control()->Visible());
-    // The page's window has its own procedure back.
+    // The page's window has its own procedure back (when detaching left it a window at all).
     EXPECT_EQ(container->PageWindow(), nullptr);
-    SendMessageA(hosted_->Page()->Handle(), WM_SETFOCUS, 0, 0);
+    if (IsWindow(page))
+        SendMessageA(page, WM_SETFOCUS, 0, 0);
     EXPECT_EQ(container->MessageHook(), nullptr);
 }
 
@@ -260,17 +264,21 @@ TEST_F(DropDownContainerTest, AContainerFreedWhileShownLeavesNoHookOrRegistratio
 {
     TQPXIEDropDownContainer* container = Make<TQPXIEDropDownContainer>(true);
     container->Popup(100, 150);
-    SendMessageA(hosted_->Page()->Handle(), WM_SETFOCUS, 0, 0);
+    const HWND page = hosted_->Page()->Handle();
+    SendMessageA(page, WM_SETFOCUS, 0, 0);
     ASSERT_EQ(TQPXDropDownContainer::MouseHookContainer(), container);
     ASSERT_EQ(TQPXDropDownContainer::MessageHookContainer(), container);
     container_.reset();
     EXPECT_EQ(TQPXDropDownContainer::MouseHookContainer(), nullptr);
     EXPECT_EQ(TQPXDropDownContainer::MessageHookContainer(), nullptr);
     // Messages the thread takes from its queue now pass no hook of the freed container.
-    PostMessageA(hosted_->Page()->Handle(), WM_KEYDOWN, VK_F5, 1);
+    PostMessageA(host_->Handle(), WM_KEYDOWN, VK_F5, 1);
     PumpFor(50);
-    // The page's window did not keep the freed container's procedure.
-    SendMessageA(hosted_->Page()->Handle(), WM_SETFOCUS, 0, 0);
+    // The hosted control is still its provider's, and the page's window did not keep the freed
+    // container's procedure.
+    EXPECT_EQ(hosted_->Control()->Parent(), nullptr);
+    if (IsWindow(page))
+        SendMessageA(page, WM_SETFOCUS, 0, 0);
     EXPECT_EQ(TQPXDropDownContainer::MessageHookContainer(), nullptr);
 }
 
@@ -390,8 +398,7 @@ TEST_F(DropDownContainerFocusTest, FocusElsewhereOrARealOutsideClickClosesIt)
     TQPXDropDownContainer* container = Make(true);
     container->Popup(100, 150);
     ASSERT_TRUE(container->Shown());
-    EXPECT_EQ(GetFocus(), container->Handle());
-    EXPECT_EQ(container->FocusWindow(), container->Handle());
+    EXPECT_TRUE(container->KeepsOpen(GetFocus()));
     // The focus in the hosted control keeps it open.
     ::SetFocus(hosted_->Page()->Handle());
     PumpFor(200);

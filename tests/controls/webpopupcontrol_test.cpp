@@ -54,8 +54,8 @@ protected:
         ControlObjectTest::SetUp();
         form_->SetBounds(40, 40, 700, 60);
         std::ofstream(folder_ + "\\content.html", std::ios::binary) << "<html>hello</html>";
-        std::ofstream(folder_ + "\\ResourceStrings.txt", std::ios::binary)
-            << Utf16(L"CustomHTMLScript=\"" + rt::AnsiToWide(kScript) + L"\"");
+        WriteFileBytes(folder_ + "\\Branding\\ResourceStrings.txt",
+                       Utf16(L"CustomHTMLScript=\"" + rt::AnsiToWide(kScript) + L"\""));
         toolbarlib::ReleaseBrandingManager();
         previousFactory_ = SetWebPopupBrowserFactoryOverride(
             [this]() -> std::unique_ptr<TWebPopupBrowser> {
@@ -293,12 +293,13 @@ TEST_F(WebPopupControlTest, HostSettingsContentStreamAndANewBrowserPerShow)
 
     TWebPopupControl* plain = Shown(kPlain);
     ASSERT_NE(plain, nullptr);
-    TFakePopupBrowser* first = Browser(plain);
-    EXPECT_EQ(first->HostInfoFlags(), 4u);
+    EXPECT_EQ(Browser(plain)->HostInfoFlags(), 4u);
     TQPXIEDropDownContainer* container = plain->Container();
+    const size_t made = created_.size();
     Run(L"Plain.ShowPopup");
     TFakePopupBrowser* second = Browser(plain);
-    EXPECT_NE(second, first);
+    EXPECT_EQ(created_.size(), made + 1);
+    EXPECT_EQ(second, created_.back());
     EXPECT_EQ(plain->Container(), container);
     EXPECT_EQ(second->Control()->Parent(), nullptr);
     second->Complete();

@@ -109,6 +109,11 @@ TQPXDropDownContainer::~TQPXDropDownContainer()
     // What is still registered for this container goes as well, hook or not.
     Unregister(MouseRegistry(), this);
     Unregister(MessageRegistry(), this);
+    // The hosted control is its provider's: a window control frees its children.
+    if (TWinControl* control = HostedControl(); control != nullptr && control->Parent() == this) {
+        control->SetVisible(false);
+        control->SetParent(nullptr);
+    }
 }
 
 UINT TQPXDropDownContainer::MouseClickMessage()

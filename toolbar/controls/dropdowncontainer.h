@@ -30,7 +30,8 @@ public:
     // Hidden, with the given window as its parent window until it pops up.
     TQPXDropDownContainer(forms::TComponent* owner, HWND parentWindow);
     // A container freed while shown lets go of both hooks and both registrations first: a hook
-    // left behind would send the thread's next click to a freed window.
+    // left behind would send the thread's next click to a freed window. A hosted control stays
+    // its provider's.
     ~TQPXDropDownContainer() override;
 
     // "HOOKDROPDOWNMOUSECLICKMESSAGE" and "HOOKDROPDOWNMESSAGESMESSAGE".
