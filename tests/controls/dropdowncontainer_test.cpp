@@ -394,30 +394,39 @@ TEST_F(DropDownContainerFocusTest, FocusElsewhereOrARealOutsideClickClosesIt)
     auto* edit = new forms::TEdit(host_.get());
     edit->SetParent(host_.get());
     edit->SetBounds(10, 8, 100, 22);
+    // Top-level windows that are not popups (the toolbar's form is one: focus in it, or in any
+    // other popup such as a dialog of the page, keeps the container open).
+    const HWND elsewhere = Window(WS_OVERLAPPEDWINDOW, nullptr, 500, 420, 200, 150);
+    const HWND clicked = Window(WS_OVERLAPPEDWINDOW, nullptr, 750, 420, 200, 150);
     SetForegroundWindow(host_->Handle());
+    ::SetFocus(edit->Handle());
     TQPXDropDownContainer* container = Make(true);
     container->Popup(100, 150);
     ASSERT_TRUE(container->Shown());
-    EXPECT_TRUE(container->KeepsOpen(GetFocus()));
-    // The focus in the hosted control keeps it open.
+    // Where the focus was at the show (the container, or the window it could not take it from)
+    // keeps it open.
+    const HWND remembered = container->FocusWindow();
+    EXPECT_TRUE(remembered == container->Handle() || remembered == edit->Handle());
+    // So does the focus in the hosted control.
     ::SetFocus(hosted_->Page()->Handle());
     PumpFor(200);
     EXPECT_TRUE(container->Shown());
     // Elsewhere: closed by the 50 ms watch, which stops.
-    ::SetFocus(edit->Handle());
+    SetForegroundWindow(elsewhere);
+    ::SetFocus(elsewhere);
     const DWORD start = GetTickCount();
     EXPECT_TRUE(PumpUntil([&] { return !container->Shown(); }, 2000));
     EXPECT_LT(GetTickCount() - start, 500u);
     EXPECT_FALSE(container->FocusTimer().Enabled());
 
     // A real click on a window of the thread that is neither the container nor a popup closes
-    // it through the thread's mouse hook; one inside it does not.
-    const HWND other = Window(WS_OVERLAPPEDWINDOW, nullptr, 500, 420);
+    // it through the thread's mouse hook (the focus watch is off here); one inside it does not.
     container->Popup(100, 150);
+    container->FocusTimer().SetEnabled(false);
     ClickAt(POINT{150, 200});
     PumpFor(200);
     EXPECT_TRUE(container->Shown());
-    ClickAt(Centre(other));
+    ClickAt(Centre(clicked));
     EXPECT_TRUE(PumpUntil([&] { return !container->Shown(); }, 2000));
     EXPECT_EQ(container->MouseHook(), nullptr);
 }
