@@ -30,9 +30,8 @@ HWND MakeWindow(DWORD style, HWND parent, int x, int y, int width = 60, int heig
         return RegisterClassA(&windowClass);
     }();
     (void)atom;
-    const HWND window =
-        CreateWindowExA(0, "ContainerTestWindow", "", style, x, y, width, height, parent, nullptr,
-                        GetModuleHandleA(nullptr), nullptr);
+    const HWND window = CreateWindowExA(0, "ContainerTestWindow", "", style, x, y, width, height,
+                                        parent, nullptr, GetModuleHandleA(nullptr), nullptr);
     EXPECT_NE(window, nullptr);
     // Shown without taking the focus, which would make it the remembered focus window.
     ShowWindow(window, SW_SHOWNOACTIVATE);
@@ -93,8 +92,8 @@ protected:
     {
         MOUSEHOOKSTRUCT data{};
         data.pt = at;
-        SendMessageA(container.Handle(), TQPXDropDownContainer::MouseClickMessage(),
-                     WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&data));
+        SendMessageA(container.Handle(), TQPXDropDownContainer::MouseClickMessage(), WM_LBUTTONDOWN,
+                     reinterpret_cast<LPARAM>(&data));
     }
     static POINT Centre(HWND window)
     {
@@ -166,9 +165,9 @@ TEST_F(DropDownContainerTest, AToolWindowWithGripHostingItsControl)
     container->SetCanResize(false);
     GetClientRect(window, &client);
     EXPECT_EQ(client.bottom, 160 - 2);
-    EXPECT_NE(SendMessageA(window, WM_NCHITTEST, 0,
-                           MAKELPARAM(placed.right - 4, placed.bottom - 4)),
-              HTBOTTOMRIGHT);
+    EXPECT_NE(
+        SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(placed.right - 4, placed.bottom - 4)),
+        HTBOTTOMRIGHT);
 
     // Popping up a shown container does not move it.
     container->Popup(300, 300);
@@ -216,10 +215,10 @@ TEST_F(DropDownContainerTest, OutsideClickRule)
             container->Popup(100, 150);
         RECT r{};
         GetWindowRect(c.window, &r);
-        // Near the bottom-left corner: the container's strip, the hosted control's own upper
-        // part is above its child.
+        // Near the bottom-left corner (the container's strip); the hosted control near its top,
+        // where its child does not reach.
         const POINT at = c.window == hosted_->Control()->Handle() ? POINT{r.left + 5, r.top + 5}
-                                                                   : POINT{r.left + 5, r.bottom - 5};
+                                                                  : POINT{r.left + 5, r.bottom - 5};
         ASSERT_TRUE(WindowFromPoint(at) == c.window) << c.what;
         HookClick(*container, at);
         EXPECT_EQ(container->Shown(), c.staysOpen) << c.what;

@@ -46,10 +46,10 @@ public:
     TFakePopupBrowser() : outer_(std::make_unique<forms::TPanel>(nullptr))
     {
         outer_->SetBevelOuter(forms::bvNone);
-    outer_->SetColor(forms::TColor(RGB(40, 160, 90)));
+        outer_->SetColor(forms::TColor(RGB(40, 160, 90)));
         auto* middle = new forms::TPanel(outer_.get());
         middle->SetParent(outer_.get());
-        // The lower part, so that the upper part of the control is its own window.
+        // The lower 60 pixels: above them the control shows its own window.
         middle->SetAlign(forms::alBottom);
         middle->SetHeight(60);
         middle->SetBevelOuter(forms::bvNone);

@@ -57,8 +57,8 @@ protected:
         WriteFileBytes(folder_ + "\\Branding\\ResourceStrings.txt",
                        Utf16(L"CustomHTMLScript=\"" + rt::AnsiToWide(kScript) + L"\""));
         toolbarlib::ReleaseBrandingManager();
-        previousFactory_ = SetWebPopupBrowserFactoryOverride(
-            [this]() -> std::unique_ptr<TWebPopupBrowser> {
+        previousFactory_ =
+            SetWebPopupBrowserFactoryOverride([this]() -> std::unique_ptr<TWebPopupBrowser> {
                 auto browser = std::make_unique<TFakePopupBrowser>();
                 created_.push_back(browser.get());
                 return browser;
@@ -261,8 +261,7 @@ TEST_F(WebPopupControlTest, ScriptCommandsTable)
     } cases[] = {
         {L"tessaro:script:closewindow", true, false, nullptr},
         {L"TESSARO:Script:CloseWindow", true, false, nullptr},
-        {L"tessaro:script:Reload", true, true,
-         "trace 0 Reload is not a supported Script method."},
+        {L"tessaro:script:Reload", true, true, "trace 0 Reload is not a supported Script method."},
         {L"http://site/tessaro:script:closewindow", false, true, nullptr},
         {L"about:blank", false, true, nullptr},
     };
@@ -308,8 +307,8 @@ TEST_F(WebPopupControlTest, HostSettingsContentStreamAndANewBrowserPerShow)
     // The stream is loaded instead of opening the address.
     TWebPopupControl* content = Shown(kContent);
     ASSERT_NE(content, nullptr);
-    EXPECT_EQ(Browser(content)->calls, (std::vector<std::string>{
-                                           "navigate about:blank", "stream <html>hello</html>"}));
+    EXPECT_EQ(Browser(content)->calls,
+              (std::vector<std::string>{"navigate about:blank", "stream <html>hello</html>"}));
 }
 
 TEST_F(WebPopupControlTest, TheControlGoingTakesItsContainersHooksAlong)

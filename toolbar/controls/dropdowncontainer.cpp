@@ -166,8 +166,7 @@ void TQPXDropDownContainer::Popup(int x, int y)
         toolbarlib::FitPopupToWorkArea(at, Width(), Height());
         SetWindowPos(window, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW |
-                         SWP_FRAMECHANGED);
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
 
         if (focusOnShow_)
             focusWindow_ = GetFocus();
@@ -191,8 +190,7 @@ void TQPXDropDownContainer::CloseUp()
             SendMessageA(capture, WM_CANCELMODE, 0, 0);
         if (HandleAllocated())
             SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
-                             SWP_HIDEWINDOW);
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
         shown_ = false;
         Repaint();
         SetVisible(false);
@@ -277,8 +275,7 @@ LRESULT TQPXDropDownContainer::MouseHookProc(void* object, int code, WPARAM wPar
     return CallNextHookEx(hook, code, wParam, lParam);
 }
 
-LRESULT TQPXDropDownContainer::MessageHookProc(void* object, int code, WPARAM wParam,
-                                               LPARAM lParam)
+LRESULT TQPXDropDownContainer::MessageHookProc(void* object, int code, WPARAM wParam, LPARAM lParam)
 {
     const HHOOK hook = static_cast<TQPXDropDownContainer*>(object)->messageHook_->Hook();
     if (code == HC_ACTION)

@@ -14,7 +14,7 @@ namespace {
 
 constexpr unsigned kTickMs = 50;
 // The page's frame is ours: no 3-D border, and no scroll bars unless asked for.
-constexpr DWORD kNo3DBorder = 4;  // DOCHOSTUIFLAG_NO3DBORDER
+constexpr DWORD kNo3DBorder = 4;   // DOCHOSTUIFLAG_NO3DBORDER
 constexpr DWORD kNoScrollBars = 8; // DOCHOSTUIFLAG_SCROLL_NO
 
 std::wstring StringDef(toolbarlib::ITypedPropertyList* list, const wchar_t* name,
