@@ -207,6 +207,10 @@ TEST_F(ApplicationTest, ReleasedFormsGoAfterTheirMessages)
 
 TEST_F(ApplicationTest, HintsAskTheControlAndShowTheShortText)
 {
+    // The hint follows the real cursor, which other test programs move: it runs alone
+    // (test_forms_focus).
+    if (GetEnvironmentVariableA("NEXORA_TEST_FOCUS", nullptr, 0) == 0)
+        GTEST_SKIP() << "runs alone as test_forms_focus";
     auto* form = new TForm(&Application());
     form->SetBorderStyle(bsNone);
     form->SetBounds(100, 100, 200, 100);

@@ -41,7 +41,8 @@ protected:
         Start();
         wizard->NextBtnClick();
         ASSERT_EQ(Current(), "Jobs");
-        ASSERT_TRUE(PumpUntil([&] { return Current() != "Jobs"; }, 15000));
+        // A raised job's stack is read through the debug-help library: slow on a loaded machine.
+        ASSERT_TRUE(PumpUntil([&] { return Current() != "Jobs"; }, 40000));
     }
 
     TScriptedJob::TLog log;

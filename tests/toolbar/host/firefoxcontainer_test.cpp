@@ -332,6 +332,7 @@ TEST_F(FirefoxContainer, RandomPackages)
     std::mt19937 random(6767);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
+        ASSERT_FALSE(Exists(target_));
         TEntries entries = good;
         std::string jarEntries = Jar();
         if (random() % 2)
@@ -353,6 +354,10 @@ TEST_F(FirefoxContainer, RandomPackages)
         GetTempPathA(MAX_PATH, temp);
         EXPECT_FALSE(Exists(std::string(temp) + "x.txt"));
         toolbarhost::DeleteFirefoxContainer(target_);
+        // The removal takes only the container's own files: a damaged entry name (say
+        // "components/DURQXPCOMBridge.dlX") installs a stray file that stays, so the next round
+        // starts from an empty folder again.
+        RemoveTree(target_);
         for (const std::string& left : TempLeftovers())
             if (!tempBefore_.count(left))
                 RemoveTree(std::string(temp) + left);
