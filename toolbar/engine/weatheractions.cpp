@@ -164,8 +164,10 @@ HRESULT TWeatherActions::DoExecuteAction(const std::wstring& name, IPropertyList
         {L"GetWeatherUrl", &TWeatherActions::GetWeatherUrl},
         {L"GetWeatherImage", &TWeatherActions::GetWeatherImage},
         {L"GetWeatherText", &TWeatherActions::GetWeatherText},
-        {L"TransformWeatherXML", &TWeatherActions::TransformWeatherXML},
     };
+    // It takes the lock for its own part: the named value is stored outside it.
+    if (SameActionName(name, L"TransformWeatherXML"))
+        return TransformWeatherXML(parameters, result);
     for (const auto& [action, run] : kActions) {
         if (SameActionName(name, action)) {
             rt::TLockGuard guard(lock_);
@@ -251,7 +253,7 @@ HRESULT TWeatherActions::GetWeatherXML(IPropertyList* parameters, rt::Variant& r
     HRESULT read = S_OK;
     const std::wstring url = PlainString(parameters, L"XML", &read);
     if (read != S_OK) {
-        SendTraceMessage(1, read == PROPERTY_E_WRONGTYPE
+        SendTraceMessage(1, read == toolbarlib::PROPERTY_E_WRONGTYPE
                                 ? Text(L"Parameter XML must be a string for action GetWeatherXML")
                                 : Text(L"Parameter XML is mandatory for action GetWeatherXML"));
         return E_FAIL;
@@ -318,9 +320,8 @@ HRESULT TWeatherActions::GetWeatherText(IPropertyList* parameters, rt::Variant& 
 
 HRESULT TWeatherActions::TransformWeatherXML(IPropertyList* parameters, rt::Variant& result)
 {
-    weatherXml_.clear();
-    xmlIsText_ = false;
     std::string xml;
+    bool isText = false;
     if (parameters != nullptr) {
         VARIANT raw;
         VariantInit(&raw);
@@ -330,19 +331,26 @@ HRESULT TWeatherActions::TransformWeatherXML(IPropertyList* parameters, rt::Vari
             xml = StreamText(stream.Get());
         } else if (IsTextVarType(value.VType())) {
             xml = rt::WideToAnsi(value.AsWideString());
-            xmlIsText_ = true;
+            isText = true;
         }
     }
     const TTypedReads typed(parameters);
     const std::wstring xsl = typed.String(L"XSL", L"");
     const std::wstring resultValueName = typed.String(L"ResultValueName", L"");
-    if (xml.empty() || xsl.empty())
-        return E_FAIL;
-
-    const std::string transformed = Transform(xml, xsl);
-    definition_ = LoadWeatherDefinition(transformed, !xmlIsText_, false);
-    weatherXml_ = transformed;
+    std::string transformed;
+    {
+        rt::TLockGuard guard(lock_);
+        weatherXml_.clear();
+        xmlIsText_ = isText;
+        if (xml.empty() || xsl.empty())
+            return E_FAIL;
+        transformed = Transform(xml, xsl);
+        definition_ = LoadWeatherDefinition(transformed, !xmlIsText_, false);
+        weatherXml_ = transformed;
+    }
     result = rt::Variant(rt::AnsiToWide(transformed));
+    // Outside the lock: storing the value runs the engine's listeners, which may ask the weather
+    // actions again from another thread.
     if (!resultValueName.empty())
         SetValueText(resultValueName, rt::AnsiToWide(transformed), false, 0);
     return S_OK;

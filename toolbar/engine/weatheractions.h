@@ -13,6 +13,9 @@
 
 class TUrlMoniker;
 class TXMLGraphic;
+namespace forms {
+class TGraphic;
+}
 class TXMLGraphicExternalData;
 
 namespace toolbarengine {

@@ -1,5 +1,6 @@
 #include "toolbar/engine/weatheractions.h"
 
+#include "runtime/streams.h"
 #include "tests/network/httpserver.h"
 #include "tests/screenshot.h"
 #include "tests/support.h"
@@ -148,12 +149,12 @@ TEST_F(WeatherDefinitions, ParseTable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string before = Traces();
-        EXPECT_EQ(LoadWeatherDefinition(c.xml, true, false) != nullptr, c.loads);
+        EXPECT_EQ(bool(LoadWeatherDefinition(c.xml, true, false)), c.loads);
         EXPECT_EQ(Traces().substr(before.size()), c.traces);
         // Quiet loads give the same answer, from the text too, and trace nothing.
         const std::string quiet = Traces();
-        EXPECT_EQ(LoadWeatherDefinition(c.xml, true, true) != nullptr, c.loads);
-        EXPECT_EQ(LoadWeatherDefinition(c.xml, false, true) != nullptr, c.loads);
+        EXPECT_EQ(bool(LoadWeatherDefinition(c.xml, true, true)), c.loads);
+        EXPECT_EQ(bool(LoadWeatherDefinition(c.xml, false, true)), c.loads);
         EXPECT_EQ(Traces(), quiet);
     }
 
@@ -669,7 +670,7 @@ TEST_F(WeatherActions, CancelEndsAFetchHeldInTheLock)
     EXPECT_FALSE(done);
     const DWORD start = GetTickCount();
     ComPtr<IKVOCancellableActions> cancellable;
-    ASSERT_TRUE(rt::Supports(actions_.Get(), cancellable));
+    ASSERT_TRUE(rt::Supports(actions_->GetUnknown(), cancellable));
     EXPECT_EQ(cancellable->CancelPendingActions(), S_OK);
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 1000));
     fetch.join();
