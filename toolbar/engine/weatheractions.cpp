@@ -261,21 +261,21 @@ HRESULT TWeatherActions::GetWeatherXML(IPropertyList* parameters, rt::Variant& r
     xslFileName_ = TTypedReads(parameters).String(L"XSL", L"");
     if (!url.empty()) {
         // A fetch that fails or cannot start leaves no text behind: the answer must not be an
-        // earlier document.
+        // earlier document. The fetch runs to its end under the lock, so no document given as
+        // text can arrive meanwhile: the answer is this fetch's own.
         weatherXml_.clear();
+        xmlIsText_ = false;
         try {
             if (moniker_) {
                 moniker_->Operation = umGet;
                 moniker_->Asynchronous = false;
                 moniker_->SetURL(rt::WideToAnsi(url));
                 moniker_->Execute();
-                if (!xmlIsText_) {
-                    rt::TStream& data = moniker_->Data();
-                    weatherXml_.resize(size_t(data.Size()));
-                    data.SetPosition(0);
-                    if (!weatherXml_.empty())
-                        data.ReadBuffer(weatherXml_.data(), int32_t(weatherXml_.size()));
-                }
+                rt::TStream& data = moniker_->Data();
+                weatherXml_.resize(size_t(data.Size()));
+                data.SetPosition(0);
+                if (!weatherXml_.empty())
+                    data.ReadBuffer(weatherXml_.data(), int32_t(weatherXml_.size()));
             }
         } catch (const EUrlMonikerError&) {
             // The service did not answer: no document.
