@@ -16,6 +16,9 @@ rt::ComPtr<IXMLDOMDocument> NewXmlDocument();
 // become nodes, and a document nested deeper than 256 elements is a parse error rather than a
 // deep recursion (MSXML 3 sets no limit of its own).
 rt::ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument();
+// Asks the parser to refuse documents with a document type definition ("ProhibitDTD"); false
+// when the parser does not take it.
+bool ProhibitXmlDocumentDTD(IXMLDOMDocument* document);
 // Loads the file; false, with the reason in the parse error, when no root element came of it.
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName);
 // Sets one of the parser's second-level properties ("ProhibitDTD", "MaxElementDepth", ...);

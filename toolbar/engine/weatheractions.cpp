@@ -105,6 +105,20 @@ void TraceException(int level)
     }
 }
 
+// The picture read from the whole repository file; false (traced) when it does not load.
+bool LoadPicture(IStream* file, forms::TGraphic& picture)
+{
+    try {
+        toolbarlib::SeekIStream(file, 0, 0);
+        rt::TOleStream stream(file);
+        picture.LoadFromStream(stream);
+        return true;
+    } catch (...) {
+        TraceException(1);
+        return false;
+    }
+}
+
 } // namespace
 
 TWeatherActions::TWeatherActions(ILiveContentEngine* liveContentEngine,
@@ -399,14 +413,8 @@ std::unique_ptr<TXMLGraphic> TWeatherActions::LoadTemplate()
     picture->OnExternalData = [this](TXMLGraphic&, TXMLGraphicExternalData& request) {
         AnswerExternalData(request);
     };
-    try {
-        toolbarlib::SeekIStream(file.Get(), 0, 0);
-        rt::TOleStream stream(file.Get());
-        picture->LoadFromStream(stream);
-    } catch (...) {
-        TraceException(1);
+    if (!LoadPicture(file.Get(), *picture))
         return nullptr;
-    }
     return picture;
 }
 
@@ -442,15 +450,7 @@ forms::TGraphic* TWeatherActions::LoadPicto(const std::string& code, bool fromSe
         FAILED(LiveContentEngine()->OpenFile(name.c_str(), file.GetAddressOf())) || !file)
         return nullptr;
     auto picture = std::make_unique<TQPXBitmap>();
-    try {
-        toolbarlib::SeekIStream(file.Get(), 0, 0);
-        rt::TOleStream stream(file.Get());
-        picture->LoadFromStream(stream);
-    } catch (...) {
-        TraceException(1);
-        return nullptr;
-    }
-    return picture.release();
+    return LoadPicture(file.Get(), *picture) ? picture.release() : nullptr;
 }
 
 } // namespace toolbarengine

@@ -180,11 +180,7 @@ ComPtr<IXMLDOMDocument> NewWeatherDocument()
 {
     // Outside input: no external entities, no validation, no document type definitions.
     ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
-    VARIANT on;
-    VariantInit(&on);
-    on.vt = VT_BOOL;
-    on.boolVal = VARIANT_TRUE;
-    SetXmlDocumentProperty(document.Get(), L"ProhibitDTD", on);
+    ProhibitXmlDocumentDTD(document.Get());
     return document;
 }
 

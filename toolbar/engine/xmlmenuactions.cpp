@@ -159,11 +159,7 @@ ComPtr<IGenericXmlMenuConfig> LoadGenericXmlMenu(const rt::Variant& value)
     ComPtr<IGenericXmlMenuConfig> config;
     try {
         const ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
-        VARIANT on;
-        VariantInit(&on);
-        on.vt = VT_BOOL;
-        on.boolVal = VARIANT_TRUE;
-        SetXmlDocumentProperty(document.Get(), L"ProhibitDTD", on);
+        ProhibitXmlDocumentDTD(document.Get());
         bool loaded = false;
         if (stream) {
             std::unique_ptr<toolbarlib::TTemporaryFile> file;

@@ -115,7 +115,7 @@ private:
     std::vector<std::string> calls_;
 };
 
-using TParams = std::vector<std::pair<std::wstring, rt::Variant>>;
+using TParams = TActionParams;
 
 // ---- the definitions ---------------------------------------------------------------------------
 
@@ -299,22 +299,9 @@ protected:
     {
         std::ofstream(folder_ + "\\" + name, std::ios::binary | std::ios::trunc) << text;
     }
-    static HRESULT Run(IActions* actions, const wchar_t* name, const TParams& params,
-                       rt::Variant& result)
-    {
-        const auto list = toolbarlib::NewPropertyList();
-        for (const auto& [n, value] : params)
-            AddProperty(list.Get(), n, value);
-        VARIANT raw;
-        VariantInit(&raw);
-        const HRESULT answer =
-            actions->ExecuteAction(rt::TBStr(std::wstring_view(name)).Get(), list.Get(), &raw);
-        result = rt::Variant::Attach(raw);
-        return answer;
-    }
     HRESULT Run(const wchar_t* name, const TParams& params, rt::Variant& result)
     {
-        return Run(actions_.Get(), name, params, result);
+        return RunProviderAction(actions_.Get(), name, params, result);
     }
     // "<answer>|<result as 8-bit text>", the answer as S_OK, S_FALSE or E_FAIL.
     std::string Answer(const wchar_t* name, const TParams& params = {})
@@ -406,7 +393,7 @@ TEST_F(WeatherActions, ProviderConvention)
     EXPECT_EQ(linked->ReleaseEngines(), S_OK);
     // Without the engines nothing is opened and nothing crashes.
     rt::Variant result;
-    EXPECT_EQ(Run(made.Get(), L"GetWeatherImage", {{L"XMLGraphicFileName", rt::Variant(L"weather.xgr")}},
+    EXPECT_EQ(RunProviderAction(made.Get(), L"GetWeatherImage", {{L"XMLGraphicFileName", rt::Variant(L"weather.xgr")}},
                   result),
               S_FALSE);
 }
