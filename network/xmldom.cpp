@@ -54,6 +54,14 @@ bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName)
     return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
 }
 
+bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text)
+{
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    document->loadXML(rt::TBStr(text).Get(), &loaded);
+    ComPtr<IXMLDOMElement> root;
+    return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
+}
+
 bool ProhibitXmlDocumentDTD(IXMLDOMDocument* document)
 {
     VARIANT on;

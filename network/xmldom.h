@@ -21,6 +21,8 @@ rt::ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument();
 bool ProhibitXmlDocumentDTD(IXMLDOMDocument* document);
 // Loads the file; false, with the reason in the parse error, when no root element came of it.
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName);
+// The same for a text (its encoding declaration is not looked at).
+bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text);
 // Sets one of the parser's second-level properties ("ProhibitDTD", "MaxElementDepth", ...);
 // false when the parser does not take it.
 bool SetXmlDocumentProperty(IXMLDOMDocument* document, const wchar_t* name, const VARIANT& value);

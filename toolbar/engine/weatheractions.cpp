@@ -224,10 +224,9 @@ std::string TWeatherActions::Transform(const std::string& xml, const std::wstrin
             return read > 0;
         });
         const ComPtr<IXMLDOMDocument> source = NewXmlDocument();
-        VARIANT_BOOL loaded = VARIANT_FALSE;
-        source->loadXML(rt::TBStr(rt::AnsiToWide(xml)).Get(), &loaded);
         const ComPtr<IXMLDOMDocument> sheet = NewXmlDocument();
-        if (loaded != VARIANT_TRUE || !LoadXmlFile(sheet.Get(), rt::AnsiToWide(file.Name())))
+        if (!LoadXmlText(source.Get(), rt::AnsiToWide(xml)) ||
+            !LoadXmlFile(sheet.Get(), rt::AnsiToWide(file.Name())))
             return {};
         rt::TBStr output;
         rt::OleCheck(source->transformNode(sheet.Get(), output.Out()), "transformNode");

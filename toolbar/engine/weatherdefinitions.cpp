@@ -235,10 +235,7 @@ ComPtr<IWeatherConfigDefinition> LoadWeatherDefinition(const std::string& xml, b
             });
             loaded = LoadXmlFile(document.Get(), rt::AnsiToWide(file.Name()));
         } else {
-            VARIANT_BOOL done = VARIANT_FALSE;
-            document->loadXML(rt::TBStr(rt::AnsiToWide(xml)).Get(), &done);
-            ComPtr<IXMLDOMElement> root;
-            loaded = SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
+            loaded = LoadXmlText(document.Get(), rt::AnsiToWide(xml));
         }
         if (!loaded) {
             long line = 0, column = 0;
