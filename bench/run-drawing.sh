@@ -20,19 +20,8 @@ export WINEDLLOVERRIDES="mshtml=d;mscoree=d;winemenubuilder.exe=d"
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 xvfb_pid=
 if [ "${NEXORA_BENCH_DISPLAY:-}" != none ]; then
-  for n in $(seq 201 300); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; break; }
-      sleep 0.05
-    done
-    [ -n "${DISPLAY:-}" ] && break
-    kill "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-  done
-  [ -n "${DISPLAY:-}" ] || { echo "Xvfb did not start" >&2; exit 1; }
+  . "$root/bench/xvfb.sh"
+  start_xvfb
   if [ "${NEXORA_BENCH_DISPLAY:-}" = desktop ]; then
     echo "nexora.bench: 1" >"$build/bench-xresources"
     export XENVIRONMENT="$build/bench-xresources"
