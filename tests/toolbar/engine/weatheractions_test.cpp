@@ -4,6 +4,7 @@
 #include "tests/network/httpserver.h"
 #include "tests/screenshot.h"
 #include "tests/support.h"
+#include "tests/toolbar/engine/actiononlyengine.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/engine/kvoactionmanager.h"
 #include "toolbar/engine/weatherdefinitions.h"
@@ -69,20 +70,8 @@ std::string Ansi(const rt::Variant& value)
 
 // The component engine as the weather actions reach it: every action recorded (as
 // TScriptedActions describes it), "SetValue" answered.
-class TSetValueRecorder final : public rt::TInterfacedObject<IComponentEngine> {
+class TSetValueRecorder final : public TActionOnlyComponentEngine {
 public:
-    HRESULT STDMETHODCALLTYPE GetControls(IUnknown** controls) override
-    {
-        *controls = nullptr;
-        return S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE GetPreferencesControls(IUnknown** controls) override
-    {
-        *controls = nullptr;
-        return S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE RegisterActions(IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UnregisterActions(IUnknown*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ExecuteAction(BSTR name, toolbarcom::IPropertyList* parameters,
                                             VARIANT* result) override
     {
@@ -92,16 +81,6 @@ public:
         calls_.push_back(called +
                          TScriptedActions::Describe(FromComPropertyList(parameters).Get()));
         return rt::SameText(called, "SetValue") ? S_OK : E_FAIL;
-    }
-    HRESULT STDMETHODCALLTYPE Initialize(BSTR, BSTR, ILiveContentEngine*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Finalize() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE CreatePropertyList(toolbarcom::IPropertyList** list) override
-    {
-        *list = ToComPropertyList(toolbarlib::NewPropertyList().Get()).Detach();
-        return S_OK;
     }
 
     std::vector<std::string> Calls()
