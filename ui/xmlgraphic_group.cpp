@@ -224,14 +224,17 @@ void TXMLGraphicLayer::Draw(forms::TCanvas& canvas, const TRect& rect)
                 SelectClipRgn(dc, hadClip ? saved.Get() : nullptr);
                 return;
             }
-            TQPXBitmap bitmap;
+            // One scratch picture per group, kept between draws (making a bitmap costs more
+            // than composing a small one); it starts as a new one would, black or the copy.
+            if (!scratch_)
+                scratch_ = std::make_unique<TQPXBitmap>();
+            TQPXBitmap& bitmap = *scratch_;
             bitmap.SetPixelFormat(forms::pf24bit);
             bitmap.SetSize(RectWidth(part), RectHeight(part));
             bitmap.SetOpacity(uint8_t(AlphaPct));
             TCanvasLock bitmapLock(bitmap.Canvas());
-            if (copied)
-                BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dc,
-                       part.left, part.top, SRCCOPY);
+            BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dc, part.left,
+                   part.top, copied ? SRCCOPY : BLACKNESS);
             TRect content = rect;
             OffsetRect(&content, -part.left, -part.top);
             DrawContent(bitmap.Canvas(), content);

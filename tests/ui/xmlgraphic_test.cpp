@@ -277,6 +277,41 @@ TEST_F(XMLGraphicTest, TranslucentGroupComposesOnlyWhatItsChildrenPaint)
     }
 }
 
+// A translucent group keeps its scratch picture between draws: each draw must still look as the
+// first draw of a new picture does, whatever was drawn before at another size or over another
+// background.
+TEST_F(XMLGraphicTest, TranslucentGroupDrawsAlikeWhenDrawnAgain)
+{
+    for (const char* group :
+         {"<Layer AlphaPct=\"60\" Border=\"1\"><Rectangle Left=\"5\" Top=\"5\" Width=\"20\" "
+          "Height=\"9\" BgColor=\"#FFFF00\"/></Layer>",
+          "<Layer AlphaPct=\"40\" BgColor=\"#FF00FF\" Border=\"3\"><Rectangle Left=\"5\" "
+          "Top=\"5\" Width=\"20\" Height=\"9\" BgColor=\"#00FFFF\"/></Layer>",
+          "<Layer AlphaPct=\"70\"><Text Value=\"Ab\" Left=\"2\" Top=\"2\"/></Layer>"}) {
+        SCOPED_TRACE(group);
+        TXMLGraphic reused;
+        LoadPicture(reused, Document(group));
+        const int sizes[][2] = {{120, 60}, {70, 30}, {120, 60}, {121, 61}};
+        for (int round = 0; round < 4; ++round) {
+            const int w = sizes[round][0];
+            const int h = sizes[round][1];
+            TXMLGraphic fresh;
+            LoadPicture(fresh, Document(group));
+            TSurface a(w, h, forms::clBlack);
+            TSurface b(w, h, forms::clBlack);
+            for (TSurface* surface : {&a, &b})
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        SetPixel(surface->DC(), x, y, RGB(x * 2 + round * 50, y * 4, round * 60));
+            DrawInto(reused, a, forms::Rect(0, 0, w, h));
+            DrawInto(fresh, b, forms::Rect(0, 0, w, h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(a.At(x, y), b.At(x, y)) << round << ": " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(XMLGraphicTest, RoundedGroupsClipTheirChildrenOnly)
 {
     TXMLGraphic picture;
