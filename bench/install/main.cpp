@@ -16,9 +16,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,11 +42,29 @@ double Seconds(TClock::time_point start)
     return std::chrono::duration<double>(TClock::now() - start).count();
 }
 
-bool RunList(TSetupBatchJobList& list)
+// Runs the jobs in order and adds each one's time to its slot.
+void RunList(TSetupBatchJobList& list, std::vector<double>& perJob)
 {
-    for (int i = 0; i < list.GetCount(); ++i)
+    perJob.resize(std::max<size_t>(perJob.size(), list.GetCount()));
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const auto start = TClock::now();
         list.GetJob(i)->Execute();
-    return true;
+        perJob[i] += Seconds(start);
+    }
+}
+
+std::vector<std::string> Descriptions(TSetupBatchJobList& list)
+{
+    std::vector<std::string> names(list.GetCount());
+    for (int i = 0; i < list.GetCount(); ++i)
+        list.GetJob(i)->GetDescription(0, names[i]);
+    return names;
+}
+
+void PrintJobs(const std::vector<std::string>& names, const std::vector<double>& times, int rounds)
+{
+    for (size_t i = 0; i < names.size() && i < times.size(); ++i)
+        std::printf("    %-55s %.3f s\n", names[i].c_str(), times[i] / rounds);
 }
 
 DWORD RunPackage(const std::string& package, const std::string& parameters)
@@ -88,6 +108,8 @@ int main(int argc, char** argv)
     SetInstallerBrandingOverride({branding.get(), config.get()});
 
     double install = 0, uninstall = 0, failures = 0;
+    std::vector<double> installJobs, uninstallJobs;
+    std::vector<std::string> installNames, uninstallNames;
     for (int round = 0; round < rounds; ++round) {
         FreeInstallerInformation();
         TInstallerInformation& info = InstallerInformation();
@@ -104,13 +126,15 @@ int main(int argc, char** argv)
         auto fail = [&failures] { ++failures; };
         BuildInstallJobs(list, fail, fail, {}, {});
         auto start = TClock::now();
-        RunList(list);
+        RunList(list, installJobs);
         install += Seconds(start);
+        installNames = Descriptions(list);
         info.DeleteUserProfile = true;
         BuildUninstallJobs(list, fail, {});
         start = TClock::now();
-        RunList(list);
+        RunList(list, uninstallJobs);
         uninstall += Seconds(start);
+        uninstallNames = Descriptions(list);
     }
     FreeInstallerInformation();
 
@@ -126,8 +150,10 @@ int main(int argc, char** argv)
     SetInstallerBrandingOverride({});
 
     std::printf("install job list:    %.3f s per install (%d rounds)\n", install / rounds, rounds);
+    PrintJobs(installNames, installJobs, rounds);
     std::printf("package alone:       %.3f s per copy\n", copy / rounds);
     std::printf("uninstall job list:  %.3f s per uninstall\n", uninstall / rounds);
+    PrintJobs(uninstallNames, uninstallJobs, rounds);
     std::printf("package alone:       %.3f s per removal\n", remove / rounds);
     std::printf("failures: %d\n", static_cast<int>(failures));
     CoUninitialize();
