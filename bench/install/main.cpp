@@ -1,10 +1,14 @@
 // Installs the sample application with the install job list and removes it with the uninstall
 // job list, round after round, and runs the same setup package alone (silent, same folder) for
-// the floor: the package's own copy and removal time.
+// the floor: the package's own copy and removal time. A second floor adds the platform work the
+// lists must do beside the package, done plainly in the same run: the two shortcuts written by
+// the shell's link object (install), the service's "/cleanup" run and the shell's notice that
+// the icons changed (uninstall, with the user's data).
 // Usage: bench_install <branding folder> <setup package> <scratch folder> [rounds]   (default 5)
 // The branding folder holds the sample's "Branding" folder. Machine and user keys of the sample
 // branding are written and removed again: run it in a throw-away Wine prefix.
 #include "config/appconfig.h"
+#include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
@@ -12,6 +16,8 @@
 #include "runtime/files.h"
 
 #include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 #include <windows.h>
 
 #include <chrono>
@@ -65,6 +71,26 @@ void PrintJobs(const std::vector<std::string>& names, const std::vector<double>&
 {
     for (size_t i = 0; i < names.size() && i < times.size(); ++i)
         std::printf("    %-55s %.3f s\n", names[i].c_str(), times[i] / rounds);
+}
+
+// The shortcut as the install writes it, through the shell's link object; removed again.
+bool WriteShortcut(const std::string& link, const std::string& target, const std::string& folder)
+{
+    IShellLinkA* shellLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&shellLink))))
+        return false;
+    IPersistFile* file = nullptr;
+    const std::wstring name(link.begin(), link.end());
+    const bool written = SUCCEEDED(shellLink->SetPath(target.c_str())) &&
+                         SUCCEEDED(shellLink->SetWorkingDirectory(folder.c_str())) &&
+                         SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile,
+                                                             reinterpret_cast<void**>(&file))) &&
+                         SUCCEEDED(file->Save(name.c_str(), TRUE));
+    if (file)
+        file->Release();
+    shellLink->Release();
+    return written && DeleteFileA(link.c_str());
 }
 
 DWORD RunPackage(const std::string& package, const std::string& parameters)
@@ -138,23 +164,42 @@ int main(int argc, char** argv)
     }
     FreeInstallerInformation();
 
-    double copy = 0, remove = 0;
+    const std::string target = folder + branding->ApplicationCore()->ApplicationExeName();
+    const std::string service = folder + branding->ApplicationCore()->NexoraServiceExeName();
+    double copy = 0, remove = 0, shortcuts = 0, cleanup = 0;
     for (int round = 0; round < rounds; ++round) {
         auto start = TClock::now();
         failures += RunPackage(package, "/INSTFILES /D=" + folder) != 0;
         copy += Seconds(start);
+        start = TClock::now();
+        for (const char* name : {"Start menu.lnk", "Desktop.lnk"})
+            failures += !WriteShortcut(rt::IncludeTrailingPathDelimiter(argv[3]) + name, target,
+                                       folder);
+        shortcuts += Seconds(start);
+        start = TClock::now();
+        RunPackage(service, "/cleanup");
+        SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+        cleanup += Seconds(start);
         start = TClock::now();
         failures += RunPackage(package, "/UNINSTFILES /D=" + folder) != 0;
         remove += Seconds(start);
     }
     SetInstallerBrandingOverride({});
 
+    const double installFloor = copy + shortcuts;
+    const double uninstallFloor = remove + cleanup;
     std::printf("install job list:    %.3f s per install (%d rounds)\n", install / rounds, rounds);
     PrintJobs(installNames, installJobs, rounds);
-    std::printf("package alone:       %.3f s per copy\n", copy / rounds);
+    std::printf("package alone:       %.3f s per copy                  ratio %.2f\n",
+                copy / rounds, install / copy);
+    std::printf("  + the two shortcuts: %.3f s                         ratio %.2f\n",
+                installFloor / rounds, install / installFloor);
     std::printf("uninstall job list:  %.3f s per uninstall\n", uninstall / rounds);
     PrintJobs(uninstallNames, uninstallJobs, rounds);
-    std::printf("package alone:       %.3f s per removal\n", remove / rounds);
+    std::printf("package alone:       %.3f s per removal               ratio %.2f\n",
+                remove / rounds, uninstall / remove);
+    std::printf("  + service /cleanup and icon notice: %.3f s          ratio %.2f\n",
+                uninstallFloor / rounds, uninstall / uninstallFloor);
     std::printf("failures: %d\n", static_cast<int>(failures));
     CoUninitialize();
     return failures == 0 ? 0 : 1;
