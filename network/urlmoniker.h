@@ -66,7 +66,9 @@ public:
     rt::TDateTime IfModifiedSinceDateTime = 0; // local time; 0 sends no If-Modified-Since
     bool Asynchronous = false;
     bool AvoidReallocation = true; // size Data once to the announced total
-    int32_t BufferSize = 4096;
+    // Bytes asked of the system per read. Every read is a round trip through the URL moniker and
+    // WinInet, so it matches the read size of a plain WinInet loop.
+    int32_t BufferSize = 65536;
     int32_t BufferIncrement = 65536;
     TUrlMonikerOperation Operation = umGet;
     std::string CustomOpVerb;
@@ -183,6 +185,9 @@ private:
     rt::ComPtr<IBinding> binding_;
     TUrlMonikerTimeoutThread* watchdog_ = nullptr;
     uint64_t bytesReceived_ = 0;
+    // The read buffer, kept from one data notification and one transfer to the next.
+    std::unique_ptr<BYTE[]> readBuffer_;
+    size_t readBufferSize_ = 0;
     std::atomic<int32_t> abortReason_{arNone};
     bool cancelRequested_ = false;
     // A failure while storing received data; it ends the transfer as a failure.
