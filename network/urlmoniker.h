@@ -66,9 +66,7 @@ public:
     rt::TDateTime IfModifiedSinceDateTime = 0; // local time; 0 sends no If-Modified-Since
     bool Asynchronous = false;
     bool AvoidReallocation = true; // size Data once to the announced total
-    // Bytes asked of the system per read. Every read is a round trip through the URL moniker and
-    // WinInet, so it matches the read size of a plain WinInet loop.
-    int32_t BufferSize = 65536;
+    int32_t BufferSize = 4096;
     int32_t BufferIncrement = 65536;
     TUrlMonikerOperation Operation = umGet;
     std::string CustomOpVerb;

@@ -3,11 +3,12 @@
 // the same run: the same transfers made plainly with WinINet (InternetOpenUrl and an
 // InternetReadFile loop with a 64 KB buffer). Two more lines make them through the system's URL
 // moniker with no code of ours (a bare URLOpenBlockingStream, and a bare asynchronous binding
-// with a 64 KB read loop), so that the moniker's own cost shows apart from the client's; one more
-// gives the cost of storing the download in new memory, which the client pays and the bare
-// loops do not. The ways take turns in rounds, so that the load of a shared machine falls on all
-// of them alike. The server stays up afterwards until a line arrives on standard input, so that
-// run.sh can make the same transfers with curl against it.
+// with a 64 KB read loop), so that the moniker's own cost shows apart from the client's. For the
+// download, the client also runs into a stream that keeps nothing, and one line gives the cost of
+// storing the body in new memory, which the client pays and the bare loops do not. The ways take
+// turns in rounds, so that the load of a shared machine falls on all of them alike. The server
+// stays up afterwards until a line arrives on standard input, so that run.sh can make the same
+// transfers with curl against it.
 // Usage: bench_http [requests] [megabytes] [rounds]   (default 1000, 50 and 3)
 #include "network/urlmoniker.h"
 #include "runtime/sysutils.h"
@@ -226,6 +227,31 @@ int64_t StoreInNewMemory(int64_t size)
     return stored;
 }
 
+// A stream that keeps nothing: the client's download without the cost of storing the body.
+class TDiscardingStream : public rt::TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override
+    {
+        position_ += count;
+        size_ = std::max(size_, position_);
+        return count;
+    }
+    int64_t Seek(int64_t offset, rt::TSeekOrigin origin) override
+    {
+        position_ = origin == rt::soBeginning ? offset
+                    : origin == rt::soCurrent ? position_ + offset
+                                              : size_ + offset;
+        return position_;
+    }
+    int64_t Size() override { return size_; }
+    void SetSize(int64_t size) override { size_ = size; }
+
+private:
+    int64_t position_ = 0;
+    int64_t size_ = 0;
+};
+
 struct TWay {
     TWay(const char* wayName, TFetch wayFetch, bool reachesServer = true)
         : name(wayName), fetch(std::move(wayFetch)), transfers(reachesServer)
@@ -310,8 +336,27 @@ int main(int argc, char** argv)
         ways.emplace_back(
             "urlmon", [&](const std::wstring& url) { return FetchByBlockingStream(url, buffer); });
         ways.emplace_back("binding", FetchByBareBinding);
-        TWay store(
+        // Downloads only: the client's two modes with nothing stored, and the storing alone.
+        TDiscardingStream discarded;
+        TDiscardingStream discardedAsync;
+        TUrlMoniker discardingMoniker;
+        discardingMoniker.SetData(&discarded);
+        TUrlMoniker discardingAsyncMoniker;
+        discardingAsyncMoniker.SetData(&discardedAsync);
+        discardingAsyncMoniker.Asynchronous = true;
+        std::vector<TWay> downloadWays;
+        downloadWays.emplace_back("client/nostore", [&](const std::wstring& url) {
+            return FetchByClient(discardingMoniker, url);
+        });
+        downloadWays.emplace_back("async/nostore", [&](const std::wstring& url) {
+            return FetchByClientAsync(discardingAsyncMoniker, url);
+        });
+        downloadWays.emplace_back(
             "store", [&](const std::wstring&) { return StoreInNewMemory(largeSize); }, false);
+        std::vector<TWay*> allWays;
+        for (std::vector<TWay>* list : {&ways, &downloadWays})
+            for (TWay& way : *list)
+                allWays.push_back(&way);
 
         // Small GETs in ten turns per way, the ways in a rotating order.
         const int turns = std::min(requests, 10);
@@ -325,9 +370,8 @@ int main(int argc, char** argv)
             }
         }
         for (int round = 0; round < rounds && megabytes > 0; ++round) {
-            for (size_t i = 0; i <= ways.size(); ++i) {
-                const size_t index = (round + i) % (ways.size() + 1);
-                TWay& way = index < ways.size() ? ways[index] : store;
+            for (size_t i = 0; i < allWays.size(); ++i) {
+                TWay& way = *allWays[(round + i) % allWays.size()];
                 double seconds = 0;
                 if (!Turn(way, server, largeUrl, 1, largeSize, seconds))
                     return 1;
@@ -340,22 +384,34 @@ int main(int argc, char** argv)
         const double floorLarge = Median(floor.largeSeconds);
         for (const TWay& way : ways) {
             const double rate = requests / way.smallSeconds;
-            std::printf("%-8s small GETs: %d in %6.2f s = %4.0f requests/s (%.2fx wininet)\n",
+            std::printf("%-14s small GETs: %d in %6.2f s = %4.0f requests/s (%.2fx wininet)\n",
                         way.name, requests, way.smallSeconds, rate, rate / floorRate);
         }
         if (megabytes > 0) {
-            for (const TWay& way : ways) {
-                const double seconds = Median(way.largeSeconds);
-                std::printf("%-8s download: %d MB in %5.2f s = %6.1f MB/s (%.2fx wininet),"
-                            " median of %d\n",
-                            way.name, megabytes, seconds, megabytes / seconds, floorLarge / seconds,
-                            rounds);
+            for (const TWay* way : allWays) {
+                const double seconds = Median(way->largeSeconds);
+                if (way->transfers)
+                    std::printf("%-14s download: %d MB in %5.2f s = %6.1f MB/s (%.2fx wininet),"
+                                " median of %d\n",
+                                way->name, megabytes, seconds, megabytes / seconds,
+                                floorLarge / seconds, rounds);
+                else
+                    std::printf("%-14s %d MB written into new memory in %5.2f s, median of %d\n",
+                                way->name, megabytes, seconds, rounds);
             }
-            const double seconds = Median(store.largeSeconds);
-            std::printf("%-8s %d MB written into new memory in %5.2f s, median of %d (part of"
-                        " the client's download, not of the bare loops)\n",
-                        store.name, megabytes, seconds, rounds);
         }
+        // The client next to the same path through the URL moniker with no code of ours.
+        const auto compare = [&](const TWay& client, const TWay& bare, const TWay& nostore) {
+            std::printf("%s / %s: small GETs %.2fx", client.name, bare.name,
+                        bare.smallSeconds / client.smallSeconds);
+            if (megabytes > 0)
+                std::printf(", download %.2fx, keeping nothing %.2fx",
+                            Median(bare.largeSeconds) / Median(client.largeSeconds),
+                            Median(bare.largeSeconds) / Median(nostore.largeSeconds));
+            std::printf("\n");
+        };
+        compare(ways[1], ways[3], downloadWays[0]);
+        compare(ways[2], ways[4], downloadWays[1]);
     } catch (const rt::Exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.Message().c_str());
         return 1;

@@ -40,7 +40,7 @@ curl -s "${args[@]}"
 end=$(date +%s.%N)
 curl_small=$(awk -v n="$requests" -v s="$start" -v e="$end" 'BEGIN { print n / (e - s) }')
 awk -v n="$requests" -v s="$start" -v e="$end" \
-  'BEGIN { printf "curl     small GETs: %d in %6.2f s = %4.0f requests/s\n", n, e - s, n / (e - s) }'
+  'BEGIN { printf "curl           small GETs: %d in %6.2f s = %4.0f requests/s\n", n, e - s, n / (e - s) }'
 
 curl_large=
 if [ "$megabytes" -gt 0 ]; then
@@ -49,12 +49,12 @@ if [ "$megabytes" -gt 0 ]; then
   end=$(date +%s.%N)
   curl_large=$(awk -v m="$megabytes" -v s="$start" -v e="$end" 'BEGIN { print m / (e - s) }')
   awk -v m="$megabytes" -v s="$start" -v e="$end" \
-    'BEGIN { printf "curl     download: %d MB in %5.2f s = %6.1f MB/s\n", m, e - s, m / (e - s) }'
+    'BEGIN { printf "curl           download: %d MB in %5.2f s = %6.1f MB/s\n", m, e - s, m / (e - s) }'
 fi
 for way in client async; do
   awk -v w="$way" -v cs="$(figure "$way" 'small GETs')" -v cl="$(figure "$way" download)" \
     -v fs="$curl_small" -v fl="$curl_large" \
-    'BEGIN { printf "%-8s / curl: small GETs %.2fx", w, cs / fs
+    'BEGIN { printf "%s / curl: small GETs %.2fx", w, cs / fs
              if (fl != "") printf ", download %.2fx", cl / fl
              printf "\n" }'
 done
