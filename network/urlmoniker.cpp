@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -525,25 +524,26 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
 {
     if (!medium || medium->tymed != TYMED_ISTREAM || !medium->pstm)
         return E_INVALIDARG;
-    std::vector<BYTE> buffer;
-    try {
-        buffer.resize(static_cast<size_t>(std::max<int32_t>(BufferSize, 1)));
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
+    // The buffer is taken out for the loop: a notification that the system sends from inside a
+    // read finds none and makes its own.
+    const size_t bufferSize = static_cast<size_t>(std::max<int32_t>(BufferSize, 1));
+    std::unique_ptr<BYTE[]> owned = std::move(readBuffer_);
+    if (!owned || readBufferSize_ != bufferSize) {
+        owned.reset(new (std::nothrow) BYTE[bufferSize]);
+        if (!owned)
+            return E_OUTOFMEMORY;
     }
+    BYTE* const buffer = owned.get();
     HRESULT answer = S_OK;
     for (;;) {
         ULONG read = 0;
-        const HRESULT hr =
-            medium->pstm->Read(buffer.data(), static_cast<ULONG>(buffer.size()), &read);
+        const HRESULT hr = medium->pstm->Read(buffer, static_cast<ULONG>(bufferSize), &read);
         if (read > 0) {
             try {
                 rt::TStream& data = Data();
                 if (AvoidReallocation && data.Size() - data.Position() < read)
                     ResizeKeepingPosition(data, data.Size() + BufferIncrement);
-                data.WriteBuffer(buffer.data(), static_cast<int32_t>(read));
+                data.WriteBuffer(buffer, static_cast<int32_t>(read));
                 bytesReceived_ += read;
             } catch (...) {
                 answer = E_FAIL;
@@ -553,6 +553,8 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
         if (FAILED(hr) || hr == S_FALSE || read == 0)
             break;
     }
+    readBuffer_ = std::move(owned);
+    readBufferSize_ = bufferSize;
     if (FAILED(answer)) {
         // The system goes on offering what it holds; take it off its hands.
         BYTE scrap[4];

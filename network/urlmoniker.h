@@ -183,6 +183,9 @@ private:
     rt::ComPtr<IBinding> binding_;
     TUrlMonikerTimeoutThread* watchdog_ = nullptr;
     uint64_t bytesReceived_ = 0;
+    // The read buffer, kept from one data notification and one transfer to the next.
+    std::unique_ptr<BYTE[]> readBuffer_;
+    size_t readBufferSize_ = 0;
     std::atomic<int32_t> abortReason_{arNone};
     bool cancelRequested_ = false;
     // A failure while storing received data; it ends the transfer as a failure.

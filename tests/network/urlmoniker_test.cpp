@@ -324,7 +324,8 @@ TEST_F(UrlMonikerTest, AsynchronousOpenHandsOverACopyOrTheError)
     EXPECT_EQ("EObjectMonikerAsyncCancelled", cancelled.errorClass);
 }
 
-// The body arrives intact whatever the buffer sizes and growth strategy.
+// The body arrives intact whatever the buffer sizes, growth strategy and mode, also from a
+// moniker whose read buffer size changes between transfers (the read buffer is kept).
 TEST_F(UrlMonikerTest, LargeBodiesArriveIntact)
 {
     std::string body(300000, '\0');
@@ -333,20 +334,23 @@ TEST_F(UrlMonikerTest, LargeBodiesArriveIntact)
     server.Route("/large",
                  [&](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, body); });
     for (bool avoidReallocation : {true, false}) {
-        for (int32_t bufferSize : {7, 4096, 1 << 20}) {
-            SCOPED_TRACE(std::to_string(bufferSize) + (avoidReallocation ? " presized" : ""));
-            TUrlMoniker moniker;
-            moniker.SetURL(server.Url("/large"));
-            moniker.AvoidReallocation = avoidReallocation;
-            moniker.BufferSize = bufferSize;
-            moniker.BufferIncrement = 1000;
-            moniker.Asynchronous = true;
-            bool done = false;
-            moniker.OnDone = [&](TUrlMoniker&, HRESULT) { done = true; };
-            moniker.Execute();
-            ASSERT_TRUE(PumpUntil([&] { return done; }));
-            EXPECT_EQ(S_OK, moniker.OperationResult());
-            EXPECT_TRUE(DataText(moniker) == body);
+        TUrlMoniker moniker;
+        moniker.SetURL(server.Url("/large"));
+        moniker.AvoidReallocation = avoidReallocation;
+        moniker.BufferIncrement = 1000;
+        for (int32_t bufferSize : {7, 1 << 20, 4096}) {
+            for (bool asynchronous : {true, false}) {
+                SCOPED_TRACE(std::to_string(bufferSize) + (avoidReallocation ? " presized" : "") +
+                             (asynchronous ? " asynchronous" : ""));
+                moniker.BufferSize = bufferSize;
+                moniker.Asynchronous = asynchronous;
+                bool done = false;
+                moniker.OnDone = [&](TUrlMoniker&, HRESULT) { done = true; };
+                moniker.Execute();
+                ASSERT_TRUE(PumpUntil([&] { return done; }));
+                EXPECT_EQ(S_OK, moniker.OperationResult());
+                EXPECT_TRUE(DataText(moniker) == body);
+            }
         }
     }
 }
