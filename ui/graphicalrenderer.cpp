@@ -1141,7 +1141,7 @@ void TGraphicalRenderer::Paint(forms::TCanvas& canvas)
 void TGraphicalRenderer::PaintItem(forms::TCanvas& canvas, const TPaintItem& item,
                                    const TCanvasState*& current)
 {
-    if (item.Selected && item.Selected != current) {
+    if (item.Selected != current) {
         item.Selected->SelectInto(canvas);
         current = item.Selected;
     }
@@ -1173,13 +1173,6 @@ void TGraphicalRenderer::PaintItems(forms::TCanvas& canvas, std::span<const TPai
         const std::span<const TPaintItem> stretch = items.subspan(begin, end - begin);
         drawn.assign(stretch.size(), false);
         size_t left = stretch.size();
-        // What draws in the canvas's state as it is goes first.
-        for (size_t i = 0; i < stretch.size(); ++i)
-            if (!stretch[i].Selected) {
-                PaintItem(canvas, stretch[i], current);
-                drawn[i] = true;
-                --left;
-            }
         while (left > 0) {
             const forms::TFont* font = nullptr;
             for (size_t i = 0; i < stretch.size() && !font; ++i)

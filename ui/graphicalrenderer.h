@@ -118,7 +118,7 @@ private:
     // An object placed for painting.
     struct TPaintItem {
         TGraphicalObject* Object;
-        const TCanvasState* Selected; // the state to draw in; null: the canvas as it is
+        const TCanvasState* Selected; // the state to draw in ("..." takes another's)
         const TCanvasState* State;    // the object's own
         int X;
         int Y;
