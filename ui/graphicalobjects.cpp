@@ -182,6 +182,14 @@ void TTextGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int
     const char* data = nullptr;
     int count = 0;
     RunSpan(data, count);
+    // Spaces on a clear background leave no ink unless the font underlines or strikes out, and a
+    // line has about as many of them as words; left out before the font is selected.
+    constexpr forms::TFontStyles lined =
+        forms::FontStyle(forms::fsUnderline) | forms::FontStyle(forms::fsStrikeOut);
+    if (Kind == okBlank && data && canvas.Brush().Style() == forms::bsClear &&
+        !(canvas.Font().Style() & lined) &&
+        std::all_of(data, data + count, [](char c) { return c == ' '; }))
+        return;
     // The canvas keeps its font selected between runs: selecting a font costs more than drawing
     // a word on some displays.
     const HDC dc = canvas.TextHandle();
@@ -193,14 +201,6 @@ void TTextGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int
         SetBkMode(dc, OPAQUE);
         SetBkColor(dc, COLORREF(forms::ColorToRGB(canvas.Brush().Color())));
     }
-    // Spaces on a clear background leave no ink unless the font underlines or strikes out, and a
-    // line has about as many of them as words.
-    constexpr forms::TFontStyles lined =
-        forms::FontStyle(forms::fsUnderline) | forms::FontStyle(forms::fsStrikeOut);
-    if (Kind == okBlank && data && canvas.Brush().Style() == forms::bsClear &&
-        !(canvas.Font().Style() & lined) &&
-        std::all_of(data, data + count, [](char c) { return c == ' '; }))
-        return;
     DrawTextA(dc, data ? data : "", count, &r, DT_SINGLELINE | DT_NOPREFIX | DT_BOTTOM);
 }
 

@@ -70,6 +70,11 @@ namespace {
 struct TMeasureSurfaces {
     static constexpr size_t MaxKept = 8;
     std::vector<std::unique_ptr<forms::TBitmap>> Free;
+    // Bitmaps that each keep one font selected, the most recently used last. Selecting a font
+    // into a DC is the dearest step of measuring a run on an X display (Wine asks the X library
+    // for font defaults on every selection), so a style measured before selects nothing.
+    static constexpr size_t MaxFonts = 16;
+    std::vector<std::unique_ptr<forms::TBitmap>> ByFont;
     ~TMeasureSurfaces();
 };
 thread_local bool measureSurfacesGone = false;
@@ -96,6 +101,36 @@ void GiveBackMeasureSurface(std::unique_ptr<forms::TBitmap> surface)
         measureSurfaces.Free.push_back(std::move(surface));
 }
 
+// As TCanvas::SetFont compares: an equal font keeps its selection.
+bool SameFont(const forms::TFont& a, const forms::TFont& b)
+{
+    return a.Data() == b.Data() && a.PixelsPerInch() == b.PixelsPerInch();
+}
+
+// The thread's measuring canvas that holds the font, or null when the thread's surfaces are
+// gone. The canvas's own font is compared, so a caller that selected another font into one
+// finds it under that font.
+forms::TCanvas* FontMeasureCanvas(const forms::TFont& font)
+{
+    if (measureSurfacesGone)
+        return nullptr;
+    auto& surfaces = measureSurfaces.ByFont;
+    auto found = std::find_if(surfaces.rbegin(), surfaces.rend(), [&font](const auto& surface) {
+        return SameFont(surface->Canvas().Font(), font);
+    });
+    std::unique_ptr<forms::TBitmap> surface;
+    if (found != surfaces.rend()) {
+        surface = std::move(*found);
+        surfaces.erase(std::next(found).base());
+    } else if (surfaces.size() >= TMeasureSurfaces::MaxFonts) {
+        surface = std::move(surfaces.front());
+        surfaces.erase(surfaces.begin());
+    } else
+        surface = std::make_unique<forms::TBitmap>(1, 1);
+    surfaces.push_back(std::move(surface));
+    return &surfaces.back()->Canvas();
+}
+
 } // namespace
 
 TGraphicalRenderer::TGraphicalRenderer(const std::string& text)
@@ -119,6 +154,15 @@ void TGraphicalRenderer::SetDefaultState(const TCanvasState& state)
 {
     defaultState_->Assign(state);
     ellipsis_->SetSize(-1, -1);
+}
+
+forms::TCanvas& TGraphicalRenderer::StateCanvas(const TCanvasState& state)
+{
+    forms::TCanvas* canvas = FontMeasureCanvas(state.Font());
+    if (!canvas)
+        canvas = &MeasureCanvas();
+    state.SelectInto(*canvas);
+    return *canvas;
 }
 
 TTextGraphicalObject& TGraphicalRenderer::Ellipsis()
@@ -619,13 +663,15 @@ private:
     {
         return static_cast<TParagraphInformation&>(r_.paragraphs_->Items(std::max(paragraph_, 0)));
     }
-    forms::TCanvas& Canvas() { return r_.MeasureCanvas(); }
+    forms::TCanvas& Canvas() { return canvas_ ? *canvas_ : r_.MeasureCanvas(); }
+    // Measuring goes on in the state's font from here on.
+    void Select(const TCanvasState& state) { canvas_ = &r_.StateCanvas(state); }
 
     void SelectState(int index)
     {
         stateIndex_ = index;
         if (index < r_.states_->Count())
-            r_.states_->Items(index).SelectInto(Canvas());
+            Select(r_.states_->Items(index));
     }
 
     void NewLine(int first)
@@ -784,7 +830,7 @@ private:
                         auto& o = Obj(index);
                         RemoveLast(line);
                         const TCanvasState& state = r_.StateOf(o);
-                        state.SelectInto(Canvas());
+                        Select(state);
                         int extent = 0;
                         const int room = limit_ - line.Extent;
                         const int n = o.Length() > 1 && room > 0
@@ -814,7 +860,7 @@ private:
             }
         }
         if (lines_.Count() > 0 && Line().Length() > 0)
-            r_.StateOf(Obj(Line().LastPos())).SelectInto(Canvas());
+            Select(r_.StateOf(Obj(Line().LastPos())));
         // A paragraph narrower than "..." ends without it rather than painting past its edge.
         ended_ = lines_.Count() > 0;
         ellipsis_ = ended_ && limit_ > ParagraphLeft();
@@ -898,6 +944,7 @@ private:
     int paragraphLines_ = 0;
     uint8_t breakState_ = 0;
     std::vector<TTextGraphicalObject*> together_;
+    forms::TCanvas* canvas_ = nullptr;
     bool done_ = false;
     bool ended_ = false;    // the text was cut: nothing after the current line is shown
     bool ellipsis_ = false; // and "..." follows it
@@ -1042,13 +1089,17 @@ void TGraphicalRenderer::Paint(forms::TCanvas& canvas)
     int lineIndex = 0;
     int x = 0;
     float carry = 0;
-    const TCanvasState* selected = nullptr;
+    // "..." is drawn in the style of what it follows; with nothing before it, in the default
+    // style it was measured in.
+    const TCanvasState* selected = defaultState_.get();
     auto lineAt = [this](int i) -> TLineInformation& {
         return static_cast<TLineInformation&>(lines_->Items(i));
     };
     auto paragraphAt = [this](int i) -> TParagraphInformation& {
         return static_cast<TParagraphInformation&>(paragraphs_->Items(i));
     };
+    std::vector<TPaintItem> items;
+    items.reserve(output_.size());
     x = LineStartX(lineAt(0), paragraphAt(0));
     for (int k = 0; k < int(output_.size()); ++k) {
         while (k > paragraphAt(paragraphIndex).LastPos() && paragraphIndex + 1 < paragraphs_->Count()) {
@@ -1067,10 +1118,8 @@ void TGraphicalRenderer::Paint(forms::TCanvas& canvas)
         if (k < line.Start() || o.Kind >= okLineBreak)
             continue;
         const TCanvasState& state = StateOf(o);
-        if (&o != ellipsis_.get() && &state != selected) {
-            state.SelectInto(canvas);
+        if (&o != ellipsis_.get())
             selected = &state;
-        }
         uint8_t valign = o.VAlign;
         if (valign == 0 || valign == 4)
             valign = uint8_t(VAlign + 1);
@@ -1080,14 +1129,66 @@ void TGraphicalRenderer::Paint(forms::TCanvas& canvas)
         else if (valign == 3)
             y += line.Height - o.Height;
         const TParagraphInformation& paragraph = paragraphAt(paragraphIndex);
-        if (o.Kind == okBlank && paragraph.Alignment == 3 && line.Stretch != 1.0f) {
-            const int width = StretchedWidth(line.Stretch, o.Width, carry);
-            canvas.FillRect(forms::Bounds(x, y, width, o.Height));
-            x += width;
-        } else {
-            o.Draw(canvas, &state, x, y);
-            x += std::max(o.Width, 0);
+        TPaintItem item{&o, selected, &state, x, y, -1};
+        if (o.Kind == okBlank && paragraph.Alignment == 3 && line.Stretch != 1.0f)
+            item.FillWidth = StretchedWidth(line.Stretch, o.Width, carry);
+        items.push_back(item);
+        x += item.FillWidth >= 0 ? item.FillWidth : std::max(o.Width, 0);
+    }
+    PaintItems(canvas, items);
+}
+
+void TGraphicalRenderer::PaintItem(forms::TCanvas& canvas, const TPaintItem& item,
+                                   const TCanvasState*& current)
+{
+    if (item.Selected != current) {
+        item.Selected->SelectInto(canvas);
+        current = item.Selected;
+    }
+    if (item.FillWidth >= 0)
+        canvas.FillRect(forms::Bounds(item.X, item.Y, item.FillWidth, item.Object->Height));
+    else
+        item.Object->Draw(canvas, item.State, item.X, item.Y);
+}
+
+// Runs of text draw only inside their own rectangles, which do not overlap: a stretch of them
+// is drawn font by font, the canvas's current font first, so that a font is selected once per
+// stretch. Any other object is drawn in its place, between such stretches.
+void TGraphicalRenderer::PaintItems(forms::TCanvas& canvas, std::span<const TPaintItem> items)
+{
+    auto isRun = [](const TPaintItem& item) {
+        return typeid(*item.Object) == typeid(TTextGraphicalObject);
+    };
+    std::vector<bool> drawn;
+    const TCanvasState* current = nullptr;
+    size_t begin = 0;
+    while (begin < items.size()) {
+        if (!isRun(items[begin])) {
+            PaintItem(canvas, items[begin++], current);
+            continue;
         }
+        size_t end = begin;
+        while (end < items.size() && isRun(items[end]))
+            ++end;
+        const std::span<const TPaintItem> stretch = items.subspan(begin, end - begin);
+        drawn.assign(stretch.size(), false);
+        size_t left = stretch.size();
+        while (left > 0) {
+            const forms::TFont* font = nullptr;
+            for (size_t i = 0; i < stretch.size() && !font; ++i)
+                if (!drawn[i] && SameFont(stretch[i].Selected->Font(), canvas.Font()))
+                    font = &stretch[i].Selected->Font();
+            for (size_t i = 0; i < stretch.size() && !font; ++i)
+                if (!drawn[i])
+                    font = &stretch[i].Selected->Font();
+            for (size_t i = 0; i < stretch.size(); ++i)
+                if (!drawn[i] && SameFont(stretch[i].Selected->Font(), *font)) {
+                    PaintItem(canvas, stretch[i], current);
+                    drawn[i] = true;
+                    --left;
+                }
+        }
+        begin = end;
     }
 }
 
@@ -1147,12 +1248,12 @@ TGraphicalObject* TGraphicalRenderer::HitTestChar(int x, int y, int& position)
         if (x < left + width) {
             TGraphicalObject& o = *output_[size_t(k)];
             const TCanvasState& state = StateOf(o);
-            state.SelectInto(MeasureCanvas());
+            forms::TCanvas& canvas = StateCanvas(state);
             int offset = x - left;
             if (o.Kind == okBlank && line.Stretch != 1.0f && paragraph.Alignment == 3)
                 offset = int(float(offset) / line.Stretch);
             int extent = 0;
-            position = o.FitChars(MeasureCanvas(), &state, extent, offset) + o.Start();
+            position = o.FitChars(canvas, &state, extent, offset) + o.Start();
             return &o;
         }
         left += width;
@@ -1199,8 +1300,7 @@ bool TGraphicalRenderer::GetCaretGeometry(int position, bool before, int& x, int
         return true;
     if (f < o.Length() - 1 || (f < o.Length() && f > 0 && o.Length() > 1)) {
         const TCanvasState& state = StateOf(o);
-        state.SelectInto(MeasureCanvas());
-        x += o.CharExtent(MeasureCanvas(), &state, f - 1);
+        x += o.CharExtent(StateCanvas(state), &state, f - 1);
     } else
         x += std::max(o.Width, 0);
     return true;

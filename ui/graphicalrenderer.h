@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,22 @@ private:
     int ParagraphOfObject(int objectIndex) const;
     void GrowParagraphOfObject(int objectIndex, int delta);
     const TCanvasState& StateOf(const TGraphicalObject& object) const;
+    // A measuring canvas of this thread with the state selected, kept for the state's font:
+    // measuring in a font used before selects no font.
+    forms::TCanvas& StateCanvas(const TCanvasState& state);
     int LineStartX(const TLineInformation& line, const TParagraphInformation& paragraph) const;
+    // An object placed for painting.
+    struct TPaintItem {
+        TGraphicalObject* Object;
+        const TCanvasState* Selected; // the state to draw in ("..." takes another's)
+        const TCanvasState* State;    // the object's own
+        int X;
+        int Y;
+        int FillWidth; // >= 0: a stretched blank of a justified line, filled with the brush
+    };
+    void PaintItems(forms::TCanvas& canvas, std::span<const TPaintItem> items);
+    static void PaintItem(forms::TCanvas& canvas, const TPaintItem& item,
+                          const TCanvasState*& current);
     int PaintedWidth(const TLineInformation& line, const TParagraphInformation& paragraph,
                      int outputIndex, float& carry) const;
 

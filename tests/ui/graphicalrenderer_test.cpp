@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -420,5 +421,149 @@ TEST(GraphicalRenderer, EndEllipsisNeverPassesTheRectangle)
             EXPECT_LE(f.renderer.Lines(i).Extent, dots - 1) << maxLines;
         for (auto* o : f.renderer.Output())
             EXPECT_NE(o, &f.renderer.Ellipsis()) << maxLines;
+    }
+}
+
+namespace {
+
+// What ink a pixel shows: 0 red, 1 green, 2 blue, 3 grey or black, -1 none (white). Text is
+// smoothed, so a thin glyph may hold no pixel of its exact colour.
+int InkOf(COLORREF pixel)
+{
+    const int c[3] = {GetRValue(pixel), GetGValue(pixel), GetBValue(pixel)};
+    const int high = std::max({c[0], c[1], c[2]});
+    const int low = std::min({c[0], c[1], c[2]});
+    if (low > 230)
+        return -1;
+    if (high - low < 8)
+        return 3;
+    for (int k = 0; k < 3; ++k)
+        if (c[k] == high && c[k] - c[(k + 1) % 3] > 60 && c[k] - c[(k + 2) % 3] > 60)
+            return k;
+    return -1;
+}
+
+// The columns of the bitmap that hold some pixel of the ink.
+std::vector<int> ColumnsOf(forms::TBitmap& bitmap, int ink)
+{
+    std::vector<int> columns;
+    for (int x = 0; x < bitmap.Width(); ++x)
+        for (int y = 0; y < bitmap.Height(); ++y)
+            if (InkOf(GetPixel(bitmap.Canvas().Handle(), x, y)) == ink) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+} // namespace
+
+// A line's runs are painted font by font, not in their order: each run still lands in its own
+// place in its own colour, and "..." takes the style of the run it follows, or the default style
+// when it comes first, whatever the canvas held before.
+TEST(GraphicalRenderer, RunsPaintedFontByFontKeepTheirPlacesAndStyles)
+{
+    const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255)};
+    const std::string text = "aaaa bbbb cccc dddd eeee ffff";
+    TCanvasState base;
+    base.Font().SetName("Arial");
+    base.Font().SetSize(10);
+    TGraphicalRenderer renderer(text);
+    renderer.SetDefaultState(base);
+    for (int word = 0; word < 6; ++word) {
+        TCanvasState style;
+        style.Font().SetColor(colours[word % 3]);
+        style.Font().SetStyle(word % 2 ? forms::FontStyle(forms::fsBold) : 0);
+        renderer.ApplyStyle(1 + 5 * word, 4, style, FontColor | FontStyle);
+    }
+    renderer.SetRect(forms::Rect(0, 0, 400, 0));
+    forms::TBitmap bitmap(400, 40);
+    bitmap.Canvas().Brush().SetColor(RGB(255, 255, 255));
+    bitmap.Canvas().FillRect(forms::Rect(0, 0, 400, 40));
+    bitmap.Canvas().Brush().SetStyle(forms::bsClear);
+    renderer.Paint(bitmap.Canvas());
+    SaveScreenshot(bitmap, "graphicalrenderer_fonts");
+    int x = 0;
+    for (TGraphicalObject* o : renderer.Output()) {
+        const int left = x;
+        x += std::max(o->Width, 0);
+        if (o->Kind != okWord)
+            continue;
+        const int word = (o->Start() - 1) / 5;
+        SCOPED_TRACE(word);
+        for (int ink = 0; ink < 4; ++ink) {
+            const std::vector<int> columns = ColumnsOf(bitmap, ink);
+            const bool inside = std::any_of(columns.begin(), columns.end(), [&](int column) {
+                return column >= left && column < x;
+            });
+            EXPECT_EQ(inside, ink == word % 3) << ink;
+        }
+    }
+
+    auto paintCut = [&](TEllipsisPos pos, forms::TBitmap& target) {
+        TGraphicalRenderer cut(text);
+        cut.SetDefaultState(base);
+        TCanvasState red;
+        red.Font().SetColor(colours[0]);
+        cut.ApplyStyle(1, int(text.size()), red, FontColor);
+        cut.EllipsisPos = pos;
+        cut.SetMaxLines(1);
+        cut.SetRect(forms::Rect(0, 0, 80, 0));
+        target.Canvas().Brush().SetColor(RGB(255, 255, 255));
+        target.Canvas().FillRect(forms::Rect(0, 0, 100, 30));
+        // What an earlier paint left on the canvas.
+        TCanvasState blue;
+        blue.Font().SetColor(colours[2]);
+        blue.Font().SetSize(14);
+        blue.SelectInto(target.Canvas());
+        target.Canvas().Brush().SetStyle(forms::bsClear);
+        cut.Paint(target.Canvas());
+        EXPECT_NE(std::find(cut.Output().begin(), cut.Output().end(), &cut.Ellipsis()),
+                  cut.Output().end());
+        return cut.Ellipsis().Width;
+    };
+    forms::TBitmap end(100, 30);
+    paintCut(epEnd, end);
+    SaveScreenshot(end, "graphicalrenderer_end_ellipsis");
+    EXPECT_FALSE(ColumnsOf(end, 0).empty());
+    EXPECT_TRUE(ColumnsOf(end, 3).empty());
+    EXPECT_TRUE(ColumnsOf(end, 2).empty());
+    forms::TBitmap begin(100, 30);
+    const int dots = paintCut(epBegin, begin);
+    SaveScreenshot(begin, "graphicalrenderer_begin_ellipsis");
+    const std::vector<int> grey = ColumnsOf(begin, 3);
+    ASSERT_FALSE(grey.empty());
+    EXPECT_LT(grey.back(), dots);
+    EXPECT_TRUE(ColumnsOf(begin, 2).empty());
+}
+
+// More fonts in one cell than a thread keeps measuring bitmaps for: each run is still measured
+// in its own font.
+TEST(GraphicalRenderer, ManyFontsInOneCellMeasureAsEachAlone)
+{
+    std::string text;
+    for (int word = 0; word < 24; ++word)
+        text += "Wide word ";
+    TGraphicalRenderer renderer(text);
+    for (int word = 0; word < 24; ++word) {
+        TCanvasState style;
+        style.Font().SetSize(6 + word);
+        renderer.ApplyStyle(1 + 10 * word, 10, style, FontSize);
+    }
+    renderer.SetRect(forms::Rect(0, 0, 300, 0));
+    for (int round = 0; round < 2; ++round) {
+        renderer.Invalidate(2);
+        for (TGraphicalObject* o : renderer.Output()) {
+            if (o->Kind >= okLineBreak)
+                continue;
+            const auto* state =
+                dynamic_cast<const TCanvasState*>(renderer.States().FindObject(o->Start()));
+            ASSERT_NE(state, nullptr);
+            forms::TBitmap probe(1, 1);
+            state->SelectInto(probe.Canvas());
+            const std::string run = text.substr(size_t(o->Start() - 1), size_t(o->Length()));
+            EXPECT_EQ(o->Width, probe.Canvas().TextWidth(run)) << run << " " << round;
+            EXPECT_EQ(o->Height, probe.Canvas().TextHeight(run)) << run << " " << round;
+        }
     }
 }
