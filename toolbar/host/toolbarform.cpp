@@ -118,10 +118,13 @@ std::wstring SubstituteParameters(const std::wstring& uri, toolbarlib::IProperty
         }
         out.append(uri, pos, open - pos);
         const size_t close = uri.find(L'^', open + 1);
-        if (close == std::wstring::npos || close == open + 1) {
-            // An unmatched "^", or "^^": kept, the second caret may open a name.
-            out += L'^';
-            pos = open + 1;
+        if (close == std::wstring::npos) {
+            out.append(uri, open);
+            break;
+        }
+        if (close == open + 1) {
+            out += L"^^";
+            pos = close + 1;
             continue;
         }
         const std::wstring name = uri.substr(open + 1, close - open - 1);
@@ -403,7 +406,6 @@ void TWebBrowserToolbarForm::BandShown()
         dispatcher_ = rt::MakeComObject<TIEEventsDispatcher>();
     if (!StartEngines())
         return;
-    haveControlList_ = true;
 
     actions_ = rt::MakeComObject<TToolbarFormActions>(this);
     if (FAILED(engine_->RegisterActions(actions_->GetUnknown())))
@@ -633,7 +635,6 @@ void TWebBrowserToolbarForm::BandHidden()
         FreeControls();
         RaiseEngineEvent(L"OnUnload");
         FreeControls();
-        haveControlList_ = false;
         engine_->Finalize();
     }
     if (actions_)

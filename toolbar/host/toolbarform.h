@@ -110,7 +110,6 @@ private:
     rt::ComPtr<IComponentEngine> engine_;
     rt::ComPtr<TToolbarFormActions> actions_;
     std::vector<rt::ComPtr<IUnknown>> controls_;
-    bool haveControlList_ = false;
     rt::ComPtr<IUnknown> focusControl_;
     std::unique_ptr<toolbarlib::TPopupBlocker> popupBlocker_;
     std::unique_ptr<toolbarlib::TSkinnedFrm> overflowPanel_;
