@@ -81,8 +81,9 @@ inline int TempConfigFiles()
     return count;
 }
 
+// Public, so that tables of cases can prepare the test.
 class ToolbarFormTest : public EngineTest {
-protected:
+public:
     void SetUp() override
     {
         EngineTest::SetUp();

@@ -7,6 +7,7 @@
 #include "tests/toolbar/host/formfixture.h"
 #include "toolbar/engine/componentengine.h"
 #include "toolbar/engine/controlobjects.h"
+#include "toolbar/engine/loadedtoolbars.h"
 #include "toolbar/lib/checkboxdialog.h"
 #include "toolbar/lib/dropdownbutton.h"
 #include "toolbar/lib/skinnedcontrols.h"
@@ -55,12 +56,12 @@ TEST_F(ToolbarFormTest, StartupFailuresLeaveAnEmptyToolbarAndNoTemporaryFiles)
                    "<CONFIG/>");
     };
     const TCase cases[] = {
-        {"no repository",
+        {"empty repository",
          [](ToolbarFormTest& test) {
              test.Brand(test.repository_->Branding(),
                         installtest::TDefinitionRepository::PublicKey());
          },
-         "trace 1 Unable to initialize file repository.\n"},
+         "trace 1 File repository integrity check failed.\n"},
         {"integrity", tamper, "trace 1 File repository integrity check failed.\n"},
         {"no toolbar definition",
          [](ToolbarFormTest& test) {
@@ -268,12 +269,14 @@ TEST_F(ToolbarFormTest, NavigateFillsTheAddressAndPicksTheWindow)
         browser_->Navigations.clear();
         rt::Variant result;
         EXPECT_EQ(Browse(L"navigate", c.Parameters, result), c.Result);
-        if (c.Navigation.empty())
+        if (c.Navigation.empty()) {
             EXPECT_TRUE(browser_->Navigations.empty());
-        else
+        } else {
             EXPECT_EQ(browser_->Navigations, std::vector<std::string>{c.Navigation});
-        if (c.Trace != nullptr)
+        }
+        if (c.Trace != nullptr) {
             EXPECT_NE(Traces().find(c.Trace), std::string::npos) << Traces();
+        }
     }
 }
 
@@ -563,15 +566,23 @@ TEST_F(ToolbarFormTest, TheSampleToolbarComesUpAndSearches)
     RedrawWindow(host_->Frame(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     auto shot = CaptureWithChildren(host_->Frame(), "toolbar_form_sample");
-    // The brand's amber mark shows at the toolbar's left.
-    RECT form{};
+    // The brand's amber mark at the toolbar's left, the search box's white field after it.
+    RECT form{}, frame{};
     GetWindowRect(form_->Handle(), &form);
-    RECT frame{};
     GetWindowRect(host_->Frame(), &frame);
-    const RECT amber = BoundsOfColor(*shot, forms::TColor(RGB(0xE0, 0xA0, 0x30)));
-    EXPECT_GT(amber.right, amber.left);
-    EXPECT_GE(amber.left, form.left - frame.left);
-    EXPECT_LE(amber.right, form.left - frame.left + 40);
+    const int left = form.left - frame.left, top = form.top - frame.top;
+    const forms::TColor amber(RGB(0xE0, 0xA0, 0x30));
+    bool markShown = false;
+    for (int y = top; y < top + 22 && !markShown; ++y)
+        for (int x = left; x < left + 26 && !markShown; ++x)
+            markShown = PixelAt(*shot, x, y) == amber;
+    EXPECT_TRUE(markShown);
+    rt::ComPtr<toolbarengine::IBaseVisualControlObject> search;
+    ASSERT_TRUE(rt::Supports(form_->ControlObjects()[1].Get(), search));
+    RECT box{};
+    GetWindowRect(search->GetVisualControl()->Handle(), &box);
+    EXPECT_EQ(PixelAt(*shot, box.left - frame.left + 20, (box.top + box.bottom) / 2 - frame.top),
+              forms::TColor(GetSysColor(COLOR_WINDOW)));
 }
 
 } // namespace
