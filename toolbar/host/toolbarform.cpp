@@ -470,15 +470,16 @@ void TWebBrowserToolbarForm::CreateControls()
     overflowPanel_->SetBounds(0, 0, 0, 0);
     overflowPanel_->SetColor(forms::clMenu);
     overflowPanel_->SetParent(this);
+    // Dressed before it gets its parent: each change of a parented button measures and paints.
     overflowButton_ = std::make_unique<toolbarlib::TQPXDropDownButton>(nullptr);
-    overflowButton_->SetParent(this);
-    overflowButton_->SetHeight(10);
-    overflowButton_->SetAutoSize(true);
+    overflowButton_->SetVisible(false);
     overflowButton_->SetCaption("\xBB");
     overflowButton_->Font().SetStyle(forms::FontStyle(forms::fsBold));
     overflowButton_->Font().SetSize(10);
     overflowButton_->SetShowDropDownArrow(false);
-    overflowButton_->SetVisible(false);
+    overflowButton_->SetHeight(10);
+    overflowButton_->SetAutoSize(true);
+    overflowButton_->SetParent(this);
     overflowButton_->OnGetDropDownControl = [this](rt::TPersistent*, forms::TWinControl*& control) {
         control = overflowPanel_.get();
         overflowButton_->SetDropDownControlWidth(panelSize_.cx + 2 * GetSystemMetrics(SM_CXEDGE));
