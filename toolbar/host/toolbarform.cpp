@@ -297,7 +297,8 @@ TWebBrowserToolbarForm::~TWebBrowserToolbarForm()
 {
     initTimer_.reset();
     try {
-        if (engine_ || !controls_.empty())
+        // A band freed while shown, or after a start-up that stopped half-way.
+        if (engine_ || liveContentEngine_ || !controls_.empty())
             BandHidden();
     } catch (...) {
         SendTraceMessage(1, "The toolbar form's teardown failed.");
