@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,25 +36,15 @@ inline const TTestSigner& SampleSigner()
 inline void CollectFiles(const std::string& folder, const std::string& prefix,
                          std::vector<TTestFile>& files)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    ForEachFolderEntry(folder, [&](const std::string& name, bool isFolder) {
+        if (isFolder) {
             CollectFiles(folder + "\\" + name, prefix + name + "\\", files);
-            continue;
+            return;
         }
         std::string url = "http://127.0.0.1:8080/livecontent/" + prefix + name;
-        for (char& c : url)
-            if (c == '\\')
-                c = '/';
+        std::replace(url.begin(), url.end(), '\\', '/');
         files.push_back({prefix + name, url, 1, ReadAll(folder + "\\" + name)});
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    });
 }
 
 // Writes version 1 of the sample content into repositoryFolder (the folder the branding's

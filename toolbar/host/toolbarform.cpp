@@ -75,22 +75,6 @@ std::string ContentRepositoryKey(const toolbarlib::TBrandingManager& branding)
                : std::string();
 }
 
-// The stream from its start in a new "TempConfig" file of the temporary folder; empty on
-// failure (a file already made is deleted again).
-std::wstring WriteTempConfigFile(IStream* stream)
-{
-    std::wstring fileName;
-    try {
-        rt::TOleStream source(stream);
-        CopyStreamToTempFile(source, L"TempConfig", fileName);
-        return fileName;
-    } catch (...) {
-        if (!fileName.empty())
-            DeleteFileW(fileName.c_str());
-        return {};
-    }
-}
-
 // A string parameter: S_OK and its text, S_FALSE when absent, PROPERTY_E_WRONGTYPE when it is
 // no text, another failure as the list answers it.
 HRESULT StringParameter(toolbarlib::IPropertyList* parameters, const wchar_t* name,
@@ -376,8 +360,9 @@ bool TWebBrowserToolbarForm::StartEngines()
             1, "Unable to retrieve the Preferences Config file path from the live content engine.");
         return false;
     }
-    const std::wstring toolbarFile = WriteTempConfigFile(toolbarStream.Get());
-    const std::wstring preferencesFile = WriteTempConfigFile(preferencesStream.Get());
+    const std::wstring toolbarFile = WriteStreamToTempFile(toolbarStream.Get(), L"TempConfig");
+    const std::wstring preferencesFile =
+        WriteStreamToTempFile(preferencesStream.Get(), L"TempConfig");
     HRESULT startResult = E_FAIL;
     rt::ComPtr<IComponentEngine> engine;
     if (!toolbarFile.empty() && !preferencesFile.empty())

@@ -158,10 +158,7 @@ public:
     static rt::ComPtr<toolbarlib::ITypedPropertyList>
     Parameters(const std::vector<std::pair<std::wstring, rt::Variant>>& values)
     {
-        auto list = toolbarlib::NewPropertyList();
-        for (const auto& [name, value] : values)
-            toolbarengine::AddProperty(list.Get(), name, value);
-        return list;
+        return ActionParameters(values);
     }
     HRESULT Browse(const std::wstring& action,
                    const std::vector<std::pair<std::wstring, rt::Variant>>& values,
