@@ -12,6 +12,9 @@
 #include "toolbar/controls/cookiemanagercontrol.h"
 #include "toolbar/controls/custombuttons.h"
 #include "toolbar/controls/favorites.h"
+#include "toolbar/controls/highlight.h"
+#include "toolbar/controls/popupblockercontrol.h"
+#include "toolbar/controls/webpopupcontrol.h"
 #include "toolbar/engine/componentengine.h"
 #include "toolbar/engine/controlobjects.h"
 #include "toolbar/engine/engineinterfaces.h"
@@ -419,6 +422,9 @@ void FillControlTypeTable()
         toolbarengine::SetControlPluginFactory(L"TTBAlertingControl", NewAlertingControl);
         toolbarengine::SetControlPluginFactory(L"TTBCustomButtonsControl", NewCustomButtonsControl);
         toolbarengine::SetControlPluginFactory(L"TCookieManagerControl", NewCookieManagerControl);
+        toolbarengine::SetControlPluginFactory(L"TTBHighlightControl", NewHighlightControl);
+        toolbarengine::SetControlPluginFactory(L"TTBPopupBlockerControl", NewPopupBlockerControl);
+        toolbarengine::SetControlPluginFactory(L"TWebPopupControl", NewWebPopupControl);
     });
 }
 
