@@ -24,3 +24,10 @@ SetInstallerBrandingOverride(TInstallerBrandingOverride packageAndConfig);
 // The desktop-search application's user data folder, as its COM object gives it; empty when the
 // application is absent or refuses.
 std::string GetApplicationUserDataFolder();
+
+// A live-content repository folder named by the branding (FileRepositoryBaseFolder,
+// FileRepositoryUpdateBaseFolder), read as the toolbar reads the same values: the folder variables
+// ("%localappdata%" ...) and "%rootfolder%" (the global RootFolder) expanded. A value that is
+// still relative lies below Parent. Without trailing backslash; empty for an empty value, or for a
+// relative one without Parent.
+std::string RepositoryFolder(const std::string& Value, const std::string& Parent);

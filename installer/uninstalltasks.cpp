@@ -203,12 +203,10 @@ void DeleteUserData()
         Log("File repository deletion failed.");
         break;
     case rdDeleted: {
-        const std::string dataFolder = GetApplicationUserDataFolder();
-        const std::string updateFolder = Core().FileRepositoryUpdateBaseFolder();
-        // Without both parts the folder would be a relative name or the data folder itself.
-        if (!dataFolder.empty() && !updateFolder.empty())
-            RemoveFolderNowOrAtRestart(rt::ExcludeTrailingPathDelimiter(
-                rt::IncludeTrailingPathDelimiter(dataFolder) + updateFolder));
+        const std::string updateFolder = RepositoryFolder(Core().FileRepositoryUpdateBaseFolder(),
+                                                          GetApplicationUserDataFolder());
+        if (!updateFolder.empty() && !IsRootFolder(updateFolder))
+            RemoveFolderNowOrAtRestart(updateFolder);
         Log("File repository deleted.");
         break;
     }

@@ -85,6 +85,20 @@ void CopyStreamToTempFile(rt::TStream& stream, const std::wstring& prefix, std::
         file.CopyFrom(stream, 0);
 }
 
+std::wstring WriteStreamToTempFile(IStream* stream, const std::wstring& prefix)
+{
+    std::wstring fileName;
+    try {
+        rt::TOleStream source(stream);
+        CopyStreamToTempFile(source, prefix, fileName);
+        return fileName;
+    } catch (...) {
+        if (!fileName.empty())
+            DeleteFileW(fileName.c_str());
+        return {};
+    }
+}
+
 std::wstring ExpandFileNameTemplate(const std::wstring& fileTemplate, const std::wstring& fileName)
 {
     static const std::wstring kPlaceholder = L"%filename%";

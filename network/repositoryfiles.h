@@ -5,6 +5,8 @@
 
 #include "runtime/stream.h"
 
+#include <objidl.h>
+
 #include <string>
 
 // True (and the stream left after the header) when the stream starts with the compression
@@ -17,6 +19,9 @@ bool HasCompressionHeader(rt::TStream& stream);
 bool DecompressStream(rt::TStream& stream, rt::TStream& target, int64_t maxSize = -1);
 // Copies the whole stream into a new temporary file named with the prefix.
 void CopyStreamToTempFile(rt::TStream& stream, const std::wstring& prefix, std::wstring& fileName);
+// The same for a COM stream, answering the file's name; empty when it could not be written (a
+// file already made is deleted again).
+std::wstring WriteStreamToTempFile(IStream* stream, const std::wstring& prefix);
 // The template with every "%filename%" (any letter case) replaced by the file name.
 std::wstring ExpandFileNameTemplate(const std::wstring& fileTemplate, const std::wstring& fileName);
 

@@ -102,6 +102,22 @@ inline int RunChildProcess(std::string commandLine, const std::string& outputFil
     return static_cast<int>(code);
 }
 
+// Calls visit(name, isFolder) for every entry of the folder, "." and ".." left out.
+inline void ForEachFolderEntry(const std::string& folder,
+                               const std::function<void(const std::string&, bool)>& visit)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..")
+            visit(name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 inline bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -119,19 +119,21 @@ bool TMapiRegistrar::RegisterMapiApplication(const std::string& ExeFileName)
 TRepositoryDeletion TRepositoryDeleter::DeleteRepository()
 {
     TApplicationCoreConfig& core = Core();
-    const std::string base = core.FileRepositoryBaseFolder();
     char module[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, module, MAX_PATH);
+    const std::string base =
+        RepositoryFolder(core.FileRepositoryBaseFolder(), rt::ExtractFilePath(module));
     const std::string baseFolder =
-        base.empty() ? std::string()
-                     : rt::IncludeTrailingBackslash(rt::ExtractFilePath(module) + base);
+        base.empty() ? std::string() : rt::IncludeTrailingBackslash(base);
+    // An absolute update folder needs no data folder; no value at all means the data folder.
     const std::string userData = GetApplicationUserDataFolder();
-    if (userData.empty())
+    const std::string updateBase = core.FileRepositoryUpdateBaseFolder();
+    const std::string update = updateBase.empty() ? rt::ExcludeTrailingBackslash(userData)
+                                                  : RepositoryFolder(updateBase, userData);
+    if (update.empty())
         return rdNoEngine;
     const std::string updateFolder = rt::IncludeTrailingBackslash(
-        rt::IncludeTrailingBackslash(rt::IncludeTrailingBackslash(userData) +
-                                     core.FileRepositoryUpdateBaseFolder()) +
-        InstallerBranding().Language());
+        rt::IncludeTrailingBackslash(update) + InstallerBranding().Language());
     const std::string registryKey = core.HighLevelRegistryKeyPart() + "\\" +
                                     core.BrandingRegistryKeyPart() + "\\" +
                                     core.UserNexoraConfigKey();

@@ -5,6 +5,9 @@
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 #include "tests/installer/taskfixture.h"
+#include "tests/toolbar/samplecontent.h"
+
+#include <shlobj.h>
 
 #include <random>
 
@@ -20,20 +23,12 @@ std::string ProgramPath()
 void CopyTree(const std::string& from, const std::string& to)
 {
     CreateDirectoryA(to.c_str(), nullptr);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    ForEachFolderEntry(from, [&](const std::string& name, bool isFolder) {
+        if (isFolder)
             CopyTree(from + "\\" + name, to + "\\" + name);
         else
             CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    });
 }
 
 // The program in a scratch folder with the sample branding beside it, its names unique.
@@ -55,6 +50,15 @@ protected:
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Nexora2\\" + id_).c_str());
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + id_).c_str());
         RemoveTree(folder_);
+        RemoveTree(UserFolder());
+    }
+
+    // The folder of this test's names in the user's local application data.
+    std::string UserFolder() const
+    {
+        char folder[MAX_PATH] = {};
+        SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+        return std::string(folder) + "\\" + id_;
     }
 
     // The sample branding with this test's names.
@@ -72,6 +76,7 @@ protected:
             {"HighLevelRegistryKeyPart", "Software\\" + id_},
             {"WindowsAddRemoveProgramID", id_},
             {"StartMenuSubFolder", id_},
+            {"FileRepositoryUpdateBaseFolder", "%localappdata%\\" + id_ + "\\LiveContentUpdates"},
         };
         std::string result;
         size_t start = 0;
@@ -295,9 +300,17 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
         ReadText(HKEY_LOCAL_MACHINE, "Software\\" + id_ + "\\QuillfenSearch\\Global", "RootFolder"),
         installFolder_);
 
+    // An updated content repository where the branding names it after macro expansion, below the
+    // program's language: the removal of the user's data finds it and deletes it.
+    const std::string updates = UserFolder() + "\\LiveContentUpdates";
+    samplecontent::WriteSampleRepository(updates + "\\ENU");
+    ASSERT_TRUE(rt::DirectoryExists(updates + "\\ENU\\1"));
+
     EXPECT_EQ(Run("/UNINSTALL /SILENT /DELETEUSERPROFILE \"/UNINSTALLERPATH=" + installFolder_ +
                   "uninst.exe\""),
               0u);
+    EXPECT_FALSE(rt::DirectoryExists(updates + "\\ENU\\1"));
+    EXPECT_FALSE(rt::DirectoryExists(updates));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
     EXPECT_FALSE(rt::FileExists(installFolder_ + "QuillfenSearch.exe"));
     // The documentation keeps only the install id.

@@ -64,9 +64,9 @@ public:
 class UninstallTasks : public TaskRun {
 protected:
     // An installation made by the post-install tasks, with the stand-in's service program.
-    void Install()
+    void Install(const TValues& values = {})
     {
-        StartInstall({}, kCommands, false);
+        StartInstall(values, kCommands, false);
         ASSERT_TRUE(PostInstallTasks());
         const std::string service = std::string(NEXORA_STANDINS_BIN) + "\\NexoraAppService.exe";
         ASSERT_TRUE(CopyFileA(service.c_str(),
@@ -212,6 +212,53 @@ TEST_F(UninstallTasks, RepositoryDeletedByTheNetworkEngine)
     TNetworkRepositoryDeleter repository(update);
     SetRepositoryDeleter(&repository);
     DeleteUserData();
+    EXPECT_TRUE(LogHas("File repository deleted."));
+    EXPECT_FALSE(rt::DirectoryExists(update));
+}
+
+// The repository's folders are read as the toolbar reads them: macros expanded, an absolute result
+// taken as it stands, a relative one below the given folder.
+TEST_F(UninstallTasks, RepositoryFoldersExpandedLikeTheToolbars)
+{
+    Install();
+    const std::string root = rt::ExcludeTrailingPathDelimiter(app_);
+    struct Case {
+        const char* value;
+        std::string parent;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"LiveContentUpdates", dataFolder_, dataFolder_ + "\\LiveContentUpdates"},
+        {"LiveContentUpdates\\", dataFolder_ + "\\", dataFolder_ + "\\LiveContentUpdates"},
+        {"%rootfolder%\\LiveContent", "C:\\Elsewhere", root + "\\LiveContent"},
+        {"%ROOTFOLDER%\\LiveContent", "", root + "\\LiveContent"},
+        {"%localappdata%\\Quillfen\\QuillfenSearch\\LiveContentUpdates", dataFolder_,
+         localAppData_ + "\\Quillfen\\QuillfenSearch\\LiveContentUpdates"},
+        {"\\\\server\\share\\LiveContent\\", dataFolder_, "\\\\server\\share\\LiveContent"},
+        {"LiveContent", "", ""},
+        {"", dataFolder_, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RepositoryFolder(c.value, c.parent), c.expected) << c.value;
+
+    // Without the global root folder its macro stays, and the value is relative.
+    InstallerAppConfig().GlobalConfig().SetRootFolder("");
+    EXPECT_EQ(RepositoryFolder("%rootfolder%\\LiveContent", dataFolder_),
+              dataFolder_ + "\\%rootfolder%\\LiveContent");
+}
+
+// The sample branding names its update folder absolutely: that folder goes, not one below the data
+// folder named after the unexpanded value.
+TEST_F(UninstallTasks, AbsoluteRepositoryUpdateFolderRemoved)
+{
+    Install({{"FileRepositoryUpdateBaseFolder",
+              "%localappdata%\\Quillfen\\QuillfenSearch\\LiveContentUpdates"}});
+    const std::string update = localAppData_ + "\\Quillfen\\QuillfenSearch\\LiveContentUpdates";
+    ASSERT_TRUE(ForceFolderExists(update));
+    TRecordingRepositoryDeleter repository;
+    SetRepositoryDeleter(&repository);
+    DeleteUserData();
+    EXPECT_EQ(repository.Calls, 1);
     EXPECT_TRUE(LogHas("File repository deleted."));
     EXPECT_FALSE(rt::DirectoryExists(update));
 }

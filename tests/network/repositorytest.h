@@ -77,12 +77,18 @@ public:
         CryptAcquireContextW(&provider_, container_.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL,
                              CRYPT_NEWKEYSET);
         CryptGenKey(provider_, AT_SIGNATURE, (1024u << 16) | CRYPT_EXPORTABLE, &key_);
-        DWORD size = 0;
-        CryptExportKey(key_, 0, PUBLICKEYBLOB, 0, nullptr, &size);
-        publicKey_.resize(size);
-        CryptExportKey(key_, 0, PUBLICKEYBLOB, 0, reinterpret_cast<BYTE*>(publicKey_.data()),
-                       &size);
-        publicKey_.resize(size);
+        ExportPublicKey();
+    }
+    // A signer over a key pair given as a CryptoAPI PRIVATEKEYBLOB (the samples' key pair).
+    explicit TTestSigner(const std::string& privateKeyBlob, ALG_ID hashAlgorithm = CALG_SHA1)
+        : hashAlgorithm_(hashAlgorithm)
+    {
+        container_ = W(rt::GUIDToString(rt::CreateGUID()));
+        CryptAcquireContextW(&provider_, container_.c_str(), MS_DEF_PROV_W, PROV_RSA_FULL,
+                             CRYPT_NEWKEYSET);
+        CryptImportKey(provider_, reinterpret_cast<const BYTE*>(privateKeyBlob.data()),
+                       static_cast<DWORD>(privateKeyBlob.size()), 0, CRYPT_EXPORTABLE, &key_);
+        ExportPublicKey();
     }
     ~TTestSigner()
     {
@@ -130,6 +136,16 @@ public:
     }
 
 private:
+    void ExportPublicKey()
+    {
+        DWORD size = 0;
+        CryptExportKey(key_, 0, PUBLICKEYBLOB, 0, nullptr, &size);
+        publicKey_.resize(size);
+        CryptExportKey(key_, 0, PUBLICKEYBLOB, 0, reinterpret_cast<BYTE*>(publicKey_.data()),
+                       &size);
+        publicKey_.resize(size);
+    }
+
     ALG_ID hashAlgorithm_;
     std::wstring container_;
     HCRYPTPROV provider_ = 0;
@@ -188,10 +204,12 @@ inline std::string DefinitionXml(int version, const std::vector<TTestFile>& file
 // optional.
 inline void WriteVersion(const std::string& folder, int version,
                          const std::vector<TTestFile>& files, bool sign = true,
-                         const std::string& definitionName = "repository.def")
+                         const std::string& definitionName = "repository.def",
+                         const TTestSigner* signer = nullptr)
 {
     const std::string xml = DefinitionXml(version, files);
-    WriteBytes(folder + definitionName, sign ? TTestSigner::Shared().Sign(xml) : xml);
+    const TTestSigner& key = signer != nullptr ? *signer : TTestSigner::Shared();
+    WriteBytes(folder + definitionName, sign ? key.Sign(xml) : xml);
     for (const TTestFile& f : files)
         if (!f.optional)
             WriteBytes(folder + f.name, f.content);

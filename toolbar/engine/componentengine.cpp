@@ -68,9 +68,11 @@ rt::ComPtr<IUnknown> MakeControl(ILiveContentEngine* liveContentEngine,
 
 } // namespace
 
-const TControlPluginInfoArray& ControlPluginTable()
+namespace {
+
+TControlPluginInfoArray& PluginTable()
 {
-    static const TControlPluginInfoArray table = {
+    static TControlPluginInfoArray table = {
         {L"Button", L"TTBButton", MakeControl<TTBButton>},
         {L"Edit", L"TTBEditBox", MakeControl<TTBEditBox>},
         {L"WordFind", L"TTBWordFind", MakeControl<TTBWordFind>},
@@ -96,6 +98,23 @@ const TControlPluginInfoArray& ControlPluginTable()
         {L"IEExplorerBar", L"TIEExplorerBarControl", MakeControl<TIEExplorerBarControl>},
     };
     return table;
+}
+
+} // namespace
+
+const TControlPluginInfoArray& ControlPluginTable()
+{
+    return PluginTable();
+}
+
+bool SetControlPluginFactory(const std::wstring& className, TControlObjectFactory create)
+{
+    for (TControlPluginInfo& row : PluginTable())
+        if (row.ClassName == className) {
+            row.Create = std::move(create);
+            return true;
+        }
+    return false;
 }
 
 const TControlPluginInfo* FindControlPlugin(const std::wstring& type)

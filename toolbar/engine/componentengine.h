@@ -93,6 +93,9 @@ struct TControlPluginInfo {
 };
 using TControlPluginInfoArray = std::vector<TControlPluginInfo>;
 const TControlPluginInfoArray& ControlPluginTable();
+// Fills the row of the class with its factory (the toolbar's form fills the rows whose classes
+// live above the engine, once, before it creates controls); false for a class not in the table.
+bool SetControlPluginFactory(const std::wstring& className, TControlObjectFactory create);
 // The row of the TYPE, or nil: a TYPE outside the table gets no control object.
 const TControlPluginInfo* FindControlPlugin(const std::wstring& type);
 

@@ -47,16 +47,7 @@ std::string RepositoryPublicKey(const toolbarlib::TBrandingManager& branding)
 // (a file already made is deleted again).
 std::wstring WriteTempConfig(IStream* stream)
 {
-    std::wstring fileName;
-    try {
-        rt::TOleStream source(stream);
-        CopyStreamToTempFile(source, L"TempConfig", fileName);
-        return fileName;
-    } catch (...) {
-        if (!fileName.empty())
-            DeleteFileW(fileName.c_str());
-        return {};
-    }
+    return WriteStreamToTempFile(stream, L"TempConfig");
 }
 
 } // namespace

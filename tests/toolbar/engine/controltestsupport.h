@@ -216,10 +216,7 @@ protected:
     static rt::ComPtr<toolbarlib::ITypedPropertyList>
     Parameters(const std::vector<std::pair<std::wstring, rt::Variant>>& values)
     {
-        auto list = toolbarlib::NewPropertyList();
-        for (const auto& [name, value] : values)
-            toolbarengine::AddProperty(list.Get(), name, value);
-        return list;
+        return ActionParameters(values);
     }
     static void PumpForms(DWORD milliseconds = 50) { PumpFor(milliseconds); }
     // A bitmap file of one colour in the test's folder, for the definitions' STREAMs.

@@ -2,12 +2,17 @@
 #pragma once
 
 #include "tests/toolbar/tracefixture.h"
+#include "toolbar/engine/engineinterfaces.h"
+#include "toolbar/lib/propertylist.h"
 #include "toolbar/lib/tracesink.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 // COM for the test's thread and the trace server stand-in recording what the library traces.
 class EngineTest : public ::testing::Test {
@@ -66,4 +71,14 @@ inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 10
 inline void PumpFor(DWORD milliseconds)
 {
     PumpUntil([] { return false; }, milliseconds);
+}
+
+// An action's parameters from name and value pairs.
+inline rt::ComPtr<toolbarlib::ITypedPropertyList>
+ActionParameters(const std::vector<std::pair<std::wstring, rt::Variant>>& values)
+{
+    auto list = toolbarlib::NewPropertyList();
+    for (const auto& [name, value] : values)
+        toolbarengine::AddProperty(list.Get(), name, value);
+    return list;
 }
