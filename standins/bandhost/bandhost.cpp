@@ -28,6 +28,7 @@
 
 #include <commctrl.h>
 #include <exdispid.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <windows.h>
 

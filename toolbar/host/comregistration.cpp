@@ -61,7 +61,7 @@ template <class Step> HRESULT ForEachClass(Step step)
     for (const auto& factory : rt::ComServer().Factories()) {
         if (factory->Instancing() == rt::ciInternal)
             continue;
-        const HRESULT result = step(*factory);
+        const HRESULT result = step(*factory.Get());
         if (FAILED(result)) {
             SendTraceMessage(1, "The registration of the class " +
                                     rt::GUIDToString(factory->ClassID()) + " failed: " +

@@ -5,6 +5,7 @@
 #include "foundation/windows/uihooks.h"
 #include "runtime/comserver.h"
 #include "runtime/exceptions.h"
+#include "runtime/files.h"
 #include "runtime/sysutils.h"
 #include "toolbar/controls/toolbardialogsimpl.h"
 #include "toolbar/engine/firefoxactions.h"

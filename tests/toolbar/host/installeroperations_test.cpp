@@ -3,6 +3,7 @@
 // factory and registration. Browsers, pages and the protected-mode key come from the seams.
 #include "foundation/system/writeablehkcu.h"
 #include "runtime/comserver.h"
+#include "runtime/files.h"
 #include "tests/network/httpserver.h"
 #include "tests/toolbar/host/installfixture.h"
 #include "toolbar/engine/toolbarconfig.h"
@@ -142,8 +143,9 @@ TEST_F(InstallerOperations, InstallationRunsEveryStepAndAnswersTheFirstFailure)
     for (const bool moduleThere : {true, false}) {
         SCOPED_TRACE(moduleThere ? "band container there" : "band container missing");
         Brand();
-        if (!moduleThere)
+        if (!moduleThere) {
             ASSERT_TRUE(DeleteFileA((library_.Path() + "BandContainer.dll").c_str()));
+        }
         RegDeleteTreeA(HKEY_CURRENT_USER, policies.c_str());
         MakeKey(HKEY_CURRENT_USER, policies);
 
@@ -342,8 +344,9 @@ TEST_F(InstallerOperations, GeneratedCommandLines)
         const HRESULT result = toolbarhost::HandleCommandLineParameters(line.c_str());
         ASSERT_EQ(result, line.empty() ? S_FALSE : S_OK) << line;
         const std::string campaign = Global().CampaignID();
-        if (campaign != "unset")
+        if (campaign != "unset") {
             ASSERT_NE(line.find(campaign), std::string::npos) << line;
+        }
     }
 }
 

@@ -35,10 +35,11 @@ public:
         using TGetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
         rt::ComPtr<IClassFactory> factory;
         const auto get = Export<TGetClassObject>("DllGetClassObject");
-        if (get != nullptr)
+        if (get != nullptr) {
             EXPECT_EQ(get(rt::StringToGUID(classID), IID_IClassFactory,
                           reinterpret_cast<void**>(factory.GetAddressOf())),
                       S_OK);
+        }
         return factory;
     }
     HRESULT CanUnloadNow() const
@@ -188,7 +189,8 @@ TEST_F(BuiltLibrary, Rundll32InstallsHidesAndRemovesTheBand)
 // freed: twenty times. It must leave no more handles than a library of the C++ runtime alone.
 TEST_F(BuiltLibrary, TwentyLoadShowFreeCyclesLeaveNoHandlesOfOurOwn)
 {
-    TLibraryCopy copy({{"FileRepositoryBaseFolder", "Z:\\nowhere\\LiveContent"}});
+    TLibraryCopy copy(std::map<std::string, std::string>{
+        {"FileRepositoryBaseFolder", "Z:\\nowhere\\LiveContent"}});
     const std::string baseline =
         std::string(NEXORA_BUILD_DIR) + "\\tests\\toolbar\\tblibbaseline.dll";
     const int runtime = HandlesLeftBehind(
