@@ -6,7 +6,7 @@
 #include "toolbar/host/librarystartup.h"
 #include "runtime/comserver.h"
 #include "runtime/sysutils.h"
-#include "toolbar/host/webbrowserband.h"
+#include "toolbar/host/toolbarform.h"
 
 #include <windows.h>
 
@@ -68,8 +68,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateToolbar(TWebBrowserExplorerBandFrm** for
         return E_POINTER;
     *form = nullptr;
     return Guarded([&] {
-        // Until the toolbar form lands: a plain browser band form.
-        *form = new TWebBrowserExplorerBandFrm(nullptr);
+        *form = CreateToolbarForm();
         return *form != nullptr ? S_OK : E_FAIL;
     });
 }

@@ -16,6 +16,7 @@
 #include "toolbar/host/firefoxcontainer.h"
 #include "toolbar/host/iebandinstall.h"
 #include "toolbar/host/oldtoolbars.h"
+#include "toolbar/host/toolbarform.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/comboboxwrapper.h"
 #include "toolbar/lib/resourcestringsrepository.h"
@@ -78,12 +79,6 @@ HCURSOR CopyWinHelpHandCursor()
         copy = CopyCursor(cursor);
     FreeLibrary(module);
     return copy;
-}
-
-// Until the toolbar form lands: a plain browser band form.
-TWebBrowserExplorerBandFrm* NewToolbarForm(TIEToolbarBand&)
-{
-    return new TWebBrowserExplorerBandFrm(nullptr);
 }
 
 } // namespace
