@@ -12,6 +12,9 @@
 //   navigate <url>              the browser fires BeforeNavigate2 and DocumentComplete
 //   before-navigate <url> | document-complete <url>
 //   click <x> <y>               a real left click at that point of the band's window
+//   click-child <n>             the same at the centre of the band's n-th visible child window
+//                               (0-based, from the left)
+//   list                        a line per visible child window: class and rectangle
 //   type <text>                 characters for the focused window
 //   key <virtual key>           WM_KEYDOWN (and WM_KEYUP) of the key through TranslateAcceleratorIO
 //   resize <width>              the host frame and its rebar
@@ -32,6 +35,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -211,6 +215,31 @@ public:
             std::istringstream(rest) >> x >> y;
             return Click(x, y);
         }
+        if (step == "click-child") {
+            const std::vector<RECT> children = VisibleChildren();
+            const size_t index = static_cast<size_t>(rt::StrToIntDef(rest, 0));
+            if (index >= children.size())
+                return false;
+            const RECT& r = children[index];
+            return Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        }
+        if (step == "list") {
+            const HWND window = BandWindow();
+            for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                if (!IsWindowVisible(child))
+                    continue;
+                char className[64] = {};
+                GetClassNameA(child, className, sizeof className);
+                RECT r{};
+                GetWindowRect(child, &r);
+                MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+                Record("child " + std::string(className) + " " + std::to_string(r.left) + "," +
+                       std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+                       std::to_string(r.bottom));
+            }
+            return true;
+        }
         if (step == "type") {
             const HWND focus = GetFocus();
             if (focus == nullptr)
@@ -287,6 +316,26 @@ private:
         if (rt::Supports(band_.Get(), deskBand))
             deskBand->GetWindow(&window);
         return window;
+    }
+
+    // The rectangles of the band window's visible children (its client coordinates), from the
+    // left.
+    std::vector<RECT> VisibleChildren() const
+    {
+        const HWND window = BandWindow();
+        std::vector<RECT> children;
+        for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child))
+                continue;
+            RECT r{};
+            GetWindowRect(child, &r);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+            children.push_back(r);
+        }
+        std::sort(children.begin(), children.end(),
+                  [](const RECT& a, const RECT& b) { return a.left < b.left; });
+        return children;
     }
 
     bool Click(int x, int y)
