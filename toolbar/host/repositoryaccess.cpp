@@ -3,7 +3,9 @@
 #include "config/streamstorage.h"
 #include "network/livecontentengine.h"
 #include "runtime/streams.h"
+#include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
+#include "toolbar/lib/tracesink.h"
 
 namespace toolbarhost {
 
@@ -35,11 +37,19 @@ HRESULT InitializeRepository(ILiveContentEngine* engine, const toolbarlib::TBran
 
 TRepositoryAccess::TRepositoryAccess()
 {
-    const auto branding = toolbarlib::GetBrandingManager();
-    if (!branding || branding->Section() == nullptr)
-        return;
-    engine_ = rt::MakeComObject<TLiveContentEngine>(true, RepositoryPublicKey(*branding));
-    initialized_ = InitializeRepository(engine_.Get(), *branding) == S_OK;
+    try {
+        const auto branding = toolbarlib::GetBrandingManager();
+        if (!branding || branding->Section() == nullptr)
+            return;
+        engine_ = rt::MakeComObject<TLiveContentEngine>(true, RepositoryPublicKey(*branding));
+        initialized_ = InitializeRepository(engine_.Get(), *branding) == S_OK;
+    } catch (const rt::Exception& e) {
+        // The folders' macros could not be expanded, say: the repository stays closed.
+        toolbarlib::SendTraceMessage(1, "Unable to initialize file repository: " + e.Message());
+        initialized_ = false;
+    }
+    if (!initialized_ && engine_)
+        toolbarlib::SendTraceMessage(1, "Unable to initialize file repository.");
 }
 
 TRepositoryAccess::~TRepositoryAccess()

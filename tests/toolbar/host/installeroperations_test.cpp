@@ -47,6 +47,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        // The branding expands the repository's folder macros from the user's shell folders.
+        MakeKey(HKEY_CURRENT_USER,
+                "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
         ReleaseConfigs();
         previousUrl_ = toolbarlib::SetUrlOpenHook(
             [this](const std::string& url, toolbarlib::TUrlOpenWay) { opened_.push_back(url); });
@@ -147,6 +150,7 @@ TEST_F(InstallerOperations, InstallationRunsEveryStepAndAnswersTheFirstFailure)
             ASSERT_TRUE(DeleteFileA((library_.Path() + "BandContainer.dll").c_str()));
         }
         RegDeleteTreeA(HKEY_CURRENT_USER, policies.c_str());
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + kContainerClassID).c_str());
         MakeKey(HKEY_CURRENT_USER, policies);
 
         EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("install_doinstallationoperation"),
@@ -343,9 +347,12 @@ TEST_F(InstallerOperations, GeneratedCommandLines)
         Global().SetCampaignID("unset");
         const HRESULT result = toolbarhost::HandleCommandLineParameters(line.c_str());
         ASSERT_EQ(result, line.empty() ? S_FALSE : S_OK) << line;
+        // Quotes only group: what is taken is a piece of the line without them.
+        std::string unquoted = line;
+        std::erase(unquoted, '"');
         const std::string campaign = Global().CampaignID();
         if (campaign != "unset") {
-            ASSERT_NE(line.find(campaign), std::string::npos) << line;
+            ASSERT_NE(unquoted.find(campaign), std::string::npos) << line;
         }
     }
 }

@@ -103,7 +103,9 @@ TEST_F(EndToEnd, RegisteredInstalledShownAndRemoved)
 {
     TLibraryCopy copy({}, true);
     // The loaded-toolbar list is written only into an existing key.
-    RegCreateKeyA(HKEY_CURRENT_USER, copy.Key("User").c_str(), nullptr);
+    HKEY userKey = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, copy.Key("User").c_str(), &userKey), ERROR_SUCCESS);
+    RegCloseKey(userKey);
 
     ASSERT_EQ(copy.Regsvr32(), 0);
     copy.RunDll("ExecuteInstallerOperationWithParam", "Install_DoEmbeddedInstall");
