@@ -186,17 +186,22 @@ TEST_F(BuiltLibrary, Rundll32InstallsHidesAndRemovesTheBand)
 
 // Load, a band made through the class object and shown in the band site kit (over a branding
 // without a repository, so the toolbar's start-up ends early), closed and released, the library
-// freed: twenty times. It must leave no more handles than a library of the C++ runtime alone.
+// freed: twenty times. It must leave no more handles than a library that carries only what every
+// loaded copy costs (baseline.cpp).
 TEST_F(BuiltLibrary, TwentyLoadShowFreeCyclesLeaveNoHandlesOfOurOwn)
 {
     TLibraryCopy copy(std::map<std::string, std::string>{
         {"FileRepositoryBaseFolder", "Z:\\nowhere\\LiveContent"}});
     const std::string baseline =
-        std::string(NEXORA_BUILD_DIR) + "\\tests\\toolbar\\tblibbaseline.dll";
+        std::string(NEXORA_BUILD_DIR) + "\\tests\\toolbar\\library\\tessarobaseline.dll";
     const int runtime = HandlesLeftBehind(
         [&] {
             const HMODULE module = LoadLibraryA(baseline.c_str());
             ASSERT_NE(module, nullptr);
+            const auto use = reinterpret_cast<int (*)()>(
+                reinterpret_cast<void*>(GetProcAddress(module, "BaselineUse")));
+            ASSERT_NE(use, nullptr);
+            EXPECT_EQ(use(), 1);
             FreeLibrary(module);
         },
         20);
