@@ -6,6 +6,7 @@
 
 #include <commdlg.h>
 
+#include <mutex>
 #include <shared_mutex>
 #include <thread>
 
