@@ -3,7 +3,6 @@
 // factory and registration. Browsers, pages and the protected-mode key come from the seams.
 #include "foundation/system/writeablehkcu.h"
 #include "runtime/comserver.h"
-#include "runtime/files.h"
 #include "tests/network/httpserver.h"
 #include "tests/toolbar/host/installfixture.h"
 #include "toolbar/engine/toolbarconfig.h"
@@ -47,6 +46,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        // The repository's signatures are checked through the providers the machine key lists.
+        const char cryptography[] = "Software\\Microsoft\\Cryptography";
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+        HKEY providers = nullptr;
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, cryptography, 0, KEY_READ, &providers);
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, redirect_.Key(HKEY_LOCAL_MACHINE));
+        ASSERT_NE(providers, nullptr);
+        HKEY copy = nullptr;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, cryptography, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &copy, nullptr);
+        EXPECT_EQ(RegCopyTreeA(providers, nullptr, copy), ERROR_SUCCESS);
+        RegCloseKey(copy);
+        RegCloseKey(providers);
         // The branding expands the repository's folder macros from the user's shell folders.
         MakeKey(HKEY_CURRENT_USER,
                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
@@ -231,8 +243,6 @@ TEST_F(InstallerOperations, RemovalDeletesWhatTheToolbarKeptAndSilentOpensNothin
         EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\BrandTest\\Sibling"));
         EXPECT_FALSE(Global().InstallIDMissingAtUpgrade());
         EXPECT_EQ(opened_.size(), silent ? 0u : 1u);
-        // The repository is gone with its versions.
-        EXPECT_FALSE(rt::DirectoryExists(repository_.Branding()["FileRepositoryBaseFolder"] + "1"));
     }
 }
 

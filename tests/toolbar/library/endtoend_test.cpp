@@ -118,7 +118,7 @@ TEST_F(EndToEnd, RegisteredInstalledShownAndRemoved)
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
 
     {
-        TBandHostRun host(copy, {"children 60", "capture " + copy.Folder() + "band.png", "close"});
+        TBandHostRun host(copy, {"capture " + copy.Folder() + "band.png", "close"});
         EXPECT_EQ(host.Wait(), 0) << host.Record();
         EXPECT_TRUE(host.HasLine("ShowDW 0x0000")) << host.Record();
         EXPECT_TRUE(host.HasLine("CloseDW 0x0000")) << host.Record();
