@@ -13,8 +13,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <map>
 #include <sstream>
 #include <vector>
@@ -56,33 +54,6 @@ inline std::vector<std::string> FilesBelow(const std::string& folder, const std:
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return files;
-}
-
-// Ends the platform browser's servers ("...\\Internet Explorer\\iexplore.exe -Embedding")
-// that COM started for a browser object.
-inline void EndBrowserServers()
-{
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (!rt::SameText(entry.szExeFile, "iexplore.exe"))
-            continue;
-        const HANDLE process =
-            OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                        entry.th32ProcessID);
-        if (process == nullptr)
-            continue;
-        char path[MAX_PATH] = {};
-        DWORD size = MAX_PATH;
-        if (QueryFullProcessImageNameA(process, 0, path, &size) &&
-            rt::LowerCase(path).find("\\internet explorer\\iexplore.exe") != std::string::npos)
-            TerminateProcess(process, 0);
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
 }
 
 class TLibraryCopy {
@@ -155,15 +126,20 @@ public:
         return "Software\\TessaroTest\\" + id_ + "\\" + leaf;
     }
 
-    // Runs rundll32 on the copy's export with the command-line text; its exit code. The
-    // browser object that the band switch makes under rundll32 is the platform's own, which
-    // starts a browser server and leaves it running: it is ended afterwards.
+    // Runs rundll32 on the copy's export with the command-line text; its exit code. The band
+    // switch asks COM for the platform's browser object; the test platform's browser server
+    // would start, keep the caller waiting for minutes and stay behind, so rundll32 runs with
+    // that program switched off (the object then cannot be made, which the switch allows for).
     int RunDll(const std::string& exportName, const std::string& text = {}) const
     {
+        char previous[1024] = {};
+        GetEnvironmentVariableA("WINEDLLOVERRIDES", previous, sizeof previous);
+        SetEnvironmentVariableA("WINEDLLOVERRIDES",
+                                (std::string(previous) + ";iexplore.exe=d").c_str());
         const int code = RunChildProcess("\"" + SystemProgram("rundll32.exe") + "\" \"" + Dll() +
                                              "\"," + exportName + (text.empty() ? "" : " " + text),
                                          Folder() + "rundll32.log");
-        EndBrowserServers();
+        SetEnvironmentVariableA("WINEDLLOVERRIDES", previous);
         return code;
     }
     // regsvr32 /s (arguments) on the copy; its exit code.
