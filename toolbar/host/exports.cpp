@@ -24,7 +24,6 @@ template <class F> HRESULT Guarded(F operation)
 
 } // namespace
 
-#define TESSARO_EXPORT extern "C" __declspec(dllexport)
 
 // ---- the COM server ------------------------------------------------------------------------------
 
