@@ -79,15 +79,6 @@ private:
     PROCESS_INFORMATION process_{};
 };
 
-bool KeyExists(HKEY root, const std::string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override

@@ -57,15 +57,6 @@ protected:
     void TearDown() override { OleUninitialize(); }
 };
 
-bool KeyExists(HKEY root, const std::string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
 } // namespace
 
 TEST_F(BuiltLibrary, ExportsEveryEntryByName)
@@ -153,7 +144,7 @@ TEST_F(BuiltLibrary, CreateToolbarHandsOutAForm)
     EXPECT_EQ(createToolbar(nullptr), E_POINTER);
 }
 
-TEST_F(BuiltLibrary, Rundll32InstallsAndHidesTheBand)
+TEST_F(BuiltLibrary, Rundll32InstallsHidesAndRemovesTheBand)
 {
     TLibraryCopy copy;
     const std::string bandKey = "CLSID\\" + copy.ContainerClass() + "\\InprocServer32";
@@ -179,8 +170,9 @@ TEST_F(BuiltLibrary, Rundll32InstallsAndHidesTheBand)
     EXPECT_NE(flags.find("IESilent"), std::string::npos) << flags;
     EXPECT_NE(flags.find("0x0"), std::string::npos) << flags;
 
-    // UninstallIEToolbar under rundll32 does not end in two minutes on the test platform (its
-    // browser server starts and the call stays busy): the removal is tested in-process.
+    EXPECT_EQ(copy.RunDll("UninstallIEToolbar"), 0);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
+    EXPECT_FALSE(listed());
 }
 
 // Load, a band made through the class object and shown in the band site kit (over a branding

@@ -126,21 +126,13 @@ public:
         return "Software\\TessaroTest\\" + id_ + "\\" + leaf;
     }
 
-    // Runs rundll32 on the copy's export with the command-line text; its exit code. The band
-    // switch asks COM for the platform's browser object; the test platform's browser server
-    // would start, keep the caller waiting for minutes and stay behind, so rundll32 runs with
-    // that program switched off (the object then cannot be made, which the switch allows for).
+    // Runs rundll32 on the copy's export with the command-line text; its exit code. (The test's
+    // CTest entries switch the platform's browser server off for every child: see CMakeLists.txt.)
     int RunDll(const std::string& exportName, const std::string& text = {}) const
     {
-        char previous[1024] = {};
-        GetEnvironmentVariableA("WINEDLLOVERRIDES", previous, sizeof previous);
-        SetEnvironmentVariableA("WINEDLLOVERRIDES",
-                                (std::string(previous) + ";iexplore.exe=d").c_str());
-        const int code = RunChildProcess("\"" + SystemProgram("rundll32.exe") + "\" \"" + Dll() +
-                                             "\"," + exportName + (text.empty() ? "" : " " + text),
-                                         Folder() + "rundll32.log");
-        SetEnvironmentVariableA("WINEDLLOVERRIDES", previous);
-        return code;
+        return RunChildProcess("\"" + SystemProgram("rundll32.exe") + "\" \"" + Dll() + "\"," +
+                                   exportName + (text.empty() ? "" : " " + text),
+                               Folder() + "rundll32.log");
     }
     // regsvr32 /s (arguments) on the copy; its exit code.
     int Regsvr32(const std::string& arguments = {}) const
@@ -156,6 +148,15 @@ private:
     std::string bandClass_;
     std::string containerClass_;
 };
+
+inline bool KeyExists(HKEY root, const std::string& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
 
 // What Wine's "reg query" prints for the key and all below it; empty when the key is missing.
 inline std::string RegQuery(const std::string& key)
