@@ -14,7 +14,8 @@
 //   click <x> <y>               a real left click at that point of the band's window
 //   click-child <n>             the same at the centre of the band's n-th visible child window
 //                               (0-based, from the left)
-//   list                        a line per visible child window: class and rectangle
+//   list                        a line per visible child window: class, rectangle and text
+//   bandinfo                    the band information as the band gives it now
 //   type <text>                 characters for the focused window
 //   key <virtual key>           WM_KEYDOWN (and WM_KEYUP) of the key through TranslateAcceleratorIO
 //   resize <width>              the host frame and its rebar
@@ -162,6 +163,14 @@ public:
         Record("SetSite " + Hex(static_cast<unsigned>(sited)));
         if (sited != S_OK)
             return false;
+        RecordBandInfo();
+        host_.InsertBand(band_.Get());
+        Record("ShowDW " + Hex(static_cast<unsigned>(bandsite::TBandHost::Show(band_.Get(), true))));
+        return true;
+    }
+
+    void RecordBandInfo()
+    {
         const DESKBANDINFO info = bandsite::TBandHost::BandInfo(band_.Get());
         std::ostringstream line;
         line << "bandinfo min=" << info.ptMinSize.x << "x" << info.ptMinSize.y
@@ -169,9 +178,6 @@ public:
              << " ideal=" << info.ptActual.x << "x" << info.ptActual.y
              << " title=" << rt::WideToAnsi(info.wszTitle);
         Record(line.str());
-        host_.InsertBand(band_.Get());
-        Record("ShowDW " + Hex(static_cast<unsigned>(bandsite::TBandHost::Show(band_.Get(), true))));
-        return true;
     }
 
     // One script line; false when its condition was not met in time.
@@ -231,13 +237,19 @@ public:
                     continue;
                 char className[64] = {};
                 GetClassNameA(child, className, sizeof className);
+                char text[128] = {};
+                GetWindowTextA(child, text, sizeof text);
                 RECT r{};
                 GetWindowRect(child, &r);
                 MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
                 Record("child " + std::string(className) + " " + std::to_string(r.left) + "," +
                        std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-                       std::to_string(r.bottom));
+                       std::to_string(r.bottom) + " \"" + text + "\"");
             }
+            return true;
+        }
+        if (step == "bandinfo") {
+            RecordBandInfo();
             return true;
         }
         if (step == "type") {
