@@ -14,7 +14,8 @@
 //   click <x> <y>               a real left click at that point of the band's window
 //   click-child <n>             the same at the centre of the band's n-th visible child window
 //                               (0-based, from the left)
-//   list                        a line per visible child window: class, rectangle and text
+//   list                        a line per visible child window, from the left: class,
+//                               rectangle and text
 //   bandinfo                    the band information as the band gives it now
 //   type <text>                 characters for the focused window
 //   key <virtual key>           WM_KEYDOWN (and WM_KEYUP) of the key through TranslateAcceleratorIO
@@ -222,26 +223,20 @@ public:
             return Click(x, y);
         }
         if (step == "click-child") {
-            const std::vector<RECT> children = VisibleChildren();
+            const std::vector<TChild> children = VisibleChildren();
             const size_t index = static_cast<size_t>(rt::StrToIntDef(rest, 0));
             if (index >= children.size())
                 return false;
-            const RECT& r = children[index];
+            const RECT& r = children[index].Rect;
             return Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         }
         if (step == "list") {
-            const HWND window = BandWindow();
-            for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-                 child = GetWindow(child, GW_HWNDNEXT)) {
-                if (!IsWindowVisible(child))
-                    continue;
+            for (const TChild& child : VisibleChildren()) {
                 char className[64] = {};
-                GetClassNameA(child, className, sizeof className);
+                GetClassNameA(child.Window, className, sizeof className);
                 char text[128] = {};
-                GetWindowTextA(child, text, sizeof text);
-                RECT r{};
-                GetWindowRect(child, &r);
-                MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+                GetWindowTextA(child.Window, text, sizeof text);
+                const RECT& r = child.Rect;
                 Record("child " + std::string(className) + " " + std::to_string(r.left) + "," +
                        std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
                        std::to_string(r.bottom) + " \"" + text + "\"");
@@ -330,12 +325,16 @@ private:
         return window;
     }
 
-    // The rectangles of the band window's visible children (its client coordinates), from the
-    // left.
-    std::vector<RECT> VisibleChildren() const
+    struct TChild {
+        HWND Window;
+        RECT Rect;
+    };
+    // The band window's visible children with their rectangles (its client coordinates), from
+    // the left.
+    std::vector<TChild> VisibleChildren() const
     {
         const HWND window = BandWindow();
-        std::vector<RECT> children;
+        std::vector<TChild> children;
         for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
              child = GetWindow(child, GW_HWNDNEXT)) {
             if (!IsWindowVisible(child))
@@ -343,10 +342,11 @@ private:
             RECT r{};
             GetWindowRect(child, &r);
             MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-            children.push_back(r);
+            children.push_back({child, r});
         }
-        std::sort(children.begin(), children.end(),
-                  [](const RECT& a, const RECT& b) { return a.left < b.left; });
+        std::stable_sort(children.begin(), children.end(), [](const TChild& a, const TChild& b) {
+            return a.Rect.left < b.Rect.left;
+        });
         return children;
     }
 
