@@ -329,8 +329,8 @@ private:
         HWND Window;
         RECT Rect;
     };
-    // The band window's visible children with their rectangles (its client coordinates), from
-    // the left.
+    // The band window's visible children of some size with their rectangles (its client
+    // coordinates), from the left.
     std::vector<TChild> VisibleChildren() const
     {
         const HWND window = BandWindow();
@@ -341,6 +341,9 @@ private:
                 continue;
             RECT r{};
             GetWindowRect(child, &r);
+            // A visible window of no size shows nothing and takes no click.
+            if (IsRectEmpty(&r))
+                continue;
             MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
             children.push_back({child, r});
         }
