@@ -18,7 +18,8 @@
 //                               rectangle and text
 //   bandinfo                    the band information as the band gives it now
 //   type <text>                 characters for the focused window
-//   key <virtual key>           WM_KEYDOWN (and WM_KEYUP) of the key through TranslateAcceleratorIO
+//   key <virtual key>           a real key press; the loop offers the band's keyboard messages to
+//                               its TranslateAcceleratorIO first, as the browser does
 //   resize <width>              the host frame and its rebar
 //   capture <png file>          the band's window as the screen shows it
 //   hide | show                 ShowDW(False) / ShowDW(True)
@@ -109,10 +110,31 @@ LRESULT CALLBACK SiteProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     return CallWindowProcA(g_siteProc, window, msg, wParam, lParam);
 }
 
+// The shown band's input object and window: keyboard messages for the band go to it first, as
+// the browser's message loop hands them over.
+IInputObject* g_input = nullptr;
+HWND g_bandWindow = nullptr;
+
+// True when the band took the keyboard message.
+bool BandTranslates(MSG& msg)
+{
+    if (g_input == nullptr || msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST ||
+        (msg.hwnd != g_bandWindow && !IsChild(g_bandWindow, msg.hwnd)))
+        return false;
+    const HRESULT result = g_input->TranslateAcceleratorIO(&msg);
+    if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR)
+        Record(std::string("TranslateAcceleratorIO ") +
+               (msg.message == WM_KEYDOWN ? "keydown " : "char ") +
+               Hex(static_cast<unsigned>(msg.wParam)) + " " + Hex(static_cast<unsigned>(result)));
+    return result == S_OK;
+}
+
 void Pump()
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (BandTranslates(msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -157,6 +179,13 @@ public:
             host_.Rebar(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SiteProc)));
         host_.ShowFrame();
     }
+    ~THost()
+    {
+        g_input = nullptr;
+        g_bandWindow = nullptr;
+    }
+    THost(const THost&) = delete;
+    THost& operator=(const THost&) = delete;
 
     bool Open()
     {
@@ -166,6 +195,10 @@ public:
             return false;
         RecordBandInfo();
         host_.InsertBand(band_.Get());
+        if (rt::Supports(band_.Get(), input_)) {
+            g_input = input_.Get();
+            g_bandWindow = BandWindow();
+        }
         Record("ShowDW " + Hex(static_cast<unsigned>(bandsite::TBandHost::Show(band_.Get(), true))));
         return true;
     }
@@ -298,6 +331,9 @@ public:
             return true;
         }
         if (step == "close") {
+            g_input = nullptr;
+            g_bandWindow = nullptr;
+            input_.Reset();
             const HRESULT result = host_.Close(band_.Get());
             Record("CloseDW " + Hex(static_cast<unsigned>(result)));
             band_.Reset();
@@ -377,27 +413,19 @@ private:
         return true;
     }
 
+    // A real key press and release: the message loop hands it to the band first.
     bool Key(UINT key)
     {
-        rt::ComPtr<IInputObject> input;
-        if (!rt::Supports(band_.Get(), input))
+        if (BandWindow() == nullptr)
             return false;
-        MSG msg{};
-        msg.hwnd = GetFocus();
-        msg.message = WM_KEYDOWN;
-        msg.wParam = key;
-        msg.lParam = 1;
-        const HRESULT result = input->TranslateAcceleratorIO(&msg);
-        Record("TranslateAcceleratorIO " + Hex(key) + " " + Hex(static_cast<unsigned>(result)));
-        if (result != S_OK && msg.hwnd != nullptr) {
-            // Not taken by the band: the browser hands the key to the focused window itself.
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        msg.message = WM_KEYUP;
-        msg.lParam = static_cast<LPARAM>(0xC0000001u);
-        input->TranslateAcceleratorIO(&msg);
-        Pump();
+        SetForegroundWindow(host_.Frame());
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = static_cast<WORD>(key);
+        input[0].ki.wScan = input[1].ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, 0));
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        WaitFor([] { return false; }, 300);
         return true;
     }
 
@@ -426,6 +454,7 @@ private:
     }
 
     rt::ComPtr<IUnknown> band_;
+    rt::ComPtr<IInputObject> input_;
     rt::ComPtr<TRecordingBrowser> browser_;
     bandsite::TBandHost host_{"BandHostFrame", 800};
     size_t focusSeen_ = 0;
