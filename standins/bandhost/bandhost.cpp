@@ -17,7 +17,7 @@
 //   list                        a line per visible child window, from the left: class,
 //                               rectangle and text
 //   bandinfo                    the band information as the band gives it now
-//   type <text>                 characters for the focused window
+//   type <text>                 characters for the focused window (\r: the Enter key's)
 //   key <virtual key>           a real key press; the loop offers the band's keyboard messages to
 //                               its TranslateAcceleratorIO first, as the browser does
 //   resize <width>              the host frame and its rebar
@@ -284,7 +284,11 @@ public:
             const HWND focus = GetFocus();
             if (focus == nullptr)
                 return false;
-            for (const wchar_t c : rt::AnsiToWide(rest))
+            std::wstring text = rt::AnsiToWide(rest);
+            // "\r" stands for the Enter key's character.
+            for (size_t at = text.find(L"\\r"); at != std::wstring::npos; at = text.find(L"\\r", at))
+                text.replace(at, 2, L"\r");
+            for (const wchar_t c : text)
                 SendMessageW(focus, WM_CHAR, c, 1);
             Pump();
             return true;
