@@ -220,6 +220,10 @@ public:
     IUnknown* FontAdapter() const { return adapter_.Get(); }
     void SetFontAdapter(IUnknown* adapter) { adapter_ = rt::ComPtr<IUnknown>(adapter); }
 
+    // Inside OnChange: the handle the change let go, for a listener that still has it selected
+    // and deletes it once another font took its place; else empty.
+    rt::TGdiObject<HFONT> TakeReleasedHandle() { return std::move(released_); }
+
 protected:
     void Changed() override;
 
@@ -229,6 +233,7 @@ private:
     TColor color_ = clWindowText;
     int pixelsPerInch_;
     rt::TGdiObject<HFONT> handle_;
+    rt::TGdiObject<HFONT> released_;
 };
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
@@ -390,6 +395,9 @@ public:
     // The device context; a descendant makes it here on first use. EInvalidOperation "Canvas
     // does not allow drawing" when there is none.
     HDC Handle();
+    // The device context with the font selected and its colour set, for the Windows text
+    // functions; the font stays selected until it changes.
+    HDC TextHandle();
     void SetHandle(HDC borrowed);
     void TakeHandle(rt::TMemoryDC owned);
     bool HandleAllocated() const { return handle_ != nullptr; }
@@ -397,8 +405,9 @@ public:
     TFont& Font() { return font_; }
     TPen& Pen() { return pen_; }
     TBrush& Brush() { return brush_; }
-    // Copies of the given objects (Assign).
-    void SetFont(const TFont& font) { font_.Assign(font); }
+    // Copies of the given objects (Assign). An equal font keeps its handle selected, and one
+    // that differs only in colour too: selecting a font again is costly on some displays.
+    void SetFont(const TFont& font);
     void SetPen(const TPen& pen) { pen_.Assign(pen); }
     void SetBrush(const TBrush& brush) { brush_.Assign(brush); }
 
@@ -489,6 +498,9 @@ private:
     HDC handle_ = nullptr;
     rt::TMemoryDC owned_;
     unsigned state_ = 0;
+    // A font that changed while selected: it stays selected until the next one replaces it,
+    // which saves selecting a stand-in in between (selecting a font is costly on some displays).
+    rt::TGdiObject<HFONT> retiredFont_;
     TFont font_;
     TPen pen_;
     TBrush brush_;

@@ -31,6 +31,21 @@ HDC TCanvas::Handle()
     return handle_;
 }
 
+void TCanvas::SetFont(const TFont& font)
+{
+    if (font.Data() == font_.Data() && font.PixelsPerInch() == font_.PixelsPerInch()) {
+        font_.SetColor(font.Color());
+        return;
+    }
+    font_.Assign(font);
+}
+
+HDC TCanvas::TextHandle()
+{
+    RequiredState(csHandleValid | csFontValid);
+    return handle_;
+}
+
 void TCanvas::SetHandle(HDC borrowed)
 {
     if (borrowed == handle_)
@@ -58,8 +73,9 @@ void TCanvas::DeselectHandles()
 {
     if (handle_ == nullptr)
         return;
-    if (state_ & csFontValid)
+    if ((state_ & csFontValid) || retiredFont_)
         SelectObject(handle_, GetStockObject(SYSTEM_FONT));
+    retiredFont_.Reset();
     if (state_ & csPenValid)
         SelectObject(handle_, GetStockObject(BLACK_PEN));
     if (state_ & csBrushValid)
@@ -84,6 +100,7 @@ void TCanvas::RequiredState(unsigned state)
     }
     if (needed & csFontValid) {
         SelectObject(handle_, font_.Handle());
+        retiredFont_.Reset();
         SetTextColor(handle_, static_cast<COLORREF>(ColorToRGB(font_.Color())));
     }
     if (needed & csPenValid) {
@@ -101,9 +118,16 @@ void TCanvas::RequiredState(unsigned state)
 
 void TCanvas::FontChanged()
 {
+    // A new colour alone: the selected handle stays valid.
+    if ((state_ & csFontValid) && font_.HandleAllocated()) {
+        SetTextColor(handle_, static_cast<COLORREF>(ColorToRGB(font_.Color())));
+        return;
+    }
     if (state_ & csFontValid) {
         state_ &= ~unsigned(csFontValid);
-        SelectObject(handle_, GetStockObject(SYSTEM_FONT));
+        retiredFont_ = font_.TakeReleasedHandle();
+        if (!retiredFont_)
+            SelectObject(handle_, GetStockObject(SYSTEM_FONT));
     }
 }
 

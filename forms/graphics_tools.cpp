@@ -67,9 +67,10 @@ TFont::~TFont() = default;
 
 void TFont::Changed()
 {
-    // The old handle lives until the listeners have deselected it.
-    rt::TGdiObject<HFONT> old = std::move(handle_);
+    // The old handle lives until the listeners have deselected it or taken it.
+    released_ = std::move(handle_);
     TGraphicsObject::Changed();
+    released_.Reset();
 }
 
 void TFont::Assign(const rt::TPersistent* source)

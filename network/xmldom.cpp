@@ -54,6 +54,23 @@ bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName)
     return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
 }
 
+bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text)
+{
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    document->loadXML(rt::TBStr(text).Get(), &loaded);
+    ComPtr<IXMLDOMElement> root;
+    return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
+}
+
+bool ProhibitXmlDocumentDTD(IXMLDOMDocument* document)
+{
+    VARIANT on;
+    VariantInit(&on);
+    on.vt = VT_BOOL;
+    on.boolVal = VARIANT_TRUE;
+    return SetXmlDocumentProperty(document, L"ProhibitDTD", on);
+}
+
 bool SetXmlDocumentProperty(IXMLDOMDocument* document, const wchar_t* name, const VARIANT& value)
 {
     ComPtr<IXMLDOMDocument2> document2;

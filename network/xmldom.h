@@ -16,8 +16,13 @@ rt::ComPtr<IXMLDOMDocument> NewXmlDocument();
 // become nodes, and a document nested deeper than 256 elements is a parse error rather than a
 // deep recursion (MSXML 3 sets no limit of its own).
 rt::ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument();
+// Asks the parser to refuse documents with a document type definition ("ProhibitDTD"); false
+// when the parser does not take it.
+bool ProhibitXmlDocumentDTD(IXMLDOMDocument* document);
 // Loads the file; false, with the reason in the parse error, when no root element came of it.
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName);
+// The same for a text (its encoding declaration is not looked at).
+bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text);
 // Sets one of the parser's second-level properties ("ProhibitDTD", "MaxElementDepth", ...);
 // false when the parser does not take it.
 bool SetXmlDocumentProperty(IXMLDOMDocument* document, const wchar_t* name, const VARIANT& value);

@@ -3,30 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstddef>
-#include <cstring>
 #include <vector>
-
-namespace {
-
-// Selects the canvas's font into its DC for the Windows text functions and takes it out again.
-class TFontSelection {
-public:
-    explicit TFontSelection(forms::TCanvas& canvas)
-        : dc_(canvas.Handle()), old_(SelectObject(dc_, canvas.Font().Handle()))
-    {
-    }
-    ~TFontSelection() { SelectObject(dc_, old_); }
-    TFontSelection(const TFontSelection&) = delete;
-    TFontSelection& operator=(const TFontSelection&) = delete;
-    HDC DC() const { return dc_; }
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
-
-} // namespace
 
 // ---- base
 
@@ -116,24 +93,10 @@ bool TTextGraphicalObject::RunSpan(const char*& data, int& count) const
     return true;
 }
 
-namespace {
-
-std::string FontDescription(HFONT font)
-{
-    LOGFONTA description{};
-    if (!font || GetObjectA(font, sizeof(description), &description) == 0)
-        return {};
-    std::string key(reinterpret_cast<const char*>(&description), offsetof(LOGFONTA, lfFaceName));
-    key.append(description.lfFaceName, strnlen(description.lfFaceName, LF_FACESIZE));
-    return key;
-}
-
-} // namespace
-
 const TTextGraphicalObject::TExtents* TTextGraphicalObject::Extents(forms::TCanvas& canvas,
                                                                     int count)
 {
-    std::string font = FontDescription(canvas.Font().Handle());
+    const forms::TFontData& font = canvas.Font().Data();
     if (extents_ && extents_->Source == Source && TextOffset >= extents_->First &&
         int64_t(TextOffset) + count <=
             int64_t(extents_->First) + int64_t(extents_->Prefix.size()) &&
@@ -142,16 +105,49 @@ const TTextGraphicalObject::TExtents* TTextGraphicalObject::Extents(forms::TCanv
     auto extents = std::make_shared<TExtents>();
     extents->Source = Source;
     extents->First = TextOffset;
-    extents->Font = std::move(font);
+    extents->Font = font;
     extents->Prefix.assign(size_t(count), 0);
-    TFontSelection selection(canvas);
     SIZE size{};
-    if (!GetTextExtentExPointA(selection.DC(), Source->data() + TextOffset, count, 0, nullptr,
-                               extents->Prefix.data(), &size))
+    if (!GetTextExtentExPointA(canvas.TextHandle(), Source->data() + TextOffset, count, 0,
+                               nullptr, extents->Prefix.data(), &size))
         return nullptr;
     extents->Height = size.cy;
     extents_ = std::move(extents);
     return extents_.get();
+}
+
+int TTextGraphicalObject::MeasureTogether(forms::TCanvas& canvas,
+                                          std::span<TTextGraphicalObject* const> objects)
+{
+    if (objects.empty())
+        return 0;
+    const TTextGraphicalObject& first = *objects.front();
+    int total = 0;
+    for (const TTextGraphicalObject* object : objects) {
+        const char* data = nullptr;
+        int count = 0;
+        if (object->Kind >= okLineBreak || object->Source != first.Source ||
+            object->TextOffset != first.TextOffset + total || !object->RunSpan(data, count) ||
+            count != object->Length())
+            return 0;
+        total += count;
+    }
+    auto extents = std::make_shared<TExtents>();
+    extents->Source = first.Source;
+    extents->First = first.TextOffset;
+    extents->Font = canvas.Font().Data();
+    extents->Prefix.assign(size_t(total), 0);
+    SIZE size{};
+    if (!GetTextExtentExPointA(canvas.TextHandle(), first.Source->data() + first.TextOffset, total,
+                               0, nullptr, extents->Prefix.data(), &size))
+        return 0;
+    extents->Height = size.cy;
+    for (TTextGraphicalObject* object : objects) {
+        object->extents_ = extents;
+        object->SetSize(WidthOf(*extents, object->TextOffset, object->TextOffset + object->Length()),
+                        extents->Height);
+    }
+    return int(objects.size());
 }
 
 int TTextGraphicalObject::WidthOf(const TExtents& extents, int first, int last)
@@ -176,9 +172,8 @@ void TTextGraphicalObject::Measure(forms::TCanvas& canvas, const TCanvasState*)
             return;
         }
     }
-    TFontSelection font(canvas);
     SIZE size{};
-    GetTextExtentPoint32A(font.DC(), data ? data : "", count, &size);
+    GetTextExtentPoint32A(canvas.TextHandle(), data ? data : "", count, &size);
     SetSize(size.cx, size.cy);
 }
 
@@ -187,16 +182,26 @@ void TTextGraphicalObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int
     const char* data = nullptr;
     int count = 0;
     RunSpan(data, count);
-    TFontSelection font(canvas);
+    // The canvas keeps its font selected between runs: selecting a font costs more than drawing
+    // a word on some displays.
+    const HDC dc = canvas.TextHandle();
     RECT r{x, y, x + Width, y + Height};
-    SetTextColor(font.DC(), COLORREF(forms::ColorToRGB(canvas.Font().Color())));
+    SetTextColor(dc, COLORREF(forms::ColorToRGB(canvas.Font().Color())));
     if (canvas.Brush().Style() == forms::bsClear) {
-        SetBkMode(font.DC(), TRANSPARENT);
+        SetBkMode(dc, TRANSPARENT);
     } else {
-        SetBkMode(font.DC(), OPAQUE);
-        SetBkColor(font.DC(), COLORREF(forms::ColorToRGB(canvas.Brush().Color())));
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, COLORREF(forms::ColorToRGB(canvas.Brush().Color())));
     }
-    DrawTextA(font.DC(), data ? data : "", count, &r, DT_SINGLELINE | DT_NOPREFIX | DT_BOTTOM);
+    // Spaces on a clear background leave no ink unless the font underlines or strikes out, and a
+    // line has about as many of them as words.
+    constexpr forms::TFontStyles lined =
+        forms::FontStyle(forms::fsUnderline) | forms::FontStyle(forms::fsStrikeOut);
+    if (Kind == okBlank && data && canvas.Brush().Style() == forms::bsClear &&
+        !(canvas.Font().Style() & lined) &&
+        std::all_of(data, data + count, [](char c) { return c == ' '; }))
+        return;
+    DrawTextA(dc, data ? data : "", count, &r, DT_SINGLELINE | DT_NOPREFIX | DT_BOTTOM);
 }
 
 int TTextGraphicalObject::FitChars(forms::TCanvas& canvas, const TCanvasState*, int& extent,

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ public:
     const std::string* Source = nullptr;
     int TextOffset = 0;
 
+    // Measures the objects with one call in the canvas's current font, as Measure would one by
+    // one: each object's run follows the one before it in the same text. Answers how many were
+    // measured (0 when the runs do not follow each other or the call fails).
+    static int MeasureTogether(forms::TCanvas& canvas, std::span<TTextGraphicalObject* const> objects);
+
 private:
     // Every prefix width of a stretch of the text in one font. A run is measured once; the
     // pieces the layout cuts it into share the widths, so fitting and caret queries search them
@@ -80,7 +86,7 @@ private:
         int First = 0;           // offset in Source of the first character measured
         std::vector<int> Prefix; // Prefix[i]: width of the characters First .. First + i
         int Height = 0;
-        std::string Font; // the font's description, as the platform gives it
+        forms::TFontData Font; // the canvas's font makes its handle from these alone
     };
 
     // The characters of the run that the text really holds; false when there are none.

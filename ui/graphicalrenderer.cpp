@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <typeinfo>
+#include <vector>
 
 // ---- paragraphs and lines
 
@@ -60,8 +62,44 @@ void TLineInformation::Assign(const ui::TRangeObject& source)
 
 // ---- settings and stages
 
+namespace {
+
+// Measuring bitmaps given back by renderers, for the next ones on the same thread: making a
+// bitmap and its DC costs more than laying out a short cell. Each is used by one renderer at a
+// time.
+struct TMeasureSurfaces {
+    static constexpr size_t MaxKept = 8;
+    std::vector<std::unique_ptr<forms::TBitmap>> Free;
+    ~TMeasureSurfaces();
+};
+thread_local bool measureSurfacesGone = false;
+thread_local TMeasureSurfaces measureSurfaces;
+
+TMeasureSurfaces::~TMeasureSurfaces()
+{
+    measureSurfacesGone = true;
+}
+
+std::unique_ptr<forms::TBitmap> TakeMeasureSurface()
+{
+    if (!measureSurfacesGone && !measureSurfaces.Free.empty()) {
+        std::unique_ptr<forms::TBitmap> surface = std::move(measureSurfaces.Free.back());
+        measureSurfaces.Free.pop_back();
+        return surface;
+    }
+    return std::make_unique<forms::TBitmap>(1, 1);
+}
+
+void GiveBackMeasureSurface(std::unique_ptr<forms::TBitmap> surface)
+{
+    if (!measureSurfacesGone && measureSurfaces.Free.size() < TMeasureSurfaces::MaxKept)
+        measureSurfaces.Free.push_back(std::move(surface));
+}
+
+} // namespace
+
 TGraphicalRenderer::TGraphicalRenderer(const std::string& text)
-    : text_(text), measure_(1, 1), defaultState_(std::make_unique<TCanvasState>())
+    : text_(text), measure_(TakeMeasureSurface()), defaultState_(std::make_unique<TCanvasState>())
 {
     ellipsis_ = std::make_unique<TTextGraphicalObject>();
     ellipsis_->SetRange(-1, 3);
@@ -70,11 +108,26 @@ TGraphicalRenderer::TGraphicalRenderer(const std::string& text)
     SetDefaultState(TCanvasState());
 }
 
+TGraphicalRenderer::~TGraphicalRenderer()
+{
+    GiveBackMeasureSurface(std::move(measure_));
+}
+
+// The default state reaches the measuring canvas and "..." when a layout or a caller needs them:
+// a renderer is often given its real default state right after it is made.
 void TGraphicalRenderer::SetDefaultState(const TCanvasState& state)
 {
     defaultState_->Assign(state);
-    defaultState_->SelectInto(MeasureCanvas());
-    ellipsis_->Measure(MeasureCanvas(), defaultState_.get());
+    ellipsis_->SetSize(-1, -1);
+}
+
+TTextGraphicalObject& TGraphicalRenderer::Ellipsis()
+{
+    if (ellipsis_->Width < 0) {
+        defaultState_->SelectInto(MeasureCanvas());
+        ellipsis_->Measure(MeasureCanvas(), defaultState_.get());
+    }
+    return *ellipsis_;
 }
 
 void TGraphicalRenderer::SetText(const std::string& text)
@@ -389,7 +442,7 @@ public:
                    o.Start() > r_.states_->Items(stateIndex_).LastPos())
                 SelectState(stateIndex_ + 1);
             if (o.Width < 0)
-                o.Measure(Canvas(), &r_.states_->Items(stateIndex_));
+                MeasureFrom(i_);
             if (o.WidthMode == 1)
                 o.SetSize(limit_ - x_, o.Height);
             else if (o.WidthMode == 2) {
@@ -531,6 +584,33 @@ private:
         int right = 0;
         Paragraph().GetParagraphBounds(left, right);
         breakX_ = left + width;
+    }
+
+    // The plain text objects that follow in the current style are measured with this one in one
+    // call (a word and its blanks are separate objects); any other object on its own.
+    void MeasureFrom(int index)
+    {
+        constexpr int MaxMeasuredTogether = 1024; // characters: a long text is not measured ahead
+        TGraphicalObject& o = Obj(index);
+        const TCanvasState& state = r_.states_->Items(stateIndex_);
+        auto plainText = [&state](TGraphicalObject& object) {
+            return typeid(object) == typeid(TTextGraphicalObject) && object.Kind < okLineBreak &&
+                   object.Width < 0 && object.Start() <= state.LastPos();
+        };
+        if (plainText(o)) {
+            together_.clear();
+            int characters = 0;
+            for (int k = index; k < objects_.Count() && characters < MaxMeasuredTogether; ++k) {
+                TGraphicalObject& next = Obj(k);
+                if (!plainText(next))
+                    break;
+                together_.push_back(static_cast<TTextGraphicalObject*>(&next));
+                characters += next.Length();
+            }
+            if (together_.size() > 1 && TTextGraphicalObject::MeasureTogether(Canvas(), together_) > 0)
+                return;
+        }
+        o.Measure(Canvas(), &state);
     }
 
     TGraphicalObject& Obj(int index) { return static_cast<TGraphicalObject&>(objects_.Items(index)); }
@@ -817,6 +897,7 @@ private:
     int paragraph_ = -1;
     int paragraphLines_ = 0;
     uint8_t breakState_ = 0;
+    std::vector<TTextGraphicalObject*> together_;
     bool done_ = false;
     bool ended_ = false;    // the text was cut: nothing after the current line is shown
     bool ellipsis_ = false; // and "..." follows it
@@ -826,6 +907,7 @@ private:
 
 void TGraphicalRenderer::BuildLines()
 {
+    Ellipsis();
     MergeObjects();
     output_.clear();
     lines_ = std::make_unique<ui::TRangeList>();

@@ -48,6 +48,7 @@ public:
 class TGraphicalRenderer {
 public:
     explicit TGraphicalRenderer(const std::string& text = std::string());
+    ~TGraphicalRenderer();
     TGraphicalRenderer(const TGraphicalRenderer&) = delete;
     TGraphicalRenderer& operator=(const TGraphicalRenderer&) = delete;
 
@@ -93,8 +94,9 @@ public:
     bool GetCaretGeometry(int position, bool before, int& x, int& top, int& bottom);
     void GetContentRect(forms::TRect& rect);
     void Paint(forms::TCanvas& canvas);
-    forms::TCanvas& MeasureCanvas() { return measure_.Canvas(); }
-    TTextGraphicalObject& Ellipsis() { return *ellipsis_; }
+    forms::TCanvas& MeasureCanvas() { return measure_->Canvas(); }
+    // Measured with the default state.
+    TTextGraphicalObject& Ellipsis();
 
 private:
     friend class TWordWrapLayout;
@@ -116,7 +118,7 @@ private:
     forms::TRect rect_{};
     int maxLines_ = 0;
     uint8_t stage_ = 0;
-    forms::TBitmap measure_;
+    std::unique_ptr<forms::TBitmap> measure_;
     std::unique_ptr<TCanvasState> defaultState_;
     std::unique_ptr<TTextGraphicalObject> ellipsis_;
     std::string ellipsisText_ = "...";

@@ -63,7 +63,7 @@ TQPXBitmap::~TQPXBitmap() = default;
 void TQPXBitmap::Changed()
 {
     forms::TBitmap::Changed();
-    premultipliedCopy_.reset();
+    premultipliedValid_ = false;
     grayedCopy_.reset();
 }
 
@@ -87,7 +87,7 @@ void TQPXBitmap::SetOpacity(uint8_t percent)
         !IsWindowsVersionAtLeast(OSVersionWindows98))
         percent = 100;
     opacity_ = percent;
-    premultipliedCopy_.reset();
+    premultipliedValid_ = false;
 }
 
 void TQPXBitmap::SetGrayed(bool value)
@@ -96,7 +96,7 @@ void TQPXBitmap::SetGrayed(bool value)
         return;
     grayed_ = value;
     // The premultiplied copy carries the colours it was made from.
-    premultipliedCopy_.reset();
+    premultipliedValid_ = false;
 }
 
 // ---- layers ------------------------------------------------------------------------------------
@@ -150,15 +150,21 @@ std::unique_ptr<TAlphaLayer> TQPXBitmap::CreateImageAlphaLayer()
 
 forms::TBitmap& TQPXBitmap::GetPremultipliedCopy()
 {
-    if (premultipliedCopy_)
+    if (premultipliedValid_)
         return *premultipliedCopy_;
-    auto copy = std::make_unique<TBitmap>(Width(), Height(), forms::pf32bit);
+    // The copy of an earlier change is reused when the size stayed and every pixel is rewritten.
+    const auto colors = CreateImageColorLayer();
+    const auto alphas = CreateImageAlphaLayer();
+    const int32_t width = std::min({colors->GetWidth(), alphas->GetWidth(), Width()});
+    const int32_t height = std::min({colors->GetHeight(), alphas->GetHeight(), Height()});
+    std::unique_ptr<TBitmap> copy;
+    if (premultipliedCopy_ && premultipliedCopy_->Width() == Width() &&
+        premultipliedCopy_->Height() == Height() && width == Width() && height == Height())
+        copy = std::move(premultipliedCopy_);
+    else
+        copy = std::make_unique<TBitmap>(Width(), Height(), forms::pf32bit);
     {
         TCanvasLock lock(copy->Canvas());
-        const auto colors = CreateImageColorLayer();
-        const auto alphas = CreateImageAlphaLayer();
-        const int32_t width = std::min({colors->GetWidth(), alphas->GetWidth(), Width()});
-        const int32_t height = std::min({colors->GetHeight(), alphas->GetHeight(), Height()});
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* c = colors->StartRow(y);
             const uint8_t* a = alphas->StartRow(y);
@@ -176,6 +182,7 @@ forms::TBitmap& TQPXBitmap::GetPremultipliedCopy()
         }
     }
     premultipliedCopy_ = std::move(copy);
+    premultipliedValid_ = true;
     return *premultipliedCopy_;
 }
 

@@ -71,6 +71,7 @@ private:
     std::unique_ptr<forms::TBitmap> alphaMask_;
     std::unique_ptr<forms::TBitmap> grayedCopy_;
     std::unique_ptr<forms::TBitmap> premultipliedCopy_;
+    bool premultipliedValid_ = false;
     forms::TColor backgroundColor_ = forms::clNone;
     uint8_t opacity_ = 100;
     bool grayed_ = false;

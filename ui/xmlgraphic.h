@@ -32,6 +32,7 @@ public:
 
 class TXMLGraphic;
 class TQPXSpriteBitmap;
+class TQPXBitmap;
 
 // Limits on outside input: documents larger, nested deeper or holding more layers, zones or lines
 // are refused with EInvalidXMLGraphic; pixel values are held within +-MaxXMLGraphicCoordinate and
@@ -243,6 +244,7 @@ private:
     HRGN LayerRegion(const forms::TRect& rect, const forms::TRect& clip) const;
 
     std::unique_ptr<TXMLGraphicLayerList> children_;
+    std::unique_ptr<TQPXBitmap> scratch_;
 };
 
 struct TXMLGraphicGradientRecord {

@@ -156,6 +156,39 @@ HRGN TXMLGraphicLayer::LayerRegion(const TRect& rect, const TRect& clip) const
                               std::min(HeightEllips, RectHeight(shape)));
 }
 
+namespace {
+
+// The bounds of what a group's children can paint in rect, when each is a rectangle or a
+// gradient: these paint inside their own rectangle, a frame's pen at most its width beyond it (a
+// pixel more for the rounding of fractional edges). False when another kind may paint anywhere.
+bool ChildrenBounds(TXMLGraphicLayer& group, const TRect& rect, TRect& bounds)
+{
+    const TRect inner = forms::Rect(ClampCoordinate((long long)rect.left + group.LeftBorder),
+                                    ClampCoordinate((long long)rect.top + group.TopBorder),
+                                    ClampCoordinate((long long)rect.right - group.RightBorder),
+                                    ClampCoordinate((long long)rect.bottom - group.BottomBorder));
+    bounds = TRect{};
+    for (int i = 0; i < group.Children().Count(); ++i) {
+        TBaseXMLGraphicLayer& child = group.Children().Items(i);
+        int reach = 0;
+        if (auto* shape = dynamic_cast<TXMLGraphicRect*>(&child))
+            reach = shape->Border + 2;
+        else if (!dynamic_cast<TXMLGraphicGradient*>(&child))
+            return false;
+        TRect r = static_cast<TBaseSizableXMLGraphicLayer&>(child).ComputeLayerRect(inner);
+        r = forms::Rect(std::min(r.left, r.right), std::min(r.top, r.bottom),
+                        std::max(r.left, r.right), std::max(r.top, r.bottom));
+        r = forms::Rect(ClampCoordinate((long long)r.left - reach),
+                        ClampCoordinate((long long)r.top - reach),
+                        ClampCoordinate((long long)r.right + reach),
+                        ClampCoordinate((long long)r.bottom + reach));
+        UnionRect(&bounds, &bounds, &r);
+    }
+    return true;
+}
+
+} // namespace
+
 void TXMLGraphicLayer::Draw(forms::TCanvas& canvas, const TRect& rect)
 {
     if (AlphaPct <= 0)
@@ -181,14 +214,27 @@ void TXMLGraphicLayer::Draw(forms::TCanvas& canvas, const TRect& rect)
             // Composed off screen, then blended with the opacity. Only the part that can show is
             // composed; the content is laid out in the whole rectangle, moved to the part's
             // corner.
-            TQPXBitmap bitmap;
+            // Started as a copy of what lies below, the picture composed over it changes
+            // nothing where the children paint nothing: only their part is composed.
+            const bool copied = BgColor == forms::clNone && (AnyBorder() || children_->AllTransparent());
+            TRect painted{};
+            if (copied && ChildrenBounds(*this, rect, painted) && !IntersectRect(&part, &part, &painted))
+                part = TRect{};
+            if (IsRectEmpty(&part)) {
+                SelectClipRgn(dc, hadClip ? saved.Get() : nullptr);
+                return;
+            }
+            // One scratch picture per group, kept between draws (making a bitmap costs more
+            // than composing a small one); it starts as a new one would, black or the copy.
+            if (!scratch_)
+                scratch_ = std::make_unique<TQPXBitmap>();
+            TQPXBitmap& bitmap = *scratch_;
             bitmap.SetPixelFormat(forms::pf24bit);
             bitmap.SetSize(RectWidth(part), RectHeight(part));
             bitmap.SetOpacity(uint8_t(AlphaPct));
             TCanvasLock bitmapLock(bitmap.Canvas());
-            if (BgColor == forms::clNone && (AnyBorder() || children_->AllTransparent()))
-                BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dc,
-                       part.left, part.top, SRCCOPY);
+            BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dc, part.left,
+                   part.top, copied ? SRCCOPY : BLACKNESS);
             TRect content = rect;
             OffsetRect(&content, -part.left, -part.top);
             DrawContent(bitmap.Canvas(), content);
@@ -200,6 +246,7 @@ void TXMLGraphicLayer::Draw(forms::TCanvas& canvas, const TRect& rect)
     }
     SelectClipRgn(dc, hadClip ? saved.Get() : nullptr);
 }
+
 
 void TXMLGraphicLayer::DrawContent(forms::TCanvas& canvas, const TRect& rect)
 {

@@ -11,17 +11,8 @@ export WINEDLLOVERRIDES="mshtml=d;mscoree=d;winemenubuilder.exe=d"
 rm -rf "$WINEPREFIX"
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 # The tree views need a display: an Xvfb of its own on the first free display number.
-xvfb_pid=
-for n in $(seq 201 300); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; break; }
-    sleep 0.05
-  done
-  [ -n "${DISPLAY:-}" ] && break
-done
+. "$root/bench/xvfb.sh"
+start_xvfb
 trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 winpath() { echo "Z:${1//\//\\}"; }

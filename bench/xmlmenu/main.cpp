@@ -4,6 +4,7 @@
 // three children.
 // Usage: bench_xmlmenu [runs]   (run under Wine)
 #include "network/xmldom.h"
+#include "tests/toolbar/engine/actiononlyengine.h"
 #include "toolbar/engine/engineinterfaces.h"
 #include "toolbar/engine/xmlmenuactions.h"
 
@@ -20,38 +21,16 @@ using namespace toolbarengine;
 using TClock = std::chrono::steady_clock;
 
 // Answers "GetValue" with the menu text; nothing else.
-class TMenuValueEngine final : public rt::TInterfacedObject<IComponentEngine> {
+class TMenuValueEngine final : public TActionOnlyComponentEngine {
 public:
     explicit TMenuValueEngine(std::wstring menu) : menu_(std::move(menu)) {}
 
-    HRESULT STDMETHODCALLTYPE GetControls(IUnknown** controls) override
-    {
-        *controls = nullptr;
-        return S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE GetPreferencesControls(IUnknown** controls) override
-    {
-        *controls = nullptr;
-        return S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE RegisterActions(IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UnregisterActions(IUnknown*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ExecuteAction(BSTR, toolbarcom::IPropertyList*,
                                             VARIANT* result) override
     {
         VariantInit(result);
         result->vt = VT_BSTR;
         result->bstrVal = SysAllocStringLen(menu_.data(), static_cast<UINT>(menu_.size()));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Initialize(BSTR, BSTR, ILiveContentEngine*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Finalize() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE CreatePropertyList(toolbarcom::IPropertyList** list) override
-    {
-        *list = ToComPropertyList(toolbarlib::NewPropertyList().Get()).Detach();
         return S_OK;
     }
 

@@ -84,6 +84,60 @@ TEST(Canvas, TextLandsInItsExtentWithTheFontColour)
     EXPECT_EQ(surface.At(81, 25), clWhite);
 }
 
+// The canvas keeps a font selected across changes until the next one replaces it; whatever the
+// path, the DC holds a live font equal to Font() with its colour, and a font that left is gone.
+TEST(Canvas, SelectedFontFollowsEveryChange)
+{
+    TTestSurface surface(20, 20);
+    TCanvas canvas(surface.DC());
+    auto expectSelected = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const HDC dc = canvas.TextHandle();
+        const HGDIOBJ selected = GetCurrentObject(dc, OBJ_FONT);
+        ASSERT_EQ(GetObjectType(selected), DWORD(OBJ_FONT));
+        EXPECT_EQ(selected, canvas.Font().Handle());
+        LOGFONTA log{};
+        ASSERT_NE(GetObjectA(selected, sizeof(log), &log), 0);
+        EXPECT_EQ(log.lfHeight, canvas.Font().Height());
+        EXPECT_EQ(log.lfWeight, (canvas.Font().Style() & FontStyle(fsBold)) ? FW_BOLD : FW_NORMAL);
+        EXPECT_STREQ(log.lfFaceName, canvas.Font().Name().c_str());
+        EXPECT_EQ(GetTextColor(dc), COLORREF(ColorToRGB(canvas.Font().Color())));
+    };
+    TFont bold;
+    bold.SetName("Arial");
+    bold.SetStyle(FontStyle(fsBold));
+    TFont red;
+    red.Assign(bold);
+    red.SetColor(clRed);
+    TFont large;
+    large.Assign(bold);
+    large.SetSize(20);
+
+    canvas.Font().SetName("Arial");
+    expectSelected("first use");
+    const HFONT plain = canvas.Font().Handle();
+    canvas.SetFont(bold);
+    expectSelected("another font");
+    EXPECT_EQ(GetObjectType(plain), 0u); // the one it replaced is deleted
+    const HFONT boldHandle = canvas.Font().Handle();
+    canvas.SetFont(red);
+    expectSelected("only the colour");
+    EXPECT_EQ(canvas.Font().Handle(), boldHandle);
+    canvas.SetFont(red);
+    expectSelected("an equal font");
+    canvas.Font().SetSize(14); // several changes before the next use
+    canvas.Font().SetStyle(0);
+    canvas.Font().SetName("Courier New");
+    expectSelected("several changes");
+    canvas.SetFont(large);
+    canvas.Refresh(); // let go with a changed font still selected
+    EXPECT_EQ(GetCurrentObject(surface.DC(), OBJ_FONT), GetStockObject(SYSTEM_FONT));
+    expectSelected("after a refresh");
+    canvas.SetFont(bold);
+    canvas.SetHandle(nullptr);
+    EXPECT_EQ(GetCurrentObject(surface.DC(), OBJ_FONT), GetStockObject(SYSTEM_FONT));
+}
+
 TEST(Canvas, FocusRectInvertsAndRestores)
 {
     TTestSurface surface(20, 20);

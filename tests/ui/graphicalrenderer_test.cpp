@@ -220,6 +220,85 @@ TEST(GraphicalRenderer, PaintsStyledTextInsideItsRect)
     EXPECT_GT(blues, 0);
 }
 
+// Cells in a proportional font with bold, coloured and larger italic stretches, as a table
+// paints them: runs measured together keep the widths each measures alone, and cells painted one
+// after another on one canvas (fonts kept selected between them) look as each painted alone.
+TEST(GraphicalRenderer, CellsInARowMeasureAndPaintAsEachAlone)
+{
+    const std::string texts[] = {"narrow words wrap at blanks and hyphen-ated parts of a cell",
+                                 "Bold, red and LARGE italic text in one cell\r\nwith a break",
+                                 "a b c d e f g h i j k l m n o p q r s t u v w x y z"};
+    TCanvasState base;
+    base.Font().SetName("Arial");
+    base.Font().SetSize(9);
+    TCanvasState bold;
+    bold.Font().SetStyle(forms::FontStyle(forms::fsBold));
+    TCanvasState red;
+    red.Font().SetColor(RGB(200, 0, 0));
+    TCanvasState large;
+    large.Font().SetSize(12);
+    large.Font().SetStyle(forms::FontStyle(forms::fsItalic));
+    auto style = [&](TGraphicalRenderer& renderer) {
+        renderer.SetDefaultState(base);
+        renderer.ApplyStyle(3, 9, bold, FontStyle);
+        renderer.ApplyStyle(14, 6, red, FontColor);
+        renderer.ApplyStyle(22, 12, large, FontSize | FontStyle);
+        renderer.SetRect(forms::Rect(0, 0, 150, 0));
+    };
+    forms::TBitmap inARow(150, 120);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        TGraphicalRenderer renderer(text);
+        style(renderer);
+        for (TGraphicalObject* o : renderer.Output()) {
+            if (o->Kind >= okLineBreak || o == &renderer.Ellipsis())
+                continue;
+            const auto* state = dynamic_cast<const TCanvasState*>(renderer.States().FindObject(o->Start()));
+            ASSERT_NE(state, nullptr);
+            forms::TBitmap probe(1, 1);
+            state->SelectInto(probe.Canvas());
+            const std::string run = text.substr(size_t(o->Start() - 1), size_t(o->Length()));
+            EXPECT_EQ(o->Width, probe.Canvas().TextWidth(run)) << run;
+            EXPECT_EQ(o->Height, probe.Canvas().TextHeight(run)) << run;
+            if (o->Kind == okBlank) {
+                // Painting leaves blanks on a clear background out: drawn, they leave no ink.
+                forms::TBitmap blank(o->Width + 4, o->Height + 4);
+                blank.Canvas().Brush().SetColor(RGB(255, 255, 255));
+                blank.Canvas().FillRect(forms::Rect(0, 0, o->Width + 4, o->Height + 4));
+                state->SelectInto(blank.Canvas());
+                blank.Canvas().Brush().SetStyle(forms::bsClear);
+                RECT r{2, 2, 2 + o->Width, 2 + o->Height};
+                DrawTextA(blank.Canvas().TextHandle(), run.data(), int(run.size()), &r,
+                          DT_SINGLELINE | DT_NOPREFIX | DT_BOTTOM);
+                for (int y = 0; y < o->Height + 4; ++y)
+                    for (int x = 0; x < o->Width + 4; ++x)
+                        ASSERT_EQ(GetPixel(blank.Canvas().Handle(), x, y), RGB(255, 255, 255));
+            }
+        }
+        auto clear = [](forms::TBitmap& bitmap) {
+            bitmap.Canvas().Brush().SetColor(RGB(255, 255, 255));
+            bitmap.Canvas().FillRect(forms::Rect(0, 0, 150, 120));
+            bitmap.Canvas().Brush().SetStyle(forms::bsClear);
+        };
+        clear(inARow);
+        renderer.Paint(inARow.Canvas());
+        forms::TBitmap fresh(150, 120);
+        clear(fresh);
+        TGraphicalRenderer again(text);
+        style(again);
+        again.Paint(fresh.Canvas());
+        int inked = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 150; ++x) {
+                const COLORREF pixel = GetPixel(inARow.Canvas().Handle(), x, y);
+                inked += pixel != RGB(255, 255, 255);
+                ASSERT_EQ(pixel, GetPixel(fresh.Canvas().Handle(), x, y)) << x << "," << y;
+            }
+        EXPECT_GT(inked, 100);
+    }
+    SaveScreenshot(inARow, "graphicalrenderer_cells");
+}
+
 TEST(GraphicalRenderer, MiddleEllipsisKeepsBothEnds)
 {
     // Digits share one width in the test fonts, so the expected split follows from it: the

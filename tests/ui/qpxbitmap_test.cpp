@@ -250,9 +250,17 @@ TEST_F(QPXBitmap, CopiesAreDroppedWhenThePictureChanges)
 {
     auto bitmap = Filled24(2, 2, forms::clRed);
     EXPECT_EQ(bitmap->GetGrayedCopy().Canvas().Pixels(0, 0), RGB(77, 77, 77));
+    EXPECT_EQ(static_cast<const uint8_t*>(bitmap->GetPremultipliedCopy().ScanLine(1))[2], 255);
     bitmap->Canvas().Brush().SetColor(forms::clWhite);
     bitmap->Canvas().FillRect(forms::Rect(0, 0, 2, 2));
     EXPECT_EQ(bitmap->GetGrayedCopy().Canvas().Pixels(0, 0), forms::clWhite);
+    // The premultiplied copy is made again in place, and anew when the size changed.
+    const auto* white = static_cast<const uint8_t*>(bitmap->GetPremultipliedCopy().ScanLine(1));
+    EXPECT_EQ((std::vector<int>{white[4], white[5], white[6], white[7]}),
+              (std::vector<int>{255, 255, 255, 255}));
+    bitmap->SetSize(3, 1);
+    EXPECT_EQ(bitmap->GetPremultipliedCopy().Width(), 3);
+    EXPECT_EQ(bitmap->GetPremultipliedCopy().Height(), 1);
 }
 
 TEST_F(QPXBitmap, TransparencyFlag)

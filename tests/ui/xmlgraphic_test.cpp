@@ -239,6 +239,79 @@ TEST_F(XMLGraphicTest, GroupOpacityBordersAndBackground)
     EXPECT_EQ(small.At(15, 15), RGB(0, 0, 255));
 }
 
+// A translucent group over a copy of what lies below composes only the part its rectangles and
+// gradients can paint; a child of another kind (an empty text here) makes it compose all of its
+// rectangle. Both give the same pixels, over a background where every pixel differs.
+TEST_F(XMLGraphicTest, TranslucentGroupComposesOnlyWhatItsChildrenPaint)
+{
+    const std::string children =
+        "<Rectangle Left=\"Width - 70\" Top=\"Height - 24\" Width=\"30\" Height=\"16\" "
+        "BgColor=\"#3070C0\" BorderColor=\"#204080\" Border=\"3\" WidthEllips=\"6\" "
+        "HeightEllips=\"6\"/><Rectangle Left=\"10.5\" Top=\"5\" Width=\"20\" Height=\"9\" "
+        "BgColor=\"#FFFF00\"/><Gradient Left=\"40\" Top=\"30\" Width=\"25\" "
+        "Height=\"10\"><Zone Color1=\"#00FF00\" Color2=\"#0000FF\"/></Gradient>";
+    for (const char* group : {"<Layer AlphaPct=\"60\" Border=\"1\">",
+                              "<Layer AlphaPct=\"35\" LeftBorder=\"7\" TopBorder=\"2\">",
+                              "<Layer AlphaPct=\"80\" Border=\"2\" WidthEllips=\"9\" "
+                              "HeightEllips=\"9\">"}) {
+        SCOPED_TRACE(group);
+        TXMLGraphic bounded;
+        LoadPicture(bounded, Document(std::string(group) + children + "</Layer>"));
+        TXMLGraphic whole;
+        LoadPicture(whole, Document(std::string(group) + children + "<Text Value=\"\"/></Layer>"));
+        TSurface a(120, 60, forms::clBlack);
+        TSurface b(120, 60, forms::clBlack);
+        for (TSurface* surface : {&a, &b})
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 120; ++x)
+                    SetPixel(surface->DC(), x, y, RGB(x * 2, y * 4, (x + y) & 0xFF));
+        DrawInto(bounded, a, forms::Rect(0, 0, 120, 60));
+        DrawInto(whole, b, forms::Rect(0, 0, 120, 60));
+        int changed = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x) {
+                ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+                changed += a.At(x, y) != TColor(RGB(x * 2, y * 4, (x + y) & 0xFF));
+            }
+        EXPECT_GT(changed, 300);
+    }
+}
+
+// A translucent group keeps its scratch picture between draws: each draw must still look as the
+// first draw of a new picture does, whatever was drawn before at another size or over another
+// background.
+TEST_F(XMLGraphicTest, TranslucentGroupDrawsAlikeWhenDrawnAgain)
+{
+    for (const char* group :
+         {"<Layer AlphaPct=\"60\" Border=\"1\"><Rectangle Left=\"5\" Top=\"5\" Width=\"20\" "
+          "Height=\"9\" BgColor=\"#FFFF00\"/></Layer>",
+          "<Layer AlphaPct=\"40\" BgColor=\"#FF00FF\" Border=\"3\"><Rectangle Left=\"5\" "
+          "Top=\"5\" Width=\"20\" Height=\"9\" BgColor=\"#00FFFF\"/></Layer>",
+          "<Layer AlphaPct=\"70\"><Text Value=\"Ab\" Left=\"2\" Top=\"2\"/></Layer>"}) {
+        SCOPED_TRACE(group);
+        TXMLGraphic reused;
+        LoadPicture(reused, Document(group));
+        const int sizes[][2] = {{120, 60}, {70, 30}, {120, 60}, {121, 61}};
+        for (int round = 0; round < 4; ++round) {
+            const int w = sizes[round][0];
+            const int h = sizes[round][1];
+            TXMLGraphic fresh;
+            LoadPicture(fresh, Document(group));
+            TSurface a(w, h, forms::clBlack);
+            TSurface b(w, h, forms::clBlack);
+            for (TSurface* surface : {&a, &b})
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        SetPixel(surface->DC(), x, y, RGB(x * 2 + round * 50, y * 4, round * 60));
+            DrawInto(reused, a, forms::Rect(0, 0, w, h));
+            DrawInto(fresh, b, forms::Rect(0, 0, w, h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(a.At(x, y), b.At(x, y)) << round << ": " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(XMLGraphicTest, RoundedGroupsClipTheirChildrenOnly)
 {
     TXMLGraphic picture;

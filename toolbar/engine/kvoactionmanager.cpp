@@ -11,6 +11,7 @@
 #include "toolbar/engine/usagereportingactions.h"
 #include "toolbar/engine/utilityactions.h"
 #include "toolbar/engine/valuefileactions.h"
+#include "toolbar/engine/weatheractions.h"
 #include "toolbar/engine/xmlmenuactions.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
@@ -23,31 +24,6 @@ using toolbarlib::SendTraceMessage;
 namespace toolbarengine {
 
 namespace {
-
-// The provider of a row whose actions come with later work: it answers no names, so it takes
-// none from the providers before it.
-class TPendingLinkedActions final : public TKVOBaseActions {
-public:
-    TPendingLinkedActions(ILiveContentEngine* liveContentEngine, IComponentEngine* componentEngine)
-        : TKVOBaseActions(liveContentEngine, componentEngine)
-    {
-    }
-
-protected:
-    HRESULT DoGetActionNames(std::wstring&) override { return S_OK; }
-    HRESULT DoExecuteAction(const std::wstring& name, toolbarlib::IPropertyList*,
-                            rt::Variant&) override
-    {
-        SendTraceMessage(0, L"Unknown action name: " + name);
-        return E_FAIL;
-    }
-};
-
-rt::ComPtr<IActions> PendingLinked(ILiveContentEngine* liveContentEngine,
-                                   IComponentEngine* componentEngine)
-{
-    return rt::MakeComObject<TPendingLinkedActions>(liveContentEngine, componentEngine);
-}
 
 rt::ComPtr<IActions> StringValidation(ILiveContentEngine*, IComponentEngine*)
 {
@@ -87,7 +63,7 @@ const std::vector<TDefaultActionsRow>& DefaultActionsTable()
         {L"TStringEscapingActions", StringEscaping},
         {L"TStringActions", Linked<TStringActions>},
         {L"TGetStreamActions", Linked<TGetStreamActions>},
-        {L"TWeatherActions", PendingLinked},
+        {L"TWeatherActions", Linked<TWeatherActions>},
         {L"TUsageReportingActions", Linked<TUsageReportingActions>},
         {L"TApplicationActions", Linked<TApplicationActions>},
         {L"TIEActions", Linked<TIEActions>},

@@ -159,11 +159,7 @@ ComPtr<IGenericXmlMenuConfig> LoadGenericXmlMenu(const rt::Variant& value)
     ComPtr<IGenericXmlMenuConfig> config;
     try {
         const ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
-        VARIANT on;
-        VariantInit(&on);
-        on.vt = VT_BOOL;
-        on.boolVal = VARIANT_TRUE;
-        SetXmlDocumentProperty(document.Get(), L"ProhibitDTD", on);
+        ProhibitXmlDocumentDTD(document.Get());
         bool loaded = false;
         if (stream) {
             std::unique_ptr<toolbarlib::TTemporaryFile> file;
@@ -178,10 +174,7 @@ ComPtr<IGenericXmlMenuConfig> LoadGenericXmlMenu(const rt::Variant& value)
             }
             loaded = LoadXmlFile(document.Get(), rt::AnsiToWide(file->Name()));
         } else {
-            VARIANT_BOOL parsed = VARIANT_FALSE;
-            document->loadXML(rt::TBStr(text).Get(), &parsed);
-            ComPtr<IXMLDOMElement> root;
-            loaded = SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
+            loaded = LoadXmlText(document.Get(), text);
         }
         if (!loaded) {
             long line = 0, column = 0;

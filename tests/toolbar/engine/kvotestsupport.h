@@ -28,6 +28,23 @@ inline rt::Variant TestDate(const char* text)
     return rt::VarFromDateTime(value);
 }
 
+using TActionParams = std::vector<std::pair<std::wstring, rt::Variant>>;
+
+// Runs a provider's action with a new property list of the parameters (in their order).
+inline HRESULT RunProviderAction(toolbarengine::IActions* actions, const wchar_t* name,
+                                 const TActionParams& parameters, rt::Variant& result)
+{
+    const auto list = toolbarlib::NewPropertyList();
+    for (const auto& [n, value] : parameters)
+        toolbarengine::AddProperty(list.Get(), n, value);
+    VARIANT raw;
+    VariantInit(&raw);
+    const HRESULT answer =
+        actions->ExecuteAction(rt::TBStr(std::wstring_view(name)).Get(), list.Get(), &raw);
+    result = rt::Variant::Attach(raw);
+    return answer;
+}
+
 // Answers the actions a test scripts (an answer and a result each) and records every call as
 // "name(p1=v1,p2=v2)" with the parameters in the list's order; "name" alone for a nil list and
 // "name()" for an empty one.

@@ -36,15 +36,7 @@ protected:
     static HRESULT Run(IActions* actions, const wchar_t* name, const TParams& parameters,
                        rt::Variant& result)
     {
-        const auto list = toolbarlib::NewPropertyList();
-        for (const auto& [n, value] : parameters)
-            AddProperty(list.Get(), n, value);
-        VARIANT raw;
-        VariantInit(&raw);
-        const HRESULT answer =
-            actions->ExecuteAction(rt::TBStr(std::wstring_view(name)).Get(), list.Get(), &raw);
-        result = rt::Variant::Attach(raw);
-        return answer;
+        return RunProviderAction(actions, name, parameters, result);
     }
     static HRESULT Run(IActions* actions, const wchar_t* name, const TParams& parameters)
     {
