@@ -27,8 +27,7 @@
 //   mark <text>                 a line "mark <text>" (tests wait for it)
 //   wait <milliseconds>         the message loop runs
 //   close                       CloseDW, the band released
-#include "forms/bitmap.h"
-#include "forms/png.h"
+#include "forms/screenpicture.h"
 #include "runtime/sysutils.h"
 #include "tests/toolbar/bandsite.h"
 
@@ -443,15 +442,8 @@ private:
         WaitFor([] { return false; }, 300);
         RECT r{};
         GetWindowRect(window, &r);
-        forms::TBitmap bitmap(r.right - r.left, r.bottom - r.top, forms::pf24bit);
         // From the screen: printing a window leaves its child windows out.
-        const HDC screen = GetDC(nullptr);
-        BitBlt(bitmap.Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left,
-               r.top, SRCCOPY);
-        ReleaseDC(nullptr, screen);
-        forms::TPNGObject png;
-        png.Assign(&bitmap);
-        png.SaveToFile(file);
+        forms::SaveScreenAreaAsPng(r, file);
         Record("capture " + file + " " + std::to_string(r.right - r.left) + "x" +
                std::to_string(r.bottom - r.top));
         return true;
