@@ -70,6 +70,18 @@ void OpenConfiguredPage(const std::string& url, const char* what)
     toolbarlib::OpenUrlInDefaultBrowser(url);
 }
 
+// The library's classes and, from Vista on, the browser's elevation policy for the helper: the
+// last steps of an installation, traced when they fail.
+void RegisterLibrary()
+{
+    Step("Registering the library's classes", RegisterServer);
+    if (IsVistaOrLater())
+        Step("Writing the browser's elevation policy", [] {
+            WriteIEElevationPolicy();
+            return S_OK;
+        });
+}
+
 // Every step runs; the answer is the first failing step's.
 HRESULT InstallationSteps()
 {
@@ -87,12 +99,7 @@ HRESULT InstallationSteps()
     note(InstallIEToolbarOperation());
     note(InstallIEExplorerBarOperation());
     // Registered in any case; its answer is not part of the installation's.
-    Step("Registering the library's classes", RegisterServer);
-    if (IsVistaOrLater())
-        Step("Writing the browser's elevation policy", [] {
-            WriteIEElevationPolicy();
-            return S_OK;
-        });
+    RegisterLibrary();
     return first;
 }
 
@@ -208,12 +215,7 @@ HRESULT EmbeddedInstall()
         if (SUCCEEDED(result))
             InstallIEToolbarBand(false);
     }
-    Step("Registering the library's classes", RegisterServer);
-    if (IsVistaOrLater())
-        Step("Writing the browser's elevation policy", [] {
-            WriteIEElevationPolicy();
-            return S_OK;
-        });
+    RegisterLibrary();
     return result;
 }
 

@@ -42,6 +42,17 @@ public:
         }
         return factory;
     }
+    // A band from that class object, as IUnknown; the class object is released again.
+    rt::ComPtr<IUnknown> NewBand(const std::string& classID) const
+    {
+        rt::ComPtr<IUnknown> band;
+        if (rt::ComPtr<IClassFactory> factory = Factory(classID)) {
+            EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown,
+                                              reinterpret_cast<void**>(band.GetAddressOf())),
+                      S_OK);
+        }
+        return band;
+    }
     HRESULT CanUnloadNow() const
     {
         return Export<HRESULT(STDAPICALLTYPE*)()>("DllCanUnloadNow")();
@@ -100,13 +111,11 @@ TEST_F(BuiltLibrary, ClassObjectMakesBandsAndTheLibraryStaysWhileOneLives)
     TLibraryCopy copy;
     TLoadedLibrary library(copy.Dll());
     ASSERT_NE(library.Module(), nullptr);
-    rt::ComPtr<IClassFactory> factory = library.Factory(copy.BandClass());
-    ASSERT_TRUE(factory);
-    rt::ComPtr<IDeskBand> band;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDeskBand,
-                                      reinterpret_cast<void**>(band.GetAddressOf())),
-              S_OK);
-    factory.Reset();
+    rt::ComPtr<IUnknown> band = library.NewBand(copy.BandClass());
+    ASSERT_TRUE(band);
+    rt::ComPtr<IDeskBand> deskBand;
+    EXPECT_TRUE(rt::Supports(band.Get(), deskBand));
+    deskBand.Reset();
     EXPECT_EQ(library.CanUnloadNow(), S_FALSE);
     band.Reset();
     EXPECT_EQ(library.CanUnloadNow(), S_OK);
@@ -201,13 +210,8 @@ TEST_F(BuiltLibrary, TwentyLoadShowFreeCyclesLeaveNoHandlesOfOurOwn)
             {
                 TLoadedLibrary library(copy.Dll());
                 ASSERT_NE(library.Module(), nullptr);
-                rt::ComPtr<IClassFactory> factory = library.Factory(copy.BandClass());
-                ASSERT_TRUE(factory);
-                rt::ComPtr<IUnknown> band;
-                ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown,
-                                                  reinterpret_cast<void**>(band.GetAddressOf())),
-                          S_OK);
-                factory.Reset();
+                rt::ComPtr<IUnknown> band = library.NewBand(copy.BandClass());
+                ASSERT_TRUE(band);
                 {
                     bandsite::TBandHost host;
                     EXPECT_EQ(host.Open(band.Get()), S_OK);
