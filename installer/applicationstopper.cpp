@@ -33,15 +33,6 @@ constexpr DWORD kStopperBudgetMs = 25000;
 constexpr unsigned kStopperTickMs = 500;
 constexpr unsigned kStopperFinishMs = 750;
 
-void DispatchThreadMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
 bool FirefoxRunning()
 {
     std::lock_guard<std::mutex> guard(servicesLock);

@@ -47,6 +47,14 @@ public:
     const char* ClassName() const override { return "EExecuteWithExitCodeError"; }
 };
 
+// Dispatches every message waiting for this thread.
+void DispatchThreadMessages();
+// One round of a loop that waits while this thread's windows stay served: sleeps at most
+// IntervalMs, waking at once when a message arrives for the thread (a sender in another process
+// is blocked until it is dispatched) or Object, when given, is signalled; then dispatches the
+// thread's messages. True when Object was signalled.
+bool WaitAndDispatchThreadMessages(DWORD IntervalMs, HANDLE Object = nullptr);
+
 // Runs the command line and returns its exit code, dispatching the thread's messages while it
 // waits. With TimeLimitMs > 0 a process still running after that time is ended (after 5 s of
 // grace) and the call raises.

@@ -4,8 +4,6 @@
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"
 
-namespace {
-
 void DispatchThreadMessages()
 {
     MSG message;
@@ -15,7 +13,15 @@ void DispatchThreadMessages()
     }
 }
 
-} // namespace
+bool WaitAndDispatchThreadMessages(DWORD IntervalMs, HANDLE Object)
+{
+    // Input already in the queue counts too: a message seen but left by an earlier peek would
+    // otherwise wait for the whole interval.
+    const DWORD result = MsgWaitForMultipleObjectsEx(Object ? 1 : 0, Object ? &Object : nullptr,
+                                                     IntervalMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    DispatchThreadMessages();
+    return Object && result == WAIT_OBJECT_0;
+}
 
 DWORD ExecuteWithExitCode(const std::string& CommandLine, const std::string& WorkingFolder,
                           WORD ShowWindow, DWORD TimeLimitMs)
@@ -35,8 +41,8 @@ DWORD ExecuteWithExitCode(const std::string& CommandLine, const std::string& Wor
     const rt::TKernelHandle thread(info.hThread);
     const DWORD started = GetTickCount();
     while (true) {
-        Sleep(55);
-        DispatchThreadMessages();
+        // At most 55 ms between rounds of messages; the process's end wakes the wait at once.
+        WaitAndDispatchThreadMessages(55, process.Get());
         // The process handle, not the exit code, tells whether it ended: a program may well
         // end with code 259 (STILL_ACTIVE).
         if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0)

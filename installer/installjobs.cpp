@@ -32,15 +32,6 @@ void Call(const TJobCallback& callback)
         callback();
 }
 
-void ProcessMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
 // A callback raised while the runner reported from its window procedure, where no exception may
 // pass: kept, the wait ends (the runner's end kills the package) and it is raised again then.
 class TDeferredRaise {
@@ -66,14 +57,20 @@ private:
     std::exception_ptr error_;
 };
 
-// The package's window and watchdog need this thread's messages while it runs.
+// The package's window and watchdog need this thread's messages while it runs. Each round waits
+// at most 50 ms and ends as soon as a message arrives: the package's reports are sent, so it
+// stands still until they are dispatched. The removals that stop with the process also wake at
+// its end.
 void WaitForPackage(TNSISInstaller& runner, bool untilProcessEnds, const TDeferredRaise& raise)
 {
+    // A process that ended with code 259 (STILL_ACTIVE) still counts as running: once its handle
+    // has been seen signalled, it is polled instead of waited for.
+    bool ended = false;
     while (runner.Running() && !raise.Raised()) {
         if (untilProcessEnds && !runner.IsProcessRunning())
             break;
-        Sleep(50);
-        ProcessMessages();
+        const HANDLE process = untilProcessEnds && !ended ? runner.ProcessHandle() : nullptr;
+        ended = WaitAndDispatchThreadMessages(50, process) || ended;
     }
 }
 

@@ -7,19 +7,11 @@
 #include "installer/installerevents.h"
 #include "installer/installerinformation.h"
 #include "installer/installerlog.h"
+#include "installer/installertools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 
 namespace {
-
-void DispatchThreadMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
 
 std::string ShortApplicationName()
 {
@@ -85,10 +77,12 @@ bool TMVR1xUninstaller::Execute(const TMVR1xBrandingInformation& Info, bool Remo
     if (package.Run(info_.BrandEditionID, RemoveAll, DeleteGlobalSettings)) {
         Log(rt::Format("Starting removal of legacy application. Branding: %s",
                        {info_.BrandEditionID}));
-        while (package.Running() && package.IsProcessRunning()) {
-            Sleep(50);
-            DispatchThreadMessages();
-        }
+        // The package's reports wake the wait at once (it stands still until they are
+        // dispatched), and so does its end; a process that ended with code 259 is polled.
+        bool ended = false;
+        while (package.Running() && package.IsProcessRunning())
+            ended = WaitAndDispatchThreadMessages(50, ended ? nullptr : package.ProcessHandle()) ||
+                    ended;
         // The last report may still wait in the queue when the process ended.
         DispatchThreadMessages();
     } else {

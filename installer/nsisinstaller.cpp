@@ -2,6 +2,7 @@
 #include "installer/nsisinstaller.h"
 
 #include "foundation/files/filetools.h"
+#include "runtime/exceptions.h"
 #include "runtime/hiddenwindow.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
@@ -24,18 +25,20 @@ std::optional<DWORD> TNSISInstaller::SetSilenceLimitOverride(std::optional<DWORD
 
 TNSISInstaller::TNSISInstaller()
 {
-    window_ = rt::AllocateHWnd(
+    // A message-only window: the package only sends to it, and a top-level window costs a
+    // round trip to the display to create and to destroy. The watchdog ticks on it too.
+    window_ = rt::AllocateMessageHWnd(
         [this](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
             if (message == kNSISInstallMessage)
                 return HandlePackageMessage(true, wParam, lParam);
             if (message == kNSISUninstallMessage)
                 return HandlePackageMessage(false, wParam, lParam);
+            if (message == WM_TIMER && wParam == kWatchdogTimer) {
+                WatchdogTick();
+                return 0;
+            }
             return std::nullopt;
         });
-    timer_ = std::make_unique<forms::TTimer>(nullptr);
-    timer_->SetEnabled(false);
-    timer_->SetInterval(kNSISWatchdogInterval);
-    timer_->SetOnTimer([this](rt::TPersistent*) { WatchdogTick(); });
 }
 
 TNSISInstaller::~TNSISInstaller()
@@ -43,9 +46,19 @@ TNSISInstaller::~TNSISInstaller()
     running_ = false;
     if (TerminateOnFree && IsProcessRunning())
         ::TerminateProcess(process_.Get(), 0);
-    timer_->SetEnabled(false);
-    timer_.reset();
+    SetWatchdog(false);
     rt::DeallocateHWnd(window_);
+}
+
+void TNSISInstaller::SetWatchdog(bool Enabled)
+{
+    if (Enabled == watchdogOn_)
+        return;
+    if (Enabled && SetTimer(window_, kWatchdogTimer, kNSISWatchdogInterval, nullptr) == 0)
+        throw rt::EOutOfResources("Not enough timers available");
+    if (!Enabled)
+        KillTimer(window_, kWatchdogTimer);
+    watchdogOn_ = Enabled;
 }
 
 bool TNSISInstaller::Start(const std::string& Parameters)
@@ -68,7 +81,7 @@ bool TNSISInstaller::Start(const std::string& Parameters)
         return false;
     process_ = rt::TKernelHandle(executeInfo_.hProcess);
     silenceElapsed_ = 0;
-    timer_->SetEnabled(true);
+    SetWatchdog(true);
     running_ = true;
     return true;
 }
@@ -135,7 +148,7 @@ bool TNSISInstaller::TerminateProcess()
 
 void TNSISInstaller::StopRun()
 {
-    timer_->SetEnabled(false);
+    SetWatchdog(false);
     process_ = {};
     running_ = false;
 }

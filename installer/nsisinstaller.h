@@ -5,17 +5,16 @@
 // error code. A package that sends nothing for five minutes has failed.
 //
 // The object lives on one thread, which must process window messages while it waits: callers poll
-// Running every 50 ms and dispatch the thread's messages in between.
+// Running at least every 50 ms and dispatch the thread's messages in between (a package's report
+// blocks it until its message is dispatched, so the wait should end when one arrives).
 #pragma once
 
-#include "forms/timers.h"
 #include "runtime/handles.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -45,6 +44,8 @@ public:
     bool TerminateProcess();
 
     bool Running() const { return running_; }
+    // The process of the current run; null once the run has stopped.
+    HANDLE ProcessHandle() const { return process_.Get(); }
     HWND WindowHandle() const { return window_; }
     bool IsInstall() const { return isInstall_; }
     DWORD SilenceElapsed() const { return silenceElapsed_; }
@@ -73,12 +74,15 @@ protected:
 
 private:
     LRESULT HandlePackageMessage(bool Install, WPARAM WParam, LPARAM LParam);
+    void SetWatchdog(bool Enabled);
     void WatchdogTick();
     void StopRun();
     void EndRun(bool Install, bool Succeeded);
 
+    static constexpr UINT_PTR kWatchdogTimer = 1;
+
     HWND window_ = nullptr;
-    std::unique_ptr<forms::TTimer> timer_;
+    bool watchdogOn_ = false;
     SHELLEXECUTEINFOA executeInfo_{};
     rt::TKernelHandle process_;
     bool running_ = false;

@@ -1,10 +1,14 @@
 // Installs the sample application with the install job list and removes it with the uninstall
 // job list, round after round, and runs the same setup package alone (silent, same folder) for
-// the floor: the package's own copy and removal time.
+// the floor: the package's own copy and removal time. A second floor adds the platform work the
+// lists must do beside the package, done plainly in the same run: the two shortcuts written by
+// the shell's link object (install), the service's "/cleanup" run and the shell's notice that
+// the icons changed (uninstall, with the user's data).
 // Usage: bench_install <branding folder> <setup package> <scratch folder> [rounds]   (default 5)
 // The branding folder holds the sample's "Branding" folder. Machine and user keys of the sample
 // branding are written and removed again: run it in a throw-away Wine prefix.
 #include "config/appconfig.h"
+#include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
@@ -12,13 +16,17 @@
 #include "runtime/files.h"
 
 #include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,11 +48,49 @@ double Seconds(TClock::time_point start)
     return std::chrono::duration<double>(TClock::now() - start).count();
 }
 
-bool RunList(TSetupBatchJobList& list)
+// Runs the jobs in order and adds each one's time to its slot.
+void RunList(TSetupBatchJobList& list, std::vector<double>& perJob)
 {
-    for (int i = 0; i < list.GetCount(); ++i)
+    perJob.resize(std::max<size_t>(perJob.size(), list.GetCount()));
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const auto start = TClock::now();
         list.GetJob(i)->Execute();
-    return true;
+        perJob[i] += Seconds(start);
+    }
+}
+
+std::vector<std::string> Descriptions(TSetupBatchJobList& list)
+{
+    std::vector<std::string> names(list.GetCount());
+    for (int i = 0; i < list.GetCount(); ++i)
+        list.GetJob(i)->GetDescription(0, names[i]);
+    return names;
+}
+
+void PrintJobs(const std::vector<std::string>& names, const std::vector<double>& times, int rounds)
+{
+    for (size_t i = 0; i < names.size() && i < times.size(); ++i)
+        std::printf("    %-55s %.3f s\n", names[i].c_str(), times[i] / rounds);
+}
+
+// The shortcut as the install writes it, through the shell's link object; removed again.
+bool WriteShortcut(const std::string& link, const std::string& target, const std::string& folder)
+{
+    IShellLinkA* shellLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&shellLink))))
+        return false;
+    IPersistFile* file = nullptr;
+    const std::wstring name(link.begin(), link.end());
+    const bool written = SUCCEEDED(shellLink->SetPath(target.c_str())) &&
+                         SUCCEEDED(shellLink->SetWorkingDirectory(folder.c_str())) &&
+                         SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile,
+                                                             reinterpret_cast<void**>(&file))) &&
+                         SUCCEEDED(file->Save(name.c_str(), TRUE));
+    if (file)
+        file->Release();
+    shellLink->Release();
+    return written && DeleteFileA(link.c_str());
 }
 
 DWORD RunPackage(const std::string& package, const std::string& parameters)
@@ -88,6 +134,8 @@ int main(int argc, char** argv)
     SetInstallerBrandingOverride({branding.get(), config.get()});
 
     double install = 0, uninstall = 0, failures = 0;
+    std::vector<double> installJobs, uninstallJobs;
+    std::vector<std::string> installNames, uninstallNames;
     for (int round = 0; round < rounds; ++round) {
         FreeInstallerInformation();
         TInstallerInformation& info = InstallerInformation();
@@ -104,31 +152,54 @@ int main(int argc, char** argv)
         auto fail = [&failures] { ++failures; };
         BuildInstallJobs(list, fail, fail, {}, {});
         auto start = TClock::now();
-        RunList(list);
+        RunList(list, installJobs);
         install += Seconds(start);
+        installNames = Descriptions(list);
         info.DeleteUserProfile = true;
         BuildUninstallJobs(list, fail, {});
         start = TClock::now();
-        RunList(list);
+        RunList(list, uninstallJobs);
         uninstall += Seconds(start);
+        uninstallNames = Descriptions(list);
     }
     FreeInstallerInformation();
 
-    double copy = 0, remove = 0;
+    const std::string target = folder + branding->ApplicationCore()->ApplicationExeName();
+    const std::string service = folder + branding->ApplicationCore()->NexoraServiceExeName();
+    double copy = 0, remove = 0, shortcuts = 0, cleanup = 0;
     for (int round = 0; round < rounds; ++round) {
         auto start = TClock::now();
         failures += RunPackage(package, "/INSTFILES /D=" + folder) != 0;
         copy += Seconds(start);
+        start = TClock::now();
+        for (const char* name : {"Start menu.lnk", "Desktop.lnk"})
+            failures += !WriteShortcut(rt::IncludeTrailingPathDelimiter(argv[3]) + name, target,
+                                       folder);
+        shortcuts += Seconds(start);
+        start = TClock::now();
+        RunPackage(service, "/cleanup");
+        SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+        cleanup += Seconds(start);
         start = TClock::now();
         failures += RunPackage(package, "/UNINSTFILES /D=" + folder) != 0;
         remove += Seconds(start);
     }
     SetInstallerBrandingOverride({});
 
+    const double installFloor = copy + shortcuts;
+    const double uninstallFloor = remove + cleanup;
     std::printf("install job list:    %.3f s per install (%d rounds)\n", install / rounds, rounds);
-    std::printf("package alone:       %.3f s per copy\n", copy / rounds);
+    PrintJobs(installNames, installJobs, rounds);
+    std::printf("package alone:       %.3f s per copy                  ratio %.2f\n",
+                copy / rounds, install / copy);
+    std::printf("  + the two shortcuts: %.3f s                         ratio %.2f\n",
+                installFloor / rounds, install / installFloor);
     std::printf("uninstall job list:  %.3f s per uninstall\n", uninstall / rounds);
-    std::printf("package alone:       %.3f s per removal\n", remove / rounds);
+    PrintJobs(uninstallNames, uninstallJobs, rounds);
+    std::printf("package alone:       %.3f s per removal               ratio %.2f\n",
+                remove / rounds, uninstall / remove);
+    std::printf("  + service /cleanup and icon notice: %.3f s          ratio %.2f\n",
+                uninstallFloor / rounds, uninstall / uninstallFloor);
     std::printf("failures: %d\n", static_cast<int>(failures));
     CoUninitialize();
     return failures == 0 ? 0 : 1;

@@ -3,11 +3,14 @@
 #include "foundation/files/filetools.h"
 #include "installer/installertools.h"
 #include "runtime/files.h"
+#include "runtime/handles.h"
+#include "runtime/hiddenwindow.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 #include "tests/installer/installerfixture.h"
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -142,6 +145,46 @@ TEST_F(InstallerTools, ProcessesExitCodesAndTimeLimits)
         EXPECT_EQ(std::string(error.Message()),
                   "Unable to create a process for \"" + folder_ + "\\missing.exe\". Error: 2");
     }
+}
+
+// A waiting round ends when a message sent from elsewhere arrives (dispatched before it returns)
+// or when its object is signalled, long before its interval.
+TEST_F(InstallerTools, WaitingRoundsWakeForMessagesAndTheirObject)
+{
+    bool handled = false;
+    HWND window = rt::AllocateMessageHWnd(
+        [&handled](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_APP)
+                return std::nullopt;
+            handled = true;
+            return 0;
+        });
+    std::thread sender([window] {
+        Sleep(100);
+        SendMessageA(window, WM_APP, 0, 0);
+    });
+    DWORD start = GetTickCount();
+    while (!handled && GetTickCount() - start < 30000)
+        EXPECT_FALSE(WaitAndDispatchThreadMessages(30000));
+    sender.join();
+    EXPECT_TRUE(handled);
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    rt::DeallocateHWnd(window);
+
+    const rt::TKernelHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    std::thread setter([&event] {
+        Sleep(100);
+        SetEvent(event.Get());
+    });
+    start = GetTickCount();
+    bool signalled = false;
+    while (!signalled && GetTickCount() - start < 30000)
+        signalled = WaitAndDispatchThreadMessages(30000, event.Get());
+    setter.join();
+    EXPECT_TRUE(signalled);
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    ResetEvent(event.Get());
+    EXPECT_FALSE(WaitAndDispatchThreadMessages(100, event.Get()));
 }
 
 // The receiving side of upgrade progress: a window of this process records what arrives.
