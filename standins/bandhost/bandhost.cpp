@@ -79,8 +79,8 @@ public:
         Record("navigate " + text(url) + " flags=" + text(flags) + " target=" + text(target));
         return TFakeBrowser::Navigate2(url, flags, target, postData, headers);
     }
-    HRESULT STDMETHODCALLTYPE Navigate(BSTR url, VARIANT* flags, VARIANT* target,
-                                       VARIANT* postData, VARIANT* headers) override
+    HRESULT STDMETHODCALLTYPE Navigate(BSTR url, VARIANT* flags, VARIANT* target, VARIANT* postData,
+                                       VARIANT* headers) override
     {
         VARIANT value;
         value.vt = VT_BSTR;
@@ -174,8 +174,8 @@ public:
         browser_ = rt::MakeComObject<TRecordingBrowser>();
         host_.Browser = browser_;
         host_.Site->Browser = static_cast<IWebBrowser2*>(browser_.Get());
-        g_siteProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-            host_.Rebar(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SiteProc)));
+        g_siteProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(host_.Rebar(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SiteProc)));
         host_.ShowFrame();
     }
     ~THost()
@@ -198,7 +198,8 @@ public:
             g_input = input_.Get();
             g_bandWindow = BandWindow();
         }
-        Record("ShowDW " + Hex(static_cast<unsigned>(bandsite::TBandHost::Show(band_.Get(), true))));
+        Record("ShowDW " +
+               Hex(static_cast<unsigned>(bandsite::TBandHost::Show(band_.Get(), true))));
         return true;
     }
 
@@ -225,8 +226,7 @@ public:
         FlushFocus();
         if (step == "children") {
             const DWORD limit = rest.empty() ? 60000 : rt::StrToIntDef(rest, 60) * 1000;
-            return WaitFor([this] { return GetWindow(BandWindow(), GW_CHILD) != nullptr; },
-                           limit);
+            return WaitFor([this] { return GetWindow(BandWindow(), GW_CHILD) != nullptr; }, limit);
         }
         if (step == "navigate")
             return Run("before-navigate " + rest) && Run("document-complete " + rest);
@@ -242,8 +242,8 @@ public:
             url.vt = VT_BSTR;
             url.bstrVal = SysAllocString(browser_->LocationURL.c_str());
             browserfakes::TEventArgs args;
-            args.ByVal(rt::Variant(static_cast<IDispatch*>(
-                           static_cast<IWebBrowser2*>(browser_.Get()))))
+            args.ByVal(rt::Variant(
+                           static_cast<IDispatch*>(static_cast<IWebBrowser2*>(browser_.Get()))))
                 .ByRefVariant(&url);
             browser_->FireEvent2(DISPID_DOCUMENTCOMPLETE, args);
             VariantClear(&url);
@@ -285,7 +285,8 @@ public:
                 return false;
             std::wstring text = rt::AnsiToWide(rest);
             // "\r" stands for the Enter key's character.
-            for (size_t at = text.find(L"\\r"); at != std::wstring::npos; at = text.find(L"\\r", at))
+            for (size_t at = text.find(L"\\r"); at != std::wstring::npos;
+                 at = text.find(L"\\r", at))
                 text.replace(at, 2, L"\r");
             for (const wchar_t c : text)
                 SendMessageW(focus, WM_CHAR, c, 1);
@@ -460,8 +461,9 @@ rt::ComPtr<IUnknown> CreateBand(const CLSID& classID, const std::string& library
 {
     rt::ComPtr<IUnknown> band;
     if (library.empty()) {
-        const HRESULT result = CoCreateInstance(classID, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                                reinterpret_cast<void**>(band.GetAddressOf()));
+        const HRESULT result =
+            CoCreateInstance(classID, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             reinterpret_cast<void**>(band.GetAddressOf()));
         Record("CoCreateInstance " + Hex(static_cast<unsigned>(result)));
         return band;
     }
@@ -481,7 +483,8 @@ rt::ComPtr<IUnknown> CreateBand(const CLSID& classID, const std::string& library
     const HRESULT result = createPlugin(classID, factory.GetAddressOf());
     Record("CreatePlugin " + Hex(static_cast<unsigned>(result)));
     if (SUCCEEDED(result) && factory)
-        factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(band.GetAddressOf()));
+        factory->CreateInstance(nullptr, IID_IUnknown,
+                                reinterpret_cast<void**>(band.GetAddressOf()));
     return band;
 }
 

@@ -31,9 +31,9 @@ public:
         for (const std::string& line : script)
             text += line + "\r\n";
         WriteBytes(scriptFile, text);
-        std::string command = "\"" + std::string(NEXORA_STANDINS_BIN) + "\\BandHost.exe\" /class:" +
-                              copy.BandClass() + " \"/script:" + scriptFile + "\" \"/record:" +
-                              record_ + "\"";
+        std::string command = "\"" + std::string(NEXORA_STANDINS_BIN) +
+                              "\\BandHost.exe\" /class:" + copy.BandClass() +
+                              " \"/script:" + scriptFile + "\" \"/record:" + record_ + "\"";
         if (!library.empty())
             command += " \"/library:" + library + "\"";
         STARTUPINFOA startup{};
@@ -155,6 +155,38 @@ protected:
         if (GetEnvironmentVariableA("NEXORA_TEST_FOCUS", nullptr, 0) == 0)
             GTEST_SKIP() << "clicks with the real mouse; runs alone as test_tessaro_endtoend";
     }
+
+    // regsvr32, then the embedded install through rundll32: the root folder written, the band
+    // registered.
+    static void RegisterAndInstall(const TLibraryCopy& copy)
+    {
+        // The loaded-toolbar list is written only into an existing key.
+        HKEY userKey = nullptr;
+        ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, copy.Key("User").c_str(), &userKey),
+                  ERROR_SUCCESS);
+        RegCloseKey(userKey);
+
+        ASSERT_EQ(copy.Regsvr32(), 0);
+        EXPECT_EQ(copy.RunDll("ExecuteInstallerOperationWithParam", "Install_DoEmbeddedInstall"),
+                  0);
+        char root[MAX_PATH] = {};
+        DWORD size = sizeof root;
+        EXPECT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, copy.Key("Global").c_str(), "RootFolder",
+                               RRF_RT_REG_SZ, nullptr, root, &size),
+                  ERROR_SUCCESS);
+        EXPECT_TRUE(rt::SameText(root, copy.Folder()));
+        EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
+    }
+
+    // UninstallIEToolbar through rundll32 and regsvr32 /u: no key of the band left.
+    static void RemoveAndCheck(const TLibraryCopy& copy)
+    {
+        EXPECT_EQ(copy.RunDll("UninstallIEToolbar"), 0);
+        ASSERT_EQ(copy.Regsvr32("/u"), 0);
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.BandClass()));
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
+        EXPECT_FALSE(ToolbarListed(copy));
+    }
 };
 
 } // namespace
@@ -165,28 +197,17 @@ TEST_F(EndToEnd, RegisteredInstalledShownHiddenAndRemoved)
     TLibraryCopy copy({}, true);
     TRegistrationCleanup cleanup(copy);
     samplecontent::WriteSampleRepository(copy.Folder() + "LiveContent");
-    // The loaded-toolbar list is written only into an existing key.
-    HKEY userKey = nullptr;
-    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, copy.Key("User").c_str(), &userKey), ERROR_SUCCESS);
-    RegCloseKey(userKey);
-
-    ASSERT_EQ(copy.Regsvr32(), 0);
-    EXPECT_EQ(copy.RunDll("ExecuteInstallerOperationWithParam", "Install_DoEmbeddedInstall"), 0);
-    char root[MAX_PATH] = {};
-    DWORD size = sizeof root;
-    EXPECT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, copy.Key("Global").c_str(), "RootFolder",
-                           RRF_RT_REG_SZ, nullptr, root, &size),
-              ERROR_SUCCESS);
-    EXPECT_TRUE(rt::SameText(root, copy.Folder()));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
+    RegisterAndInstall(copy);
+    if (HasFatalFailure())
+        return;
 
     const std::string screenshot = ScreenshotFolder() + "\\toolbar_sample.png";
     DeleteFileA(screenshot.c_str());
     {
         // From the left: the mark, the search box, the search button.
         TBandHostRun host(copy, {"children 90", "bandinfo", "list", "capture " + screenshot,
-                                 "click-child 0", "click-child 1", "type paper\\r",
-                                 "click-child 2", "mark ready", "message 8064 2 120", "close"});
+                                 "click-child 0", "click-child 1", "type paper\\r", "click-child 2",
+                                 "mark ready", "message 8064 2 120", "close"});
         ASSERT_TRUE(host.WaitForLine("mark ready")) << host.Record();
         // The installer hides the band in every browser: the running toolbar is told to unload.
         EXPECT_EQ(copy.RunDll("HideIEToolbar"), 0);
@@ -247,31 +268,16 @@ TEST_F(EndToEnd, RegisteredInstalledShownHiddenAndRemoved)
         EXPECT_TRUE(host.HasLine("CloseDW 0x0000")) << host.Record();
     }
 
-    EXPECT_EQ(copy.RunDll("UninstallIEToolbar"), 0);
-    ASSERT_EQ(copy.Regsvr32("/u"), 0);
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.BandClass()));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
-    EXPECT_FALSE(ToolbarListed(copy));
+    RemoveAndCheck(copy);
 }
 #else
 TEST_F(EndToEnd, RegisteredInstalledShownHiddenAndRemoved)
 {
     TLibraryCopy copy({}, true);
     TRegistrationCleanup cleanup(copy);
-    // The loaded-toolbar list is written only into an existing key.
-    HKEY userKey = nullptr;
-    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, copy.Key("User").c_str(), &userKey), ERROR_SUCCESS);
-    RegCloseKey(userKey);
-
-    ASSERT_EQ(copy.Regsvr32(), 0);
-    EXPECT_EQ(copy.RunDll("ExecuteInstallerOperationWithParam", "Install_DoEmbeddedInstall"), 0);
-    char root[MAX_PATH] = {};
-    DWORD size = sizeof root;
-    EXPECT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, copy.Key("Global").c_str(), "RootFolder",
-                           RRF_RT_REG_SZ, nullptr, root, &size),
-              ERROR_SUCCESS);
-    EXPECT_TRUE(rt::SameText(root, copy.Folder()));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
+    RegisterAndInstall(copy);
+    if (HasFatalFailure())
+        return;
 
     {
         TBandHostRun host(copy, {"capture " + copy.Folder() + "band.png", "close"});
@@ -286,10 +292,6 @@ TEST_F(EndToEnd, RegisteredInstalledShownHiddenAndRemoved)
     }
 
     EXPECT_EQ(copy.RunDll("HideIEToolbar"), 0);
-    EXPECT_EQ(copy.RunDll("UninstallIEToolbar"), 0);
-    ASSERT_EQ(copy.Regsvr32("/u"), 0);
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.BandClass()));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
-    EXPECT_FALSE(ToolbarListed(copy));
+    RemoveAndCheck(copy);
 }
 #endif

@@ -53,10 +53,7 @@ public:
         }
         return band;
     }
-    HRESULT CanUnloadNow() const
-    {
-        return Export<HRESULT(STDAPICALLTYPE*)()>("DllCanUnloadNow")();
-    }
+    HRESULT CanUnloadNow() const { return Export<HRESULT(STDAPICALLTYPE*)()>("DllCanUnloadNow")(); }
 
 private:
     HMODULE module_;
@@ -75,14 +72,28 @@ TEST_F(BuiltLibrary, ExportsEveryEntryByName)
     TLibraryCopy copy;
     TLoadedLibrary library(copy.Dll());
     ASSERT_NE(library.Module(), nullptr);
-    for (const char* name :
-         {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer",
-          "CreatePlugin", "CreateToolbar", "CreateComponentEngine", "GetComponentEngine",
-          "GetLiveContentEngine", "InstallIEToolbar", "UninstallIEToolbar", "ShowIEToolbar",
-          "HideIEToolbar", "InstallIEExplorerBar", "UninstallIEExplorerBar",
-          "InstallFirefoxToolbar", "UninstallFirefoxToolbar", "ExtractFirefoxToolbar",
-          "DeleteFirefoxToolbar", "HandleCommandLineParameters", "ExecuteInstallerOperation",
-          "ExecuteInstallerOperationWithParam"})
+    for (const char* name : {"DllGetClassObject",
+                             "DllCanUnloadNow",
+                             "DllRegisterServer",
+                             "DllUnregisterServer",
+                             "CreatePlugin",
+                             "CreateToolbar",
+                             "CreateComponentEngine",
+                             "GetComponentEngine",
+                             "GetLiveContentEngine",
+                             "InstallIEToolbar",
+                             "UninstallIEToolbar",
+                             "ShowIEToolbar",
+                             "HideIEToolbar",
+                             "InstallIEExplorerBar",
+                             "UninstallIEExplorerBar",
+                             "InstallFirefoxToolbar",
+                             "UninstallFirefoxToolbar",
+                             "ExtractFirefoxToolbar",
+                             "DeleteFirefoxToolbar",
+                             "HandleCommandLineParameters",
+                             "ExecuteInstallerOperation",
+                             "ExecuteInstallerOperationWithParam"})
         EXPECT_NE(GetProcAddress(library.Module(), name), nullptr) << name;
 }
 
@@ -94,8 +105,7 @@ TEST_F(BuiltLibrary, Regsvr32WritesAndRemovesExactlyTheRegistration)
     const std::string written = RegQuery(key);
     EXPECT_NE(written.find("Dovirir IDIrodadu"), std::string::npos) << written;
     EXPECT_NE(written.find("InprocServer32"), std::string::npos) << written;
-    EXPECT_NE(rt::LowerCase(written).find(rt::LowerCase(copy.Dll())), std::string::npos)
-        << written;
+    EXPECT_NE(rt::LowerCase(written).find(rt::LowerCase(copy.Dll())), std::string::npos) << written;
     EXPECT_NE(written.find("ThreadingModel"), std::string::npos) << written;
     EXPECT_NE(written.find("Apartment"), std::string::npos) << written;
     // Nothing else: no ProgID, no further sub-keys.
@@ -123,8 +133,8 @@ TEST_F(BuiltLibrary, ClassObjectMakesBandsAndTheLibraryStaysWhileOneLives)
     // An unknown class, and CreatePlugin for both.
     using TGetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
     void* object = reinterpret_cast<void*>(1);
-    EXPECT_EQ(library.Export<TGetClassObject>("DllGetClassObject")(
-                  rt::CreateGUID(), IID_IClassFactory, &object),
+    EXPECT_EQ(library.Export<TGetClassObject>("DllGetClassObject")(rt::CreateGUID(),
+                                                                   IID_IClassFactory, &object),
               CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(object, nullptr);
     using TCreatePlugin = HRESULT(STDAPICALLTYPE*)(CLSID, IClassFactory**);
@@ -225,6 +235,6 @@ TEST_F(BuiltLibrary, TwentyLoadShowFreeCyclesLeaveNoHandlesOfOurOwn)
             EXPECT_EQ(GetModuleHandleA(copy.Dll().c_str()), nullptr);
         },
         20);
-    EXPECT_LE(toolbar, runtime + 20) << "left behind by the runtime alone " << runtime
-                                     << ", with Tessaro.dll " << toolbar;
+    EXPECT_LE(toolbar, runtime + 20)
+        << "left behind by the runtime alone " << runtime << ", with Tessaro.dll " << toolbar;
 }

@@ -34,7 +34,8 @@ inline std::string SystemProgram(const char* name)
 }
 
 // Every file below the folder, as paths relative to it ("Config\\ToolbarConfig.xml").
-inline std::vector<std::string> FilesBelow(const std::string& folder, const std::string& prefix = {})
+inline std::vector<std::string> FilesBelow(const std::string& folder,
+                                           const std::string& prefix = {})
 {
     std::vector<std::string> files;
     WIN32_FIND_DATAA found;
@@ -87,7 +88,8 @@ public:
         TBrandingFiles files;
         std::string ini = sampleBranding ? "" : "[ApplicationCore]\r\n";
         if (sampleBranding) {
-            const std::string sample = std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding\\Branding";
+            const std::string sample =
+                std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding\\Branding";
             for (const std::string& file : FilesBelow(sample))
                 files[file] = ReadAll(sample + "\\" + file);
             // The sample's own lines, less those replaced here.
@@ -137,8 +139,8 @@ public:
     // regsvr32 /s (arguments) on the copy; its exit code.
     int Regsvr32(const std::string& arguments = {}) const
     {
-        return RunChildProcess("\"" + SystemProgram("regsvr32.exe") + "\" /s " + arguments +
-                                   " \"" + Dll() + "\"",
+        return RunChildProcess("\"" + SystemProgram("regsvr32.exe") + "\" /s " + arguments + " \"" +
+                                   Dll() + "\"",
                                Folder() + "regsvr32.log");
     }
 
