@@ -77,7 +77,7 @@ inline std::string ReadAll(const std::string& path)
 }
 
 // Runs commandLine (waiting up to two minutes) with its output, standard and error, in
-// outputFile; the exit code, or -1 when it did not start or end.
+// outputFile; the exit code, or -1 when it did not start or end (it is then ended).
 inline int RunChildProcess(std::string commandLine, const std::string& outputFile)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -95,8 +95,13 @@ inline int RunChildProcess(std::string commandLine, const std::string& outputFil
     if (!started)
         return -1;
     DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) {
         GetExitCodeProcess(process.hProcess, &code);
+    } else {
+        // Ended, so that it neither outlives the test nor keeps the test's output open.
+        TerminateProcess(process.hProcess, code);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<int>(code);

@@ -3,8 +3,7 @@
 // would (accepts the licence, types the folder, presses Next and Finish). Ends with the
 // installer's exit code. Usage: demodriver <picture folder> <folder to install to> <installer>
 // [arguments...]
-#include "forms/bitmap.h"
-#include "forms/png.h"
+#include "forms/screenpicture.h"
 
 #include <windows.h>
 
@@ -81,19 +80,12 @@ void SavePicture(HWND wizard, const std::string& path)
 {
     RECT r{};
     GetWindowRect(wizard, &r);
-    forms::TBitmap bitmap(r.right - r.left, r.bottom - r.top, forms::pf24bit);
     // From the screen: the wizard belongs to another process, whose windows do not print into
     // this one's device context.
     SetForegroundWindow(wizard);
     RedrawWindow(wizard, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Sleep(200);
-    const HDC screen = GetDC(nullptr);
-    BitBlt(bitmap.Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left,
-           r.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    forms::TPNGObject png;
-    png.Assign(&bitmap);
-    png.SaveToFile(path);
+    forms::SaveScreenAreaAsPng(r, path);
 }
 
 // Answers the page; true when Next or Finish was pressed.

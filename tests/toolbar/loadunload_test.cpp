@@ -1,3 +1,4 @@
+#include "tests/toolbar/handlecount.h"
 #include "tests/toolbar/tracefixture.h"
 
 #include <gtest/gtest.h>
@@ -5,19 +6,6 @@
 #include <windows.h>
 
 namespace {
-
-// The open handles of the process, found by asking each possible handle value
-// (GetProcessHandleCount answers nothing useful under Wine).
-int CountHandles()
-{
-    int count = 0;
-    for (uintptr_t value = 4; value < 0x40000; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            ++count;
-    }
-    return count;
-}
 
 // Handles left behind by cycles of: load the library, let it run its probe, free it.
 int LeftBehind(const std::string& library, int cycles)
@@ -37,14 +25,7 @@ int LeftBehind(const std::string& library, int cycles)
         }
         EXPECT_TRUE(FreeLibrary(module));
     };
-    // The first rounds let the system set up what it keeps for the process (COM, caches).
-    for (int i = 0; i < 3; ++i)
-        cycle();
-    const int before = CountHandles();
-    EXPECT_GT(before, 0);
-    for (int i = 0; i < cycles; ++i)
-        cycle();
-    return CountHandles() - before;
+    return HandlesLeftBehind(cycle, cycles);
 }
 
 // The library is loaded, used from two threads and freed 50 times. The statically linked C++

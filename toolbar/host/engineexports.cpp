@@ -5,6 +5,7 @@
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/componentengine.h"
+#include "toolbar/host/repositoryaccess.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -30,17 +31,6 @@ public:
 std::wstring Text(const wchar_t* text)
 {
     return text ? std::wstring(text) : std::wstring();
-}
-
-// The repository's public key: the branding file Keys\ContentRepository.key (a CryptoAPI
-// public-key blob). Empty when the branding lacks it, and then no signed content passes.
-std::string RepositoryPublicKey(const toolbarlib::TBrandingManager& branding)
-{
-    rt::TStringStream key;
-    const rt::ComPtr<IStream> adapter(new rt::TStreamAdapter(&key));
-    if (!branding.ReadBrandingFile("Keys", "ContentRepository.key", adapter.Get()))
-        return {};
-    return key.DataString();
 }
 
 // The stream from its start in a new temporary file; the file's name, or empty on failure
@@ -150,28 +140,13 @@ extern "C" HRESULT STDMETHODCALLTYPE GetLiveContentEngine(ILiveContentEngine** e
         const auto branding = toolbarlib::GetBrandingManager();
         const toolbarlib::TApplicationCoreConfig* section =
             branding ? branding->Section() : nullptr;
-        const auto value = [section](std::string (toolbarlib::TApplicationCoreConfig::*read)()
-                                         const) { return section ? (section->*read)() : ""; };
-        const LONG delay = rt::StrToIntDef(
-            value(&toolbarlib::TApplicationCoreConfig::FileRepositoryUpdaterDelay), 0);
-
         auto made = rt::MakeComObject<TCountedLiveContentEngine>(
-            branding ? RepositoryPublicKey(*branding) : std::string());
+            branding ? toolbarhost::RepositoryPublicKey(*branding) : std::string());
         // Handed out before start-up: on the failures below the caller holds it already.
         *engine = made.Get();
         (*engine)->AddRef();
 
-        const std::wstring baseFolder = rt::AnsiToWide(branding->ExpandPathMacros(
-            value(&toolbarlib::TApplicationCoreConfig::FileRepositoryBaseFolder)));
-        const std::wstring updateFolder = rt::AnsiToWide(branding->ExpandPathMacros(
-            value(&toolbarlib::TApplicationCoreConfig::FileRepositoryUpdateBaseFolder)));
-        const std::wstring mutexName = rt::AnsiToWide(
-            value(&toolbarlib::TApplicationCoreConfig::FileRepositoryUpdaterMutexName));
-        const std::wstring registryKey = rt::AnsiToWide(
-            value(&toolbarlib::TApplicationCoreConfig::UserToolbarConfigKeyLocation));
-        if (FAILED(made->Initialize(baseFolder.c_str(), updateFolder.c_str(), L"",
-                                    L"VersionDefinition.xml", mutexName.c_str(), delay,
-                                    registryKey.c_str()))) {
+        if (!branding || FAILED(toolbarhost::InitializeRepository(made.Get(), *branding))) {
             SendTraceMessage(1, "Unable to initialize file repository");
             return E_FAIL;
         }

@@ -22,6 +22,7 @@
 #include "toolbar/engine/toolbarconfig.h"
 #include "toolbar/host/engineexports.h"
 #include "toolbar/host/iebandinstall.h"
+#include "toolbar/host/repositoryaccess.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/checkboxdialog.h"
 #include "toolbar/lib/dispatchcalls.h"
@@ -65,17 +66,6 @@ WNDPROC GetWindowProc(HWND window)
     return reinterpret_cast<WNDPROC>(IsWindowUnicode(window)
                                          ? GetWindowLongPtrW(window, GWLP_WNDPROC)
                                          : GetWindowLongPtrA(window, GWLP_WNDPROC));
-}
-
-// The repository's public key: the branding file Keys\ContentRepository.key (a CryptoAPI
-// public-key blob); empty when the branding lacks it, and then no signed content passes.
-std::string ContentRepositoryKey(const toolbarlib::TBrandingManager& branding)
-{
-    rt::TStringStream key;
-    const rt::ComPtr<IStream> adapter(new rt::TStreamAdapter(&key));
-    return branding.ReadBrandingFile("Keys", "ContentRepository.key", adapter.Get())
-               ? key.DataString()
-               : std::string();
 }
 
 // A string parameter: S_OK and its text, S_FALSE when absent, PROPERTY_E_WRONGTYPE when it is
@@ -330,16 +320,8 @@ bool TWebBrowserToolbarForm::StartEngines()
         return false;
     }
     liveContentEngine_ =
-        rt::MakeComObject<TLiveContentEngine>(true, ContentRepositoryKey(*branding));
-    const std::wstring baseFolder =
-        rt::AnsiToWide(branding->ExpandPathMacros(core->FileRepositoryBaseFolder()));
-    const std::wstring updateFolder =
-        rt::AnsiToWide(branding->ExpandPathMacros(core->FileRepositoryUpdateBaseFolder()));
-    if (FAILED(liveContentEngine_->Initialize(
-            baseFolder.c_str(), updateFolder.c_str(), L"", L"VersionDefinition.xml",
-            rt::AnsiToWide(core->FileRepositoryUpdaterMutexName()).c_str(),
-            rt::StrToIntDef(core->FileRepositoryUpdaterDelay(), 0),
-            rt::AnsiToWide(core->UserToolbarConfigKeyLocation()).c_str()))) {
+        rt::MakeComObject<TLiveContentEngine>(true, toolbarhost::RepositoryPublicKey(*branding));
+    if (FAILED(toolbarhost::InitializeRepository(liveContentEngine_.Get(), *branding))) {
         SendTraceMessage(1, "Unable to initialize file repository.");
         return false;
     }

@@ -90,8 +90,10 @@ protected:
                                   "\\Repository\"\r\nBaseToolbarKeyLocation=\"" + key_ +
                                   "\\Toolbar\"\r\nBaseToolbarGPOKeyLocation=\"" + key_ +
                                   "\\Policies\"\r\nBarConfigFileName=\"BrandToolbar.xml\"\r\n"
-                                  "PreferencesConfigFileName=\"BrandPreferences.xml\"\r\n" +
-                                  extra}};
+                                  "PreferencesConfigFileName=\"BrandPreferences.xml\"\r\n"
+                                  // The library's start-up offers its band under this class.
+                                  "TessaroClassID=\"" +
+                                  rt::GUIDToString(rt::CreateGUID()) + "\"\r\n" + extra}};
         if (key)
             files["Keys\\ContentRepository.key"] = *key;
         WriteBrandingFolder(Lib().substr(0, Lib().size() - 1), files);

@@ -1,0 +1,20 @@
+#include "forms/screenpicture.h"
+
+#include "forms/bitmap.h"
+#include "forms/png.h"
+
+namespace forms {
+
+void SaveScreenAreaAsPng(const RECT& area, const std::string& fileName)
+{
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    TBitmap bitmap(width, height, pf24bit);
+    const HDC screen = GetDC(nullptr);
+    BitBlt(bitmap.Canvas().Handle(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    TPNGObject png;
+    png.Assign(&bitmap);
+    png.SaveToFile(fileName);
+}
+
+} // namespace forms

@@ -1,0 +1,407 @@
+// The installer operations in-process: the named operations, their steps and mends, the pages
+// they open, the uninstall report, the campaign id of the command line, and the library's class
+// factory and registration. Browsers, pages and the protected-mode key come from the seams.
+#include "foundation/system/writeablehkcu.h"
+#include "runtime/comserver.h"
+#include "tests/network/httpserver.h"
+#include "tests/toolbar/host/installfixture.h"
+#include "toolbar/engine/toolbarconfig.h"
+#include "toolbar/engine/usagereporting.h"
+#include "toolbar/host/comregistration.h"
+#include "toolbar/host/iebandinstall.h"
+#include "toolbar/host/installeroperations.h"
+#include "toolbar/host/librarystartup.h"
+#include "toolbar/lib/utilities.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <random>
+
+using namespace installtest;
+
+namespace {
+
+const char kToolbarKey[] = "Software\\BrandTest\\Toolbar";
+const char kRootKey[] = "Software\\BrandTest\\Root";
+const char kBandClassID[] = "{7A3E1C55-0B9D-4F61-8E2A-3C4D5E6F7A01}";
+
+// What the protected-mode seam hands out: a key below the redirected user root.
+std::string g_protectedPath;
+bool g_protectedFails = false;
+
+HRESULT WINAPI FakeWriteableHKCU(HKEY* key)
+{
+    if (g_protectedFails) {
+        // A handle no registry call accepts: every step on it fails.
+        *key = reinterpret_cast<HKEY>(static_cast<intptr_t>(0x7FFFFFF0));
+        return S_OK;
+    }
+    return HRESULT_FROM_WIN32(RegCreateKeyExA(HKEY_CURRENT_USER, g_protectedPath.c_str(), 0,
+                                              nullptr, 0, KEY_ALL_ACCESS, nullptr, key, nullptr));
+}
+
+class InstallerOperations : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        // The repository's signatures are checked through the providers the machine key lists.
+        const char cryptography[] = "Software\\Microsoft\\Cryptography";
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+        HKEY providers = nullptr;
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, cryptography, 0, KEY_READ, &providers);
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, redirect_.Key(HKEY_LOCAL_MACHINE));
+        ASSERT_NE(providers, nullptr);
+        HKEY copy = nullptr;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, cryptography, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &copy, nullptr);
+        EXPECT_EQ(RegCopyTreeA(providers, nullptr, copy), ERROR_SUCCESS);
+        RegCloseKey(copy);
+        RegCloseKey(providers);
+        // The branding expands the repository's folder macros from the user's shell folders.
+        MakeKey(HKEY_CURRENT_USER,
+                "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+        ReleaseConfigs();
+        previousUrl_ = toolbarlib::SetUrlOpenHook(
+            [this](const std::string& url, toolbarlib::TUrlOpenWay) { opened_.push_back(url); });
+        // No browser window is open and no new browser object can be made.
+        previousWindows_ = toolbarhost::SetShellWindowsFactoryHook([this] {
+            ++browserCalls_;
+            return rt::ComPtr<IShellWindows>();
+        });
+        previousApplication_ = toolbarhost::SetIEApplicationFactoryHook([this] {
+            ++browserCalls_;
+            return rt::ComPtr<IWebBrowser2>();
+        });
+        g_protectedPath = "Protected";
+        g_protectedFails = false;
+        previousProtected_ = SetIEGetWriteableHKCUHook(FakeWriteableHKCU);
+    }
+    void TearDown() override
+    {
+        SetIEGetWriteableHKCUHook(previousProtected_);
+        toolbarhost::SetIEApplicationFactoryHook(previousApplication_);
+        toolbarhost::SetShellWindowsFactoryHook(previousWindows_);
+        toolbarlib::SetUrlOpenHook(previousUrl_);
+        ReleaseConfigs();
+        CoUninitialize();
+    }
+    static void ReleaseConfigs()
+    {
+        toolbarengine::ReleaseIEToolbarReportingManager();
+        toolbarengine::ReleaseToolbarConfig();
+    }
+
+    // The library's folder with a band container module and the signed repository; the
+    // repository's ApplicationConfig.ini holds the lines given.
+    void Brand(const std::map<std::string, std::string>& extra = {},
+               const std::string& applicationConfig = {})
+    {
+        std::map<std::string, std::string> core = repository_.Branding();
+        core["RootFolderKeyLocation"] = kRootKey;
+        core["TessaroClassID"] = kBandClassID;
+        for (const auto& [name, value] : extra)
+            core[name] = value;
+        library_.Brand(core, {{"IEToolbar_SDisplayName", L"Brand Test Toolbar"}},
+                       &TDefinitionRepository::PublicKey());
+        WriteBytes(library_.Path() + "BandContainer.dll", "module");
+        repository_.Publish(
+            {{"Config\\ApplicationConfig.ini", "[ApplicationConfig]\r\n" + applicationConfig}});
+        // The configuration objects read their keys from the branding.
+        ReleaseConfigs();
+    }
+    static toolbarengine::TGlobalUsageReportConfigSection& Global()
+    {
+        return toolbarengine::GetToolbarConfig()->GlobalUsageReportConfig();
+    }
+
+    TRegistryRedirect redirect_{UniqueTestKey(),
+                                {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}};
+    TLibraryFolder library_;
+    TDefinitionRepository repository_;
+    std::vector<std::string> opened_;
+    int browserCalls_ = 0;
+
+private:
+    toolbarlib::TUrlOpenHook previousUrl_;
+    toolbarhost::TShellWindowsFactory previousWindows_;
+    toolbarhost::TIEApplicationFactory previousApplication_;
+    TIEGetWriteableHKCUHook previousProtected_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(InstallerOperations, NamesInAnyCaseEmptyAndUnknown)
+{
+    Brand();
+    SetDword(HKEY_CURRENT_USER, "Software\\BrandTest\\User", "IsToolbarMovedByUser", 1);
+    SetDword(HKEY_CURRENT_USER, "Software\\BrandTest\\User", "IsToolbarActivationEventCalled", 1);
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation(nullptr), S_OK);
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation(""), S_OK);
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoSomethingElse"), E_FAIL);
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation(" Upgrade_DoAfterFilesExtractionOperation"),
+              E_FAIL);
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("upgrade_doafterfilesextractionoperation"),
+              S_OK);
+    toolbarengine::TUserConfigSection& user = toolbarengine::GetToolbarConfig()->UserConfig();
+    EXPECT_FALSE(user.IsToolbarMovedByUser());
+    EXPECT_FALSE(user.IsToolbarActivationEventCalled());
+}
+
+// Every step runs whatever an earlier one answered, and the first failure is the answer (the
+// steps' results used to be ANDed, which made one success out of any failure).
+TEST_F(InstallerOperations, InstallationRunsEveryStepAndAnswersTheFirstFailure)
+{
+    const std::string policies =
+        "Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
+    for (const bool moduleThere : {true, false}) {
+        SCOPED_TRACE(moduleThere ? "band container there" : "band container missing");
+        Brand();
+        if (!moduleThere) {
+            ASSERT_TRUE(DeleteFileA((library_.Path() + "BandContainer.dll").c_str()));
+        }
+        RegDeleteTreeA(HKEY_CURRENT_USER, policies.c_str());
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + kContainerClassID).c_str());
+        MakeKey(HKEY_CURRENT_USER, policies);
+
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("install_doinstallationoperation"),
+                  moduleThere ? S_OK : E_FAIL);
+
+        EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID), moduleThere);
+        // The steps after the band's: the install id and the browser's elevation policy.
+        EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kToolbarKey, "InstallID").size(), 38u);
+        EXPECT_EQ(TextValue(HKEY_CURRENT_USER,
+                            policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}", "AppName"),
+                  "BrandHelper.exe");
+    }
+}
+
+TEST_F(InstallerOperations, UpgradeNotesAMissingInstallId)
+{
+    for (const bool idThere : {false, true}) {
+        SCOPED_TRACE(idThere ? "install id there" : "no install id");
+        Brand();
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kToolbarKey);
+        if (idThere)
+            SetText(HKEY_LOCAL_MACHINE, kToolbarKey, "InstallID",
+                    "{11111111-2222-3333-4444-555555555555}");
+        ReleaseConfigs();
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Upgrade_Silent_DoInstallationOperation"),
+                  S_OK);
+        EXPECT_EQ(Global().InstallIDMissingAtUpgrade(), !idThere);
+        EXPECT_FALSE(Global().InstallID().empty());
+    }
+}
+
+// Pages named by the repository open only as web addresses: the shell would run a program.
+TEST_F(InstallerOperations, WelcomeAndUninstallationPagesOpenOnlyWebAddresses)
+{
+    const struct {
+        const char* url;
+        bool opened;
+    } cases[] = {{"http://127.0.0.1/welcome", true},
+                 {"HTTPS://127.0.0.1/welcome", true},
+                 {"file:///c:/windows/notepad.exe", false},
+                 {"C:\\windows\\notepad.exe", false},
+                 {"calc.exe http://127.0.0.1/", false},
+                 {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        for (const char* value : {"WelcomePageURL", "UninstallationPageURL"}) {
+            Brand({}, std::string(value) + "=\"" + c.url + "\"\r\n");
+            opened_.clear();
+            const char* operation = std::string(value) == "WelcomePageURL"
+                                        ? "Install_DoInstallationCompletionOperation"
+                                        : "Uninstall_DoBeforeFilesDeletionOperation";
+            toolbarhost::ExecuteInstallerOperation(operation);
+            EXPECT_EQ(opened_, c.opened ? std::vector<std::string>{c.url}
+                                        : std::vector<std::string>{})
+                << operation;
+        }
+    }
+}
+
+TEST_F(InstallerOperations, RemovalDeletesWhatTheToolbarKeptAndSilentOpensNothing)
+{
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "with pages");
+        Brand({}, "UninstallationPageURL=\"http://127.0.0.1/bye\"\r\n");
+        SetText(HKEY_CURRENT_USER, std::string(kToolbarKey) + "\\Deeper", "Kept", "1");
+        SetText(HKEY_CURRENT_USER, "Protected\\" + std::string(kToolbarKey), "Kept", "1");
+        MakeKey(HKEY_CURRENT_USER, "Software\\BrandTest\\Sibling");
+        Global().SetInstallIDMissingAtUpgrade(true);
+        opened_.clear();
+
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation(
+                      silent ? "Uninstall_Silent_DoBeforeFilesDeletionOperation"
+                             : "Uninstall_DoBeforeFilesDeletionOperation"),
+                  S_OK);
+
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kToolbarKey));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Protected\\" + std::string(kToolbarKey)));
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\BrandTest\\Sibling"));
+        EXPECT_FALSE(Global().InstallIDMissingAtUpgrade());
+        EXPECT_EQ(opened_.size(), silent ? 0u : 1u);
+    }
+}
+
+// A key that names a whole root is refused, a registry error is no success, and in both cases
+// the later steps run.
+TEST_F(InstallerOperations, RemovalRefusesARootKeyAndReportsRegistryErrors)
+{
+    const struct {
+        const char* key;
+        bool protectedFails;
+    } cases[] = {{"", false}, {"   ", false}, {"\\", false}, {" \\ \\\\", false},
+                 {kToolbarKey, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.key + "\"");
+        Brand({{"BaseToolbarKeyLocation", c.key}});
+        MakeKey(HKEY_CURRENT_USER, "Software\\Sentinel");
+        MakeKey(HKEY_CURRENT_USER, "Protected\\Software\\Sentinel");
+        g_protectedFails = c.protectedFails;
+        Global().SetInstallIDMissingAtUpgrade(true);
+
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation(
+                      "Uninstall_Silent_DoBeforeFilesDeletionOperation"),
+                  E_FAIL);
+
+        g_protectedFails = false;
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Sentinel"));
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Protected\\Software\\Sentinel"));
+        EXPECT_FALSE(Global().InstallIDMissingAtUpgrade());
+    }
+}
+
+TEST_F(InstallerOperations, EmbeddedInstallWritesTheRootAndRegistersWithoutShowing)
+{
+    Brand();
+    toolbarhost::RegisterToolbarBandFactory({});
+    browserCalls_ = 0;
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
+    EXPECT_EQ(library_.Path().back(), '\\');
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID));
+    EXPECT_EQ(TextValue(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kBandClassID, ""),
+              "Dovirir IDIrodadu");
+    EXPECT_EQ(browserCalls_, 0);
+
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kBandClassID));
+    rt::ComServer().UnregisterFactory(rt::StringToGUID(kBandClassID));
+}
+
+TEST_F(InstallerOperations, UninstallReportIsSentBeforeTheOperationReturns)
+{
+    TTestHttpServer server;
+    server.Route("/report", [](const TTestHttpRequest&, TTestHttpConnection& connection) {
+        connection.Respond(200, "ok");
+    });
+    Brand({{"UsageReportLogUninstall", "-1"}, {"UsageReportLogUninstallValue", "Uninstalled"}},
+          "SUDReportingAddress=\"" + server.Url("") +
+              "\"\r\nSUDReportingPage=\"report\"\r\nSUDUsageReportingEnabled=\"-1\"\r\n");
+    const std::weak_ptr<toolbarlib::TBrandingManager> branding = toolbarlib::GetBrandingManager();
+
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation(
+                  "Uninstall_DoUninstallationInitializationOperation"),
+              S_OK);
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/report");
+    EXPECT_TRUE(branding.expired()) << "the branding manager is released after the operation";
+}
+
+TEST_F(InstallerOperations, CommandLineCampaignIds)
+{
+    Brand();
+    const struct {
+        const char* line;
+        HRESULT result;
+        const char* campaign; // after "before"
+    } cases[] = {
+        {nullptr, S_FALSE, "before"},
+        {"", S_FALSE, "before"},
+        {"/cid=Spring", S_OK, "Spring"},
+        {"setup.exe /cid=Second /other", S_OK, "Second"},
+        {"/CID=upper", S_OK, "upper"},
+        {"\"/cid=with blank\"", S_OK, "with blank"},
+        {"/cid", S_OK, "before"},
+        {"/cidx=no /cid:no", S_OK, "before"},
+        {"/cid=a=b", S_OK, "a"},
+        {"/cid=", S_OK, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line ? c.line : "<nil>");
+        Global().SetCampaignID("before");
+        EXPECT_EQ(toolbarhost::HandleCommandLineParameters(c.line), c.result);
+        EXPECT_EQ(Global().CampaignID(), c.campaign);
+    }
+}
+
+// Generated command lines (fixed seed): an answer for each, and a campaign id only ever taken
+// from the line.
+TEST_F(InstallerOperations, GeneratedCommandLines)
+{
+    Brand();
+    std::mt19937 random(74);
+    const std::vector<std::string> pieces{"/cid", "=", "\"", " ", "\t", "x", "/CID=", "é",
+                                          "==", "\"\"", "/cid=v", "a b", "\\"};
+    for (int round = 0; round < 300; ++round) {
+        std::string line;
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i)
+            line += pieces[random() % pieces.size()];
+        Global().SetCampaignID("unset");
+        const HRESULT result = toolbarhost::HandleCommandLineParameters(line.c_str());
+        ASSERT_EQ(result, line.empty() ? S_FALSE : S_OK) << line;
+        // Quotes only group: what is taken is a piece of the line without them.
+        std::string unquoted = line;
+        std::erase(unquoted, '"');
+        const std::string campaign = Global().CampaignID();
+        if (campaign != "unset") {
+            ASSERT_NE(unquoted.find(campaign), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(InstallerOperations, ClassFactoryAndRegistration)
+{
+    Brand();
+    const CLSID band = toolbarhost::RegisterToolbarBandFactory({});
+    ASSERT_EQ(band, rt::StringToGUID(kBandClassID));
+
+    IClassFactory* factory = reinterpret_cast<IClassFactory*>(1);
+    EXPECT_EQ(toolbarhost::CreatePluginFactory(rt::CreateGUID(), &factory),
+              CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(factory, nullptr);
+    ASSERT_EQ(toolbarhost::CreatePluginFactory(band, &factory), S_OK);
+    rt::ComPtr<IClassFactory> held;
+    held.Attach(factory);
+    rt::ComPtr<IDeskBand> deskBand;
+    const LONG before = rt::ComServer().ObjectCount();
+    ASSERT_EQ(held->CreateInstance(nullptr, IID_IDeskBand,
+                                   reinterpret_cast<void**>(deskBand.GetAddressOf())),
+              S_OK);
+    EXPECT_EQ(rt::ComServer().ObjectCount(), before + 1) << "a live band keeps the library";
+    deskBand.Reset();
+    EXPECT_EQ(rt::ComServer().ObjectCount(), before);
+
+    const std::string key = std::string("CLSID\\") + kBandClassID;
+    MakeKey(HKEY_CLASSES_ROOT, key + "\\Implemented Categories");
+    EXPECT_EQ(toolbarhost::RegisterServer(), S_OK);
+    EXPECT_EQ(TextValue(HKEY_CLASSES_ROOT, key, ""), "Dovirir IDIrodadu");
+    char module[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    EXPECT_TRUE(rt::SameText(TextValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32", ""), module));
+    EXPECT_EQ(TextValue(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"),
+              "Apartment");
+    EXPECT_EQ(toolbarhost::UnregisterServer(), S_OK);
+    // Only what the registration wrote goes: another party's sub-key keeps the class key.
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key + "\\InprocServer32"));
+    EXPECT_EQ(TextValue(HKEY_CLASSES_ROOT, key, ""), "<none>");
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, key + "\\Implemented Categories"));
+    EXPECT_TRUE(rt::ComServer().UnregisterFactory(band));
+}

@@ -1,0 +1,80 @@
+#include "toolbar/host/repositoryaccess.h"
+
+#include "config/streamstorage.h"
+#include "network/livecontentengine.h"
+#include "runtime/streams.h"
+#include "runtime/exceptions.h"
+#include "runtime/sysutils.h"
+#include "toolbar/lib/tracesink.h"
+
+namespace toolbarhost {
+
+std::string RepositoryPublicKey(const toolbarlib::TBrandingManager& branding)
+{
+    rt::TStringStream key;
+    const rt::ComPtr<IStream> adapter(new rt::TStreamAdapter(&key));
+    if (!branding.ReadBrandingFile("Keys", "ContentRepository.key", adapter.Get()))
+        return {};
+    return key.DataString();
+}
+
+HRESULT InitializeRepository(ILiveContentEngine* engine, const toolbarlib::TBrandingManager& branding)
+{
+    const toolbarlib::TApplicationCoreConfig* core = branding.Section();
+    if (engine == nullptr || core == nullptr)
+        return E_FAIL;
+    const std::wstring baseFolder =
+        rt::AnsiToWide(branding.ExpandPathMacros(core->FileRepositoryBaseFolder()));
+    const std::wstring updateFolder =
+        rt::AnsiToWide(branding.ExpandPathMacros(core->FileRepositoryUpdateBaseFolder()));
+    const std::wstring mutexName = rt::AnsiToWide(core->FileRepositoryUpdaterMutexName());
+    const std::wstring registryKey = rt::AnsiToWide(core->UserToolbarConfigKeyLocation());
+    const LONG delay = rt::StrToIntDef(core->FileRepositoryUpdaterDelay(), 0);
+    return engine->Initialize(baseFolder.c_str(), updateFolder.c_str(), L"",
+                              L"VersionDefinition.xml", mutexName.c_str(), delay,
+                              registryKey.c_str());
+}
+
+TRepositoryAccess::TRepositoryAccess()
+{
+    try {
+        const auto branding = toolbarlib::GetBrandingManager();
+        if (!branding || branding->Section() == nullptr)
+            return;
+        engine_ = rt::MakeComObject<TLiveContentEngine>(true, RepositoryPublicKey(*branding));
+        initialized_ = InitializeRepository(engine_.Get(), *branding) == S_OK;
+    } catch (const rt::Exception& e) {
+        // The folders' macros could not be expanded, say: the repository stays closed.
+        toolbarlib::SendTraceMessage(1, "Unable to initialize file repository: " + e.Message());
+        initialized_ = false;
+    }
+    if (!initialized_ && engine_)
+        toolbarlib::SendTraceMessage(1, "Unable to initialize file repository.");
+}
+
+TRepositoryAccess::~TRepositoryAccess()
+{
+    // Best-effort shutdown: the operation's results are taken already.
+    try {
+        if (engine_)
+            engine_->Uninitialize();
+        engine_.Reset();
+    } catch (...) {
+    }
+}
+
+std::string TRepositoryAccess::ApplicationConfigText(const std::string& name) const
+{
+    rt::ComPtr<IStream> stream;
+    if (!initialized_ ||
+        FAILED(engine_->OpenFile(L"Config\\ApplicationConfig.ini", stream.GetAddressOf())) ||
+        !stream)
+        return {};
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    TReadOnlyStreamConfigStorage storage(stream.Get(), "ApplicationConfig");
+    std::string value;
+    return storage.ReadString(name, value) ? value : std::string();
+}
+
+} // namespace toolbarhost
