@@ -7,26 +7,36 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
-// Registers (or with "/u" unregisters) a stand-in COM server of the stand-ins' folder.
+// Registers (or with "/u" unregisters) a stand-in COM server of the stand-ins' folder. Under a
+// loaded Wine, regsvr32 now and then ends at once with a failure while other test programs start
+// processes: a failed run is tried again twice, and its exit code is printed.
 inline bool RunRegsvr32(const std::string& arguments,
                         const std::string& library = "TraceDebugger.dll")
 {
-    std::string command = "regsvr32.exe /s " + arguments + " \"" +
-                          std::string(NEXORA_STANDINS_BIN) + "\\" + library + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return code == 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string command = "regsvr32.exe /s " + arguments + " \"" +
+                              std::string(NEXORA_STANDINS_BIN) + "\\" + library + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process))
+            return false;
+        WaitForSingleObject(process.hProcess, 60000);
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        if (code == 0)
+            return true;
+        std::fprintf(stderr, "regsvr32 %s %s: exit code %lu\n", arguments.c_str(), library.c_str(),
+                     static_cast<unsigned long>(code));
+        Sleep(500);
+    }
+    return false;
 }
 
 class TraceServer {
