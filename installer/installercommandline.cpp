@@ -25,6 +25,16 @@ public:
         SplitCommandLine(commandLine, program, tokens_);
     }
 
+    bool Any() const
+    {
+        for (int i = 0; i < tokens_.Count(); ++i) {
+            const std::string token = tokens_.Strings(i);
+            if (token.size() >= 2 && (token[0] == '-' || token[0] == '/'))
+                return true;
+        }
+        return false;
+    }
+
     bool Flag(const char* name) const
     {
         for (int i = 0; i < tokens_.Count(); ++i) {
@@ -65,6 +75,9 @@ void TInstallerInformation::ParseCommandLine(const std::string& CommandLine)
         }
 
     Bootstrap = switches.Flag("BOOTSTRAP");
+    SwitchesGiven = switches.Any();
+    SilentRequested = switches.Flag("SILENT") || switches.Flag("UPGRADE") ||
+                      (InstallerState_ == isUninstall && switches.Flag("S"));
 
     bool allowSilent = false;
     if (TApplicationCoreConfig* core = InstallerBranding().ApplicationCore())

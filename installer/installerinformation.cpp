@@ -73,8 +73,17 @@ TInstallerInformation::~TInstallerInformation()
         const std::lock_guard<std::recursive_mutex> guard(logLock_);
         linesLeft = LogLines_.Count() > 0;
     }
-    if (WriteLogBesideProgram && linesLeft)
-        SetInstallFolder(rt::ExtractFilePath(GetProgramFileNameLong(true)));
+    if (WriteLogBesideProgram && linesLeft) {
+        const std::string folder = rt::ExtractFilePath(GetProgramFileNameLong(true));
+        SetInstallFolder(folder);
+        // Repair and a run without a mode have no log folder of their own: their lines (the
+        // cause of a failure among them) would be lost.
+        const std::lock_guard<std::recursive_mutex> guard(logLock_);
+        if (!LogFolderKnown_ && !folder.empty() && rt::DirectoryExists(folder)) {
+            LogFolder_ = rt::IncludeTrailingPathDelimiter(folder);
+            LogFolderKnown_ = true;
+        }
+    }
     CloseLog();
 }
 
@@ -129,11 +138,12 @@ void TInstallerInformation::SetPreUpgradeRemoval(bool Value)
         Log("Current process is a pre-upgrade removal.");
 }
 
-void TInstallerInformation::SetUpgradeFromOlderVersion(bool Value)
+void TInstallerInformation::SetUpgradeFromOlderVersion(bool Value, bool SameBuild)
 {
     UpgradeFromOlderVersion_ = Value;
     if (Value)
-        Log("Current installation is an upgrade from an older version");
+        Log(SameBuild ? "Current installation is a reinstall of the installed version"
+                      : "Current installation is an upgrade from an older version");
 }
 
 void TInstallerInformation::SetInstallerState(TInstallerState State)

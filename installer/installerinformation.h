@@ -101,7 +101,9 @@ public:
     void SetInstallerPath(const std::string& Path);
     void SetRequiredSpace(int64_t KB);
     void SetPreUpgradeRemoval(bool Value);
-    void SetUpgradeFromOlderVersion(bool Value);
+    // SameBuild: the installed build is this one (a reinstall), logged as such and not as an
+    // upgrade from an older version.
+    void SetUpgradeFromOlderVersion(bool Value, bool SameBuild = false);
     void SetInstallerState(TInstallerState State);
     void SetErrorCode(int Code);
     void SetLegacyUninstallerErrorCode(int Code);
@@ -178,6 +180,11 @@ public:
     bool ElevatedPrivileges = false;
     bool ImportMVR1Profile = false;
     bool Bootstrap = false;
+    // The command line asked for a silent run (SILENT, S or UPGRADE), whether or not the branding
+    // allows it: a run that cannot read its branding shows no dialog when this is set.
+    bool SilentRequested = false;
+    // The command line holds at least one switch ("-" or "/" and a name).
+    bool SwitchesGiven = false;
     bool ShowFinishPage = true;
     std::string OtherEditionId;
     std::string OtherEditionName;

@@ -19,6 +19,12 @@ inline TApplicationCoreConfig& Core()
     return *InstallerBranding().ApplicationCore();
 }
 
+// A name for a log line, or what is missing in its place: no line ends in an empty name.
+inline std::string NameOr(const std::string& Name, const char* Missing)
+{
+    return Name.empty() ? std::string("(") + Missing + ")" : Name;
+}
+
 inline std::string Text(const char* Name)
 {
     return InstallerBranding().GetResourceString(Name);

@@ -52,6 +52,25 @@ bool Silent()
     return InstallerInformation().Silent();
 }
 
+// Asked to be silent on the command line: a branding that cannot be read cannot allow it, yet
+// no one may be there to answer a dialog.
+bool AskedSilent()
+{
+    const TInstallerInformation& run = InstallerInformation();
+    return run.Silent() || run.SilentRequested;
+}
+
+// A command line with switches of which none names a mode: a mistyped mode must not end as a
+// run that did its work.
+void FailWithoutMode(const std::string& CommandLine)
+{
+    Log(rt::Format("No installer mode given (SETUP, REGISTERFILES, INSTALL, UNINSTALL or "
+                   "REPAIR): nothing to do. Command line: %s",
+                   {CommandLine}));
+    SetInstallerErrorLevel(1);
+    throw TStop{};
+}
+
 void ErrorMessage(const std::string& Message)
 {
     forms::MessageDlg(Message, forms::mtError, forms::MsgDlgBtn(forms::mbOK));
@@ -180,7 +199,7 @@ void CheckBranding()
 {
     if (CheckBrandingForInstaller() && InstallerInformation().LoadInstallerCommands())
         return;
-    if (!Silent())
+    if (!AskedSilent())
         ComponentMessage(0xC9);
     Log("Application branding is corrupted. Installation cannot continue.");
     SendUpgradeProgress(1, 1);
@@ -205,6 +224,10 @@ bool RunSteps(const std::string& CommandLine)
     TInstallerInformation& run = InstallerInformation();
     run.ParseCommandLine(CommandLine);
     if (run.Bootstrap) {
+        if (run.InstallerState() == isUnknown && run.SwitchesGiven) {
+            run.EnableLog();
+            FailWithoutMode(CommandLine);
+        }
         SetInstallerErrorLevel(RunBootstrapper());
         throw TStop{};
     }
@@ -212,13 +235,15 @@ bool RunSteps(const std::string& CommandLine)
     if (run.PreUpgradeRemoval() && !ReadUpgradeProgressParameters())
         Fail();
     if (!IsBrandingLoaded()) {
-        if (!run.Silent())
+        if (!AskedSilent())
             ComponentMessage(1);
         Log("Application branding is missing. Installation cannot continue.");
         SendUpgradeProgress(1, 1);
         Fail();
     }
     if (run.InstallerState() == isUnknown) {
+        if (run.SwitchesGiven)
+            FailWithoutMode(CommandLine);
         run.WriteLogBesideProgram = false;
         throw TStop{};
     }
@@ -378,7 +403,7 @@ void HandleEscapedException(std::exception_ptr Error)
         SetInstallerErrorLevel(1);
     const std::string description = DescribeException(Error);
     Log("Unexpected error: " + description);
-    if (Silent()) {
+    if (AskedSilent()) {
         AddErrorLogEntry("Unexpected error", description);
         return;
     }

@@ -29,6 +29,12 @@ std::string GetDefaultInstallFolder();
 bool HasEnoughDiskSpace(const std::string& Drive);
 // Whether a folder and a file can be created in Folder (both are removed again).
 bool CanWriteToFolder(const std::string& Folder);
+// Whether the folder is missing or holds nothing but installer logs: what a package then leaves
+// there is its own.
+bool IsFolderFreeForPackage(const std::string& Folder);
+// Deletes every file and folder in Folder but the installer logs at its top, which the run may
+// still be writing to; logs each entry it cannot delete. The folder itself stays.
+void RemovePackageLeftovers(const std::string& Folder);
 // Wine grants every folder to the tests' user: a hook answers the write test instead (nil
 // restores the real one).
 using TWriteAccessHook = bool (*)(const std::string& Folder);

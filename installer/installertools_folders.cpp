@@ -6,10 +6,14 @@
 #include "foundation/files/filetools.h"
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
+#include "installer/installerlog.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -156,4 +160,61 @@ bool CanWriteToFolder(const std::string& Folder)
     if (fileCreated)
         (void)TryDeleteFileNowOrOnReboot(testFile); // the probe has answered already
     return folderCreated && fileCreated;
+}
+
+namespace {
+
+bool IsInstallerLogName(const std::string& Name)
+{
+    return Name.size() >= 19 && rt::SameText(Name.substr(0, 15), "NexoraInstaller") &&
+           rt::SameText(Name.substr(Name.size() - 4), ".log");
+}
+
+// The entries of a folder ("." and ".." left out), each with whether it is a folder.
+std::vector<std::pair<std::string, bool>> FolderEntries(const std::string& Folder)
+{
+    std::vector<std::pair<std::string, bool>> entries;
+    WIN32_FIND_DATAA data;
+    const HANDLE find =
+        FindFirstFileA((rt::IncludeTrailingPathDelimiter(Folder) + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..")
+            entries.emplace_back(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return entries;
+}
+
+} // namespace
+
+bool IsFolderFreeForPackage(const std::string& Folder)
+{
+    if (!rt::DirectoryExists(rt::ExcludeTrailingPathDelimiter(Folder)))
+        return true;
+    for (const auto& [name, isFolder] : FolderEntries(Folder))
+        if (isFolder || !IsInstallerLogName(name))
+            return false;
+    return true;
+}
+
+void RemovePackageLeftovers(const std::string& Folder)
+{
+    const std::string folder = rt::IncludeTrailingPathDelimiter(Folder);
+    for (const auto& [name, isFolder] : FolderEntries(folder)) {
+        const std::string path = folder + name;
+        if (isFolder) {
+            try {
+                DeleteFolderTree(path);
+            } catch (const rt::Exception& error) {
+                Log(rt::Format("Could not remove: %s (%s)", {path, error.Message()}));
+            }
+        } else if (!IsInstallerLogName(name)) {
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!DeleteFileA(path.c_str()))
+                Log(rt::Format("Could not remove: %s", {path}));
+        }
+    }
 }

@@ -103,7 +103,8 @@ void InstallApplication()
     }
     if (!rt::FileExists(run.InstallerPath())) {
         run.SetErrorCode(kErrorInstallerPathMissing);
-        Log(rt::Format("Invalid installer path: %s", {run.InstallerPath()}));
+        Log(rt::Format("Invalid installer path: %s",
+                       {NameOr(run.InstallerPath(), "no installer path given")}));
         Log("Application installation failed.");
         SetInstallerErrorLevel(1);
         if (!run.Silent())
@@ -130,7 +131,8 @@ void InstallApplication()
 
     TMVR2xBrandingInformation installed;
     if (FindInstalledBranding(installed)) {
-        run.SetUpgradeFromOlderVersion(true);
+        run.SetUpgradeFromOlderVersion(true, installed.BuildNumber == run.BuildNumber &&
+                                                 installed.Language == run.Language);
         TAppConfig& config = InstallerAppConfig();
         run.ToolbarOption =
             run.ElevatedPrivileges || config.GPOEnabledToolbarConfig().BrowserTessaroEnabled();
@@ -227,7 +229,8 @@ void RegisterApplicationFiles()
         if (root.empty() || !rt::DirectoryExists(rt::ExcludeTrailingBackslash(root))) {
             run.SetErrorCode(kErrorRegisterRootInvalid);
             throw EInstallerError(
-                rt::Format("Unable to start file registration. Invalid folder: %s", {root}));
+                rt::Format("Unable to start file registration. Invalid folder: %s",
+                           {NameOr(root, "no installation found")}));
         }
         run.SetInstallFolder(rt::IncludeTrailingBackslash(root));
         if (rt::FileExists(run.InstallFolder() + kStartupLockFileName)) {
@@ -253,8 +256,15 @@ void RepairApplicationRegistration()
     }
     const std::string root =
         rt::ExcludeTrailingBackslash(InstallerAppConfig().GlobalConfig().RootFolder());
-    if (root.empty() || !rt::DirectoryExists(root) ||
-        rt::FileExists(rt::IncludeTrailingBackslash(root) + kStartupLockFileName)) {
+    // The cause first: the Part's line alone does not say which check refused.
+    std::string cause;
+    if (root.empty() || !rt::DirectoryExists(root))
+        cause = rt::Format("Cannot repair. Invalid installation folder: %s",
+                           {NameOr(root, "no installation found")});
+    else if (rt::FileExists(rt::IncludeTrailingBackslash(root) + kStartupLockFileName))
+        cause = "Cannot repair. System needs to be restarted.";
+    if (!cause.empty()) {
+        Log(cause);
         Log("Application registration repair failed");
         SetInstallerErrorLevel(1);
         return;

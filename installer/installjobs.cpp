@@ -206,6 +206,10 @@ bool TRemovePreviousVersionTasks::Execute()
 bool TInstallCopyFilesTasks::Execute()
 {
     TInstallerInformation& info = InstallerInformation();
+    // A fresh install that fails takes the package's files away again; an installed version in
+    // the folder is never touched.
+    const bool freshFolder =
+        !info.UpgradeFromOlderVersion() && IsFolderFreeForPackage(info.InstallFolder());
     TOutcome outcome;
     TDeferredRaise raise;
     {
@@ -227,6 +231,11 @@ bool TInstallCopyFilesTasks::Execute()
         }
     }
     raise.Rethrow();
+    if (outcome.Failed && freshFolder && !info.InstallFolder().empty()) {
+        Log(rt::Format("Removing the files of the failed installation from: %s",
+                       {info.InstallFolder()}));
+        RemovePackageLeftovers(info.InstallFolder());
+    }
     if (outcome.Failed)
         Call(OnFailed);
     return true;

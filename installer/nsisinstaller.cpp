@@ -2,6 +2,7 @@
 #include "installer/nsisinstaller.h"
 
 #include "foundation/files/filetools.h"
+#include "installer/installerlog.h"
 #include "runtime/exceptions.h"
 #include "runtime/hiddenwindow.h"
 #include "runtime/seam.h"
@@ -89,6 +90,7 @@ bool TNSISInstaller::Start(const std::string& Parameters)
 bool TNSISInstaller::RunPackage(const std::string& Parameters, bool Install)
 {
     isInstall_ = Install;
+    reportsEnd_ = false;
     if (Start(Parameters))
         return true;
     EndRun(Install, false);
@@ -97,18 +99,24 @@ bool TNSISInstaller::RunPackage(const std::string& Parameters, bool Install)
 
 bool TNSISInstaller::RunInstall()
 {
-    return RunPackage(rt::Format("/INSTFILES /PROGRESSHANDLE=%d /MESSAGENUMBER=%d /D=%s",
-                                 {static_cast<int64_t>(reinterpret_cast<intptr_t>(window_)),
-                                  static_cast<int>(kNSISInstallMessage), DestinationFolder}),
-                      true);
+    const bool started =
+        RunPackage(rt::Format("/INSTFILES /PROGRESSHANDLE=%d /MESSAGENUMBER=%d /D=%s",
+                              {static_cast<int64_t>(reinterpret_cast<intptr_t>(window_)),
+                               static_cast<int>(kNSISInstallMessage), DestinationFolder}),
+                   true);
+    reportsEnd_ = started;
+    return started;
 }
 
 bool TNSISInstaller::RunUninstall()
 {
-    return RunPackage(rt::Format("/UNINSTFILES /PROGRESSHANDLE=%d /MESSAGENUMBER=%d /D=%s",
-                                 {static_cast<int64_t>(reinterpret_cast<intptr_t>(window_)),
-                                  static_cast<int>(kNSISUninstallMessage), DestinationFolder}),
-                      false);
+    const bool started =
+        RunPackage(rt::Format("/UNINSTFILES /PROGRESSHANDLE=%d /MESSAGENUMBER=%d /D=%s",
+                              {static_cast<int64_t>(reinterpret_cast<intptr_t>(window_)),
+                               static_cast<int>(kNSISUninstallMessage), DestinationFolder}),
+                   false);
+    reportsEnd_ = started;
+    return started;
 }
 
 bool TUpgradeUninstaller::Run()
@@ -181,8 +189,24 @@ LRESULT TNSISInstaller::HandlePackageMessage(bool Install, WPARAM WParam, LPARAM
     return 0;
 }
 
+// Signalled, not an exit code of STILL_ACTIVE: a package may end with 259.
+bool TNSISInstaller::ProcessEnded() const
+{
+    return process_.Valid() && WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0;
+}
+
 void TNSISInstaller::WatchdogTick()
 {
+    // A package killed or crashed would otherwise be waited for until the silence limit. Its
+    // reports are sent, so a report it made before it ended has been handled by now.
+    if (running_ && reportsEnd_ && ProcessEnded()) {
+        DWORD code = 0;
+        GetExitCodeProcess(process_.Get(), &code);
+        Log(rt::Format("Setup package ended without reporting its result (exit code %d): %s",
+                       {static_cast<int64_t>(code), PackagePath}));
+        EndRun(isInstall_, false);
+        return;
+    }
     silenceElapsed_ += kNSISWatchdogInterval;
     if (running_ && silenceElapsed_ >= SilenceLimit())
         EndRun(isInstall_, false);

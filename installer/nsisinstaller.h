@@ -2,7 +2,8 @@
 // success and failure events. The package is told the handle of a hidden window of this object
 // ("/PROGRESSHANDLE=") and the message number to send ("/MESSAGENUMBER="): wParam 0 with lParam
 // 1..100 is progress, wParam 1 with lParam 0 success and with any other lParam failure with that
-// error code. A package that sends nothing for five minutes has failed.
+// error code. A package that sends nothing for five minutes has failed, and so has an install or
+// uninstall package whose process ends without reporting its end.
 //
 // The object lives on one thread, which must process window messages while it waits: callers poll
 // Running at least every 50 ms and dispatch the thread's messages in between (a package's report
@@ -78,6 +79,7 @@ private:
     void WatchdogTick();
     void StopRun();
     void EndRun(bool Install, bool Succeeded);
+    bool ProcessEnded() const;
 
     static constexpr UINT_PTR kWatchdogTimer = 1;
 
@@ -87,6 +89,8 @@ private:
     rt::TKernelHandle process_;
     bool running_ = false;
     bool isInstall_ = false;
+    // Files runs report their end; the removals of older versions may end without a word.
+    bool reportsEnd_ = false;
     DWORD silenceElapsed_ = 0;
 };
 

@@ -102,7 +102,8 @@ void RunSetup()
         Log("Setup is set to silent default configuration by Group Policies Objects.");
     const std::string root = config.GlobalConfig().RootFolder();
     if (root.empty() || !rt::DirectoryExists(rt::ExcludeTrailingBackslash(root))) {
-        Log(rt::Format("Cannot start setup. Invalid installation folder: %s", {root}));
+        Log(rt::Format("Cannot start setup. Invalid installation folder: %s",
+                       {NameOr(root, "no installation found")}));
         SetInstallerErrorLevel(1);
         run.SetErrorCode(kErrorSetupRootInvalid);
         if (!run.Silent())

@@ -47,13 +47,15 @@ void UninstallApplication()
         return;
     }
     if (!rt::FileExists(run.InstallerPath())) {
-        Log(rt::Format("Removal failed. Invalid installer path: %s", {run.InstallerPath()}));
+        Log(rt::Format("Removal failed. Invalid installer path: %s",
+                       {NameOr(run.InstallerPath(), "no uninstaller path given")}));
         run.SetErrorCode(kErrorUninstallerPathMissing);
         return FailureTail();
     }
     const std::string root = InstallerAppConfig().GlobalConfig().RootFolder();
     if (root.empty() || !rt::DirectoryExists(rt::ExcludeTrailingBackslash(root))) {
-        Log(rt::Format("Removal failed. Invalid installation folder: %s", {root}));
+        Log(rt::Format("Removal failed. Invalid installation folder: %s",
+                       {NameOr(root, "no installation found")}));
         run.SetErrorCode(kErrorUninstallRootInvalid);
         return FailureTail();
     }

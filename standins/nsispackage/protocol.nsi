@@ -1,10 +1,14 @@
 ; A setup package that speaks the installer's package protocol: it reads /PROGRESSHANDLE= and
 ; /MESSAGENUMBER= (in a pre-upgrade removal /UPGRADEPROGRESSHANDLE= and /UPGRADEMSGNUMBER=),
-; records its parameters and folder in $INSTDIR\parameters.txt and reports to the window as $INSTDIR\behaviour.txt says:
+; records its parameters and folder in $INSTDIR\parameters.txt and reports to the window as $INSTDIR\behaviour.txt
+; (else behaviour.txt beside the package) says:
 ;   (missing)  progress 0, 50, 150 and an unknown wParam, then 100 and success, then a late 60
 ;   fail       progress 30, then failure with error code 7
 ;   cross      like the default, but always with message number 32770
 ;   silent     sends nothing and ends after 8 s
+;   stall      writes $INSTDIR\bin\partial.dat, reports progress 30 and waits two minutes (to be
+;              killed half way)
+;   vanish     writes $INSTDIR\bin\partial.dat, reports progress 30 and ends without a word
 ; With /FINALIZE it only writes $INSTDIR\finalized.txt.
 Unicode true
 Target amd64-unicode
@@ -46,13 +50,29 @@ params:
   StrCpy $Behaviour ""
   ClearErrors
   FileOpen $1 "$INSTDIR\behaviour.txt" r
-  IfErrors report
+  IfErrors 0 read
+    ClearErrors
+    FileOpen $1 "$EXEDIR\behaviour.txt" r
+    IfErrors report
+read:
     FileRead $1 $Behaviour
     FileClose $1
 report:
   StrCmp $Behaviour "silent" 0 +3
     Sleep 8000
     Quit
+  StrCmp $Behaviour "stall" half_way
+  StrCmp $Behaviour "vanish" half_way whole
+half_way:
+    CreateDirectory "$INSTDIR\bin"
+    FileOpen $1 "$INSTDIR\bin\partial.dat" w
+    FileWrite $1 "half a program"
+    FileClose $1
+    SendMessage $Handle $Number 0 30
+    StrCmp $Behaviour "vanish" +2
+      Sleep 120000
+    Quit
+whole:
   StrCmp $Behaviour "cross" 0 +2
     StrCpy $Number 32770
   StrCmp $Behaviour "fail" 0 +4

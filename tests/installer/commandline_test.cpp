@@ -197,3 +197,33 @@ TEST_F(CommandLine, RandomCommandLines)
 }
 
 } // namespace
+
+// What the command line asked for, whatever the branding allows: a silent run (so that a run whose
+// branding cannot be read shows no dialog) and any switch at all (so that a mistyped mode fails).
+TEST_F(CommandLine, SilentRequestedAndSwitchesGivenFollowTheCommandLineAlone)
+{
+    const struct {
+        const char* switches;
+        bool silentRequested;
+        bool switchesGiven;
+    } cases[] = {
+        {"", false, false},
+        {"SILENT INSTALL", false, false},
+        {"/INSTALL /SILENT", true, true},
+        {"-silent", true, true},
+        {"/INSTAL /SILENT", true, true},
+        {"/INSTAL", false, true},
+        {"/UNINSTALL /S", true, true},
+        {"/INSTALL /S", false, true},
+        {"/UNINSTALL /UPGRADE", true, true},
+        {"/", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.switches);
+        StartRun({{"AllowSilentInstall", "0"}});
+        TInstallerInformation& info = InstallerInformation();
+        info.ParseCommandLine(std::string("\"C:\\x\\NexoraInstaller.exe\" ") + c.switches);
+        EXPECT_EQ(info.SilentRequested, c.silentRequested);
+        EXPECT_EQ(info.SwitchesGiven, c.switchesGiven);
+    }
+}

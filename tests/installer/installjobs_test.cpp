@@ -39,10 +39,7 @@ protected:
         TaskRun::TearDown();
     }
     // The protocol package reads its behaviour from the folder it works in.
-    void Behave(const std::string& behaviour)
-    {
-        WriteFileBytes(app_ + "behaviour.txt", behaviour);
-    }
+    void Behave(const std::string& behaviour) { WriteFileBytes(app_ + "behaviour.txt", behaviour); }
 };
 
 std::vector<std::string> JobNames(const TSetupBatchJobList& list)
@@ -90,10 +87,10 @@ TEST_F(InstallJobs, InstallListFollowsTheRunsState)
         EXPECT_EQ(JobNames(list), c.Jobs);
     }
     BuildUninstallJobs(list, {}, {});
-    EXPECT_EQ(JobNames(list), (std::vector<std::string>{
-                                  "Unregistering files from the current installation...",
-                                  "Removing application files...",
-                                  "Deleting application configuration..."}));
+    EXPECT_EQ(JobNames(list),
+              (std::vector<std::string>{"Unregistering files from the current installation...",
+                                        "Removing application files...",
+                                        "Deleting application configuration..."}));
 }
 
 // A type library waiting for the restart: the files are registered at the next logon instead.
@@ -140,7 +137,8 @@ TEST_F(InstallJobs, PreUpgradeRemovalReportsItsProgressToTheUpgradingInstaller)
     upgradeProgress.clear();
     int failed = 0, succeeded = 0;
     TSetupBatchJobList list;
-    BuildUninstallJobs(list, [&] { ++failed; }, [&] { ++succeeded; });
+    BuildUninstallJobs(
+        list, [&] { ++failed; }, [&] { ++succeeded; });
     for (int i = 0; i < list.GetCount(); ++i)
         EXPECT_TRUE(list.GetJob(i)->Execute());
     EXPECT_EQ(upgradeProgress, (std::vector<LPARAM>{15, 53, 90, 100}));
@@ -255,10 +253,63 @@ TEST_F(InstallJobs, RegisterFilesJobAndUninstallerCleanUp)
     EXPECT_EQ(completed, 0);
 
     CleanUpUninstaller(ProtocolPackage(), rt::ExcludeTrailingPathDelimiter(app_));
-    EXPECT_TRUE(LogHas("Deleting temporary files located in " +
-                       rt::ExcludeTrailingPathDelimiter(app_)));
+    EXPECT_TRUE(
+        LogHas("Deleting temporary files located in " + rt::ExcludeTrailingPathDelimiter(app_)));
     const DWORD start = GetTickCount();
     while (!rt::FileExists(app_ + "finalized.txt") && GetTickCount() - start < 20000)
         Sleep(50);
     EXPECT_TRUE(rt::FileExists(app_ + "finalized.txt"));
+}
+
+// A copy that fails takes the package's files out of a folder the run found empty (its logs
+// stay); a folder that held anything else, or an installed version being upgraded, is left as
+// it is.
+TEST_F(InstallJobs, AFailedCopyLeavesNoPackageFilesInAFolderItFoundEmpty)
+{
+    // The package reads its behaviour beside itself, so the target folder stays as a case makes it.
+    const std::string package = folder_ + "\\package\\setup.exe";
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\package").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(ProtocolPackage().c_str(), package.c_str(), FALSE));
+    WriteFileBytes(folder_ + "\\package\\behaviour.txt", "vanish");
+    struct TCase {
+        const char* Name;
+        bool Upgrade;
+        std::vector<std::string> Before;
+        bool Cleared;
+    };
+    const TCase cases[] = {
+        {"new folder", false, {}, true},
+        {"installer logs only", false, {"NexoraInstaller.log", "nexorainstaller(1).LOG"}, true},
+        {"a file of someone else", false, {"keep.txt"}, false},
+        {"an installer log and a file", false, {"NexoraInstaller.log", "Setup.log"}, false},
+        {"upgrade", true, {}, false},
+    };
+    int round = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartInstall({}, "", false);
+        const std::string target = folder_ + "\\Target " + std::to_string(++round) + "\\";
+        for (const std::string& file : c.Before) {
+            CreateDirectoryA(target.c_str(), nullptr);
+            WriteFileBytes(target + file, "kept");
+        }
+        TInstallerInformation& run = InstallerInformation();
+        run.SetUpgradeFromOlderVersion(c.Upgrade);
+        run.SetInstallFolder(target);
+        run.SetInstallerPath(package);
+        int failed = 0;
+        TInstallCopyFilesTasks job;
+        job.OnFailed = [&] { ++failed; };
+        EXPECT_TRUE(job.Execute());
+        EXPECT_EQ(failed, 1);
+        EXPECT_TRUE(LogHas("Setup package ended without reporting its result"));
+        EXPECT_TRUE(LogHas("Application file copy failed."));
+        EXPECT_EQ(rt::FileExists(target + "bin\\partial.dat"), !c.Cleared);
+        EXPECT_EQ(rt::FileExists(target + "parameters.txt"), !c.Cleared);
+        EXPECT_EQ(LogHas("Removing the files of the failed installation from: " + target),
+                  c.Cleared);
+        for (const std::string& file : c.Before)
+            EXPECT_TRUE(rt::FileExists(target + file)) << file;
+        EXPECT_TRUE(rt::DirectoryExists(rt::ExcludeTrailingPathDelimiter(target)));
+    }
 }

@@ -171,3 +171,57 @@ TEST_F(NSISRunner, FinalizeRuns)
     ASSERT_TRUE(PumpUntil([this] { return Exists(folder_ + "\\finalized.txt"); }, 20000));
     EXPECT_NE(ReadAll(folder_ + "\\finalized.txt").find("/FINALIZE"), std::string::npos);
 }
+
+// A package that dies is reported within a second or two instead of after the five-minute
+// silence, killed by someone or ended without reporting; an older version's removal, which may
+// end without a word, is left to its caller's wait.
+TEST_F(NSISRunner, APackageThatEndsWithoutReportingFailsTheRunAtOnce)
+{
+    struct TCase {
+        const char* name;
+        const char* behaviour;
+        bool install;
+        bool kill;
+        std::vector<std::string> events;
+    };
+    const TCase cases[] = {
+        {"install killed", "stall", true, true, {"install 30", "install failed"}},
+        {"uninstall killed", "stall", false, true, {"uninstall 30", "uninstall failed"}},
+        {"install ended", "vanish", true, false, {"install 30", "install failed"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        events_.clear();
+        RemoveTree(folder_ + "\\bin");
+        Behave(c.behaviour);
+        ASSERT_TRUE(c.install ? runner_->RunInstall() : runner_->RunUninstall());
+        ASSERT_TRUE(PumpUntil([this] { return !events_.empty(); }, 20000));
+        DWORD start = GetTickCount();
+        if (c.kill) {
+            ASSERT_TRUE(::TerminateProcess(runner_->ProcessHandle(), 1));
+            start = GetTickCount();
+        }
+        ASSERT_TRUE(WaitForEnd(20000));
+        EXPECT_LT(GetTickCount() - start, 3000u);
+        EXPECT_EQ(events_, c.events);
+        EXPECT_EQ(runner_->ProcessHandle(), nullptr);
+    }
+
+    // The pre-upgrade removal (its behaviour beside the package: it works in its own folder).
+    const std::string package = folder_ + "\\upgrade\\uninst.exe";
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\upgrade").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(PackagePath().c_str(), package.c_str(), FALSE));
+    WriteFileBytes(folder_ + "\\upgrade\\behaviour.txt", "stall");
+    bool failed = false;
+    TUpgradeUninstaller upgrade;
+    upgrade.PackagePath = package;
+    upgrade.OnUninstallFailed = [&] { failed = true; };
+    ASSERT_TRUE(upgrade.Run());
+    ASSERT_TRUE(PumpUntil([&] { return upgrade.IsProcessRunning(); }, 20000));
+    Sleep(500);
+    ASSERT_TRUE(upgrade.TerminateProcess());
+    ASSERT_TRUE(PumpUntil([&] { return !upgrade.IsProcessRunning(); }, 20000));
+    PumpUntil([] { return false; }, 1500);
+    EXPECT_TRUE(upgrade.Running());
+    EXPECT_FALSE(failed);
+}

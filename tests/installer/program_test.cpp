@@ -8,8 +8,11 @@
 #include "tests/toolbar/samplecontent.h"
 
 #include <shlobj.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 using namespace installertest;
 
@@ -29,6 +32,44 @@ void CopyTree(const std::string& from, const std::string& to)
         else
             CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
     });
+}
+
+std::string ProtocolPackage()
+{
+    char path[MAX_PATH] = {};
+    GetEnvironmentVariableA("NEXORA_TEST_NSIS_PROTOCOL_PACKAGE", path, MAX_PATH);
+    return path;
+}
+
+// The first running process whose program file has the name; null when there is none.
+HANDLE OpenProcessNamed(const std::string& exeName)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return nullptr;
+    HANDLE process = nullptr;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32First(snapshot, &entry); more && process == nullptr;
+         more = Process32Next(snapshot, &entry))
+        if (rt::SameText(entry.szExeFile, exeName))
+            process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return process;
+}
+
+// Every file below the folder, as paths relative to it.
+std::vector<std::string> FilesBelow(const std::string& folder, const std::string& prefix = {})
+{
+    std::vector<std::string> files;
+    ForEachFolderEntry(folder, [&](const std::string& name, bool isFolder) {
+        if (!isFolder)
+            files.push_back(prefix + name);
+        else
+            for (const std::string& inner : FilesBelow(folder + "\\" + name, prefix + name + "\\"))
+                files.push_back(inner);
+    });
+    return files;
 }
 
 // The program in a scratch folder with the sample branding beside it, its names unique.
@@ -97,8 +138,8 @@ protected:
         WriteFileBytes(core, result);
     }
 
-    // Runs the program with the arguments; its exit code.
-    DWORD Run(const std::string& arguments, DWORD timeoutMs = 60000)
+    // Starts the program with the arguments; a null process when it cannot start.
+    PROCESS_INFORMATION Start(const std::string& arguments)
     {
         STARTUPINFOA startup{};
         startup.cb = sizeof(startup);
@@ -108,10 +149,16 @@ protected:
         PROCESS_INFORMATION info{};
         std::string command = "\"" + program_ + "\" " + arguments;
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            folder_.c_str(), &startup, &info)) {
+                            folder_.c_str(), &startup, &info))
             ADD_FAILURE() << "cannot start " << command;
+        return info;
+    }
+
+    // Waits for the started program; its exit code.
+    DWORD Finish(PROCESS_INFORMATION& info, DWORD timeoutMs = 60000)
+    {
+        if (info.hProcess == nullptr)
             return 0xFFFFFFFF;
-        }
         // Messages are dispatched while waiting: the program may send its progress to a window
         // of this thread.
         const DWORD started = GetTickCount();
@@ -125,13 +172,21 @@ protected:
         }
         if (!ended) {
             TerminateProcess(info.hProcess, 99);
-            ADD_FAILURE() << "still running: " << command;
+            ADD_FAILURE() << "still running after " << timeoutMs << " ms";
         }
         DWORD code = 0;
         GetExitCodeProcess(info.hProcess, &code);
         CloseHandle(info.hThread);
         CloseHandle(info.hProcess);
+        info = {};
         return code;
+    }
+
+    // Runs the program with the arguments; its exit code.
+    DWORD Run(const std::string& arguments, DWORD timeoutMs = 60000)
+    {
+        PROCESS_INFORMATION info = Start(arguments);
+        return Finish(info, timeoutMs);
     }
 
     std::string LogBesideProgram() const { return ReadFileText(folder_ + "\\NexoraInstaller.log"); }
@@ -210,6 +265,73 @@ TEST_F(Program, StartUpRefusalsLogTheirReasonAndEndWithOne)
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_NE(LastLine(log).find(": Log completed"), std::string::npos) << LastLine(log);
     }
+}
+
+// Runs that cannot do their work: none shows a dialog (the run would wait for a person and time
+// out here), each ends with 1 and names its cause in the log beside the program, and none leaves
+// an installation behind.
+TEST_F(Program, AFailingRunShowsNoDialogAndLogsItsCause)
+{
+    enum TBranding { kSample, kNone, kEmptyCore };
+    struct TCase {
+        const char* name;
+        TBranding branding;
+        std::string rootFolder; // the global RootFolder value; empty: none
+        std::string arguments;
+        std::string logged;
+    };
+    const std::string install = "/SPACEREQUIRED=10 /INSTALLERPATH=\"" + SamplePackage() + "\" " +
+                                "\"/INSTALLFOLDER=" + installFolder_ + "\"";
+    const TCase cases[] = {
+        {"silent install, no branding", kNone, "", "/INSTALL /SILENT " + install,
+         "Application branding is missing. Installation cannot continue."},
+        {"silent install, empty ApplicationCore.ini", kEmptyCore, "", "/INSTALL /SILENT " + install,
+         "Application branding is corrupted. Installation cannot continue."},
+        {"silent setup, no branding", kNone, "", "/SETUP /SILENT /DEFAULTCONFIG",
+         "Application branding is missing. Installation cannot continue."},
+        {"repair, root folder gone", kSample, folder_ + "\\Gone\\", "/REPAIR",
+         "Cannot repair. Invalid installation folder: " + folder_ + "\\Gone"},
+        {"repair, nothing installed", kSample, "", "/REPAIR",
+         "Cannot repair. Invalid installation folder: (no installation found)"},
+        {"mistyped mode", kSample, "", "/INSTAL /SILENT " + install, "No installer mode given"},
+        {"mistyped mode through the bootstrapper", kSample, "", "/BOOTSTRAP /INSTAL /SILENT",
+         "No installer mode given"},
+        {"silent removal, nothing installed", kSample, "",
+         "/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + program_ + "\"",
+         "Removal failed. Invalid installation folder: (no installation found)"},
+        {"silent file registration, nothing installed", kSample, "", "/REGISTERFILES /SILENT",
+         "Unable to start file registration. Invalid folder: (no installation found)"},
+    };
+    const std::string global = "Software\\" + id_ + "\\QuillfenSearch\\Global";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(folder_ + "\\Branding");
+        if (c.branding == kSample)
+            WriteBranding();
+        if (c.branding == kEmptyCore) {
+            WriteBranding();
+            WriteFileBytes(folder_ + "\\Branding\\ApplicationCore.ini", "");
+        }
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("Software\\" + id_).c_str());
+        if (!c.rootFolder.empty()) {
+            ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, global.c_str(), "RootFolder", REG_SZ,
+                                      c.rootFolder.c_str(),
+                                      static_cast<DWORD>(c.rootFolder.size() + 1)),
+                      ERROR_SUCCESS);
+        }
+        DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+        EXPECT_EQ(Run(c.arguments, 40000), 1u);
+        const std::string log = LogBesideProgram();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(LoggedErrorLevel(log), 1) << log;
+        EXPECT_NE(LastLine(log).find(": Log completed"), std::string::npos) << LastLine(log);
+        EXPECT_FALSE(rt::DirectoryExists(rt::ExcludeTrailingBackslash(installFolder_)));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
+    }
+    // With no switch at all the run still does nothing, ends with 0 and writes no log.
+    DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+    EXPECT_EQ(Run(""), 0u);
+    EXPECT_FALSE(rt::FileExists(folder_ + "\\NexoraInstaller.log"));
 }
 
 // The window of an upgrading installer: what a removal started with UPGRADE sends it.
@@ -300,6 +422,17 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
         ReadText(HKEY_LOCAL_MACHINE, "Software\\" + id_ + "\\QuillfenSearch\\Global", "RootFolder"),
         installFolder_);
 
+    // The same build again: a reinstall, not an upgrade from an older version.
+    EXPECT_EQ(Run("/INSTALL /SILENT /ELEVATEDPRIVILEGES /SPACEREQUIRED=2048 /INSTALLERPATH=\"" +
+                  SamplePackage() + "\""),
+              0u);
+    const std::string again = ReadFileText(installFolder_ + "NexoraInstaller.log");
+    EXPECT_NE(again.find("Current installation is a reinstall of the installed version"),
+              std::string::npos)
+        << again;
+    EXPECT_EQ(again.find("upgrade from an older version"), std::string::npos) << again;
+    EXPECT_TRUE(rt::FileExists(installFolder_ + "uninst.exe"));
+
     // An updated content repository where the branding names it after macro expansion, below the
     // program's language: the removal of the user's data finds it and deletes it.
     const std::string updates = UserFolder() + "\\LiveContentUpdates";
@@ -316,6 +449,85 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
     // The documentation keeps only the install id.
     EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Nexora2\\" + id_, "GlobalConfigRegKey"),
               "<missing>");
+
+    // A second removal (with an uninstaller that is there) finds no installation and says so.
+    const std::string uninstaller = folder_ + "\\uninst.exe";
+    ASSERT_TRUE(CopyFileA(SamplePackage().c_str(), uninstaller.c_str(), FALSE));
+    DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+    EXPECT_EQ(Run("/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + uninstaller + "\""), 1u);
+    const std::string second = LogBesideProgram();
+    EXPECT_NE(second.find("Removal failed. Invalid installation folder: (no installation found)"),
+              std::string::npos)
+        << second;
+}
+
+// The setup package killed by the test, at its start or half way through its copy: the silent
+// install fails within seconds (not after the package's five-minute silence), says so in its log,
+// and the folder it found empty keeps nothing but that log; a folder that held something keeps
+// what the package wrote as well.
+TEST_F(Program, SilentInstallWithAKilledPackageFailsAtOnce)
+{
+    WriteBranding();
+    // The package reads its behaviour beside itself: it writes a file, reports 30 % and waits.
+    const std::string packageName = "Setup" + id_ + ".exe";
+    const std::string package = folder_ + "\\Package\\" + packageName;
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\Package").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(ProtocolPackage().c_str(), package.c_str(), FALSE)) << ProtocolPackage();
+    WriteFileBytes(folder_ + "\\Package\\behaviour.txt", "stall");
+    struct TCase {
+        const char* name;
+        bool halfWay;
+        bool folderInUse;
+    };
+    const TCase cases[] = {
+        {"killed at its start", false, false},
+        {"killed half way", true, false},
+        {"killed half way in a folder in use", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(rt::ExcludeTrailingBackslash(installFolder_));
+        if (c.folderInUse) {
+            ASSERT_TRUE(CreateDirectoryA(installFolder_.c_str(), nullptr));
+            WriteFileBytes(installFolder_ + "notes.txt", "mine");
+        }
+        PROCESS_INFORMATION run = Start(
+            "/INSTALL /SILENT /ELEVATEDPRIVILEGES /SPACEREQUIRED=10 /INSTALLERPATH=\"" + package +
+            "\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) + "\"");
+        HANDLE killed = nullptr;
+        const DWORD waitStart = GetTickCount();
+        while (killed == nullptr && GetTickCount() - waitStart < 60000 &&
+               WaitForSingleObject(run.hProcess, 0) == WAIT_TIMEOUT) {
+            if (!c.halfWay || rt::FileExists(installFolder_ + "bin\\partial.dat"))
+                killed = OpenProcessNamed(packageName);
+            if (killed == nullptr)
+                Sleep(c.halfWay ? 50 : 5);
+        }
+        ASSERT_NE(killed, nullptr) << "the package never ran";
+        ASSERT_TRUE(TerminateProcess(killed, 1));
+        CloseHandle(killed);
+        const DWORD killedAt = GetTickCount();
+        EXPECT_EQ(Finish(run), 1u);
+        EXPECT_LT(GetTickCount() - killedAt, 20000u);
+
+        const std::string log = ReadFileText(installFolder_ + "NexoraInstaller.log");
+        EXPECT_NE(log.find("Setup package ended without reporting its result"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Application file copy failed."), std::string::npos) << log;
+        EXPECT_NE(log.find("Silent installation failed."), std::string::npos) << log;
+        EXPECT_EQ(LoggedErrorLevel(log), 1) << log;
+        std::vector<std::string> left = FilesBelow(rt::ExcludeTrailingBackslash(installFolder_));
+        std::sort(left.begin(), left.end());
+        if (c.folderInUse)
+            EXPECT_EQ(left, (std::vector<std::string>{"NexoraInstaller.log", "bin\\partial.dat",
+                                                      "notes.txt", "parameters.txt"}));
+        else
+            EXPECT_EQ(left, (std::vector<std::string>{"NexoraInstaller.log"}));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
+        EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, "Software\\" + id_ + "\\QuillfenSearch\\Global",
+                           "RootFolder"),
+                  "<missing>");
+    }
 }
 
 // Random switch sets never crash the program, and it ends with the level its log reports.

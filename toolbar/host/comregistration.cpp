@@ -7,6 +7,7 @@
 #include "toolbar/lib/tracesink.h"
 
 #include <windows.h>
+#include <olectl.h>
 
 namespace toolbarhost {
 
@@ -64,8 +65,8 @@ template <class Step> HRESULT ForEachClass(Step step)
         const HRESULT result = step(*factory.Get());
         if (FAILED(result)) {
             SendTraceMessage(1, "The registration of the class " +
-                                    rt::GUIDToString(factory->ClassID()) + " failed: " +
-                                    rt::SysErrorMessage(HRESULT_CODE(result)));
+                                    rt::GUIDToString(factory->ClassID()) +
+                                    " failed: " + rt::SysErrorMessage(HRESULT_CODE(result)));
             if (SUCCEEDED(first))
                 first = result;
         }
@@ -99,6 +100,16 @@ HRESULT CreatePluginFactory(const CLSID& classID, IClassFactory** factory)
 
 HRESULT RegisterServer()
 {
+    // The band's class comes from the branding beside the library: without it there is nothing
+    // to register, which must not be reported as a registration.
+    bool anyClass = false;
+    for (const auto& factory : rt::ComServer().Factories())
+        anyClass = anyClass || factory->Instancing() != rt::ciInternal;
+    if (!anyClass) {
+        SendTraceMessage(1, "Nothing registered: no class to register (the branding beside the "
+                            "library cannot be read or names no TessaroClassID).");
+        return SELFREG_E_CLASS;
+    }
     const std::wstring modulePath = rt::AnsiToWide(GetModuleFileNameLong(true));
     return ForEachClass([&modulePath](const rt::TComObjectFactory& factory) {
         return RegisterFactory(factory, modulePath);

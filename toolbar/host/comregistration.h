@@ -16,7 +16,8 @@ HRESULT CreatePluginFactory(const CLSID& classID, IClassFactory** factory);
 
 // Every class clients may create: HKEY_CLASSES_ROOT\CLSID\{class} with the description,
 // InprocServer32 = this module's path and its ThreadingModel. The first failure's HRESULT (every
-// class is tried).
+// class is tried); SELFREG_E_CLASS (traced) when there is no class at all, as without a readable
+// branding.
 HRESULT RegisterServer();
 // Removes exactly what RegisterServer writes; a key that holds more is kept without our values.
 HRESULT UnregisterServer();

@@ -218,13 +218,38 @@ void WriteIEElevationPolicy()
 {
     const TCoreBranding branding;
     try {
-        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
-        if (!registry.TryOpenKey(kElevationPolicyKey))
+        const std::string appID = rt::Trim(branding.Core().ToolbarHelperCOMServerAppID());
+        // Without an id the values would land on the policy list's own key.
+        if (appID.empty()) {
+            toolbarlib::SendTraceMessage(1, "The branding names no ToolbarHelperCOMServerAppID; "
+                                            "no elevation policy is written.");
             return;
-        registry.OpenKey(branding.Core().ToolbarHelperCOMServerAppID(), true);
+        }
+        // Created when missing: a user whose browser never wrote a policy yet needs this one too.
+        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
+        registry.OpenKey(std::string(kElevationPolicyKey) + "\\" + appID, true);
         registry.WriteString("AppPath", toolbarlib::GetBrandingFolder());
         registry.WriteString("AppName", branding.Core().ToolbarHelperExeName());
         registry.WriteInteger("Policy", 3);
+    } catch (const EQPXRegistryException&) {
+    }
+}
+
+void RemoveIEElevationPolicy()
+{
+    const TCoreBranding branding;
+    try {
+        const std::string appID = rt::Trim(branding.Core().ToolbarHelperCOMServerAppID());
+        if (appID.empty())
+            return;
+        const std::string key = std::string(kElevationPolicyKey) + "\\" + appID;
+        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
+        std::string path;
+        if (!registry.TryOpenKey(key) || !registry.TryReadString("AppPath", path) ||
+            !rt::SameText(rt::IncludeTrailingPathDelimiter(path), toolbarlib::GetBrandingFolder()))
+            return;
+        registry.CloseKey();
+        registry.DeleteKey(key);
     } catch (const EQPXRegistryException&) {
     }
 }

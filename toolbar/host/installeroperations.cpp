@@ -5,6 +5,7 @@
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/writeablehkcu.h"
 #include "runtime/exceptions.h"
+#include "runtime/files.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/iecontrols.h"
@@ -219,6 +220,43 @@ HRESULT EmbeddedInstall()
     return result;
 }
 
+// The root folder the embedded install wrote, when it still names this library's folder (an
+// application installed there since owns it then), and its key when nothing else is left in it.
+HRESULT RemoveEmbeddedRootFolder()
+{
+    const std::string key = TCoreBranding().Core().RootFolderKeyLocation();
+    if (NamesWholeRoot(key))
+        return S_OK;
+    TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
+    std::string root;
+    if (!registry.TryOpenKey(key) || !registry.TryReadString("RootFolder", root))
+        return S_OK;
+    if (!rt::SameText(rt::IncludeTrailingPathDelimiter(root), toolbarlib::GetBrandingFolder())) {
+        SendTraceMessage(1,
+                         "The root folder " + root + " is not this library's folder and is kept.");
+        return S_OK;
+    }
+    registry.DeleteValue("RootFolder");
+    const bool empty = !registry.HasValues() && !registry.HasSubKeys();
+    registry.CloseKey();
+    if (empty)
+        registry.DeleteKey(key);
+    return S_OK;
+}
+
+// The removal steps, then what only the embedded install writes: the root folder and the
+// helper's elevation policy.
+HRESULT EmbeddedUninstall()
+{
+    const HRESULT result = RemovalSteps(true);
+    const HRESULT root = Step("Removing the root folder", RemoveEmbeddedRootFolder);
+    Step("Removing the browser's elevation policy", [] {
+        RemoveIEElevationPolicy();
+        return S_OK;
+    });
+    return FAILED(result) ? result : root;
+}
+
 HRESULT SetUpgradeFlags()
 {
     toolbarengine::TUserConfigSection& user = toolbarengine::GetToolbarConfig()->UserConfig();
@@ -273,7 +311,7 @@ const TOperation kOperations[] = {
     {"Uninstall_DoBeforeFilesDeletionOperation", [] { return RemovalSteps(false); }},
     {"Uninstall_Silent_DoBeforeFilesDeletionOperation", [] { return RemovalSteps(true); }},
     {"Install_DoEmbeddedInstall", EmbeddedInstall},
-    {"Uninstall_DoEmbeddedUninstall", [] { return RemovalSteps(true); }},
+    {"Uninstall_DoEmbeddedUninstall", EmbeddedUninstall},
 };
 
 } // namespace

@@ -342,18 +342,43 @@ TEST_F(IEBandInstall, AMissingContainerModuleRegistersNothing)
     EXPECT_EQ(windowWalks_, 0);
 }
 
-TEST_F(IEBandInstall, ElevationPolicyOnlyWhereTheBrowserKeepsOne)
+// Written also for a user whose browser never kept a policy list; the list's other entries stay.
+TEST_F(IEBandInstall, ElevationPolicyIsWrittenWithTheListCreatedWhenMissing)
 {
     const std::string policies = std::string(kIEKey) + "\\Low Rights\\ElevationPolicy";
     const std::string appKey = policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
-    toolbarhost::WriteIEElevationPolicy();
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, policies));
+    const std::string otherKey = policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A0FF}";
+    // Only our entries go: another program of the shared prefix may keep its own in the list.
+    const auto clear = [&] {
+        RegDeleteKeyA(HKEY_CURRENT_USER, appKey.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, otherKey.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, policies.c_str());
+    };
+    for (const bool listExists : {false, true}) {
+        SCOPED_TRACE(listExists ? "list exists" : "no list yet");
+        clear();
+        if (listExists)
+            SetText(HKEY_CURRENT_USER, otherKey, "AppName", "Other.exe");
+        else if (KeyExists(HKEY_CURRENT_USER, policies))
+            GTEST_SKIP() << "another program's policy entry keeps the list";
+        toolbarhost::WriteIEElevationPolicy();
+        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, appKey, "AppPath"), library_.Path());
+        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, appKey, "AppName"), "BrandHelper.exe");
+        EXPECT_EQ(DwordValue(HKEY_CURRENT_USER, appKey, "Policy"), 3);
+        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, otherKey, "AppName"),
+                  listExists ? "Other.exe" : "<none>");
+        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policies, "AppName"), "<none>");
+    }
 
-    MakeKey(HKEY_CURRENT_USER, policies);
+    // Without the helper's id the values would land on the list's own key: nothing is written.
+    clear();
+    // The branding manager holds the package open until it is let go.
+    toolbarlib::ReleaseBrandingManager();
+    library_.Brand({{"ToolbarHelperCOMServerAppID", " "}});
     toolbarhost::WriteIEElevationPolicy();
-    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, appKey, "AppPath"), library_.Path());
-    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, appKey, "AppName"), "BrandHelper.exe");
-    EXPECT_EQ(DwordValue(HKEY_CURRENT_USER, appKey, "Policy"), 3);
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policies, "AppName"), "<none>");
+    EXPECT_EQ(DwordValue(HKEY_CURRENT_USER, policies, "Policy"), -1);
+    clear();
 }
 
 TEST_F(IEBandInstall, LoadedToolbarListItems)

@@ -200,12 +200,9 @@ TEST_F(InstallerOperations, WelcomeAndUninstallationPagesOpenOnlyWebAddresses)
     const struct {
         const char* url;
         bool opened;
-    } cases[] = {{"http://127.0.0.1/welcome", true},
-                 {"HTTPS://127.0.0.1/welcome", true},
-                 {"file:///c:/windows/notepad.exe", false},
-                 {"C:\\windows\\notepad.exe", false},
-                 {"calc.exe http://127.0.0.1/", false},
-                 {"", false}};
+    } cases[] = {{"http://127.0.0.1/welcome", true},        {"HTTPS://127.0.0.1/welcome", true},
+                 {"file:///c:/windows/notepad.exe", false}, {"C:\\windows\\notepad.exe", false},
+                 {"calc.exe http://127.0.0.1/", false},     {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         for (const char* value : {"WelcomePageURL", "UninstallationPageURL"}) {
@@ -215,8 +212,8 @@ TEST_F(InstallerOperations, WelcomeAndUninstallationPagesOpenOnlyWebAddresses)
                                         ? "Install_DoInstallationCompletionOperation"
                                         : "Uninstall_DoBeforeFilesDeletionOperation";
             toolbarhost::ExecuteInstallerOperation(operation);
-            EXPECT_EQ(opened_, c.opened ? std::vector<std::string>{c.url}
-                                        : std::vector<std::string>{})
+            EXPECT_EQ(opened_,
+                      c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{})
                 << operation;
         }
     }
@@ -253,8 +250,8 @@ TEST_F(InstallerOperations, RemovalRefusesARootKeyAndReportsRegistryErrors)
     const struct {
         const char* key;
         bool protectedFails;
-    } cases[] = {{"", false}, {"   ", false}, {"\\", false}, {" \\ \\\\", false},
-                 {kToolbarKey, true}};
+    } cases[] = {
+        {"", false}, {"   ", false}, {"\\", false}, {" \\ \\\\", false}, {kToolbarKey, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.key + "\"");
         Brand({{"BaseToolbarKeyLocation", c.key}});
@@ -287,10 +284,45 @@ TEST_F(InstallerOperations, EmbeddedInstallWritesTheRootAndRegistersWithoutShowi
               "Dovirir IDIrodadu");
     EXPECT_EQ(browserCalls_, 0);
 
+    const std::string policy = "Software\\Microsoft\\Internet Explorer\\Low Rights\\"
+                               "ElevationPolicy\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), library_.Path());
+
+    // The removal takes back what the install wrote, the library's class included once regsvr32
+    // /u has run.
     EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+    EXPECT_EQ(toolbarhost::UnregisterServer(), S_OK);
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kBandClassID));
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), "<none>");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kRootKey));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, policy));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\BrandTest"));
     rt::ComServer().UnregisterFactory(rt::StringToGUID(kBandClassID));
+}
+
+// The root folder and the policy entry go only while they name this library's folder: an
+// application installed there since owns them then.
+TEST_F(InstallerOperations, EmbeddedUninstallKeepsWhatAnotherInstallationWrote)
+{
+    Brand();
+    const std::string policy = "Software\\Microsoft\\Internet Explorer\\Low Rights\\"
+                               "ElevationPolicy\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
+    SetText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", "C:\\Elsewhere\\");
+    SetText(HKEY_CURRENT_USER, policy, "AppPath", "C:\\Elsewhere\\");
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), "C:\\Elsewhere\\");
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), "C:\\Elsewhere\\");
+
+    // This library's folder, written in other letters and without the backslash: it goes, and
+    // the key keeps another program's value.
+    std::string folder = rt::UpperCase(library_.Path());
+    folder.pop_back();
+    SetText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", folder);
+    SetText(HKEY_LOCAL_MACHINE, kRootKey, "Other", "kept");
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), "<none>");
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "Other"), "kept");
 }
 
 TEST_F(InstallerOperations, UninstallReportIsSentBeforeTheOperationReturns)
@@ -304,9 +336,9 @@ TEST_F(InstallerOperations, UninstallReportIsSentBeforeTheOperationReturns)
               "\"\r\nSUDReportingPage=\"report\"\r\nSUDUsageReportingEnabled=\"-1\"\r\n");
     const std::weak_ptr<toolbarlib::TBrandingManager> branding = toolbarlib::GetBrandingManager();
 
-    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation(
-                  "Uninstall_DoUninstallationInitializationOperation"),
-              S_OK);
+    EXPECT_EQ(
+        toolbarhost::ExecuteInstallerOperation("Uninstall_DoUninstallationInitializationOperation"),
+        S_OK);
 
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -322,16 +354,11 @@ TEST_F(InstallerOperations, CommandLineCampaignIds)
         HRESULT result;
         const char* campaign; // after "before"
     } cases[] = {
-        {nullptr, S_FALSE, "before"},
-        {"", S_FALSE, "before"},
-        {"/cid=Spring", S_OK, "Spring"},
-        {"setup.exe /cid=Second /other", S_OK, "Second"},
-        {"/CID=upper", S_OK, "upper"},
-        {"\"/cid=with blank\"", S_OK, "with blank"},
-        {"/cid", S_OK, "before"},
-        {"/cidx=no /cid:no", S_OK, "before"},
-        {"/cid=a=b", S_OK, "a"},
-        {"/cid=", S_OK, ""},
+        {nullptr, S_FALSE, "before"},    {"", S_FALSE, "before"},
+        {"/cid=Spring", S_OK, "Spring"}, {"setup.exe /cid=Second /other", S_OK, "Second"},
+        {"/CID=upper", S_OK, "upper"},   {"\"/cid=with blank\"", S_OK, "with blank"},
+        {"/cid", S_OK, "before"},        {"/cidx=no /cid:no", S_OK, "before"},
+        {"/cid=a=b", S_OK, "a"},         {"/cid=", S_OK, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line ? c.line : "<nil>");
@@ -347,8 +374,8 @@ TEST_F(InstallerOperations, GeneratedCommandLines)
 {
     Brand();
     std::mt19937 random(74);
-    const std::vector<std::string> pieces{"/cid", "=", "\"", " ", "\t", "x", "/CID=", "é",
-                                          "==", "\"\"", "/cid=v", "a b", "\\"};
+    const std::vector<std::string> pieces{
+        "/cid", "=", "\"", " ", "\t", "x", "/CID=", "é", "==", "\"\"", "/cid=v", "a b", "\\"};
     for (int round = 0; round < 300; ++round) {
         std::string line;
         const int count = static_cast<int>(random() % 12);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <ole2.h>
+#include <olectl.h>
 #include <shlobj.h>
 
 using namespace librarytest;
@@ -116,6 +117,38 @@ TEST_F(BuiltLibrary, Regsvr32WritesAndRemovesExactlyTheRegistration)
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.BandClass()));
 }
 
+// Without a branding it can read, or one without the band's class id, the library has nothing
+// to register: DllRegisterServer answers a failure (regsvr32 with it) and writes nothing.
+TEST_F(BuiltLibrary, RegistrationWithoutAReadableBrandingFails)
+{
+    struct TCase {
+        const char* name;
+        bool removeBranding;
+        std::map<std::string, std::string> core;
+    };
+    const TCase cases[] = {
+        {"no branding beside the library", true, {}},
+        {"no class id", false, {{"TessaroClassID", ""}}},
+        {"a class id that is none", false, {{"TessaroClassID", "{not a class}"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLibraryCopy copy(c.core);
+        if (c.removeBranding)
+            RemoveTree(copy.Folder() + "Branding");
+        EXPECT_NE(copy.Regsvr32(), 0);
+        {
+            TLoadedLibrary library(copy.Dll());
+            ASSERT_NE(library.Module(), nullptr);
+            const auto registerServer =
+                library.Export<HRESULT(STDAPICALLTYPE*)()>("DllRegisterServer");
+            ASSERT_NE(registerServer, nullptr);
+            EXPECT_EQ(registerServer(), SELFREG_E_CLASS);
+        }
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.BandClass()));
+    }
+}
+
 TEST_F(BuiltLibrary, ClassObjectMakesBandsAndTheLibraryStaysWhileOneLives)
 {
     TLibraryCopy copy;
@@ -194,15 +227,36 @@ TEST_F(BuiltLibrary, Rundll32InstallsHidesAndRemovesTheBand)
     EXPECT_FALSE(listed());
 }
 
+// The embedded install through rundll32, then its removal and regsvr32 /u: what the install
+// wrote is gone again, the root folder in HKLM and every key of this copy below HKCU included.
+TEST_F(BuiltLibrary, EmbeddedUninstallTakesBackWhatTheEmbeddedInstallWrote)
+{
+    TLibraryCopy copy;
+    const std::string id = copy.Key("").substr(0, copy.Key("").size() - 1);
+    ASSERT_EQ(copy.Regsvr32(), 0);
+    EXPECT_EQ(copy.RunDll("ExecuteInstallerOperationWithParam", "Install_DoEmbeddedInstall"), 0);
+    const std::string root = RegQuery("HKEY_LOCAL_MACHINE\\" + copy.Key("Global"));
+    EXPECT_NE(root.find("RootFolder"), std::string::npos) << root;
+
+    EXPECT_EQ(copy.RunDll("ExecuteInstallerOperationWithParam", "Uninstall_DoEmbeddedUninstall"),
+              0);
+    ASSERT_EQ(copy.Regsvr32("/u"), 0);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, copy.Key("Global")));
+    EXPECT_EQ(RegQuery("HKEY_CURRENT_USER\\" + id), "");
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.BandClass()));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
+}
+
 // The names of the libraries a module imports, read from its import table without loading them.
 static std::vector<std::string> ImportedLibraries(const std::string& path)
 {
     std::vector<std::string> names;
-    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE |
-                                                                    LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (image == nullptr)
         return names;
-    const auto* base = reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(image) & ~ULONG_PTR(3));
+    const auto* base =
+        reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(image) & ~ULONG_PTR(3));
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports =
