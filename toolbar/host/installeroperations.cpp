@@ -133,10 +133,29 @@ bool NamesWholeRoot(const std::string& key)
     return key.find_first_not_of(" \\") == std::string::npos;
 }
 
+// The toolbar's key, then each parent it leaves without sub-keys and values (created on the way
+// to it), up to the first level below the root, which stays whatever it holds.
 void DeleteToolbarKey(HKEY root, const std::string& key)
 {
     TQPXRegistry registry(root, KEY_ALL_ACCESS);
     registry.DeleteKey(key);
+    std::string parent = rt::ExcludeTrailingBackslash(key);
+    parent.erase(0, parent.find_first_not_of('\\'));
+    for (;;) {
+        const size_t cut = parent.find_last_of('\\');
+        if (cut == std::string::npos)
+            break;
+        parent.resize(cut);
+        if (parent.find('\\') == std::string::npos)
+            break;
+        if (!registry.TryOpenKey("\\" + parent))
+            continue;
+        const bool empty = !registry.HasSubKeys() && !registry.HasValues();
+        registry.CloseKey();
+        // Not the registry object's tree deletion: a key someone fills meanwhile must stay.
+        if (!empty || RegDeleteKeyA(root, parent.c_str()) != ERROR_SUCCESS)
+            break;
+    }
 }
 
 HRESULT DeleteToolbarKeys()

@@ -14,6 +14,7 @@
 #include "toolbar/lib/utilities.h"
 
 #include <gtest/gtest.h>
+#include <olectl.h>
 #include <shlobj.h>
 
 #include <random>
@@ -238,6 +239,9 @@ TEST_F(InstallerOperations, RemovalDeletesWhatTheToolbarKeptAndSilentOpensNothin
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kToolbarKey));
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Protected\\" + std::string(kToolbarKey)));
         EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\BrandTest\\Sibling"));
+        // A parent left empty goes; the first level below the root stays.
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Protected\\Software\\BrandTest"));
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Protected\\Software"));
         EXPECT_FALSE(Global().InstallIDMissingAtUpgrade());
         EXPECT_EQ(opened_.size(), silent ? 0u : 1u);
     }
@@ -431,4 +435,8 @@ TEST_F(InstallerOperations, ClassFactoryAndRegistration)
     EXPECT_EQ(TextValue(HKEY_CLASSES_ROOT, key, ""), "<none>");
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, key + "\\Implemented Categories"));
     EXPECT_TRUE(rt::ComServer().UnregisterFactory(band));
+
+    // No class at all (no readable branding, no class id): a failure, not a registration.
+    EXPECT_EQ(toolbarhost::RegisterServer(), SELFREG_E_CLASS);
+    EXPECT_EQ(TextValue(HKEY_CLASSES_ROOT, key, ""), "<none>");
 }

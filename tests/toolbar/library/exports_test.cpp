@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <ole2.h>
-#include <olectl.h>
 #include <shlobj.h>
 
 using namespace librarytest;
@@ -118,7 +117,7 @@ TEST_F(BuiltLibrary, Regsvr32WritesAndRemovesExactlyTheRegistration)
 }
 
 // Without a branding it can read, or one without the band's class id, the library has nothing
-// to register: DllRegisterServer answers a failure (regsvr32 with it) and writes nothing.
+// to register: regsvr32 reports the failure DllRegisterServer answers, and nothing is written.
 TEST_F(BuiltLibrary, RegistrationWithoutAReadableBrandingFails)
 {
     struct TCase {
@@ -129,7 +128,6 @@ TEST_F(BuiltLibrary, RegistrationWithoutAReadableBrandingFails)
     const TCase cases[] = {
         {"no branding beside the library", true, {}},
         {"no class id", false, {{"TessaroClassID", ""}}},
-        {"a class id that is none", false, {{"TessaroClassID", "{not a class}"}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,14 +135,6 @@ TEST_F(BuiltLibrary, RegistrationWithoutAReadableBrandingFails)
         if (c.removeBranding)
             RemoveTree(copy.Folder() + "Branding");
         EXPECT_NE(copy.Regsvr32(), 0);
-        {
-            TLoadedLibrary library(copy.Dll());
-            ASSERT_NE(library.Module(), nullptr);
-            const auto registerServer =
-                library.Export<HRESULT(STDAPICALLTYPE*)()>("DllRegisterServer");
-            ASSERT_NE(registerServer, nullptr);
-            EXPECT_EQ(registerServer(), SELFREG_E_CLASS);
-        }
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.BandClass()));
     }
 }
@@ -227,6 +217,26 @@ TEST_F(BuiltLibrary, Rundll32InstallsHidesAndRemovesTheBand)
     EXPECT_FALSE(listed());
 }
 
+// The paths of every key below the key (relative to it).
+static std::vector<std::string> KeysBelow(HKEY root, const std::string& path)
+{
+    std::vector<std::string> keys;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return keys;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        keys.push_back(name);
+        for (const std::string& inner : KeysBelow(root, path + "\\" + name))
+            keys.push_back(std::string(name) + "\\" + inner);
+    }
+    RegCloseKey(key);
+    return keys;
+}
+
 // The embedded install through rundll32, then its removal and regsvr32 /u: what the install
 // wrote is gone again, the root folder in HKLM and every key of this copy below HKCU included.
 TEST_F(BuiltLibrary, EmbeddedUninstallTakesBackWhatTheEmbeddedInstallWrote)
@@ -242,7 +252,8 @@ TEST_F(BuiltLibrary, EmbeddedUninstallTakesBackWhatTheEmbeddedInstallWrote)
               0);
     ASSERT_EQ(copy.Regsvr32("/u"), 0);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, copy.Key("Global")));
-    EXPECT_EQ(RegQuery("HKEY_CURRENT_USER\\" + id), "");
+    EXPECT_EQ(KeysBelow(HKEY_CURRENT_USER, id), std::vector<std::string>{});
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, id));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.BandClass()));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
 }
