@@ -1,8 +1,9 @@
 // The demo's hand on the installer's windows: starts the installer with the given command line
 // and, while it runs, saves a picture of each page or message the installer shows and answers
-// it the way a user would (accepts the licence, types the folder, ticks the browser toolbar,
-// presses Next, Finish, Yes or OK). One line per picture on the output: the picture's path, a
-// tab and the window's title. Ends with the installer's exit code.
+// it the way a user would (accepts the licence, types the folder, picks the custom configuration,
+// ticks the browser toolbar, presses Next, Finish, Yes or OK). One line per picture on the output: the picture's path, a
+// tab and the window's title. Ends with the installer's exit code, or 102 when the installer did
+// not end in 4 minutes and 103 when it showed a window the driver cannot answer (an error report).
 // Usage: demodriver <picture folder> <picture name prefix> <folder to install to> <installer>
 //        [arguments...]
 #include "forms/screenpicture.h"
@@ -118,14 +119,19 @@ bool Contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
-// Answers the page or message; true when a button that moves on was pressed.
-bool Answer(HWND window, const std::string& folder)
+enum class TAnswer { Pressed, Waiting, Unknown };
+
+// Answers the page or message: a button that moves on pressed, one that is disabled for now, or
+// none that the demo knows.
+TAnswer Answer(HWND window, const std::string& folder)
 {
     HWND press = nullptr;
     HWND fallback = nullptr;
     for (const TChild& child : VisibleChildren(window)) {
         const bool checked = SendMessageA(child.Window, BM_GETCHECK, 0, 0) == BST_CHECKED;
-        if ((Contains(child.Text, "accept") || Contains(child.Text, "oolbar")) &&
+        // The custom configuration shows every page of the first-run setup.
+        if ((Contains(child.Text, "accept") || Contains(child.Text, "oolbar") ||
+             Contains(child.Text, "ustom configuration")) &&
             !Contains(child.Text, "not accept") && !checked && IsWindowEnabled(child.Window))
             SendMessageA(child.Window, BM_CLICK, 0, 0);
         if (Contains(child.Class, "Edit") && child.Text.find(":\\") == 1 && child.Text != folder)
@@ -138,10 +144,12 @@ bool Answer(HWND window, const std::string& folder)
     }
     if (press == nullptr)
         press = fallback;
-    if (press == nullptr || !IsWindowEnabled(press))
-        return false;
+    if (press == nullptr)
+        return TAnswer::Unknown;
+    if (!IsWindowEnabled(press))
+        return TAnswer::Waiting;
     PostMessageA(press, BM_CLICK, 0, 0);
-    return true;
+    return TAnswer::Pressed;
 }
 
 } // namespace
@@ -173,6 +181,7 @@ int main(int argc, char** argv)
     std::string seen;
     int stable = 0;
     int page = 0;
+    int unknown = 0;
     const DWORD start = GetTickCount();
     while (WaitForSingleObject(process.hProcess, 250) == WAIT_TIMEOUT) {
         if (GetTickCount() - start > 240000) {
@@ -198,8 +207,23 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             shown = signature;
         }
-        if (Answer(window, folder))
+        switch (Answer(window, folder)) {
+        case TAnswer::Pressed:
             stable = 0;
+            unknown = 0;
+            break;
+        case TAnswer::Waiting:
+            unknown = 0;
+            break;
+        case TAnswer::Unknown:
+            // An error report or another window without a way on: the demo stops there.
+            if (++unknown > 40) {
+                std::fprintf(stderr, "a window the demo cannot answer: %s\n",
+                             WindowText(window).c_str());
+                TerminateProcess(process.hProcess, 103);
+            }
+            break;
+        }
     }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
