@@ -1,7 +1,7 @@
 // The demo's hand on the installer's windows: starts the installer with the given command line
 // and, while it runs, saves a picture of each page or message the installer shows and answers
-// it the way a user would (accepts the licence, types the folder, picks the custom configuration,
-// ticks the browser toolbar, presses Next, Finish, Yes or OK). One line per picture on the output: the picture's path, a
+// it the way a user would (accepts the licence, types the folder, picks the custom configuration
+// and its own folders, ticks the browser toolbar, presses Next, Finish, Yes or OK). One line per picture on the output: the picture's path, a
 // tab and the window's title. Ends with the installer's exit code, or 102 when the installer did
 // not end in 4 minutes and 103 when it showed a window the driver cannot answer (an error report).
 // Usage: demodriver <picture folder> <picture name prefix> <folder to install to> <installer>
@@ -133,6 +133,10 @@ TAnswer Answer(HWND window, const std::string& folder)
         if ((Contains(child.Text, "accept") || Contains(child.Text, "oolbar") ||
              Contains(child.Text, "ustom configuration")) &&
             !Contains(child.Text, "not accept") && !checked && IsWindowEnabled(child.Window))
+            SendMessageA(child.Window, BM_CLICK, 0, 0);
+        // The folders page comes only when the default folders are not taken.
+        if (Contains(child.Text, "default folder settings") && checked &&
+            IsWindowEnabled(child.Window))
             SendMessageA(child.Window, BM_CLICK, 0, 0);
         if (Contains(child.Class, "Edit") && child.Text.find(":\\") == 1 && child.Text != folder)
             SendMessageA(child.Window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
