@@ -114,8 +114,10 @@ void SavePicture(HWND window, const std::string& path)
     forms::SaveScreenAreaAsPng(r, path);
 }
 
-bool Contains(const std::string& text, const char* part)
+// Ignores the accelerator marks ("Use &default folder settings").
+bool Contains(std::string text, const char* part)
 {
+    std::erase(text, '&');
     return text.find(part) != std::string::npos;
 }
 
