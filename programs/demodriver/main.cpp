@@ -123,23 +123,38 @@ bool Contains(std::string text, const char* part)
 
 enum class TAnswer { Pressed, Waiting, Unknown };
 
+bool IsChecked(HWND button)
+{
+    return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// Clicks the box or option when it is not in the wanted state; true when that changed it.
+bool SetChecked(const TChild& child, bool wanted)
+{
+    if (IsChecked(child.Window) == wanted || !IsWindowEnabled(child.Window))
+        return false;
+    SendMessageA(child.Window, BM_CLICK, 0, 0);
+    return IsChecked(child.Window) == wanted;
+}
+
 // Answers the page or message: a button that moves on pressed, one that is disabled for now, or
-// none that the demo knows.
+// none that the demo knows. A page whose choices were just set is left for the next look, so
+// that the page has taken them before it is left.
 TAnswer Answer(HWND window, const std::string& folder)
 {
     HWND press = nullptr;
     HWND fallback = nullptr;
+    bool changed = false;
     for (const TChild& child : VisibleChildren(window)) {
-        const bool checked = SendMessageA(child.Window, BM_GETCHECK, 0, 0) == BST_CHECKED;
         // The custom configuration shows every page of the first-run setup.
         if ((Contains(child.Text, "accept") || Contains(child.Text, "oolbar") ||
              Contains(child.Text, "ustom configuration")) &&
-            !Contains(child.Text, "not accept") && !checked && IsWindowEnabled(child.Window))
-            SendMessageA(child.Window, BM_CLICK, 0, 0);
+            !Contains(child.Text, "not accept"))
+            changed = SetChecked(child, true) || changed;
         // The folders page comes only when the default folders are not taken.
-        if (Contains(child.Text, "default folder settings") && checked &&
-            IsWindowEnabled(child.Window))
-            SendMessageA(child.Window, BM_CLICK, 0, 0);
+        if (Contains(child.Text, "default folder settings"))
+            changed = SetChecked(child, false) || changed;
+        // The folder is typed and taken at once (the page may add its own trailing backslash).
         if (Contains(child.Class, "Edit") && child.Text.find(":\\") == 1 && child.Text != folder)
             SendMessageA(child.Window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
         if (child.Text == "&Next >" || child.Text == "Finish" || child.Text == "&Finish" ||
@@ -152,7 +167,7 @@ TAnswer Answer(HWND window, const std::string& folder)
         press = fallback;
     if (press == nullptr)
         return TAnswer::Unknown;
-    if (!IsWindowEnabled(press))
+    if (changed || !IsWindowEnabled(press))
         return TAnswer::Waiting;
     PostMessageA(press, BM_CLICK, 0, 0);
     return TAnswer::Pressed;
