@@ -216,8 +216,9 @@ int main(int argc, char** argv)
         const std::string signature = PageSignature(window);
         stable = signature == seen ? stable + 1 : 0;
         seen = signature;
-        // A page is pictured once it has settled (three quiet looks), then answered.
-        if (stable < 3)
+        // A page is pictured once it stayed for a look (a page that works by itself may go again
+        // soon), and answered once it has settled (three quiet looks).
+        if (stable < 1)
             continue;
         if (signature != shown) {
             char name[MAX_PATH];
@@ -228,6 +229,8 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             shown = signature;
         }
+        if (stable < 3)
+            continue;
         switch (Answer(window, folder)) {
         case TAnswer::Pressed:
             stable = 0;
