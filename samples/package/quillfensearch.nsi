@@ -1,7 +1,9 @@
-; The setup package of the sample branding's application: the desktop-search stand-in's program
-; (as the application and as its service), its COM server, and a COM server library that stands
-; for the toolbar library (Tessaro.dll) until the toolbar is built into the package. It speaks the
-; installer's package protocol and is silent throughout:
+; The setup package of the sample branding's application. It installs the product: the installer
+; (NexoraInstaller.exe, which the Add/Remove entry's repair and the first-run setup start), the
+; toolbar library (Tessaro.dll) with its band container's module, the sample branding and the
+; signed sample toolbar content; and the desktop-search stand-in's program (as the application and
+; as its service) with its COM server. It speaks the installer's package protocol and is silent
+; throughout:
 ;   /INSTFILES /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /D=<folder>    copies the files and
 ;                                                   itself as uninst.exe
 ;   /UNINSTFILES /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /D=<folder>  removes them again
@@ -10,6 +12,9 @@
 ;   /FINALIZE                                       nothing to clean up
 ; Progress goes to the window as wParam 0 with 1..100, the end as wParam 1 with 0 (success) or
 ; the error code 2 (a file could not be written).
+; Defines: OUTFILE, STANDINS (the stand-ins' folder), INSTALLER, TOOLBAR (the built program and
+; library), BANDCONTAINER (the band container's module), BRANDING (the branding folder) and
+; LIVECONTENT (the folder holding the signed LiveContent folder).
 Unicode true
 Target amd64-unicode
 Name "Quillfen Desktop Search"
@@ -35,7 +40,12 @@ Var Params
   Delete "$INSTDIR\QuillfenSearchService.exe"
   !insertmacro Report 0 60
   Delete "$INSTDIR\NexoraApp.dll"
-  Delete "$INSTDIR\Tessaro.dll"
+  ; The installer and the library may still be loaded by the run that removes them.
+  Delete /REBOOTOK "$INSTDIR\Tessaro.dll"
+  Delete "$INSTDIR\TessaroBand.dll"
+  Delete /REBOOTOK "$INSTDIR\NexoraInstaller.exe"
+  RMDir /r "$INSTDIR\Branding"
+  RMDir /r "$INSTDIR\LiveContent"
   Delete /REBOOTOK "$INSTDIR\uninst.exe"
   RMDir "$INSTDIR"
   !insertmacro Report 0 100
@@ -73,7 +83,12 @@ install:
   File "/oname=QuillfenSearchService.exe" "${STANDINS}/NexoraAppService.exe"
   !insertmacro Report 0 60
   File "${STANDINS}/NexoraApp.dll"
-  File "/oname=Tessaro.dll" "${STANDINS}/regtarget.dll"
+  File "/oname=NexoraInstaller.exe" "${INSTALLER}"
+  File "/oname=Tessaro.dll" "${TOOLBAR}"
+  File "/oname=TessaroBand.dll" "${BANDCONTAINER}"
+  File /r "${BRANDING}"
+  File /r "${LIVECONTENT}/LiveContent"
+  !insertmacro Report 0 80
   CopyFiles /SILENT "$EXEPATH" "$INSTDIR\uninst.exe"
   IfErrors failed
   !insertmacro Report 0 100

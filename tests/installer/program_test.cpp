@@ -404,7 +404,8 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
     WriteBranding();
     const std::string target = rt::ExcludeTrailingBackslash(installFolder_);
     // Through the bootstrapper, as the package starts it: the relaunch (through "runas") ends
-    // with 2, the setup is left to the installed program, which is not there, and the result is 0.
+    // with 2, the setup is left to the installed program (silent and without a setup state, it
+    // configures nothing), and the result is 0.
     const DWORD installed =
         Run("/INSTALL /BOOTSTRAP /SILENT /SPACEREQUIRED=2048 /INSTALLERPATH=\"" + SamplePackage() +
             "\" \"/INSTALLFOLDER=" + target + "\"");
