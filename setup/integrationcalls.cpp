@@ -279,6 +279,14 @@ std::optional<TToolbarAvailability> AvailabilityOverride()
     return availabilityOverride.Get();
 }
 
+// By its full path: a name alone is loaded to be read, which a disabled engine refuses.
+uint32_t MshtmlFileVersion()
+{
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    return GetFileMajorMinorVersion(rt::IncludeTrailingBackslash(system) + "mshtml.dll");
+}
+
 } // namespace
 
 std::optional<TToolbarAvailability>
@@ -291,14 +299,14 @@ uint32_t GetMshtmlVersion()
 {
     if (const auto answers = AvailabilityOverride())
         return answers->MshtmlVersion;
-    return GetFileMajorMinorVersion("mshtml.dll");
+    return MshtmlFileVersion();
 }
 
 bool IsIEToolbarAvailable()
 {
     if (const auto answers = AvailabilityOverride())
         return answers->IEToolbar;
-    return IsShdocvwVersion6OrLater() && GetFileMajorMinorVersion("mshtml.dll") >= 0x50000 &&
+    return IsShdocvwVersion6OrLater() && MshtmlFileVersion() >= 0x50000 &&
            IsIEVersionAtLeast(MakeVersionNumber(6, 0, 2900, 2180)) &&
            IsIEBrowserExtensionsEnabled();
 }
