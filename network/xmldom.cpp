@@ -121,16 +121,17 @@ bool IsXmlComment(IXMLDOMNode* node)
 
 std::vector<ComPtr<IXMLDOMNode>> XmlChildNodes(IXMLDOMNode* node)
 {
+    // Sibling by sibling: the platform's node list looks each index up from the first child.
     std::vector<ComPtr<IXMLDOMNode>> children;
-    ComPtr<IXMLDOMNodeList> list;
-    if (FAILED(node->get_childNodes(list.GetAddressOf())) || !list)
+    ComPtr<IXMLDOMNode> child;
+    if (node->get_firstChild(child.GetAddressOf()) != S_OK)
         return children;
-    long count = 0;
-    list->get_length(&count);
-    for (long i = 0; i < count; ++i) {
-        ComPtr<IXMLDOMNode> child;
-        if (SUCCEEDED(list->get_item(i, child.GetAddressOf())) && child)
-            children.push_back(child);
+    while (child) {
+        ComPtr<IXMLDOMNode> next;
+        if (child->get_nextSibling(next.GetAddressOf()) != S_OK)
+            next.Reset();
+        children.push_back(std::move(child));
+        child = std::move(next);
     }
     return children;
 }

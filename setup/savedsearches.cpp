@@ -7,7 +7,10 @@
 #include "installer/installerenvironment.h"
 #include "runtime/sysutils.h"
 
+#include <array>
 #include <mutex>
+#include <set>
+#include <unordered_set>
 
 namespace setup {
 
@@ -180,6 +183,24 @@ void TSavedSearchManager::ImportDefaults(const rt::TStrings& Lines, bool Force)
 {
     rt::TStringList registered;
     registered.SetCommaText(UserConfig().RegisteredSavedSearches());
+    std::unordered_set<std::string> registeredUpper;
+    for (int r = 0; r < registered.Count(); ++r)
+        registeredUpper.insert(rt::AnsiUpperCase(registered.Strings(r)));
+
+    // The unescaped fields of every saved search, ordered by the locale's case-insensitive
+    // comparison, so that each default is looked up rather than compared with every search.
+    using TFields = std::array<std::string, 3>;
+    const auto fieldsLess = [](const TFields& a, const TFields& b) {
+        for (size_t f = 0; f < a.size(); ++f)
+            if (const int order = rt::AnsiCompareText(a[f], b[f]); order != 0)
+                return order < 0;
+        return false;
+    };
+    std::set<TFields, decltype(fieldsLess)> existing(fieldsLess);
+    for (int32_t i = 0; i < searches_.Count(); ++i) {
+        const TSavedSearch& search = searches_.Items(i);
+        existing.insert({search.GetValues(), search.GetCategory(), search.GetName()});
+    }
 
     rt::TMemoryStream text;
     Lines.SaveToStream(text);
@@ -187,31 +208,26 @@ void TSavedSearchManager::ImportDefaults(const rt::TStrings& Lines, bool Force)
     TQPXIniFile defaults(text);
     rt::TStringList sections;
     defaults.ReadSections(sections);
+    const TQPXRawSectionReader reader(defaults);
     rt::TStringList raw;
     for (int s = 0; s < sections.Count(); ++s) {
         const std::string section = sections.Strings(s);
-        defaults.ReadRawSection(section, raw);
+        reader.Read(section, raw);
         const std::string category = raw.Values("Category");
         const std::string name = raw.Values("Name");
         const std::string values = raw.Values("Values");
 
-        bool registeredBefore = false;
-        for (int r = 0; r < registered.Count() && !registeredBefore; ++r)
-            registeredBefore =
-                rt::AnsiUpperCase(registered.Strings(r)) == rt::AnsiUpperCase(section);
-        bool present = !Force && registeredBefore;
-        for (int32_t i = 0; i < searches_.Count() && !present; ++i) {
-            const TSavedSearch& search = searches_.Items(i);
-            present = rt::AnsiSameText(search.GetValues(), values) &&
-                      rt::AnsiSameText(search.GetCategory(), category) &&
-                      rt::AnsiSameText(search.GetName(), name);
-        }
-        if (present)
+        const bool registeredBefore = registeredUpper.count(rt::AnsiUpperCase(section)) != 0;
+        if ((!Force && registeredBefore) || existing.count({values, category, name}) != 0)
             continue;
         searches_.Add(name, category, values);
+        const TSavedSearch& added = searches_.Items(searches_.Count() - 1);
+        existing.insert({added.GetValues(), added.GetCategory(), added.GetName()});
         // A forced import of a section added before does not name it twice.
-        if (!registeredBefore)
+        if (!registeredBefore) {
             registered.Add(section);
+            registeredUpper.insert(rt::AnsiUpperCase(section));
+        }
     }
     UserConfig().SetRegisteredSavedSearches(registered.CommaText());
     Save();

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,40 @@ int main(int argc, char** argv)
                 list->Add(text, value);
                 SysFreeString(text);
             }
+        });
+    });
+    Measure("property list, names in random order", 32768, [](int size) {
+        std::vector<std::wstring> names;
+        for (int i = 0; i < size; ++i)
+            names.push_back(rt::AnsiToWide("p" + Hex(i)));
+        std::mt19937 random(88);
+        std::shuffle(names.begin(), names.end(), random);
+        return std::function<void()>([names] {
+            rt::ComPtr<toolbarlib::ITypedPropertyList> list = toolbarlib::NewPropertyList();
+            VARIANT value;
+            VariantInit(&value);
+            value.vt = VT_I4;
+            value.lVal = 1;
+            for (const std::wstring& name : names) {
+                BSTR text = SysAllocString(name.c_str());
+                list->Add(text, value);
+                SysFreeString(text);
+            }
+        });
+    });
+    Measure("resource strings, lines in random order", 65536 / 8, [](int size) {
+        std::vector<int> order(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i)
+            order[static_cast<size_t>(i)] = i;
+        std::mt19937 random(88);
+        std::shuffle(order.begin(), order.end(), random);
+        std::wstring text = L"\xFEFF";
+        for (int i : order)
+            text += rt::AnsiToWide("S" + Hex(i) + "=\"text\"\r\n");
+        std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+        return std::function<void()>([bytes] {
+            TQPXWideStringValueMap map(false);
+            toolbarlib::ParseResourceStrings(bytes, map, nullptr);
         });
     });
     Measure("resource strings, descending lines", 50000, [](int size) {

@@ -74,19 +74,30 @@ int main(int argc, char** argv)
         picture.DrawAt(dc.Get(), 0, 0);
         GdiFlush();
     });
-    // What the software path pays the system around its loop: a scratch DIB of the target's size,
-    // the target copied in and the result copied back.
-    const double copies = MegapixelsPerSecond(rounds, [&] {
-        rt::TMemoryDC memory(CreateCompatibleDC(nullptr));
-        void* scratchBits = nullptr;
-        rt::TGdiObject<HBITMAP> scratch(
-            CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &scratchBits, nullptr, 0));
-        const HGDIOBJ previous = SelectObject(memory.Get(), scratch.Get());
-        BitBlt(memory.Get(), 0, 0, width, height, dc.Get(), 0, 0, SRCCOPY);
+    // What the software path pays the system around its loop: the target copied into its scratch
+    // DIB (kept between draws of one size) and the result copied back; and the same with a new
+    // scratch DIB per draw, as it once was.
+    rt::TMemoryDC memory(CreateCompatibleDC(nullptr));
+    void* scratchBits = nullptr;
+    rt::TGdiObject<HBITMAP> scratch(
+        CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &scratchBits, nullptr, 0));
+    const auto copyInAndOut = [&](HDC into) {
+        BitBlt(into, 0, 0, width, height, dc.Get(), 0, 0, SRCCOPY);
         GdiFlush();
-        BitBlt(dc.Get(), 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
+        BitBlt(dc.Get(), 0, 0, width, height, into, 0, 0, SRCCOPY);
         GdiFlush();
-        SelectObject(memory.Get(), previous);
+    };
+    const HGDIOBJ kept = SelectObject(memory.Get(), scratch.Get());
+    const double copies = MegapixelsPerSecond(rounds, [&] { copyInAndOut(memory.Get()); });
+    SelectObject(memory.Get(), kept);
+    const double freshCopies = MegapixelsPerSecond(rounds, [&] {
+        rt::TMemoryDC fresh(CreateCompatibleDC(nullptr));
+        void* freshBits = nullptr;
+        rt::TGdiObject<HBITMAP> freshScratch(
+            CreateDIBSection(fresh.Get(), &info, DIB_RGB_COLORS, &freshBits, nullptr, 0));
+        const HGDIOBJ previous = SelectObject(fresh.Get(), freshScratch.Get());
+        copyInAndOut(fresh.Get());
+        SelectObject(fresh.Get(), previous);
     });
     std::vector<uint8_t> copy(size_t(width) * height * 4);
     const double floor =
@@ -96,8 +107,10 @@ int main(int argc, char** argv)
     std::printf("%dx%d, %d rounds\n", width, height, rounds);
     std::printf("software layers   %8.1f MP/s\n", software);
     std::printf("  compose loop    %8.1f MP/s\n", layersOnly);
-    std::printf("  scratch DIB and the two copies alone %8.1f MP/s\n", copies);
+    std::printf("  the two copies through the kept scratch DIB %8.1f MP/s\n", copies);
+    std::printf("  (a new scratch DIB per draw and its copies  %8.1f MP/s)\n", freshCopies);
     std::printf("AlphaBlend        %8.1f MP/s\n", system);
+    std::printf("whole software draw against AlphaBlend: %.2fx\n", system > 0 ? software / system : 0.0);
     std::printf("memcpy (floor)    %8.1f MP/s\n", floor);
     return 0;
 }

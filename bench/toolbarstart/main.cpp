@@ -51,7 +51,8 @@ double Milliseconds(TClock::duration elapsed, int rounds)
 
 // One start of the toolbar in a new band; the time ShowDW(True) took, or a negative value when
 // the toolbar did not come up with its controls.
-double StartOnce(bandsite::TBandHost& host, size_t& controls)
+double StartOnce(bandsite::TBandHost& host, size_t& controls,
+                 TWebBrowserToolbarForm::TStartTimes* parts = nullptr)
 {
     auto band = rt::MakeComObject<TIEToolbarBand>(NewToolbarForm);
     IUnknown* unknown = band->GetUnknown();
@@ -63,6 +64,13 @@ double StartOnce(bandsite::TBandHost& host, size_t& controls)
     const TClock::duration elapsed = TClock::now() - start;
     auto* form = dynamic_cast<TWebBrowserToolbarForm*>(band->ToolbarForm());
     controls = form != nullptr ? form->ControlObjects().size() : 0;
+    if (form != nullptr && parts != nullptr) {
+        const TWebBrowserToolbarForm::TStartTimes& times = form->StartTimes();
+        parts->Engines += times.Engines;
+        parts->ControlObjects += times.ControlObjects;
+        parts->InitializeControls += times.InitializeControls;
+        parts->Layout += times.Layout;
+    }
     host.Close(unknown);
     bandsite::PumpMessages();
     return controls > 0 ? std::chrono::duration<double, std::milli>(elapsed).count() : -1;
@@ -78,8 +86,9 @@ int Run(const std::string& folder, int rounds)
         return 1;
     }
     double toolbar = 0;
+    TWebBrowserToolbarForm::TStartTimes parts;
     for (int round = 0; round < rounds; ++round) {
-        const double ms = StartOnce(host, controls);
+        const double ms = StartOnce(host, controls, &parts);
         if (ms < 0) {
             std::printf("round %d did not start\n", round);
             return 1;
@@ -124,6 +133,12 @@ int Run(const std::string& folder, int rounds)
     std::printf("floor (integrity check, both definitions into MSXML, %zu child windows): "
                 "%.2f ms per start\n",
                 controls, floorMs);
+    std::printf("  engines (repository, definitions, engine):   %.2f ms\n", parts.Engines / rounds);
+    std::printf("  control objects:                              %.2f ms\n",
+                parts.ControlObjects / rounds);
+    std::printf("  InitializeControl:                            %.2f ms\n",
+                parts.InitializeControls / rounds);
+    std::printf("  layout:                                       %.2f ms\n", parts.Layout / rounds);
     std::printf("ratio: %.1fx (goal below 3x)\n", floorMs > 0 ? toolbarMs / floorMs : 0.0);
     return 0;
 }

@@ -27,18 +27,31 @@ TQPXIniFile::TQPXIniFile(rt::TStream& stream) : rt::TMemIniFile(std::string())
 
 void TQPXIniFile::ReadRawSection(const std::string& section, rt::TStrings& lines)
 {
-    // The content as it would be written back: sections of the same name stay apart and in order.
-    rt::TStringList content;
-    GetStrings(content);
+    TQPXRawSectionReader(*this).Read(section, lines);
+}
 
+bool TQPXRawSectionReader::TLineLess::operator()(const std::string& a, const std::string& b) const
+{
+    return rt::AnsiCompareText(a, b) < 0;
+}
+
+TQPXRawSectionReader::TQPXRawSectionReader(const TQPXIniFile& file)
+{
+    // The content as it would be written back: sections of the same name stay apart and in order.
+    file.GetStrings(content_);
+    for (int index = 0; index < content_.Count(); ++index)
+        firstLine_.emplace(content_.Get(index), index);
+}
+
+void TQPXRawSectionReader::Read(const std::string& section, rt::TStrings& lines) const
+{
     TUpdateScope update(lines);
     lines.Clear();
-    const std::string header = "[" + section + "]";
-    int index = 0;
-    while (index < content.Count() && rt::AnsiCompareText(content.Get(index), header) != 0)
-        ++index;
-    for (++index; index < content.Count(); ++index) {
-        std::string line = content.Get(index);
+    const auto header = firstLine_.find("[" + section + "]");
+    if (header == firstLine_.end())
+        return;
+    for (int index = header->second + 1; index < content_.Count(); ++index) {
+        std::string line = content_.Get(index);
         if (line.empty())
             continue;
         if (rt::TrimLeft(line).compare(0, 1, "[") == 0)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 
 namespace {
@@ -367,6 +368,49 @@ TEST_F(CookieManagerTest, RandomHeadersKeepTheListSortedAndWhole)
                 << "sorted and free of duplicates at " << i;
         }
     }
+}
+
+// A request with thousands of cookies, many of them namesakes in another letter case: each name
+// keeps its first item's value and the spelling first stored, every item still fires, and the
+// header is handled quickly.
+std::string ManyCookies(int items)
+{
+    std::string header;
+    for (int i = 0; i < items; ++i) {
+        // Items from the middle on repeat earlier names, upper-cased.
+        const int name = i < items / 2 ? i : (i * 7) % (items / 2);
+        const std::string text = (i < items / 2 ? "n" : "N") + std::to_string(name);
+        header += (i ? "; " : "") + text + "=v" + std::to_string(i);
+    }
+    return header;
+}
+
+TEST_F(CookieManagerTest, ManyCookiesKeepTheFirstNamesakeQuickly)
+{
+    constexpr int kFired = 1000;
+    manager.HandleSentCookies("http://www.example.com/", ManyCookies(kFired));
+    EXPECT_EQ(3u * kFired, link->events.size());
+    EXPECT_EQ(L"OnSendCookie .example.com n" + std::to_wstring((kFired - 1) * 7 % (kFired / 2)),
+              Events().back());
+
+    // Timed without events: firing costs what the event's handlers cost.
+    constexpr int kItems = 10000;
+    TCookieManager quiet(nullptr);
+    const std::string header = ManyCookies(kItems);
+    const auto start = std::chrono::steady_clock::now();
+    quiet.HandleSentCookies("http://www.example.com/", header);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(3u * kItems / 2, quiet.Cookies().size());
+    for (int name : {0, 1, 4999, 2500}) {
+        const TCookieDefinition* cookie =
+            quiet.Find(L".www.example.com", L"N" + std::to_wstring(name));
+        ASSERT_NE(nullptr, cookie) << name;
+        EXPECT_EQ(L"n" + std::to_wstring(name), cookie->Name);
+        EXPECT_EQ(L"v" + std::to_wstring(name), cookie->Value);
+    }
+    // Well under a second here; scanning for each item's namesake took seconds.
+    EXPECT_LT(seconds, 2.0);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "runtime/seam.h"
 #include "tests/setup/firstrunfixture.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <random>
 
 namespace {
@@ -168,6 +171,68 @@ TEST_F(SavedSearchesTest, RandomTextsAndStoredBytes)
         setup::GetSavedSearchManager().Save();
         ASSERT_EQ(Stored(), saved) << i;
     }
+}
+
+// Many defaults against many saved searches: the same ones are added as by comparing each default
+// with every search (case ignored in the fields and the remembered names; the first of equal
+// defaults wins), and quickly.
+TEST_F(SavedSearchesTest, ManyDefaultsAddTheSameSearchesQuickly)
+{
+    constexpr int kSections = 512;
+    std::string stored;
+    for (int i = 0; i < kSections; i += 3)
+        stored += "NAME " + std::to_string(i) + ";CAT;Q%3b" + std::to_string(i) + "\r\n";
+    Store(stored);
+    std::string registered;
+    for (int i = 1; i < kSections; i += 7)
+        registered += (registered.empty() ? "s" : ",S") + std::to_string(i);
+    config_->UserConfig().SetRegisteredSavedSearches(registered);
+
+    rt::TStringList lines;
+    struct Default {
+        std::string section, name, values;
+    };
+    std::vector<Default> defaults;
+    for (int i = 0; i < kSections; ++i) {
+        // Every fifth repeats the fields of the one before it under a section of its own.
+        const int fields = i % 5 == 4 ? i - 1 : i;
+        defaults.push_back({"S" + std::to_string(i), "Name " + std::to_string(fields),
+                            "q;" + std::to_string(fields)});
+        lines.Add("[" + defaults.back().section + "]");
+        lines.Add("Category=cat");
+        lines.Add("Name=" + defaults.back().name);
+        lines.Add("Values=" + defaults.back().values);
+    }
+
+    // The expectation, the slow way.
+    Strings expected = Names();
+    std::vector<std::array<std::string, 2>> present;
+    for (int i = 0; i < kSections; i += 3)
+        present.push_back({"name " + std::to_string(i), "q;" + std::to_string(i)});
+    Strings remembered;
+    for (int i = 1; i < kSections; i += 7)
+        remembered.push_back("S" + std::to_string(i));
+    std::string registeredAfter = registered;
+    for (const Default& d : defaults) {
+        const bool before =
+            std::find(remembered.begin(), remembered.end(), d.section) != remembered.end();
+        const std::array<std::string, 2> key{rt::LowerCase(d.name), d.values};
+        if (before || std::find(present.begin(), present.end(), key) != present.end())
+            continue;
+        expected.push_back(d.name);
+        present.push_back(key);
+        remembered.push_back(d.section);
+        registeredAfter += "," + d.section;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    setup::GetSavedSearchManager().ImportDefaults(lines, false);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(Names(), expected);
+    EXPECT_EQ(config_->UserConfig().RegisteredSavedSearches(), registeredAfter);
+    // Well under a second here; comparing every default with every search took many.
+    EXPECT_LT(seconds, 2.0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <chrono>
 #include <map>
 #include <random>
 #include <string>
@@ -312,6 +313,55 @@ TEST_F(ToolbarBranding, PathMacros)
         EXPECT_EQ(manager->ExpandPathMacros("%ROOTFOLDER%\\bin"), folder_ + "\\bin");
     }
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
+// Lines of many names in any order, repeats included (some in another letter case, some of a
+// name the map holds already): the first line of a name wins and every repeat is reported, in
+// file order, as adding the lines one at a time does; and quickly.
+TEST(ResourceStringsParser, ManyLinesInAnyOrderKeepTheFirstOfEachName)
+{
+    for (const bool caseSensitive : {true, false}) {
+        SCOPED_TRACE(caseSensitive);
+        std::mt19937 random(120);
+        std::wstring text;
+        std::vector<std::pair<std::string, std::wstring>> lines;
+        for (int i = 0; i < 40000; ++i) {
+            std::string name = "S" + std::to_string(random() % 30000);
+            if (random() % 4 == 0)
+                name[0] = 's';
+            const std::wstring value = std::to_wstring(i);
+            lines.emplace_back(name, value);
+            text += rt::AnsiToWide(name) + L"=\"" + value + L"\"\r\n";
+        }
+        TQPXWideStringValueMap expected;
+        expected.SetCaseSensitive(caseSensitive);
+        expected.Add("S7", L"before");
+        std::vector<std::string> expectedRepeats;
+        for (const auto& [name, value] : lines) {
+            int32_t index = 0;
+            if (expected.Find(name, index))
+                expectedRepeats.push_back(name);
+            else
+                expected.Add(name, value);
+        }
+
+        TQPXWideStringValueMap map;
+        map.SetCaseSensitive(caseSensitive);
+        map.Add("S7", L"before");
+        std::vector<std::string> repeats;
+        const auto start = std::chrono::steady_clock::now();
+        toolbarlib::ParseResourceStrings(Utf16(text), map,
+                                         [&](const std::string& name) { repeats.push_back(name); });
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(repeats, expectedRepeats);
+        ASSERT_EQ(map.Count(), expected.Count());
+        for (int32_t i = 0; i < map.Count(); ++i) {
+            ASSERT_EQ(map.GetItem(i)->Name, expected.GetItem(i)->Name) << i;
+            ASSERT_EQ(map.GetValue(i), expected.GetValue(i)) << i;
+        }
+        EXPECT_LT(seconds, 3.0);
+    }
 }
 
 // Random bytes end in a table or nothing, never a crash.

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <random>
+
 namespace {
 
 using namespace toolbarlib;
@@ -100,6 +104,89 @@ TEST(PropertyList, EditingInterface)
     EXPECT_EQ(edit->Clear(), S_OK);
     list->GetCount(&count);
     EXPECT_EQ(count, 0);
+}
+
+// Names arriving in any order, with namesakes in other letter cases, and every kind of access in
+// between: the list answers as a sorted map filled one name at a time does.
+TEST(PropertyList, AnyOrderOfNamesKeepsTheSortedMapsAnswers)
+{
+    std::mt19937 random(8102);
+    const std::string letters = "aB_z[Z`0";
+    const auto list = NewPropertyList();
+    rt::ComPtr<IEditablePropertyList> edit;
+    ASSERT_EQ(list.As(&edit), S_OK);
+    toolbarlib::TQPXStringVariantMap expected;
+    expected.SetCaseSensitive(false);
+    auto compare = [&](int step) {
+        LONG count = 0;
+        list->GetCount(&count);
+        ASSERT_EQ(count, expected.Count()) << step;
+        for (int32_t i = 0; i < expected.Count(); ++i) {
+            rt::TBStr name;
+            ASSERT_EQ(list->GetName(i, name.Out()), S_OK);
+            ASSERT_EQ(rt::WideToAnsi(name.ToWString()), expected.GetPair(i).Name) << step;
+            EXPECT_EQ(list->GetIntegerDef(name.Get(), -1), expected.GetPair(i).Value.AsInteger());
+        }
+    };
+    for (int step = 0; step < 3000; ++step) {
+        std::string name(1 + random() % 3, ' ');
+        for (char& c : name)
+            c = letters[random() % letters.size()];
+        const std::wstring wideName = rt::AnsiToWide(name);
+        const rt::TBStr wide{std::wstring_view(wideName)};
+        int32_t index = 0;
+        const bool present = expected.FindName(name, index);
+        VARIANT value = rt::Variant(step).ToRaw();
+        switch (random() % 10) {
+        case 0:
+            ASSERT_EQ(edit->SetValue(wide.Get(), value), present ? S_OK : E_FAIL) << name;
+            if (present)
+                expected.GetItem(index)->Value = rt::Variant(step);
+            break;
+        case 1:
+            ASSERT_EQ(edit->Remove(wide.Get()), present ? S_OK : E_FAIL) << name;
+            if (present)
+                expected.RemoveName(name);
+            break;
+        case 2:
+            if (step % 7 == 0)
+                compare(step);
+            break;
+        default:
+            ASSERT_EQ(list->Add(wide.Get(), value), present ? E_FAIL : S_OK) << name;
+            if (!present)
+                expected.Add(name, rt::Variant(step));
+            ASSERT_EQ(list->GetIntegerDef(wide.Get(), -1), expected.GetPair(
+                          expected.FindName(name, index) ? index : 0).Value.AsInteger());
+        }
+    }
+    compare(-1);
+    if (expected.Count() > 0) {
+        ASSERT_EQ(edit->Delete(0), S_OK);
+        expected.Delete(0, 1);
+    }
+    compare(-2);
+}
+
+// A sorted map shifts its records for every name that does not arrive in order; names in random
+// order went from seconds to a sort.
+TEST(PropertyList, ManyNamesInRandomOrderAreAddedQuickly)
+{
+    constexpr int kNames = 65536;
+    std::vector<std::wstring> names;
+    for (int i = 0; i < kNames; ++i)
+        names.push_back(L"name" + std::to_wstring(i));
+    std::shuffle(names.begin(), names.end(), std::mt19937(88));
+    const auto list = NewPropertyList();
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::wstring& name : names)
+        ASSERT_EQ(AddTo(list.Get(), name.c_str(), rt::Variant(1)), S_OK);
+    rt::TBStr first;
+    ASSERT_EQ(list->GetName(0, first.Out()), S_OK);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(first.ToWString(), L"name0");
+    EXPECT_LT(seconds, 3.0);
 }
 
 // The typed getters' conversion table.

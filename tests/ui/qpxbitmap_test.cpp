@@ -189,6 +189,39 @@ TEST_F(QPXBitmap, SoftwareComposition)
     EXPECT_EQ(overBlue.At(0, 0), RGB(128, 128, 255));
 }
 
+// The scratch bitmap is kept between draws: each draw still composes over what its own target
+// shows, at the place and size asked, and a draw of another size gets a scratch of that size.
+TEST_F(QPXBitmap, RepeatedSoftwareDrawsComposeOverTheirOwnTarget)
+{
+    WithoutSystemBlend();
+    auto bitmap = Filled32(2, 1, forms::clWhite, 128);
+    const struct {
+        TColor under;
+        int x;
+        TColor expected;
+    } cases[] = {
+        {forms::clBlack, 0, RGB(128, 128, 128)},
+        {forms::clBlack, 1, RGB(128, 128, 128)},
+        {forms::clRed, 0, RGB(255, 128, 128)},
+        {forms::clBlue, 2, RGB(128, 128, 255)},
+    };
+    for (const auto& c : cases) {
+        TSurface surface(4, 1, c.under);
+        bitmap->DrawAt(surface.DC(), c.x, 0);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(surface.At(x, 0), x >= c.x && x < c.x + 2 ? c.expected : c.under)
+                << "under " << c.under << " at " << c.x << ", pixel " << x;
+    }
+    // Another size: stretched to 4 pixels, then back to 2.
+    TSurface wide(4, 1, forms::clBlack);
+    bitmap->DrawToDC(wide.DC(), forms::Rect(0, 0, 2, 1), forms::Rect(0, 0, 4, 1));
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(wide.At(x, 0), RGB(128, 128, 128)) << x;
+    TSurface small(2, 1, forms::clLime);
+    bitmap->DrawAt(small.DC(), 0, 0);
+    EXPECT_EQ(small.At(1, 0), RGB(128, 255, 128));
+}
+
 TEST_F(QPXBitmap, AMaskAlwaysComposesInSoftware)
 {
     auto bitmap = Filled24(2, 1, forms::clRed);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 namespace toolbarcontrols {
 
@@ -35,7 +36,7 @@ wchar_t FoldAscii(wchar_t c)
 }
 
 // Ordinal comparison with ASCII letters folded: <0, 0 or >0.
-int CompareAsciiNoCase(const std::wstring& a, const std::wstring& b)
+int CompareAsciiNoCase(std::wstring_view a, std::wstring_view b)
 {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -47,10 +48,12 @@ int CompareAsciiNoCase(const std::wstring& a, const std::wstring& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-int CompareCookies(const TCookieDefinition& c, const std::wstring& domain, const std::wstring& name)
+std::string FoldedAscii(std::string text)
 {
-    const int byDomain = CompareAsciiNoCase(c.Domain, domain);
-    return byDomain != 0 ? byDomain : CompareAsciiNoCase(c.Name, name);
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 bool IsBlank(char c)
@@ -277,32 +280,43 @@ TCookieManager::TCookieManager(toolbarengine::IKVOControl* link) : link_(link)
 {
 }
 
+bool TCookieManager::TCookieKeyLess::operator()(const TView& a, const TView& b) const
+{
+    const int byDomain = CompareAsciiNoCase(a.first, b.first);
+    return byDomain != 0 ? byDomain < 0 : CompareAsciiNoCase(a.second, b.second) < 0;
+}
+
 const TCookieDefinition* TCookieManager::Find(const std::wstring& domain,
                                               const std::wstring& name) const
 {
-    const auto at =
-        std::lower_bound(cookies_.begin(), cookies_.end(), 0, [&](const TCookieDefinition& c, int) {
-            return CompareCookies(c, domain, name) < 0;
-        });
-    return at != cookies_.end() && CompareCookies(*at, domain, name) == 0 ? &*at : nullptr;
+    const auto at = cookies_.find(TCookieKeyLess::TView(domain, name));
+    return at != cookies_.end() ? &at->second : nullptr;
+}
+
+std::vector<TCookieDefinition> TCookieManager::Cookies() const
+{
+    std::vector<TCookieDefinition> answer;
+    answer.reserve(cookies_.size());
+    for (const auto& entry : cookies_)
+        answer.push_back(entry.second);
+    return answer;
 }
 
 void TCookieManager::RecordCookie(const std::wstring& domain, const std::wstring& name, int kind,
                                   const std::wstring& value)
 {
-    auto at =
-        std::lower_bound(cookies_.begin(), cookies_.end(), 0, [&](const TCookieDefinition& c, int) {
-            return CompareCookies(c, domain, name) < 0;
-        });
-    if (at != cookies_.end() && CompareCookies(*at, domain, name) == 0)
-        at->Value = value;
+    const TCookieKeyLess::TView key(domain, name);
+    auto at = cookies_.lower_bound(key);
+    if (at != cookies_.end() && !cookies_.key_comp()(key, at->first))
+        at->second.Value = value;
     else
-        at = cookies_.insert(at, TCookieDefinition{name, domain, value});
+        at = cookies_.emplace_hint(at, std::pair{domain, name},
+                                   TCookieDefinition{name, domain, value});
     if (link_ == nullptr || kind < ckSent || kind > ckDeleted)
         return;
     const rt::ComPtr<toolbarlib::ITypedPropertyList> properties = toolbarlib::NewPropertyList();
-    toolbarengine::AddProperty(properties.Get(), L"CookieDomain", rt::Variant(at->Domain));
-    toolbarengine::AddProperty(properties.Get(), L"CookieName", rt::Variant(at->Name));
+    toolbarengine::AddProperty(properties.Get(), L"CookieDomain", rt::Variant(at->second.Domain));
+    toolbarengine::AddProperty(properties.Get(), L"CookieName", rt::Variant(at->second.Name));
     link_->FireEvent(kEventNames[kind], properties.Get());
 }
 
@@ -310,18 +324,21 @@ void TCookieManager::HandleSentCookies(const std::string& url, const std::string
 {
     const std::vector<std::string> domains = CookieCandidateDomains(CookieHost(url));
     const std::vector<TCookieItem> items = SplitCookieItems(header);
-    // Each name's value is that of its first item.
-    std::vector<std::wstring> values;
+    // Each name's value is that of its first item (names compared with ASCII letters folded).
+    std::unordered_map<std::string, size_t> firstOfName;
+    std::vector<std::wstring> names(items.size());
+    std::vector<std::wstring> values(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        size_t first = 0;
-        while (!rt::SameText(items[first].Name, items[i].Name))
-            ++first;
-        values.push_back(Wide(items[first].Value));
+        const size_t first = firstOfName.try_emplace(FoldedAscii(items[i].Name), i).first->second;
+        names[i] = Wide(items[i].Name);
+        values[i] = first == i ? Wide(items[i].Value) : values[first];
     }
-    for (const std::string& domain : domains)
+    for (const std::string& domain : domains) {
+        const std::wstring wideDomain = Wide(domain);
         for (size_t i = 0; i < items.size(); ++i)
-            if (!items[i].Name.empty())
-                RecordCookie(Wide(domain), Wide(items[i].Name), ckSent, values[i]);
+            if (!names[i].empty())
+                RecordCookie(wideDomain, names[i], ckSent, values[i]);
+    }
 }
 
 void TCookieManager::HandleReceivedCookie(const std::string& url, const std::string& setCookie)

@@ -11,7 +11,10 @@
 #include <oaidl.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace toolbarcontrols {
@@ -80,11 +83,26 @@ public:
     // The stored cookie, nil when it was never seen.
     const TCookieDefinition* Find(const std::wstring& domain, const std::wstring& name) const;
     // Sorted by domain, then name, ignoring the case of ASCII letters.
-    const std::vector<TCookieDefinition>& Cookies() const { return cookies_; }
+    std::vector<TCookieDefinition> Cookies() const;
 
 private:
+    // Domain, then name, ASCII letters folded; looked up without copying the texts.
+    struct TCookieKeyLess {
+        using is_transparent = void;
+        using TView = std::pair<std::wstring_view, std::wstring_view>;
+        bool operator()(const TView& a, const TView& b) const;
+        template <class A, class B> bool operator()(const A& a, const B& b) const
+        {
+            return (*this)(TView(a.first, a.second), TView(b.first, b.second));
+        }
+    };
+    using TCookieMap =
+        std::map<std::pair<std::wstring, std::wstring>, TCookieDefinition, TCookieKeyLess>;
+
     toolbarengine::IKVOControl* link_;
-    std::vector<TCookieDefinition> cookies_;
+    // A map rather than a sorted vector: a request may carry thousands of cookies, each
+    // inserted at its sorted place.
+    TCookieMap cookies_;
 };
 
 } // namespace toolbarcontrols

@@ -33,6 +33,7 @@
 #include "toolbar/lib/tracesink.h"
 #include "ui/drawingtools.h"
 
+#include <chrono>
 #include <commctrl.h>
 
 #include <mutex>
@@ -40,6 +41,12 @@
 using toolbarlib::SendTraceMessage;
 
 namespace {
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
 
 constexpr UINT kRecreateControls = 0x8001;
 constexpr UINT kReservedMessage = 0x8002;
@@ -372,10 +379,14 @@ bool TWebBrowserToolbarForm::StartEngines()
 
 void TWebBrowserToolbarForm::BandShown()
 {
+    startTimes_ = {};
     TUpdateGuard update(*this);
     if (!dispatcher_)
         dispatcher_ = rt::MakeComObject<TIEEventsDispatcher>();
-    if (!StartEngines())
+    const auto enginesStart = std::chrono::steady_clock::now();
+    const bool started = StartEngines();
+    startTimes_.Engines = MillisecondsSince(enginesStart);
+    if (!started)
         return;
 
     actions_ = rt::MakeComObject<TToolbarFormActions>(this);
@@ -423,6 +434,7 @@ void TWebBrowserToolbarForm::CreateControls()
     FillControlTypeTable();
     rt::ComPtr<toolbarengine::IKVOControls> list;
     int x = 0;
+    const auto objectsStart = std::chrono::steady_clock::now();
     if (toolbarengine::GetEngineControls(engine_.Get(), false, list)) {
         int count = 0;
         list->GetCount(count);
@@ -436,9 +448,12 @@ void TWebBrowserToolbarForm::CreateControls()
             dispatcher_->SetHostForm(this);
         }
     }
+    startTimes_.ControlObjects = MillisecondsSince(objectsStart);
+    const auto initializeStart = std::chrono::steady_clock::now();
     for (const auto& object : controls_)
         if (rt::ComPtr<toolbarengine::IBaseControlObject> base; rt::Supports(object.Get(), base))
             base->InitializeControl();
+    startTimes_.InitializeControls = MillisecondsSince(initializeStart);
 
     overflowPanel_ = std::make_unique<toolbarlib::TSkinnedFrm>(nullptr);
     overflowPanel_->SetBounds(0, 0, 0, 0);
@@ -519,6 +534,7 @@ void TWebBrowserToolbarForm::LayoutControls()
     }
     if (layoutRunning_ > 0 || controls_.empty() || !overflowButton_)
         return;
+    const auto layoutStart = std::chrono::steady_clock::now();
     ++layoutRunning_;
     try {
         std::vector<rt::ComPtr<toolbarengine::IBaseVisualControlObject>> visuals;
@@ -569,6 +585,7 @@ void TWebBrowserToolbarForm::LayoutControls()
         SendTraceMessage(1, "The toolbar's layout failed.");
     }
     --layoutRunning_;
+    startTimes_.Layout += MillisecondsSince(layoutStart);
 }
 
 // ---- teardown -------------------------------------------------------------------------------

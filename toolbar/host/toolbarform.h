@@ -69,6 +69,14 @@ public:
     ILiveContentEngine* LiveContentEngine() const { return liveContentEngine_.Get(); }
     IIEEventsDispatcher* Dispatcher() const { return dispatcher_.Get(); }
     const std::vector<rt::ComPtr<IUnknown>>& ControlObjects() const { return controls_; }
+    // Where the last start spent its time, in milliseconds (for measuring the start).
+    struct TStartTimes {
+        double Engines = 0;
+        double ControlObjects = 0;
+        double InitializeControls = 0;
+        double Layout = 0;
+    };
+    const TStartTimes& StartTimes() const { return startTimes_; }
     toolbarlib::TPopupBlocker* PopupBlocker() const { return popupBlocker_.get(); }
     toolbarlib::TQPXDropDownButton* OverflowButton() const { return overflowButton_.get(); }
     toolbarlib::TSkinnedFrm* OverflowPanel() const { return overflowPanel_.get(); }
@@ -110,6 +118,7 @@ private:
     rt::ComPtr<IComponentEngine> engine_;
     rt::ComPtr<TToolbarFormActions> actions_;
     std::vector<rt::ComPtr<IUnknown>> controls_;
+    TStartTimes startTimes_;
     rt::ComPtr<IUnknown> focusControl_;
     std::unique_ptr<toolbarlib::TPopupBlocker> popupBlocker_;
     std::unique_ptr<toolbarlib::TSkinnedFrm> overflowPanel_;

@@ -2,8 +2,12 @@
 
 #include "foundation/core/exceptions.h"
 #include "foundation/core/stringtools.h"
+#include "foundation/lists/stringlists.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/propertyconvert.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace toolbarlib {
 
@@ -12,6 +16,15 @@ namespace {
 std::string NameOf(BSTR name)
 {
     return rt::WideToAnsi(std::wstring_view(name ? name : L"", SysStringLen(name)));
+}
+
+// The name as the list compares it: ASCII letters in one case, every other byte as it is.
+std::string FoldedName(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return name;
 }
 
 bool IsRefused(const rt::Variant& value)
@@ -60,12 +73,45 @@ TPropertyList::TPropertyList()
     map_.SetCaseSensitive(false);
 }
 
-const rt::Variant* TPropertyList::Lookup(BSTR name)
+rt::Variant* TPropertyList::Lookup(BSTR name)
 {
+    const std::string key = NameOf(name);
+    if (!pending_.empty())
+        if (const auto at = pendingIndex_.find(FoldedName(key)); at != pendingIndex_.end())
+            return &pending_[at->second].Value;
     int32_t index = 0;
-    if (!map_.FindName(NameOf(name), index))
+    if (!map_.FindName(key, index))
         return nullptr;
     return &map_.GetItem(index)->Value;
+}
+
+void TPropertyList::Flush()
+{
+    if (pending_.empty())
+        return;
+    std::vector<TStringVariantPair> pairs = std::move(pending_);
+    pending_.clear();
+    pendingIndex_.clear();
+    const auto less = [](const TStringVariantPair& a, const TStringVariantPair& b) {
+        return CompareStringKeys(a.Name, b.Name, false) < 0;
+    };
+    std::sort(pairs.begin(), pairs.end(), less);
+    if (map_.Count() > 0) {
+        // Merged with the stored pairs; the map is then refilled in order, each add an append.
+        std::vector<TStringVariantPair> stored;
+        stored.reserve(static_cast<size_t>(map_.Count()));
+        for (int32_t i = 0; i < map_.Count(); ++i)
+            stored.push_back(std::move(*map_.GetItem(i)));
+        std::vector<TStringVariantPair> merged;
+        merged.reserve(stored.size() + pairs.size());
+        std::merge(std::make_move_iterator(stored.begin()), std::make_move_iterator(stored.end()),
+                   std::make_move_iterator(pairs.begin()), std::make_move_iterator(pairs.end()),
+                   std::back_inserter(merged), less);
+        pairs = std::move(merged);
+        map_.Clear();
+    }
+    for (const TStringVariantPair& pair : pairs)
+        map_.Add(pair.Name, pair.Value);
 }
 
 HRESULT TPropertyList::Add(BSTR name, VARIANT value)
@@ -74,10 +120,17 @@ HRESULT TPropertyList::Add(BSTR name, VARIANT value)
         const rt::Variant copy = rt::Variant::FromRaw(value);
         if (IsRefused(copy))
             return E_INVALIDARG;
-        try {
-            map_.Add(NameOf(name), copy);
-        } catch (const EQPXListDuplicateError&) {
+        std::string key = NameOf(name);
+        int32_t index = 0;
+        std::string folded = FoldedName(key);
+        if (pendingIndex_.count(folded) != 0 || map_.FindName(key, index))
             return E_FAIL;
+        pending_.push_back(TStringVariantPair{std::move(key), copy});
+        try {
+            pendingIndex_.emplace(std::move(folded), pending_.size() - 1);
+        } catch (...) {
+            pending_.pop_back();
+            throw;
         }
         return S_OK;
     });
@@ -202,7 +255,7 @@ HRESULT TPropertyList::GetCount(LONG* count)
 {
     if (count == nullptr)
         return E_POINTER;
-    *count = map_.Count();
+    *count = map_.Count() + static_cast<LONG>(pending_.size());
     return S_OK;
 }
 
@@ -211,9 +264,10 @@ HRESULT TPropertyList::GetName(LONG index, BSTR* name)
     if (name == nullptr)
         return E_POINTER;
     *name = nullptr;
-    if (index < 0 || index >= map_.Count())
-        return E_FAIL;
     return Guard([&] {
+        Flush();
+        if (index < 0 || index >= map_.Count())
+            return E_FAIL;
         *name = rt::TBStr(rt::AnsiToWide(map_.GetItem(index)->Name)).Detach();
         return S_OK;
     });
@@ -224,9 +278,10 @@ HRESULT TPropertyList::GetValueAt(LONG index, VARIANT* value)
     if (value == nullptr)
         return E_POINTER;
     VariantInit(value);
-    if (index < 0 || index >= map_.Count())
-        return E_FAIL;
     return Guard([&] {
+        Flush();
+        if (index < 0 || index >= map_.Count())
+            return E_FAIL;
         *value = map_.GetItem(index)->Value.ToRaw();
         return S_OK;
     });
@@ -266,6 +321,7 @@ double TPropertyList::GetFloatDef(BSTR name, double defaultValue)
 
 HRESULT TPropertyList::Delete(LONG index)
 {
+    Flush();
     if (index < 0 || index >= map_.Count())
         return E_FAIL;
     map_.Delete(index, 1);
@@ -274,7 +330,10 @@ HRESULT TPropertyList::Delete(LONG index)
 
 HRESULT TPropertyList::Remove(BSTR name)
 {
-    return Guard([&] { return map_.RemoveName(NameOf(name)) < 0 ? E_FAIL : S_OK; });
+    return Guard([&] {
+        Flush();
+        return map_.RemoveName(NameOf(name)) < 0 ? E_FAIL : S_OK;
+    });
 }
 
 HRESULT TPropertyList::SetValue(BSTR name, VARIANT value)
@@ -283,16 +342,18 @@ HRESULT TPropertyList::SetValue(BSTR name, VARIANT value)
         const rt::Variant copy = rt::Variant::FromRaw(value);
         if (IsRefused(copy))
             return E_INVALIDARG;
-        int32_t index = 0;
-        if (!map_.FindName(NameOf(name), index))
+        rt::Variant* stored = Lookup(name);
+        if (stored == nullptr)
             return E_FAIL;
-        map_.GetItem(index)->Value = copy;
+        *stored = copy;
         return S_OK;
     });
 }
 
 HRESULT TPropertyList::Clear()
 {
+    pending_.clear();
+    pendingIndex_.clear();
     map_.Clear();
     return S_OK;
 }

@@ -7,6 +7,10 @@
 #include "runtime/com.h"
 #include "toolbar/lib/stringvariantmap.h"
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace toolbarlib {
 
 // The value exists but does not convert to the type asked for.
@@ -83,9 +87,16 @@ public:
 
 private:
     // The stored value of name, or nil.
-    const rt::Variant* Lookup(BSTR name);
+    rt::Variant* Lookup(BSTR name);
+    // Moves the pending pairs into the sorted map, before anything that goes by index.
+    void Flush();
 
     TQPXStringVariantMap map_;
+    // Pairs added since the map was last asked by index, in the order added, and their names
+    // with ASCII letters folded (the map's comparison). A sorted map pays a shift of the records
+    // for every name that does not arrive in order; the pending pairs go in with one sort.
+    std::vector<TStringVariantPair> pending_;
+    std::unordered_map<std::string, size_t> pendingIndex_;
 };
 
 // A new empty list, its first reference handed to the caller.
