@@ -3,6 +3,8 @@
 #include "forms/image.h"
 #include "forms/stdctrls.h"
 
+#include <algorithm>
+
 using namespace forms;
 
 namespace toolbarcontrols {
@@ -83,9 +85,27 @@ void TPreferencesBaseFrm::AddControl(IPreferencesControl* control)
 {
     controls_.emplace_back(control);
     control->RegisterActions();
-    if (TControl* visual = control->GetControl())
+    if (TControl* visual = control->GetControl()) {
+        // Its width before the layout makes it as wide as the dock panel.
+        widestControl_ = std::max(widestControl_, visual->Width());
         visual->SetParent(dockPanel_);
+    }
     LayoutControls();
+}
+
+TSize TPreferencesBaseFrm::NeededSize() const
+{
+    int listHeight = 0;
+    for (const auto& control : controls_)
+        if (const TControl* visual = control->GetControl())
+            listHeight += visual->Height() + 10;
+    const int rightMargin = Width() - dockPanel_->Left() - dockPanel_->Width();
+    const int bottomMargin = Height() - dockPanel_->Top() - dockPanel_->Height();
+    int width = dockPanel_->Left() + std::max(dockPanel_->Width(), widestControl_) + rightMargin;
+    width = std::max(width, captionLabel_->Left() + captionLabel_->Width() + rightMargin);
+    const int height =
+        dockPanel_->Top() + std::max(dockPanel_->Height(), listHeight) + std::max(bottomMargin, 0);
+    return TSize{std::max(width, Width()), std::max(height, Height())};
 }
 
 void TPreferencesBaseFrm::Save()

@@ -86,6 +86,9 @@ public:
     // The visual controls one under the other, 10 pixels apart, as wide as the dock panel; the
     // page grows when they need more height.
     void LayoutControls();
+    // The size that shows the heading and every control whole: the dock panel at least as wide
+    // as the widest control was made (a frame's design width) and as tall as the laid-out list.
+    forms::TSize NeededSize() const;
 
 private:
     forms::TImage* largeImage_;
@@ -93,6 +96,7 @@ private:
     ui::TQPXPanel* dockPanel_;
     std::vector<rt::ComPtr<IPreferencesControl>> controls_;
     bool layingOut_ = false;
+    int widestControl_ = 0;
 };
 
 } // namespace toolbarcontrols
