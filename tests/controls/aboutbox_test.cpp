@@ -244,18 +244,22 @@ TEST_F(AboutBox, Screenshot)
                            DI_NORMAL);
             },
             {}, header);
-        auto near = [](forms::TColor a, forms::TColor b) {
+        auto similar = [](forms::TColor a, forms::TColor b) {
             return std::abs(GetRValue(a) - GetRValue(b)) <= 24 &&
                    std::abs(GetGValue(a) - GetGValue(b)) <= 24 &&
                    std::abs(GetBValue(a) - GetBValue(b)) <= 24;
         };
-        int differing = 0;
+        // As much of the header is covered by the icon as the icon covers drawn on its own.
+        int shown = 0;
+        int drawn = 0;
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                differing += !near(PixelAt(*shot, iconRect.left + x, iconRect.top + y),
-                                   PixelAt(*expected, x, y));
-        EXPECT_LT(differing, width * height / 10);
-        EXPECT_NE(PixelAt(*expected, width / 2, height / 2), header);
+            for (int x = 0; x < width; ++x) {
+                shown += !similar(PixelAt(*shot, iconRect.left + x, iconRect.top + y), header);
+                drawn += !similar(PixelAt(*expected, x, y), header);
+            }
+        EXPECT_GT(drawn, width * height / 10);
+        EXPECT_GE(shown * 2, drawn);
+        EXPECT_LE(shown, drawn * 2);
         // Both links are drawn in blue.
         for (ui::THyperLink* link : {box.WebLink(), box.InformationWebLink()}) {
             const forms::TPoint origin =

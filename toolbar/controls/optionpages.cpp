@@ -9,6 +9,13 @@ using namespace forms;
 
 namespace toolbarcontrols {
 
+namespace {
+
+// The dock panel's distance to the page's right and bottom edges.
+constexpr int kDockMargin = 10;
+
+} // namespace
+
 // --- TOptionBaseFrm -------------------------------------------------------------------------
 
 TOptionBaseFrm::TOptionBaseFrm(TComponent* owner, HWND parentWindow) : TSkinnedFrm(owner)
@@ -93,18 +100,26 @@ void TPreferencesBaseFrm::AddControl(IPreferencesControl* control)
     LayoutControls();
 }
 
+void TPreferencesBaseFrm::Resize()
+{
+    TSkinnedOptionBaseFrm::Resize();
+    // A list taller than the page made the dock panel taller than the page; the anchors would
+    // keep that overhang through every later resize.
+    if (dockPanel_ != nullptr && !layingOut_)
+        dockPanel_->SetBounds(dockPanel_->Left(), dockPanel_->Top(),
+                              std::max(0, Width() - dockPanel_->Left() - kDockMargin),
+                              std::max(0, Height() - dockPanel_->Top() - kDockMargin));
+}
+
 TSize TPreferencesBaseFrm::NeededSize() const
 {
     int listHeight = 0;
     for (const auto& control : controls_)
         if (const TControl* visual = control->GetControl())
             listHeight += visual->Height() + 10;
-    const int rightMargin = Width() - dockPanel_->Left() - dockPanel_->Width();
-    const int bottomMargin = Height() - dockPanel_->Top() - dockPanel_->Height();
-    int width = dockPanel_->Left() + std::max(dockPanel_->Width(), widestControl_) + rightMargin;
-    width = std::max(width, captionLabel_->Left() + captionLabel_->Width() + rightMargin);
-    const int height =
-        dockPanel_->Top() + std::max(dockPanel_->Height(), listHeight) + std::max(bottomMargin, 0);
+    int width = dockPanel_->Left() + std::max(dockPanel_->Width(), widestControl_) + kDockMargin;
+    width = std::max(width, captionLabel_->Left() + captionLabel_->Width() + kDockMargin);
+    const int height = dockPanel_->Top() + listHeight + kDockMargin;
     return TSize{std::max(width, Width()), std::max(height, Height())};
 }
 
