@@ -465,7 +465,8 @@ TQPXFolderSelectionFrm::TQPXFolderSelectionFrm(TComponent* Owner) : TForm(Owner)
     FolderEdit = Place<TEdit>(this, FolderPanel, 0, 16, 320, 21);
     FolderEdit->SetAnchors(kTopWide);
     Label1->SetFocusControl(FolderEdit);
-    ShellTreeView = Place<TShellTreeView>(this, FolderPanel, 0, 44, 320, 241);
+    // Ends where the folder panel does, above the buttons' panel.
+    ShellTreeView = Place<TShellTreeView>(this, FolderPanel, 0, 44, 320, 231);
     ShellTreeView->SetAnchors(kTopWide | Anchor(akBottom));
     ShellTreeView->SetRoot(srMyComputer);
     ShellTreeView->SetIncludeHidden(true);

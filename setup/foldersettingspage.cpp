@@ -9,7 +9,8 @@ RT_PUBLISH(TSetupFoldersSettingsPageFrm, TMVRSetupBasePageFrm)
 
 namespace {
 
-constexpr int kButtonsTop = 261;
+// The buttons end at the bottom of the page's design height (285), not a pixel below.
+constexpr int kButtonsTop = 260;
 
 } // namespace
 

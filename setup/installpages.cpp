@@ -20,6 +20,7 @@
 #include "setup/integrationcalls.h"
 #include "setup/setupwizardform.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace forms;
@@ -118,7 +119,8 @@ TInstallLicensePageFrm::TInstallLicensePageFrm(TComponent* Owner, TSetupManager*
     SetBounds(0, 0, 390, 252);
     LicenseMemo = new TMemo(this);
     LicenseMemo->SetParent(this);
-    LicenseMemo->SetBounds(0, 0, 391, 205);
+    // The memo grows with the page; the links and the check box stay below it.
+    LicenseMemo->SetBounds(0, 0, 390, 205);
     LicenseMemo->SetReadOnly(true);
     LicenseMemo->SetScrollBars(ssVertical);
     LicenseMemo->SetAnchors(kAllSides);
@@ -126,6 +128,7 @@ TInstallLicensePageFrm::TInstallLicensePageFrm(TComponent* Owner, TSetupManager*
     AcceptChk = new ui::TCheckBox95(this);
     AcceptChk->SetParent(this);
     AcceptChk->SetBounds(0, 235, 390, 17);
+    AcceptChk->SetAnchors(Anchor(akLeft) | Anchor(akRight) | Anchor(akBottom));
     AcceptChk->Font().SetStyle(FontStyle(fsBold));
     AcceptChk->SetCaption("I &accept the License Terms");
     AcceptChk->OnClick = [this](rt::TPersistent*) { AcceptChkClick(); };
@@ -135,6 +138,8 @@ TInstallLicensePageFrm::TInstallLicensePageFrm(TComponent* Owner, TSetupManager*
     PrivacyStatementLnk->SetAnchors(Anchor(akLeft) | Anchor(akBottom));
     PrivacyStatementLnk->OnClick = [this](rt::TPersistent*) { PrivacyStatementLnkClick(); };
     PrintLicenseLnk = PlaceLink(this, 330, 205, "Print license");
+    // Right-aligned on its own width, which the font decides.
+    PrintLicenseLnk->SetLeft(std::max(0, Width() - PrintLicenseLnk->Width()));
     PrintLicenseLnk->SetAnchors(Anchor(akRight) | Anchor(akBottom));
     PrintLicenseLnk->OnClick = [this](rt::TPersistent*) { PrintLicenseLnkClick(); };
 }

@@ -32,6 +32,24 @@ inline std::string SaveScreenshot(forms::TBitmap& bitmap, const std::string& nam
     return path;
 }
 
+// Pictures that only show a test's own fixture (stand-in windows, made-up pages) go to a folder
+// of their own, so that the screenshots show the product as a user meets it.
+inline std::string FixturePictureFolder()
+{
+    const std::string folder = NexoraTestPath("NEXORA_BUILD_DIR") + "\\fixture-pictures";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+inline std::string SaveFixturePicture(forms::TBitmap& bitmap, const std::string& name)
+{
+    forms::TPNGObject png;
+    png.Assign(&bitmap);
+    const std::string path = FixturePictureFolder() + "\\" + name + ".png";
+    png.SaveToFile(path);
+    return path;
+}
+
 // A 24-bit bitmap of the size filled with the background, then painted by paint; saved as a
 // screenshot when a name is given.
 inline std::unique_ptr<forms::TBitmap>
@@ -48,6 +66,92 @@ RenderToBitmap(int width, int height, const std::function<void(forms::TCanvas&)>
     return bitmap;
 }
 
+// The non-client parts of a child window (border, client edge, scroll bars) drawn with the
+// system's own frame and edge painting into dc, whose origin is the window's top left corner:
+// printing a window here paints only its client area and leaves these parts black.
+inline void PrintNonClientParts(HWND window, HDC dc)
+{
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+    const LONG_PTR exStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
+    if ((style & WS_CHILD) == 0)
+        return;
+    RECT edge{0, 0, frame.right - frame.left, frame.bottom - frame.top};
+    if ((style & WS_BORDER) != 0) {
+        FrameRect(dc, &edge, GetSysColorBrush(COLOR_WINDOWFRAME));
+        InflateRect(&edge, -1, -1);
+    }
+    if ((exStyle & WS_EX_CLIENTEDGE) != 0) {
+        DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    } else if ((exStyle & WS_EX_STATICEDGE) != 0) {
+        DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    }
+    auto toWindow = [&frame](RECT r) {
+        OffsetRect(&r, -frame.left, -frame.top);
+        return r;
+    };
+    for (const LONG object : {LONG(OBJID_VSCROLL), LONG(OBJID_HSCROLL)}) {
+        SCROLLBARINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetScrollBarInfo(window, object, &info) ||
+            (info.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN)) != 0)
+            continue;
+        const bool vertical = object == LONG(OBJID_VSCROLL);
+        const RECT bar = toWindow(info.rcScrollBar);
+        const int length = vertical ? bar.bottom - bar.top : bar.right - bar.left;
+        const int button = std::min(info.dxyLineButton, length / 2);
+        const bool disabled = (info.rgstate[0] & STATE_SYSTEM_UNAVAILABLE) != 0;
+        const UINT inactive = disabled ? DFCS_INACTIVE : 0;
+        RECT first = bar;
+        RECT second = bar;
+        if (vertical) {
+            first.bottom = first.top + button;
+            second.top = second.bottom - button;
+        } else {
+            first.right = first.left + button;
+            second.left = second.right - button;
+        }
+        RECT track = bar;
+        if (vertical) {
+            track.top = first.bottom;
+            track.bottom = second.top;
+        } else {
+            track.left = first.right;
+            track.right = second.left;
+        }
+        FillRect(dc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
+        DrawFrameControl(dc, &first, DFC_SCROLL,
+                         (vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive);
+        DrawFrameControl(dc, &second, DFC_SCROLL,
+                         (vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive);
+        if (!disabled && info.xyThumbBottom > info.xyThumbTop) {
+            RECT thumb = bar;
+            if (vertical) {
+                thumb.top = bar.top + info.xyThumbTop;
+                thumb.bottom = bar.top + info.xyThumbBottom;
+            } else {
+                thumb.left = bar.left + info.xyThumbTop;
+                thumb.right = bar.left + info.xyThumbBottom;
+            }
+            DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+        }
+    }
+    // The corner between two scroll bars.
+    if ((style & WS_VSCROLL) != 0 && (style & WS_HSCROLL) != 0) {
+        SCROLLBARINFO vertical{};
+        SCROLLBARINFO horizontal{};
+        vertical.cbSize = horizontal.cbSize = sizeof(SCROLLBARINFO);
+        if (GetScrollBarInfo(window, OBJID_VSCROLL, &vertical) &&
+            GetScrollBarInfo(window, OBJID_HSCROLL, &horizontal)) {
+            RECT corner{vertical.rcScrollBar.left, horizontal.rcScrollBar.top,
+                        vertical.rcScrollBar.right, horizontal.rcScrollBar.bottom};
+            corner = toWindow(corner);
+            FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+        }
+    }
+}
+
 // What a window shows (frame and children included), through WM_PRINT.
 inline std::unique_ptr<forms::TBitmap> CaptureWindow(HWND window, const std::string& name = {})
 {
@@ -55,7 +159,21 @@ inline std::unique_ptr<forms::TBitmap> CaptureWindow(HWND window, const std::str
     GetWindowRect(window, &r);
     auto bitmap =
         std::make_unique<forms::TBitmap>(r.right - r.left, r.bottom - r.top, forms::pf24bit);
-    PrintWindow(window, bitmap->Canvas().Handle(), 0);
+    const HDC dc = bitmap->Canvas().Handle();
+    POINT client{0, 0};
+    ClientToScreen(window, &client);
+    const bool child = (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0;
+    if (child && (client.x != r.left || client.y != r.top)) {
+        // Printing puts the client area at the corner: it goes where the frame leaves it.
+        POINT origin{};
+        SetViewportOrgEx(dc, client.x - r.left, client.y - r.top, &origin);
+        SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                     PRF_CHILDREN | PRF_CLIENT | PRF_ERASEBKGND | PRF_OWNED);
+        SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+        PrintNonClientParts(window, dc);
+    } else {
+        PrintWindow(window, dc, 0);
+    }
     if (!name.empty())
         SaveScreenshot(*bitmap, name);
     return bitmap;

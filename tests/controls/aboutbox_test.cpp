@@ -10,11 +10,14 @@
 #include "foundation/streams/componentvars.h"
 #include "tests/controls/controlstestsupport.h"
 #include "tests/forms/formscript.h"
+#include "tests/layoutcheck.h"
 #include "ui/headerpanel.h"
 #include "ui/hyperlinks.h"
 #include "ui/qpxlabels.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace toolbarcontrols;
 
@@ -194,6 +197,22 @@ TEST_F(AboutBox, LinksTaskbarAndASecondCall)
     EXPECT_EQ(styles.back() & WS_EX_APPWINDOW, 0);
 }
 
+TEST_F(AboutBox, EveryControlShowsWhole)
+{
+    TAboutArgs args;
+    args.webUrl = "http://home.example/";
+    args.webText = "www.home.example";
+    args.informationUrl = "http://info.example/privacy";
+    args.informationText = "Privacy statement";
+    args.legal = "Copyright (C) the makers of Tessaro. All rights reserved.";
+    args.additional = "Licensed to the test user.";
+    args.warning = "This program is protected by law. Do not copy it without permission.";
+    args.hint = "Version 5.1 (TB en) Build 301";
+    std::vector<std::string> faults{"not shown"};
+    WhileOpen(args, [&](TAboutFrm3& box) { faults = LayoutFaults(box); });
+    EXPECT_TRUE(faults.empty()) << JoinLayoutFaults(faults);
+}
+
 TEST_F(AboutBox, Screenshot)
 {
     TAboutArgs args;
@@ -206,15 +225,41 @@ TEST_F(AboutBox, Screenshot)
     args.warning = "This program is protected by law. Do not copy it without permission.";
     args.hint = "Version 5.1 (TB en) Build 301";
     forms::TIcon icon;
-    icon.LoadFromFile(std::string(NEXORA_SOURCE_DIR) + "\\tests\\forms\\data\\blue.ico");
+    // The product's own icon, as the toolbar gives it.
+    icon.LoadFromFile(std::string(NEXORA_SOURCE_DIR) +
+                      "\\samples\\branding\\Branding\\Resources\\ApplicationIcon.ico");
     args.icon = &icon;
     WhileOpen(args, [&](TAboutFrm3& box) {
         const auto shot = ShootForm(box, "controls_aboutbox");
-        // The given icon in the header.
+        // The given icon in the header: its area as the icon draws itself over the header.
         const forms::TRect iconRect = box.AboutPanel()->IconRect();
-        EXPECT_EQ(PixelAt(*shot, (iconRect.left + iconRect.right) / 2,
-                          (iconRect.top + iconRect.bottom) / 2),
-                  RGB(0, 0, 255));
+        const int width = iconRect.right - iconRect.left;
+        const int height = iconRect.bottom - iconRect.top;
+        ASSERT_GT(width, 0);
+        const forms::TColor header = PixelAt(*shot, iconRect.left - 1, iconRect.top);
+        const auto expected = RenderToBitmap(
+            width, height,
+            [&](forms::TCanvas& canvas) {
+                DrawIconEx(canvas.Handle(), 0, 0, icon.Handle(), width, height, 0, nullptr,
+                           DI_NORMAL);
+            },
+            {}, header);
+        auto similar = [](forms::TColor a, forms::TColor b) {
+            return std::abs(GetRValue(a) - GetRValue(b)) <= 24 &&
+                   std::abs(GetGValue(a) - GetGValue(b)) <= 24 &&
+                   std::abs(GetBValue(a) - GetBValue(b)) <= 24;
+        };
+        // As much of the header is covered by the icon as the icon covers drawn on its own.
+        int shown = 0;
+        int drawn = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                shown += !similar(PixelAt(*shot, iconRect.left + x, iconRect.top + y), header);
+                drawn += !similar(PixelAt(*expected, x, y), header);
+            }
+        EXPECT_GT(drawn, width * height / 10);
+        EXPECT_GE(shown * 2, drawn);
+        EXPECT_LE(shown, drawn * 2);
         // Both links are drawn in blue.
         for (ui::THyperLink* link : {box.WebLink(), box.InformationWebLink()}) {
             const forms::TPoint origin =

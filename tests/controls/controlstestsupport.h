@@ -230,7 +230,8 @@ inline std::unique_ptr<forms::TBitmap> ShootForm(forms::TCustomForm& form, const
         rt::TWindowDC dc(form.Handle());
         BitBlt(shot->Canvas().Handle(), 0, 0, width, height, dc.Get(), 0, 0, SRCCOPY);
     }
-    SaveScreenshot(*shot, name);
+    if (!name.empty())
+        SaveScreenshot(*shot, name);
     return shot;
 }
 

@@ -281,7 +281,8 @@ TEST_F(OptionsDialog, APageTallerThanTheWorkAreaScrolls)
     EXPECT_TRUE(tall.ScrollFrame()->VertScrollBar().IsScrollBarVisible());
     fits.Hide();
     tall.SetTop(monitor.rcWork.top);
-    ShootForm(tall, "controls_options_scrolling");
+    // A made-up page: the picture shows the scrolling frame, not the product.
+    SaveFixturePicture(*ShootForm(tall, {}), "controls_options_scrolling");
 }
 
 TEST_F(OptionsDialog, OnlyLoadedPagesAreValidatedAndSavedLastFirst)

@@ -58,8 +58,10 @@ protected:
     void SetUp() override
     {
         RealEngineTest::SetUp();
+        // The product's own icon, as a branded definition gives its sections.
         WriteRepositoryFile("section.ico", ReadAll(std::string(NEXORA_SOURCE_DIR) +
-                                                   "\\tests\\forms\\data\\blue.ico"));
+                                                   "\\samples\\branding\\Branding\\Resources"
+                                                   "\\ApplicationIcon.ico"));
         ASSERT_EQ(Start(kPreferences), S_OK) << Traces();
     }
     // The sample branding's option-form skin.

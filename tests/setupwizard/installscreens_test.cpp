@@ -6,12 +6,42 @@
 #include "tests/setupwizard/wizardscreens.h"
 
 #include "forms/timers.h"
+#include "setup/emailsettingspage.h"
+#include "setup/foldersettingspage.h"
+#include "setup/setuppages.h"
+
+#include <algorithm>
 
 using namespace forms;
 
 namespace {
 
-class InstallScreensTest : public TWizardScreens<InstallPagesTest, TInstallJobPageFrm> {};
+class InstallScreensTest : public TWizardScreens<InstallPagesTest, TInstallJobPageFrm> {
+protected:
+    // The scripted setup pages take the size of the largest real one, so that the wizard is as
+    // large as the product's install flow makes it.
+    void RealSetupPageSize()
+    {
+        int width = 0;
+        int height = 0;
+        for (const TSetupPageClass page :
+             {SetupPageClass<TSetupInstallTypePageFrm>(),
+              SetupPageClass<TSetupIndexingSettingsPageFrm>(),
+              SetupPageClass<TSetupInitialOperationsPageFrm>(),
+              SetupPageClass<TSetupFoldersSettingsPageFrm>(),
+              SetupPageClass<TSetupEmailsSettingsPageFrm>(),
+              SetupPageClass<TSetupIntegrationSettingsPageFrm>(),
+              SetupPageClass<TSetupApplicationSetupFrm>(), SetupPageClass<TSetupFinishedPageFrm>()}) {
+            std::unique_ptr<TSetupBasePageFrm> real(page->Create(nullptr, manager.get()));
+            width = std::max(width, real->Width());
+            height = std::max(height, real->Height());
+        }
+        for (int n = 11; n <= 18; ++n) {
+            script.Pages["P" + std::to_string(n)].Width = width;
+            script.Pages["P" + std::to_string(n)].Height = height;
+        }
+    }
+};
 
 TEST_F(InstallScreensTest, TheInstallFlowsPagesInTheSkinnedWizard)
 {
@@ -20,6 +50,7 @@ TEST_F(InstallScreensTest, TheInstallFlowsPagesInTheSkinnedWizard)
     InstallerInformation().SetRequiredSpace(20480);
     InstallerAppConfig().UserConfig().SetAppConfigured(true);
     InstallerInformation().ShowFinishPage = false;
+    RealSetupPageSize();
     InstallFlow();
     wizard->SetSetupManager(manager.get());
     wizard->SetupCaption = "Quillfen Desktop Search Setup";
@@ -45,7 +76,9 @@ TEST_F(InstallScreensTest, TheInstallFlowsPagesInTheSkinnedWizard)
 
     TInstallProgressPageFrm& progress = *PageOf<TInstallProgressPageFrm>();
     progress.JobsBuilt = true;
-    HalfwayJob(progress, "Copying application files...");
+    TSetupBatchJobList realJobs;
+    BuildInstallJobs(realJobs, {}, {}, {}, {});
+    HalfwayJob(progress, FirstJobText(realJobs));
     // The scripted job stands for the install and reports it done, as the post-install job does.
     dynamic_cast<TScriptedJob*>(progress.Jobs.GetJob(0))->Before = [&] {
         progress.OnRestartNeeded();
@@ -106,8 +139,8 @@ TEST_F(InstallScreensTest, TheRegistrationAndRemovalPagesInTheSkinnedWizard)
     wizard->Show();
     auto& registration = *PageOf<TInstallFileRegistrationFrm>();
     auto& removal = *PageOf<TUninstallProgressPageFrm>();
-    HalfwayJob(registration, "Copying application files...");
-    HalfwayJob(removal, "Copying application files...");
+    HalfwayJob(registration);
+    HalfwayJob(removal);
     wizard->NextBtnClick();
     ShootJobPage(registration, "fileregistration");
     ShootJobPage(removal, "uninstallprogress");

@@ -324,7 +324,9 @@ TEST_F(JobPageTest, ScreenshotOfTheSkinnedWizardWithAJobPageAtHalfItsRun)
     EXPECT_EQ(wizard->DescriptionLbl->Caption(), "Working");
     wizard->Repaint();
     Pump(100);
-    auto shot = CaptureForm(*wizard, "wizard_jobpage");
+    // A scripted page and job: a picture of the fixture, beside the product's screenshots.
+    auto shot = CaptureForm(*wizard, {});
+    SaveFixturePicture(*shot, "wizard_jobpage");
     release.SetEvent();
     auto at = [&](int x, int y) { return PixelAt(*shot, x, y); };
 

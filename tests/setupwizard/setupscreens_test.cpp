@@ -56,7 +56,7 @@ TEST_F(SetupScreensTest, TheSetupFlowsPagesInTheSkinnedWizard)
     indexing->UseDefaultSettingsChk->SetChecked(false);
     shot = Shoot("indexing");
     EXPECT_TRUE(DrawnOver(*shot, *indexing->MyFilesChk));
-    HalfwayJob(*PageOf<TSetupInitialOperationsPageFrm>(), "Configuring...");
+    HalfwayJob(*PageOf<TSetupInitialOperationsPageFrm>());
     wizard->NextBtnClick();
     ShootJobPage(*PageOf<TSetupInitialOperationsPageFrm>(), "initialoperations");
 
@@ -86,7 +86,7 @@ TEST_F(SetupScreensTest, TheSetupFlowsPagesInTheSkinnedWizard)
     application->PreparePage();
     EXPECT_TRUE(application->JobsBuilt);
     EXPECT_GT(application->Jobs.GetCount(), 0);
-    HalfwayJob(*application, "Configuring...");
+    HalfwayJob(*application);
     wizard->NextBtnClick();
     ShootJobPage(*application, "applicationsetup");
 

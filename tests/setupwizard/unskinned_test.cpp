@@ -3,6 +3,7 @@
 // program, so a copy of the test program runs beside a copy of the sample branding without them.
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
+#include "setup/installpages.h"
 #include "tests/setupwizard/wizardtest.h"
 
 #include <cstdlib>
@@ -46,8 +47,9 @@ TEST_F(UnskinnedWizardChild, Child)
     if (GetEnvironmentVariableA(kChildVariable, nullptr, 0) == 0)
         GTEST_SKIP() << "runs in the child process of UnskinnedWizard";
     EXPECT_EQ(wizard->ApplicationLogoImage->Picture().Graphic(), nullptr);
+    // A real page, as a user of such a branding meets it.
+    Add<TInstallFinishedPageFrm>();
     Add<TPage<1>>();
-    Add<TPage<2>>();
     wizard->SetSetupManager(manager.get());
     wizard->Show();
     Pump(100);

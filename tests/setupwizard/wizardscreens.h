@@ -44,11 +44,22 @@ protected:
                     return true;
         return false;
     }
-    // The page's jobs replaced by one that stops halfway until released.
-    void HalfwayJob(JobPage& page, const std::string& description)
+    // The text the first job of a product's job list shows when it runs forward.
+    static std::string FirstJobText(const TSetupBatchJobList& jobs)
     {
+        std::string text;
+        if (jobs.GetCount() > 0)
+            jobs.GetJob(0)->GetDescription(kDirectionForward, text);
+        return text;
+    }
+    // The page's jobs replaced by one that stops halfway until released; it shows the text
+    // given, or else the text of the page's own first job.
+    void HalfwayJob(JobPage& page, const std::string& description = {})
+    {
+        const std::string shown = description.empty() ? FirstJobText(page.Jobs) : description;
         page.Jobs.Clear();
-        auto job = std::make_unique<TScriptedJob>(log, description);
+        auto job = std::make_unique<TScriptedJob>(log, shown);
+        job->Shown = shown;
         job->Progress = {50};
         job->Reached = &reached;
         job->WaitFor = &release;

@@ -154,10 +154,13 @@ public:
     bool Rollback() override { return Act("Rollback"); }
     void GetDescription(uint8_t direction, std::string& text) override
     {
-        text = name_ + (direction == kDirectionForward ? " forward" : " backward");
+        text = !Shown.empty() ? Shown
+                              : name_ + (direction == kDirectionForward ? " forward" : " backward");
     }
 
     bool Result = true;
+    // The text the page shows for the job when set (a real job's, for screenshots).
+    std::string Shown;
     TJobThrow Throw = TJobThrow::None;
     bool OwnError = false;
     std::vector<double> Progress;

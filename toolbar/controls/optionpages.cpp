@@ -3,9 +3,18 @@
 #include "forms/image.h"
 #include "forms/stdctrls.h"
 
+#include <algorithm>
+
 using namespace forms;
 
 namespace toolbarcontrols {
+
+namespace {
+
+// The dock panel's distance to the page's right and bottom edges.
+constexpr int kDockMargin = 10;
+
+} // namespace
 
 // --- TOptionBaseFrm -------------------------------------------------------------------------
 
@@ -83,9 +92,35 @@ void TPreferencesBaseFrm::AddControl(IPreferencesControl* control)
 {
     controls_.emplace_back(control);
     control->RegisterActions();
-    if (TControl* visual = control->GetControl())
+    if (TControl* visual = control->GetControl()) {
+        // Its width before the layout makes it as wide as the dock panel.
+        widestControl_ = std::max(widestControl_, visual->Width());
         visual->SetParent(dockPanel_);
+    }
     LayoutControls();
+}
+
+void TPreferencesBaseFrm::Resize()
+{
+    TSkinnedOptionBaseFrm::Resize();
+    // A list taller than the page made the dock panel taller than the page; the anchors would
+    // keep that overhang through every later resize.
+    if (dockPanel_ != nullptr && !layingOut_)
+        dockPanel_->SetBounds(dockPanel_->Left(), dockPanel_->Top(),
+                              std::max(0, Width() - dockPanel_->Left() - kDockMargin),
+                              std::max(0, Height() - dockPanel_->Top() - kDockMargin));
+}
+
+TSize TPreferencesBaseFrm::NeededSize() const
+{
+    int listHeight = 0;
+    for (const auto& control : controls_)
+        if (const TControl* visual = control->GetControl())
+            listHeight += visual->Height() + 10;
+    int width = dockPanel_->Left() + std::max(dockPanel_->Width(), widestControl_) + kDockMargin;
+    width = std::max(width, captionLabel_->Left() + captionLabel_->Width() + kDockMargin);
+    const int height = dockPanel_->Top() + listHeight + kDockMargin;
+    return TSize{std::max(width, Width()), std::max(height, Height())};
 }
 
 void TPreferencesBaseFrm::Save()

@@ -86,13 +86,21 @@ public:
     // The visual controls one under the other, 10 pixels apart, as wide as the dock panel; the
     // page grows when they need more height.
     void LayoutControls();
+    // The size that shows the heading and every control whole: the dock panel at least as wide
+    // as the widest control was made (a frame's design width) and as tall as the laid-out list.
+    forms::TSize NeededSize() const;
+
+protected:
+    // The dock panel keeps its margins to the page whatever the layout made it before.
+    void Resize() override;
 
 private:
     forms::TImage* largeImage_;
     forms::TLabel* captionLabel_;
-    ui::TQPXPanel* dockPanel_;
+    ui::TQPXPanel* dockPanel_ = nullptr;
     std::vector<rt::ComPtr<IPreferencesControl>> controls_;
     bool layingOut_ = false;
+    int widestControl_ = 0;
 };
 
 } // namespace toolbarcontrols

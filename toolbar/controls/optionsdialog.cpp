@@ -295,6 +295,11 @@ void TIEToolbarOptionsTabFrm::AddPage(IKVOControl* sectionControl)
         if (const auto control = create(child.Get(), page->DockPanel()->Handle()))
             page->AddControl(control.Get());
     }
+    // A section without a size keeps the page's small design size: the host grows to what the
+    // page's controls need, so that none is cut.
+    const TSize need = page->NeededSize();
+    neededWidth_ = std::max(neededWidth_, int(need.cx));
+    neededHeight_ = std::max(neededHeight_, int(need.cy));
 }
 
 TPreferencesBaseFrm* TIEToolbarOptionsTabFrm::CreatePage(HWND parentWindow)

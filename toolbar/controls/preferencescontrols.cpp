@@ -317,12 +317,14 @@ void TGroupPreferencesControl::Layout()
         const int n = ChildCount();
         const int rows = n / colCount_ + n % colCount_;
         const int columnWidth = panel->Width() / colCount_;
+        int columnRight = x;
         for (int i = 0; i < n; ++i) {
             TControl* c = Child(i)->GetControl();
             if (c == nullptr)
                 continue;
             if (n >= colCount_ && i > 0 && rows > 0 && i % rows == 0) {
-                x += columnWidth + 10;
+                // A control wider than its column pushes the next column on.
+                x = std::max(x + columnWidth, columnRight) + 10;
                 y = top0;
             }
             const int w = colCount_ > 1 ? std::max(c->Width(), columnWidth) : c->Width();
@@ -330,6 +332,7 @@ void TGroupPreferencesControl::Layout()
             const int indent = link ? link->GetParamIntegerDef(L"Indent", 0) : 0;
             const int vIndent = link ? link->GetParamIntegerDef(L"VIndent", 0) : 0;
             c->SetBounds(x + indent, y + vIndent, w, c->Height());
+            columnRight = std::max(columnRight, c->Left() + c->Width());
             y += c->Height() + 5 + vIndent;
             panel->SetHeight(std::max(panel->Height(), y));
             panel->SetWidth(std::max(panel->Width(), c->Left() + c->Width()));

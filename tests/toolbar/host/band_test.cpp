@@ -486,7 +486,8 @@ TEST_F(BandTest, BandInTheHostsRebarScreenshot)
     BitBlt(shot->Canvas().Handle(), 0, 0, frameRect.right, frameRect.bottom, frameDC, 0, 0,
            SRCCOPY);
     ReleaseDC(host.Frame(), frameDC);
-    SaveScreenshot(*shot, "band_in_host");
+    // The band here is a made-up form in the stand-in host: a picture of the fixture.
+    SaveFixturePicture(*shot, "band_in_host");
     const RECT bandRect = host.BandRect(index);
     const RECT found = BoundsOfColor(*shot, forms::TColor(0x00C08020));
     EXPECT_GT(found.right - found.left, 100);
