@@ -227,15 +227,15 @@ TEST_F(EndOfRun, StartingTheApplicationOrTheService)
     };
     const TCase cases[] = {
         {"application", false, true, false, ssNoSetup, false, "app /WAITFORINSTALLER", nullptr, 0},
-        {"application missing", false, false, false, ssNoSetup, false, nullptr, "00ca", 1},
+        {"application missing", false, false, false, ssNoSetup, false, nullptr, "00CA", 1},
         {"application missing, silent", false, false, true, ssDefaultConfig, false, nullptr,
          nullptr, 1},
         {"application missing, silent wizard", false, false, true, ssShowSetup, false, nullptr,
-         "00ca", 1},
+         "00CA", 1},
         {"service", true, true, false, ssNoSetup, false, "service /tray /NOREGLCKCHK", nullptr, 0},
-        {"service missing", true, false, false, ssNoSetup, false, nullptr, "00cb", 1},
+        {"service missing", true, false, false, ssNoSetup, false, nullptr, "00CB", 1},
         {"service missing, silent", true, false, true, ssNoSetup, false, nullptr, nullptr, 1},
-        {"service missing, silent wizard", true, false, true, ssShowSetup, false, nullptr, "00cb",
+        {"service missing, silent wizard", true, false, true, ssShowSetup, false, nullptr, "00CB",
          1},
         {"service missing but running", true, false, false, ssNoSetup, true, nullptr, nullptr, 0},
     };
