@@ -172,6 +172,8 @@ public:
     bool ImportMVR1ProfileAllowed = false;
     bool ExistingUserConfig = false;
     bool Reinstall = false;
+    // The install report and the welcome page at the end of the run: asked for by the setup's
+    // finished page, and by the silent runs that start the service or the application.
     bool ReportInstall = false;
     bool SaveBuildNumber = false;
     bool NoAddRemove = false;
@@ -192,11 +194,10 @@ public:
     bool OtherBrandRemoved = false;
     bool IndexAllEmailStores = false;
     // Further choices of the setup: importing another edition's settings, the integrations
-    // installed by the first-time setup, the welcome page at the end, the 1.x version switched off
-    // and a default configuration required by policy.
+    // installed by the first-time setup, the 1.x version switched off and a default
+    // configuration required by policy.
     bool ImportOtherEdition = false;
     bool IntegrationsInstalled = false;
-    bool OpenWelcomePageAtEnd = false;
     bool MVR1xDeactivated = false;
     bool PolicyDefaultConfig = false;
 

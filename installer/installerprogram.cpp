@@ -373,16 +373,6 @@ void StartServiceIfRequested()
     SetInstallerErrorLevel(1);
 }
 
-void EndOfRun()
-{
-    ReportInstallAndOpenWelcomePage();
-    SaveLastVersionRun();
-    RestartIfRequested();
-    RemoveOtherEditionIfRequested();
-    StartApplicationIfRequested();
-    StartServiceIfRequested();
-}
-
 std::string DescribeException(std::exception_ptr Error)
 {
     try {
@@ -480,6 +470,17 @@ void RunVersionCheck()
                             {0x12}));
 }
 
+void RunEndOfRunSteps()
+{
+    // The report reads the last build run before it is overwritten.
+    ReportInstallAndOpenWelcomePage();
+    SaveLastVersionRun();
+    RestartIfRequested();
+    RemoveOtherEditionIfRequested();
+    StartApplicationIfRequested();
+    StartServiceIfRequested();
+}
+
 void CleanUpInstallerPackage()
 {
     TInstallerInformation& run = InstallerInformation();
@@ -504,7 +505,7 @@ int RunInstallerProgram(const std::string& CommandLine)
         cleanedUp = true;
         CleanUp();
         if (handled)
-            EndOfRun();
+            RunEndOfRunSteps();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!cleanedUp) {

@@ -19,6 +19,10 @@ bool ReadUpgradeProgressParameters();
 bool IsMsxmlAvailable();
 void RunVersionCheck();
 void CleanUpInstallerPackage();
+// What follows a mode handler that returned: the install report and the welcome page, the build
+// number saved as last run, the restart, the other edition's removal, the application and the
+// service started.
+void RunEndOfRunSteps();
 
 // How long a second installer waits for the first one's instance event (15000 ms); tests that
 // start the program block inside their own process shorten it.

@@ -1,5 +1,30 @@
 #include "network/monikers.h"
+
 #include "foundation/core/errorlog.h"
+#include "foundation/streams/classrepository.h"
+
+const rt::TClassInfo& TMoniker::StaticClassInfo()
+{
+    static const rt::TClassInfo info("TMoniker", nullptr, {});
+    return info;
+}
+
+const rt::TClassInfo& TObjectMoniker::StaticClassInfo()
+{
+    static const rt::TClassInfo info("TObjectMoniker", &TMoniker::StaticClassInfo(), {});
+    return info;
+}
+
+const rt::TClassInfo& TStreamMoniker::StaticClassInfo()
+{
+    static const rt::TClassInfo info("TStreamMoniker", &TObjectMoniker::StaticClassInfo(), {});
+    return info;
+}
+
+void RegisterMonikerClass(const rt::TClassInfo& MonikerClass)
+{
+    GetClassRepository().RegisterClass(MonikerClass);
+}
 
 void TMoniker::DoOpenProgress(uint32_t current, uint32_t maximum)
 {

@@ -5,6 +5,7 @@
 
 #include "runtime/exceptions.h"
 #include "runtime/stream.h"
+#include "runtime/typinfo.h"
 
 #include <cstdint>
 #include <exception>
@@ -32,6 +33,9 @@ public:
     TMoniker(const TMoniker&) = delete;
     TMoniker& operator=(const TMoniker&) = delete;
 
+    // The class's name and ancestry, as the class repository knows it.
+    static const rt::TClassInfo& StaticClassInfo();
+
     virtual bool CanOpenAsync() { return false; }
     virtual bool IsRunning() { return false; }
     virtual void Cancel() {}
@@ -45,6 +49,8 @@ protected:
 
 class TObjectMoniker : public TMoniker {
 public:
+    static const rt::TClassInfo& StaticClassInfo();
+
     // The handler owns the stream (null on failure) and gets the error (null on success).
     using TOpenDoneEvent = std::function<void(
         TObjectMoniker& sender, std::unique_ptr<rt::TStream> stream, std::exception_ptr error)>;
@@ -62,4 +68,11 @@ protected:
     void DoOpenDone(std::unique_ptr<rt::TStream> stream, std::exception_ptr error);
 };
 
-class TStreamMoniker : public TObjectMoniker {};
+class TStreamMoniker : public TObjectMoniker {
+public:
+    static const rt::TClassInfo& StaticClassInfo();
+};
+
+// Makes a moniker class known to the class repository by its name. Monikers are no persistent
+// objects, so the repository keeps them itself; a class registered already stays as it is.
+void RegisterMonikerClass(const rt::TClassInfo& MonikerClass);

@@ -32,6 +32,17 @@ void ResizeKeepingPosition(rt::TStream& stream, int64_t size)
 
 } // namespace
 
+const rt::TClassInfo& TUrlMoniker::StaticClassInfo()
+{
+    static const rt::TClassInfo info("TUrlMoniker", &TStreamMoniker::StaticClassInfo(), {});
+    return info;
+}
+
+void RegisterUrlMonikerClass()
+{
+    RegisterMonikerClass(TUrlMoniker::StaticClassInfo());
+}
+
 TUrlMoniker::TUrlMoniker()
 {
     if (!UrlMonikersSupported())

@@ -44,6 +44,7 @@ public:
 
     // Raises EUrlMonikerNotSupported when the system's URL monikers cannot be bound.
     TUrlMoniker();
+    static const rt::TClassInfo& StaticClassInfo();
     // Cancels a running transfer and lets go of everything the transfer holds. Allowed inside the
     // moniker's own handlers, also during a synchronous Execute.
     ~TUrlMoniker() override;
@@ -192,3 +193,6 @@ private:
     HRESULT dataError_ = S_OK;
     TExecuteFrame* frame_ = nullptr;
 };
+
+// Makes TUrlMoniker known to the class repository; the program's start-up calls it.
+void RegisterUrlMonikerClass();

@@ -517,7 +517,7 @@ void TSetupFinishedPageFrm::PreparePage()
     RunMVRNowChk->SetChecked(true);
     run.StartApplicationAtEnd = true;
     run.StartServiceAtEnd = false;
-    run.OpenWelcomePageAtEnd = true;
+    run.ReportInstall = true;
     MVR1xDeactivatedNoteLbl->SetVisible(run.MVR1xDeactivated);
     if (run.MVR1xDeactivated)
         MVR1xDeactivatedNoteLbl->SetCaption(rt::Format(

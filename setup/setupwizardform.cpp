@@ -334,6 +334,18 @@ void TSetupWizardFrm::GoNext()
         SetModalResult(mrOk);
 }
 
+void TSetupWizardFrm::ResetNavigation()
+{
+    CurrentPage = nullptr;
+    ShownPage = nullptr;
+    StepCount = 0;
+    NextLockCount = 0;
+    BackLockCount = 0;
+    Closing = false;
+    CancelBlocked = false;
+    FinishModalResult = -1;
+}
+
 void TSetupWizardFrm::BackBtnClick()
 {
     if (pageInstances_ == nullptr)

@@ -85,13 +85,17 @@ public:
     // Set by the job pages while they run: the wizard can be neither cancelled nor closed.
     bool CancelBlocked = false;
 
-    // Navigation state; not reset between showings.
+    // Navigation state of one showing; ResetNavigation starts the next one afresh.
     TSetupBasePageFrm* CurrentPage = nullptr;
     TSetupBasePageFrm* ShownPage = nullptr;
     int StepCount = 0;
     int NextLockCount = 0;
     int BackLockCount = 0;
     bool Closing = false;
+
+    // Before another showing of the one wizard: no page, no steps, no locks, not closing, not
+    // blocked, and no forced result left from the last showing's close.
+    void ResetNavigation();
 
     // The form's handlers and the manager's callbacks; the modal loop calls them, tests may too.
     void FormShow();

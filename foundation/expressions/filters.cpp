@@ -20,15 +20,6 @@ RT_PUBLISH(TSubclassOfFilter, TFilterItem,
 
 namespace {
 
-// Streams that name a filter class find it by name.
-[[maybe_unused]] const bool filterClassesRegistered = [] {
-    RegisterRepositoryClasses({&TFilterItem::StaticClassInfo(),
-                               &TCompositeFilter::StaticClassInfo(), &TAndFilter::StaticClassInfo(),
-                               &TOrFilter::StaticClassInfo(), &TNotFilter::StaticClassInfo(),
-                               &TSubclassOfFilter::StaticClassInfo()});
-    return true;
-}();
-
 // A new filter of the class that name stands for, through its class alone.
 std::unique_ptr<TFilterItem> NewFilter(const TClassInfo& cls)
 {
@@ -41,6 +32,14 @@ std::unique_ptr<TFilterItem> NewFilter(const TClassInfo& cls)
 }
 
 } // namespace
+
+void RegisterFilterClasses()
+{
+    RegisterRepositoryClasses({&TFilterItem::StaticClassInfo(),
+                               &TCompositeFilter::StaticClassInfo(), &TAndFilter::StaticClassInfo(),
+                               &TOrFilter::StaticClassInfo(), &TNotFilter::StaticClassInfo(),
+                               &TSubclassOfFilter::StaticClassInfo()});
+}
 
 // --- TFilterItem ------------------------------------------------------------------------------
 

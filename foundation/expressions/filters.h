@@ -96,3 +96,7 @@ public:
 private:
     const rt::TClassInfo* filteredClass_ = nullptr;
 };
+
+// Makes the filter classes known to the class repository by name, so that a stream naming them
+// can be read back. The program's start-up calls it; a second call changes nothing.
+void RegisterFilterClasses();

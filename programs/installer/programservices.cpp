@@ -52,13 +52,7 @@ bool TProgramServices::ShowWizard(TSetupManager& Manager, bool CancelWithoutConf
 {
     TSetupWizardFrm* wizard = GetSetupWizardFrm();
     // One wizard shows every flow of the run: each showing starts from a fresh navigation.
-    wizard->CurrentPage = nullptr;
-    wizard->ShownPage = nullptr;
-    wizard->StepCount = 0;
-    wizard->NextLockCount = 0;
-    wizard->BackLockCount = 0;
-    wizard->Closing = false;
-    wizard->CancelBlocked = false;
+    wizard->ResetNavigation();
     wizard->SetSetupManager(&Manager);
     wizard->SetupCaption =
         rt::Format("%s Setup", {InstallerBranding().GetResourceString("SLongApplicationName")});

@@ -6,6 +6,7 @@
 #include "config/compoundfile.h"
 #include "config/tempfilesclerk.h"
 #include "foundation/core/notifier.h"
+#include "foundation/expressions/filters.h"
 #include "foundation/files/filetools.h"
 #include "foundation/streams/componentvars.h"
 #include "foundation/system/browser.h"
@@ -20,8 +21,10 @@
 #include "installer/installerintegration.h"
 #include "installer/installerservices.h"
 #include "installer/installertools.h"
+#include "mail/mapieventlogger.h"
 #include "network/errors/errormanager.h"
 #include "network/errors/errorreport.h"
+#include "network/urlmoniker.h"
 #include "programs/installer/programservices.h"
 #include "runtime/unitinit.h"
 #include "setup/foldersettingspage.h"
@@ -70,31 +73,34 @@ TRepositoryDeleter repositoryDeleter;
 
 } // namespace
 
-void RegisterInstallerUnits()
+void RegisterInstallerUnits(rt::TUnitRegistry& Registry)
 {
     // The order of the process start; the end runs backwards. Modules whose locks and lists are
     // made on first use under a lock of their own need no step here.
-    rt::RegisterUnit("notification bus", 5, nullptr, &DoneNotificationCtrl);
-    rt::RegisterUnit("compound-file access", 6, nullptr, &FinalizeCompoundFileAccess);
-    rt::RegisterUnit("application configuration", 7, &InitAppConfigLock, &DoneAppConfig);
-    rt::RegisterUnit("version information", 9, &InitVeltraneVersionInfo, &DoneVeltraneVersionInfo);
-    rt::RegisterUnit("branding manager", 10, &InitBrandingManagerLock, &DoneBrandingManager);
-    rt::RegisterUnit("temporary files", 11, nullptr, &DoneTempFilesClerk);
-    rt::RegisterUnit("shell links", 16, &InitShellLinkOle, &DoneShellLinkOle);
-    rt::RegisterUnit("shell tools", 17, &InitShellToolsOle, &DoneShellToolsOle);
-    rt::RegisterUnit("web browsers", 18, nullptr, [] {
+    Registry.Register("class repository", 1, &RegisterFilterClasses, nullptr);
+    Registry.Register("notification bus", 5, nullptr, &DoneNotificationCtrl);
+    Registry.Register("compound-file access", 6, nullptr, &FinalizeCompoundFileAccess);
+    Registry.Register("application configuration", 7, &InitAppConfigLock, &DoneAppConfig);
+    Registry.Register("version information", 9, &InitVeltraneVersionInfo, &DoneVeltraneVersionInfo);
+    Registry.Register("branding manager", 10, &InitBrandingManagerLock, &DoneBrandingManager);
+    Registry.Register("temporary files", 11, nullptr, &DoneTempFilesClerk);
+    Registry.Register("URL moniker", 14, &RegisterUrlMonikerClass, nullptr);
+    Registry.Register("shell links", 16, &InitShellLinkOle, &DoneShellLinkOle);
+    Registry.Register("shell tools", 17, &InitShellToolsOle, &DoneShellToolsOle);
+    Registry.Register("web browsers", 18, nullptr, [] {
         FreeBrowserDdeConversation();
         DoneWebBrowserList();
     });
-    rt::RegisterUnit("long path names", 19, nullptr, &ReleaseLongPathNameFunction);
-    rt::RegisterUnit("code pages", 21, &InitCodePageConverters, &DoneCodePageConverters);
-    rt::RegisterUnit("installer state", 22, nullptr, [] { FreeInstallerInformation(); });
-    rt::RegisterUnit("error manager", 26, nullptr, [] {
+    Registry.Register("long path names", 19, nullptr, &ReleaseLongPathNameFunction);
+    Registry.Register("Extended MAPI binding", 20, &InitMapiEventLogger, &DoneMapiEventLogger);
+    Registry.Register("code pages", 21, &InitCodePageConverters, &DoneCodePageConverters);
+    Registry.Register("installer state", 22, nullptr, [] { FreeInstallerInformation(); });
+    Registry.Register("error manager", 26, nullptr, [] {
         DoneErrorManager();
         DoneErrorReport();
     });
-    rt::RegisterUnit("installer events", 27, &InitInstallerEvents, &DoneInstallerEvents);
-    rt::RegisterUnit("method thunks", 28, nullptr, &FreeThunkPages);
+    Registry.Register("installer events", 27, &InitInstallerEvents, &DoneInstallerEvents);
+    Registry.Register("method thunks", 28, nullptr, &FreeThunkPages);
 }
 
 void HandInServices()

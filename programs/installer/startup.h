@@ -2,8 +2,11 @@
 // the services each layer declared for the program, handed in once.
 #pragma once
 
-// Registers the start and end steps with the unit registry (rt::Units()).
-void RegisterInstallerUnits();
+#include "runtime/unitinit.h"
+
+// Registers the start and end steps with the unit registry, the program's own unless another
+// is given.
+void RegisterInstallerUnits(rt::TUnitRegistry& Registry = rt::Units());
 // Hands every layer's services to the layers that declared them.
 void HandInServices();
 // What must go before the unit finalisation: the toolbar bridge (before COM ends), the saved

@@ -41,6 +41,7 @@ struct TPlainCodec {
 
 void RegisterTestClasses()
 {
+    RegisterFilterClasses();
     RegisterRepositoryClasses(
         {&TAnimal::StaticClassInfo(), &TDog::StaticClassInfo(), &TStone::StaticClassInfo()});
 }

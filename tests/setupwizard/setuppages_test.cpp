@@ -496,6 +496,7 @@ TEST_F(SetupPagesTest, TheFinishedPageOffersToUninstallTheOtherEdition)
             SetText(HKEY_LOCAL_MACHINE, global, "RootFolder", "C:\\Delta");
         }
         Run().MVR1xDeactivated = true;
+        ASSERT_FALSE(Run().ReportInstall);
         auto page = Make<TSetupFinishedPageFrm>();
         page->PreparePage();
         EXPECT_EQ(page->UninstallNowChk->Visible(), c.offered);
@@ -504,7 +505,7 @@ TEST_F(SetupPagesTest, TheFinishedPageOffersToUninstallTheOtherEdition)
         EXPECT_TRUE(page->RunMVRNowChk->Checked());
         EXPECT_TRUE(Run().StartApplicationAtEnd);
         EXPECT_FALSE(Run().StartServiceAtEnd);
-        EXPECT_TRUE(Run().OpenWelcomePageAtEnd);
+        EXPECT_TRUE(Run().ReportInstall);
         EXPECT_TRUE(page->MVR1xDeactivatedNoteLbl->Visible());
         if (c.offered) {
             EXPECT_EQ(page->UninstallNowChk->Caption(), "&Uninstall Delta Edition now");

@@ -192,6 +192,33 @@ TEST_F(WizardCancelTest, ClosingAFinishedLastPageFinishesWithCancelsResult)
     EXPECT_EQ(script.Count("P2.Save"), 1);
 }
 
+TEST_F(WizardCancelTest, TheNextShowingAfterAClosedFinishPageFinishesWithOk)
+{
+    Add<TPage<1>>();
+    Add<TPage<2>>();
+    Start();
+    wizard->NextBtnClick();
+    bool canClose = false;
+    wizard->FormCloseQuery(canClose);
+    ASSERT_EQ(wizard->ModalResult(), mrCancel);
+    wizard->FormHide();
+
+    // The one wizard shows the run's next flow, which the user finishes with Finish.
+    wizard->SetModalResult(mrNone);
+    wizard->NextLockCount = 2;
+    wizard->CancelBlocked = true;
+    wizard->ResetNavigation();
+    EXPECT_EQ(wizard->FinishModalResult, -1);
+    EXPECT_EQ(wizard->NextLockCount, 0);
+    EXPECT_FALSE(wizard->CancelBlocked);
+    EXPECT_FALSE(wizard->Closing);
+    Start();
+    EXPECT_EQ(Current(), "P1");
+    wizard->NextBtnClick();
+    wizard->NextBtnClick();
+    EXPECT_EQ(wizard->ModalResult(), mrOk);
+}
+
 TEST_F(WizardCancelTest, EscapeOnAFinishPageSavesOnceAndClosesWithCancelsResult)
 {
     Add<TPage<1>>();
