@@ -22,6 +22,7 @@ protected:
         refuser = NewPanel("refuser", 290, 10);
         label = new TLabel(form);
         label->SetParent(taker);
+        label->SetAutoSize(false);
         label->SetBounds(5, 50, 40, 20);
         label->SetCaption("label");
         source->SetDragMode(dmAutomatic);
@@ -115,8 +116,8 @@ TEST_F(DragDropTest, AWindowlessControlAndCancelling)
 {
     // The label inside the taker has no OnDragOver: it takes nothing, though its parent would.
     Mouse(WM_LBUTTONDOWN, 5, 5);
-    Mouse(WM_MOUSEMOVE, 150 + 10, 10 + 55);
-    Mouse(WM_LBUTTONUP, 150 + 10, 10 + 55);
+    Mouse(WM_MOUSEMOVE, 150, 55); // (10, 55) in the taker: the label
+    Mouse(WM_LBUTTONUP, 150, 55);
     EXPECT_EQ(log, (std::vector<std::string>{"start", "end none 0,0"}));
 
     // Escape over a target that would take the source: a leave and no drop.

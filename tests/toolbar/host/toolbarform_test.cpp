@@ -502,10 +502,11 @@ TEST_F(ToolbarFormTest, TheFormsOwnMessages)
 {
     Publish(kImages);
     Open();
-    const IUnknown* first = form_->ControlObjects()[0].Get();
+    // Held, so that a new object cannot take the old one's address.
+    const rt::ComPtr<IUnknown> first(form_->ControlObjects()[0].Get());
     EXPECT_EQ(SendMessageW(form_->Handle(), 0x8001, 0, 0), 1);
     ASSERT_EQ(form_->ControlObjects().size(), 5u);
-    EXPECT_NE(form_->ControlObjects()[0].Get(), first);
+    EXPECT_NE(form_->ControlObjects()[0].Get(), first.Get());
     EXPECT_EQ(SendMessageW(form_->Handle(), 0x8002, 0, 0), 1);
     EXPECT_EQ(SendMessageW(form_->Handle(), 0x8003, 0, 0), 1);
 
