@@ -3,6 +3,7 @@
 
 #include "forms/controls_internal.h"
 #include "forms/forms.h"
+#include "forms/menus.h"
 #include "forms/timers.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
@@ -287,6 +288,43 @@ bool TApplication::HelpContext(int context)
 {
     bool callHelp = true;
     return OnHelp ? OnHelp(HELP_CONTEXT, context, callHelp) : false;
+}
+
+bool TApplication::HelpKeyword(const std::string& keyword)
+{
+    return OnHelpKeyword ? OnHelpKeyword(keyword) : false;
+}
+
+bool ShowControlHelp(TControl* control)
+{
+    while (control != nullptr && !control->HasHelp())
+        control = control->Parent();
+    if (control == nullptr)
+        return false;
+    if (control->HelpType() == htKeyword)
+        return Application().HelpKeyword(control->HelpKeyword());
+    return Application().HelpContext(control->HelpContext());
+}
+
+bool ShowMenuItemHelp(TMenuItem* item)
+{
+    while (item != nullptr && item->HelpContext() == 0)
+        item = item->Parent();
+    return item != nullptr && Application().HelpContext(item->HelpContext());
+}
+
+bool ShowHelpFor(const HELPINFO* info)
+{
+    if (info == nullptr)
+        return false;
+    if (info->iContextType == HELPINFO_MENUITEM)
+        return ShowMenuItemHelp(FindMenuItemByCommand(static_cast<UINT>(info->iCtrlId)));
+    // A window inside a control (the edit of a combo box) belongs to the control around it.
+    for (HWND window = static_cast<HWND>(info->hItemHandle); window != nullptr;
+         window = GetParent(window))
+        if (TWinControl* control = TWinControl::FindControl(window))
+            return ShowControlHelp(control);
+    return false;
 }
 
 void TApplication::HandleException(std::exception_ptr error)

@@ -100,6 +100,9 @@ public:
     // system plugs itself in there.
     bool HelpContext(int context);
     THelpEvent OnHelp;
+    // Help for a keyword: OnHelpKeyword answers (false without a handler).
+    bool HelpKeyword(const std::string& keyword);
+    std::function<bool(const std::string& keyword)> OnHelpKeyword;
 
     // Hints.
     bool ShowHint() const { return showHint_; }
@@ -182,6 +185,16 @@ private:
 TApplication& Application();
 // Frees the application's forms and window: the program's last step.
 void DoneApplication();
+
+class TMenuItem;
+// F1 help for a control: the help of the control or of its nearest parent that has some, asked
+// of the application; false when none has help.
+bool ShowControlHelp(TControl* control);
+// The same for a menu item and the items above it.
+bool ShowMenuItemHelp(TMenuItem* item);
+// WM_HELP: the help of the menu item or control the help information names (a window of the
+// framework, or the nearest such window above it); false when it names nothing with help.
+bool ShowHelpFor(const HELPINFO* info);
 
 // The small window that shows a hint.
 class THintWindow : public TCustomControl {

@@ -15,10 +15,19 @@ namespace {
 const char* const alignNames[] = {"alNone",  "alTop",    "alBottom", "alLeft",
                                   "alRight", "alClient", "alCustom"};
 const char* const anchorNames[] = {"akLeft", "akTop", "akRight", "akBottom"};
+const char* const helpTypeNames[] = {"htKeyword", "htContext"};
+const char* const dragModeNames[] = {"dmManual", "dmAutomatic"};
+const char* const dragKindNames[] = {"dkDrag", "dkDock"};
+const char* const biDiModeNames[] = {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign",
+                                     "bdRightToLeftReadingOnly"};
 
 } // namespace
 
 const rt::TEnumInfo AlignInfo{"TAlign", alignNames};
+const rt::TEnumInfo HelpTypeInfo{"THelpType", helpTypeNames};
+const rt::TEnumInfo DragModeInfo{"TDragMode", dragModeNames};
+const rt::TEnumInfo DragKindInfo{"TDragKind", dragKindNames};
+const rt::TEnumInfo BiDiModeInfo{"TBiDiMode", biDiModeNames};
 const rt::TEnumInfo AnchorKindInfo{"TAnchorKind", anchorNames};
 
 RT_PUBLISH(
@@ -205,6 +214,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner)
 TControl::~TControl()
 {
     Destroying();
+    detail::DragControlGone(this);
     detail::ControlGone(this);
     if (parent_ != nullptr)
         parent_->RemoveControl(this);
@@ -221,6 +231,12 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void TControl::WndProc(TMessage& message)
 {
+    if (Dragging() && detail::DragMessage(this, message))
+        return;
+    if (message.Msg == WM_LBUTTONDOWN && dragMode_ == dmAutomatic && dragKind_ == dkDrag) {
+        BeginDrag();
+        return;
+    }
     if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MOUSELAST) {
         if (!(controlStyle_ & csDoubleClicks)) {
             switch (message.Msg) {
@@ -579,6 +595,48 @@ void TControl::SetParentShowHint(bool value)
     parentShowHint_ = value;
     if (value && parent_ != nullptr)
         Perform(CM_PARENTSHOWHINTCHANGED);
+}
+
+void TControl::SetHelpContext(int value)
+{
+    helpContext_ = value;
+    if (value != 0)
+        helpType_ = htContext;
+}
+
+void TControl::SetHelpKeyword(const std::string& value)
+{
+    helpKeyword_ = value;
+    if (!value.empty())
+        helpType_ = htKeyword;
+}
+
+bool TControl::HasHelp() const
+{
+    return helpType_ == htKeyword ? !helpKeyword_.empty() : helpContext_ != 0;
+}
+
+TBiDiMode TControl::BiDiMode() const
+{
+    return parentBiDiMode_ && parent_ != nullptr ? parent_->BiDiMode() : biDiMode_;
+}
+
+void TControl::SetBiDiMode(TBiDiMode value)
+{
+    biDiMode_ = value;
+    parentBiDiMode_ = false;
+    Invalidate();
+}
+
+void TControl::SetParentBiDiMode(bool value)
+{
+    if (value == parentBiDiMode_)
+        return;
+    // Leaving the parent's mode keeps the mode it had.
+    if (!value)
+        biDiMode_ = BiDiMode();
+    parentBiDiMode_ = value;
+    Invalidate();
 }
 
 void TControl::SetAlign(TAlign value)

@@ -28,7 +28,13 @@ class TCustomForm;
 // --- sets and kinds ------------------------------------------------------------------------
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum THelpType { htKeyword, htContext };
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 extern const rt::TEnumInfo AlignInfo;
+extern const rt::TEnumInfo HelpTypeInfo;
+extern const rt::TEnumInfo DragModeInfo;
+extern const rt::TEnumInfo DragKindInfo;
+extern const rt::TEnumInfo BiDiModeInfo;
 
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = uint32_t;
@@ -107,6 +113,17 @@ using TConstrainedResizeEvent = std::function<void(rt::TPersistent* sender, int&
 // MousePos in client coordinates; (-1, -1) when the menu key asked.
 using TContextPopupEvent =
     std::function<void(rt::TPersistent* sender, TPoint mousePos, bool& handled)>;
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragKind { dkDrag, dkDock };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TStartDragEvent = std::function<void(rt::TPersistent* sender)>;
+using TDragOverEvent = std::function<void(rt::TPersistent* sender, rt::TPersistent* source, int x,
+                                          int y, TDragState state, bool& accept)>;
+using TDragDropEvent =
+    std::function<void(rt::TPersistent* sender, rt::TPersistent* source, int x, int y)>;
+// target is null when the drag ended without a drop.
+using TEndDragEvent =
+    std::function<void(rt::TPersistent* sender, rt::TPersistent* target, int x, int y)>;
 using TKeyEvent = std::function<void(rt::TPersistent* sender, WORD& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(rt::TPersistent* sender, char& key)>;
 
@@ -233,6 +250,50 @@ public:
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool value);
 
+    // What F1 (WM_HELP) asks the application's help for: the context, or with htKeyword the
+    // keyword. Setting a context (not 0) or a keyword (not empty) also sets the type. A control
+    // without help of its own leaves it to its parent (ShowControlHelp).
+    int HelpContext() const { return helpContext_; }
+    void SetHelpContext(int value);
+    const std::string& HelpKeyword() const { return helpKeyword_; }
+    void SetHelpKeyword(const std::string& value);
+    THelpType HelpType() const { return helpType_; }
+    void SetHelpType(THelpType value) { helpType_ = value; }
+    bool HasHelp() const;
+
+    // Dragging the control onto another: with dmAutomatic a left-button press starts it
+    // (BeginDrag). While it lasts, the control under the cursor is asked whether it takes the
+    // source (OnDragOver: entering, moving, leaving) and the cursor shows DragCursor or
+    // crNoDrop; releasing the button over a control that takes it drops there (OnDragDrop).
+    // OnEndDrag ends every drag, with the target or none. Escape, WM_CANCELMODE or a lost mouse
+    // capture cancel it. Docking (dkDock) is not supported: such a control does not drag.
+    TDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode value) { dragMode_ = value; }
+    TDragKind DragKind() const { return dragKind_; }
+    void SetDragKind(TDragKind value) { dragKind_ = value; }
+    TCursor DragCursor() const { return dragCursor_; }
+    void SetDragCursor(TCursor value) { dragCursor_ = value; }
+    void BeginDrag();
+    // Ends this control's drag: dropping on the last target that took it, or cancelling.
+    void EndDrag(bool drop);
+    bool Dragging() const;
+    // Whether the control takes the dragged source here (OnDragOver; false without it).
+    virtual void DragOver(TControl* source, int x, int y, TDragState state, bool& accept);
+    // The source was dropped here (OnDragDrop).
+    virtual void DragDrop(TControl* source, int x, int y);
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
+    // Reading order: with ParentBiDiMode (the default) the parent's; setting a mode clears it.
+    TBiDiMode BiDiMode() const;
+    void SetBiDiMode(TBiDiMode value);
+    bool ParentBiDiMode() const { return parentBiDiMode_; }
+    void SetParentBiDiMode(bool value);
+    // Text reads from right to left (every mode but bdLeftToRight).
+    bool UseRightToLeftReading() const { return BiDiMode() != bdLeftToRight; }
+
     TAlign Align() const { return align_; }
     void SetAlign(TAlign value);
     TAnchors Anchors() const { return anchors_; }
@@ -353,6 +414,14 @@ private:
     std::string hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
+    int helpContext_ = 0;
+    std::string helpKeyword_;
+    THelpType helpType_ = htContext;
+    TDragMode dragMode_ = dmManual;
+    TDragKind dragKind_ = dkDrag;
+    TCursor dragCursor_ = crDrag;
+    TBiDiMode biDiMode_ = bdLeftToRight;
+    bool parentBiDiMode_ = true;
     TAlign align_ = alNone;
     TAnchors anchors_ = kDefaultAnchors;
     TSizeConstraints constraints_;

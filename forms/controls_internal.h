@@ -9,6 +9,11 @@ namespace forms::detail {
 TControl*& MouseControl();
 // Forgets a control that goes away wherever the framework remembers it.
 void ControlGone(TControl* control);
+// A drag whose source or target goes away ends or forgets the target.
+void DragControlGone(TControl* control);
+// While control is the drag's source: what the message does to the drag; true when the drag
+// used it up.
+bool DragMessage(TControl* control, TMessage& message);
 // The module whose window classes the framework registers (the program or the library).
 HINSTANCE ModuleInstance();
 

@@ -538,7 +538,9 @@ void TCustomForm::Dispatch(TMessage& message)
         delete this;
         return;
     case WM_HELP:
-        Application().HelpContext(helpContext_);
+        // The control or menu item F1 was pressed on, else the form's own context (also 0).
+        if (!ShowHelpFor(reinterpret_cast<const HELPINFO*>(message.LParam)))
+            Application().HelpContext(HelpContext());
         message.Result = TRUE;
         return;
     case CM_DIALOGKEY:

@@ -167,9 +167,6 @@ public:
     void SetFormStyle(TFormStyle value);
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool value) { keyPreview_ = value; }
-    // The help context the title bar's help (WM_HELP) asks the application's help for.
-    int HelpContext() const { return helpContext_; }
-    void SetHelpContext(int value) { helpContext_ = value; }
     // A colour the window shows as see-through (a colour-keyed layered window).
     bool TransparentColor() const { return transparentColor_; }
     void SetTransparentColor(bool value);
@@ -229,7 +226,6 @@ private:
     TPosition position_ = poDesigned;
     TFormStyle formStyle_ = fsNormal;
     bool keyPreview_ = false;
-    int helpContext_ = 0;
     bool transparentColor_ = false;
     TColor transparentColorValue_ = clNone;
     TWinControl* activeControl_ = nullptr;

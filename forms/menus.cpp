@@ -78,6 +78,11 @@ HWND CreatePopupListWindow()
                 return 0;
             }
         }
+        // F1 in an open menu asks its owner window for the item's help.
+        if (msg == WM_HELP) {
+            ShowHelpFor(reinterpret_cast<const HELPINFO*>(lParam));
+            return TRUE;
+        }
         return std::nullopt;
     });
 }
@@ -225,6 +230,10 @@ void TMenuItem::AppendTo(HMENU menu, TCustomImageList* images, std::vector<HBITM
             info.fMask &= ~static_cast<UINT>(MIIM_STRING);
         } else {
             info.fType = MFT_STRING | (item->radioItem_ ? MFT_RADIOCHECK : 0);
+            if (item->break_ == mbBreak)
+                info.fType |= MFT_MENUBREAK;
+            else if (item->break_ == mbBarBreak)
+                info.fType |= MFT_MENUBARBREAK;
             info.dwTypeData = const_cast<char*>(item->caption_.c_str());
             if (const std::string keys = ShortCutToText(item->shortCut_); !keys.empty()) {
                 text = item->caption_ + "\t" + keys;

@@ -30,6 +30,8 @@ constexpr TShortCut ShortCut(WORD key, TShortCut modifiers)
 // "Ctrl+Shift+F5" and the like; empty for 0 or a key without a name.
 std::string ShortCutToText(TShortCut shortCut);
 
+enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
+
 class TMenuItem : public TComponent {
     RT_PUBLISHED
 public:
@@ -60,6 +62,12 @@ public:
     void SetImageIndex(int value) { imageIndex_ = value; }
     const std::string& Hint() const { return hint_; }
     void SetHint(const std::string& value) { hint_ = value; }
+    // F1 on the item (0: the help of the item above it).
+    int HelpContext() const { return helpContext_; }
+    void SetHelpContext(int value) { helpContext_ = value; }
+    // The item starts a new column, with a bar between the columns for mbBarBreak.
+    TMenuBreak Break() const { return break_; }
+    void SetBreak(TMenuBreak value) { break_ = value; }
 
     // Sub-items; an item takes ownership of the items added to it.
     int Count() const { return static_cast<int>(items_.size()); }
@@ -98,6 +106,8 @@ private:
     int imageIndex_ = -1;
     TShortCut shortCut_ = 0;
     std::string hint_;
+    int helpContext_ = 0;
+    TMenuBreak break_ = mbNone;
     std::vector<TMenuItem*> items_;
     TMenuItem* parent_ = nullptr;
     UINT command_ = 0;

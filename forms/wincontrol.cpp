@@ -393,7 +393,8 @@ void TWinControl::WndProc(TMessage& message)
             captureControl_->Perform(WM_CANCELMODE);
         break;
     default:
-        if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MOUSELAST) {
+        // A control being dragged keeps the mouse messages its capture brings.
+        if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MOUSELAST && !Dragging()) {
             if (IsControlMouseMsg(message)) {
                 if (message.Result == 0 && handle_ != nullptr)
                     DefWindowProcA(handle_, message.Msg, message.WParam, message.LParam);

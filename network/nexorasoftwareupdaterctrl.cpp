@@ -4,7 +4,6 @@
 #include "config/brandingmanager.h"
 #include "config/gpostorage.h"
 #include "config/registrystorage.h"
-#include "foundation/encoders/base64.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/productversion.h"
 #include "foundation/encoders/scrambler.h"
@@ -75,6 +74,14 @@ void RemoveUpdaterTemporaryFolder(const std::string& folder)
     RemoveDirectoryA(path.c_str());
 }
 
+std::string ReadSoftwareUpdaterPublicKey(const TBrandingManager& branding)
+{
+    rt::TStringStream key;
+    if (!branding.ReadBrandingFileToStream("Keys", "SoftwareUpdate.key", key))
+        return {};
+    return key.DataString();
+}
+
 TSoftwareUpdaterCtrlSettings SoftwareUpdaterCtrlSettingsFromBranding()
 {
     TSoftwareUpdaterCtrlSettings settings;
@@ -94,13 +101,7 @@ TSoftwareUpdaterCtrlSettings SoftwareUpdaterCtrlSettingsFromBranding()
             branding->GetResourceString("SoftwareUpdaterDefaultUpdateAddress");
         settings.DefaultUpdateFile =
             branding->GetResourceString("SoftwareUpdaterDefaultUpdateFile");
-        // The key blob travels as Base64 in the branding's texts.
-        try {
-            settings.PublicKey =
-                DecodeBase64Text(branding->GetResourceString("SoftwareUpdaterPublicKey"));
-        } catch (const rt::Exception&) {
-            settings.PublicKey.clear();
-        }
+        settings.PublicKey = ReadSoftwareUpdaterPublicKey(*branding);
     }
     if (TVeltraneVersionInfo* version = VeltraneVersionInfo()) {
         settings.BuildNumber = rt::StrToIntDef(version->BuildNumber, 0);

@@ -19,6 +19,8 @@
 inline constexpr UINT WM_SOFTWARE_UPDATE_CHECKED = WM_USER + 3;
 
 // What the controller takes from the branding and the program.
+class TBrandingManager;
+
 struct TSoftwareUpdaterCtrlSettings {
     std::string KernelClassID;     // NexoraKernelClassID: the application's AppId
     std::string ConfigKeyBase;     // SoftwareUpdaterConfigKeyBase: the installed-applications store
@@ -36,7 +38,7 @@ struct TSoftwareUpdaterCtrlSettings {
     std::string Language;               // three letters, of the running program
     // The CryptoAPI public-key blob that update-information files must be signed for. It
     // belongs to whoever signs them; without one every downloaded file is rejected.
-    std::string PublicKey;
+    std::string PublicKey; // the branding file Keys\SoftwareUpdate.key
     // The usage-report query of the "SEARCH" scope (the reporting page, "?", the query and the
     // default update file), and what to do once a report was delivered. Usage reporting
     // supplies both.
@@ -46,6 +48,9 @@ struct TSoftwareUpdaterCtrlSettings {
 
 // The settings of the running program from its branding and version information.
 TSoftwareUpdaterCtrlSettings SoftwareUpdaterCtrlSettingsFromBranding();
+// The branding file Keys\SoftwareUpdate.key (a CryptoAPI public-key blob); empty when the
+// branding has none.
+std::string ReadSoftwareUpdaterPublicKey(const TBrandingManager& branding);
 
 // Updates may be managed: Windows Vista or later with user account control on, or else a member
 // of the Administrators group.

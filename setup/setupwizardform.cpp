@@ -288,7 +288,7 @@ void TSetupWizardFrm::ShowCurrentPage()
             ShownPage->ExitPage();
         CancelBtn->SetEnabled(!isLast || CurrentPage->CancelEnabledOnLastPage);
         CurrentPage->EnterPage();
-        // The framework has no help contexts: pages carry none.
+        SetHelpContext(CurrentPage->HelpContext());
     }
     if (ShownPage != CurrentPage) {
         if (ShownPage != nullptr)

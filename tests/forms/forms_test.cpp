@@ -1,4 +1,6 @@
 #include "forms/panels.h"
+#include "forms/listboxes.h"
+#include "forms/stdctrls.h"
 #include "tests/forms/framework.h"
 
 using namespace forms;
@@ -186,4 +188,89 @@ TEST_F(FormTest, ClientSizeSetBeforeTheWindowExistsHoldsAfterwards)
     EXPECT_EQ(form->ClientWidth(), 300);
     EXPECT_EQ(form->ClientHeight(), 120);
     EXPECT_EQ(panel->Height(), 120);
+}
+
+// F1 on a control: WM_HELP goes up the windows to the form, which asks the application's help
+// for the control's context or keyword, else its nearest parent's, else the form's own.
+TEST_F(FormTest, HelpGoesToTheControlsOrItsNearestParentsContext)
+{
+    form->SetHelpContext(9);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    auto* own = new TEdit(form);
+    own->SetParent(panel);
+    own->SetHelpContext(5);
+    auto* plain = new TEdit(form);
+    plain->SetParent(panel);
+    auto* keyword = new TEdit(form);
+    keyword->SetParent(panel);
+    keyword->SetHelpKeyword("topic");
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetHelpContext(14);
+    form->Show();
+
+    std::vector<std::string> asked;
+    Application().OnHelp = [&](WORD command, int data, bool&) {
+        asked.push_back(std::to_string(command) + ":" + std::to_string(data));
+        return true;
+    };
+    Application().OnHelpKeyword = [&](const std::string& text) {
+        asked.push_back(text);
+        return true;
+    };
+    const std::string context = std::to_string(HELP_CONTEXT) + ":";
+    HWND comboChild = GetWindow(combo->Handle(), GW_CHILD);
+    struct Case {
+        HWND window;
+        std::string expected;
+    } cases[] = {
+        {own->Handle(), context + "5"},
+        {plain->Handle(), context + "9"},
+        {keyword->Handle(), "topic"},
+        {panel->Handle(), context + "9"},
+        {form->Handle(), context + "9"},
+        {comboChild ? comboChild : combo->Handle(), context + "14"},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        HELPINFO info{};
+        info.cbSize = sizeof info;
+        info.iContextType = HELPINFO_WINDOW;
+        info.hItemHandle = c.window;
+        // As the system sends it: to the window with the focus, which hands it to its parent.
+        SendMessageA(c.window, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(asked, std::vector<std::string>{c.expected}) << c.expected;
+    }
+    Application().OnHelp = nullptr;
+    Application().OnHelpKeyword = nullptr;
+
+    // The type follows what was set last; a context of 0 leaves the help to the parent.
+    EXPECT_EQ(keyword->HelpType(), htKeyword);
+    keyword->SetHelpContext(3);
+    EXPECT_EQ(keyword->HelpType(), htContext);
+    own->SetHelpContext(0);
+    EXPECT_FALSE(own->HasHelp());
+}
+
+TEST_F(FormTest, ReadingOrderFollowsTheParentUntilSetItself)
+{
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    auto* edit = new TEdit(form);
+    edit->SetParent(panel);
+    EXPECT_EQ(edit->BiDiMode(), bdLeftToRight);
+    form->SetBiDiMode(bdRightToLeft);
+    EXPECT_TRUE(edit->ParentBiDiMode());
+    EXPECT_EQ(edit->BiDiMode(), bdRightToLeft);
+    EXPECT_TRUE(edit->UseRightToLeftReading());
+    panel->SetBiDiMode(bdLeftToRight);
+    EXPECT_FALSE(panel->ParentBiDiMode());
+    EXPECT_EQ(edit->BiDiMode(), bdLeftToRight);
+    panel->SetParentBiDiMode(true);
+    EXPECT_EQ(edit->BiDiMode(), bdRightToLeft);
+    // Leaving the parent's mode keeps the mode the control had.
+    edit->SetParentBiDiMode(false);
+    form->SetBiDiMode(bdLeftToRight);
+    EXPECT_EQ(edit->BiDiMode(), bdRightToLeft);
 }

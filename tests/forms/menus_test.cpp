@@ -160,3 +160,51 @@ TEST_F(MenusTest, ItemsWithAnImageIndexShowTheirPicture)
     SelectObject(dc, old);
     DeleteDC(dc);
 }
+
+TEST_F(MenusTest, BreaksStartNewColumns)
+{
+    TPopupMenu menu(nullptr);
+    NewItem(menu.Items(), "One", nullptr);
+    NewItem(menu.Items(), "Two", nullptr)->SetBreak(mbBreak);
+    NewItem(menu.Items(), "Three", nullptr)->SetBreak(mbBarBreak);
+    EXPECT_EQ(menu.Items()->Items(0)->Break(), mbNone);
+    const HMENU handle = menu.Handle();
+    const UINT expected[] = {0, MFT_MENUBREAK, MFT_MENUBARBREAK};
+    for (UINT i = 0; i < 3; ++i) {
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE;
+        ASSERT_TRUE(GetMenuItemInfoA(handle, i, TRUE, &info));
+        EXPECT_EQ(info.fType & (MFT_MENUBREAK | MFT_MENUBARBREAK), expected[i]) << i;
+    }
+}
+
+// F1 in an open popup: the menu's owner window gets WM_HELP for the item, whose help context
+// (or its parent item's) goes to the application's help.
+TEST_F(MenusTest, HelpOnAnItemAsksForItsOrItsParentsContext)
+{
+    TPopupMenu menu(nullptr);
+    TMenuItem* own = NewItem(menu.Items(), "Own", nullptr);
+    own->SetHelpContext(12);
+    TMenuItem* sub = NewItem(menu.Items(), "Sub", nullptr);
+    sub->SetHelpContext(30);
+    TMenuItem* inner = NewItem(sub, "Inner", nullptr);
+    TMenuItem* none = NewItem(menu.Items(), "None", nullptr);
+
+    std::vector<int> asked;
+    Application().OnHelp = [&](WORD command, int data, bool&) {
+        EXPECT_EQ(command, HELP_CONTEXT);
+        asked.push_back(data);
+        return true;
+    };
+    for (TMenuItem* item : {own, inner, none}) {
+        HELPINFO info{};
+        info.cbSize = sizeof info;
+        info.iContextType = HELPINFO_MENUITEM;
+        info.iCtrlId = static_cast<int>(item->Command());
+        EXPECT_EQ(SendMessageA(PopupListWindow(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info)),
+                  TRUE);
+    }
+    Application().OnHelp = nullptr;
+    EXPECT_EQ(asked, (std::vector<int>{12, 30}));
+}

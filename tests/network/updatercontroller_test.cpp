@@ -1,11 +1,13 @@
 // The software-update controller: when checks are due, where they go, and what they record; a
 // forced check against the loopback server that delivers the usage report by its redirection.
 #include "foundation/system/sysinfo.h"
+#include "config/brandingmanager.h"
 #include "network/nexorasoftwareupdaterctrl.h"
 #include "network/reportingmanager.h"
 #include "runtime/datetime.h"
 #include "tests/network/networktest.h"
 #include "tests/network/updatertest.h"
+#include "tests/testpaths.h"
 
 #include <gtest/gtest.h>
 
@@ -245,4 +247,36 @@ TEST_F(UpdaterControllerTest, AFileSignedWithAnotherKeyIsNoUpdate)
     ASSERT_TRUE(PumpUntil([&] { return !controller.Running(); }));
     EXPECT_EQ(recorder.Count(30011), 1);
     EXPECT_FALSE(controller.Section().UpdateAvailable());
+}
+
+// The sample key pair: the sample branding's Keys\SoftwareUpdate.key checks what the sample
+// private key signed; a branding without the file has no key.
+TEST_F(UpdaterControllerTest, TheSampleBrandingsKeyChecksWhatTheSampleKeySigned)
+{
+    const std::string source = NexoraTestPath("NEXORA_SOURCE_DIR");
+    const auto branding =
+        TBrandingManager::CreateForBuild(source + "\\samples\\branding", "100", "ENU", false);
+    const std::string key = ReadSoftwareUpdaterPublicKey(*branding);
+    ASSERT_EQ(key, ReadAll(source + "\\samples\\keys\\SoftwareUpdate.key"));
+    const auto none =
+        TBrandingManager::CreateForBuild(source + "\\samples\\keys", "100", "ENU", false);
+    EXPECT_EQ(ReadSoftwareUpdaterPublicKey(*none), "");
+
+    const TUpdateSigner sample(ReadAll(source + "\\samples\\keys\\SoftwareUpdatePrivate.key"));
+    ASSERT_EQ(sample.PublicKey(), key);
+    signed_ = sample.SignedFile(CatalogueXml(
+        "", "<software guid='" + Kernel +
+                "' version='120' minbuildversion='1' maxbuildversion='500' name='Kernel'/>"));
+    server_.Route("/files/info.ruf", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Respond(200, signed_);
+    });
+    settings_.DefaultUpdateAddress = server_.Url("/files/");
+    settings_.DefaultUpdateFile = "info.ruf";
+    settings_.PublicKey = key;
+    TNexoraSoftwareUpdaterCtrl controller(settings_);
+    TNotifyRecorder recorder(30011, 30011);
+    controller.CheckForUpdates(true, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !controller.Running(); }));
+    EXPECT_EQ(recorder.Count(30011), 0);
+    EXPECT_TRUE(controller.Section().UpdateAvailable());
 }

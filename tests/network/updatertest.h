@@ -20,6 +20,11 @@
 class TUpdateSigner : public TTestSigner {
 public:
     TUpdateSigner() : TTestSigner(CALG_MD5) {}
+    // A signer over a given key pair (a CryptoAPI PRIVATEKEYBLOB).
+    explicit TUpdateSigner(const std::string& privateKeyBlob)
+        : TTestSigner(privateKeyBlob, CALG_MD5)
+    {
+    }
 
     // [marker][length][signature][payload], the payload being the enciphered XML.
     std::string SignedFile(const std::string& xml) const

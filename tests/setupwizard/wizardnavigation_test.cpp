@@ -157,19 +157,24 @@ TEST_F(WizardNavigationTest, TheWindowFitsTheLargestPageButNotBelowTheLeastPageA
     }
 }
 
-TEST_F(WizardNavigationTest, LogosFollowThePageAndCancelMayStayOnTheLastPage)
+TEST_F(WizardNavigationTest, LogosAndHelpFollowThePageAndCancelMayStayOnTheLastPage)
 {
     const int flags[] = {0, 1, 2, 3};
+    const int help[] = {0, 21, 22, 0};
     Add<TPage<1>>();
     Add<TPage<2>>();
     Add<TPage<3>>();
     Add<TPage<4>>();
     script.Pages["P4"].CancelOnLastPage = true;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         script.Pages["P" + std::to_string(i + 1)].Logos = flags[i];
+        script.Pages["P" + std::to_string(i + 1)].HelpContext = help[i];
+    }
     Start();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
+        // The window's help (F1, WM_HELP) is the page's.
+        EXPECT_EQ(wizard->HelpContext(), help[i]);
         EXPECT_EQ(wizard->ApplicationLogoImage->Visible(), (flags[i] & 1) != 0);
         EXPECT_EQ(wizard->QPXPanelImageLogo->Visible(), (flags[i] & 2) != 0);
         if (i < 3)

@@ -35,6 +35,7 @@ struct TPageSettings {
     int Height = 218;
     int Logos = 3;
     bool CancelOnLastPage = false;
+    int HelpContext = 0;
     std::string Description;
 };
 
@@ -74,6 +75,7 @@ public:
     {
         SetBounds(0, 0, Settings().Width, Settings().Height);
         CancelEnabledOnLastPage = Settings().CancelOnLastPage;
+        SetHelpContext(Settings().HelpContext);
     }
 
     void GetCaption(std::string& text) override { text = name_; }

@@ -98,16 +98,36 @@ TEST_F(ControlSplitter, DragsResizeInWholeSteps)
     }
 }
 
-TEST_F(ControlSplitter, OnlyChangesAreReported)
+TEST_F(ControlSplitter, WithinAStepOfTheStartNothingHappensAndOnlyChangesAreReported)
 {
     splitter->SetResizeStep(5);
     Down(4, 20);
     Move(11, 20); // +5
     Move(12, 20); // still +5
-    Move(4, 20);  // back at the start: the size from before the drag
-    Up(4, 20);
-    EXPECT_EQ(target->Width(), 100);
+    Move(6, 20);  // back within a step of the start: the drag has not moved, the +5 stays
+    EXPECT_EQ(target->Width(), 105);
+    Move(4, 20);
+    EXPECT_EQ(target->Width(), 105);
+    Move(-3, 20); // -5
+    Up(-3, 20);
+    EXPECT_EQ(target->Width(), 95);
     EXPECT_EQ(resized, 2);
+}
+
+TEST_F(ControlSplitter, TheOtherDimensionIsCheckedToo)
+{
+    // A width grip dragged down and across: the new height breaks the target's maximum.
+    splitter->SetResizeStep(5);
+    target->Constraints().SetMaxHeight(45);
+    Down(4, 20);
+    Move(11, 32); // (105, 50)
+    EXPECT_EQ(target->Width(), 100);
+    EXPECT_EQ(target->Height(), 40);
+    Move(11, 24); // (105, 40)
+    EXPECT_EQ(target->Width(), 105);
+    EXPECT_EQ(target->Height(), 40);
+    Up(11, 24);
+    EXPECT_EQ(resized, 1);
 }
 
 TEST_F(ControlSplitter, ConstraintsStopTheDrag)

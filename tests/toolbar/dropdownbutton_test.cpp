@@ -120,13 +120,46 @@ TEST_F(DropDownButtonTest, DefaultsAreThePublishedOnes)
     for (const char* name :
          {"UseShortCaption", "ShowCaption", "ShowCaptionPrefix", "ShowDropDownArrow", "Flat",
           "Themed", "Down", "ToggleButton", "Cancel", "ModalResult", "DropDownControlWidth",
-          "DropDownControlHeight"}) {
+          "DropDownControlHeight", "BiDiMode", "ParentBiDiMode", "HelpContext", "HelpType",
+          "DragCursor", "DragKind", "DragMode"}) {
         SCOPED_TRACE(name);
         const rt::TPropInfo* prop = button.ClassInfo().FindProp(name);
         ASSERT_NE(prop, nullptr);
         ASSERT_TRUE(prop->HasDefault);
         EXPECT_EQ(rt::GetOrdProp(button, *prop), prop->Default);
     }
+}
+
+// The platform's help and reading-order items, set by name as a form file would.
+TEST_F(DropDownButtonTest, HelpAndReadingOrderArePublished)
+{
+    auto form = MakeForm();
+    TQPXDropDownButton* button = AddButton(*form, 10, 10);
+    const rt::TClassInfo& info = button->ClassInfo();
+    rt::SetOrdProp(*button, *info.FindProp("HelpContext"), 31);
+    EXPECT_EQ(button->HelpContext(), 31);
+    rt::SetStrProp(*button, *info.FindProp("HelpKeyword"), "overflow");
+    EXPECT_EQ(button->HelpType(), htKeyword);
+    rt::SetOrdProp(*button, *info.FindProp("HelpType"), htContext);
+    rt::SetOrdProp(*button, *info.FindProp("BiDiMode"), bdRightToLeft);
+    EXPECT_FALSE(button->ParentBiDiMode());
+    EXPECT_TRUE(button->UseRightToLeftReading());
+    rt::SetOrdProp(*button, *info.FindProp("ParentBiDiMode"), 1);
+    EXPECT_EQ(button->BiDiMode(), bdLeftToRight);
+
+    form->Show();
+    std::vector<int> asked;
+    Application().OnHelp = [&](WORD, int data, bool&) {
+        asked.push_back(data);
+        return true;
+    };
+    HELPINFO help{};
+    help.cbSize = sizeof help;
+    help.iContextType = HELPINFO_WINDOW;
+    help.hItemHandle = button->Handle();
+    SendMessageA(button->Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    Application().OnHelp = nullptr;
+    EXPECT_EQ(asked, std::vector<int>{31});
 }
 
 TEST_F(DropDownButtonTest, LayoutPerStyle)

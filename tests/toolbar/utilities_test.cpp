@@ -5,6 +5,10 @@
 #include "foundation/core/exceptions.h"
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
+#include "forms/listview.h"
+#include "forms/panels.h"
+#include "forms/stdctrls.h"
+#include "tests/forms/framework.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +209,40 @@ TEST(VariantDefaults, OnlyTheExactTypes)
     EXPECT_EQ(VariantToStringDef(rt::Variant(2.5f), L"d"), L"2.5");
     EXPECT_EQ(VariantToStringDef(rt::Variant("narrow"), L"d"), L"d");
     EXPECT_EQ(VariantToStringDef(rt::Variant(3), L"d"), L"d");
+}
+
+class DoubleBuffering : public FormsTest {};
+
+TEST_F(DoubleBuffering, ReachesEveryWindowedControlButListViews)
+{
+    auto* form = new forms::TForm(&forms::Application());
+    auto* outer = new forms::TPanel(form);
+    outer->SetParent(form);
+    auto* inner = new forms::TPanel(form);
+    inner->SetParent(outer);
+    auto* edit = new forms::TEdit(form);
+    edit->SetParent(inner);
+    auto* list = new forms::TListView(form);
+    list->SetParent(outer);
+    auto* inList = new forms::TPanel(form);
+    inList->SetParent(list);
+    auto* label = new forms::TLabel(form);
+    label->SetParent(inner);
+
+    SetDoubleBufferedRecursive(*form, true);
+    for (forms::TWinControl* on :
+         std::initializer_list<forms::TWinControl*>{form, outer, inner, edit})
+        EXPECT_TRUE(on->DoubleBuffered()) << on->ClassInfo().ClassName();
+    EXPECT_FALSE(list->DoubleBuffered());
+    EXPECT_FALSE(inList->DoubleBuffered());
+
+    // Off again below the outer panel only.
+    SetDoubleBufferedRecursive(*outer, false);
+    EXPECT_TRUE(form->DoubleBuffered());
+    EXPECT_FALSE(outer->DoubleBuffered());
+    EXPECT_FALSE(inner->DoubleBuffered());
+    EXPECT_FALSE(edit->DoubleBuffered());
+    delete form;
 }
 
 } // namespace

@@ -53,7 +53,68 @@ std::string ReadAll(IStream* stream)
 
 // ---- the description ---------------------------------------------------------------------------
 
-bool TSoftwareUpdaterUpdate::Load(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context)
+HRESULT TSofwareUpdaterNotification::GetName(BSTR* name)
+{
+    if (name == nullptr)
+        return E_POINTER;
+    *name = rt::TBStr(name_).Detach();
+    return S_OK;
+}
+
+namespace {
+
+HRESULT OutText(const std::wstring& text, BSTR* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = rt::TBStr(text).Detach();
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT TSoftwareUpdaterUpdate::GetName(BSTR* name)
+{
+    return OutText(name_, name);
+}
+
+HRESULT TSoftwareUpdaterUpdate::GetUpdatePageLocation(BSTR* location)
+{
+    return OutText(pageLocation_, location);
+}
+
+HRESULT TSoftwareUpdaterUpdate::GetUpdateFileLocation(BSTR* location)
+{
+    return OutText(fileLocation_, location);
+}
+
+HRESULT TSoftwareUpdaterUpdate::GetNotifications(ISoftwareUpdaterNotifications** list)
+{
+    if (list == nullptr)
+        return E_POINTER;
+    *list = this;
+    AddRef();
+    return S_OK;
+}
+
+LONG TSoftwareUpdaterUpdate::GetCount()
+{
+    return static_cast<LONG>(notifications_.size());
+}
+
+HRESULT TSoftwareUpdaterUpdate::GetItem(LONG index, ISoftwareUpdaterNotification** item)
+{
+    if (item == nullptr)
+        return E_POINTER;
+    *item = nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= notifications_.size())
+        return E_INVALIDARG;
+    *item = notifications_[static_cast<size_t>(index)].Get();
+    (*item)->AddRef();
+    return S_OK;
+}
+
+bool TSoftwareUpdaterUpdate::DoLoad(IXMLDOMNode* element, toolbarlib::IDefinitionContext* context)
 {
     name_ = Attribute(element, L"NAME").value_or(std::wstring());
     version_ = IntegerAttribute(element, L"VERSION");
@@ -112,46 +173,46 @@ int32_t RunningBuildNumber()
 
 // ---- TSoftwareUpdater --------------------------------------------------------------------------
 
-std::wstring TSoftwareUpdater::GetUpdateName() const
+HRESULT TSoftwareUpdater::GetUpdateName(BSTR* name)
 {
-    return update_ ? update_->GetName() : std::wstring();
+    return OutText(update_ ? update_->Name() : std::wstring(), name);
 }
 
-int32_t TSoftwareUpdater::GetVersion() const
+LONG TSoftwareUpdater::GetVersion()
 {
     return update_ ? update_->GetVersion() : 0;
 }
 
-int32_t TSoftwareUpdater::GetMinBuildVersion() const
+LONG TSoftwareUpdater::GetMinBuildVersion()
 {
     return update_ ? update_->GetMinBuildVersion() : 0;
 }
 
-int32_t TSoftwareUpdater::GetMaxBuildVersion() const
+LONG TSoftwareUpdater::GetMaxBuildVersion()
 {
     return update_ ? update_->GetMaxBuildVersion() : 0;
 }
 
-std::wstring TSoftwareUpdater::GetUpdatePageLocation() const
+HRESULT TSoftwareUpdater::GetUpdatePageLocation(BSTR* location)
 {
-    return update_ ? update_->GetUpdatePageLocation() : std::wstring();
+    return OutText(update_ ? update_->PageLocation() : std::wstring(), location);
 }
 
-std::wstring TSoftwareUpdater::GetUpdateFileLocation() const
+HRESULT TSoftwareUpdater::GetUpdateFileLocation(BSTR* location)
 {
-    return update_ ? update_->GetUpdateFileLocation() : std::wstring();
+    return OutText(update_ ? update_->FileLocation() : std::wstring(), location);
 }
 
-int TSoftwareUpdater::GetNotificationCount() const
+LONG TSoftwareUpdater::GetNotificationCount()
 {
-    return update_ ? static_cast<int>(update_->GetNotifications().size()) : 0;
+    return update_ ? update_->GetCount() : 0;
 }
 
-std::wstring TSoftwareUpdater::GetNotificationName(int index) const
+HRESULT TSoftwareUpdater::GetNotificationName(LONG index, BSTR* name)
 {
-    if (!update_ || index < 0 || static_cast<size_t>(index) >= update_->GetNotifications().size())
-        return {};
-    return update_->GetNotifications()[static_cast<size_t>(index)]->GetName();
+    if (!update_ || index < 0 || static_cast<size_t>(index) >= update_->Notifications().size())
+        return OutText(std::wstring(), name);
+    return OutText(update_->Notifications()[static_cast<size_t>(index)]->Name(), name);
 }
 
 HRESULT TSoftwareUpdater::Initialize(ILiveContentEngine* liveContentEngine)
@@ -181,11 +242,11 @@ HRESULT TSoftwareUpdater::Finalize()
     return S_OK;
 }
 
-HRESULT TSoftwareUpdater::IsUpdateAvailable(bool& available)
+HRESULT TSoftwareUpdater::IsUpdateAvailable(BOOL* available)
 {
-    if (update_) {
+    if (update_ && available != nullptr) {
         const int32_t build = RunningBuildNumber();
-        available =
+        *available =
             update_->GetMinBuildVersion() <= build && update_->GetMaxBuildVersion() >= build;
     }
     return E_FAIL;
@@ -217,6 +278,13 @@ HRESULT TSoftwareUpdater::RunUpdate()
     return result;
 }
 
+HRESULT TSoftwareUpdater::SetUpdateCallback(TSoftwareUpdateCallback callback, void* object)
+{
+    callback_ = callback;
+    callbackObject_ = object;
+    return S_OK;
+}
+
 // ---- TSoftwareUpdaterControl -------------------------------------------------------------------
 
 TSoftwareUpdaterControl::TSoftwareUpdaterControl(IKVOSystemControlDefinition* definition,
@@ -237,21 +305,34 @@ HRESULT TSoftwareUpdaterControl::DoGetActionNames(std::wstring& names)
 
 bool TSoftwareUpdaterControl::CheckForSoftwareUpdate()
 {
-    bool available = false;
-    updater_->IsUpdateAvailable(available);
+    BOOL available = FALSE;
+    updater_->IsUpdateAvailable(&available);
+    const auto text = [](HRESULT (STDMETHODCALLTYPE ISoftwareUpdater::*get)(BSTR*),
+                         ISoftwareUpdater* updater) {
+        rt::TBStr value;
+        (updater->*get)(value.Out());
+        return value.ToWString();
+    };
     const std::wstring id = definition_ ? definition_->GetId() : std::wstring();
-    SetEngineValue(id + L".UpdatePageLocation", rt::Variant(updater_->GetUpdatePageLocation()),
+    SetEngineValue(id + L".UpdatePageLocation",
+                   rt::Variant(text(&ISoftwareUpdater::GetUpdatePageLocation, updater_.Get())),
                    false, 0);
-    SetEngineValue(id + L".UpdateFileLocation", rt::Variant(updater_->GetUpdateFileLocation()),
+    SetEngineValue(id + L".UpdateFileLocation",
+                   rt::Variant(text(&ISoftwareUpdater::GetUpdateFileLocation, updater_.Get())),
                    false, 0);
-    SetEngineValue(id + L".UpdateName", rt::Variant(updater_->GetUpdateName()), false, 0);
-    SetEngineValue(L"UpdateAvailable", rt::Variant(rt::AnsiToWide(BoolToStr(available))), true, 0);
+    SetEngineValue(id + L".UpdateName",
+                   rt::Variant(text(&ISoftwareUpdater::GetUpdateName, updater_.Get())), false, 0);
+    SetEngineValue(L"UpdateAvailable", rt::Variant(rt::AnsiToWide(BoolToStr(available != FALSE))),
+                   true, 0);
     SetEngineValue(id + L".Notifications.BrowserPopup", rt::Variant(false), true, 0);
     SetEngineValue(id + L".Notifications.BrowserButton", rt::Variant(false), true, 0);
-    for (int index = 0; index < updater_->GetNotificationCount(); ++index)
-        SetEngineValue(id + L".Notifications." + updater_->GetNotificationName(index),
-                       rt::Variant(available), true, 0);
-    return available;
+    for (LONG index = 0; index < updater_->GetNotificationCount(); ++index) {
+        rt::TBStr name;
+        updater_->GetNotificationName(index, name.Out());
+        SetEngineValue(id + L".Notifications." + name.ToWString(), rt::Variant(available != FALSE),
+                       true, 0);
+    }
+    return available != FALSE;
 }
 
 HRESULT TSoftwareUpdaterControl::DoExecuteAction(const std::wstring& name,

@@ -301,6 +301,12 @@ HRESULT TUploadDownloadValueActions::Transfer(bool upload, toolbarlib::IProperty
     ReadPortalParam(parameters, L"FileName", fileName);
     if (valueName.empty() || fileName.empty())
         return E_FAIL;
+    // The name stands in the portal's URL: it names one file and never walks the server's folders.
+    if (fileName == L"." || fileName == L".." ||
+        fileName.find_first_of(L"/\\") != std::wstring::npos) {
+        SendTraceMessage(0, action + L": invalid file name: " + fileName);
+        return E_FAIL;
+    }
 
     const std::string escapedFileName = PortalEscape(rt::WideToAnsi(fileName));
     std::string fileText;

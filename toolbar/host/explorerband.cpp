@@ -1,5 +1,7 @@
 #include "toolbar/host/explorerband.h"
 
+#include "forms/application.h"
+#include "forms/menus.h"
 #include "forms/messages.h"
 #include "forms/screen.h"
 #include "foundation/windows/methodthunks.h"
@@ -742,7 +744,7 @@ bool TBaseExplorerBand::SiteProc(UINT message, WPARAM wParam, LPARAM lParam, LRE
     }
 }
 
-bool TBaseExplorerBand::ToolbarProc(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+bool TBaseExplorerBand::ToolbarProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     switch (message) {
     case WM_SETFOCUS:
@@ -775,9 +777,28 @@ bool TBaseExplorerBand::ToolbarProc(UINT message, WPARAM wParam, LPARAM, LRESULT
             return true;
         }
         return false;
+    case WM_HELP:
+        result = TRUE;
+        ToolbarHelp(reinterpret_cast<const HELPINFO*>(lParam));
+        return true;
     default:
         return false;
     }
+}
+
+void TBaseExplorerBand::ToolbarHelp(const HELPINFO* info)
+{
+    if (!form_ || info == nullptr)
+        return;
+    // A menu item of the form's popup, else the control (or the toolbar) the help is asked on.
+    if (info->iContextType == HELPINFO_MENUITEM) {
+        forms::TPopupMenu* popup = form_->ActivePopup();
+        if (popup != nullptr)
+            forms::ShowMenuItemHelp(popup->FindItem(static_cast<UINT>(info->iCtrlId)));
+        return;
+    }
+    if (!forms::ShowHelpFor(info))
+        forms::ShowControlHelp(form_.get());
 }
 
 HRESULT TBaseExplorerBand::UIActivateIO(BOOL activate, MSG*)
@@ -1010,6 +1031,10 @@ HRESULT TBaseExplorerBand::DoQueryContextMenu(HMENU menu, UINT index, UINT first
             info.fMask &= ~MIIM_STRING;
         if (item->RadioItem())
             info.fType |= MFT_RADIOCHECK;
+        if (item->Break() == forms::mbBreak)
+            info.fType |= MFT_MENUBREAK;
+        else if (item->Break() == forms::mbBarBreak)
+            info.fType |= MFT_MENUBARBREAK;
         if (item->Checked())
             info.fState |= MFS_CHECKED;
         if (item->Default())

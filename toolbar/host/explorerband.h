@@ -202,6 +202,8 @@ private:
     bool RebarProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool SiteProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool ToolbarProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // F1 in toolbar mode: the help of the control or of the form's popup menu item.
+    void ToolbarHelp(const HELPINFO* info);
     bool RemoveBandFromSite(HWND bandWindow, LPARAM code);
 
     rt::ComPtr<IUnknown> site_;

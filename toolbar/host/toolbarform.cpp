@@ -29,6 +29,7 @@
 #include "toolbar/lib/dropdownbutton.h"
 #include "toolbar/lib/ieregistry.h"
 #include "toolbar/lib/popupblocker.h"
+#include "toolbar/lib/utilities.h"
 #include "toolbar/lib/skinnedcontrols.h"
 #include "toolbar/lib/tracesink.h"
 #include "ui/drawingtools.h"
@@ -393,10 +394,7 @@ void TWebBrowserToolbarForm::BandShown()
     if (FAILED(engine_->RegisterActions(actions_->GetUnknown())))
         SendTraceMessage(1, "Unable to register browser actions.");
     CreateControls();
-    SetDoubleBuffered(true);
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* child = dynamic_cast<forms::TWinControl*>(Controls(i)))
-            child->SetDoubleBuffered(true);
+    toolbarlib::SetDoubleBufferedRecursive(*this, true);
     toolbarengine::AddUserLoadedIEToolbar(Handle());
     const auto config = toolbarengine::GetToolbarConfig();
     if (!config->UserConfig().IsToolbarActivationEventCalled()) {

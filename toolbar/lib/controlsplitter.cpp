@@ -87,22 +87,26 @@ void TQPXCustomControlSplitter::MouseMove(TShiftState shift, int x, int y)
     const POINT at = ClientToScreen(TPoint{x, y});
     const int dx = (at.x - start_.x) / resizeStep_ * resizeStep_;
     const int dy = (at.y - start_.y) / resizeStep_ * resizeStep_;
-    const bool height = resizeDirection_ == srdHeight || resizeDirection_ == srdBoth;
-    const bool width = resizeDirection_ == srdWidth || resizeDirection_ == srdBoth;
-    // Only what the direction changes counts: a drag across it resizes nothing.
-    const int newWidth = width ? startWidth_ + dx : target_->Width();
-    const int newHeight = height ? startHeight_ + dy : target_->Height();
+    // Within a step of the start either way, the drag has not moved the target yet.
+    if (dx == 0 && dy == 0)
+        return;
+    // Both dimensions are checked, whichever the direction applies.
+    const int newWidth = startWidth_ + dx;
+    const int newHeight = startHeight_ + dy;
     const TSizeConstraints& limits = target_->Constraints();
-    // Back within a step of the start, the target gets its size from before the drag again.
     if ((newWidth == target_->Width() && newHeight == target_->Height()) ||
         Breaks(newWidth, limits.MinWidth(), limits.MaxWidth()) ||
         Breaks(newHeight, limits.MinHeight(), limits.MaxHeight()))
         return;
-    if (height)
+    const int oldWidth = target_->Width();
+    const int oldHeight = target_->Height();
+    if (resizeDirection_ == srdHeight || resizeDirection_ == srdBoth)
         target_->SetHeight(newHeight);
-    if (width)
+    if (resizeDirection_ == srdWidth || resizeDirection_ == srdBoth)
         target_->SetWidth(newWidth);
-    if (OnTargetResized)
+    // A move across the direction sets nothing new, so there is nothing to report.
+    if (target_ != nullptr && (target_->Width() != oldWidth || target_->Height() != oldHeight) &&
+        OnTargetResized)
         OnTargetResized(this);
 }
 

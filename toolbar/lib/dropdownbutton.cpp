@@ -66,7 +66,29 @@ RT_PUBLISH(TQPXDropDownButton, TQPXCustomDropDownButton,
                .WithDefault(200),
            rt::IntegerProp("DropDownControlHeight")
                .Access<&Self::DropDownControlHeight, &Self::SetDropDownControlHeight>()
-               .WithDefault(200))
+               .WithDefault(200),
+           rt::EnumerationProp("BiDiMode", BiDiModeInfo)
+               .Access<&Self::BiDiMode, &Self::SetBiDiMode>()
+               .WithDefault(bdLeftToRight),
+           rt::BooleanProp("ParentBiDiMode")
+               .Access<&Self::ParentBiDiMode, &Self::SetParentBiDiMode>()
+               .WithDefault(true),
+           rt::IntegerProp("HelpContext")
+               .Access<&Self::HelpContext, &Self::SetHelpContext>()
+               .WithDefault(0),
+           rt::StringProp("HelpKeyword").Access<&Self::HelpKeyword, &Self::SetHelpKeyword>(),
+           rt::EnumerationProp("HelpType", HelpTypeInfo)
+               .Access<&Self::HelpType, &Self::SetHelpType>()
+               .WithDefault(htContext),
+           rt::IntegerProp("DragCursor")
+               .Access<&Self::DragCursor, &Self::SetDragCursor>()
+               .WithDefault(crDrag),
+           rt::EnumerationProp("DragKind", DragKindInfo)
+               .Access<&Self::DragKind, &Self::SetDragKind>()
+               .WithDefault(dkDrag),
+           rt::EnumerationProp("DragMode", DragModeInfo)
+               .Access<&Self::DragMode, &Self::SetDragMode>()
+               .WithDefault(dmManual))
 
 UINT TQPXCustomDropDownButton::MoveHookMessage()
 {
@@ -217,6 +239,8 @@ DWORD TQPXCustomDropDownButton::TextFormat() const
     DWORD format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
     if (!showCaptionPrefix_)
         format |= DT_NOPREFIX;
+    if (UseRightToLeftReading())
+        format |= DT_RTLREADING;
     return format;
 }
 

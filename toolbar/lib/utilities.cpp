@@ -3,6 +3,7 @@
 #include "foundation/core/errorlog.h"
 #include "foundation/system/browser.h"
 #include "foundation/core/exceptions.h"
+#include "forms/listview.h"
 #include "runtime/com.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
@@ -157,6 +158,18 @@ void FitPopupToWorkArea(POINT& topLeft, int width, int height)
         topLeft.y = std::max<LONG>(0, topLeft.y - height);
     if (topLeft.x + width > work.right)
         topLeft.x = std::max<LONG>(0, work.right - width);
+}
+
+// ---- controls ---------------------------------------------------------------------------------
+
+void SetDoubleBufferedRecursive(forms::TWinControl& control, bool flag)
+{
+    control.SetDoubleBuffered(flag);
+    for (int i = 0; i < control.ControlCount(); ++i) {
+        auto* child = dynamic_cast<forms::TWinControl*>(control.Controls(i));
+        if (child != nullptr && dynamic_cast<forms::TListView*>(child) == nullptr)
+            SetDoubleBufferedRecursive(*child, flag);
+    }
 }
 
 // ---- variants ---------------------------------------------------------------------------------

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace forms {
+class TWinControl;
+}
+
 namespace toolbarlib {
 
 // The host of a URL in lower case, without "http://" or "https://" and the path; unless
@@ -80,6 +84,10 @@ private:
 // Keeps a popup of that size at point inside the work area of the nearest monitor: above the
 // point when it would pass the bottom, right-aligned when it would pass the right edge.
 void FitPopupToWorkArea(POINT& topLeft, int width, int height);
+
+// Double buffering on or off for the control and every windowed control below it, except list
+// views and what they hold (they paint themselves and flicker when buffered).
+void SetDoubleBufferedRecursive(forms::TWinControl& control, bool flag);
 
 // The value when it is a Boolean (type code 11), else the default.
 bool VariantToBooleanDef(const rt::Variant& value, bool defaultValue);

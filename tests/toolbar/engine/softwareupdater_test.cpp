@@ -1,5 +1,6 @@
 #include "toolbar/engine/softwareupdater.h"
 
+#include "network/xmldom.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST_F(SoftwareUpdate, CheckPublishesTheDescription)
     const auto* control = static_cast<TSoftwareUpdaterControl*>(manager_->Controls()[0].Get());
     EXPECT_EQ(control->Updater()->GetNotificationCount(), 1);
     EXPECT_EQ(control->Updater()->GetVersion(), 3);
-    EXPECT_TRUE(control->Updater()->Initialized());
+    EXPECT_TRUE(static_cast<TSoftwareUpdater*>(control->Updater())->Initialized());
 }
 
 TEST_F(SoftwareUpdate, WithoutAUsableDescriptionNothingIsOffered)
@@ -150,7 +151,7 @@ TEST_F(SoftwareUpdate, WithoutAUsableDescriptionNothingIsOffered)
     Start("<SOFTWARE_UPDATE><UPDATE MIN_BUILD_VERSION=\"x\" MAX_BUILD_VERSION=\"2000000000\"/>"
           "</SOFTWARE_UPDATE>");
     const auto* control = static_cast<TSoftwareUpdaterControl*>(manager_->Controls()[0].Get());
-    ASSERT_NE(control->Updater()->Description(), nullptr);
+    ASSERT_NE(static_cast<TSoftwareUpdater*>(control->Updater())->Description(), nullptr);
     EXPECT_EQ(control->Updater()->GetMinBuildVersion(), -1);
     EXPECT_EQ(control->Updater()->GetVersion(), -1);
     EXPECT_EQ(Check(), "S_OK|True:Boolean");
@@ -200,6 +201,72 @@ TEST_F(SoftwareUpdate, RunSoftwareUpdateSucceedsAndTracesTheFailedUpdate)
               std::string::npos);
 }
 
+// The updater and the description are reached through their interfaces, by their GUIDs.
+TEST_F(SoftwareUpdate, TheObjectsAnswerTheirInterfaces)
+{
+    const auto uuid = [](const char* text) { return rt::StringToGUID(text); };
+    EXPECT_EQ(__uuidof(ISoftwareUpdater), uuid("{94B4B187-8B3B-41A8-8794-CD860E844C00}"));
+    EXPECT_EQ(__uuidof(ISoftwareUpdaterUpdate), uuid("{5401A20E-1000-454A-8EF2-BC179E1F6549}"));
+    EXPECT_EQ(__uuidof(ISoftwareUpdaterNotifications),
+              uuid("{3ADA53C5-28ED-4FB9-9B08-9EE9952128FD}"));
+    EXPECT_EQ(__uuidof(ISoftwareUpdaterNotification),
+              uuid("{C3B32012-34BF-4C52-A864-7CBF9B9C1841}"));
+    EXPECT_EQ(__uuidof(ISoftwareUpdaterFileBaseObject),
+              uuid("{23E2A3AD-2580-4F67-9AB3-D0868EEA7C77}"));
+    EXPECT_EQ(__uuidof(TSoftwareUpdateFileContext), uuid("{369191CD-CDD0-4458-9BE0-B8A8983D3AAF}"));
+
+    Start(UpgradeInfo(Range(kBuild - 1, kBuild + 1), "<NOTIFICATIONTYPE NAME=\"BrowserPopup\"/>"
+                                                     "<NOTIFICATIONTYPE NAME=\"BrowserButton\"/>"));
+    rt::ComPtr<ISoftwareUpdater> updater;
+    ASSERT_TRUE(rt::Supports(
+        static_cast<TSoftwareUpdaterControl*>(manager_->Controls()[0].Get())->Updater(), updater));
+    rt::TBStr text;
+    EXPECT_EQ(updater->GetUpdateName(text.Out()), S_OK);
+    EXPECT_EQ(text.ToWString(), L"Toolbar 3");
+    EXPECT_EQ(updater->GetNotificationName(1, text.Out()), S_OK);
+    EXPECT_EQ(text.ToWString(), L"BrowserButton");
+    EXPECT_EQ(updater->GetNotificationName(2, text.Out()), S_OK);
+    EXPECT_EQ(text.ToWString(), L"");
+    BOOL available = FALSE;
+    EXPECT_EQ(updater->IsUpdateAvailable(&available), E_FAIL);
+    EXPECT_TRUE(available);
+    EXPECT_EQ(updater->SetUpdateCallback(nullptr, nullptr), S_OK);
+
+    // The description: the update, its base object and its notification list are one object.
+    rt::ComPtr<ISoftwareUpdaterUpdate> update;
+    ASSERT_TRUE(rt::Supports(static_cast<TSoftwareUpdater*>(updater.Get())->Description(), update));
+    rt::ComPtr<ISoftwareUpdaterFileBaseObject> base;
+    EXPECT_TRUE(rt::Supports(update.Get(), base));
+    rt::ComPtr<ISoftwareUpdaterNotifications> list;
+    ASSERT_EQ(update->GetNotifications(list.GetAddressOf()), S_OK);
+    ASSERT_EQ(list->GetCount(), 2);
+    rt::ComPtr<ISoftwareUpdaterNotification> notification;
+    ASSERT_EQ(list->GetItem(0, notification.GetAddressOf()), S_OK);
+    EXPECT_EQ(notification->GetName(text.Out()), S_OK);
+    EXPECT_EQ(text.ToWString(), L"BrowserPopup");
+    EXPECT_EQ(list->GetItem(2, notification.ReleaseAndGetAddressOf()), E_INVALIDARG);
+    EXPECT_EQ(notification.Get(), nullptr);
+    EXPECT_EQ(update->GetUpdatePageLocation(text.Out()), S_OK);
+    EXPECT_EQ(text.ToWString(), L"http://example.com/update");
+    EXPECT_EQ(update->GetMaxBuildVersion(), kBuild + 1);
+
+    // Loading through the base interface: an UPDATE without locations is invalid and says so in
+    // the context.
+    const rt::ComPtr<IXMLDOMDocument> document = NewXmlDocument();
+    VARIANT_BOOL parsed = VARIANT_FALSE;
+    document->loadXML(rt::TBStr(std::wstring_view(L"<UPDATE VERSION=\"1\"/>")).Get(), &parsed);
+    ASSERT_EQ(parsed, VARIANT_TRUE);
+    rt::ComPtr<IXMLDOMElement> element;
+    ASSERT_EQ(document->get_documentElement(element.GetAddressOf()), S_OK);
+    const auto context = rt::MakeComObject<TSoftwareUpdateFileContext>();
+    const auto fresh = rt::MakeComObject<TSoftwareUpdaterUpdate>();
+    rt::ComPtr<ISoftwareUpdaterFileBaseObject> loader;
+    ASSERT_TRUE(rt::Supports(fresh->GetUnknown(), loader));
+    EXPECT_FALSE(loader->Load(element.Get(), context.Get()));
+    ASSERT_EQ(context->Messages().size(), 1u);
+    EXPECT_NE(context->Messages()[0].find(L"Name and/or Value are missing."), std::wstring::npos);
+}
+
 // Generated and mutated description files: each loads or is refused, none crashes.
 TEST_F(SoftwareUpdate, RandomDescriptionsNeverRaise)
 {
@@ -247,7 +314,7 @@ TEST_F(SoftwareUpdate, RandomDescriptionsNeverRaise)
         const rt::ComPtr<TSoftwareUpdaterUpdate> update = LoadSoftwareUpdate(stream.Get());
         if (update) {
             ++loaded;
-            EXPECT_LE(update->GetNotifications().size(), 2u);
+            EXPECT_LE(update->GetCount(), 2);
         }
     }
     EXPECT_GT(loaded, 0);

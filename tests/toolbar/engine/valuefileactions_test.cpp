@@ -374,6 +374,24 @@ TEST_F(Portal, AFailedFetchOrPostChangesNothingAndFails)
     EXPECT_EQ(Value(L"Favs"), "mine");
 }
 
+TEST_F(Portal, NamesThatWalkTheServersFoldersAreRefused)
+{
+    SetValue(L"Favs", rt::Variant(L"mine"));
+    for (const wchar_t* name : {L".", L"..", L"../f", L"a/b", L"a\\b", L"/f", L"f\\"}) {
+        files_[rt::WideToAnsi(name)] = "Favs=theirs";
+        EXPECT_EQ(Download(L"Favs", name), E_FAIL) << rt::WideToAnsi(name);
+        EXPECT_EQ(Value(L"Favs"), "mine") << rt::WideToAnsi(name);
+        EXPECT_EQ(Upload(L"Favs", name), E_FAIL) << rt::WideToAnsi(name);
+    }
+    EXPECT_TRUE(posted_.empty());
+    EXPECT_NE(Traces().find("trace 0 DownloadValue: invalid file name: ..\n"), std::string::npos);
+    // Dots inside or before a name are an ordinary file's.
+    for (const wchar_t* name : {L"a..b", L".favs", L"...", L"f."}) {
+        EXPECT_EQ(Upload(L"Favs", name), S_OK) << rt::WideToAnsi(name);
+        EXPECT_EQ(files_[rt::WideToAnsi(name)], "Favs=mine");
+    }
+}
+
 TEST_F(Portal, MutatedUserFilesNeverBreakADownload)
 {
     std::mt19937 random(9148);

@@ -286,6 +286,7 @@ TEST_F(BandTest, ContextMenuFromTheFormsPopup)
         const char* caption;
         bool visible, checked, isDefault, enabled, radio;
         UINT type, state;
+        forms::TMenuBreak brk = forms::mbNone;
     };
     const Item items[] = {
         {"Plain", true, false, false, true, false, MFT_STRING, 0},
@@ -295,6 +296,8 @@ TEST_F(BandTest, ContextMenuFromTheFormsPopup)
         {"Disabled", true, false, false, false, false, MFT_STRING, MFS_DISABLED},
         {"Radio", true, true, false, true, true, MFT_RADIOCHECK, MFS_CHECKED},
         {"-", true, false, false, true, false, MFT_SEPARATOR, 0},
+        {"Column", true, false, false, true, false, 0x40, 0, forms::mbBreak},
+        {"Bar column", true, false, false, true, false, 0x20, 0, forms::mbBarBreak},
     };
     for (int i = 0; i < static_cast<int>(std::size(items)); ++i) {
         auto* item = new forms::TMenuItem(&popup);
@@ -304,6 +307,7 @@ TEST_F(BandTest, ContextMenuFromTheFormsPopup)
         item->SetChecked(items[i].checked);
         item->SetDefault(items[i].isDefault);
         item->SetEnabled(items[i].enabled);
+        item->SetBreak(items[i].brk);
         item->OnClick = [&clicked, i](rt::TPersistent*) { clicked.push_back(i); };
         popup.Items()->Add(item);
     }
@@ -322,7 +326,8 @@ TEST_F(BandTest, ContextMenuFromTheFormsPopup)
         info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE;
         ASSERT_TRUE(GetMenuItemInfoW(hmenu, static_cast<UINT>(position++), TRUE, &info));
         EXPECT_EQ(info.wID, 100u + static_cast<UINT>(i)) << items[i].caption;
-        EXPECT_EQ(info.fType & (MFT_RADIOCHECK | MFT_SEPARATOR), items[i].type & ~MFT_STRING)
+        EXPECT_EQ(info.fType & (MFT_RADIOCHECK | MFT_SEPARATOR | MFT_MENUBREAK | MFT_MENUBARBREAK),
+                  items[i].type & ~MFT_STRING)
             << items[i].caption;
         EXPECT_EQ(info.fState & (MFS_CHECKED | MFS_DEFAULT | MFS_DISABLED), items[i].state)
             << items[i].caption;

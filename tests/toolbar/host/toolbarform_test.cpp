@@ -117,6 +117,28 @@ TEST_F(ToolbarFormTest, AControlThatCannotBeMadeIsLeftOutAndTheRestComesUp)
     EXPECT_EQ(after->GetVisualControl()->Parent(), form_);
 }
 
+// Every windowed control below the form is buffered, down to the edit box's inner controls.
+TEST_F(ToolbarFormTest, DoubleBufferingReachesEveryWindowedControl)
+{
+    Publish(R"(<CONFIG>
+      <CONTROL TYPE="Edit" ID="Box"><PARAM NAME="Width" VALUE="120"/></CONTROL>
+    </CONFIG>)");
+    Open();
+    ASSERT_EQ(form_->ControlObjects().size(), 1u);
+    int deepest = 0;
+    std::function<void(forms::TWinControl&, int)> check = [&](forms::TWinControl& control,
+                                                              int depth) {
+        EXPECT_TRUE(control.DoubleBuffered())
+            << control.ClassInfo().ClassName() << " at depth " << depth;
+        deepest = std::max(deepest, depth);
+        for (int i = 0; i < control.ControlCount(); ++i)
+            if (auto* child = dynamic_cast<forms::TWinControl*>(control.Controls(i)))
+                check(*child, depth + 1);
+    };
+    check(*form_, 0);
+    EXPECT_GE(deepest, 2);
+}
+
 // ---- layout ---------------------------------------------------------------------------------
 
 TEST_F(ToolbarFormTest, ControlsThatDoNotFitGoIntoTheOverflowDropDown)
@@ -480,10 +502,11 @@ TEST_F(ToolbarFormTest, TheFormsOwnMessages)
 {
     Publish(kImages);
     Open();
-    const IUnknown* first = form_->ControlObjects()[0].Get();
+    // Held, so that a new object cannot take the old one's address.
+    const rt::ComPtr<IUnknown> first(form_->ControlObjects()[0].Get());
     EXPECT_EQ(SendMessageW(form_->Handle(), 0x8001, 0, 0), 1);
     ASSERT_EQ(form_->ControlObjects().size(), 5u);
-    EXPECT_NE(form_->ControlObjects()[0].Get(), first);
+    EXPECT_NE(form_->ControlObjects()[0].Get(), first.Get());
     EXPECT_EQ(SendMessageW(form_->Handle(), 0x8002, 0, 0), 1);
     EXPECT_EQ(SendMessageW(form_->Handle(), 0x8003, 0, 0), 1);
 

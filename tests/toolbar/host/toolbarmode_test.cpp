@@ -1,5 +1,7 @@
 // Toolbar mode: a band form holding one toolbar hands the toolbar itself to the band site's
 // rebar, with a chevron for the buttons that do not fit.
+#include "forms/application.h"
+#include "forms/menus.h"
 #include "tests/toolbar/host/bandforms.h"
 
 #include <gtest/gtest.h>
@@ -248,4 +250,42 @@ TEST_F(ToolbarModeTest, TabFromTheBrowserGoesIntoTheToolbarBand)
         EXPECT_EQ(input->TranslateAcceleratorIO(&message), c.result) << c.message << " " << c.key;
     }
     host.Close(unknown);
+}
+
+// F1 on the toolbar in the rebar: the toolbar's help context, else the form's; on an item of the
+// form's popup menu, that item's.
+TEST_F(ToolbarModeTest, HelpOnTheToolbarAsksForItsContextOrThePopupItems)
+{
+    TBandHost host;
+    auto band = MakeBand(true, 3);
+    ASSERT_EQ(host.SetSite(Unknown(band.Get())), S_OK);
+    ASSERT_TRUE(band->Form()->ToolbarMode());
+    band->Form()->SetHelpContext(40);
+    forms::TPopupMenu popup(nullptr);
+    auto* item = new forms::TMenuItem(&popup);
+    item->SetHelpContext(77);
+    popup.Items()->Add(item);
+    band->Form()->SetActivePopup(&popup);
+
+    std::vector<int> asked;
+    forms::Application().OnHelp = [&](WORD, int data, bool&) {
+        asked.push_back(data);
+        return true;
+    };
+    const auto help = [this](int type, HANDLE window, int id) {
+        HELPINFO info{};
+        info.cbSize = sizeof info;
+        info.iContextType = type;
+        info.hItemHandle = window;
+        info.iCtrlId = id;
+        return SendMessageW(toolbar_->Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    };
+    EXPECT_EQ(help(HELPINFO_WINDOW, toolbar_->Handle(), 0), TRUE);
+    toolbar_->SetHelpContext(41);
+    EXPECT_EQ(help(HELPINFO_WINDOW, toolbar_->Handle(), 0), TRUE);
+    EXPECT_EQ(help(HELPINFO_MENUITEM, nullptr, static_cast<int>(item->Command())), TRUE);
+    forms::Application().OnHelp = nullptr;
+    EXPECT_EQ(asked, (std::vector<int>{40, 41, 77}));
+    band->Form()->SetActivePopup(nullptr);
+    host.Close(Unknown(band.Get()));
 }
