@@ -51,6 +51,10 @@ protected:
             log.push_back("dropped on a refuser");
         };
         form->Show();
+        // The target is found by the window under the point: other test programs share the
+        // display, so the form stays above their windows.
+        SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         Pump(20);
     }
     void TearDown() override
