@@ -152,10 +152,7 @@ void CheckInternetExplorer()
     IInstallerServices* services = GetInstallerServices();
     const bool shdocvw = services == nullptr || services->IsShdocvwVersion5OrLater();
     // By its full path: a name alone is loaded to be read, which a disabled engine refuses.
-    char system[MAX_PATH] = {};
-    GetSystemDirectoryA(system, MAX_PATH);
-    if (shdocvw &&
-        GetFileMajorMinorVersion(rt::IncludeTrailingBackslash(system) + "mshtml.dll") >= 0x50000)
+    if (shdocvw && GetFileMajorMinorVersion(GetSystemFolder() + "mshtml.dll") >= 0x50000)
         return;
     if (!Silent())
         ErrorMessage(rt::Format("%s requires Internet Explorer 5.0 or later.", {ShortName()}));

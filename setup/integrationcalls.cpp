@@ -6,6 +6,7 @@
 #include "foundation/system/browser.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
+#include "foundation/system/sysinfo.h"
 #include "foundation/system/versioninfo.h"
 #include "runtime/files.h"
 #include "runtime/seam.h"
@@ -282,9 +283,7 @@ std::optional<TToolbarAvailability> AvailabilityOverride()
 // By its full path: a name alone is loaded to be read, which a disabled engine refuses.
 uint32_t MshtmlFileVersion()
 {
-    char system[MAX_PATH] = {};
-    GetSystemDirectoryA(system, MAX_PATH);
-    return GetFileMajorMinorVersion(rt::IncludeTrailingBackslash(system) + "mshtml.dll");
+    return GetFileMajorMinorVersion(GetSystemFolder() + "mshtml.dll");
 }
 
 } // namespace

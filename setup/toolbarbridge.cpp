@@ -198,9 +198,7 @@ std::string ToolbarLibraryPath()
     const std::string beside = rt::ExtractFilePath(program) + name;
     if (rt::FileExists(beside))
         return beside;
-    char system[MAX_PATH + 1] = {};
-    GetSystemDirectoryA(system, MAX_PATH);
-    return rt::IncludeTrailingPathDelimiter(system) + name;
+    return GetSystemFolder() + name;
 }
 
 rt::ComPtr<IComponentEngine> GetIEComponentEngine()

@@ -80,6 +80,7 @@ bool IsProcessRunning(const std::string& exeName, rt::TStrings* processIds = nul
 // With a trailing backslash; empty on failure.
 std::string GetTempFolder();
 std::string GetWindowsFolder();
+std::string GetSystemFolder();
 
 // The module (program or library) that holds this code.
 HMODULE GetCurrentModuleHandle();

@@ -54,6 +54,11 @@ std::string GetWindowsFolder()
     return ReadFolder([](char* buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); });
 }
 
+std::string GetSystemFolder()
+{
+    return ReadFolder([](char* buffer, UINT size) { return GetSystemDirectoryA(buffer, size); });
+}
+
 HMODULE GetCurrentModuleHandle()
 {
     MEMORY_BASIC_INFORMATION info{};
