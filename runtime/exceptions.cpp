@@ -1,5 +1,7 @@
 #include "runtime/exceptions.h"
 
+#include <new>
+
 namespace rt {
 
 std::string SysErrorMessage(DWORD code)
@@ -30,26 +32,26 @@ std::string WithOperation(std::string_view operation, std::string text)
 
 }  // namespace
 
-void RaiseLastOSError(DWORD code, std::string_view operation)
+void RaiseLastOSError(DWORD code, std::string_view operation, std::source_location where)
 {
     if (code == 0)
-        throw EOSError(WithOperation(operation, "A call to an OS function failed"), 0);
+        throw EOSError(WithOperation(operation, "A call to an OS function failed"), 0, where);
     throw EOSError(WithOperation(operation, "System Error.  Code: " + std::to_string(code) +
                                                 ".\r\n" + SysErrorMessage(code)),
-                   code);
+                   code, where);
 }
 
-void RaiseLastOSError(std::string_view operation)
+void RaiseLastOSError(std::string_view operation, std::source_location where)
 {
-    RaiseLastOSError(GetLastError(), operation);
+    RaiseLastOSError(GetLastError(), operation, where);
 }
 
-void RaiseLastOSError()
+void RaiseLastOSError(std::source_location where)
 {
-    RaiseLastOSError(GetLastError());
+    RaiseLastOSError(GetLastError(), {}, where);
 }
 
-HRESULT OleCheck(HRESULT result, std::string_view operation)
+HRESULT OleCheck(HRESULT result, std::string_view operation, std::source_location where)
 {
     if (FAILED(result)) {
         std::string text = SysErrorMessage(static_cast<DWORD>(result));
@@ -58,14 +60,78 @@ HRESULT OleCheck(HRESULT result, std::string_view operation)
             wsprintfA(buffer, "OLE error %08X", static_cast<unsigned>(result));
             text = buffer;
         }
-        throw EOleSysError(WithOperation(operation, text), result);
+        throw EOleSysError(WithOperation(operation, text), result, where);
     }
     return result;
 }
 
-void Abort()
+void Abort(std::source_location where)
 {
-    throw EAbort("Operation aborted");
+    throw EAbort("Operation aborted", where);
+}
+
+std::string DescribeWhere(const std::source_location& where)
+{
+    std::string_view file = where.file_name() ? where.file_name() : "";
+    if (file.empty() || where.line() == 0)
+        return {};
+    // Every file is compiled the same way (all relative to the build folder, or all absolute),
+    // so this file's own name tells how much of each name lies outside the source tree.
+    static const std::string_view root = [] {
+        std::string_view self = std::source_location::current().file_name();
+        constexpr std::string_view tail = "runtime/exceptions.cpp";
+        if (self.size() >= tail.size() && self.substr(self.size() - tail.size()) == tail)
+            return self.substr(0, self.size() - tail.size());
+        return std::string_view{};
+    }();
+    if (!root.empty() && file.substr(0, root.size()) == root)
+        file.remove_prefix(root.size());
+    return std::string(file) + ":" + std::to_string(where.line());
+}
+
+std::string DescribeException(const std::exception_ptr& error)
+{
+    if (!error)
+        return "no exception";
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        std::string text = std::string(e.ClassName()) + ": " + e.Message();
+        std::string at = DescribeWhere(e.Where());
+        if (!at.empty())
+            text += " (at " + at + ")";
+        return text;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+std::string DescribeCurrentException()
+{
+    return DescribeException(std::current_exception());
+}
+
+HRESULT ResultFromCaughtException(HRESULT fallback)
+{
+    if (!std::current_exception())
+        return fallback;
+    try {
+        throw;
+    } catch (const EOleSysError& e) {
+        return FAILED(e.ErrorCode()) ? e.ErrorCode() : fallback;
+    } catch (const EOSError& e) {
+        return e.ErrorCode() != 0 ? HRESULT_FROM_WIN32(e.ErrorCode()) : fallback;
+    } catch (const EOutOfMemory&) {
+        return E_OUTOFMEMORY;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (const EAbort&) {
+        return E_ABORT;
+    } catch (...) {
+        return fallback;
+    }
 }
 
 }  // namespace rt

@@ -5,23 +5,33 @@
 #include <windows.h>
 
 #include <exception>
+#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace rt {
 
+// Every exception remembers where it was made (the throw site, or the caller of the helper that
+// raised it), so logs and traces can say where as well as what; the message stays as the user
+// sees it.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message = {}) : message_(std::move(message)) {}
+    explicit Exception(std::string message = {},
+                       std::source_location where = std::source_location::current())
+        : message_(std::move(message)), where_(where)
+    {
+    }
     ~Exception() override = default;
 
     const std::string& Message() const { return message_; }
     void SetMessage(std::string message) { message_ = std::move(message); }
+    const std::source_location& Where() const { return where_; }
     virtual const char* ClassName() const { return "Exception"; }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:
     std::string message_;
+    std::source_location where_;
 };
 
 }  // namespace rt
@@ -86,7 +96,11 @@ RT_DECLARE_EXCEPTION(EVariantUnexpectedError, EVariantError);
 // Windows errors keep their code.
 class EOSError : public Exception {
 public:
-    EOSError(std::string message, DWORD code) : Exception(std::move(message)), code_(code) {}
+    EOSError(std::string message, DWORD code,
+             std::source_location where = std::source_location::current())
+        : Exception(std::move(message), where), code_(code)
+    {
+    }
     const char* ClassName() const override { return "EOSError"; }
     DWORD ErrorCode() const { return code_; }
 
@@ -96,7 +110,11 @@ private:
 
 class EInOutError : public Exception {
 public:
-    EInOutError(std::string message, int code) : Exception(std::move(message)), code_(code) {}
+    EInOutError(std::string message, int code,
+                std::source_location where = std::source_location::current())
+        : Exception(std::move(message), where), code_(code)
+    {
+    }
     const char* ClassName() const override { return "EInOutError"; }
     int ErrorCode() const { return code_; }
 
@@ -108,7 +126,11 @@ RT_DECLARE_EXCEPTION(EOleError, Exception);
 
 class EOleSysError : public EOleError {
 public:
-    EOleSysError(std::string message, HRESULT code) : EOleError(std::move(message)), code_(code) {}
+    EOleSysError(std::string message, HRESULT code,
+                 std::source_location where = std::source_location::current())
+        : EOleError(std::move(message), where), code_(code)
+    {
+    }
     const char* ClassName() const override { return "EOleSysError"; }
     HRESULT ErrorCode() const { return code_; }
 
@@ -118,16 +140,34 @@ private:
 
 // The system's text for a Windows error code (FormatMessage), without the trailing line end.
 std::string SysErrorMessage(DWORD code);
-// Raises EOSError for the code ("System Error.  Code: %d." CR LF message). An operation names what
-// failed where the caller knows more than the code ("Creating the utility window"); the message
-// then begins with it and ": ".
-[[noreturn]] void RaiseLastOSError(DWORD code, std::string_view operation = {});
-[[noreturn]] void RaiseLastOSError(std::string_view operation);
-[[noreturn]] void RaiseLastOSError();
+// Raises EOSError for the code ("System Error.  Code: %d." CR LF message). The operation names
+// what failed ("Creating the utility window"); the message begins with it and ": ". The error
+// records the caller's file and line.
+[[noreturn]] void RaiseLastOSError(DWORD code, std::string_view operation = {},
+                                   std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseLastOSError(std::string_view operation,
+                                   std::source_location where = std::source_location::current());
+[[noreturn]] void RaiseLastOSError(std::source_location where = std::source_location::current());
 // Raises EOleSysError when the result is a failure code (the system's text, after the operation
-// and ": " when one is given); returns it otherwise.
-HRESULT OleCheck(HRESULT result, std::string_view operation = {});
+// and ": "), recording the caller's file and line; returns the result otherwise.
+HRESULT OleCheck(HRESULT result, std::string_view operation = {},
+                 std::source_location where = std::source_location::current());
 // Raises the silent EAbort.
-[[noreturn]] void Abort();
+[[noreturn]] void Abort(std::source_location where = std::source_location::current());
+
+// Describing and translating what a handler caught. Call these only inside a catch block (or
+// with an exception_ptr): they rethrow to find the exception's type.
+//
+// "EClassName: message (at folder/file.cpp:123)" for the system's exceptions; the standard
+// library's what() text for others; "unknown exception" for anything else.
+std::string DescribeCurrentException();
+std::string DescribeException(const std::exception_ptr& error);
+// The file and line an exception of the system's records, relative to the source tree
+// ("runtime/streams.cpp:44"); empty when it has none.
+std::string DescribeWhere(const std::source_location& where);
+// The HRESULT that tells a COM caller what the caught exception was: a COM error's own code, a
+// Windows error's code as an HRESULT, E_OUTOFMEMORY for memory exhaustion, E_ABORT for the
+// silent abort; the fallback for anything else.
+HRESULT ResultFromCaughtException(HRESULT fallback = E_FAIL);
 
 }  // namespace rt
