@@ -20,8 +20,8 @@ rt::ComPtr<IUnknown> CreateNexoraObject(const std::string& ClassText, REFIID Int
 {
     const rt::ComPtr<IUnknown> object = rt::CreateComObject(NexoraClassIDFromText(ClassText));
     rt::ComPtr<IUnknown> result;
-    rt::OleCheck(
-        object->QueryInterface(Interface, reinterpret_cast<void**>(result.GetAddressOf())));
+    rt::OleCheck(object->QueryInterface(Interface, reinterpret_cast<void**>(result.GetAddressOf())),
+                 "Querying the interface of " + ClassText);
     return result;
 }
 
@@ -53,12 +53,13 @@ rt::ComPtr<IPluginHelper> CreatePluginHelperObject()
 rt::ComPtr<INexoraConfiguration> GetNexoraConfiguration(INexora* Application)
 {
     if (!Application)
-        rt::OleCheck(E_POINTER);
+        rt::OleCheck(E_POINTER, "Reading the application's configuration");
     rt::ComPtr<INexoraConfiguration> configuration;
-    rt::OleCheck(Application->GetConfiguration(configuration.GetAddressOf()));
+    rt::OleCheck(Application->GetConfiguration(configuration.GetAddressOf()),
+                 "Reading the application's configuration");
     // A server that answers success without an object must not take the caller down.
     if (!configuration)
-        rt::OleCheck(E_POINTER);
+        rt::OleCheck(E_POINTER, "Reading the application's configuration");
     return configuration;
 }
 
@@ -66,13 +67,14 @@ std::wstring GetNexoraDataFolder(INexora* Application)
 {
     const rt::ComPtr<INexoraConfiguration> configuration = GetNexoraConfiguration(Application);
     rt::TBStr folder;
-    rt::OleCheck(configuration->GetDataFolder(folder.Out()));
+    rt::OleCheck(configuration->GetDataFolder(folder.Out()),
+                 "Reading the application's data folder");
     return folder.ToWString();
 }
 
 void RequestNexoraServiceClose(INexoraService* Service)
 {
     if (!Service)
-        rt::OleCheck(E_POINTER);
-    rt::OleCheck(Service->CloseNexoraService());
+        rt::OleCheck(E_POINTER, "Asking the application's service to close");
+    rt::OleCheck(Service->CloseNexoraService(), "Asking the application's service to close");
 }

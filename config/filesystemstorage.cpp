@@ -86,7 +86,9 @@ void SetErrorText(const std::string& text)
         SetErrorInfo(0, info.Get());
 }
 
-// The result for the exception being handled at an interface border.
+// The result for the exception being handled at an interface border: the storage's own errors,
+// and Windows and COM errors, keep their codes; memory exhaustion is told in the storage
+// family's own code.
 HRESULT ExceptionResult()
 {
     try {
@@ -98,7 +100,7 @@ HRESULT ExceptionResult()
     } catch (const rt::EOutOfMemory&) {
         return STG_E_INSUFFICIENTMEMORY;
     } catch (...) {
-        return E_UNEXPECTED;
+        return rt::ResultFromCaughtException(E_UNEXPECTED);
     }
 }
 
@@ -782,8 +784,10 @@ HRESULT TFilesystemStorageEnumerator::Clone(IEnumSTATSTG** clone)
     rt::ComPtr<TFilesystemStorageEnumerator> copy;
     try {
         copy = rt::MakeComObject<TFilesystemStorageEnumerator>(folder_);
+    } catch (const EFilesystemStorageError& e) {
+        return e.ErrorCode();
     } catch (...) {
-        return E_OUTOFMEMORY;
+        return rt::ResultFromCaughtException(E_OUTOFMEMORY);
     }
     if (!active_) {
         copy->Reset();

@@ -36,7 +36,8 @@ TStreamConfigStorage::TStreamConfigStorage(IStream* stream, std::string sectionN
     if (stream == nullptr)
         throw rt::EInvalidPointer("A stream configuration storage needs a stream");
     STATSTG stat{};
-    rt::OleCheck(stream->Stat(&stat, STATFLAG_NONAME));
+    rt::OleCheck(stream->Stat(&stat, STATFLAG_NONAME),
+                 "Reading the size of the configuration stream");
     if (stat.cbSize.QuadPart == 0) {
         if (!writeHeader)
             return;

@@ -5,6 +5,7 @@
 #include "forms/forms.h"
 #include "forms/menus.h"
 #include "forms/timers.h"
+#include "runtime/exceptionparts.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
 #include "runtime/hiddenwindow.h"
@@ -348,14 +349,8 @@ void TApplication::HandleException(std::exception_ptr error)
 
 void TApplication::ShowException(std::exception_ptr error)
 {
-    std::string text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        text = e.what();
-    } catch (...) {
-        text = "Unknown exception";
-    }
+    const rt::TExceptionParts parts = rt::ExceptionParts(error);
+    std::string text = parts.Known ? parts.Message : "Unknown exception";
     if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
         text += '.';
     ::MessageBoxA(ActiveFormHandle(), text.c_str(), Title().c_str(), MB_OK | MB_ICONSTOP);

@@ -200,6 +200,7 @@ bool TQPXMapiSession::CompareEntryIDs(const TQPXEntryID* a, const TQPXEntryID* b
                                       static_cast<ULONG>(b->Size()), b->EntryId(), 0, &equal);
         return SUCCEEDED(result) && equal != 0;
     } catch (...) {
+        // A provider that fails to compare has not said the two are the same.
         return false;
     }
 }

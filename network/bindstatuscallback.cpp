@@ -1,6 +1,7 @@
 #include "network/bindstatuscallback.h"
 
 #include "network/urlmonbinding.h"
+#include "runtime/exceptions.h"
 
 #include <cstring>
 
@@ -30,7 +31,7 @@ HRESULT Forward(TBindStatusCallback* self, const Event& event, Call call)
         const Event handler = event;
         return call(handler);
     } catch (...) {
-        return E_UNEXPECTED;
+        return rt::ResultFromCaughtException(E_UNEXPECTED);
     }
 }
 

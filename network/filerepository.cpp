@@ -2,6 +2,7 @@
 
 #include "network/filerepositoryversion.h"
 #include "network/repositoryfiles.h"
+#include "runtime/exceptions.h"
 #include "runtime/handles.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ HRESULT STDMETHODCALLTYPE TFileRepository::GetCurrentVersion(IFileRepositoryVers
         *version = CurrentVersion().Detach();
         return *version ? S_OK : S_FALSE;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -180,6 +181,6 @@ HRESULT STDMETHODCALLTYPE TFileRepository::DeleteRepository()
         }
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }

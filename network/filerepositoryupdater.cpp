@@ -184,7 +184,7 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryUpdater::StartUpdate()
         return S_OK;
     } catch (...) {
         ReleaseMutex();
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "network/qpxfilestream.h"
 #include "network/repositorydefinitionloader.h"
 #include "network/repositoryfiles.h"
+#include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 
@@ -140,7 +141,7 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::GetFilePath(LPCWSTR fileName, 
         *path = SysAllocString(full.c_str());
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -192,7 +193,7 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::OpenFile(LPCWSTR fileName, ISt
         *stream = adapter.Detach();
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -214,7 +215,7 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::CheckIntegrity()
         }
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -276,7 +277,7 @@ HRESULT TFileRepositoryVersion::DeleteVersion(bool onReboot)
         }
         return ok ? S_OK : E_FAIL;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

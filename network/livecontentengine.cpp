@@ -2,6 +2,7 @@
 
 #include "network/filerepository.h"
 #include "network/filerepositoryupdater.h"
+#include "runtime/exceptions.h"
 
 TLiveContentEngine::TLiveContentEngine(bool verify, const std::string& publicKey)
     : repository_(rt::MakeComObject<TFileRepository>(verify, publicKey)),
@@ -17,7 +18,7 @@ HRESULT STDMETHODCALLTYPE TLiveContentEngine::OpenFile(LPCWSTR fileName, IStream
     try {
         return repository_->OpenFile(fileName, stream);
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -48,7 +49,7 @@ HRESULT STDMETHODCALLTYPE TLiveContentEngine::CheckIntegrity()
     try {
         return repository_->CheckIntegrity();
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -62,7 +63,7 @@ HRESULT STDMETHODCALLTYPE TLiveContentEngine::ReloadCurrentVersion()
     try {
         return repository_->ReloadCurrentVersion();
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

@@ -131,6 +131,7 @@ void LoadDefinitionFile(const std::wstring& fileName, bool verify, const std::st
             S_OK)
             definition = loaded;
     } catch (...) {
+        // A definition that cannot be read is none; the caller goes on without one.
         definition.Reset();
     }
 }

@@ -93,6 +93,7 @@ std::wstring WriteStreamToTempFile(IStream* stream, const std::wstring& prefix)
         CopyStreamToTempFile(source, prefix, fileName);
         return fileName;
     } catch (...) {
+        // The empty name is the failure the callers test for; no half-written file stays.
         if (!fileName.empty())
             DeleteFileW(fileName.c_str());
         return {};

@@ -5,6 +5,7 @@
 #include "foundation/system/timetools.h"
 #include "network/urlmonbinding.h"
 #include "network/urlmonikertimeout.h"
+#include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 
 #include <algorithm>
@@ -341,7 +342,7 @@ HRESULT TUrlMoniker::HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo)
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
     if (body.empty())
         return S_OK;
@@ -391,6 +392,7 @@ HRESULT TUrlMoniker::HandleResponse(DWORD responseCode, const std::wstring& resp
         try {
             OnHeaders(*this, responseCode, responseHeaders, continueTransfer);
         } catch (...) {
+            LogUnexpectedException("Reporting a download's headers");
             continueTransfer = false;
         }
     }
@@ -509,6 +511,7 @@ HRESULT TUrlMoniker::HandleRedirection(const std::wstring& newURLText)
                 try {
                     OnRedirection(*this, newURL, follow);
                 } catch (...) {
+                    LogUnexpectedException("Reporting a download's redirection");
                     follow = false;
                 }
             }
@@ -557,7 +560,7 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
                 data.WriteBuffer(buffer, static_cast<int32_t>(read));
                 bytesReceived_ += read;
             } catch (...) {
-                answer = E_FAIL;
+                answer = rt::ResultFromCaughtException(E_FAIL);
                 break;
             }
         }

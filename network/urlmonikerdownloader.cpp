@@ -141,6 +141,7 @@ void TUrlMonikerDownloader::MonikerHeaders(TUrlMoniker& moniker, uint32_t status
     try {
         OnMonikerHeaders(*this, moniker, statusCode, headers, continueFlag);
     } catch (...) {
+        LogUnexpectedException("Reporting a download's headers");
         continueFlag = false;
     }
 }
@@ -171,6 +172,7 @@ void TUrlMonikerDownloader::MonikerRedirection(TUrlMoniker& moniker, const std::
     try {
         OnMonikerRedirection(*this, moniker, newURL, follow);
     } catch (...) {
+        LogUnexpectedException("Reporting a download's redirection");
         follow = false;
     }
 }

@@ -49,7 +49,7 @@ HRESULT STDMETHODCALLTYPE TComObjectFactory::CreateInstance(IUnknown* outer, REF
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
-        return E_UNEXPECTED;
+        return ResultFromCaughtException(E_UNEXPECTED);
     }
 }
 

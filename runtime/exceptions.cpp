@@ -1,6 +1,12 @@
 #include "runtime/exceptions.h"
 
+#include "runtime/exceptionparts.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <new>
+#include <typeinfo>
 
 namespace rt {
 
@@ -87,6 +93,38 @@ std::string DescribeWhere(const std::source_location& where)
     if (!root.empty() && file.substr(0, root.size()) == root)
         file.remove_prefix(root.size());
     return std::string(file) + ":" + std::to_string(where.line());
+}
+
+TExceptionParts ExceptionParts(const std::exception& error)
+{
+    TExceptionParts parts;
+    parts.Known = true;
+    if (const auto* own = dynamic_cast<const Exception*>(&error)) {
+        parts.ClassName = own->ClassName();
+        parts.Message = own->Message();
+        parts.Where = DescribeWhere(own->Where());
+        return parts;
+    }
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+    parts.ClassName = status == 0 && name ? name : typeid(error).name();
+    std::free(name);
+    parts.Message = error.what();
+    return parts;
+}
+
+TExceptionParts ExceptionParts(const std::exception_ptr& error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return ExceptionParts(e);
+    } catch (...) {
+        // Not one of ours nor the standard library's: nothing to tell but that.
+        return {};
+    }
 }
 
 std::string DescribeException(const std::exception_ptr& error)

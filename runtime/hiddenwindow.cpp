@@ -141,17 +141,7 @@ void ApplicationHandleException(std::exception_ptr error)
             // A failing handler must not take the message loop down; fall back to the debugger.
         }
     }
-    std::string text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        text = std::string(e.ClassName()) + ": " + e.Message();
-    } catch (const std::exception& e) {
-        text = e.what();
-    } catch (...) {
-        text = "unknown exception";
-    }
-    OutputDebugStringA(("Unhandled exception: " + text + "\n").c_str());
+    OutputDebugStringA(("Unhandled exception: " + DescribeException(error) + "\n").c_str());
 }
 
 } // namespace rt

@@ -10,21 +10,18 @@ namespace rt {
 
 namespace {
 
-// The HRESULT for the exception being handled: Windows and COM errors keep their codes.
+// The HRESULT for the exception being handled: Windows and COM errors keep their codes, and
+// memory exhaustion is told in the storage family's own code.
 HRESULT CurrentExceptionResult(HRESULT fallback)
 {
     try {
         throw;
-    } catch (const EOSError& e) {
-        return e.ErrorCode() != 0 ? HRESULT_FROM_WIN32(e.ErrorCode()) : fallback;
-    } catch (const EOleSysError& e) {
-        return e.ErrorCode();
     } catch (const EOutOfMemory&) {
         return STG_E_INSUFFICIENTMEMORY;
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     } catch (...) {
-        return fallback;
+        return ResultFromCaughtException(fallback);
     }
 }
 
@@ -236,7 +233,8 @@ int32_t TOleStream::Read(void* buffer, int32_t count)
 {
     ULONG read = 0;
     if (count > 0)
-        OleCheck(stream_->Read(buffer, static_cast<ULONG>(count), &read));
+        OleCheck(stream_->Read(buffer, static_cast<ULONG>(count), &read),
+                 "Reading from the stream");
     return static_cast<int32_t>(read);
 }
 
@@ -244,7 +242,8 @@ int32_t TOleStream::Write(const void* buffer, int32_t count)
 {
     ULONG written = 0;
     if (count > 0)
-        OleCheck(stream_->Write(buffer, static_cast<ULONG>(count), &written));
+        OleCheck(stream_->Write(buffer, static_cast<ULONG>(count), &written),
+                 "Writing to the stream");
     return static_cast<int32_t>(written);
 }
 
@@ -253,7 +252,7 @@ int64_t TOleStream::Seek(int64_t offset, TSeekOrigin origin)
     LARGE_INTEGER move;
     move.QuadPart = offset;
     ULARGE_INTEGER position{};
-    OleCheck(stream_->Seek(move, static_cast<DWORD>(origin), &position));
+    OleCheck(stream_->Seek(move, static_cast<DWORD>(origin), &position), "Seeking in the stream");
     return static_cast<int64_t>(position.QuadPart);
 }
 
@@ -261,7 +260,7 @@ void TOleStream::SetSize(int64_t size)
 {
     ULARGE_INTEGER newSize;
     newSize.QuadPart = static_cast<ULONGLONG>(size);
-    OleCheck(stream_->SetSize(newSize));
+    OleCheck(stream_->SetSize(newSize), "Setting the size of the stream");
 }
 
 } // namespace rt

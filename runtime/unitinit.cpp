@@ -9,19 +9,6 @@
 namespace rt {
 namespace {
 
-std::string DescribeError(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return std::string(e.ClassName()) + ": " + e.Message();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 // Marks the registry busy for the length of a run, also when a step raises.
 class TRunning {
 public:
@@ -91,7 +78,7 @@ std::vector<TUnitFailure> TUnitRegistry::FinalizeUnits()
         } catch (...) {
             failures.push_back({unit.name, std::current_exception()});
             OutputDebugStringA(("Finalisation of " + unit.name +
-                                " failed: " + DescribeError(failures.back().Error) + "\n")
+                                " failed: " + DescribeException(failures.back().Error) + "\n")
                                    .c_str());
         }
     }

@@ -210,12 +210,14 @@ void RebrandJar(const std::string& folder, const TConnectorBranding& branding)
         try {
             DeleteFolderTree(work);
         } catch (...) {
+            // Clean-up only: the failure that brought us here is the one to report.
         }
         throw;
     }
     try {
         DeleteFolderTree(work);
     } catch (...) {
+        // Left in the temporary folder: the jar itself is done.
     }
 }
 

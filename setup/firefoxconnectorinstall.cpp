@@ -4,6 +4,7 @@
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
+#include "foundation/core/errorlog.h"
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
 #include "foundation/system/registry.h"
@@ -225,6 +226,7 @@ bool InstallFirefoxConnector(const std::string& Folder)
         InstallOrUpgradeConnector(Path(Folder, connectorFolderName));
         return true;
     } catch (...) {
+        LogUnexpectedException("Installing the Firefox connector");
         return false;
     }
 }
@@ -236,6 +238,7 @@ bool UninstallFirefoxConnector()
             Path(rt::ExtractFilePath(GetProgramFileNameLong(true)), connectorFolderName));
         return true;
     } catch (...) {
+        LogUnexpectedException("Removing the Firefox connector");
         return false;
     }
 }
@@ -285,6 +288,7 @@ bool RegisterFirefoxConnector(const std::string& Folder)
             registry.WriteString("Ports", core.FirefoxConnectorPorts());
         return registered;
     } catch (...) {
+        LogUnexpectedException("Registering the Firefox connector");
         return false;
     }
 }

@@ -321,7 +321,8 @@ void TFolderSelectionFrm::ValidatePath()
     if (pathValid_ && sourcesConfig_) {
         VARIANT_BOOL blocked = VARIANT_FALSE;
         rt::OleCheck(
-            sourcesConfig_->IsFolderBlocked(rt::TBStr(rt::AnsiToWide(path)).Get(), &blocked));
+            sourcesConfig_->IsFolderBlocked(rt::TBStr(rt::AnsiToWide(path)).Get(), &blocked),
+            "Asking whether a folder is blocked");
         pathValid_ = blocked == VARIANT_FALSE;
     }
 }
@@ -338,7 +339,8 @@ void TFolderSelectionFrm::CheckBlocked()
         const std::string piece = rt::Trim(paths.substr(start, end - start));
         VARIANT_BOOL answer = VARIANT_FALSE;
         rt::OleCheck(
-            sourcesConfig_->IsFolderBlocked(rt::TBStr(rt::AnsiToWide(piece)).Get(), &answer));
+            sourcesConfig_->IsFolderBlocked(rt::TBStr(rt::AnsiToWide(piece)).Get(), &answer),
+            "Asking whether a folder is blocked");
         blocked = answer != VARIANT_FALSE;
         if (end == std::string::npos)
             break;

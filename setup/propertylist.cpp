@@ -1,6 +1,7 @@
 #include "setup/propertylist.h"
 
 #include "foundation/core/exceptions.h"
+#include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 
 #include <new>
@@ -42,7 +43,7 @@ template <typename Work> HRESULT Guarded(Work work)
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
-        return E_UNEXPECTED;
+        return rt::ResultFromCaughtException(E_UNEXPECTED);
     }
 }
 

@@ -12,8 +12,10 @@ TThreadSharedObject::TThreadSharedObject(IUnknown* Object, REFIID Interface) : i
                  "CoCreateInstance(StdGlobalInterfaceTable)");
     // The table wants the pointer of the interface it is registered under.
     rt::ComPtr<IUnknown> typed;
-    rt::OleCheck(Object->QueryInterface(Interface, reinterpret_cast<void**>(typed.GetAddressOf())));
-    rt::OleCheck(table_->RegisterInterfaceInGlobal(typed.Get(), Interface, &cookie_));
+    rt::OleCheck(Object->QueryInterface(Interface, reinterpret_cast<void**>(typed.GetAddressOf())),
+                 "Querying the interface to share between threads");
+    rt::OleCheck(table_->RegisterInterfaceInGlobal(typed.Get(), Interface, &cookie_),
+                 "Registering an interface in the global interface table");
 }
 
 TThreadSharedObject::~TThreadSharedObject()
@@ -27,6 +29,7 @@ rt::ComPtr<IUnknown> TThreadSharedObject::Get() const
     rt::ComPtr<IUnknown> result;
     if (cookie_)
         rt::OleCheck(table_->GetInterfaceFromGlobal(
-            cookie_, interface_, reinterpret_cast<void**>(result.GetAddressOf())));
+                         cookie_, interface_, reinterpret_cast<void**>(result.GetAddressOf())),
+                     "Reading an interface from the global interface table");
     return result;
 }

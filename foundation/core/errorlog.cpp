@@ -2,6 +2,7 @@
 
 #include "foundation/files/filetools.h"
 #include "runtime/datetime.h"
+#include "runtime/exceptionparts.h"
 #include "runtime/exceptions.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -9,12 +10,8 @@
 
 #include <windows.h>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -46,41 +43,6 @@ std::string FormatEntry(const std::string& error, const std::string& description
     return entry + "\r\n";
 }
 
-std::string TypeName(const std::type_info& type)
-{
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string result = status == 0 && name ? name : type.name();
-    std::free(name);
-    return result;
-}
-
-struct TExceptionText {
-    std::string ClassName;
-    std::string Message;
-};
-
-TExceptionText Describe(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const rt::Exception*>(&e))
-        return {own->ClassName(), own->Message()};
-    return {TypeName(typeid(e)), e.what()};
-}
-
-TExceptionText DescribeCurrent()
-{
-    const std::exception_ptr current = std::current_exception();
-    if (!current)
-        return {};
-    try {
-        std::rethrow_exception(current);
-    } catch (const std::exception& e) {
-        return Describe(e);
-    } catch (...) {
-        return {"Unknown exception", {}};
-    }
-}
-
 } // namespace
 
 void AddErrorLogEntry(const std::string& Error, const std::string& Description)
@@ -97,7 +59,17 @@ void LogUnexpectedException(const std::string& Error, const std::exception* Exce
 {
     // Taken first: what runs below may change it.
     const DWORD lastError = GetLastError();
-    const TExceptionText text = ExceptionObject ? Describe(*ExceptionObject) : DescribeCurrent();
+    rt::TExceptionParts text;
+    if (ExceptionObject) {
+        text = rt::ExceptionParts(*ExceptionObject);
+    } else if (const std::exception_ptr current = std::current_exception()) {
+        text = rt::ExceptionParts(current);
+        if (!text.Known)
+            text.ClassName = "Unknown exception";
+    }
+    // The system's own exceptions say where they were made, so that a report shows it.
+    if (!text.Where.empty())
+        text.Message += " (at " + text.Where + ")";
     AddErrorLogEntry(Error,
                      rt::Format("Unexpected exception\r\nClass Name:\t%s\r\nMessage:\t%s"
                                 "\r\nLast Error:\t0x%.8x",

@@ -69,15 +69,19 @@ void CreateShellLink(const std::string& LinkFile, const std::string& Target,
     try {
         TShellLink link;
         IShellLinkA* shellLink = link.ShellLink();
-        rt::OleCheck(shellLink->SetPath(Target.c_str()));
-        rt::OleCheck(shellLink->SetArguments(Arguments.c_str()));
-        rt::OleCheck(shellLink->SetWorkingDirectory(WorkingFolder.c_str()));
-        rt::OleCheck(shellLink->SetShowCmd(ShowCommand));
+        rt::OleCheck(shellLink->SetPath(Target.c_str()), "Setting the shortcut's target");
+        rt::OleCheck(shellLink->SetArguments(Arguments.c_str()),
+                     "Setting the shortcut's arguments");
+        rt::OleCheck(shellLink->SetWorkingDirectory(WorkingFolder.c_str()),
+                     "Setting the shortcut's working folder");
+        rt::OleCheck(shellLink->SetShowCmd(ShowCommand), "Setting the shortcut's show command");
         if (!IconFile.empty())
-            rt::OleCheck(shellLink->SetIconLocation(IconFile.c_str(), IconIndex));
+            rt::OleCheck(shellLink->SetIconLocation(IconFile.c_str(), IconIndex),
+                         "Setting the shortcut's icon");
         rt::ComPtr<IPersistFile> file;
         rt::OleCheck(shellLink->QueryInterface(IID_IPersistFile,
-                                               reinterpret_cast<void**>(file.GetAddressOf())));
+                                               reinterpret_cast<void**>(file.GetAddressOf())),
+                     "QueryInterface(IPersistFile)");
         rt::OleCheck(file->Save(rt::AnsiToWide(linkFile).c_str(), TRUE),
                      "Saving the shortcut " + linkFile);
     } catch (const rt::EOleSysError& e) {

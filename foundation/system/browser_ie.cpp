@@ -59,14 +59,14 @@ void Navigate(IWebBrowser2* browser, const std::string& url)
 bool IsVisible(IWebBrowser2* browser)
 {
     VARIANT_BOOL visible = VARIANT_FALSE;
-    rt::OleCheck(browser->get_Visible(&visible));
+    rt::OleCheck(browser->get_Visible(&visible), "Asking whether the browser is visible");
     return visible != VARIANT_FALSE;
 }
 
 bool IsBusy(IWebBrowser2* browser)
 {
     VARIANT_BOOL busy = VARIANT_FALSE;
-    rt::OleCheck(browser->get_Busy(&busy));
+    rt::OleCheck(browser->get_Busy(&busy), "Asking whether the browser is busy");
     return busy != VARIANT_FALSE;
 }
 
@@ -83,16 +83,16 @@ bool IsPopup(IWebBrowser2* browser)
     int toolBar = 0;
     VARIANT_BOOL menuBar = VARIANT_FALSE;
     VARIANT_BOOL addressBar = VARIANT_FALSE;
-    rt::OleCheck(browser->get_ToolBar(&toolBar));
-    rt::OleCheck(browser->get_MenuBar(&menuBar));
-    rt::OleCheck(browser->get_AddressBar(&addressBar));
+    rt::OleCheck(browser->get_ToolBar(&toolBar), "Reading the browser's toolbar");
+    rt::OleCheck(browser->get_MenuBar(&menuBar), "Reading the browser's menu bar");
+    rt::OleCheck(browser->get_AddressBar(&addressBar), "Reading the browser's address bar");
     return toolBar == 0 && menuBar == VARIANT_FALSE && addressBar == VARIANT_FALSE;
 }
 
 HWND BrowserWindow(IWebBrowser2* browser)
 {
     SHANDLE_PTR window = 0;
-    rt::OleCheck(browser->get_HWND(&window));
+    rt::OleCheck(browser->get_HWND(&window), "Reading the browser's window");
     return reinterpret_cast<HWND>(window);
 }
 
@@ -100,11 +100,12 @@ HWND BrowserWindow(IWebBrowser2* browser)
 HWND ApplicationWindow(IWebBrowser2* browser)
 {
     rt::ComPtr<IDispatch> application;
-    rt::OleCheck(browser->get_Application(application.GetAddressOf()));
+    rt::OleCheck(browser->get_Application(application.GetAddressOf()),
+                 "Reading the browser's application object");
     if (!application)
-        rt::OleCheck(E_NOINTERFACE);
+        rt::OleCheck(E_NOINTERFACE, "Reading the browser's application object");
     rt::ComPtr<IWebBrowser2> applicationBrowser;
-    rt::OleCheck(application.As(&applicationBrowser));
+    rt::OleCheck(application.As(&applicationBrowser), "QueryInterface(IWebBrowser2)");
     return BrowserWindow(applicationBrowser.Get());
 }
 
@@ -113,7 +114,8 @@ HWND ApplicationWindow(IWebBrowser2* browser)
 rt::ComPtr<IWebBrowser2> CoInternetExplorer::Create()
 {
     rt::ComPtr<IWebBrowser2> browser;
-    rt::OleCheck(rt::CreateComObject(ClassInternetExplorer).As(&browser));
+    rt::OleCheck(rt::CreateComObject(ClassInternetExplorer).As(&browser),
+                 "QueryInterface(IWebBrowser2)");
     return browser;
 }
 
@@ -159,15 +161,15 @@ bool TWebBrowserInternetExplorer::OpenUrl(const std::string& url, bool newWindow
         mainWindow_ = ApplicationWindow(browser.Get());
         if (reusing && !wasVisible)
             RestoreIEWindowPlacement(mainWindow_);
-        rt::OleCheck(browser->put_Visible(VARIANT_TRUE));
+        rt::OleCheck(browser->put_Visible(VARIANT_TRUE), "Showing the browser");
 
         if (reusing && IsBusy(browser.Get())) {
-            rt::OleCheck(browser->Stop());
+            rt::OleCheck(browser->Stop(), "Stopping the browser");
             Navigate(browser.Get(), "About:Blank");
         }
         if (reusing && !IsVisible(browser.Get())) {
             browser = NewWindow();
-            rt::OleCheck(browser->put_Visible(VARIANT_TRUE));
+            rt::OleCheck(browser->put_Visible(VARIANT_TRUE), "Showing the browser");
             mainWindow_ = ApplicationWindow(browser.Get());
         }
 
@@ -203,6 +205,7 @@ void RestoreIEWindowPlacement(HWND window)
         if (registry.TryGetData("Window_Placement", &placement, valueType, size))
             SetWindowPlacement(window, &placement);
     } catch (const std::exception&) {
+        // No readable placement: the window stays where the browser put it.
     }
 }
 
@@ -223,8 +226,9 @@ void OpenUrl(const rt::Variant& url, bool useShell, bool asynchronous)
         RestoreIEWindowPlacement(BrowserWindow(browser.Get()));
         // A new automation window starts hidden; without a saved placement nothing has shown it.
         if (!IsVisible(browser.Get()))
-            rt::OleCheck(browser->put_Visible(VARIANT_TRUE));
+            rt::OleCheck(browser->put_Visible(VARIANT_TRUE), "Showing the browser");
     } catch (const std::exception&) {
+        // Opening a page is best effort: a browser that cannot be driven shows nothing.
     }
 }
 

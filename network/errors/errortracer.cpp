@@ -2,6 +2,7 @@
 
 #include "forms/application.h"
 #include "network/errors/errorstack.h"
+#include "runtime/exceptionparts.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 
@@ -41,20 +42,19 @@ LONG WINAPI UnhandledFault(EXCEPTION_POINTERS* pointers)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// The message the report shows, and the object the filters are handed (none for an exception
+// that is no std::exception).
 std::string MessageOf(std::exception_ptr error, const std::exception*& object)
 {
     object = nullptr;
     try {
         std::rethrow_exception(error);
-    } catch (const rt::Exception& e) {
-        object = &e;
-        return e.Message();
     } catch (const std::exception& e) {
-        object = &e;
-        return e.what();
+        object = &e; // the exception_ptr keeps it alive
     } catch (...) {
         return "Unknown exception";
     }
+    return rt::ExceptionParts(*object).Message;
 }
 
 } // namespace

@@ -429,6 +429,22 @@ TEST_F(FolderEnumeration, ListsStreamsAndStorages)
     EXPECT_EQ(Take(enumerator.Get(), 10).size(), 3u);
 }
 
+TEST_F(FolderEnumeration, CloneOfAVanishedFolderSaysSo)
+{
+    ComPtr<IStorage> folder;
+    ASSERT_EQ(storage_->OpenStorage(L"folder", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
+                                    0, folder.GetAddressOf()),
+              S_OK);
+    ComPtr<IEnumSTATSTG> enumerator;
+    ASSERT_EQ(folder->EnumElements(0, nullptr, 0, enumerator.GetAddressOf()), S_OK);
+    ASSERT_EQ(enumerator->Reset(), S_OK);
+    ASSERT_TRUE(DeleteFileA(Path("folder\\inner").c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(Path("folder").c_str()));
+    ComPtr<IEnumSTATSTG> clone;
+    EXPECT_EQ(enumerator->Clone(clone.GetAddressOf()), STG_E_FILENOTFOUND);
+    EXPECT_FALSE(clone);
+}
+
 TEST_F(FolderEnumeration, SkipAndCloneKeepThePlace)
 {
     ComPtr<IEnumSTATSTG> enumerator;

@@ -85,24 +85,33 @@ TEST(ErrorLog, UnexpectedExceptionDescription)
     struct TCase {
         const char* name;
         std::function<void()> log;
-        const char* description;
+        std::string description;
     };
+    // The system's own exceptions say where they were made.
+    const auto at = [](unsigned line) {
+        return " (at tests/foundation/errorlog_test.cpp:" + std::to_string(line) + ")";
+    };
+    const unsigned givenLine = __LINE__ + 1;
     const rt::EConvertError given("'x' is not a valid integer value");
+    const unsigned raisedLine = __LINE__ + 1;
+    const rt::EOSError raised("System Error.  Code: 5.", 5);
     const TCase cases[] = {
         {"given object", [&] { LogUnexpectedException("Import", &given); },
          "Unexpected exception\r\nClass Name:\tEConvertError\r\nMessage:\t'x' is not a valid "
-         "integer value\r\nLast Error:\t0x0000007B"},
+         "integer value" +
+             at(givenLine) + "\r\nLast Error:\t0x0000007B"},
         {"handled in-house exception",
-         [] {
+         [&] {
              try {
-                 throw rt::EOSError("System Error.  Code: 5.", 5);
+                 throw raised;
              } catch (...) {
                  SetLastError(0x80070005);
                  LogUnexpectedException("Import");
              }
          },
          "Unexpected exception\r\nClass Name:\tEOSError\r\nMessage:\tSystem Error.  Code: "
-         "5.\r\nLast Error:\t0x80070005"},
+         "5." +
+             at(raisedLine) + "\r\nLast Error:\t0x80070005"},
         {"handled standard exception",
          [] {
              try {
@@ -113,6 +122,16 @@ TEST(ErrorLog, UnexpectedExceptionDescription)
              }
          },
          "Unexpected exception\r\nClass Name:\tstd::runtime_error\r\nMessage:\tlost\r\nLast "
+         "Error:\t0x0000007B"},
+        {"handled foreign object",
+         [] {
+             try {
+                 throw 42;
+             } catch (...) {
+                 LogUnexpectedException("Import");
+             }
+         },
+         "Unexpected exception\r\nClass Name:\tUnknown exception\r\nMessage:\t\r\nLast "
          "Error:\t0x0000007B"},
     };
     for (const TCase& c : cases) {

@@ -1,6 +1,7 @@
 #include "network/bindstatuscallback.h"
 #include "network/monikers.h"
 #include "network/urlmonbinding.h"
+#include "runtime/exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -68,19 +69,27 @@ TEST(BindStatusCallbackTest, CredentialsGoBackAsTaskMemoryOrNone)
     CoTaskMemFree(password);
 }
 
-TEST(BindStatusCallbackTest, FailingEventsAnswerUnexpectedAndLeaveOutArgumentsAlone)
+TEST(BindStatusCallbackTest, FailingEventsAnswerTheirCodeAndLeaveOutArgumentsAlone)
 {
-    auto callback = rt::MakeComObject<TBindStatusCallback>();
-    callback->Events.OnBeginningTransaction = [](const std::wstring&, const std::wstring&,
-                                                 std::wstring& headers) -> HRESULT {
-        headers = L"X: y\r\n";
-        throw rt::Exception("broken");
+    // A Windows or COM error keeps its code; anything else is unexpected.
+    struct Case {
+        HRESULT raised;
+        HRESULT expected;
     };
-    rt::ComPtr<IHttpNegotiate> negotiate;
-    ASSERT_EQ(S_OK, Query(*callback.Get(), negotiate));
-    LPWSTR additional = reinterpret_cast<LPWSTR>(2);
-    EXPECT_EQ(E_UNEXPECTED, negotiate->BeginningTransaction(L"http://x/", L"", 0, &additional));
-    EXPECT_EQ(reinterpret_cast<LPWSTR>(2), additional);
+    for (const Case c : {Case{S_OK, E_UNEXPECTED}, Case{E_ACCESSDENIED, E_ACCESSDENIED}}) {
+        auto callback = rt::MakeComObject<TBindStatusCallback>();
+        callback->Events.OnBeginningTransaction = [c](const std::wstring&, const std::wstring&,
+                                                      std::wstring& headers) -> HRESULT {
+            headers = L"X: y\r\n";
+            rt::OleCheck(c.raised, "Adding the headers");
+            throw rt::Exception("broken");
+        };
+        rt::ComPtr<IHttpNegotiate> negotiate;
+        ASSERT_EQ(S_OK, Query(*callback.Get(), negotiate));
+        LPWSTR additional = reinterpret_cast<LPWSTR>(2);
+        EXPECT_EQ(c.expected, negotiate->BeginningTransaction(L"http://x/", L"", 0, &additional));
+        EXPECT_EQ(reinterpret_cast<LPWSTR>(2), additional);
+    }
 }
 
 TEST(BindStatusCallbackTest, BindInformationArrivesZeroedWithItsSizeKept)

@@ -1,5 +1,6 @@
 // Redirections, the inactivity watchdog, cancelling and the end of a transfer.
 #include "network/urlmoniker.h"
+#include "runtime/exceptions.h"
 #include "tests/network/networktest.h"
 
 #include <gtest/gtest.h>
@@ -281,28 +282,39 @@ TEST_F(UrlMonikerFlowTest, DestroyingTheMonikerInsideOnDoneOfASynchronousExecute
     }
 }
 
-// A stream that refuses to take more than a few bytes.
+// A stream that refuses to take more than a few bytes: with a Windows error when it has a code.
 class TFullStream : public rt::TMemoryStream {
 public:
+    explicit TFullStream(DWORD code) : code_(code) {}
     int32_t Write(const void* buffer, int32_t count) override
     {
-        if (Size() + count > 4)
+        if (Size() + count > 4) {
+            if (code_ != 0)
+                rt::RaiseLastOSError(code_, "Storing the download");
             throw rt::EWriteError("disk full");
+        }
         return TMemoryStream::Write(buffer, count);
     }
+
+private:
+    DWORD code_;
 };
 
-TEST_F(UrlMonikerFlowTest, AFailureToStoreTheDataFailsTheTransfer)
+TEST_F(UrlMonikerFlowTest, AFailureToStoreTheDataFailsTheTransferWithItsCode)
 {
-    for (bool asynchronous : {true, false}) {
-        SCOPED_TRACE(asynchronous ? "async" : "sync");
-        TFullStream target;
-        TUrlMoniker moniker;
-        moniker.AvoidReallocation = false;
-        moniker.SetData(&target);
-        moniker.SetURL(server.Url("/chain/0"));
-        EXPECT_EQ(E_FAIL, asynchronous ? RunAsync(moniker) : RunSync(moniker));
-        EXPECT_EQ(E_FAIL, moniker.OperationResult());
+    for (const DWORD code : {DWORD(0), DWORD(ERROR_DISK_FULL)}) {
+        const HRESULT expected = code != 0 ? HRESULT_FROM_WIN32(code) : E_FAIL;
+        for (bool asynchronous : {true, false}) {
+            SCOPED_TRACE(std::string(asynchronous ? "async" : "sync") + ", code " +
+                         std::to_string(code));
+            TFullStream target(code);
+            TUrlMoniker moniker;
+            moniker.AvoidReallocation = false;
+            moniker.SetData(&target);
+            moniker.SetURL(server.Url("/chain/0"));
+            EXPECT_EQ(expected, asynchronous ? RunAsync(moniker) : RunSync(moniker));
+            EXPECT_EQ(expected, moniker.OperationResult());
+        }
     }
 }
 

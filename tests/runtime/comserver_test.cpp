@@ -116,8 +116,10 @@ TEST_F(ComServerTest, SameClassTwiceKeepsTheFirstFactory)
 TEST_F(ComServerTest, CustomCreatorAndItsFailure)
 {
     bool fail = false;
+    HRESULT failure = S_OK;
     const ComPtr<TComObjectFactory> factory = ComServer().RegisterFactory(
-        kCustomClass, L"TCustom", L"", ciInternal, tmSingle, [&fail]() -> ComPtr<IUnknown> {
+        kCustomClass, L"TCustom", L"", ciInternal, tmSingle, [&]() -> ComPtr<IUnknown> {
+            OleCheck(failure, "Making the object");
             if (fail)
                 throw Exception("cannot make it");
             const ComPtr<TProbe> probe = MakeComObject<TProbe>();
@@ -134,6 +136,12 @@ TEST_F(ComServerTest, CustomCreatorAndItsFailure)
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown,
                                       reinterpret_cast<void**>(made.GetAddressOf())),
               E_UNEXPECTED);
+    EXPECT_FALSE(made);
+    // A COM error keeps its own code.
+    failure = CLASS_E_CLASSNOTAVAILABLE;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown,
+                                      reinterpret_cast<void**>(made.GetAddressOf())),
+              CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_FALSE(made);
 }
 

@@ -1,6 +1,8 @@
 // The error helpers: where an error was made, how a caught one is described and translated.
 #include "runtime/exceptions.h"
 
+#include "runtime/exceptionparts.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
@@ -78,6 +80,28 @@ TEST(ErrorHelpersTest, CaughtExceptionsKeepTheirCode)
         EXPECT_EQ(c.expected, Translate(c.raise, E_UNEXPECTED)) << c.name;
     // Outside a handler there is nothing to translate.
     EXPECT_EQ(E_FAIL, rt::ResultFromCaughtException(E_FAIL));
+}
+
+TEST(ErrorHelpersTest, PartsOfACaughtException)
+{
+    const unsigned line = __LINE__ + 1;
+    rt::TExceptionParts parts = rt::ExceptionParts(std::make_exception_ptr(rt::EListError("gone")));
+    EXPECT_TRUE(parts.Known);
+    EXPECT_EQ("EListError", parts.ClassName);
+    EXPECT_EQ("gone", parts.Message);
+    EXPECT_EQ("tests/runtime/exceptions_test.cpp:" + std::to_string(line), parts.Where);
+
+    parts = rt::ExceptionParts(std::make_exception_ptr(std::out_of_range("bad range")));
+    EXPECT_TRUE(parts.Known);
+    EXPECT_EQ("std::out_of_range", parts.ClassName);
+    EXPECT_EQ("bad range", parts.Message);
+    EXPECT_EQ("", parts.Where);
+
+    for (const std::exception_ptr& error : {std::make_exception_ptr(42), std::exception_ptr()}) {
+        parts = rt::ExceptionParts(error);
+        EXPECT_FALSE(parts.Known);
+        EXPECT_EQ("", parts.ClassName + parts.Message + parts.Where);
+    }
 }
 
 }  // namespace
