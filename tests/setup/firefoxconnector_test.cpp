@@ -2,6 +2,7 @@
 
 #include "config/appconfig.h"
 #include "config/brandingmanager.h"
+#include "foundation/core/errorlog.h"
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
 #include "installer/applicationstopper.h"
@@ -438,7 +439,7 @@ TEST_F(ConnectorInstall, AnUpgradeWhileFirefoxHoldsTheJarAndTheBridge)
 
 // A branding without the package, or with one that cannot be unpacked, installs nothing and says
 // so by no failure (the Part's rule); a jar that cannot be branded fails the call instead of
-// raising. The target stays untouched in every case.
+// raising, and the error log tells why. The target stays untouched in every case.
 TEST_F(ConnectorInstall, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
 {
     const struct {
@@ -457,8 +458,18 @@ TEST_F(ConnectorInstall, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
         DeleteFileA((folder_ + "\\Branding\\Resources\\FirefoxConnector.xpi").c_str());
         if (!c.package.empty())
             SetPackageBytes(c.package);
+        const int logged = GetErrorLogCount();
         EXPECT_EQ(InstallFirefoxConnector(app_), c.result);
         EXPECT_FALSE(Exists(target_));
+        EXPECT_EQ(GetErrorLogCount(), logged + (c.result ? 0 : 1));
+        if (!c.result) {
+            rt::TStringList log;
+            CopyErrorLog(log);
+            EXPECT_EQ(log.Get(log.GetCount() - 1)
+                          .rfind("Error:\tInstalling the Firefox connector\r\n", 0),
+                      0u)
+                << log.Get(log.GetCount() - 1);
+        }
     }
 }
 
