@@ -41,7 +41,7 @@ void TQPXLabel::DoDrawText(TRect& rect, UINT flags)
     TCanvas& canvas = Canvas();
     canvas.Font().Assign(Font());
     const HDC dc = canvas.Handle();
-    SelectObject(dc, canvas.Font().Handle());
+    const rt::TSelectObject selectedFont(dc, canvas.Font().Handle());
     SetBkMode(dc, TRANSPARENT);
     if (!measuring && verticalAlignment_ != vaTop) {
         RECT measured = rect;
