@@ -20,8 +20,6 @@ class InstallerTools : public InstallerRun {
 protected:
     void TearDown() override
     {
-        SetDiskFreeSpaceHook(nullptr);
-        SetShellExecuteHook(nullptr);
         SetMapiApplicationRegistrar(nullptr);
         InstallerRun::TearDown();
     }
@@ -78,7 +76,7 @@ TEST_F(InstallerTools, CreatableFoldersLeaveTheDiskAsItWas)
 TEST_F(InstallerTools, DiskSpaceAndWriteAccess)
 {
     StartRun();
-    SetDiskFreeSpaceHook([](const std::string& root, uint64_t& freeBytes) {
+    const auto diskSpace = rt::ScopedSeam(SetDiskFreeSpaceHook, [](const std::string& root, uint64_t& freeBytes) {
         freeBytes = root == "C:\\" ? 1000 * 1024 + 1023 : 0;
         return true;
     });
@@ -301,7 +299,7 @@ std::vector<TShellCall> shellCalls;
 TEST_F(InstallerTools, StartingTheInstalledApplication)
 {
     StartRun();
-    SetShellExecuteHook([](const std::string& verb, const std::string& file,
+    const auto shellExecute = rt::ScopedSeam(SetShellExecuteHook, [](const std::string& verb, const std::string& file,
                            const std::string& parameters, int show) {
         shellCalls.push_back({verb, file, parameters, show});
     });

@@ -35,7 +35,6 @@ class InstallJobs : public TaskRun {
 protected:
     void TearDown() override
     {
-        TNSISInstaller::SetSilenceLimitOverride(std::nullopt);
         TaskRun::TearDown();
     }
     // The protocol package reads its behaviour from the folder it works in.
@@ -160,7 +159,7 @@ TEST_F(InstallJobs, CopyFailuresEndInTheLogAndOnFailed)
         {"error code", ProtocolPackage(), "fail"},
         {"watchdog", ProtocolPackage(), "silent"},
     };
-    TNSISInstaller::SetSilenceLimitOverride(1000);
+    const auto silence = rt::ScopedSeam(TNSISInstaller::SetSilenceLimitOverride, 1000);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartInstall({}, "", false);
