@@ -31,8 +31,6 @@ protected:
     }
     void TearDown() override
     {
-        SetSearchProtocolSettingsOverride(std::nullopt);
-        SetSearchProtocolWriteHook({});
         TSetupFixture::TearDown();
     }
     void Apply() { SetSearchProtocolSettingsOverride(settings_); }
@@ -49,6 +47,10 @@ protected:
     TSearchProtocolSettings settings_;
     std::string previous_;
     bool previousDeleted_ = false;
+
+    // Seams the tests set; each comes back when the test ends.
+    const rt::TScopedSeam<std::optional<TSearchProtocolSettings>> settingsSeam_{SetSearchProtocolSettingsOverride, std::nullopt};
+    const rt::TScopedSeam<std::function<void(const std::string& key)>> writeSeam_{SetSearchProtocolWriteHook, nullptr};
 };
 
 TEST_F(SearchProtocolHandler, RegisterWritesTheProtocolAndCapabilitiesAndUnregisterRemovesThem)
