@@ -1,5 +1,6 @@
 #include "toolbar/engine/componentengine.h"
 
+#include "runtime/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/engine/baseactions.h"
 
@@ -212,7 +213,11 @@ TEST_F(ComponentEngine, FailingStepsStopTheStartUp)
 TEST_F(ComponentEngine, FinalizeRunsEveryStepEvenAfterAFailure)
 {
     // A provider whose engine release fails makes the action manager's step fail.
-    SetDefaultActionsFactoryOverride(17, [](ILiveContentEngine* live, IComponentEngine* engine) {
+    const rt::TScopedSeam<TDefaultActionsFactory> stubborn(
+        [](TDefaultActionsFactory factory) {
+            return SetDefaultActionsFactoryOverride(17, std::move(factory));
+        },
+        [](ILiveContentEngine* live, IComponentEngine* engine) {
         class TStubborn final : public TKVOBaseActions {
         public:
             TStubborn(ILiveContentEngine* live, IComponentEngine* engine)
