@@ -1,4 +1,3 @@
-#include "runtime/seam.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/resourcestrings.h"
 
@@ -6,6 +5,7 @@
 #include "config/memorystorage.h"
 #include "foundation/core/exceptions.h"
 #include "runtime/com.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
