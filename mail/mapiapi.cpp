@@ -10,7 +10,7 @@
 namespace {
 
 struct TMapiBinding {
-    std::mutex lock; // guards the library swap, not the calls
+    std::mutex lock;                        // guards the library swap, not the calls
     rt::TSeam<std::string> libraryOverride; // empty: "mapi32.dll"
     void* volatile library = nullptr;
     void* volatile initialize = nullptr;

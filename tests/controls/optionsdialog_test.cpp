@@ -127,8 +127,8 @@ protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
-        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride, std::string(NEXORA_SOURCE_DIR) +
-                                              "\\samples\\branding");
+        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride,
+                                std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding");
     }
     void TearDown() override
     {

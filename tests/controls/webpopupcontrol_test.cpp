@@ -59,11 +59,12 @@ protected:
         WriteFileBytes(folder_ + "\\Branding\\ResourceStrings.txt",
                        Utf16(L"CustomHTMLScript=\"" + rt::AnsiToWide(kScript) + L"\""));
         toolbarlib::ReleaseBrandingManager();
-        factorySeam_.emplace(SetWebPopupBrowserFactoryOverride, [this]() -> std::unique_ptr<TWebPopupBrowser> {
-                auto browser = std::make_unique<TFakePopupBrowser>();
-                created_.push_back(browser.get());
-                return browser;
-            });
+        factorySeam_.emplace(SetWebPopupBrowserFactoryOverride,
+                             [this]() -> std::unique_ptr<TWebPopupBrowser> {
+                                 auto browser = std::make_unique<TFakePopupBrowser>();
+                                 created_.push_back(browser.get());
+                                 return browser;
+                             });
         LoadControls(kControls);
     }
     void TearDown() override

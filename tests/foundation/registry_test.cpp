@@ -27,10 +27,7 @@ protected:
         RegCloseKey(key);
     }
 
-    void TearDown() override
-    {
-        RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
-    }
+    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str()); }
 
     // Writes a value below the test key, bypassing the code under test.
     void Put(const std::string& name, DWORD type, const void* data, DWORD size,

@@ -60,11 +60,10 @@ protected:
         InstallerRun::SetUp();
         shellStarts.clear();
         restarts.clear();
-        shellExecute_.emplace(
-            SetShellExecuteHook,
-            [](const std::string&, const std::string& file, const std::string& parameters, int) {
-                shellStarts.push_back(rt::ExtractFileName(file) + " " + parameters);
-            });
+        shellExecute_.emplace(SetShellExecuteHook, [](const std::string&, const std::string& file,
+                                                      const std::string& parameters, int) {
+            shellStarts.push_back(rt::ExtractFileName(file) + " " + parameters);
+        });
         exitWindows_.emplace(SetExitWindowsHook, [](UINT flags, DWORD) -> BOOL {
             restarts.push_back(flags);
             return TRUE;

@@ -165,7 +165,8 @@ TEST_F(PendingRenames, SplitAndStrip)
 // The 9x family keeps delayed operations in WININIT.INI and in RunOnce entries of the cleaner.
 TEST_F(PendingRenames, WininitAndSetupCleanerOnThe9xFamily)
 {
-    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride, TRunningWindowsVersion{{1, 4, 10, 0}, false});
+    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                        TRunningWindowsVersion{{1, 4, 10, 0}, false});
     const auto windowsFolder = rt::ScopedSeam(SetFileToolsWindowsFolderOverride, folder_ + "\\");
     const std::string wininit = folder_ + "\\wininit.ini";
     const std::string content = "[Other]\r\nNUL=" + file_ +

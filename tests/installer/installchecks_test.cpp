@@ -96,10 +96,11 @@ TEST_F(InstallChecks, TheFolderNeedsSpaceOnItsDriveAndWriteAccess)
         const std::string target = folder_ + (c.folderExists ? "" : "\\Missing");
         drive = target.substr(0, 2) + "\\";
         freeKB = c.freeKB;
-        const auto diskSpace = rt::ScopedSeam(SetDiskFreeSpaceHook, [](const std::string& root, uint64_t& freeBytes) {
-            freeBytes = root == drive ? freeKB * 1024 : 0;
-            return true;
-        });
+        const auto diskSpace =
+            rt::ScopedSeam(SetDiskFreeSpaceHook, [](const std::string& root, uint64_t& freeBytes) {
+                freeBytes = root == drive ? freeKB * 1024 : 0;
+                return true;
+            });
         TInstallerInformation& run = InstallerInformation();
         run.SetInstallFolder(target);
         run.SetRequiredSpace(2000);

@@ -321,7 +321,8 @@ TEST_F(CommonTools, SetupCleanerRunsOnlyOnThe9xFamily)
     StartSetupCleaner(app_); // NT family: nothing, not even the missing program is noticed
     EXPECT_FALSE(Exists(app_ + "SetupCleaner.dat"));
 
-    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride, TRunningWindowsVersion{OSVersionWindows98, false});
+    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                        TRunningWindowsVersion{OSVersionWindows98, false});
     const auto windowsFolder = rt::ScopedSeam(SetFileToolsWindowsFolderOverride, folder_ + "\\");
     try {
         StartSetupCleaner(app_);

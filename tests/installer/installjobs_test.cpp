@@ -33,10 +33,7 @@ LRESULT CALLBACK UpgradeWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 class InstallJobs : public TaskRun {
 protected:
-    void TearDown() override
-    {
-        TaskRun::TearDown();
-    }
+    void TearDown() override { TaskRun::TearDown(); }
     // The protocol package reads its behaviour from the folder it works in.
     void Behave(const std::string& behaviour) { WriteFileBytes(app_ + "behaviour.txt", behaviour); }
 };

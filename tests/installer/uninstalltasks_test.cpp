@@ -356,7 +356,8 @@ TEST_F(UninstallTasks, SearchHandlerUndoneOnEveryVista)
          {std::pair{OSVersionWindowsVista, true}, std::pair{OSVersionWindowsXP, false}}) {
         StartInstall({}, kCommands, false);
         integration_.Calls.clear();
-        const auto running = rt::ScopedSeam(SetRunningWindowsVersionOverride, TRunningWindowsVersion{version, true});
+        const auto running =
+            rt::ScopedSeam(SetRunningWindowsVersionOverride, TRunningWindowsVersion{version, true});
         PreUninstallTasks();
         EXPECT_EQ(integration_.Called("Unregister"), expected);
     }

@@ -23,12 +23,10 @@ TEST(HexText, DecodesDigitPairsAndRefusesAnythingElse)
         std::string bytes;
     };
     const Case cases[] = {
-        {"", true, ""},
-        {"00017F80abFf", true, std::string("\x00\x01\x7f\x80\xab\xff", 6)},
-        {"0", false, ""},   // odd length
-        {"0G", false, ""},  // not a digit
-        {"12 4", false, ""},
-        {"-1", false, ""},
+        {"", true, ""},      {"00017F80abFf", true, std::string("\x00\x01\x7f\x80\xab\xff", 6)},
+        {"0", false, ""},  // odd length
+        {"0G", false, ""}, // not a digit
+        {"12 4", false, ""}, {"-1", false, ""},
     };
     for (const Case& c : cases) {
         std::string bytes = "left over";

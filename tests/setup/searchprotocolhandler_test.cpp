@@ -29,10 +29,7 @@ protected:
         settings_.DeletePreviousHandler = [this] { previousDeleted_ = true; };
         Apply();
     }
-    void TearDown() override
-    {
-        TSetupFixture::TearDown();
-    }
+    void TearDown() override { TSetupFixture::TearDown(); }
     void Apply() { SetSearchProtocolSettingsOverride(settings_); }
     // Nothing of the registration is left.
     void ExpectNothingLeft()
@@ -49,8 +46,10 @@ protected:
     bool previousDeleted_ = false;
 
     // Seams the tests set; each comes back when the test ends.
-    const rt::TScopedSeam<std::optional<TSearchProtocolSettings>> settingsSeam_{SetSearchProtocolSettingsOverride, std::nullopt};
-    const rt::TScopedSeam<std::function<void(const std::string& key)>> writeSeam_{SetSearchProtocolWriteHook, nullptr};
+    const rt::TScopedSeam<std::optional<TSearchProtocolSettings>> settingsSeam_{
+        SetSearchProtocolSettingsOverride, std::nullopt};
+    const rt::TScopedSeam<std::function<void(const std::string& key)>> writeSeam_{
+        SetSearchProtocolWriteHook, nullptr};
 };
 
 TEST_F(SearchProtocolHandler, RegisterWritesTheProtocolAndCapabilitiesAndUnregisterRemovesThem)

@@ -16,8 +16,10 @@ protected:
     }
 
     // Seams the tests set; each comes back when the test ends.
-    const rt::TScopedSeam<std::optional<TSearchProtocolSettings>> settingsSeam_{SetSearchProtocolSettingsOverride, std::nullopt};
-    const rt::TScopedSeam<std::function<void(const std::string& key)>> writeSeam_{SetSearchProtocolWriteHook, nullptr};
+    const rt::TScopedSeam<std::optional<TSearchProtocolSettings>> settingsSeam_{
+        SetSearchProtocolSettingsOverride, std::nullopt};
+    const rt::TScopedSeam<std::function<void(const std::string& key)>> writeSeam_{
+        SetSearchProtocolWriteHook, nullptr};
 };
 
 // The engine's tasks reach the protocol handler through what the start-up call hands in, and see

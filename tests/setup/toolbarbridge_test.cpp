@@ -119,8 +119,10 @@ protected:
     // Seams the tests set; each comes back when the test ends.
     std::optional<rt::TScopedSeam<TInstallerBrandingOverride>> brandingSeam_;
     std::optional<rt::TScopedSeam<std::optional<TIntegrationSettings>>> integrationSettings_;
-    const rt::TScopedSeam<std::optional<TToolbarAvailability>> toolbarAvailability_{SetToolbarAvailabilityOverride, std::nullopt};
-    const rt::TScopedSeam<std::optional<TRunningWindowsVersion>> version_{SetRunningWindowsVersionOverride, std::nullopt};
+    const rt::TScopedSeam<std::optional<TToolbarAvailability>> toolbarAvailability_{
+        SetToolbarAvailabilityOverride, std::nullopt};
+    const rt::TScopedSeam<std::optional<TRunningWindowsVersion>> version_{
+        SetRunningWindowsVersionOverride, std::nullopt};
 };
 
 using Calls = std::vector<std::string>;

@@ -95,8 +95,8 @@ class ResourcestringsRepositoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride, std::string(NEXORA_SOURCE_DIR) +
-                                              "\\samples\\branding");
+        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride,
+                                std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding");
         ReleaseResourcestringsRepository();
     }
     void TearDown() override

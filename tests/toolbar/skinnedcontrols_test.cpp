@@ -379,7 +379,8 @@ TEST_F(SkinnedControlsTest, TheFrameShowsItsParentWhenTransparentAndKeepsItsMarg
 TEST_F(SkinnedControlsTest, ScreenshotOfTheSampleOptionFormSkins)
 {
     using namespace toolbarlib;
-    const auto brandingFolder = rt::ScopedSeam(SetBrandingFolderOverride, std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding");
+    const auto brandingFolder = rt::ScopedSeam(
+        SetBrandingFolderOverride, std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding");
     {
         rt::ComPtr<IStorage> root = GetBrandingManager()->OpenSubStorage("DefaultSkin");
         ASSERT_TRUE(root);

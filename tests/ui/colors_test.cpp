@@ -21,15 +21,15 @@ public:
     std::vector<TColor> asked;
 
 private:
-    const rt::TScopedSeam<forms::TColorToRGBHook> seam_{
-        forms::SetColorToRGBHook, [this](TColor color, TColor& rgb) {
-            asked.push_back(color);
-            if (color == TColor(0x80000082)) {
-                rgb = 0x123456;
-                return true;
-            }
-            return false;
-        }};
+    const rt::TScopedSeam<forms::TColorToRGBHook> seam_{forms::SetColorToRGBHook,
+                                                        [this](TColor color, TColor& rgb) {
+                                                            asked.push_back(color);
+                                                            if (color == TColor(0x80000082)) {
+                                                                rgb = 0x123456;
+                                                                return true;
+                                                            }
+                                                            return false;
+                                                        }};
 };
 
 } // namespace

@@ -31,14 +31,14 @@ protected:
         openerSeam_.emplace(SetHelpUrlOpener,
                             [this](const std::string& url) { opened.push_back(url); });
         ticksSeam_.emplace(SetHelpTickSource, [this] { return tick; });
-        htmlHelpSeam_.emplace(
-            SetHtmlHelpOverride, [this](HWND, const char* file, UINT command, DWORD_PTR data) {
-                calls.push_back({file, command, data});
-                HWND answer = answers.empty() ? nullptr : answers.front();
-                if (!answers.empty())
-                    answers.erase(answers.begin());
-                return answer;
-            });
+        htmlHelpSeam_.emplace(SetHtmlHelpOverride,
+                              [this](HWND, const char* file, UINT command, DWORD_PTR data) {
+                                  calls.push_back({file, command, data});
+                                  HWND answer = answers.empty() ? nullptr : answers.front();
+                                  if (!answers.empty())
+                                      answers.erase(answers.begin());
+                                  return answer;
+                              });
         char path[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, path, MAX_PATH);
         folder = path;

@@ -97,7 +97,8 @@ TEST_F(QPXBitmap, OpacityZeroDrawsNothing)
 TEST_F(QPXBitmap, OpacityOnSystemsThatCannotBlend)
 {
     TQPXBitmap bitmap;
-    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride, TRunningWindowsVersion{OSVersionWindowsNT4, true});
+    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                        TRunningWindowsVersion{OSVersionWindowsNT4, true});
     bitmap.SetOpacity(50);
     EXPECT_EQ(bitmap.Opacity(), 100);
     bitmap.SetOpacity(0);

@@ -83,7 +83,8 @@ protected:
         dialogs_ = std::make_shared<TRecordingDialogs>();
         SetToolbarDialogs(dialogs_);
         live_ = rt::MakeComObject<TFolderLiveContentEngine>(folder_);
-        liveContentFactory_.emplace(toolbarlib::SetLiveContentEngineFactoryOverride, 
+        liveContentFactory_.emplace(
+            toolbarlib::SetLiveContentEngineFactoryOverride,
             [live = live_] { return rt::ComPtr<ILiveContentEngine>(live); });
         toolbarlib::ReleaseResourcestringsRepository();
         // The texts file is UTF-16 with its byte-order mark.

@@ -218,28 +218,28 @@ TEST_F(ComponentEngine, FinalizeRunsEveryStepEvenAfterAFailure)
             return SetDefaultActionsFactoryOverride(17, std::move(factory));
         },
         [](ILiveContentEngine* live, IComponentEngine* engine) {
-        class TStubborn final : public TKVOBaseActions {
-        public:
-            TStubborn(ILiveContentEngine* live, IComponentEngine* engine)
-                : TKVOBaseActions(live, engine)
-            {
-            }
+            class TStubborn final : public TKVOBaseActions {
+            public:
+                TStubborn(ILiveContentEngine* live, IComponentEngine* engine)
+                    : TKVOBaseActions(live, engine)
+                {
+                }
 
-        protected:
-            HRESULT DoGetActionNames(std::wstring&) override { return S_OK; }
-            HRESULT DoExecuteAction(const std::wstring&, toolbarlib::IPropertyList*,
-                                    rt::Variant&) override
-            {
-                return E_FAIL;
-            }
-            HRESULT DoReleaseEngines() override
-            {
-                TKVOBaseActions::DoReleaseEngines();
-                return E_FAIL;
-            }
-        };
-        return rt::ComPtr<IActions>(rt::MakeComObject<TStubborn>(live, engine));
-    });
+            protected:
+                HRESULT DoGetActionNames(std::wstring&) override { return S_OK; }
+                HRESULT DoExecuteAction(const std::wstring&, toolbarlib::IPropertyList*,
+                                        rt::Variant&) override
+                {
+                    return E_FAIL;
+                }
+                HRESULT DoReleaseEngines() override
+                {
+                    TKVOBaseActions::DoReleaseEngines();
+                    return E_FAIL;
+                }
+            };
+            return rt::ComPtr<IActions>(rt::MakeComObject<TStubborn>(live, engine));
+        });
     const HRESULT started = Start();
     SetDefaultActionsFactoryOverride(17, nullptr);
     ASSERT_EQ(started, S_OK);

@@ -254,7 +254,8 @@ TEST_F(ValueChannel, AHeldLockIsWaitedForABoundedTime)
     const std::string channel = Channel();
     const HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, ("SEMAPHORE_" + channel).c_str());
     ASSERT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
-    const auto lockTimeout = rt::ScopedSeam(TValuesCommunicationManager::SetLockTimeoutOverride, 200);
+    const auto lockTimeout =
+        rt::ScopedSeam(TValuesCommunicationManager::SetLockTimeoutOverride, 200);
     TValuesCommunicationManager manager;
     EXPECT_FALSE(manager.Post(channel, L"v", rt::Variant(1)));
     EXPECT_NE(Traces().find("was not released in time"), std::string::npos);
@@ -387,7 +388,8 @@ TEST_F(ValueChannelProcesses, APeerThatEndsHoldingTheLockIsNotWaitedForEver)
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
     ASSERT_EQ(code, 3u);
-    const auto lockTimeout = rt::ScopedSeam(TValuesCommunicationManager::SetLockTimeoutOverride, 300);
+    const auto lockTimeout =
+        rt::ScopedSeam(TValuesCommunicationManager::SetLockTimeoutOverride, 300);
     TValuesCommunicationManager manager;
     EXPECT_FALSE(manager.Post(channel, L"v", rt::Variant(1)));
     int calls = 0;

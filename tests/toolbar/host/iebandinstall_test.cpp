@@ -276,10 +276,11 @@ TEST_F(IEBandInstall, OnlyTheSeventhVersionQuitsTheSilentBrowser)
 
 TEST_F(IEBandInstall, TheSilentFlagIsClearedWhenTheBrowsersFail)
 {
-    const auto application = rt::ScopedSeam(toolbarhost::SetIEApplicationFactoryHook, []() -> rt::ComPtr<IWebBrowser2> {
-        rt::OleCheck(E_NOTIMPL, "InternetExplorer");
-        return nullptr;
-    });
+    const auto application =
+        rt::ScopedSeam(toolbarhost::SetIEApplicationFactoryHook, []() -> rt::ComPtr<IWebBrowser2> {
+            rt::OleCheck(E_NOTIMPL, "InternetExplorer");
+            return nullptr;
+        });
     AddWindow(L"iexplore.exe");
     EXPECT_EQ(toolbarhost::ShowIEToolbarBand(), S_OK);
     EXPECT_TRUE(silentDuringCall_);
@@ -460,8 +461,9 @@ protected:
             collection.Attach(windows);
             return collection;
         });
-        applicationSeam_.emplace(toolbarhost::SetIEApplicationFactoryHook, 
-            [] { return rt::ComPtr<IWebBrowser2>(rt::MakeComObject<TFakeBrowser>().Get()); });
+        applicationSeam_.emplace(toolbarhost::SetIEApplicationFactoryHook, [] {
+            return rt::ComPtr<IWebBrowser2>(rt::MakeComObject<TFakeBrowser>().Get());
+        });
         for (const char* scope : {kScope, "{OTHER}"})
             SetText(HKEY_CURRENT_USER, std::string(kScopes) + "\\" + scope, "DisplayName", scope);
         SetText(HKEY_CURRENT_USER, kScopes, "DefaultScope", kScope);

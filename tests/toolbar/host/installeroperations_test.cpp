@@ -66,7 +66,8 @@ protected:
         MakeKey(HKEY_CURRENT_USER,
                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
         ReleaseConfigs();
-        urlOpenSeam_.emplace(toolbarlib::SetUrlOpenHook, 
+        urlOpenSeam_.emplace(
+            toolbarlib::SetUrlOpenHook,
             [this](const std::string& url, toolbarlib::TUrlOpenWay) { opened_.push_back(url); });
         // No browser window is open and no new browser object can be made.
         windowsSeam_.emplace(toolbarhost::SetShellWindowsFactoryHook, [this] {

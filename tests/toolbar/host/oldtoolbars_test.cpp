@@ -30,7 +30,8 @@ protected:
         RemoveFolders();
         toolbarhost::ReleaseOldToolbarsConfig();
         Brand("MarloweToolbarUK");
-        windows_.emplace(toolbarhost::SetShellWindowsFactoryHook, [] { return rt::ComPtr<IShellWindows>(); });
+        windows_.emplace(toolbarhost::SetShellWindowsFactoryHook,
+                         [] { return rt::ComPtr<IShellWindows>(); });
         application_.emplace(toolbarhost::SetIEApplicationFactoryHook, [this] {
             hidden_.push_back(rt::MakeComObject<browserfakes::TFakeBrowser>());
             return rt::ComPtr<IWebBrowser2>(hidden_.back().Get());

@@ -49,14 +49,15 @@ public:
     void SetUp() override
     {
         key_ = UniqueTestKey();
-        createBrowserSeam_.emplace(toolbarlib::SetCreateBrowserHook, [this]() -> rt::ComPtr<IWebBrowser2> {
-            if (OnCreate)
-                OnCreate();
-            if (CreateFails)
-                throw rt::EOleSysError("Creating the browser", E_FAIL);
-            Created.push_back(rt::MakeComObject<TFakeBrowser>());
-            return rt::ComPtr<IWebBrowser2>(static_cast<IWebBrowser2*>(Created.back().Get()));
-        });
+        createBrowserSeam_.emplace(
+            toolbarlib::SetCreateBrowserHook, [this]() -> rt::ComPtr<IWebBrowser2> {
+                if (OnCreate)
+                    OnCreate();
+                if (CreateFails)
+                    throw rt::EOleSysError("Creating the browser", E_FAIL);
+                Created.push_back(rt::MakeComObject<TFakeBrowser>());
+                return rt::ComPtr<IWebBrowser2>(static_cast<IWebBrowser2*>(Created.back().Get()));
+            });
         shellWindowsSeam_.emplace(toolbarlib::SetShellWindowsHook, [this] { return ShellWindows; });
         ctrlKeySeam_.emplace(toolbarlib::SetCtrlKeyHook, [this] { return Ctrl; });
     }
