@@ -39,8 +39,9 @@ TEST(LabelText, DisabledTextIsEmbossed)
                 const rt::TSelectObject selected(canvas.Handle(), font.Get());
                 RECT box{4, 4, 76, 36};
                 DrawLabelText(canvas.Handle(), "HH", box, flags, enabled, clRed);
-                if (flags & DT_CALCRECT)
+                if (flags & DT_CALCRECT) {
                     EXPECT_GT(box.right, 4);
+                }
             },
             name, clBlue);
     };
