@@ -18,16 +18,15 @@ const char* const pixelFormatNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bi
 // Selects a bitmap into a fresh memory DC for the length of a copy.
 class TSelectedBitmap {
 public:
-    explicit TSelectedBitmap(HBITMAP bitmap) : dc_(CreateCompatibleDC(nullptr))
+    explicit TSelectedBitmap(HBITMAP bitmap)
+        : dc_(CreateCompatibleDC(nullptr)), selected_(dc_.Get(), bitmap)
     {
-        old_ = SelectObject(dc_.Get(), bitmap);
     }
-    ~TSelectedBitmap() { SelectObject(dc_.Get(), old_); }
     HDC DC() const { return dc_.Get(); }
 
 private:
     rt::TMemoryDC dc_;
-    HGDIOBJ old_;
+    rt::TSelectObject selected_; // declared after the context: let go of before it
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "forms/groupbox.h"
 
+#include "runtime/handles.h"
+
 namespace forms {
 
 RT_PUBLISH(TGroupBox, TCustomControl)
@@ -26,12 +28,10 @@ void TGroupBox::AdjustClientRect(TRect& rect)
 int TGroupBox::CaptionHeight()
 {
     // Measured on the screen: the box may have no window yet.
-    const HDC dc = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, Font().Handle());
+    const rt::TWindowDC dc;
+    const rt::TSelectObject font(dc.Get(), Font().Handle());
     SIZE size{};
-    GetTextExtentPoint32A(dc, "0", 1, &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    GetTextExtentPoint32A(dc.Get(), "0", 1, &size);
     return size.cy;
 }
 

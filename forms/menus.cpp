@@ -3,6 +3,7 @@
 
 #include "forms/application.h"
 #include "forms/imagelist.h"
+#include "runtime/handles.h"
 #include "runtime/hiddenwindow.h"
 
 #include <algorithm>
@@ -198,17 +199,18 @@ namespace {
 // The image list's picture on the menu colour, as a bitmap a menu item can show.
 HBITMAP MenuPicture(TCustomImageList& images, int index, bool enabled)
 {
-    const HDC screen = GetDC(nullptr);
-    const HDC dc = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, images.Width(), images.Height());
-    ReleaseDC(nullptr, screen);
-    const HGDIOBJ old = SelectObject(dc, bitmap);
+    HBITMAP bitmap;
+    rt::TMemoryDC dc;
+    {
+        const rt::TWindowDC screen;
+        dc.Reset(CreateCompatibleDC(screen.Get()));
+        bitmap = CreateCompatibleBitmap(screen.Get(), images.Width(), images.Height());
+    }
+    const rt::TSelectObject selected(dc.Get(), bitmap);
     RECT all{0, 0, images.Width(), images.Height()};
-    FillRect(dc, &all, GetSysColorBrush(COLOR_MENU));
-    ImageList_DrawEx(images.Handle(), index, dc, 0, 0, 0, 0, CLR_NONE, CLR_NONE,
+    FillRect(dc.Get(), &all, GetSysColorBrush(COLOR_MENU));
+    ImageList_DrawEx(images.Handle(), index, dc.Get(), 0, 0, 0, 0, CLR_NONE, CLR_NONE,
                      enabled ? ILD_NORMAL : ILD_BLEND50);
-    SelectObject(dc, old);
-    DeleteDC(dc);
     return bitmap;
 }
 

@@ -2,6 +2,7 @@
 
 #include "forms/bitmap.h"
 #include "forms/png.h"
+#include "runtime/handles.h"
 
 namespace forms {
 
@@ -9,9 +10,11 @@ void SaveScreenAreaAsPng(const RECT& area, const std::string& fileName)
 {
     const int width = area.right - area.left, height = area.bottom - area.top;
     TBitmap bitmap(width, height, pf24bit);
-    const HDC screen = GetDC(nullptr);
-    BitBlt(bitmap.Canvas().Handle(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
+    {
+        const rt::TWindowDC screen;
+        BitBlt(bitmap.Canvas().Handle(), 0, 0, width, height, screen.Get(), area.left, area.top,
+               SRCCOPY);
+    }
     TPNGObject png;
     png.Assign(&bitmap);
     png.SaveToFile(fileName);

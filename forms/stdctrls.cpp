@@ -1,6 +1,7 @@
 // Push buttons, check boxes, radio buttons and labels.
 #include "forms/stdctrls.h"
 
+#include "forms/labeltext.h"
 #include "runtime/handles.h"
 
 namespace forms {
@@ -291,22 +292,10 @@ UINT TLabel::DrawFlags() const
 
 void TLabel::DoDrawText(HDC dc, TRect& rect, UINT flags)
 {
-    std::string text = Caption();
-    if ((flags & DT_CALCRECT) && (text.empty() || (showAccelChar_ && text == "&")))
-        text += ' ';
+    const std::string text =
+        (flags & DT_CALCRECT) ? LabelMeasureText(Caption(), showAccelChar_) : Caption();
     const rt::TSelectObject font(dc, Font().Handle());
-    SetBkMode(dc, TRANSPARENT);
-    if (Enabled() || (flags & DT_CALCRECT)) {
-        SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(Font().Color())));
-        DrawTextA(dc, text.c_str(), -1, &rect, flags);
-    } else {
-        OffsetRect(&rect, 1, 1);
-        SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(clBtnHighlight)));
-        DrawTextA(dc, text.c_str(), -1, &rect, flags);
-        OffsetRect(&rect, -1, -1);
-        SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(clBtnShadow)));
-        DrawTextA(dc, text.c_str(), -1, &rect, flags);
-    }
+    DrawLabelText(dc, text, rect, flags, Enabled(), Font().Color());
 }
 
 bool TLabel::CanAutoSize(int& newWidth, int& newHeight)

@@ -11,6 +11,7 @@
 #include "foundation/system/cmdline.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/versioninfo.h"
+#include "foundation/system/xmldocument.h"
 #include "forms/application.h"
 #include "forms/dialogs.h"
 #include "installer/applicationstopper.h"
@@ -430,14 +431,8 @@ bool IsMsxmlAvailable()
 {
     static const CLSID kDomDocument = {
         0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
-    IXMLDOMDocument* document = nullptr;
-    const HRESULT result =
-        CoCreateInstance(kDomDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
-                         reinterpret_cast<void**>(&document));
-    if (FAILED(result) || document == nullptr)
-        return false;
-    document->Release();
-    return true;
+    rt::ComPtr<IXMLDOMDocument> document;
+    return SUCCEEDED(CreateXmlDocument(kDomDocument, document));
 }
 
 void RunVersionCheck()

@@ -2,6 +2,7 @@
 
 #include "foundation/system/dllproc.h"
 #include "foundation/core/errorlog.h"
+#include "runtime/seam.h"
 
 #include <exception>
 #include <mutex>
@@ -9,8 +10,8 @@
 namespace {
 
 struct TMapiBinding {
-    std::mutex lock; // guards the name and the library swap, not the calls
-    std::string libraryName = "mapi32.dll";
+    std::mutex lock;                        // guards the library swap, not the calls
+    rt::TSeam<std::string> libraryOverride; // empty: "mapi32.dll"
     void* volatile library = nullptr;
     void* volatile initialize = nullptr;
     void* volatile uninitialize = nullptr;
@@ -30,9 +31,8 @@ TMapiBinding& Binding()
 
 std::string LibraryName()
 {
-    TMapiBinding& binding = Binding();
-    std::lock_guard guard(binding.lock);
-    return binding.libraryName;
+    std::string name = Binding().libraryOverride.Get();
+    return name.empty() ? "mapi32.dll" : name;
 }
 
 // Some builds export the helpers under their decorated names only, others under the plain ones.
@@ -58,8 +58,7 @@ std::string SetMapiLibraryOverride(std::string libraryName)
 {
     TMapiBinding& binding = Binding();
     std::lock_guard guard(binding.lock);
-    std::string previous = binding.libraryName;
-    binding.libraryName = libraryName.empty() ? "mapi32.dll" : std::move(libraryName);
+    std::string previous = binding.libraryOverride.Set(std::move(libraryName));
     for (void* volatile* cell :
          {&binding.initialize, &binding.uninitialize, &binding.logonEx, &binding.allocateBuffer,
           &binding.freeBuffer, &binding.queryAllRows, &binding.freeProws, &binding.getOneProp})

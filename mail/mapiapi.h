@@ -11,7 +11,7 @@
 std::string GetMapiLibraryName();
 // Loads the entry points from another library (a path or a name; empty restores "mapi32.dll").
 // Unbinds every entry point and lets go of the library that was loaded: call it only while no
-// MAPI object of that library is alive. Returns the library it replaces.
+// MAPI object of that library is alive. Returns the override it replaces (empty for none).
 std::string SetMapiLibraryOverride(std::string libraryName);
 
 // Also log "MAPIInitialize proc not found" when the library lacks it, and log exceptions raised

@@ -2,6 +2,7 @@
 
 #include "mail/mapiapi.h"
 #include "mail/mapierrors.h"
+#include "runtime/hextext.h"
 
 #include <cstring>
 
@@ -35,14 +36,7 @@ void TQPXEntryID::SetData(int32_t size, const void* data)
 
 std::string TQPXEntryID::ToHex() const
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(data_.size() * 2);
-    for (BYTE b : data_) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
+    return rt::HexEncode(data_.data(), data_.size());
 }
 
 // ---- TQPXPropValues ----------------------------------------------------------------------------

@@ -84,14 +84,8 @@ bool TryReadHex(std::string_view text, uint32_t& value)
         return false;
     uint64_t result = 0;
     for (const char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
+        const int digit = rt::HexDigitValue(static_cast<unsigned char>(c));
+        if (digit < 0)
             return false;
         result = result * 16 + static_cast<uint64_t>(digit);
         if (result > 0xFFFFFFFFull)

@@ -2,6 +2,7 @@
 
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
+#include "runtime/hextext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -218,11 +219,5 @@ TMD5Digest MD5OfFile(const std::wstring& fileName)
 
 std::string MD5ToHex(const TMD5Digest& digest)
 {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : digest) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
+    return rt::HexEncode(digest.data(), digest.size(), rt::THexCase::Lower);
 }

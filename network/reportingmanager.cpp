@@ -6,6 +6,7 @@
 #include "runtime/com.h"
 #include "runtime/datetime.h"
 #include "runtime/handles.h"
+#include "runtime/hextext.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 
@@ -70,34 +71,14 @@ std::string TReportingManager::EncodeName(const std::string& name) const
 {
     rt::TStringStream source(name), target;
     scrambler_->Encode(source, target);
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : target.DataString()) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
+    return rt::HexEncode(target.DataString());
 }
 
 std::string TReportingManager::DecodeName(const std::string& coded) const
 {
-    if (coded.size() % 2 != 0)
-        return {};
     std::string bytes;
-    for (size_t i = 0; i < coded.size(); i += 2) {
-        int value = 0;
-        for (size_t j = i; j < i + 2; ++j) {
-            const char c = coded[j];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                     : -1;
-            if (digit < 0)
-                return {};
-            value = value * 16 + digit;
-        }
-        bytes += static_cast<char>(value);
-    }
+    if (!rt::HexDecode(coded, bytes))
+        return {};
     rt::TStringStream source(bytes), target;
     if (!scrambler_->Decode(source, target))
         return {};

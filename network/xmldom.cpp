@@ -1,5 +1,6 @@
 #include "network/xmldom.h"
 
+#include "foundation/system/xmldocument.h"
 #include "runtime/sysutils.h"
 
 using rt::ComPtr;
@@ -15,17 +16,10 @@ constexpr IID DOMDocument2Interface = {
 
 ComPtr<IXMLDOMDocument> NewXmlDocument()
 {
-    CLSID classID;
-    if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument", &classID)))
-        throw rt::EOleSysError("MSXML is not available", REGDB_E_CLASSNOTREG);
     ComPtr<IXMLDOMDocument> document;
-    HRESULT hr = CoCreateInstance(classID, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
-                                  reinterpret_cast<void**>(document.GetAddressOf()));
+    const HRESULT hr = CreateXmlDocument(document);
     if (FAILED(hr))
         throw rt::EOleSysError("MSXML is not available", hr);
-    document->put_async(VARIANT_FALSE);
-    document->put_validateOnParse(VARIANT_FALSE);
-    document->put_resolveExternals(VARIANT_FALSE);
     return document;
 }
 

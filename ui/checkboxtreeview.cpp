@@ -1,5 +1,6 @@
 #include "ui/checkboxtreeview.h"
 
+#include "runtime/handles.h"
 #include "ui/cursorpos.h"
 #include "ui/qpxbuttonimages.h"
 
@@ -183,7 +184,7 @@ void TCheckboxTreeView::DrawCaption(TTreeNode* node, TCustomDrawState state)
     font.SetColor(textColor);
     RECT text{caption.left + 1, caption.top + 1, caption.right - 1, caption.bottom - 1};
     HDC dc = canvas.Handle();
-    SelectObject(dc, font.Handle());
+    const rt::TSelectObject selectedFont(dc, font.Handle());
     SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(textColor)));
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, node->Text().c_str(), static_cast<int>(node->Text().size()), &text,

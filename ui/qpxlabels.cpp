@@ -1,5 +1,6 @@
 #include "ui/qpxlabels.h"
 
+#include "forms/labeltext.h"
 #include "forms/messages.h"
 #include "runtime/handles.h"
 
@@ -32,34 +33,22 @@ UINT TQPXLabel::DrawFlags() const
 
 void TQPXLabel::DoDrawText(TRect& rect, UINT flags)
 {
-    std::string text = GetLabelText();
     const bool measuring = (flags & DT_CALCRECT) != 0;
-    if (measuring && (text.empty() || (showAccelChar_ && text == "&")))
-        text += ' ';
+    const std::string text =
+        measuring ? LabelMeasureText(GetLabelText(), showAccelChar_) : GetLabelText();
     if (!showAccelChar_)
         flags |= DT_NOPREFIX;
     TCanvas& canvas = Canvas();
     canvas.Font().Assign(Font());
     const HDC dc = canvas.Handle();
-    SelectObject(dc, canvas.Font().Handle());
-    SetBkMode(dc, TRANSPARENT);
+    const rt::TSelectObject selectedFont(dc, canvas.Font().Handle());
     if (!measuring && verticalAlignment_ != vaTop) {
         RECT measured = rect;
         DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &measured, flags | DT_CALCRECT);
         const int room = (rect.bottom - rect.top) - (measured.bottom - measured.top);
         OffsetRect(&rect, 0, verticalAlignment_ == vaCenter ? room / 2 : room);
     }
-    if (Enabled() || measuring) {
-        SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(Font().Color())));
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
-    } else {
-        OffsetRect(&rect, 1, 1);
-        SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(clBtnHighlight)));
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
-        OffsetRect(&rect, -1, -1);
-        SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(clBtnShadow)));
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
-    }
+    DrawLabelText(dc, text, rect, flags, Enabled(), Font().Color());
 }
 
 void TQPXLabel::Paint()
@@ -85,9 +74,7 @@ bool TQPXLabel::CanAutoSize(int& newWidth, int& newHeight)
     TGraphicControl::CanAutoSize(newWidth, newHeight);
     // Measured on a screen DC: the label may not sit on a window yet.
     const rt::TWindowDC dc;
-    std::string text = GetLabelText();
-    if (text.empty() || (showAccelChar_ && text == "&"))
-        text += ' ';
+    const std::string text = LabelMeasureText(GetLabelText(), showAccelChar_);
     const rt::TSelectObject font(dc.Get(), Font().Handle());
     RECT box{0, 0, newWidth, newHeight};
     UINT flags = DT_CALCRECT | DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0) | EllipsisFlag();

@@ -419,11 +419,9 @@ void TQPXTableControlContainer::WMEraseBkgndContainer(TMessage& message)
     }
     const HDC dc = reinterpret_cast<HDC>(message.WParam);
     if (!(backgroundPainted_ && DoubleBuffered() && WindowFromDC(dc) == Handle())) {
-        const HGDIOBJ brush = GetCurrentObject(dc, OBJ_BRUSH);
-        const HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN);
+        // The DC belongs to whoever sent the message: it gets its state back, also on a throw.
+        const rt::TSavedDC saved(dc);
         PaintParentBackground(Handle(), dc);
-        SelectObject(dc, brush);
-        SelectObject(dc, pen);
     }
     backgroundPainted_ = true;
     message.Result = 1;

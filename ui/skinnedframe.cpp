@@ -1,6 +1,7 @@
 // The skinned frame: background through the skin, the parent's background when transparent.
 #include "ui/skinnedframe.h"
 
+#include "runtime/handles.h"
 #include "ui/drawingtools.h"
 
 namespace ui {
@@ -90,22 +91,18 @@ void TSkinnedFrm::WMEraseBkgnd(TMessage& message)
         message.Result = 1;
         return;
     }
-    // The DC belongs to whoever sent the message: give back its brush and pen.
-    const HGDIOBJ oldBrush = GetCurrentObject(dc, OBJ_BRUSH);
-    const HGDIOBJ oldPen = GetCurrentObject(dc, OBJ_PEN);
+    // The DC belongs to whoever sent the message: give back its brush, pen and the rest of its
+    // state once the canvas has let go of it, also when painting throws.
     {
+        const rt::TSavedDC saved(dc);
         TCanvas canvas;
         canvas.SetHandle(dc);
         canvas.SetBrush(Brush());
         PaintParentBackground(Handle(), dc);
         PaintBackground(canvas);
         erased_ = true;
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
         canvas.SetHandle(nullptr);
     }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
     message.Result = 1;
 }
 

@@ -1,6 +1,7 @@
 // The XML picture: registration of layer kinds, loading documents, sizes, drawing and lookups.
 #include "ui/xmlgraphic.h"
 
+#include "foundation/system/xmldocument.h"
 #include "runtime/comguard.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
@@ -23,10 +24,6 @@ template <typename T> TXMLGraphicLayerFactory FactoryOf()
         return std::make_unique<T>(owner);
     };
 }
-
-// IXMLDOMDocument; its GUID is not declared for __uuidof by the system headers.
-constexpr GUID IID_XMLDOMDocument = {
-    0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
 bool IsElement(IXMLDOMNode* node)
 {
@@ -80,12 +77,10 @@ rt::ComPtr<IXMLDOMDocument> LoadXMLDocument(rt::TStream& stream, bool detailed)
     const rt::TBStr text(lines.Text());
 
     rt::ComPtr<IXMLDOMDocument> document;
-    if (!rt::Supports(rt::CreateComObject(rt::ProgIDToClassID("Msxml2.DOMDocument")).Get(),
-                      IID_XMLDOMDocument, reinterpret_cast<void**>(document.GetAddressOf())))
+    const HRESULT created = CreateXmlDocument(document);
+    if (created == E_NOINTERFACE)
         throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
-    document->put_async(VARIANT_FALSE);
-    document->put_validateOnParse(VARIANT_FALSE);
-    document->put_resolveExternals(VARIANT_FALSE);
+    rt::OleCheck(created, "Creating an MSXML document");
     VARIANT_BOOL loaded = VARIANT_FALSE;
     const HRESULT result = document->loadXML(text.Get(), &loaded);
     rt::ComPtr<IXMLDOMParseError> error;

@@ -158,7 +158,7 @@ void TXMLGraphicText::Draw(forms::TCanvas& canvas, const TRect& container)
         const TRect centred = forms::Bounds(r.left + d - d / 2, r.top, w, RectHeight(r));
         IntersectRect(&box, &centred, &r);
     }
-    SelectObject(dc, canvas.Font().Handle());
+    const rt::TSelectObject selectedFont(dc, canvas.Font().Handle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, COLORREF(forms::ColorToRGB(canvas.Font().Color())));
     DrawTextA(dc, text.data(), int(text.size()), &box, GetDrawTextFlags());

@@ -1,9 +1,11 @@
 #include "foundation/encoders/escapers.h"
 
 #include "runtime/exceptions.h"
+#include "runtime/hextext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -238,11 +240,10 @@ void TEscapeStringURL::EscapeChar(const uint8_t* input, int32_t, int32_t&, int32
     const uint8_t c = input[0];
     if (PassesUnescapedInURL(c))
         return;
-    static constexpr char digits[] = "0123456789ABCDEF";
+    const std::string escaped =
+        rt::PercentEncode(std::string_view(reinterpret_cast<const char*>(input), 1), nullptr);
     uint8_t* buffer = ReserveBuffer(3);
-    buffer[0] = '%';
-    buffer[1] = static_cast<uint8_t>(digits[c >> 4]);
-    buffer[2] = static_cast<uint8_t>(digits[c & 15]);
+    std::memcpy(buffer, escaped.data(), 3);
     outputLength = 3;
     output = buffer;
 }

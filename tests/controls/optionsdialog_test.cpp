@@ -5,6 +5,7 @@
 #include "toolbar/controls/optionsdialog.h"
 
 #include "forms/stdctrls.h"
+#include "runtime/seam.h"
 #include "tests/controls/controlstestsupport.h"
 #include "tests/forms/formscript.h"
 #include "tests/screenshot.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 using namespace toolbarcontrols;
 using forms::TShiftState;
@@ -125,14 +127,14 @@ protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
-        toolbarlib::SetBrandingFolderOverride(std::string(NEXORA_SOURCE_DIR) +
-                                              "\\samples\\branding");
+        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride,
+                                std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding");
     }
     void TearDown() override
     {
         ControlsTest::TearDown();
         toolbarlib::ReleaseBrandingManager();
-        toolbarlib::SetBrandingFolderOverride("");
+        brandingFolder_.reset();
     }
     // A section with a short caption, a heading and the given check boxes.
     TFakeControlTree* Section(const std::wstring& id, std::vector<std::wstring> boxes = {})
@@ -160,6 +162,9 @@ protected:
 
     std::shared_ptr<TFakeControlTree::TLog> log_ = std::make_shared<TFakeControlTree::TLog>();
     std::vector<rt::ComPtr<TFakeControlTree>> controls_;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<std::string>> brandingFolder_;
 };
 
 TEST_F(OptionsDialog, WithoutSectionsTheDialogIsEmpty)

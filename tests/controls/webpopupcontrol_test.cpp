@@ -2,6 +2,7 @@
 // position table, the timer that follows the toolbar and closes after the delay, the script
 // commands, the page's host settings, the "Content" stream, a new browser for every show, and
 // its hooks gone with the control. The browser is the recording fake (Wine has no HTML engine).
+#include "runtime/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/controls/controlobjectcast.h"
 #include "tests/controls/fakepopupbrowser.h"
@@ -16,6 +17,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,18 +59,18 @@ protected:
         WriteFileBytes(folder_ + "\\Branding\\ResourceStrings.txt",
                        Utf16(L"CustomHTMLScript=\"" + rt::AnsiToWide(kScript) + L"\""));
         toolbarlib::ReleaseBrandingManager();
-        previousFactory_ =
-            SetWebPopupBrowserFactoryOverride([this]() -> std::unique_ptr<TWebPopupBrowser> {
-                auto browser = std::make_unique<TFakePopupBrowser>();
-                created_.push_back(browser.get());
-                return browser;
-            });
+        factorySeam_.emplace(SetWebPopupBrowserFactoryOverride,
+                             [this]() -> std::unique_ptr<TWebPopupBrowser> {
+                                 auto browser = std::make_unique<TFakePopupBrowser>();
+                                 created_.push_back(browser.get());
+                                 return browser;
+                             });
         LoadControls(kControls);
     }
     void TearDown() override
     {
         ControlObjectTest::TearDown();
-        SetWebPopupBrowserFactoryOverride(previousFactory_);
+        factorySeam_.reset();
         form_->SetBounds(40, 40, 700, 60);
     }
 
@@ -112,7 +114,7 @@ protected:
     }
 
     std::vector<TFakePopupBrowser*> created_;
-    TWebPopupBrowserFactory previousFactory_;
+    std::optional<rt::TScopedSeam<TWebPopupBrowserFactory>> factorySeam_;
 };
 
 } // namespace

@@ -55,14 +55,9 @@ TEST(Colors, Texts)
     EXPECT_EQ(count, 52);
 }
 
-class PixelsPerInch : public ::testing::Test {
-protected:
-    void TearDown() override { TScreen::SetPixelsPerInchOverride(0); }
-};
-
-TEST_F(PixelsPerInch, FontSizeAndHeightFollowTheDensity)
+TEST(PixelsPerInch, FontSizeAndHeightFollowTheDensity)
 {
-    TScreen::SetPixelsPerInchOverride(120);
+    const auto density = rt::ScopedSeam(&TScreen::SetPixelsPerInchOverride, 120);
     EXPECT_EQ(Screen().PixelsPerInch(), 120);
     TFont font;
     EXPECT_EQ(font.PixelsPerInch(), 120);

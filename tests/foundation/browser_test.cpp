@@ -4,6 +4,7 @@
 #include "foundation/system/sysinfo.h"
 #include "runtime/comguard.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "tests/support.h"
 
@@ -139,7 +140,6 @@ protected:
     void TearDown() override
     {
         DoneWebBrowserList();
-        SetRunningWindowsVersionOverride(std::nullopt);
         SetEnvironmentVariableA("NEXORA_FAKEBROWSER_RECORD", nullptr);
         redirect_.reset();
         std::error_code ignored;
@@ -196,6 +196,9 @@ protected:
     }
 
     rt::TComInitGuard com_;
+    // SetEra sets the Windows version; it comes back after each test.
+    const rt::TScopedSeam<std::optional<TRunningWindowsVersion>> version_{
+        SetRunningWindowsVersionOverride, std::nullopt};
     std::unique_ptr<TRegistryRedirect> redirect_;
     // The keys standing in for HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT and HKEY_CURRENT_USER.
     HKEY Scratch(int index) const

@@ -2,6 +2,7 @@
 #include "tests/support.h"
 
 #include "foundation/system/sysinfo.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 #include <gtest/gtest.h>
@@ -163,15 +164,15 @@ TEST_F(RestartOperationsTest, RemoveEmptyParentFolders)
 class TWindows9x {
 public:
     explicit TWindows9x(const std::string& windowsFolder)
+        : version_(SetRunningWindowsVersionOverride,
+                   TRunningWindowsVersion{OSVersionWindows98, false}),
+          folder_(SetFileToolsWindowsFolderOverride, windowsFolder)
     {
-        SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindows98, false});
-        SetFileToolsWindowsFolderOverride(windowsFolder);
     }
-    ~TWindows9x()
-    {
-        SetRunningWindowsVersionOverride(std::nullopt);
-        SetFileToolsWindowsFolderOverride(std::nullopt);
-    }
+
+private:
+    rt::TScopedSeam<std::optional<TRunningWindowsVersion>> version_;
+    rt::TScopedSeam<std::optional<std::string>> folder_;
 };
 
 TEST_F(RestartOperationsTest, Windows9xWritesRenameLinesWithShortNames)

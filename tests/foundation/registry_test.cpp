@@ -1,5 +1,6 @@
 #include "foundation/system/registry.h"
 
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,7 @@ protected:
         RegCloseKey(key);
     }
 
-    void TearDown() override
-    {
-        SetRegistryAccessHook(nullptr);
-        RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
-    }
+    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str()); }
 
     // Writes a value below the test key, bypassing the code under test.
     void Put(const std::string& name, DWORD type, const void* data, DWORD size,
@@ -494,14 +491,15 @@ TEST_F(RegistryTest, CheckRegistryKeyAccessWalksUpToTheNearestExistingKey)
 
     // Access rights are not enforced here: the hook stands in for them.
     std::vector<std::string> asked;
-    SetRegistryAccessHook([&](HKEY, const std::string& key, REGSAM access) -> LONG {
-        asked.push_back(key + ((access & KEY_CREATE_SUB_KEY) ? " +create" : ""));
-        if (key == parent)
-            return ERROR_ACCESS_DENIED;
-        if (key.ends_with("Broken"))
-            return ERROR_KEY_DELETED;
-        return ERROR_SUCCESS;
-    });
+    const auto accessRights = rt::ScopedSeam(
+        SetRegistryAccessHook, [&](HKEY, const std::string& key, REGSAM access) -> LONG {
+            asked.push_back(key + ((access & KEY_CREATE_SUB_KEY) ? " +create" : ""));
+            if (key == parent)
+                return ERROR_ACCESS_DENIED;
+            if (key.ends_with("Broken"))
+                return ERROR_KEY_DELETED;
+            return ERROR_SUCCESS;
+        });
     EXPECT_FALSE(CheckRegistryKeyAccess(HKEY_CURRENT_USER, parent, KEY_READ, true));
     asked.clear();
     EXPECT_FALSE(

@@ -3,6 +3,7 @@
 
 #include "runtime/exceptions.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 #include "tests/support.h"
@@ -75,12 +76,10 @@ protected:
         user_ = redirect_->Key(HKEY_CURRENT_USER);
     }
 
-    void TearDown() override
-    {
-        redirect_.reset();
-        SetUACEnabledOverride(std::nullopt);
-    }
+    void TearDown() override { redirect_.reset(); }
 
+    // Tests here may set the UAC answer; it comes back after each test.
+    const rt::TScopedSeam<std::optional<bool>> uac_{SetUACEnabledOverride, std::nullopt};
     std::unique_ptr<TRegistryRedirect> redirect_;
     HKEY machine_ = nullptr;
     HKEY user_ = nullptr;
@@ -150,13 +149,14 @@ const TWindowsVersion allRecords[] = {
 };
 const char* const allRecordNames[] = {"98", "NT351", "NT4", "2000", "XP", "Vista", "VistaSP1"};
 
+// Tests here set the Windows version and the administrator answer freely; both come back after
+// each test.
 class VersionOverride : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        SetRunningWindowsVersionOverride(std::nullopt);
-        SetUserAdministratorOverride(std::nullopt);
-    }
+    const rt::TScopedSeam<std::optional<TRunningWindowsVersion>> version_{
+        SetRunningWindowsVersionOverride, std::nullopt};
+    const rt::TScopedSeam<std::optional<bool>> administrator_{SetUserAdministratorOverride,
+                                                              std::nullopt};
 };
 
 // ---- version tests ----------------------------------------------------------------------------

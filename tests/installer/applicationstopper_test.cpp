@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(registration_->Registered());
         InstallerRun::SetUp();
         redirect_.emplace(UniqueTestKey());
-        forms::SetDialogHook(UnexpectedDialogHook());
+        dialogs_.emplace(forms::SetDialogHook, UnexpectedDialogHook());
         SetApplicationStopperProbes(&probes_);
         runningEvent_ = Unique("NexoraRunning");
         callLog_ = folder_ + "\\calls.txt";
@@ -84,6 +84,7 @@ protected:
             {{"SShortApplicationName", "Nexora"}, {"SLongApplicationName", "Nexora Search"}});
         exe_ = folder_ + "\\NexoraService-" + brandingId_ + ".exe";
     }
+    std::optional<rt::TScopedSeam<forms::TDialogHook>> dialogs_;
     void TearDown() override
     {
         if (service_.hProcess) {
@@ -98,7 +99,7 @@ protected:
         SetInstallerIntegration(nullptr);
         SetFirefoxConnectorInstaller(nullptr);
         SetInstallerErrorLevel(0);
-        forms::SetDialogHook(nullptr);
+        dialogs_.reset();
         InstallerRun::TearDown();
         redirect_.reset();
     }

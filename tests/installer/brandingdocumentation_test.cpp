@@ -22,7 +22,7 @@ protected:
     {
         InstallerRun::SetUp();
         machine_.emplace(UniqueTestKey(), std::initializer_list<HKEY>{HKEY_LOCAL_MACHINE});
-        forms::SetDialogHook(UnexpectedDialogHook());
+        dialogs_.emplace(forms::SetDialogHook, UnexpectedDialogHook());
         StartPackage(
             CoreValues({{"BrandingProductGroup", "Group"},
                         {"NexoraKernelClassID", "Test.Kernel"},
@@ -33,10 +33,11 @@ protected:
                         {"NexoraRunningEventName", "RunningEvent"}}),
             {{"SLongApplicationName", "Nexora Long"}, {"SShortApplicationName", "Nexora"}});
     }
+    std::optional<rt::TScopedSeam<forms::TDialogHook>> dialogs_;
     void TearDown() override
     {
         HideUninstallSplash();
-        forms::SetDialogHook(nullptr);
+        dialogs_.reset();
         InstallerRun::TearDown();
         machine_.reset();
     }

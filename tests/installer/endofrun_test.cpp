@@ -60,11 +60,11 @@ protected:
         InstallerRun::SetUp();
         shellStarts.clear();
         restarts.clear();
-        SetShellExecuteHook(
-            [](const std::string&, const std::string& file, const std::string& parameters, int) {
-                shellStarts.push_back(rt::ExtractFileName(file) + " " + parameters);
-            });
-        SetExitWindowsHook([](UINT flags, DWORD) -> BOOL {
+        shellExecute_.emplace(SetShellExecuteHook, [](const std::string&, const std::string& file,
+                                                      const std::string& parameters, int) {
+            shellStarts.push_back(rt::ExtractFileName(file) + " " + parameters);
+        });
+        exitWindows_.emplace(SetExitWindowsHook, [](UINT flags, DWORD) -> BOOL {
             restarts.push_back(flags);
             return TRUE;
         });
@@ -77,11 +77,13 @@ protected:
     void TearDown() override
     {
         SetInstallerServices(nullptr);
-        SetShellExecuteHook(nullptr);
-        SetExitWindowsHook(nullptr);
+        shellExecute_.reset();
+        exitWindows_.reset();
         SetInstallerErrorLevel(0);
         InstallerRun::TearDown();
     }
+    std::optional<rt::TScopedSeam<TShellExecuteHook>> shellExecute_;
+    std::optional<rt::TScopedSeam<TExitWindowsHook>> exitWindows_;
 
     // A fresh run record in the mode, the installed programs' folder at root_.
     void Start(TInstallerState state)

@@ -79,8 +79,6 @@ protected:
     void TearDown() override
     {
         WritePending(saved_);
-        SetRunningWindowsVersionOverride(std::nullopt);
-        SetFileToolsWindowsFolderOverride(std::nullopt);
         InstallerRun::TearDown();
     }
 
@@ -167,8 +165,9 @@ TEST_F(PendingRenames, SplitAndStrip)
 // The 9x family keeps delayed operations in WININIT.INI and in RunOnce entries of the cleaner.
 TEST_F(PendingRenames, WininitAndSetupCleanerOnThe9xFamily)
 {
-    SetRunningWindowsVersionOverride(TRunningWindowsVersion{{1, 4, 10, 0}, false});
-    SetFileToolsWindowsFolderOverride(folder_ + "\\");
+    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                        TRunningWindowsVersion{{1, 4, 10, 0}, false});
+    const auto windowsFolder = rt::ScopedSeam(SetFileToolsWindowsFolderOverride, folder_ + "\\");
     const std::string wininit = folder_ + "\\wininit.ini";
     const std::string content = "[Other]\r\nNUL=" + file_ +
                                 "\r\n"
@@ -231,7 +230,7 @@ TEST_F(PendingRenames, RandomValues)
 {
     std::mt19937 random(1213);
     const std::string pieces[] = {"\\??\\", file_, short_, std::string(1, '\0'), "!", " ", "C:\\"};
-    SetFileToolsWindowsFolderOverride(folder_ + "\\");
+    const auto windowsFolder = rt::ScopedSeam(SetFileToolsWindowsFolderOverride, folder_ + "\\");
     for (int run = 0; run < 200; ++run) {
         std::string bytes;
         const int count = static_cast<int>(random() % 10);

@@ -10,14 +10,7 @@ namespace {
 
 using namespace installertest;
 
-class InstallChecks : public InstallerRun {
-protected:
-    void TearDown() override
-    {
-        SetDiskFreeSpaceHook(nullptr);
-        InstallerRun::TearDown();
-    }
-};
+class InstallChecks : public InstallerRun {};
 
 TEST_F(InstallChecks, TheInstalledVersionDecidesWhetherTheInstallMayGoOn)
 {
@@ -103,10 +96,11 @@ TEST_F(InstallChecks, TheFolderNeedsSpaceOnItsDriveAndWriteAccess)
         const std::string target = folder_ + (c.folderExists ? "" : "\\Missing");
         drive = target.substr(0, 2) + "\\";
         freeKB = c.freeKB;
-        SetDiskFreeSpaceHook([](const std::string& root, uint64_t& freeBytes) {
-            freeBytes = root == drive ? freeKB * 1024 : 0;
-            return true;
-        });
+        const auto diskSpace =
+            rt::ScopedSeam(SetDiskFreeSpaceHook, [](const std::string& root, uint64_t& freeBytes) {
+                freeBytes = root == drive ? freeKB * 1024 : 0;
+                return true;
+            });
         TInstallerInformation& run = InstallerInformation();
         run.SetInstallFolder(target);
         run.SetRequiredSpace(2000);

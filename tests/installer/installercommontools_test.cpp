@@ -49,9 +49,6 @@ protected:
         SetFirefoxConnectorInstaller(nullptr);
         SetInstallerIntegration(nullptr);
         SetApplicationStopperProbes(nullptr);
-        SetExitWindowsHook(nullptr);
-        SetRunningWindowsVersionOverride(std::nullopt);
-        SetFileToolsWindowsFolderOverride(std::nullopt);
         InstallerRun::TearDown();
     }
 
@@ -324,8 +321,9 @@ TEST_F(CommonTools, SetupCleanerRunsOnlyOnThe9xFamily)
     StartSetupCleaner(app_); // NT family: nothing, not even the missing program is noticed
     EXPECT_FALSE(Exists(app_ + "SetupCleaner.dat"));
 
-    SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindows98, false});
-    SetFileToolsWindowsFolderOverride(folder_ + "\\");
+    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                        TRunningWindowsVersion{OSVersionWindows98, false});
+    const auto windowsFolder = rt::ScopedSeam(SetFileToolsWindowsFolderOverride, folder_ + "\\");
     try {
         StartSetupCleaner(app_);
         FAIL() << "no error raised";
@@ -342,7 +340,7 @@ TEST_F(CommonTools, SetupCleanerRunsOnlyOnThe9xFamily)
 TEST_F(CommonTools, RestartWindowsGoesThroughTheHook)
 {
     static UINT seen = 0;
-    SetExitWindowsHook([](UINT flags, DWORD) -> BOOL {
+    const auto exitWindows = rt::ScopedSeam(SetExitWindowsHook, [](UINT flags, DWORD) -> BOOL {
         seen = flags;
         return TRUE;
     });

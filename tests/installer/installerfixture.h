@@ -7,6 +7,7 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerevents.h"
 #include "installer/installerinformation.h"
+#include "runtime/seam.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #ifndef NEXORA_STANDINS_BIN
@@ -93,7 +95,7 @@ protected:
             FreeInstallerInformation();
         }
         DoneInstallerEvents();
-        SetInstallerBrandingOverride({});
+        brandingSeam_.reset();
         config_.reset();
         branding_.reset();
         started_ = false;
@@ -144,7 +146,8 @@ protected:
         branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded());
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride({branding_.get(), config_.get()});
+        brandingSeam_.emplace(SetInstallerBrandingOverride,
+                              TInstallerBrandingOverride{branding_.get(), config_.get()});
         started_ = true;
         InstallerInformation();
     }
@@ -166,6 +169,8 @@ protected:
     std::string keyRoot_;
     std::unique_ptr<TBrandingManager> branding_;
     std::unique_ptr<TAppConfig> config_;
+    // The run's package and configuration, given up again by Finish.
+    std::optional<rt::TScopedSeam<TInstallerBrandingOverride>> brandingSeam_;
     bool started_ = false;
 };
 

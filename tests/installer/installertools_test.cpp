@@ -20,8 +20,6 @@ class InstallerTools : public InstallerRun {
 protected:
     void TearDown() override
     {
-        SetDiskFreeSpaceHook(nullptr);
-        SetShellExecuteHook(nullptr);
         SetMapiApplicationRegistrar(nullptr);
         InstallerRun::TearDown();
     }
@@ -78,10 +76,11 @@ TEST_F(InstallerTools, CreatableFoldersLeaveTheDiskAsItWas)
 TEST_F(InstallerTools, DiskSpaceAndWriteAccess)
 {
     StartRun();
-    SetDiskFreeSpaceHook([](const std::string& root, uint64_t& freeBytes) {
-        freeBytes = root == "C:\\" ? 1000 * 1024 + 1023 : 0;
-        return true;
-    });
+    const auto diskSpace =
+        rt::ScopedSeam(SetDiskFreeSpaceHook, [](const std::string& root, uint64_t& freeBytes) {
+            freeBytes = root == "C:\\" ? 1000 * 1024 + 1023 : 0;
+            return true;
+        });
     InstallerInformation().SetRequiredSpace(1000);
     EXPECT_FALSE(HasEnoughDiskSpace("C:")) << "equal is not enough";
     EXPECT_FALSE(HasEnoughDiskSpace("C:\\"));
@@ -301,10 +300,11 @@ std::vector<TShellCall> shellCalls;
 TEST_F(InstallerTools, StartingTheInstalledApplication)
 {
     StartRun();
-    SetShellExecuteHook([](const std::string& verb, const std::string& file,
-                           const std::string& parameters, int show) {
-        shellCalls.push_back({verb, file, parameters, show});
-    });
+    const auto shellExecute =
+        rt::ScopedSeam(SetShellExecuteHook, [](const std::string& verb, const std::string& file,
+                                               const std::string& parameters, int show) {
+            shellCalls.push_back({verb, file, parameters, show});
+        });
     shellCalls.clear();
     const std::string root = folder_ + "\\Root\\";
     config_->GlobalConfig().SetRootFolder(root);

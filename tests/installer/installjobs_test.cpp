@@ -33,11 +33,7 @@ LRESULT CALLBACK UpgradeWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 class InstallJobs : public TaskRun {
 protected:
-    void TearDown() override
-    {
-        TNSISInstaller::SetSilenceLimitOverride(std::nullopt);
-        TaskRun::TearDown();
-    }
+    void TearDown() override { TaskRun::TearDown(); }
     // The protocol package reads its behaviour from the folder it works in.
     void Behave(const std::string& behaviour) { WriteFileBytes(app_ + "behaviour.txt", behaviour); }
 };
@@ -160,7 +156,7 @@ TEST_F(InstallJobs, CopyFailuresEndInTheLogAndOnFailed)
         {"error code", ProtocolPackage(), "fail"},
         {"watchdog", ProtocolPackage(), "silent"},
     };
-    TNSISInstaller::SetSilenceLimitOverride(1000);
+    const auto silence = rt::ScopedSeam(TNSISInstaller::SetSilenceLimitOverride, 1000);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartInstall({}, "", false);

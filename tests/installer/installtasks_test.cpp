@@ -137,7 +137,8 @@ TEST_F(InstallTasks, SearchHandlerFailureIsLoggedAndTheTasksGoOn)
 
     // Before Vista, or with the switch off, the handler is left alone.
     integration_.Calls.clear();
-    SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindowsXP, true});
+    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                        TRunningWindowsVersion{OSVersionWindowsXP, true});
     EXPECT_TRUE(PostInstallTasks());
     installerConfig_["UseWindowsSearchIntegration"] = "0";
     SetRunningWindowsVersionOverride(std::nullopt);

@@ -25,14 +25,15 @@ protected:
     {
         InstallerRun::SetUp();
         machine_.emplace(UniqueTestKey(), std::initializer_list<HKEY>{HKEY_LOCAL_MACHINE});
-        forms::SetDialogHook(UnexpectedDialogHook());
+        dialogs_.emplace(forms::SetDialogHook, UnexpectedDialogHook());
         oldKey_ = "SOFTWARE\\OldNexora" + brandingId_;
         Start();
     }
+    std::optional<rt::TScopedSeam<forms::TDialogHook>> dialogs_;
     void TearDown() override
     {
         FreeMVR1xAppConfig();
-        forms::SetDialogHook(nullptr);
+        dialogs_.reset();
         InstallerRun::TearDown();
         machine_.reset();
     }

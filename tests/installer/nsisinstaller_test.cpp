@@ -55,7 +55,6 @@ protected:
     }
     void TearDown() override
     {
-        TNSISInstaller::SetSilenceLimitOverride(std::nullopt);
         runner_.reset();
         RemoveTree(folder_);
     }
@@ -119,7 +118,7 @@ TEST_F(NSISRunner, TheMessageNumberSelectsTheHandler)
 TEST_F(NSISRunner, SilenceFailsTheRunInWatchdogSteps)
 {
     Behave("silent");
-    TNSISInstaller::SetSilenceLimitOverride(1500);
+    const auto silence = rt::ScopedSeam(TNSISInstaller::SetSilenceLimitOverride, 1500);
     ASSERT_TRUE(runner_->RunInstall());
     ASSERT_TRUE(PumpUntil([this] { return Exists(folder_ + "\\parameters.txt"); }, 20000));
     ASSERT_TRUE(WaitForEnd());

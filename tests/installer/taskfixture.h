@@ -178,7 +178,6 @@ protected:
         SetInstallerIntegration(nullptr);
         SetRepositoryDeleter(nullptr);
         SetMapiApplicationRegistrar(nullptr);
-        SetRunningWindowsVersionOverride(std::nullopt);
         SetEnvironmentVariableA("NEXORAAPP_DATAFOLDER", nullptr);
         SetEnvironmentVariableA("NEXORAAPP_CALLLOG", nullptr);
         redirect_.reset();

@@ -356,7 +356,8 @@ TEST_F(UninstallTasks, SearchHandlerUndoneOnEveryVista)
          {std::pair{OSVersionWindowsVista, true}, std::pair{OSVersionWindowsXP, false}}) {
         StartInstall({}, kCommands, false);
         integration_.Calls.clear();
-        SetRunningWindowsVersionOverride(TRunningWindowsVersion{version, true});
+        const auto running =
+            rt::ScopedSeam(SetRunningWindowsVersionOverride, TRunningWindowsVersion{version, true});
         PreUninstallTasks();
         EXPECT_EQ(integration_.Called("Unregister"), expected);
     }
@@ -379,7 +380,8 @@ protected:
         branding_ = TBrandingManager::CreateForBuild(SampleFolder(), "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded());
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride({branding_.get(), config_.get()});
+        brandingSeam_.emplace(SetInstallerBrandingOverride,
+                              TInstallerBrandingOverride{branding_.get(), config_.get()});
         started_ = true;
         ASSERT_TRUE(InstallerInformation().LoadInstallerCommands());
         InstallerInformation().SetInstallFolder(folder_ + "\\");

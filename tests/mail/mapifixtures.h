@@ -5,6 +5,7 @@
 #include "tests/mail/mailfixtures.h"
 
 #include "mail/mapiapi.h"
+#include "runtime/seam.h"
 
 #include <windows.h>
 
@@ -21,20 +22,16 @@
 class TMapiStandin {
 public:
     explicit TMapiStandin(const std::string& library = "mapistandin.dll")
-        : path_(std::string(NEXORA_STANDINS_BIN) + "\\" + library)
+        : path_(std::string(NEXORA_STANDINS_BIN) + "\\" + library),
+          library_(SetMapiLibraryOverride, path_)
     {
-        SetMapiLibraryOverride(path_);
         module_ = LoadLibraryA(path_.c_str());
         EXPECT_NE(module_, nullptr) << path_;
         load_ = reinterpret_cast<TLoad>(Proc("MapiStandinLoad"));
         log_ = reinterpret_cast<TLog>(Proc("MapiStandinLog"));
         counts_ = reinterpret_cast<TCounts>(Proc("MapiStandinCounts"));
     }
-    ~TMapiStandin()
-    {
-        SetMapiLibraryOverride("");
-        FreeLibrary(module_);
-    }
+    ~TMapiStandin() { FreeLibrary(module_); }
     TMapiStandin(const TMapiStandin&) = delete;
     TMapiStandin& operator=(const TMapiStandin&) = delete;
 
@@ -66,6 +63,7 @@ private:
     using TCounts = void(WINAPI*)(LONG*, LONG*, LONG*);
 
     std::string path_;
+    rt::TScopedSeam<std::string> library_;
     HMODULE module_ = nullptr;
     TLoad load_ = nullptr;
     TLog log_ = nullptr;

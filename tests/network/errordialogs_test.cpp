@@ -1,9 +1,12 @@
 #include "network/errors/errordialogs.h"
 #include "network/errors/errorreport.h"
+#include "runtime/seam.h"
 #include "tests/network/errortestsupport.h"
 #include "tests/network/networktest.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace forms;
 
@@ -13,11 +16,12 @@ class ErrorDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetDialogHook(UnexpectedDialogHook());
+        dialogs_.emplace(SetDialogHook, UnexpectedDialogHook());
         GetErrorReport().SetProductInformation(std::make_unique<TFixedProductInformation>());
         GetErrorReport().Settings->SetUserEmail("");
         SetReportUrl(server.Url("/report/default.asp") + "?submit=ok&build=%s&product=%s");
-        SetErrorOpenUrlHook([this](const std::string& url) { opened.push_back(url); });
+        openUrl_.emplace(SetErrorOpenUrlHook,
+                         [this](const std::string& url) { opened.push_back(url); });
         form = std::make_unique<TBaseAppErrorFrm>(nullptr);
         form->ErrorText = "Cannot open file";
         form->ProductTitle = "Error Reporting";
@@ -26,13 +30,16 @@ protected:
     void TearDown() override
     {
         form.reset();
-        SetErrorOpenUrlHook(nullptr);
+        openUrl_.reset();
         SetReportUrl({});
         GetErrorReport().Settings->SetUserEmail("");
         GetErrorReport().SetProductInformation(nullptr);
-        SetDialogHook(nullptr);
+        dialogs_.reset();
         Application().ProcessMessages();
     }
+
+    std::optional<rt::TScopedSeam<TDialogHook>> dialogs_;
+    std::optional<rt::TScopedSeam<TOpenUrlHook>> openUrl_;
 
     // Types a description, then clicks Send once the dialog is up.
     void DescribeAndSend(TDialogScript& script)

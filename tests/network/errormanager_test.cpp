@@ -87,7 +87,7 @@ TEST(ErrorManagerChild, Run)
         GTEST_SKIP() << "runs as a child of the error manager tests";
     const std::string folder = Env("NEXORA_ERROR_DIR");
     // Every dialog is answered and written down where the parent reads it.
-    SetDialogHook([folder](const TDialogRequest& request) {
+    const auto dialogs = rt::ScopedSeam(SetDialogHook, [folder](const TDialogRequest& request) {
         std::ofstream(folder + "asked.txt", std::ios::app | std::ios::binary)
             << request.Caption << "|" << request.Text << "\n";
         return TDialogAnswer{mrOk, {}};

@@ -64,7 +64,6 @@ class UpdaterControllerTest : public ::testing::Test {
 protected:
     UpdaterControllerTest() : redirect_(UniqueTestKey(), {HKEY_CURRENT_USER})
     {
-        SetUACEnabledOverride(true);
         WriteApplicationRecord(100);
         settings_.KernelClassID = Kernel;
         settings_.ConfigKeyBase = StoreBase;
@@ -77,12 +76,6 @@ protected:
         settings_.Language = "enu";
         settings_.PublicKey = TUpdateSigner::Shared().PublicKey();
     }
-    ~UpdaterControllerTest() override
-    {
-        SetUACEnabledOverride(std::nullopt);
-        SetUserAdministratorOverride(std::nullopt);
-    }
-
     void ServeUpdates(int offeredBuild)
     {
         signed_ = TUpdateSigner::Shared().SignedFile(CatalogueXml(
@@ -96,6 +89,7 @@ protected:
     double Today() const { return std::floor(rt::Date()); }
 
     TComScope com_;
+    const rt::TScopedSeam<std::optional<bool>> uac_{SetUACEnabledOverride, true};
     TRegistryRedirect redirect_;
     TTestHttpServer server_;
     TSoftwareUpdaterCtrlSettings settings_;
@@ -217,8 +211,8 @@ TEST_F(UpdaterControllerTest, WhenACheckIsDue)
 
 TEST_F(UpdaterControllerTest, AUserWhoMayNotManageUpdatesRecordsNothing)
 {
-    SetUACEnabledOverride(false);
-    SetUserAdministratorOverride(false);
+    const auto uac = rt::ScopedSeam(SetUACEnabledOverride, false);
+    const auto administrator = rt::ScopedSeam(SetUserAdministratorOverride, false);
     ServeUpdates(120);
     settings_.DefaultUpdateAddress = server_.Url("/files/");
     settings_.DefaultUpdateFile = "info.ruf";

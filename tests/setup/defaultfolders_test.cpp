@@ -42,17 +42,20 @@ protected:
     void SetUp() override
     {
         TSetupFixture::SetUp();
-        SetDriveTypeHook(FakeDriveType);
+        driveType_.emplace(SetDriveTypeHook, FakeDriveType);
     }
     void TearDown() override
     {
-        SetDriveTypeHook({});
+        driveType_.reset();
         TSetupFixture::TearDown();
     }
     // The folder as the scanners add it.
     std::string Added(const std::string& relative) { return Folder(relative) + "\\"; }
 
     rt::TStringList list_;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<TDriveTypeHook>> driveType_;
 };
 
 TEST(DefaultFolderRules, NormalizePath)

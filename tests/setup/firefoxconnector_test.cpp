@@ -265,7 +265,7 @@ protected:
         if (file_ != INVALID_HANDLE_VALUE)
             CloseHandle(file_);
         DropPending();
-        SetInstallerBrandingOverride({});
+        brandingSeam_.reset();
         config_.reset();
         branding_.reset();
         TSetupFixture::TearDown();
@@ -274,12 +274,13 @@ protected:
     // The scratch package as it is now, for this run's branding.
     void LoadBranding()
     {
-        SetInstallerBrandingOverride({});
+        brandingSeam_.reset();
         config_.reset();
         branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded());
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride({branding_.get(), config_.get()});
+        brandingSeam_.emplace(SetInstallerBrandingOverride,
+                              TInstallerBrandingOverride{branding_.get(), config_.get()});
     }
     void SetHomePage(const std::wstring& url)
     {
@@ -356,6 +357,9 @@ protected:
     std::string target_;
     HMODULE library_ = nullptr;
     HANDLE file_ = INVALID_HANDLE_VALUE;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<TInstallerBrandingOverride>> brandingSeam_;
 };
 
 TEST_F(ConnectorInstall, AFreshInstallCopiesTheBrandedPackage)

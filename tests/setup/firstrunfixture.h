@@ -10,6 +10,7 @@
 #include "installer/installerenvironment.h"
 #include "installer/installerinformation.h"
 #include "runtime/comguard.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "setup/appconfiguration.h"
 #include "setup/defaultfolders.h"
@@ -27,6 +28,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,12 @@ protected:
     void SetUp() override
     {
         TSetupFixture::SetUp();
+        // Tests set these seams freely; each is given back in TearDown.
+        mailClients_.emplace(setup::SetMailClientAnswersOverride, std::nullopt);
+        logicalDrives_.emplace(setup::SetLogicalDrivesHook, nullptr);
+        driveType_.emplace(setup::SetDriveTypeHook, nullptr);
+        toolbarAvailability_.emplace(setup::SetToolbarAvailabilityOverride, std::nullopt);
+        dialogs_.emplace(forms::SetDialogHook, nullptr);
         ASSERT_TRUE(StandInReady(control_));
         callLog_ = folder_ + "\\calls.log";
         SetEnvironmentVariableW(nexoraapp::kCallLogVariable, rt::AnsiToWide(callLog_).c_str());
@@ -43,16 +51,16 @@ protected:
 
     void TearDown() override
     {
-        setup::SetMailClientAnswersOverride(std::nullopt);
-        setup::SetLogicalDrivesHook({});
-        setup::SetDriveTypeHook({});
-        setup::SetToolbarAvailabilityOverride(std::nullopt);
-        forms::SetDialogHook({});
+        mailClients_.reset();
+        logicalDrives_.reset();
+        driveType_.reset();
+        toolbarAvailability_.reset();
+        dialogs_.reset();
         setup::FinishSavedSearchManager(false);
         setup::ReleaseSetupApplication();
         InstallerInformation().WriteLogBesideProgram = false;
         FreeInstallerInformation();
-        SetInstallerBrandingOverride({});
+        brandingSeam_.reset();
         config_.reset();
         branding_.reset();
         SetEnvironmentVariableW(nexoraapp::kCallLogVariable, nullptr);
@@ -67,12 +75,13 @@ protected:
     // The package in Folder (which holds "Branding") becomes the installer's.
     void UseBranding(const std::string& folder)
     {
-        SetInstallerBrandingOverride({});
+        brandingSeam_.reset();
         config_.reset();
         branding_ = TBrandingManager::CreateForBuild(folder, "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded()) << folder;
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride({branding_.get(), config_.get()});
+        brandingSeam_.emplace(SetInstallerBrandingOverride,
+                              TInstallerBrandingOverride{branding_.get(), config_.get()});
     }
 
     // A copy of the sample package's configuration files with other installer switches, with or
@@ -80,7 +89,7 @@ protected:
     void UseScratchBranding(const std::string& installerConfig, bool withSavedSearches)
     {
         // The package in use keeps its files open.
-        SetInstallerBrandingOverride({});
+        brandingSeam_.reset();
         config_.reset();
         branding_.reset();
         const std::string sample = SampleBrandingFolder() + "\\Branding\\";
@@ -125,4 +134,10 @@ protected:
     std::string callLog_;
     std::unique_ptr<TBrandingManager> branding_;
     std::unique_ptr<TAppConfig> config_;
+    std::optional<rt::TScopedSeam<TInstallerBrandingOverride>> brandingSeam_;
+    std::optional<rt::TScopedSeam<std::optional<setup::TMailClientAnswers>>> mailClients_;
+    std::optional<rt::TScopedSeam<std::function<DWORD()>>> logicalDrives_;
+    std::optional<rt::TScopedSeam<TDriveTypeHook>> driveType_;
+    std::optional<rt::TScopedSeam<std::optional<setup::TToolbarAvailability>>> toolbarAvailability_;
+    std::optional<rt::TScopedSeam<forms::TDialogHook>> dialogs_;
 };

@@ -33,7 +33,7 @@ protected:
         SetShellFolder("My Pictures", Folder("Photos"));
         SetShellFolder("My Video", Folder("Films"));
         data = Folder("Data");
-        SetFolderDialogHook([this](forms::TCustomForm& form) {
+        folderDialog_.emplace(SetFolderDialogHook, [this](forms::TCustomForm& form) {
             auto& dialog = static_cast<TFolderSelectionFrm&>(form);
             ++shown;
             EXPECT_EQ(frame->Dialog(), &dialog);
@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        SetFolderDialogHook(nullptr);
+        folderDialog_.reset();
         InstallerAppConfig().GPOEnabledUserConfig().SetGPOFileIndexingDenied(false);
         GetAppConfig()->GPOEnabledUserConfig().SetGPOHiddenSearchCategories("");
         form.reset();
@@ -116,6 +116,9 @@ protected:
     int shown = 0;
     std::vector<std::string> questions;
     forms::TModalResult removeAnswer = forms::mrYes;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<TFolderDialogHook>> folderDialog_;
 };
 
 TEST_F(FolderFileFrameTest, ShowsOneRowPerFolderWithItsKindsInTheListsOrder)

@@ -56,7 +56,7 @@ protected:
         rt::Supports(list.Intf(), sources_);
         ASSERT_TRUE(sources_);
         TSetupFixture::SetUp();
-        forms::SetDialogHook([this](const forms::TDialogRequest& request) {
+        dialogs_.emplace(forms::SetDialogHook, [this](const forms::TDialogRequest& request) {
             requests_.push_back(request);
             forms::TDialogAnswer answer;
             answer.Result = answer_.Result;
@@ -66,8 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        forms::SetDialogHook(nullptr);
-        setup::SetDriveTypeHook(nullptr);
+        dialogs_.reset();
         addForm_.reset();
         selectForm_.reset();
         sources_.Reset();
@@ -96,6 +95,9 @@ protected:
     std::unique_ptr<TQPXFolderSelectionFrm> selectForm_;
     std::vector<forms::TDialogRequest> requests_;
     forms::TDialogAnswer answer_{forms::mrOk, {}};
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<forms::TDialogHook>> dialogs_;
 };
 
 nexoraapp::TNexoraAppRegistration* FolderSelectionTest::registration_ = nullptr;
@@ -307,7 +309,7 @@ TEST_F(FolderSelectionTest, SelectFolderTakesOnlyExistingFoldersOnFixedDrives)
 {
     const std::string good = Folder("Good");
     UINT driveType = DRIVE_FIXED;
-    setup::SetDriveTypeHook([&](const std::string& root) {
+    const auto driveType = rt::ScopedSeam(setup::SetDriveTypeHook, [&](const std::string& root) {
         EXPECT_EQ(root.size(), 3u);
         return driveType;
     });

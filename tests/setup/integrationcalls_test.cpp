@@ -70,7 +70,7 @@ protected:
         settings_.UserConfigKey = userKey;
         settings_.NexoraUICOMServerAppID = "{11111111-2222-3333-4444-555555555555}";
         settings_.ApplicationExeName = "Nexora.exe";
-        SetIntegrationSettingsOverride(settings_);
+        integrationSettings_.emplace(SetIntegrationSettingsOverride, settings_);
         registrar_ = std::make_shared<TRecordingRegistrar>();
         SetIEBandRegistrar(registrar_);
         RegisterSiteClass();
@@ -78,7 +78,7 @@ protected:
     }
     void TearDown() override
     {
-        SetIntegrationSettingsOverride(std::nullopt);
+        integrationSettings_.reset();
         SetIEBandRegistrar(nullptr);
         SetEnvironmentVariableA("NEXORA_INTEGRATION_LOG", nullptr);
         band_.Reset();
@@ -118,6 +118,9 @@ protected:
     std::string log_;
     TWindow site_;
     TWindow band_;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<std::optional<TIntegrationSettings>>> integrationSettings_;
 };
 
 TEST_F(IntegrationCalls, ToolbarExportFollowsTheBrowserVersions)

@@ -29,12 +29,7 @@ protected:
         settings_.DeletePreviousHandler = [this] { previousDeleted_ = true; };
         Apply();
     }
-    void TearDown() override
-    {
-        SetSearchProtocolSettingsOverride(std::nullopt);
-        SetSearchProtocolWriteHook({});
-        TSetupFixture::TearDown();
-    }
+    void TearDown() override { TSetupFixture::TearDown(); }
     void Apply() { SetSearchProtocolSettingsOverride(settings_); }
     // Nothing of the registration is left.
     void ExpectNothingLeft()
@@ -49,6 +44,12 @@ protected:
     TSearchProtocolSettings settings_;
     std::string previous_;
     bool previousDeleted_ = false;
+
+    // Seams the tests set; each comes back when the test ends.
+    const rt::TScopedSeam<std::optional<TSearchProtocolSettings>> settingsSeam_{
+        SetSearchProtocolSettingsOverride, std::nullopt};
+    const rt::TScopedSeam<std::function<void(const std::string& key)>> writeSeam_{
+        SetSearchProtocolWriteHook, nullptr};
 };
 
 TEST_F(SearchProtocolHandler, RegisterWritesTheProtocolAndCapabilitiesAndUnregisterRemovesThem)

@@ -2,10 +2,12 @@
 // the user's shell folders pointing into the folder.
 #pragma once
 
+#include "runtime/seam.h"
 #include "tests/support.h"
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 class TSetupFixture : public ::testing::Test {

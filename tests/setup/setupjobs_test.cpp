@@ -82,20 +82,22 @@ protected:
     void SetUp() override
     {
         TFirstRunFixture::SetUp();
-        SetSetupIntegrationCallsOverride(&integrations_);
+        integrationCalls_.emplace(SetSetupIntegrationCallsOverride, &integrations_);
         SetMailClientAnswersOverride(TMailClientAnswers{});
         TBrowserAnswers browsers;
         browsers.InternetExplorerAvailable = true;
-        SetBrowserAnswersOverride(browsers);
+        browsers_.emplace(SetBrowserAnswersOverride, browsers);
         // One fixed drive C: for the file scans.
         SetLogicalDrivesHook([] { return DWORD(1u << 2); });
         SetDriveTypeHook([](const std::string&) { return UINT(DRIVE_FIXED); });
         InstallerInformation().SetInstallFolder(Folder("Install"));
     }
+    std::optional<rt::TScopedSeam<ISetupIntegrationCalls*>> integrationCalls_;
+    std::optional<rt::TScopedSeam<std::optional<TBrowserAnswers>>> browsers_;
     void TearDown() override
     {
-        SetSetupIntegrationCallsOverride(nullptr);
-        SetBrowserAnswersOverride(std::nullopt);
+        integrationCalls_.reset();
+        browsers_.reset();
         TFirstRunFixture::TearDown();
     }
 
@@ -465,7 +467,7 @@ TEST_F(SetupJobsTest, PostSetupRecordsTheBandTheSearchesAndTheStart)
     TIntegrationSettings settings;
     settings.BrandingLoaded = true;
     settings.UserConfigKey = kUserKey;
-    SetIntegrationSettingsOverride(settings);
+    const auto integrationSettings = rt::ScopedSeam(SetIntegrationSettingsOverride, settings);
     const std::string runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
     WNDCLASSA siteClass = {};
     siteClass.lpfnWndProc = DefWindowProcA;
@@ -502,7 +504,6 @@ TEST_F(SetupJobsTest, PostSetupRecordsTheBandTheSearchesAndTheStart)
     RunJob<TSetupJobPostSetupTasks>();
     EXPECT_FALSE(config_->DeskbandConfig().DeskbandEnabled());
     DestroyWindow(site);
-    SetIntegrationSettingsOverride(std::nullopt);
 }
 
 TEST_F(SetupJobsTest, InitialOperationsScanWhatWasTicked)

@@ -12,10 +12,14 @@ protected:
     void TearDown() override
     {
         SetInstallerIntegration(nullptr);
-        SetSearchProtocolSettingsOverride(std::nullopt);
-        SetSearchProtocolWriteHook({});
         TSetupFixture::TearDown();
     }
+
+    // Seams the tests set; each comes back when the test ends.
+    const rt::TScopedSeam<std::optional<TSearchProtocolSettings>> settingsSeam_{
+        SetSearchProtocolSettingsOverride, std::nullopt};
+    const rt::TScopedSeam<std::function<void(const std::string& key)>> writeSeam_{
+        SetSearchProtocolWriteHook, nullptr};
 };
 
 // The engine's tasks reach the protocol handler through what the start-up call hands in, and see

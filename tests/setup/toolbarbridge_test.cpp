@@ -66,7 +66,8 @@ protected:
         branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
         ASSERT_TRUE(branding_->Loaded());
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride({branding_.get(), config_.get()});
+        brandingSeam_.emplace(SetInstallerBrandingOverride,
+                              TInstallerBrandingOverride{branding_.get(), config_.get()});
         config_->GlobalConfig().SetRootFolder(folder_);
         config_->GlobalConfig().SetCampaign("spring");
         UseLibrary("IntegrationLib.dll");
@@ -76,7 +77,7 @@ protected:
         settings.BrandingLoaded = true;
         settings.TessaroLibDllName = "Tessaro.dll";
         settings.NexoraUICOMServerAppID = appId;
-        SetIntegrationSettingsOverride(settings);
+        integrationSettings_.emplace(SetIntegrationSettingsOverride, settings);
     }
     void TearDown() override
     {
@@ -85,10 +86,8 @@ protected:
         ReleaseFirefoxComponentEngine();
         SetEnvironmentVariableA("NEXORA_ENGINE_SCRIPT", nullptr);
         SetEnvironmentVariableA("NEXORA_INTEGRATION_LOG", nullptr);
-        SetIntegrationSettingsOverride(std::nullopt);
-        SetToolbarAvailabilityOverride(std::nullopt);
-        SetRunningWindowsVersionOverride(std::nullopt);
-        SetInstallerBrandingOverride({});
+        integrationSettings_.reset();
+        brandingSeam_.reset();
         config_.reset();
         branding_.reset();
         TSetupFixture::TearDown();
@@ -116,6 +115,14 @@ protected:
     std::unique_ptr<TBrandingManager> branding_;
     std::unique_ptr<TAppConfig> config_;
     std::string log_;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<TInstallerBrandingOverride>> brandingSeam_;
+    std::optional<rt::TScopedSeam<std::optional<TIntegrationSettings>>> integrationSettings_;
+    const rt::TScopedSeam<std::optional<TToolbarAvailability>> toolbarAvailability_{
+        SetToolbarAvailabilityOverride, std::nullopt};
+    const rt::TScopedSeam<std::optional<TRunningWindowsVersion>> version_{
+        SetRunningWindowsVersionOverride, std::nullopt};
 };
 
 using Calls = std::vector<std::string>;
@@ -340,9 +347,10 @@ TEST_F(ToolbarBridge, OriginalValuesFollowAvailabilityAndPolicy)
             SetDword(HKEY_CURRENT_USER, policyKey, "BrowserTessaroEnabled",
                      static_cast<DWORD>(c.policy));
         // Policy values are read when the configuration is made.
-        SetInstallerBrandingOverride({});
+        brandingSeam_.reset();
         config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        SetInstallerBrandingOverride({branding_.get(), config_.get()});
+        brandingSeam_.emplace(SetInstallerBrandingOverride,
+                              TInstallerBrandingOverride{branding_.get(), config_.get()});
         const auto values = TVeltraneToolbarBridge::GetOriginalValues();
         EXPECT_EQ(values->ToolbarEnabled, c.enabled);
         EXPECT_EQ(values->ToolbarChangeable, c.changeable);

@@ -26,20 +26,23 @@ protected:
             freeBytes = freeKB * 1024;
             return true;
         });
-        SetWriteAccessHook([](const std::string&) { return writable; });
+        writeAccess_.emplace(SetWriteAccessHook, [](const std::string&) { return writable; });
+        driveType_.emplace(SetDriveTypeHook, nullptr);
         InstallerInformation().SetRequiredSpace(1000);
         InstallerInformation().BuildNumber = 900;
         InstallerInformation().Language = "ENU";
     }
     void TearDown() override
     {
-        SetWriteAccessHook(nullptr);
-        SetDriveTypeHook({});
+        writeAccess_.reset();
+        driveType_.reset();
         InstallPagesTest::TearDown();
         DeleteFileA((folder_ + "Installed\\uninst.exe").c_str());
         RemoveDirectoryA((folder_ + "Installed").c_str());
         RemoveDirectoryA(folder_.c_str());
     }
+    std::optional<rt::TScopedSeam<TWriteAccessHook>> writeAccess_;
+    std::optional<rt::TScopedSeam<TDriveTypeHook>> driveType_;
     TInstallFolderPageFrm& StartOnFolderPage()
     {
         Add<TInstallFolderPageFrm>();

@@ -13,6 +13,7 @@
 #include "setup/installfolderpage.h"
 #include "setup/installpages.h"
 #include "setup/integrationcalls.h"
+#include "runtime/seam.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/setupwizard/wizardtest.h"
 
@@ -23,29 +24,36 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
+        // Tests set these seams freely; each is given back in TearDown.
+        shellExecute_.emplace(SetShellExecuteHook, nullptr);
+        diskSpace_.emplace(SetDiskFreeSpaceHook, nullptr);
+        folderDialog_.emplace(SetFolderDialogHook, nullptr);
+        version_.emplace(SetRunningWindowsVersionOverride, std::nullopt);
         // A configuration of the sample package made inside this test's registry redirection
         // (the process-wide one keeps the keys it opened first).
         config_ = std::make_unique<TAppConfig>(InstallerBranding().ApplicationCore());
-        SetInstallerBrandingOverride({&InstallerBranding(), config_.get()});
+        brandingSeam_.emplace(SetInstallerBrandingOverride,
+                              TInstallerBrandingOverride{&InstallerBranding(), config_.get()});
         FreshRun();
         FirstRunPageClasses() = {SetupPageClass<TPage<11>>(),           SetupPageClass<TPage<12>>(),
                                  SetupPageClass<TPage<13>>(),           SetupPageClass<TPage<14>>(),
                                  SetupPageClass<TPage<15>>(),           SetupPageClass<TPage<16>>(),
                                  SetupPageClass<TPage<17>>(),           SetupPageClass<TPage<18>>(),
                                  SetupPageClass<TInstallErrorPageFrm>()};
-        setup::SetUrlOpenerHook([this](const std::string& url) { urls.push_back(url); });
+        urlOpener_.emplace(setup::SetUrlOpenerHook,
+                           [this](const std::string& url) { urls.push_back(url); });
         SetInstallerErrorLevel(0);
     }
     void TearDown() override
     {
-        setup::SetUrlOpenerHook({});
-        SetShellExecuteHook(nullptr);
-        SetDiskFreeSpaceHook(nullptr);
-        SetFolderDialogHook({});
-        SetRunningWindowsVersionOverride(std::nullopt);
+        urlOpener_.reset();
+        shellExecute_.reset();
+        diskSpace_.reset();
+        folderDialog_.reset();
+        version_.reset();
         FirstRunPageClasses() = savedPages_;
         WizardTest::TearDown();
-        SetInstallerBrandingOverride({});
+        brandingSeam_.reset();
         config_.reset();
         InstallerInformation().WriteLogBesideProgram = false;
         FreeInstallerInformation();
@@ -106,4 +114,12 @@ protected:
 private:
     std::unique_ptr<TAppConfig> config_;
     TFirstRunPageClasses savedPages_ = FirstRunPageClasses();
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<TInstallerBrandingOverride>> brandingSeam_;
+    std::optional<rt::TScopedSeam<std::function<void(const std::string& url)>>> urlOpener_;
+    std::optional<rt::TScopedSeam<TShellExecuteHook>> shellExecute_;
+    std::optional<rt::TScopedSeam<TDiskFreeSpaceHook>> diskSpace_;
+    std::optional<rt::TScopedSeam<TFolderDialogHook>> folderDialog_;
+    std::optional<rt::TScopedSeam<std::optional<TRunningWindowsVersion>>> version_;
 };

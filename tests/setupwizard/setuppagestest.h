@@ -17,10 +17,12 @@
 #include "runtime/handles.h"
 #include "config/brandingconfig.h"
 #include "tests/brandingpackage.h"
+#include "runtime/seam.h"
 #include "tests/setup/standinsuite.h"
 #include "tests/setupwizard/wizardtest.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 class SetupPagesFixture : public TStandInSuite<WizardTest> {
@@ -28,6 +30,11 @@ protected:
     void SetUp() override
     {
         WizardTest::SetUp();
+        // Tests set these seams freely; each is given back in TearDown.
+        toolbarAvailability_.emplace(setup::SetToolbarAvailabilityOverride, std::nullopt);
+        version_.emplace(SetRunningWindowsVersionOverride, std::nullopt);
+        uac_.emplace(SetUACEnabledOverride, std::nullopt);
+        administrator_.emplace(SetUserAdministratorOverride, std::nullopt);
         ASSERT_TRUE(StandInReady(control_));
         UseConfig(&InstallerBranding());
         FreshRun();
@@ -39,13 +46,13 @@ protected:
     }
     void TearDown() override
     {
-        setup::SetToolbarAvailabilityOverride(std::nullopt);
-        SetRunningWindowsVersionOverride(std::nullopt);
-        SetUACEnabledOverride(std::nullopt);
-        SetUserAdministratorOverride(std::nullopt);
+        toolbarAvailability_.reset();
+        version_.reset();
+        uac_.reset();
+        administrator_.reset();
         SetupPageLinks() = savedLinks_;
         WizardTest::TearDown();
-        SetInstallerBrandingOverride({});
+        brandingSeam_.reset();
         config_.reset();
         branding_.reset();
         FreshRun();
@@ -60,7 +67,8 @@ protected:
     void UseConfig(TBrandingManager* branding)
     {
         config_ = std::make_unique<TAppConfig>(branding->ApplicationCore());
-        SetInstallerBrandingOverride({branding, config_.get()});
+        brandingSeam_.emplace(SetInstallerBrandingOverride,
+                              TInstallerBrandingOverride{branding, config_.get()});
     }
     // A copy of the sample package's settings files with one setting of one file changed.
     void UseBrandingWithSetting(const std::string& file, const std::string& name,
@@ -130,4 +138,11 @@ protected:
     std::unique_ptr<TAppConfig> config_;
     TSetupPageLinks savedLinks_ = SetupPageLinks();
     nexoraapp::TNexoraAppControl control_{StandInPath()};
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<TInstallerBrandingOverride>> brandingSeam_;
+    std::optional<rt::TScopedSeam<std::optional<setup::TToolbarAvailability>>> toolbarAvailability_;
+    std::optional<rt::TScopedSeam<std::optional<TRunningWindowsVersion>>> version_;
+    std::optional<rt::TScopedSeam<std::optional<bool>>> uac_;
+    std::optional<rt::TScopedSeam<std::optional<bool>>> administrator_;
 };

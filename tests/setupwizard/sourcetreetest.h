@@ -5,6 +5,7 @@
 
 #include "foundation/system/sysinfo.h"
 #include "runtime/comguard.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "setup/mailsourcetree.h"
 #include "setup/setupapplication.h"
@@ -39,6 +40,8 @@ protected:
     void SetUp() override
     {
         Base::SetUp();
+        // UseWindowsVersion sets the version; it is given back in TearDown.
+        version_.emplace(SetRunningWindowsVersionOverride, std::nullopt);
         com_.emplace();
         control_ = std::make_unique<nexoraapp::TNexoraAppControl>(StandInPath());
         ASSERT_TRUE(this->StandInReady(*control_));
@@ -53,7 +56,7 @@ protected:
 
     void TearDown() override
     {
-        SetRunningWindowsVersionOverride(std::nullopt);
+        version_.reset();
         setup::ReleaseSetupApplication();
         Base::TearDown();
         SetEnvironmentVariableW(nexoraapp::kCallLogVariable, nullptr);
@@ -160,6 +163,7 @@ protected:
     std::optional<rt::TComInitGuard> com_;
     std::unique_ptr<nexoraapp::TNexoraAppControl> control_;
     std::string callLog_;
+    std::optional<rt::TScopedSeam<std::optional<TRunningWindowsVersion>>> version_;
 };
 
 // A check-box tree with its window (on a form that is not shown: showing costs seconds here)

@@ -5,11 +5,13 @@
 #include "config/memorystorage.h"
 #include "foundation/core/exceptions.h"
 #include "runtime/com.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <shlobj.h>
 #include <windows.h>
 
@@ -44,14 +46,14 @@ protected:
                   std::to_string(++counter);
         ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr));
         SetCompoundFileLibraryFolder(NEXORA_STANDINS_BIN);
-        toolbarlib::SetBrandingFolderOverride(folder_);
+        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride, folder_);
         ReleaseBrandingManager();
     }
 
     void TearDown() override
     {
         ReleaseBrandingManager();
-        toolbarlib::SetBrandingFolderOverride("");
+        brandingFolder_.reset();
         SetCompoundFileLibraryFolder("");
         EXPECT_EQ(GetModuleHandleA("Indrix-s.dll"), nullptr) << "a manager kept the library";
         RemoveTree(folder_);
@@ -61,6 +63,9 @@ protected:
     void MakeCompoundFile(const TFiles& files) { WriteBrandingCompoundFile(folder_, files); }
 
     std::string folder_;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<std::string>> brandingFolder_;
 };
 
 std::string ReadFile(TBrandingManager& manager, const std::string& path, const std::string& name)

@@ -1,6 +1,7 @@
 // The dynamic skin: which root a file comes from, global colours, skins by service and by file,
 // pictures loaded once and kept alive by the skins that show them, and the skin over a branding
 // package in both forms (the sample's option-form skins included, with screenshots).
+#include "runtime/seam.h"
 #include "toolbar/lib/dynamicskin.h"
 #include "toolbar/lib/xmlskins.h"
 #include "toolbar/lib/xmltabskins.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 using namespace forms;
 using namespace toolbarlib;
@@ -303,14 +305,14 @@ protected:
     void TearDown() override
     {
         ReleaseBrandingManager();
-        SetBrandingFolderOverride("");
+        brandingFolder_.reset();
         SetCompoundFileLibraryFolder("");
         RemoveTree(folder_);
     }
     // The storage skin over the package's DefaultSkin folder.
     rt::ComPtr<TQPXStorageDynamicSkin> OpenSkin(const std::string& brandingFolder)
     {
-        SetBrandingFolderOverride(brandingFolder);
+        brandingFolder_.emplace(SetBrandingFolderOverride, brandingFolder);
         rt::ComPtr<IStorage> root = GetBrandingManager()->OpenSubStorage("DefaultSkin");
         EXPECT_TRUE(root);
         rt::ComPtr<TQPXStorageDynamicSkin> skin;
@@ -318,6 +320,9 @@ protected:
         return skin;
     }
     std::string folder_;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<std::string>> brandingFolder_;
 };
 
 TEST_F(BrandedSkin, PicturesNamedBySkinFilesComeFromTheRootsInBothForms)

@@ -95,15 +95,15 @@ class ResourcestringsRepositoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        toolbarlib::SetBrandingFolderOverride(std::string(NEXORA_SOURCE_DIR) +
-                                              "\\samples\\branding");
+        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride,
+                                std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding");
         ReleaseResourcestringsRepository();
     }
     void TearDown() override
     {
         ReleaseResourcestringsRepository();
         toolbarlib::ReleaseBrandingManager();
-        toolbarlib::SetBrandingFolderOverride("");
+        brandingFolder_.reset();
     }
     // The engines the repository object gets, until the test ends.
     void UseFactory(toolbarlib::TLiveContentEngineFactory factory)
@@ -119,6 +119,9 @@ protected:
         return engine;
     }
     std::optional<rt::TScopedSeam<toolbarlib::TLiveContentEngineFactory>> seam;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<std::string>> brandingFolder_;
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "forms/bitmap.h"
 #include "forms/messages.h"
 #include "forms/panels.h"
+#include "runtime/seam.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "toolbar/lib/brandingmanager.h"
@@ -378,7 +379,8 @@ TEST_F(SkinnedControlsTest, TheFrameShowsItsParentWhenTransparentAndKeepsItsMarg
 TEST_F(SkinnedControlsTest, ScreenshotOfTheSampleOptionFormSkins)
 {
     using namespace toolbarlib;
-    SetBrandingFolderOverride(std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding");
+    const auto brandingFolder = rt::ScopedSeam(
+        SetBrandingFolderOverride, std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding");
     {
         rt::ComPtr<IStorage> root = GetBrandingManager()->OpenSubStorage("DefaultSkin");
         ASSERT_TRUE(root);
@@ -439,7 +441,6 @@ TEST_F(SkinnedControlsTest, ScreenshotOfTheSampleOptionFormSkins)
         EXPECT_TRUE(text);
     }
     ReleaseBrandingManager();
-    SetBrandingFolderOverride("");
 }
 
 TEST_F(SkinnedControlsTest, ClassicStripsOnEachSideWithOverflow)

@@ -1,5 +1,6 @@
 // The check-box tree: node state helpers, where clicks and Space go, the state images and how
 // disabled nodes are drawn.
+#include "runtime/seam.h"
 #include "ui/checkboxtreeview.h"
 #include "ui/qpxbuttonimages.h"
 
@@ -180,7 +181,7 @@ TEST_F(CheckboxTreeTest, SpaceReportsTheSelectedNodeOtherwiseGoesToOnKeyPress)
 
 TEST_F(CheckboxTreeTest, StateImagesFollowTheSystemColours)
 {
-    const auto previous = SetThemeActiveOverride([] { return false; });
+    const auto theme = rt::ScopedSeam(SetThemeActiveOverride, [] { return false; });
     GetButtonImages()->RefreshImages();
     auto drawImage = [](int index) {
         return RenderToBitmap(
@@ -225,7 +226,7 @@ TEST_F(CheckboxTreeTest, StateImagesFollowTheSystemColours)
         for (int x = 0; x < 16; ++x)
             differ = differ || PixelAt(*themedBox, x, y) != PixelAt(*themedRadio, x, y);
     EXPECT_TRUE(differ);
-    SetThemeActiveOverride(previous);
+    SetThemeActiveOverride(theme.Previous());
     GetButtonImages()->RefreshImages();
 }
 

@@ -3,6 +3,7 @@
 #include "ui/colorlibrary.h"
 
 #include "runtime/exceptions.h"
+#include "runtime/seam.h"
 #include "runtime/stringlist.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,18 @@ namespace {
 // Answers the link colours as the foundation will, and records what it was asked.
 class TRecordingColorHook {
 public:
-    TRecordingColorHook()
-    {
-        previous_ = forms::SetColorToRGBHook([this](TColor color, TColor& rgb) {
-            asked.push_back(color);
-            if (color == TColor(0x80000082)) {
-                rgb = 0x123456;
-                return true;
-            }
-            return false;
-        });
-    }
-    ~TRecordingColorHook() { forms::SetColorToRGBHook(previous_); }
     std::vector<TColor> asked;
 
 private:
-    forms::TColorToRGBHook previous_;
+    const rt::TScopedSeam<forms::TColorToRGBHook> seam_{forms::SetColorToRGBHook,
+                                                        [this](TColor color, TColor& rgb) {
+                                                            asked.push_back(color);
+                                                            if (color == TColor(0x80000082)) {
+                                                                rgb = 0x123456;
+                                                                return true;
+                                                            }
+                                                            return false;
+                                                        }};
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -39,9 +40,10 @@ protected:
     void SetUp() override
     {
         if (GetParam())
-            SetGradientFillOverride(nullptr);
+            gradientFill_.emplace(SetGradientFillOverride, nullptr);
     }
-    void TearDown() override { SetGradientFillOverride(std::nullopt); }
+    void TearDown() override { gradientFill_.reset(); }
+    std::optional<rt::TScopedSeam<std::optional<TGradientFillProc>>> gradientFill_;
 };
 
 } // namespace

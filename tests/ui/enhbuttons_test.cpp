@@ -8,6 +8,7 @@
 #include "forms/messages.h"
 #include "forms/screen.h"
 #include "foundation/system/sysinfo.h"
+#include "runtime/seam.h"
 #include "tests/forms/framework.h"
 #include "tests/ui/uitest.h"
 
@@ -23,16 +24,15 @@ namespace {
 constexpr TColor kFormColor = 0x3060C0;
 constexpr DWORD kButtonStyleBits = 0x3FC0; // picture, alignment, push-like and multi-line bits
 
-// Restores the seams a test changes.
-class TSeams {
-public:
-    ~TSeams()
-    {
-        Screen().SetPixelsPerInchOverride(0);
-        ui::SetButtonThemePartSizeOverride(nullptr);
-        ui::SetCommonControlsVersionOverride(nullptr);
-        SetRunningWindowsVersionOverride(std::nullopt);
-    }
+// Gives back the seams a test changes.
+struct TSeams {
+    const rt::TScopedSeam<int> density{&forms::TScreen::SetPixelsPerInchOverride, 0};
+    const rt::TScopedSeam<ui::TButtonThemePartSizeSource> themePartSize{
+        ui::SetButtonThemePartSizeOverride, nullptr};
+    const rt::TScopedSeam<ui::TCommonControlsVersionSource> commonControls{
+        ui::SetCommonControlsVersionOverride, nullptr};
+    const rt::TScopedSeam<std::optional<TRunningWindowsVersion>> version{
+        SetRunningWindowsVersionOverride, std::nullopt};
 };
 
 class EnhancedButtonTest : public FormsTest {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,18 +27,18 @@ class HelpCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousSettings = SetHelpSettingsSource([this] { return settings; });
-        previousOpener =
-            SetHelpUrlOpener([this](const std::string& url) { opened.push_back(url); });
-        previousTicks = SetHelpTickSource([this] { return tick; });
-        previousHtmlHelp =
-            SetHtmlHelpOverride([this](HWND, const char* file, UINT command, DWORD_PTR data) {
-                calls.push_back({file, command, data});
-                HWND answer = answers.empty() ? nullptr : answers.front();
-                if (!answers.empty())
-                    answers.erase(answers.begin());
-                return answer;
-            });
+        settingsSeam_.emplace(SetHelpSettingsSource, [this] { return settings; });
+        openerSeam_.emplace(SetHelpUrlOpener,
+                            [this](const std::string& url) { opened.push_back(url); });
+        ticksSeam_.emplace(SetHelpTickSource, [this] { return tick; });
+        htmlHelpSeam_.emplace(SetHtmlHelpOverride,
+                              [this](HWND, const char* file, UINT command, DWORD_PTR data) {
+                                  calls.push_back({file, command, data});
+                                  HWND answer = answers.empty() ? nullptr : answers.front();
+                                  if (!answers.empty())
+                                      answers.erase(answers.begin());
+                                  return answer;
+                              });
         char path[MAX_PATH] = {};
         GetModuleFileNameA(nullptr, path, MAX_PATH);
         folder = path;
@@ -45,10 +46,10 @@ protected:
     }
     void TearDown() override
     {
-        SetHelpSettingsSource(previousSettings);
-        SetHelpUrlOpener(previousOpener);
-        SetHelpTickSource(previousTicks);
-        SetHtmlHelpOverride(previousHtmlHelp);
+        settingsSeam_.reset();
+        openerSeam_.reset();
+        ticksSeam_.reset();
+        htmlHelpSeam_.reset();
         for (const auto& file : made)
             DeleteFileA((folder + file).c_str());
         if (window != nullptr)
@@ -79,10 +80,10 @@ protected:
     HWND window = nullptr;
 
 private:
-    THelpSettingsSource previousSettings;
-    THelpUrlOpener previousOpener;
-    THelpTickSource previousTicks;
-    THtmlHelpOverride previousHtmlHelp;
+    std::optional<rt::TScopedSeam<THelpSettingsSource>> settingsSeam_;
+    std::optional<rt::TScopedSeam<THelpUrlOpener>> openerSeam_;
+    std::optional<rt::TScopedSeam<THelpTickSource>> ticksSeam_;
+    std::optional<rt::TScopedSeam<THtmlHelpOverride>> htmlHelpSeam_;
 };
 
 } // namespace

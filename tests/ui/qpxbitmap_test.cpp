@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -47,11 +48,12 @@ protected:
     {
         blends.clear();
         blendAnswer = TRUE;
-        SetAlphaBlendOverride(&RecordingAlphaBlend);
+        alphaBlend_.emplace(SetAlphaBlendOverride, &RecordingAlphaBlend);
     }
-    void TearDown() override { SetAlphaBlendOverride(std::nullopt); }
+    void TearDown() override { alphaBlend_.reset(); }
     // The system blend looks missing: drawing composes in software.
     static void WithoutSystemBlend() { SetAlphaBlendOverride(nullptr); }
+    std::optional<rt::TScopedSeam<std::optional<TAlphaBlendProc>>> alphaBlend_;
 };
 
 // A 32-bit bitmap of one straight colour and alpha everywhere.
@@ -95,7 +97,8 @@ TEST_F(QPXBitmap, OpacityZeroDrawsNothing)
 TEST_F(QPXBitmap, OpacityOnSystemsThatCannotBlend)
 {
     TQPXBitmap bitmap;
-    SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindowsNT4, true});
+    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                        TRunningWindowsVersion{OSVersionWindowsNT4, true});
     bitmap.SetOpacity(50);
     EXPECT_EQ(bitmap.Opacity(), 100);
     bitmap.SetOpacity(0);

@@ -86,6 +86,41 @@ TEST_F(SkinnedFrameTest, ErasePathsPaintFrameColourSkinOrParent)
     EXPECT_EQ(skin->painted.bottom, 80);
 }
 
+// A frame whose background painting changes the context's objects and then fails.
+class TFailingFrame : public TSkinnedFrm {
+public:
+    using TSkinnedFrm::TSkinnedFrm;
+    void PaintBackground(TCanvas& canvas) override
+    {
+        SelectObject(canvas.Handle(), GetStockObject(WHITE_BRUSH));
+        SelectObject(canvas.Handle(), GetStockObject(WHITE_PEN));
+        throw rt::Exception("painting failed");
+    }
+};
+
+TEST_F(SkinnedFrameTest, EraseGivesTheSendersBrushAndPenBackAlsoWhenPaintingFails)
+{
+    frame->SetTransparent(true);
+    auto* failing = new TFailingFrame(form);
+    failing->SetParent(form);
+    failing->SetTransparent(true);
+    for (TSkinnedFrm* erasing : {frame, static_cast<TSkinnedFrm*>(failing)}) {
+        const rt::TMemoryDC dc(CreateCompatibleDC(nullptr));
+        const rt::TGdiObject<HBRUSH> brush(CreateSolidBrush(RGB(1, 2, 3)));
+        const rt::TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, RGB(4, 5, 6)));
+        const rt::TSelectObject senderBrush(dc.Get(), brush.Get());
+        const rt::TSelectObject senderPen(dc.Get(), pen.Get());
+        try {
+            erasing->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc.Get()));
+            EXPECT_EQ(erasing, frame);
+        } catch (const rt::Exception&) {
+            EXPECT_EQ(erasing, failing);
+        }
+        EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_BRUSH), brush.Get());
+        EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_PEN), pen.Get());
+    }
+}
+
 TEST_F(SkinnedFrameTest, MarginsMoveAlignedChildren)
 {
     auto* child = new TPanel(form);

@@ -499,7 +499,7 @@ TEST(TableBuilder, CheckBoxFollowsColourDepthAndTheme)
         EXPECT_EQ(rect.right - rect.left, 17);
         drawn.push_back(state);
     };
-    SetCheckmarkThemeServicesOverride(theme);
+    const auto themeSeam = rt::ScopedSeam(SetCheckmarkThemeServicesOverride, theme);
     check.Measure(canvasBitmap.Canvas(), nullptr);
     EXPECT_EQ(check.Width, 17);
     EXPECT_EQ(check.Height, 15);

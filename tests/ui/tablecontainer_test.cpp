@@ -8,6 +8,7 @@
 #include "forms/messages.h"
 #include "forms/screen.h"
 #include "forms/stdctrls.h"
+#include "runtime/seam.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,7 @@ protected:
     void SetUp() override
     {
         FormsTest::SetUp();
-        Screen().SetPixelsPerInchOverride(96);
+        density_.emplace(&TScreen::SetPixelsPerInchOverride, 96);
         form = new TForm(&Application());
         form->SetBorderStyle(bsNone);
         form->SetColor(kFormColor);
@@ -62,7 +64,7 @@ protected:
     void TearDown() override
     {
         Screen().SetCursor(crDefault);
-        Screen().SetPixelsPerInchOverride(0);
+        density_.reset();
         FormsTest::TearDown();
     }
     template <class T> T* Child(const std::string& name)
@@ -81,6 +83,9 @@ protected:
 
     TForm* form = nullptr;
     TQPXTableControlContainer* container = nullptr;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<int>> density_;
 };
 
 } // namespace

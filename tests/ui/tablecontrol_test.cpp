@@ -11,6 +11,7 @@
 #include "forms/screen.h"
 #include "forms/stdctrls.h"
 #include "foundation/streams/persistentfilers.h"
+#include "runtime/seam.h"
 #include "runtime/stream.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,7 +60,7 @@ protected:
     void SetUp() override
     {
         FormsTest::SetUp();
-        Screen().SetPixelsPerInchOverride(96);
+        density_.emplace(&TScreen::SetPixelsPerInchOverride, 96);
         form = new TForm(&Application());
         form->SetBorderStyle(bsNone);
         form->SetColor(kFormColor);
@@ -73,7 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        Screen().SetPixelsPerInchOverride(0);
+        density_.reset();
         FormsTest::TearDown();
     }
     LRESULT Mouse(UINT msg, POINT p, WPARAM keys = 0)
@@ -145,6 +147,9 @@ protected:
 
     TForm* form = nullptr;
     TQPXTableControl* control = nullptr;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<int>> density_;
 };
 
 // Tests that need the keyboard focus. The display's active window is shared with the other

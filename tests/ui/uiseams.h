@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms/graphics.h"
+#include "runtime/seam.h"
 #include "ui/cursorpos.h"
 
 #include <map>
@@ -10,14 +11,7 @@
 // Places the toolkit's idea of the mouse cursor (screen coordinates); Hide makes the query fail.
 class TFakeCursor {
 public:
-    TFakeCursor()
-    {
-        previous_ = ui::SetCursorPosOverride([this](POINT& point) {
-            point = At;
-            return Known;
-        });
-    }
-    ~TFakeCursor() { ui::SetCursorPosOverride(previous_); }
+    TFakeCursor() = default;
     TFakeCursor(const TFakeCursor&) = delete;
     TFakeCursor& operator=(const TFakeCursor&) = delete;
     // Puts the cursor at a client point of the window.
@@ -32,27 +26,28 @@ public:
     bool Known = true;
 
 private:
-    ui::TCursorPosOverride previous_;
+    const rt::TScopedSeam<ui::TCursorPosOverride> seam_{ui::SetCursorPosOverride,
+                                                        [this](POINT& point) {
+                                                            point = At;
+                                                            return Known;
+                                                        }};
 };
 
 // Answers chosen colours (system or link colours) in place of the system's values.
 class TColorOverrides {
 public:
-    TColorOverrides()
-    {
-        previous_ = forms::SetColorToRGBHook([this](forms::TColor color, forms::TColor& rgb) {
-            const auto found = Colors.find(color);
-            if (found == Colors.end())
-                return false;
-            rgb = found->second;
-            return true;
-        });
-    }
-    ~TColorOverrides() { forms::SetColorToRGBHook(previous_); }
+    TColorOverrides() = default;
     TColorOverrides(const TColorOverrides&) = delete;
     TColorOverrides& operator=(const TColorOverrides&) = delete;
     std::map<forms::TColor, forms::TColor> Colors;
 
 private:
-    forms::TColorToRGBHook previous_;
+    const rt::TScopedSeam<forms::TColorToRGBHook> seam_{
+        forms::SetColorToRGBHook, [this](forms::TColor color, forms::TColor& rgb) {
+            const auto found = Colors.find(color);
+            if (found == Colors.end())
+                return false;
+            rgb = found->second;
+            return true;
+        }};
 };

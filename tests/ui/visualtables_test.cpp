@@ -1,5 +1,6 @@
 // The table definition language and model: sizes, attributes, the span grid and inheritance.
 #include "forms/screen.h"
+#include "runtime/seam.h"
 #include "ui/visualtables.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,8 @@ std::vector<std::string> Grid(const TQPXTable& table)
 }
 
 struct TPpiOverride {
-    explicit TPpiOverride(int ppi) { forms::TScreen::SetPixelsPerInchOverride(ppi); }
-    ~TPpiOverride() { forms::TScreen::SetPixelsPerInchOverride(0); }
+    explicit TPpiOverride(int ppi) : seam(forms::TScreen::SetPixelsPerInchOverride, ppi) {}
+    const rt::TScopedSeam<int> seam;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // references, rounding, screen density), groups, gradients and rectangles, drawn into 32-bit
 // DIB sections.
 #include "forms/screen.h"
+#include "runtime/seam.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
 #include "tests/ui/xmlgraphictest.h"
@@ -14,8 +15,8 @@ namespace {
 
 // Restores the screen density however a test ends.
 struct TDensity {
-    explicit TDensity(int ppi) { forms::TScreen::SetPixelsPerInchOverride(ppi); }
-    ~TDensity() { forms::TScreen::SetPixelsPerInchOverride(0); }
+    explicit TDensity(int ppi) : seam(forms::TScreen::SetPixelsPerInchOverride, ppi) {}
+    const rt::TScopedSeam<int> seam;
 };
 
 } // namespace

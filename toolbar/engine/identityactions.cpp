@@ -11,17 +11,6 @@ namespace toolbarengine {
 
 namespace {
 
-int HexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 // The string parameter, with the three messages for another type, a missing one and an empty
 // one; false after tracing.
 bool ReadRequiredText(toolbarlib::IPropertyList* list, const wchar_t* name,
@@ -61,8 +50,8 @@ std::string TIdentityCookieFields::Decode(const std::wstring& cookieValue)
     std::string bytes;
     bytes.reserve(cookieValue.size() / 2);
     for (size_t i = 0; i + 1 < cookieValue.size(); i += 2) {
-        const int high = HexDigit(cookieValue[i]);
-        const int low = HexDigit(cookieValue[i + 1]);
+        const int high = rt::HexDigitValue(cookieValue[i]);
+        const int low = rt::HexDigitValue(cookieValue[i + 1]);
         if (high < 0 || low < 0)
             break;
         bytes += static_cast<char>(high * 16 + low);

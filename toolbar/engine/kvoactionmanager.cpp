@@ -1,5 +1,6 @@
 #include "toolbar/engine/kvoactionmanager.h"
 
+#include "runtime/seam.h"
 #include "toolbar/engine/alertingactions.h"
 #include "toolbar/engine/applicationactions.h"
 #include "toolbar/engine/baseactions.h"
@@ -47,9 +48,9 @@ rt::ComPtr<IActions> Linked(ILiveContentEngine* liveContentEngine,
     return rt::MakeComObject<T>(liveContentEngine, componentEngine);
 }
 
-std::array<TDefaultActionsFactory, kDefaultActionsCount>& Overrides()
+std::array<rt::TSeam<TDefaultActionsFactory>, kDefaultActionsCount>& Overrides()
 {
-    static std::array<TDefaultActionsFactory, kDefaultActionsCount> overrides;
+    static std::array<rt::TSeam<TDefaultActionsFactory>, kDefaultActionsCount> overrides;
     return overrides;
 }
 
@@ -84,7 +85,7 @@ TDefaultActionsFactory SetDefaultActionsFactoryOverride(size_t row, TDefaultActi
 {
     if (row >= kDefaultActionsCount)
         return {};
-    return std::exchange(Overrides()[row], std::move(factory));
+    return Overrides()[row].Set(std::move(factory));
 }
 
 // ---- TKVOActionManager -------------------------------------------------------------------------
@@ -130,8 +131,9 @@ HRESULT TKVOActionManager::RegisterDefaultActions(ILiveContentEngine* liveConten
     try {
         const std::vector<TDefaultActionsRow>& table = DefaultActionsTable();
         for (size_t row = 0; row < table.size(); ++row) {
-            const TDefaultActionsFactory& factory =
-                Overrides()[row] ? Overrides()[row] : table[row].Create;
+            TDefaultActionsFactory factory = Overrides()[row].Get();
+            if (!factory)
+                factory = table[row].Create;
             const rt::ComPtr<IActions> provider = factory(liveContentEngine, componentEngine);
             if (!provider)
                 return E_FAIL;

@@ -1,6 +1,7 @@
 #include "toolbar/engine/kvocontrols.h"
 
 #include "foundation/core/stringtools.h"
+#include "runtime/handles.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/baseactions.h"
@@ -35,22 +36,6 @@ std::wstring VariantText(const rt::Variant& value)
 {
     return rt::VarToWideStr(value);
 }
-
-class THandleGuard {
-public:
-    explicit THandleGuard(HANDLE handle) : handle_(handle) {}
-    ~THandleGuard()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    THandleGuard(const THandleGuard&) = delete;
-    THandleGuard& operator=(const THandleGuard&) = delete;
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 } // namespace
 
@@ -111,9 +96,9 @@ std::wstring TStreamTempFiles::WriteStream(const std::wstring& streamName,
         }
         if (stream == nullptr)
             throw rt::Exception("No stream");
-        const THandleGuard file(CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr,
-                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.Get() == INVALID_HANDLE_VALUE)
+        const rt::TKernelHandle file(CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
             rt::RaiseLastOSError();
         LARGE_INTEGER start{};
         HRESULT sought = stream->Seek(start, STREAM_SEEK_SET, nullptr);

@@ -12,6 +12,7 @@
 #include "network/repositorydefinitioninterfaces.h"
 #include "network/urlmoniker.h"
 #include "runtime/datetime.h"
+#include "runtime/hextext.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/toolbarconfig.h"
@@ -94,29 +95,14 @@ std::string TReportingManager::UnscrambleText(const std::string& text) const
 
 std::string TReportingManager::TextToHex(const std::string& text)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(text.size() * 2);
-    for (unsigned char c : text) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
+    return rt::HexEncode(text);
 }
 
 std::string TReportingManager::HexToText(const std::string& hex)
 {
-    if (hex.size() % 2 != 0)
-        throw rt::EConvertError("'" + hex + "' is not hexadecimal text");
     std::string text;
-    text.reserve(hex.size() / 2);
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        const int high = rt::HexDigitValue(hex[i]);
-        const int low = rt::HexDigitValue(hex[i + 1]);
-        if (high < 0 || low < 0)
-            throw rt::EConvertError("'" + hex + "' is not hexadecimal text");
-        text += static_cast<char>(high * 16 + low);
-    }
+    if (!rt::HexDecode(hex, text))
+        throw rt::EConvertError("'" + hex + "' is not hexadecimal text");
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "network/urlmoniker.h"
 #include "runtime/exceptions.h"
 #include "runtime/files.h"
+#include "runtime/hextext.h"
 #include "runtime/propstream.h"
 #include "runtime/streams.h"
 #include "runtime/stringlist.h"
@@ -219,18 +220,9 @@ void ReadPortalParam(toolbarlib::IPropertyList* list, const wchar_t* name, std::
 // specially) percent-encoded, so the whole name reaches the portal.
 std::string UrlSafe(const std::string& text)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string safe;
-    for (unsigned char c : text) {
-        if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            safe += static_cast<char>(c);
-        } else {
-            safe += '%';
-            safe += digits[c >> 4];
-            safe += digits[c & 15];
-        }
-    }
-    return safe;
+    return rt::PercentEncode(text, [](unsigned char c) {
+        return isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
+    });
 }
 
 std::string PortalUrl(int index, const std::string& escapedFileName)

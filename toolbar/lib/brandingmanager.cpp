@@ -9,6 +9,7 @@
 #include "foundation/system/productversion.h"
 #include "foundation/system/registry.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "runtime/threads.h"
 #include "toolbar/lib/resourcestrings.h"
@@ -24,7 +25,7 @@ namespace {
 struct TBrandingState {
     std::recursive_mutex lock;
     std::shared_ptr<TBrandingManager> instance;
-    std::string folderOverride;
+    rt::TSeam<std::string> folderOverride;
 };
 
 TBrandingState& State()
@@ -287,20 +288,14 @@ void ReleaseBrandingManager()
 
 std::string SetBrandingFolderOverride(std::string folder)
 {
-    TBrandingState& state = State();
-    std::lock_guard guard(state.lock);
-    std::swap(state.folderOverride, folder);
-    return folder;
+    return State().folderOverride.Set(std::move(folder));
 }
 
 std::string GetBrandingFolder()
 {
-    {
-        TBrandingState& state = State();
-        std::lock_guard guard(state.lock);
-        if (!state.folderOverride.empty())
-            return rt::IncludeTrailingBackslash(state.folderOverride);
-    }
+    const std::string folder = State().folderOverride.Get();
+    if (!folder.empty())
+        return rt::IncludeTrailingBackslash(folder);
     return rt::IncludeTrailingBackslash(rt::ExtractFilePath(GetModuleFileNameLong(true)));
 }
 

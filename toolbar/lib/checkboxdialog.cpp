@@ -1,6 +1,7 @@
 #include "toolbar/lib/checkboxdialog.h"
 
 #include "forms/icon.h"
+#include "runtime/handles.h"
 
 #include <algorithm>
 #include <memory>
@@ -100,13 +101,13 @@ void TGenericCheckBoxDlg::LayoutContent()
 {
     // The message: one line as wide as it needs, wrapped once it would pass the maximum.
     RECT text{0, 0, MaxMessageWidth, 0};
-    const HDC dc = GetDC(nullptr);
-    const HGDIOBJ oldFont = SelectObject(dc, MessageLabel->Font().Handle());
-    const std::string message = MessageLabel->Caption();
-    DrawTextA(dc, message.c_str(), -1, &text,
-              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP);
-    SelectObject(dc, oldFont);
-    ReleaseDC(nullptr, dc);
+    {
+        const rt::TWindowDC dc;
+        const rt::TSelectObject font(dc.Get(), MessageLabel->Font().Handle());
+        const std::string message = MessageLabel->Caption();
+        DrawTextA(dc.Get(), message.c_str(), -1, &text,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP);
+    }
     const int messageWidth = std::min<int>(MaxMessageWidth, text.right - text.left);
     const int remaining = std::max(0, messageWidth - kFixedSpan);
     const int span = remaining + kFixedSpan;

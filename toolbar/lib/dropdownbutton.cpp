@@ -263,11 +263,10 @@ int TQPXCustomDropDownButton::NaturalWidth()
     const std::string caption = DisplayedCaption();
     if (showCaption_ && !caption.empty()) {
         rt::TWindowDC dc;
-        const HGDIOBJ old = SelectObject(dc.Get(), Font().Handle());
+        const rt::TSelectObject font(dc.Get(), Font().Handle());
         RECT text{0, 0, 0, 0};
         DrawTextA(dc.Get(), caption.c_str(), -1, &text,
                   DT_CALCRECT | DT_SINGLELINE | (showCaptionPrefix_ ? 0u : DT_NOPREFIX));
-        SelectObject(dc.Get(), old);
         width += (text.right - text.left) + 4 * EdgeHeight();
     }
     if (!image_->Empty())

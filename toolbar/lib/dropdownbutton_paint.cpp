@@ -2,6 +2,7 @@
 #include "toolbar/lib/dropdownbutton.h"
 #include "toolbar/lib/dropdownbutton_internal.h"
 
+#include "runtime/handles.h"
 #include "toolbar/lib/themedelements.h"
 #include "ui/colorlibrary.h"
 #include "ui/drawingtools.h"
@@ -96,7 +97,7 @@ void TQPXCustomDropDownButton::PaintThemed(TCanvas& canvas)
 
     const TRect caption = CaptionRect();
     if (!IsEmpty(caption)) {
-        SelectObject(dc, Font().Handle());
+        const rt::TSelectObject selectedFont(dc, Font().Handle());
         DrawThemedText(window, dc, DisplayedCaption(), TextFormat(), !Enabled(), caption);
     }
     PaintArrow(canvas, true);
@@ -167,7 +168,7 @@ void TQPXCustomDropDownButton::PaintClassic(TCanvas& canvas)
     const std::string text = DisplayedCaption();
     canvas.Font().Assign(&Font());
     canvas.Brush().SetStyle(bsClear);
-    SelectObject(dc, canvas.Font().Handle());
+    const rt::TSelectObject selectedFont(dc, canvas.Font().Handle());
     SetBkMode(dc, TRANSPARENT);
     if (!Enabled()) {
         TRect lit = caption;

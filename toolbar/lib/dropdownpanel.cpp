@@ -96,12 +96,10 @@ void TQPXDropDownControl::PaintGripStrip()
         for (int offset = 3; offset < size; offset += 3) {
             const int colors[] = {COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW};
             for (int i = 0; i < 2; ++i) {
-                const HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colors[i]));
-                const HGDIOBJ old = SelectObject(dc.Get(), pen);
+                const rt::TGdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(colors[i])));
+                const rt::TSelectObject selected(dc.Get(), pen.Get());
                 MoveToEx(dc.Get(), grip.right - offset + i, grip.bottom - 1, nullptr);
                 LineTo(dc.Get(), grip.right, grip.bottom - 1 - offset + i);
-                SelectObject(dc.Get(), old);
-                DeleteObject(pen);
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "toolbar/lib/safeurlescaper.h"
 
+#include "runtime/hextext.h"
+
 #include <array>
 #include <cstring>
 
@@ -60,12 +62,10 @@ void TEscapeStringSafeURL::EscapeChar(const uint8_t* input, int32_t remaining, i
         TEscapeStringURL::EscapeChar(input, remaining, consumed, outputLength, output);
         return;
     }
-    static constexpr char digits[] = "0123456789abcdef";
+    const std::string escaped = rt::PercentEncode(
+        std::string_view(reinterpret_cast<const char*>(input), 1), nullptr, rt::THexCase::Lower);
     uint8_t* buffer = ReserveBuffer(3);
-    buffer[0] = '%';
-    // Every code here is at least 0x20, so two digits without a leading zero.
-    buffer[1] = static_cast<uint8_t>(digits[c >> 4]);
-    buffer[2] = static_cast<uint8_t>(digits[c & 15]);
+    std::memcpy(buffer, escaped.data(), 3);
     outputLength = 3;
     output = buffer;
 }

@@ -1,6 +1,7 @@
 #include "toolbar/lib/skinnedcontrols.h"
 
 #include "forms/messages.h"
+#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 #include "ui/colorlibrary.h"
 #include "ui/drawingtools.h"
@@ -42,21 +43,13 @@ void EraseThroughSkin(TWinControl& control, TMessage& message, bool& erasedOnce,
     if (control.DoubleBuffered() && erasedOnce && control.HandleAllocated() &&
         WindowFromDC(dc) == control.Handle())
         return;
-    const HGDIOBJ brush = GetCurrentObject(dc, OBJ_BRUSH);
-    const HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN);
+    // The DC belongs to the sender: it gets its brush, pen and the rest of its state back once
+    // the canvas has let go of it (the canvas is destroyed first), also when painting throws.
+    const rt::TSavedDC saved(dc);
     TCanvas canvas;
     canvas.SetHandle(dc);
-    try {
-        paint(canvas);
-    } catch (...) {
-        canvas.SetHandle(nullptr);
-        SelectObject(dc, brush);
-        SelectObject(dc, pen);
-        throw;
-    }
+    paint(canvas);
     canvas.SetHandle(nullptr);
-    SelectObject(dc, brush);
-    SelectObject(dc, pen);
     erasedOnce = true;
 }
 
@@ -192,7 +185,7 @@ void TQPXSkinnedTabControlTab::PaintClassic(TQPXCustomTabControl& control, TCanv
         return;
     canvas.Font().SetStyle(selected ? forms::FontStyle(fsBold) : 0);
     const HDC dc = canvas.Handle();
-    SelectObject(dc, canvas.Font().Handle());
+    const rt::TSelectObject selectedFont(dc, canvas.Font().Handle());
     SetTextColor(dc, ColorToRGB(selected ? clWindowText : clBlack));
     SetBkMode(dc, TRANSPARENT);
     TRect text = rect;

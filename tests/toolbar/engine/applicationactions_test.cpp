@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace toolbarengine;
@@ -81,7 +83,8 @@ protected:
         dialogs_ = std::make_shared<TRecordingDialogs>();
         SetToolbarDialogs(dialogs_);
         live_ = rt::MakeComObject<TFolderLiveContentEngine>(folder_);
-        toolbarlib::SetLiveContentEngineFactoryOverride(
+        liveContentFactory_.emplace(
+            toolbarlib::SetLiveContentEngineFactoryOverride,
             [live = live_] { return rt::ComPtr<ILiveContentEngine>(live); });
         toolbarlib::ReleaseResourcestringsRepository();
         // The texts file is UTF-16 with its byte-order mark.
@@ -96,7 +99,7 @@ protected:
     {
         SetToolbarDialogs(nullptr);
         toolbarlib::ReleaseResourcestringsRepository();
-        toolbarlib::SetLiveContentEngineFactoryOverride(nullptr);
+        liveContentFactory_.reset();
         KVOTest::TearDown();
     }
     HRESULT Run(const std::wstring& name,
@@ -113,6 +116,9 @@ protected:
 
     std::shared_ptr<TRecordingDialogs> dialogs_;
     rt::ComPtr<TFolderLiveContentEngine> live_;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<toolbarlib::TLiveContentEngineFactory>> liveContentFactory_;
 };
 
 TEST_F(ApplicationActions, LogMessageSendsTheTextAtTheTypesLevel)

@@ -1,5 +1,6 @@
 #include "toolbar/engine/componentengine.h"
 
+#include "runtime/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/engine/baseactions.h"
 
@@ -212,29 +213,33 @@ TEST_F(ComponentEngine, FailingStepsStopTheStartUp)
 TEST_F(ComponentEngine, FinalizeRunsEveryStepEvenAfterAFailure)
 {
     // A provider whose engine release fails makes the action manager's step fail.
-    SetDefaultActionsFactoryOverride(17, [](ILiveContentEngine* live, IComponentEngine* engine) {
-        class TStubborn final : public TKVOBaseActions {
-        public:
-            TStubborn(ILiveContentEngine* live, IComponentEngine* engine)
-                : TKVOBaseActions(live, engine)
-            {
-            }
+    const rt::TScopedSeam<TDefaultActionsFactory> stubborn(
+        [](TDefaultActionsFactory factory) {
+            return SetDefaultActionsFactoryOverride(17, std::move(factory));
+        },
+        [](ILiveContentEngine* live, IComponentEngine* engine) {
+            class TStubborn final : public TKVOBaseActions {
+            public:
+                TStubborn(ILiveContentEngine* live, IComponentEngine* engine)
+                    : TKVOBaseActions(live, engine)
+                {
+                }
 
-        protected:
-            HRESULT DoGetActionNames(std::wstring&) override { return S_OK; }
-            HRESULT DoExecuteAction(const std::wstring&, toolbarlib::IPropertyList*,
-                                    rt::Variant&) override
-            {
-                return E_FAIL;
-            }
-            HRESULT DoReleaseEngines() override
-            {
-                TKVOBaseActions::DoReleaseEngines();
-                return E_FAIL;
-            }
-        };
-        return rt::ComPtr<IActions>(rt::MakeComObject<TStubborn>(live, engine));
-    });
+            protected:
+                HRESULT DoGetActionNames(std::wstring&) override { return S_OK; }
+                HRESULT DoExecuteAction(const std::wstring&, toolbarlib::IPropertyList*,
+                                        rt::Variant&) override
+                {
+                    return E_FAIL;
+                }
+                HRESULT DoReleaseEngines() override
+                {
+                    TKVOBaseActions::DoReleaseEngines();
+                    return E_FAIL;
+                }
+            };
+            return rt::ComPtr<IActions>(rt::MakeComObject<TStubborn>(live, engine));
+        });
     const HRESULT started = Start();
     SetDefaultActionsFactoryOverride(17, nullptr);
     ASSERT_EQ(started, S_OK);

@@ -3,6 +3,7 @@
 // library's process-wide branding manager reads that package, and frees it at the end.
 #include "config/toolbarcominterfaces.h"
 #include "foundation/files/filetools.h"
+#include "runtime/seam.h"
 #include "toolbar/host/engineexports.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "network/livecontentengineinterface.h"
@@ -389,7 +390,7 @@ TEST_F(EngineExports, EnginesTheExportsMadeKeepTheLibraryInUse)
 {
     Brand("DisableLCEUpdate=\"-1\"\r\n");
     PublishDefinitions();
-    const std::string previous = toolbarlib::SetBrandingFolderOverride(Lib());
+    const auto brandingFolder = rt::ScopedSeam(toolbarlib::SetBrandingFolderOverride, Lib());
     toolbarlib::ReleaseBrandingManager();
     const long before = EngineObjectsAlive();
     {
@@ -407,7 +408,7 @@ TEST_F(EngineExports, EnginesTheExportsMadeKeepTheLibraryInUse)
         live->Uninitialize();
     }
     EXPECT_EQ(EngineObjectsAlive(), before);
-    toolbarlib::SetBrandingFolderOverride(previous);
+    toolbarlib::SetBrandingFolderOverride(brandingFolder.Previous());
     toolbarlib::ReleaseBrandingManager();
 }
 

@@ -1,6 +1,7 @@
 #include "toolbar/engine/iecontrols.h"
 
 #include "runtime/comserver.h"
+#include "runtime/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/toolbar/engine/iebrowserfake.h"
 #include "tests/toolbar/engine/controltestsupport.h"
@@ -33,7 +34,7 @@ protected:
                                          "\"\r\nIEExplorerBarClassID=\"" + kBarClass + "\"\r\n"},
              {"ResourceStrings.txt",
               Utf16(L"CustomHTMLScript=\"" + rt::AnsiToWide(kScript) + L"\"")}});
-        toolbarlib::SetBrandingFolderOverride(folder_);
+        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride, folder_);
         for (const wchar_t* action :
              {L"AddIEContextMenuExtension", L"RemoveIEContextMenuExtension", L"AddIESearchEngine",
               L"RemoveIESearchEngine", L"AddIESearchHook", L"RemoveIESearchHook"})

@@ -3,6 +3,7 @@
 
 #include "forms/bitmap.h"
 #include "runtime/comserver.h"
+#include "runtime/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/network/repositorytest.h"
 #include "tests/support.h"
@@ -15,6 +16,8 @@
 #include "toolbar/lib/searchhook.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -198,18 +201,20 @@ protected:
         classID_ = rt::GUIDToString(rt::CreateGUID());
         classKey_ = "CLSID\\" + classID_;
         Brand(classID_);
-        SetExplorerBarEnginesOverride(
-            {[](ILiveContentEngine** engine) { return GetLiveContentEngine(engine); },
-             [](const wchar_t* toolbar, const wchar_t* preferences, const wchar_t* instance,
-                ILiveContentEngine* live, IComponentEngine** engine) {
-                 return GetComponentEngine(toolbar, preferences, instance, live, engine);
-             }});
+        explorerBarEngines_.emplace(
+            SetExplorerBarEnginesOverride,
+            TExplorerBarEngines{
+                [](ILiveContentEngine** engine) { return GetLiveContentEngine(engine); },
+                [](const wchar_t* toolbar, const wchar_t* preferences, const wchar_t* instance,
+                   ILiveContentEngine* live, IComponentEngine** engine) {
+                    return GetComponentEngine(toolbar, preferences, instance, live, engine);
+                }});
     }
     void TearDown() override
     {
-        SetExplorerBarEnginesOverride({});
+        explorerBarEngines_.reset();
         toolbarlib::ReleaseBrandingManager();
-        toolbarlib::SetBrandingFolderOverride("");
+        brandingFolder_.reset();
         toolbarlib::UnregisterIEBand(classID_);
         RegDeleteTreeA(
             HKEY_LOCAL_MACHINE,
@@ -234,7 +239,7 @@ protected:
                   "BarConfigFileName=\"Toolbar.xml\"\r\nPreferencesConfigFileName=\"Preferences."
                   "xml\"\r\nDisableLCEUpdate=\"-1\"\r\n"},
              {"Keys\\ContentRepository.key", TTestSigner::Shared().PublicKey()}});
-        toolbarlib::SetBrandingFolderOverride(Package());
+        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride, Package());
     }
     std::string Package() const { return folder_.Path() + "lib"; }
 
@@ -281,6 +286,10 @@ protected:
     std::string classID_;
     std::string classKey_;
     size_t start_ = 0;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<TExplorerBarEngines>> explorerBarEngines_;
+    std::optional<rt::TScopedSeam<std::string>> brandingFolder_;
 };
 
 TEST_F(ExplorerBar, ShowAndHideThroughTheBrowser)

@@ -1,9 +1,12 @@
 #include "toolbar/engine/kvoactionmanager.h"
 
+#include "runtime/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/engine/baseactions.h"
 
 #include <gtest/gtest.h>
+
+#include <list>
 
 namespace {
 
@@ -13,10 +16,13 @@ class EngineActions : public KVOTest {
 protected:
     void TearDown() override
     {
-        for (size_t row = 0; row < kDefaultActionsCount; ++row)
-            SetDefaultActionsFactoryOverride(row, nullptr);
+        // Newest first, so that a row set twice gets back what it had before the first.
+        while (!rows_.empty())
+            rows_.pop_back();
         KVOTest::TearDown();
     }
+    // Rows of the built-in table the test replaced.
+    std::list<rt::TScopedSeam<TDefaultActionsFactory>> rows_;
     // "answer|result" of the ACTION.
     std::string Run(const std::string& actionXml)
     {
@@ -209,11 +215,14 @@ protected:
     void Row(size_t row, std::string tag, std::wstring names, bool failRelease = false,
              bool failNames = false)
     {
-        SetDefaultActionsFactoryOverride(row, [this, tag, names, failRelease,
-                                               failNames](ILiveContentEngine*, IComponentEngine*) {
-            return rt::ComPtr<IActions>(
-                rt::MakeComObject<TRowActions>(tag, names, log_, failRelease, failNames));
-        });
+        rows_.emplace_back(
+            [row](TDefaultActionsFactory factory) {
+                return SetDefaultActionsFactoryOverride(row, std::move(factory));
+            },
+            [this, tag, names, failRelease, failNames](ILiveContentEngine*, IComponentEngine*) {
+                return rt::ComPtr<IActions>(
+                    rt::MakeComObject<TRowActions>(tag, names, log_, failRelease, failNames));
+            });
     }
     rt::ComPtr<TKVOActionManager> Registered(HRESULT expected = S_OK)
     {

@@ -1,6 +1,7 @@
 #include "toolbar/engine/loadedtoolbars.h"
 
 #include "foundation/system/registry.h"
+#include "runtime/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
 #include "toolbar/lib/brandingmanager.h"
@@ -34,13 +35,13 @@ protected:
         WriteBrandingFolder(
             folder_, {{"ApplicationCore.ini",
                        "[ApplicationCore]\r\nUserToolbarConfigKeyLocation=\"" + key_ + "\"\r\n"}});
-        toolbarlib::SetBrandingFolderOverride(folder_);
+        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride, folder_);
         toolbarlib::ReleaseBrandingManager();
     }
     void TearDown() override
     {
         toolbarlib::ReleaseBrandingManager();
-        toolbarlib::SetBrandingFolderOverride("");
+        brandingFolder_.reset();
         RegDeleteTreeA(HKEY_CURRENT_USER, UniqueTestKey().c_str());
         RemoveTree(folder_);
     }
@@ -67,6 +68,9 @@ protected:
     std::string folder_;
     std::string key_;
     HKEY opened_ = nullptr;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<std::string>> brandingFolder_;
 };
 
 TEST_F(LoadedToolbars, ListOperations)

@@ -1,9 +1,11 @@
 #include "toolbar/engine/parameterevaluator.h"
 
+#include "runtime/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace {
@@ -29,7 +31,7 @@ protected:
         locale_.DateSeparator = '.';
         locale_.ShortDateFormat = "dd.mm.yyyy";
         locale_.LongTimeFormat = "hh:nn:ss";
-        SetEvaluationFormatSettingsOverride(&locale_);
+        formatSettings_.emplace(SetEvaluationFormatSettingsOverride, &locale_);
 
         SetValue(L"v", rt::Variant(L"val"));
         SetValue(L"n", rt::Variant(42));
@@ -45,7 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        SetEvaluationFormatSettingsOverride(nullptr);
+        formatSettings_.reset();
         KVOTest::TearDown();
     }
 
@@ -73,6 +75,9 @@ protected:
     }
 
     rt::TFormatSettings locale_;
+
+    // Seams the tests set; each comes back when the test ends.
+    std::optional<rt::TScopedSeam<const rt::TFormatSettings*>> formatSettings_;
 };
 
 TEST_F(Evaluator, ExpandsReferencesInText)

@@ -6,6 +6,7 @@
 #include "network/reportingmanager.h"
 #include "network/urlmoniker.h"
 #include "runtime/datetime.h"
+#include "runtime/seam.h"
 #include "tests/network/httpserver.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/engine/toolbarconfig.h"
@@ -45,7 +46,6 @@ protected:
     {
         ReleaseIEToolbarReportingManager();
         ReleaseToolbarConfig();
-        SetIEGetWriteableHKCUHook(nullptr);
         redirect_.reset();
         KVOTest::TearDown();
     }
@@ -454,7 +454,7 @@ HRESULT WINAPI ProtectedKey(HKEY* key)
 TEST_F(UsageReportTest, ProtectedModeImportCopiesEarlierDataOnce)
 {
     protectedPath = key_ + "\\Protected";
-    SetIEGetWriteableHKCUHook(ProtectedKey);
+    const auto protectedMode = rt::ScopedSeam(SetIEGetWriteableHKCUHook, ProtectedKey);
     const std::string sid = GetCurrentUserSidString();
     ASSERT_FALSE(sid.empty());
     // Data outside protected mode: the store and a value of the toolbar key, and the browser's
@@ -488,7 +488,7 @@ TEST_F(UsageReportTest, RegistryErrorsEndTheImportButNotTheToolbar)
 {
     // A protected-mode key that was deleted under its handle: every write to it fails.
     protectedPath = key_ + "\\Protected";
-    SetIEGetWriteableHKCUHook([](HKEY* key) -> HRESULT {
+    const auto protectedMode = rt::ScopedSeam(SetIEGetWriteableHKCUHook, [](HKEY* key) -> HRESULT {
         if (RegCreateKeyA(HKEY_CURRENT_USER, protectedPath.c_str(), key) != 0)
             return E_FAIL;
         RegDeleteTreeA(HKEY_CURRENT_USER, protectedPath.c_str());

@@ -1,5 +1,6 @@
 #include "toolbar/engine/utilityactions.h"
 
+#include "runtime/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 
 #include <gtest/gtest.h>
@@ -349,7 +350,7 @@ TEST_F(Utility, IsCOMObjectRegisteredLooksForTheServerFile)
 TEST_F(Utility, MSXMLVersionsThroughTheProbe)
 {
     std::vector<int> probed;
-    SetMSXMLProbeOverride([&](int kind) {
+    const auto probe = rt::ScopedSeam(SetMSXMLProbeOverride, [&](int kind) {
         probed.push_back(kind);
         return kind == 3 || kind == 4; // only 3.0 and 4.0
     });

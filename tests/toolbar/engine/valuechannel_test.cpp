@@ -1,6 +1,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/hiddenwindow.h"
+#include "runtime/seam.h"
 #include "tests/toolbar/engine/valuetestsupport.h"
 #include "toolbar/engine/valuechannel.h"
 
@@ -36,7 +37,6 @@ protected:
     {
         second_ = nullptr;
         first_ = nullptr;
-        TValuesCommunicationManager::SetLockTimeoutOverride(0);
         ValueTest::TearDown();
     }
     // A channel name of the test's own.
@@ -254,7 +254,8 @@ TEST_F(ValueChannel, AHeldLockIsWaitedForABoundedTime)
     const std::string channel = Channel();
     const HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, ("SEMAPHORE_" + channel).c_str());
     ASSERT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
-    TValuesCommunicationManager::SetLockTimeoutOverride(200);
+    const auto lockTimeout =
+        rt::ScopedSeam(TValuesCommunicationManager::SetLockTimeoutOverride, 200);
     TValuesCommunicationManager manager;
     EXPECT_FALSE(manager.Post(channel, L"v", rt::Variant(1)));
     EXPECT_NE(Traces().find("was not released in time"), std::string::npos);
@@ -387,7 +388,8 @@ TEST_F(ValueChannelProcesses, APeerThatEndsHoldingTheLockIsNotWaitedForEver)
     DWORD code = 0;
     GetExitCodeProcess(process_, &code);
     ASSERT_EQ(code, 3u);
-    TValuesCommunicationManager::SetLockTimeoutOverride(300);
+    const auto lockTimeout =
+        rt::ScopedSeam(TValuesCommunicationManager::SetLockTimeoutOverride, 300);
     TValuesCommunicationManager manager;
     EXPECT_FALSE(manager.Post(channel, L"v", rt::Variant(1)));
     int calls = 0;

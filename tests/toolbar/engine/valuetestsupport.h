@@ -4,6 +4,7 @@
 #pragma once
 
 #include "runtime/com.h"
+#include "runtime/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
@@ -13,6 +14,7 @@
 #include "toolbar/lib/brandingmanager.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,7 @@ protected:
         toolbarengine::ReleaseIEToolbarReportingManager();
         toolbarengine::ReleaseToolbarConfig();
         toolbarlib::ReleaseBrandingManager();
-        toolbarlib::SetBrandingFolderOverride("");
+        brandingFolder_.reset();
         RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str());
         RemoveTree(folder_);
         EngineTest::TearDown();
@@ -81,7 +83,7 @@ protected:
                                   PolicyKey() + "\"\r\nBrandingID=\"" + brandingId_ +
                                   "\"\r\nGPODisable=\"" + (gpoDisable ? "1" : "0") + "\"\r\n" +
                                   extraLines}});
-        toolbarlib::SetBrandingFolderOverride(folder_);
+        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride, folder_);
     }
 
     std::string ValuesKey() const { return key_ + "\\Values"; }
@@ -115,4 +117,6 @@ protected:
     std::string folder_;
     std::string key_;
     std::string brandingId_;
+    // The package folder the tests brand; given back in TearDown.
+    std::optional<rt::TScopedSeam<std::string>> brandingFolder_;
 };

@@ -25,12 +25,10 @@ namespace {
 class BandTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr))); }
-    void TearDown() override
-    {
-        forms::TScreen::SetPixelsPerInchOverride(0);
-        OleUninitialize();
-    }
+    void TearDown() override { OleUninitialize(); }
     std::vector<std::string> journal_;
+    // Tests change the screen density; it comes back when the test ends.
+    const rt::TScopedSeam<int> density_{forms::TScreen::SetPixelsPerInchOverride, 0};
 };
 
 IUnknown* Unknown(TBaseExplorerBand* band)

@@ -1,5 +1,6 @@
 // Registering the band and switching it in every browser window, through fake browsers: the
 // ShellWindows collection and the new browser object come from the seams.
+#include "runtime/seam.h"
 #include "tests/toolbar/browserfakes.h"
 #include "tests/toolbar/host/installfixture.h"
 #include "toolbar/host/iebandinstall.h"
@@ -7,6 +8,8 @@
 #include "toolbar/lib/ieregistry.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace installtest;
 using browserfakes::TFakeBrowser;
@@ -157,7 +160,7 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         library_.Brand({}, {{"IEToolbar_SDisplayName", L"Brand Toolbar"}});
         SetIEVersion("7.0.5730.11");
-        previousWindows_ = toolbarhost::SetShellWindowsFactoryHook([this] {
+        windowsSeam_.emplace(toolbarhost::SetShellWindowsFactoryHook, [this] {
             silentDuringCall_ = toolbarhost::IsIESilentFlagSet();
             ++windowWalks_;
             auto* windows = new TFakeShellWindows;
@@ -167,15 +170,15 @@ protected:
             collection.Attach(windows);
             return collection;
         });
-        previousApplication_ = toolbarhost::SetIEApplicationFactoryHook([this] {
+        applicationSeam_.emplace(toolbarhost::SetIEApplicationFactoryHook, [this] {
             applications_.push_back(rt::MakeComObject<TFakeBrowser>());
             return rt::ComPtr<IWebBrowser2>(applications_.back().Get());
         });
     }
     void TearDown() override
     {
-        toolbarhost::SetShellWindowsFactoryHook(previousWindows_);
-        toolbarhost::SetIEApplicationFactoryHook(previousApplication_);
+        windowsSeam_.reset();
+        applicationSeam_.reset();
         windows_.clear();
         applications_.clear();
         CoUninitialize();
@@ -203,8 +206,8 @@ protected:
     std::vector<rt::ComPtr<TFakeBrowser>> applications_;
     bool silentDuringCall_ = false;
     int windowWalks_ = 0;
-    toolbarhost::TShellWindowsFactory previousWindows_;
-    toolbarhost::TIEApplicationFactory previousApplication_;
+    std::optional<rt::TScopedSeam<toolbarhost::TShellWindowsFactory>> windowsSeam_;
+    std::optional<rt::TScopedSeam<toolbarhost::TIEApplicationFactory>> applicationSeam_;
 };
 
 TEST_F(IEBandInstall, HidingReachesEveryWindowAndTellsListedToolbarsBeforeAndAfter)
@@ -273,10 +276,11 @@ TEST_F(IEBandInstall, OnlyTheSeventhVersionQuitsTheSilentBrowser)
 
 TEST_F(IEBandInstall, TheSilentFlagIsClearedWhenTheBrowsersFail)
 {
-    toolbarhost::SetIEApplicationFactoryHook([]() -> rt::ComPtr<IWebBrowser2> {
-        rt::OleCheck(E_NOTIMPL, "InternetExplorer");
-        return nullptr;
-    });
+    const auto application =
+        rt::ScopedSeam(toolbarhost::SetIEApplicationFactoryHook, []() -> rt::ComPtr<IWebBrowser2> {
+            rt::OleCheck(E_NOTIMPL, "InternetExplorer");
+            return nullptr;
+        });
     AddWindow(L"iexplore.exe");
     EXPECT_EQ(toolbarhost::ShowIEToolbarBand(), S_OK);
     EXPECT_TRUE(silentDuringCall_);
@@ -450,15 +454,16 @@ protected:
         library_.Brand(core, {{"IEToolbar_SDisplayName", L"Brand Toolbar"}},
                        &TDefinitionRepository::PublicKey());
         WriteFileBytes(library_.Path() + "BandContainer.dll", "MZ");
-        previousWindows_ = toolbarhost::SetShellWindowsFactoryHook([this] {
+        windowsSeam_.emplace(toolbarhost::SetShellWindowsFactoryHook, [this] {
             auto* windows = new TFakeShellWindows;
             windows->Items.push_back(AsDispatch(browser_.Get()));
             rt::ComPtr<IShellWindows> collection;
             collection.Attach(windows);
             return collection;
         });
-        previousApplication_ = toolbarhost::SetIEApplicationFactoryHook(
-            [] { return rt::ComPtr<IWebBrowser2>(rt::MakeComObject<TFakeBrowser>().Get()); });
+        applicationSeam_.emplace(toolbarhost::SetIEApplicationFactoryHook, [] {
+            return rt::ComPtr<IWebBrowser2>(rt::MakeComObject<TFakeBrowser>().Get());
+        });
         for (const char* scope : {kScope, "{OTHER}"})
             SetText(HKEY_CURRENT_USER, std::string(kScopes) + "\\" + scope, "DisplayName", scope);
         SetText(HKEY_CURRENT_USER, kScopes, "DefaultScope", kScope);
@@ -466,8 +471,8 @@ protected:
     void TearDown() override
     {
         toolbarlib::UnregisterIEBand(kContainerClassID);
-        toolbarhost::SetShellWindowsFactoryHook(previousWindows_);
-        toolbarhost::SetIEApplicationFactoryHook(previousApplication_);
+        windowsSeam_.reset();
+        applicationSeam_.reset();
         CoUninitialize();
     }
     void Publish(const std::string& scope)
@@ -482,8 +487,8 @@ protected:
     TDefinitionRepository repository_;
     TLibraryFolder library_;
     rt::ComPtr<TFakeBrowser> browser_ = rt::MakeComObject<TFakeBrowser>();
-    toolbarhost::TShellWindowsFactory previousWindows_;
-    toolbarhost::TIEApplicationFactory previousApplication_;
+    std::optional<rt::TScopedSeam<toolbarhost::TShellWindowsFactory>> windowsSeam_;
+    std::optional<rt::TScopedSeam<toolbarhost::TIEApplicationFactory>> applicationSeam_;
 };
 
 TEST_F(IEBandUninstall, RemovesTheToolbarsSearchScopeAndTheBand)

@@ -3,6 +3,7 @@
 // factory and registration. Browsers, pages and the protected-mode key come from the seams.
 #include "foundation/system/writeablehkcu.h"
 #include "runtime/comserver.h"
+#include "runtime/seam.h"
 #include "tests/network/httpserver.h"
 #include "tests/toolbar/host/installfixture.h"
 #include "toolbar/engine/toolbarconfig.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <olectl.h>
+#include <optional>
 #include <shlobj.h>
 
 #include <random>
@@ -64,27 +66,28 @@ protected:
         MakeKey(HKEY_CURRENT_USER,
                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
         ReleaseConfigs();
-        previousUrl_ = toolbarlib::SetUrlOpenHook(
+        urlOpenSeam_.emplace(
+            toolbarlib::SetUrlOpenHook,
             [this](const std::string& url, toolbarlib::TUrlOpenWay) { opened_.push_back(url); });
         // No browser window is open and no new browser object can be made.
-        previousWindows_ = toolbarhost::SetShellWindowsFactoryHook([this] {
+        windowsSeam_.emplace(toolbarhost::SetShellWindowsFactoryHook, [this] {
             ++browserCalls_;
             return rt::ComPtr<IShellWindows>();
         });
-        previousApplication_ = toolbarhost::SetIEApplicationFactoryHook([this] {
+        applicationSeam_.emplace(toolbarhost::SetIEApplicationFactoryHook, [this] {
             ++browserCalls_;
             return rt::ComPtr<IWebBrowser2>();
         });
         g_protectedPath = "Protected";
         g_protectedFails = false;
-        previousProtected_ = SetIEGetWriteableHKCUHook(FakeWriteableHKCU);
+        protectedModeSeam_.emplace(SetIEGetWriteableHKCUHook, FakeWriteableHKCU);
     }
     void TearDown() override
     {
-        SetIEGetWriteableHKCUHook(previousProtected_);
-        toolbarhost::SetIEApplicationFactoryHook(previousApplication_);
-        toolbarhost::SetShellWindowsFactoryHook(previousWindows_);
-        toolbarlib::SetUrlOpenHook(previousUrl_);
+        protectedModeSeam_.reset();
+        applicationSeam_.reset();
+        windowsSeam_.reset();
+        urlOpenSeam_.reset();
         ReleaseConfigs();
         CoUninitialize();
     }
@@ -125,10 +128,10 @@ protected:
     int browserCalls_ = 0;
 
 private:
-    toolbarlib::TUrlOpenHook previousUrl_;
-    toolbarhost::TShellWindowsFactory previousWindows_;
-    toolbarhost::TIEApplicationFactory previousApplication_;
-    TIEGetWriteableHKCUHook previousProtected_ = nullptr;
+    std::optional<rt::TScopedSeam<toolbarlib::TUrlOpenHook>> urlOpenSeam_;
+    std::optional<rt::TScopedSeam<toolbarhost::TShellWindowsFactory>> windowsSeam_;
+    std::optional<rt::TScopedSeam<toolbarhost::TIEApplicationFactory>> applicationSeam_;
+    std::optional<rt::TScopedSeam<TIEGetWriteableHKCUHook>> protectedModeSeam_;
 };
 
 } // namespace

@@ -25,15 +25,12 @@ inline const std::string kContainerClassID = "{5C1D0E0A-7F0B-4C55-9E8B-21A7C4D2B
 // below plus what a test adds, and ResourceStrings.txt with the given texts.
 class TLibraryFolder {
 public:
-    TLibraryFolder() : override_(toolbarlib::SetBrandingFolderOverride(folder_.Path()))
+    TLibraryFolder() : override_(toolbarlib::SetBrandingFolderOverride, folder_.Path())
     {
         toolbarlib::ReleaseBrandingManager();
     }
-    ~TLibraryFolder()
-    {
-        toolbarlib::ReleaseBrandingManager();
-        toolbarlib::SetBrandingFolderOverride(override_);
-    }
+    // The manager lets go of the package before the folder override is given back.
+    ~TLibraryFolder() { toolbarlib::ReleaseBrandingManager(); }
     TLibraryFolder(const TLibraryFolder&) = delete;
     TLibraryFolder& operator=(const TLibraryFolder&) = delete;
 
@@ -71,7 +68,7 @@ public:
 
 private:
     TTestFolder folder_;
-    std::string override_;
+    rt::TScopedSeam<std::string> override_;
 };
 
 // A signed content repository for the library's live-content engine: the branding values that

@@ -5,6 +5,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "tests/testpaths.h"
 #include "tests/toolbar/browserfakes.h"
 #include "tests/toolbar/host/installfixture.h"
@@ -13,6 +14,8 @@
 #include "toolbar/host/oldtoolbars.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace installtest;
 using toolbarhost::kOldToolbars;
@@ -27,17 +30,17 @@ protected:
         RemoveFolders();
         toolbarhost::ReleaseOldToolbarsConfig();
         Brand("MarloweToolbarUK");
-        windows_ =
-            toolbarhost::SetShellWindowsFactoryHook([] { return rt::ComPtr<IShellWindows>(); });
-        application_ = toolbarhost::SetIEApplicationFactoryHook([this] {
+        windows_.emplace(toolbarhost::SetShellWindowsFactoryHook,
+                         [] { return rt::ComPtr<IShellWindows>(); });
+        application_.emplace(toolbarhost::SetIEApplicationFactoryHook, [this] {
             hidden_.push_back(rt::MakeComObject<browserfakes::TFakeBrowser>());
             return rt::ComPtr<IWebBrowser2>(hidden_.back().Get());
         });
     }
     void TearDown() override
     {
-        toolbarhost::SetShellWindowsFactoryHook(windows_);
-        toolbarhost::SetIEApplicationFactoryHook(application_);
+        windows_.reset();
+        application_.reset();
         hidden_.clear();
         toolbarhost::ReleaseOldToolbarsConfig();
         RemoveFolders();
@@ -89,8 +92,8 @@ protected:
     TRegistryRedirect redirect_{UniqueTestKey()};
     TLibraryFolder library_;
     std::vector<rt::ComPtr<browserfakes::TFakeBrowser>> hidden_;
-    toolbarhost::TShellWindowsFactory windows_;
-    toolbarhost::TIEApplicationFactory application_;
+    std::optional<rt::TScopedSeam<toolbarhost::TShellWindowsFactory>> windows_;
+    std::optional<rt::TScopedSeam<toolbarhost::TIEApplicationFactory>> application_;
     std::string klbar_;
 };
 

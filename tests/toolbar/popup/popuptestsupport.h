@@ -2,6 +2,7 @@
 // page in a fake browser, and a peer process with a blocker of its own.
 #pragma once
 
+#include "runtime/seam.h"
 #include "tests/support.h"
 #include "tests/testpaths.h"
 #include "tests/toolbar/browserfakes.h"
@@ -9,6 +10,7 @@
 #include "toolbar/lib/popupsink.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <windows.h>
 
 #include <memory>
@@ -47,22 +49,23 @@ public:
     void SetUp() override
     {
         key_ = UniqueTestKey();
-        previousCreate_ = toolbarlib::SetCreateBrowserHook([this]() -> rt::ComPtr<IWebBrowser2> {
-            if (OnCreate)
-                OnCreate();
-            if (CreateFails)
-                throw rt::EOleSysError("Creating the browser", E_FAIL);
-            Created.push_back(rt::MakeComObject<TFakeBrowser>());
-            return rt::ComPtr<IWebBrowser2>(static_cast<IWebBrowser2*>(Created.back().Get()));
-        });
-        previousShellWindows_ = toolbarlib::SetShellWindowsHook([this] { return ShellWindows; });
-        previousCtrl_ = toolbarlib::SetCtrlKeyHook([this] { return Ctrl; });
+        createBrowserSeam_.emplace(
+            toolbarlib::SetCreateBrowserHook, [this]() -> rt::ComPtr<IWebBrowser2> {
+                if (OnCreate)
+                    OnCreate();
+                if (CreateFails)
+                    throw rt::EOleSysError("Creating the browser", E_FAIL);
+                Created.push_back(rt::MakeComObject<TFakeBrowser>());
+                return rt::ComPtr<IWebBrowser2>(static_cast<IWebBrowser2*>(Created.back().Get()));
+            });
+        shellWindowsSeam_.emplace(toolbarlib::SetShellWindowsHook, [this] { return ShellWindows; });
+        ctrlKeySeam_.emplace(toolbarlib::SetCtrlKeyHook, [this] { return Ctrl; });
     }
     void TearDown() override
     {
-        toolbarlib::SetCreateBrowserHook(previousCreate_);
-        toolbarlib::SetShellWindowsHook(previousShellWindows_);
-        toolbarlib::SetCtrlKeyHook(previousCtrl_);
+        createBrowserSeam_.reset();
+        shellWindowsSeam_.reset();
+        ctrlKeySeam_.reset();
         RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str());
     }
 
@@ -113,9 +116,9 @@ public:
     std::vector<std::string> Heard;
 
 private:
-    toolbarlib::TCreateBrowserHook previousCreate_;
-    toolbarlib::TShellWindowsHook previousShellWindows_;
-    toolbarlib::TCtrlKeyHook previousCtrl_;
+    std::optional<rt::TScopedSeam<toolbarlib::TCreateBrowserHook>> createBrowserSeam_;
+    std::optional<rt::TScopedSeam<toolbarlib::TShellWindowsHook>> shellWindowsSeam_;
+    std::optional<rt::TScopedSeam<toolbarlib::TCtrlKeyHook>> ctrlKeySeam_;
 };
 
 // The peer program (tests/toolbar/popup/popuppeer.cpp) in serve mode: a blocker of its own on a

@@ -1,0 +1,17 @@
+// The one place that creates MSXML DOM documents: the system's XML readers, the picture and skin
+// loader and the installer's check that MSXML is there all come through it.
+#pragma once
+
+#include "runtime/com.h"
+
+#include <windows.h>
+
+#include <msxml2.h>
+
+// A new DOM document of the class registered as "Msxml2.DOMDocument" (MSXML 3), or of the given
+// class, set to load synchronously, not to validate and never to make the parser fetch or open
+// anything else. On failure the document stays null and the result says why:
+// REGDB_E_CLASSNOTREG when the name is not registered, E_NOINTERFACE when the object is no DOM
+// document, otherwise the creation's own failure.
+HRESULT CreateXmlDocument(rt::ComPtr<IXMLDOMDocument>& document);
+HRESULT CreateXmlDocument(const CLSID& classID, rt::ComPtr<IXMLDOMDocument>& document);
