@@ -153,8 +153,11 @@ HRESULT TBasePreferencesControl::Save()
     rt::Variant value;
     GetValue(value);
     link_->SetControlValue(value);
-    if (FAILED(link_->FireEvent(L"OnSavePreferences", nullptr)))
-        toolbarlib::SendTraceMessage(0, L"Failed to execute OnSavePreferences event.");
+    toolbarengine::TakeActionFailureText(); // an earlier failure's reason is not this one's
+    const HRESULT saved = link_->FireEvent(L"OnSavePreferences", nullptr);
+    if (FAILED(saved))
+        toolbarlib::SendTraceMessage(0, L"Failed to execute OnSavePreferences event. " +
+                                            toolbarengine::ActionFailureReason(saved));
     return S_OK;
 }
 

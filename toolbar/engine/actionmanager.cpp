@@ -1,5 +1,6 @@
 #include "toolbar/engine/actionmanager.h"
 
+#include "runtime/exceptions.h"
 #include "runtime/hiddenwindow.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -17,7 +18,7 @@ std::wstring TActionObject::GetName()
     try {
         return name_;
     } catch (...) {
-        return {};
+        return {}; // only a failed copy gets here; getters answer "" rather than raise
     }
 }
 
@@ -56,7 +57,8 @@ void TAsynchronousActionThread::Execute()
         PostMessageW(window_, WM_ASYNCACTIONDONE, reinterpret_cast<WPARAM>(this), 0);
     } catch (...) {
         SendTraceMessage(1, L"Asynchronous Action Thread raised an exception for action " + name_ +
-                                L" with message: " + CurrentExceptionText());
+                                L" with message: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
     }
     if (SUCCEEDED(initialized))
         CoUninitialize();
@@ -98,7 +100,7 @@ bool TActionManager::ActionNames(IActions* provider, const wchar_t* failureText,
     try {
         result = provider == nullptr ? E_POINTER : provider->GetActionNames(text.Out());
     } catch (...) {
-        result = E_FAIL;
+        result = rt::ResultFromCaughtException(E_FAIL);
     }
     if (FAILED(result)) {
         SendTraceMessage(1, std::wstring(failureText));
@@ -126,7 +128,7 @@ HRESULT TActionManager::RegisterActions(IActions* provider)
         }
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -155,7 +157,7 @@ HRESULT TActionManager::UnregisterActions(IActions* provider)
         }
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -164,7 +166,7 @@ bool TActionManager::IsActionRegistered(const std::wstring& name)
     try {
         return static_cast<bool>(Find(name));
     } catch (...) {
-        return false;
+        return false; // a probe: a lookup that fails finds nothing
     }
 }
 
@@ -179,7 +181,7 @@ HRESULT TActionManager::Finalize()
         StopThreads();
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -192,7 +194,9 @@ HRESULT TActionManager::ExecuteAction(const std::wstring& name,
     try {
         const rt::ComPtr<IActionObject> entry = Find(name);
         if (!entry) {
-            SendTraceMessage(0, L"No registered action for action name: " + name);
+            const std::wstring text = L"No registered action for action name: " + name;
+            SendTraceMessage(0, text);
+            SetActionFailureText(text);
             return E_FAIL;
         }
         const rt::ComPtr<IActions> actions = entry->GetActions();
@@ -202,12 +206,23 @@ HRESULT TActionManager::ExecuteAction(const std::wstring& name,
             try {
                 supported = actions->SupportsAsynchronous(spelled.Get());
             } catch (...) {
-                supported = E_FAIL;
+                supported = rt::ResultFromCaughtException(E_FAIL);
             }
             if (supported != S_OK) {
-                SendTraceMessage(1, L"Failed to execute action: " + name +
-                                        L". Running asynchronous was specified and action "
-                                        L"doesn'nt support it.");
+                const std::wstring text = L"Failed to execute action: " + name +
+                                          L". Running asynchronous was specified and action "
+                                          L"doesn'nt support it.";
+                SendTraceMessage(1, text);
+                SetActionFailureText(text);
+                return E_FAIL;
+            }
+            // The worker calls the provider through this thread's pointer (actions.h).
+            if (!IsFreeThreadedProvider(actions.Get())) {
+                const std::wstring text = L"Failed to execute action: " + name +
+                                          L". Its provider allows a worker thread but is not "
+                                          L"free-threaded.";
+                SendTraceMessage(1, text);
+                SetActionFailureText(text);
                 return E_FAIL;
             }
             auto* thread = new TAsynchronousActionThread(entry.Get(), parameters, resultValueName,
@@ -229,12 +244,15 @@ HRESULT TActionManager::ExecuteAction(const std::wstring& name,
             return answer;
         } catch (...) {
             result.Clear();
+            const std::wstring text = rt::AnsiToWide(rt::DescribeCurrentException());
             SendTraceMessage(1, L"An exception has been raised while executing action " + name +
-                                    L": " + CurrentExceptionText());
-            return E_FAIL;
+                                    L": " + text);
+            const HRESULT answer = rt::ResultFromCaughtException(E_FAIL);
+            SetActionFailureText(text);
+            return answer;
         }
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "toolbar/engine/actions.h"
 
+#include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -37,15 +38,50 @@ bool SameActionName(const std::wstring& a, const std::wstring& b)
     return rt::WideSameText(a, b);
 }
 
-std::wstring CurrentExceptionText()
+void SetActionFailureText(const std::wstring& text)
 {
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        return rt::AnsiToWide(error.what());
-    } catch (...) {
+    rt::ComPtr<ICreateErrorInfo> created;
+    if (FAILED(CreateErrorInfo(created.GetAddressOf())))
+        return;
+    created->SetDescription(const_cast<LPOLESTR>(text.c_str()));
+    rt::ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(
+            created->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(info.GetAddressOf()))))
+        SetErrorInfo(0, info.Get());
+}
+
+std::wstring TakeActionFailureText()
+{
+    rt::ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, info.GetAddressOf()) != S_OK || !info)
         return {};
+    rt::TBStr text;
+    if (FAILED(info->GetDescription(text.Out())))
+        return {};
+    return text.ToWString();
+}
+
+std::wstring ActionFailureReason(HRESULT result)
+{
+    std::wstring text = TakeActionFailureText();
+    if (text.empty()) {
+        text = rt::AnsiToWide(rt::SysErrorMessage(static_cast<DWORD>(result)));
+        if (!text.empty() && text.back() == L'.')
+            text.pop_back();
     }
+    wchar_t code[16];
+    wsprintfW(code, L"0x%08X", static_cast<unsigned>(result));
+    return text.empty() ? std::wstring(code) : text + L" (" + code + L")";
+}
+
+bool IsFreeThreadedProvider(IUnknown* provider)
+{
+    if (provider == nullptr)
+        return false;
+    rt::ComPtr<IUnknown> agile;
+    return SUCCEEDED(provider->QueryInterface(__uuidof(IAgileObject),
+                                              reinterpret_cast<void**>(agile.GetAddressOf()))) &&
+           agile;
 }
 
 std::wstring BStrText(BSTR text)
@@ -70,7 +106,7 @@ HRESULT ProvideActionNames(BSTR* names, const std::function<HRESULT(std::wstring
         ReplaceBStr(names, text);
         return answer;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -86,9 +122,12 @@ HRESULT ProvideAction(BSTR name, VARIANT* result,
             *result = value.Detach();
         return answer;
     } catch (...) {
+        const std::wstring text = rt::AnsiToWide(rt::DescribeCurrentException());
         toolbarlib::SendTraceMessage(1, L"An exception has been raised while executing action " +
-                                            BStrText(name) + L": " + CurrentExceptionText());
-        return E_FAIL;
+                                            BStrText(name) + L": " + text);
+        const HRESULT answer = rt::ResultFromCaughtException(E_FAIL);
+        SetActionFailureText(text);
+        return answer;
     }
 }
 

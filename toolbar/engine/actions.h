@@ -25,6 +25,14 @@ struct IActions : public IUnknown {
                                                     toolbarlib::IPropertyList* parameters,
                                                     VARIANT* result) = 0;
     // S_OK when the action may run on a worker thread; anything else means it may not.
+    //
+    // Threading contract: S_OK promises that the provider may be called from any thread. The
+    // action manager then calls ExecuteAction on a worker thread of its own (COM initialised
+    // apartment-threaded there) through the very pointer it holds from the owning thread, while
+    // the owning thread may go on calling the same provider: such a provider keeps its state
+    // under its own lock and uses no apartment-bound object across threads. It says so to COM as
+    // well, by answering IAgileObject (IsFreeThreadedProvider); the manager refuses a background
+    // run of a provider that answers S_OK here but is not free-threaded.
     virtual HRESULT STDMETHODCALLTYPE SupportsAsynchronous(BSTR name) = 0;
 };
 
@@ -48,17 +56,27 @@ std::vector<std::wstring> SplitActionNames(const std::wstring& text);
 // Whether two action names are the same, ignoring case as the system compares wide texts.
 bool SameActionName(const std::wstring& a, const std::wstring& b);
 
-// The text of the exception being handled, for traces ("" when it carries none).
-std::wstring CurrentExceptionText();
+// Why an action failed travels with its failing HRESULT as the thread's COM error object, so
+// that whoever reports the failure further up (an event's trace) can say what failed. Set it
+// right before answering the failure; take it right after the failing call (taking clears it).
+void SetActionFailureText(const std::wstring& text);
+// "" when the last failure left no reason.
+std::wstring TakeActionFailureText();
+// The reason for a failed call: the text it left, else the system's text for its HRESULT.
+std::wstring ActionFailureReason(HRESULT result);
 
 // The text of a BSTR (nil is the empty text), and a caller's BSTR replaced by a text.
 std::wstring BStrText(BSTR text);
 void ReplaceBStr(BSTR* target, const std::wstring& text);
 
+// Whether a provider may be called from any thread: it answers IAgileObject.
+bool IsFreeThreadedProvider(IUnknown* provider);
+
 // A provider's GetActionNames around a body that adds to the names so far.
 HRESULT ProvideActionNames(BSTR* names, const std::function<HRESULT(std::wstring&)>& body);
 // A provider's ExecuteAction around a body: the result cleared first, the body's result handed
-// out, an exception traced at level 1 and answered with E_FAIL.
+// out, an exception traced at level 1, left as the failure's text and answered with its own code
+// (E_FAIL when it carries none).
 HRESULT ProvideAction(BSTR name, VARIANT* result,
                       const std::function<HRESULT(const std::wstring&, rt::Variant&)>& body);
 

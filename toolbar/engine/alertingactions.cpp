@@ -127,7 +127,7 @@ ComPtr<IAlertConfigDefinition> TAlertingActions::LoadDocument(IPropertyList* par
         try {
             toolbarlib::SeekIStream(stream.Get(), 0, 0);
         } catch (...) {
-            return nullptr;
+            return nullptr; // a stream that cannot be rewound holds no readable document
         }
         toolbarlib::LoadAlertConfigFromStream(stream.Get(), config);
     } else if (value.RawVType() == VT_BSTR) {

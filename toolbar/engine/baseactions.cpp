@@ -52,7 +52,7 @@ HRESULT STDMETHODCALLTYPE TKVOBaseActions::SupportsAsynchronous(BSTR name)
     try {
         return DoSupportsAsynchronous(BStrText(name));
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -61,7 +61,7 @@ HRESULT STDMETHODCALLTYPE TKVOBaseActions::ReleaseEngines()
     try {
         return DoReleaseEngines();
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -94,7 +94,7 @@ std::wstring TKVOBaseActions::GetValueText(const std::wstring& name)
     try {
         return rt::VarToWideStr(value);
     } catch (...) {
-        return {};
+        return {}; // a value without a text reads as no text
     }
 }
 

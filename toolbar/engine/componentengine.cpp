@@ -35,6 +35,7 @@ std::wstring UnexpectedExceptionText(DWORD lastError)
         className = typeid(error).name();
         message = error.what();
     } catch (...) {
+        // A foreign object: no class name of its own and no message to add.
     }
     char code[16];
     std::snprintf(code, sizeof code, "0x%.8lx", static_cast<unsigned long>(lastError));
@@ -163,7 +164,7 @@ HRESULT STDMETHODCALLTYPE TComponentEngine::Initialize(BSTR toolbarDefinitionPat
         return Start(BStrText(toolbarDefinitionPath), BStrText(preferencesDefinitionPath));
     } catch (...) {
         SendTraceMessage(1, UnexpectedExceptionText(GetLastError()));
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -217,7 +218,7 @@ HRESULT TComponentEngine::Start(const std::wstring& toolbarPath,
         if (FAILED(LoadValues(preferencesDefinition_.Get())))
             loaded = E_FAIL;
     } catch (...) {
-        loaded = E_FAIL;
+        loaded = rt::ResultFromCaughtException(E_FAIL);
     }
     valueManager_->SetNotificationsEnabled(true);
     if (FAILED(loaded))
@@ -300,6 +301,8 @@ rt::ComPtr<TKVOControls> TComponentEngine::CreateControls(IKVOConfigDefinition* 
         }
         return list;
     } catch (...) {
+        SendTraceMessage(1, L"Unable to create the runtime controls: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
         return nullptr;
     }
 }
@@ -314,7 +317,7 @@ HRESULT STDMETHODCALLTYPE TComponentEngine::Finalize()
         try {
             answer = run();
         } catch (...) {
-            answer = E_FAIL;
+            answer = rt::ResultFromCaughtException(E_FAIL);
         }
         if (FAILED(answer)) {
             SendTraceMessage(1, std::wstring(failure));
@@ -396,7 +399,7 @@ HRESULT STDMETHODCALLTYPE TComponentEngine::ExecuteAction(BSTR name,
             *result = value.Detach();
         return answer;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -409,7 +412,7 @@ HRESULT STDMETHODCALLTYPE TComponentEngine::CreatePropertyList(toolbarcom::IProp
         *list = ToComPropertyList(toolbarlib::NewPropertyList().Get()).Detach();
         return *list != nullptr ? S_OK : E_FAIL;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -434,10 +437,14 @@ void TComponentEngine::ValueChanged(const std::wstring& name, const rt::Variant&
         const auto list = toolbarlib::NewPropertyList();
         AddProperty(list.Get(), L"ValueName", rt::Variant(name));
         rt::Variant ignored;
-        if (FAILED(actionManager_->ExecuteAction(L"OnValueChange", list.Get(), ignored)))
-            SendTraceMessage(0, L"Failed to execute OnValueChange action.");
+        TakeActionFailureText(); // an earlier failure's reason is not this one's
+        const HRESULT answer = actionManager_->ExecuteAction(L"OnValueChange", list.Get(), ignored);
+        if (FAILED(answer))
+            SendTraceMessage(0, L"Failed to execute OnValueChange action. " +
+                                    ActionFailureReason(answer));
     } catch (...) {
-        SendTraceMessage(0, L"Failed to execute OnValueChange action.");
+        SendTraceMessage(0, L"Failed to execute OnValueChange action. " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
     }
 }
 

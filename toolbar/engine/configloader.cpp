@@ -85,8 +85,9 @@ HRESULT LoadConfigDefinition(const std::wstring& fileName, IDefinitionContext* c
     } catch (...) {
         if (context != nullptr) {
             try {
-                AddLoaderMessage(context, 0, 0, CurrentExceptionText());
+                AddLoaderMessage(context, 0, 0, rt::AnsiToWide(rt::DescribeCurrentException()));
             } catch (...) {
+                // The caller's context refused the message; the failure is still answered.
             }
         }
         return E_FAIL;

@@ -35,14 +35,20 @@ bool TBaseControlObject::FireTracedEvent(const std::wstring& eventType,
                                          const std::string& failureText,
                                          toolbarlib::IPropertyList* values)
 {
+    // A reason an earlier failure left behind must not be taken for this event's.
+    TakeActionFailureText();
     HRESULT answer = E_FAIL;
+    std::wstring reason;
     try {
         answer = control_->FireEvent(eventType, values);
+        if (answer < 0)
+            reason = ActionFailureReason(answer);
     } catch (...) {
-        answer = E_FAIL;
+        answer = rt::ResultFromCaughtException(E_FAIL);
+        reason = rt::AnsiToWide(rt::DescribeCurrentException());
     }
     if (answer < 0)
-        SendTraceMessage(0, failureText);
+        SendTraceMessage(0, rt::AnsiToWide(failureText) + L" " + reason);
     return answer >= 0;
 }
 

@@ -93,7 +93,7 @@ protected:
                                          toolbarlib::IPropertyList* parameters,
                                          rt::Variant& result) = 0;
     // FireEvent on the engine link; a failure (a negative answer or an exception) traced at
-    // level 0 with the text. Answers whether it succeeded.
+    // level 0 with the text, followed by what failed and why. Answers whether it succeeded.
     bool FireTracedEvent(const std::wstring& eventType, const std::string& failureText,
                          toolbarlib::IPropertyList* values = nullptr);
     rt::ComPtr<IWebBrowser2> browser_;

@@ -2,6 +2,7 @@
 
 #include "foundation/core/stringtools.h"
 #include "network/xmldom.h"
+#include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 
 #include <functional>
@@ -12,12 +13,23 @@ using toolbarlib::IDefinitionContext;
 
 namespace toolbarengine {
 
+void AddLoadFailureMessage(IDefinitionContext* context) noexcept
+{
+    if (context == nullptr)
+        return;
+    try {
+        context->AddMessage(rt::TBStr(rt::AnsiToWide(rt::DescribeCurrentException())).Get());
+    } catch (...) {
+        // Out of memory while describing a failure: the failure itself is still answered.
+    }
+}
+
 std::wstring CopyText(const std::wstring& text) noexcept
 {
     try {
         return text;
     } catch (...) {
-        return {};
+        return {}; // only a failed copy gets here, and this must not raise
     }
 }
 

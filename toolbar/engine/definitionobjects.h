@@ -11,6 +11,9 @@
 
 namespace toolbarengine {
 
+// Adds the exception being handled to a loader's context (nil: nothing); never raises.
+void AddLoadFailureMessage(toolbarlib::IDefinitionContext* context) noexcept;
+
 // A copy of the text, or the empty text when even that cannot be had: getters never raise.
 std::wstring CopyText(const std::wstring& text) noexcept;
 // S_OK, or E_OUTOFMEMORY with target unchanged.
@@ -90,6 +93,8 @@ public:
         try {
             return element != nullptr && LoadElement(element, context);
         } catch (...) {
+            // An element that raises did not load; the loader's context says why.
+            AddLoadFailureMessage(context);
             return false;
         }
     }

@@ -6,6 +6,7 @@
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/propertyconvert.h"
+#include "toolbar/lib/tracesink.h"
 #include "ui/drawingtools.h"
 
 #include <commctrl.h>
@@ -80,6 +81,9 @@ LRESULT CALLBACK TQPXEditBoxComboBox::EditProc(HWND window, UINT message, WPARAM
             if (self->OnEnter)
                 self->OnEnter(self);
         } catch (...) {
+            // Nothing may unwind through the system's window procedure.
+            toolbarlib::SendTraceMessage(1, L"The edit box's focus handler failed: " +
+                                                rt::AnsiToWide(rt::DescribeCurrentException()));
         }
         return result;
     }

@@ -53,7 +53,7 @@ HRESULT ExecuteEngineAction(IComponentEngine* engine, const std::wstring& name,
         return answer;
     } catch (...) {
         result.Clear();
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -68,7 +68,7 @@ HRESULT AddProperty(toolbarlib::IPropertyList* list, const std::wstring& name,
         VariantClear(&raw);
         return answer;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

@@ -41,9 +41,12 @@ HRESULT TGlobalEvent::Run()
     for (int index = 0; index < count; ++index) {
         const rt::ComPtr<IKVOActionDefinition> action = actions->GetItem(index);
         rt::Variant result;
-        if (!action || FAILED(runner->RunActionDefinition(action.Get(), result))) {
+        TakeActionFailureText(); // an earlier failure's reason is not this one's
+        const HRESULT answer = action ? runner->RunActionDefinition(action.Get(), result) : E_FAIL;
+        if (FAILED(answer)) {
             SendTraceMessage(1, L"Failed to execute global event action: " +
-                                    (action ? action->GetCommand() : std::wstring()));
+                                    (action ? action->GetCommand() : std::wstring()) + L": " +
+                                    ActionFailureReason(answer));
             return E_FAIL;
         }
     }
@@ -84,7 +87,7 @@ bool TOnChangeGlobalEvent::Accepts(toolbarlib::IPropertyList* parameters)
         try {
             text = rt::VarToWideStr(own);
         } catch (...) {
-            text.clear();
+            text.clear(); // a value without a text names no value
         }
     }
     return rt::WideSameText(changed.ToWString(), text);
@@ -120,7 +123,7 @@ HRESULT TGlobalEventManager::Initialize(IComponentEngine* engine,
         initialized_ = true;
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -134,7 +137,7 @@ HRESULT TGlobalEventManager::Finalize()
         initialized_ = false;
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

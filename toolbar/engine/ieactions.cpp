@@ -294,12 +294,13 @@ HRESULT TIEActions::RunHelperCall(const THelperCall& call, toolbarlib::IProperty
         const rt::ComPtr<IToolbarHelper> helper = CreateHelper();
         if (helper) {
             LONG answer = 0;
-            rt::OleCheck(((*helper.Get()).*call.Operation)(&answer));
+            rt::OleCheck(((*helper.Get()).*call.Operation)(&answer),
+                         "The toolbar helper's " + rt::WideToAnsi(action));
             status = static_cast<HRESULT>(answer);
         }
     } catch (...) {
-        SendTraceMessage(1, action + L" failed: " + CurrentExceptionText());
-        status = E_FAIL;
+        SendTraceMessage(1, action + L" failed: " + rt::AnsiToWide(rt::DescribeCurrentException()));
+        status = rt::ResultFromCaughtException(E_FAIL);
     }
     if (status != 0 && !savedIcon.empty())
         DeleteFileA(savedIcon.c_str());
@@ -318,7 +319,8 @@ HRESULT TIEActions::IsIESearchEngineSupported(rt::Variant& result)
         const rt::ComPtr<IToolbarHelper> helper = CreateHelper();
         if (helper) {
             LONG answer = 0;
-            rt::OleCheck(helper->IsIESearchEngineSupported(&answer));
+            rt::OleCheck(helper->IsIESearchEngineSupported(&answer),
+                         "The toolbar helper's IsIESearchEngineSupported");
             supported = answer != 0;
         }
     }

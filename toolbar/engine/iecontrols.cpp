@@ -113,7 +113,8 @@ HRESULT STDMETHODCALLTYPE TIERightClickIntegrationControl::BeforeNavigate2(IUnkn
             *cancel = VARIANT_TRUE;
         retrier_->Start();
     } catch (...) {
-        SendTraceMessage(0, L"TIERightClickIntegrationControl: " + CurrentExceptionText());
+        SendTraceMessage(0, L"TIERightClickIntegrationControl: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
     }
     return S_OK;
 }
@@ -132,7 +133,7 @@ TIE7SearchIntegrationControl::TIE7SearchIntegrationControl(ILiveContentEngine* l
             imagePath_ = SaveSearchIcon(*icon, guid_);
     } catch (...) {
         SendTraceMessage(1, L"The search provider's icon could not be read: " +
-                                CurrentExceptionText());
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
     }
 }
 

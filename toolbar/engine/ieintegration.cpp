@@ -48,7 +48,7 @@ bool ParseGuid(const std::wstring& text, GUID& guid)
         guid = rt::StringToGUID(rt::WideToAnsi(text));
         return true;
     } catch (...) {
-        return false;
+        return false; // a probe: the text is no GUID
     }
 }
 
@@ -195,7 +195,7 @@ std::wstring SaveSearchIcon(forms::TGraphic& graphic, const std::wstring& guid)
         return rt::AnsiToWide(fileName);
     } catch (...) {
         SendTraceMessage(1, L"The search provider's icon could not be written: " +
-                                CurrentExceptionText());
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
         return {};
     }
 }
@@ -252,7 +252,7 @@ HRESULT ShowIEExplorerBar(IWebBrowser2* browser, bool show)
         size.lVal = 0;
         return SUCCEEDED(browser->ShowBrowserBar(&classID, &visible, &size)) ? S_OK : E_FAIL;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -274,8 +274,9 @@ HRESULT RegisterExplorerBar(const TIEExplorerBarSettings& settings)
                                    barSize, true);
         return S_OK;
     } catch (...) {
-        SendTraceMessage(1, L"The explorer bar could not be registered: " + CurrentExceptionText());
-        return E_FAIL;
+        SendTraceMessage(1, L"The explorer bar could not be registered: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "toolbar/engine/kvoactionmanager.h"
 
+#include "runtime/exceptions.h"
 #include "runtime/seam.h"
+#include "runtime/sysutils.h"
 #include "toolbar/engine/alertingactions.h"
 #include "toolbar/engine/applicationactions.h"
 #include "toolbar/engine/baseactions.h"
@@ -101,8 +103,9 @@ HRESULT TKVOActionManager::Initialize(IParameterEvaluator* evaluator)
         actions_ = rt::MakeComObject<TActionManager>();
         return SUCCEEDED(actions_->Initialize()) ? S_OK : E_FAIL;
     } catch (...) {
-        SendTraceMessage(1, L"Unable to create the action manager: " + CurrentExceptionText());
-        return E_FAIL;
+        SendTraceMessage(1, L"Unable to create the action manager: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -121,7 +124,7 @@ HRESULT TKVOActionManager::Finalize()
                 return E_FAIL;
         return result;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -146,7 +149,7 @@ HRESULT TKVOActionManager::RegisterDefaultActions(ILiveContentEngine* liveConten
         }
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -197,11 +200,15 @@ HRESULT TKVOActionManager::CheckCondition(IKVOConditionDefinition* condition, in
     const int count = params ? params->GetCount() : 0;
     rt::ComPtr<toolbarlib::ITypedPropertyList> list;
     if (count > 0 && !EvaluateParams(params.Get(), list)) {
-        SendTraceMessage(0, L"Unable to evaluate parameters for condition: " + command);
+        const std::wstring text = L"Unable to evaluate parameters for condition: " + command;
+        SendTraceMessage(0, text);
+        SetActionFailureText(text);
         return E_FAIL;
     }
     rt::Variant answer;
     bool failed = FAILED(ExecuteAction(command, list.Get(), answer));
+    // Why the condition's action failed, when it said.
+    std::wstring reason = failed ? TakeActionFailureText() : std::wstring();
     bool value = false;
     if (!failed && !toolbarlib::VarIsBooleanValue(answer)) {
         SendTraceMessage(0, L"Invalid result for condition. Condition result should be of type "
@@ -217,7 +224,9 @@ HRESULT TKVOActionManager::CheckCondition(IKVOConditionDefinition* condition, in
         if (position < count)
             if (const rt::ComPtr<IKVOParamDefinition> param = params->GetItem(position))
                 detail = param->GetValue();
-        SendTraceMessage(0, L"Condition validation failed: " + command + L"-" + detail);
+        const std::wstring text = L"Condition validation failed: " + command + L"-" + detail;
+        SendTraceMessage(0, text);
+        SetActionFailureText(reason.empty() ? text : text + L": " + reason);
         return E_FAIL;
     }
     return value != condition->GetNegate() ? S_OK : S_FALSE;
@@ -246,7 +255,9 @@ HRESULT TKVOActionManager::ExecuteActionDefinition(IKVOActionDefinition* action,
         const std::wstring command = action->GetCommand();
         rt::ComPtr<toolbarlib::ITypedPropertyList> list;
         if (!EvaluateParams(action->GetParams().Get(), list)) {
-            SendTraceMessage(0, L"Unable to evaluate parameter for action: " + command);
+            const std::wstring text = L"Unable to evaluate parameter for action: " + command;
+            SendTraceMessage(0, text);
+            SetActionFailureText(text);
             return E_FAIL;
         }
         return actions_->ExecuteAction(command, list.Get(), action->GetAsynchronous(),
@@ -254,9 +265,12 @@ HRESULT TKVOActionManager::ExecuteActionDefinition(IKVOActionDefinition* action,
                                        result);
     } catch (...) {
         result.Clear();
+        const std::wstring text = rt::AnsiToWide(rt::DescribeCurrentException());
         SendTraceMessage(1, L"An exception has been raised while executing action definition: " +
-                                CurrentExceptionText());
-        return E_FAIL;
+                                text);
+        const HRESULT answer = rt::ResultFromCaughtException(E_FAIL);
+        SetActionFailureText(text);
+        return answer;
     }
 }
 

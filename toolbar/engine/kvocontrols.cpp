@@ -1,6 +1,7 @@
 #include "toolbar/engine/kvocontrols.h"
 
 #include "foundation/core/stringtools.h"
+#include "runtime/exceptions.h"
 #include "runtime/handles.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
@@ -99,7 +100,7 @@ std::wstring TStreamTempFiles::WriteStream(const std::wstring& streamName,
         const rt::TKernelHandle file(CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr,
                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file)
-            rt::RaiseLastOSError();
+            rt::RaiseLastOSError("Creating the temporary file");
         LARGE_INTEGER start{};
         HRESULT sought = stream->Seek(start, STREAM_SEEK_SET, nullptr);
         if (FAILED(sought))
@@ -114,7 +115,7 @@ std::wstring TStreamTempFiles::WriteStream(const std::wstring& streamName,
                 break;
             DWORD written = 0;
             if (!WriteFile(file.Get(), buffer, read, &written, nullptr) || written != read)
-                rt::RaiseLastOSError();
+                rt::RaiseLastOSError("Writing the temporary file");
             if (answer == S_FALSE)
                 break;
         }
@@ -122,7 +123,7 @@ std::wstring TStreamTempFiles::WriteStream(const std::wstring& streamName,
     } catch (...) {
         SendTraceMessage(1, L"Error generating temp files for container. File:" + fileName +
                                 L" StreamName:" + streamName + L". Error: " +
-                                CurrentExceptionText());
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
         return {};
     }
 }
@@ -148,7 +149,7 @@ HRESULT STDMETHODCALLTYPE TKVOControlActionsWrapper::GetActionNames(BSTR* names)
         ReplaceBStr(names, AppendToCommaText(BStrText(*names), prefixed));
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -170,7 +171,7 @@ HRESULT STDMETHODCALLTYPE TKVOControlActionsWrapper::ExecuteAction(
         return actions_->ExecuteAction(rt::TBStr(text.substr(prefix_.size())).Get(), parameters,
                                        result);
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -229,6 +230,8 @@ rt::ComPtr<TKVOControl> CreateKVOControl(IKVOControlDefinition* definition,
         return rt::MakeComObject<TKVOControl>(definition, engine, liveContentEngine, evaluator,
                                               nullptr);
     } catch (...) {
+        SendTraceMessage(1, L"Unable to create a runtime control: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
         return nullptr;
     }
 }
@@ -265,7 +268,7 @@ HRESULT STDMETHODCALLTYPE TKVOControl::GetActionNames(BSTR* names)
         ReplaceBStr(names, *actionNames_);
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -284,11 +287,11 @@ HRESULT STDMETHODCALLTYPE TKVOControl::ExecuteAction(BSTR name, toolbarlib::IPro
         for (int index = 0; index < count; ++index) {
             const rt::ComPtr<IKVOEventDefinition> event = events->GetItem(index);
             if (event && SameActionName(event->GetType(), type))
-                return RunEventActions(event.Get());
+                return RunEventActions(event.Get(), nullptr);
         }
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -297,19 +300,32 @@ HRESULT STDMETHODCALLTYPE TKVOControl::SupportsAsynchronous(BSTR)
     return S_FALSE;
 }
 
-HRESULT TKVOControl::RunEventActions(IKVOEventDefinition* event)
+HRESULT TKVOControl::RunEventActions(IKVOEventDefinition* event, TEventFailure* failure)
 {
     const rt::ComPtr<IKVOActionsDefinitions> actions = event->GetActions();
     const int count = actions ? actions->GetCount() : 0;
     if (count == 0)
         return S_OK;
     const rt::ComPtr<IKVOActionRunner> runner = Runner();
-    if (!runner)
+    if (!runner) {
+        if (failure != nullptr && SUCCEEDED(failure->Result)) {
+            failure->Result = E_FAIL;
+            failure->Text = L"The control " + fullId_ + L" has no engine to run its actions";
+        }
         return E_FAIL;
+    }
     HRESULT last = S_OK;
     for (int index = 0; index < count; ++index) {
+        const rt::ComPtr<IKVOActionDefinition> action = actions->GetItem(index);
         rt::Variant ignored;
-        last = runner->RunActionDefinition(actions->GetItem(index).Get(), ignored);
+        // A reason an earlier failure left behind must not be taken for this action's.
+        TakeActionFailureText();
+        last = runner->RunActionDefinition(action.Get(), ignored);
+        if (FAILED(last) && failure != nullptr && SUCCEEDED(failure->Result)) {
+            failure->Result = last;
+            failure->Text = L"Action " + (action ? action->GetCommand() : std::wstring()) +
+                            L" failed: " + ActionFailureReason(last);
+        }
     }
     return last;
 }
@@ -375,12 +391,20 @@ HRESULT TKVOControl::FireEvent(const std::wstring& eventType, toolbarlib::IPrope
             if (!event || !SameActionName(event->GetType(), eventType) ||
                 !EventMatches(event.Get(), values))
                 continue;
-            RunEventActions(event.Get());
-            return S_OK;
+            // Every action runs whatever the ones before answered; the first failure is the
+            // event's answer, and its reason goes with it to whoever traces the event.
+            TEventFailure failure;
+            RunEventActions(event.Get(), &failure);
+            if (SUCCEEDED(failure.Result))
+                return S_OK;
+            SetActionFailureText(failure.Text);
+            return failure.Result;
         }
         return S_FALSE;
     } catch (...) {
-        return E_FAIL;
+        const HRESULT answer = rt::ResultFromCaughtException(E_FAIL);
+        SetActionFailureText(rt::AnsiToWide(rt::DescribeCurrentException()));
+        return answer;
     }
 }
 
@@ -403,6 +427,7 @@ HRESULT TKVOControl::GetParam(const std::wstring& name, rt::Variant& value)
         if (SUCCEEDED(answer))
             return S_OK;
     } catch (...) {
+        // An evaluation that raises fails like one that answers a failure, traced below.
     }
     value.Clear();
     SendTraceMessage(0, L"Unable to evaluate control parameters for control: " + fullId_ + L".");
@@ -438,7 +463,7 @@ HRESULT TKVOControl::GetStream(const std::wstring& streamName, rt::ComPtr<IUnkno
         return S_OK;
     } catch (...) {
         stream.Reset();
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -460,7 +485,7 @@ HRESULT TKVOControl::GetStreamFileName(const std::wstring& streamName,
         return S_OK;
     } catch (...) {
         fileName.clear();
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -473,7 +498,7 @@ HRESULT TKVOControl::RegisterControlActions(IActions* actions)
         wrappers_.emplace_back(wrapper.Get());
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -508,7 +533,7 @@ HRESULT TKVOControl::SetControlValue(const rt::Variant& value)
         return RunEngineAction(
             L"SetValue", SetValueParameters(fullId_ + L".Value", value, false, 0).Get(), ignored);
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -519,7 +544,7 @@ HRESULT TKVOControl::SetControlWidth(const rt::Variant& value)
         return RunEngineAction(
             L"SetValue", SetValueParameters(fullId_ + L".Width", value, false, 0).Get(), ignored);
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -542,7 +567,7 @@ HRESULT TKVOControl::SetValue(const std::wstring& name, const rt::Variant& value
                         ignored);
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -557,7 +582,7 @@ HRESULT TKVOControl::ValueNameAction(const wchar_t* action, const std::wstring& 
         return S_OK;
     } catch (...) {
         value.Clear();
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -576,7 +601,7 @@ HRESULT TKVOControl::SetControlValueByName(const rt::Variant& name, const rt::Va
     try {
         return SetValue(fullId_ + L"." + VariantText(name), value, false, 0);
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -587,7 +612,7 @@ HRESULT TKVOControl::CreatePropertyList(rt::ComPtr<toolbarlib::IPropertyList>& l
         return list ? S_OK : E_FAIL;
     } catch (...) {
         list.Reset();
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -612,7 +637,7 @@ HRESULT TKVOControl::GetParamListCount(const std::wstring& name, int& count)
         count = static_cast<int>(ParamList(value).size());
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -629,7 +654,7 @@ HRESULT TKVOControl::GetParamListItem(const std::wstring& name, int index, std::
         item = list[static_cast<size_t>(index)];
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -646,7 +671,7 @@ HRESULT TKVOControl::TypedParam(const std::wstring& name, T& value, const Conver
     try {
         answer = convert(param, value);
     } catch (...) {
-        answer = PROPERTY_E_WRONGTYPE;
+        answer = PROPERTY_E_WRONGTYPE; // a value its conversion refuses is the type error
     }
     if (answer != S_OK)
         value = T();
@@ -744,7 +769,7 @@ std::wstring TKVOControl::GetParamStringDef(const std::wstring& name,
         std::wstring value;
         return GetParamString(name, value) == S_OK ? value : defaultValue;
     } catch (...) {
-        return {};
+        return {}; // only a failed copy gets here; a plain-value getter must not raise
     }
 }
 
@@ -773,7 +798,7 @@ HRESULT STDMETHODCALLTYPE TKVOControl::GetStream(LPCWSTR name, IUnknown** stream
         *stream = object.Detach();
         return answer;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -788,7 +813,7 @@ HRESULT STDMETHODCALLTYPE TKVOControl::GetParamInteger(LPCWSTR name, LONG* value
         *value = number;
         return answer;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

@@ -38,7 +38,10 @@ struct IKVOControls : public IUnknown {
 // letters and evaluated by the engine's evaluator.
 struct IKVOControl : public IUnknown {
     virtual HRESULT GetControlType(std::wstring& type) = 0;
-    // Runs the first EVENT of that TYPE whose PARAMs all match the values; S_FALSE when none.
+    // Runs the first EVENT of that TYPE whose PARAMs all match the values (each of its ACTIONs,
+    // whatever the ones before answered); S_FALSE when none matched, the first failing action's
+    // answer when one failed (with the reason left as the action failure text, actions.h), else
+    // S_OK.
     virtual HRESULT FireEvent(const std::wstring& eventType, toolbarlib::IPropertyList* values) = 0;
     virtual HRESULT ExecuteAction(const std::wstring& name, toolbarlib::IPropertyList* parameters,
                                   rt::Variant& result) = 0;
@@ -202,8 +205,14 @@ public:
 private:
     // The engine's action runner; nil after Finalize.
     rt::ComPtr<IKVOActionRunner> Runner();
-    // Runs the ACTIONs of the event in order; the last answer, S_OK for none.
-    HRESULT RunEventActions(IKVOEventDefinition* event);
+    // The first failing action of an event: its answer and why it failed.
+    struct TEventFailure {
+        HRESULT Result = S_OK;
+        std::wstring Text;
+    };
+    // Runs the ACTIONs of the event in order; the last answer, S_OK for none. The first failure
+    // is kept in *failure when one is given.
+    HRESULT RunEventActions(IKVOEventDefinition* event, TEventFailure* failure);
     // Whether every PARAM of the event has an equal value in values.
     bool EventMatches(IKVOEventDefinition* event, toolbarlib::IPropertyList* values);
     HRESULT RunEngineAction(const wchar_t* action, toolbarlib::IPropertyList* parameters,

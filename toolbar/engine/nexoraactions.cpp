@@ -74,7 +74,8 @@ template <class I> rt::ComPtr<I> CreateOutsideObject(const std::wstring& classID
     if (!ComServerFileExists(rt::GUIDToString(id), 3))
         return object;
     rt::OleCheck(CoCreateInstance(id, nullptr, CLSCTX_SERVER, __uuidof(I),
-                                  reinterpret_cast<void**>(object.GetAddressOf())));
+                                  reinterpret_cast<void**>(object.GetAddressOf())),
+                 "Creating " + rt::GUIDToString(id));
     return object;
 }
 
@@ -91,6 +92,8 @@ HRESULT SearchWithNexora1x(toolbarlib::IPropertyList* parameters)
     } catch (const rt::EConvertError&) {
         throw;
     } catch (...) {
+        // The action's own failure is traced below; this says why.
+        SendTraceMessage(1, rt::AnsiToWide(rt::DescribeCurrentException()));
     }
     try {
         if (search) {
@@ -98,6 +101,8 @@ HRESULT SearchWithNexora1x(toolbarlib::IPropertyList* parameters)
             return S_OK;
         }
     } catch (...) {
+        // The action's own failure is traced below; this says why.
+        SendTraceMessage(1, rt::AnsiToWide(rt::DescribeCurrentException()));
     }
     SendTraceMessage(0, L"SearchDesktop 1x action could not be execute, unable to create nexora 1x "
                         L"object");
@@ -120,6 +125,8 @@ HRESULT SearchWithNexora2x(toolbarlib::IPropertyList* parameters)
     } catch (const rt::EConvertError&) {
         throw;
     } catch (...) {
+        // The action's own failure is traced below; this says why.
+        SendTraceMessage(1, rt::AnsiToWide(rt::DescribeCurrentException()));
     }
     if (search && search->Search(rt::TBStr(category).Get(), rt::TBStr(query).Get()) == S_OK) {
         HWND window = nullptr;
@@ -158,7 +165,8 @@ HRESULT GetNexoraCategoryMenu(toolbarlib::IPropertyList* parameters, rt::Variant
         if (categoryTypes < 0 || categoryTypes > 255)
             throw rt::ERangeError("Range check error");
         rt::TBStr menu;
-        rt::OleCheck(kernel->GetCategoryMenu(1, static_cast<BYTE>(categoryTypes), 2, menu.Out()));
+        rt::OleCheck(kernel->GetCategoryMenu(1, static_cast<BYTE>(categoryTypes), 2, menu.Out()),
+                     "GetCategoryMenu");
         result = rt::Variant(menu.ToWString());
         return S_OK;
     } catch (const std::exception& error) {

@@ -11,7 +11,7 @@ namespace toolbarengine {
 
 // "SearchWithNexora1x", "SearchWithNexora2x", "GetNexoraCategoryMenu". Every action may run on
 // an asynchronous action thread; the category-menu requests of all threads take turns.
-class TNexoraActions final : public rt::TInterfacedObject<IActions> {
+class TNexoraActions final : public rt::TInterfacedObject<IActions, IAgileObject> {
 public:
     HRESULT STDMETHODCALLTYPE GetActionNames(BSTR* names) override;
     HRESULT STDMETHODCALLTYPE ExecuteAction(BSTR name, toolbarlib::IPropertyList* parameters,

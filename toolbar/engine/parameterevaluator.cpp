@@ -82,7 +82,7 @@ HRESULT ConvertToDataType(const rt::Variant& value, const std::wstring& dataType
                 converted = rt::Variant(number);
         }
     } catch (...) {
-        converted.Clear();
+        converted.Clear(); // a refused conversion gives Empty, as documented above
     }
     return rt::VarIsEmpty(converted) ? S_FALSE : S_OK;
 }
@@ -279,8 +279,8 @@ HRESULT TParameterEvaluator::EvaluateParam(IKVOParamDefinition* param, rt::Varia
         return ConvertToDataType(expanded, param->GetDataType(), value);
     } catch (...) {
         value.Clear();
-        SendTraceMessage(1, CurrentExceptionText());
-        return E_FAIL;
+        SendTraceMessage(1, rt::AnsiToWide(rt::DescribeCurrentException()));
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

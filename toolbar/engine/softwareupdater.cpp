@@ -167,7 +167,7 @@ int32_t RunningBuildNumber()
         int32_t build = 0;
         return rt::TryStrToInt(TVeltraneVersionInfo().BuildNumber, build) ? build : 0;
     } catch (...) {
-        return 0;
+        return 0; // no version information: build 0, as for an unreadable number
     }
 }
 
@@ -229,6 +229,8 @@ HRESULT TSoftwareUpdater::Initialize(ILiveContentEngine* liveContentEngine)
             stream->Seek(start, STREAM_SEEK_SET, nullptr);
         }
     } catch (...) {
+        SendTraceMessage(1, L"Unable to read the software update description: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
         update_.Reset();
     }
     initialized_ = true;

@@ -5,6 +5,7 @@
 // library: "RunSoftwareUpdate" only takes and gives back the update mutex.
 #pragma once
 
+#include "toolbar/engine/definitionobjects.h"
 #include "toolbar/engine/systemcontrols.h"
 #include "toolbar/lib/definitioncontext.h"
 
@@ -83,6 +84,8 @@ public:
         try {
             return DoLoad(element, context) ? TRUE : FALSE;
         } catch (...) {
+            // An element that raises did not load; the loader's context says why.
+            AddLoadFailureMessage(context);
             return FALSE;
         }
     }

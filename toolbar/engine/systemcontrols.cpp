@@ -59,10 +59,15 @@ void TSystemControlBaseObject::FireEvent(const std::wstring& eventType)
         const rt::ComPtr<IKVOActionsDefinitions> actions = event->GetActions();
         const int actionCount = actions ? actions->GetCount() : 0;
         for (int action = 0; action < actionCount; ++action) {
+            const rt::ComPtr<IKVOActionDefinition> definition = actions->GetItem(action);
             rt::Variant result;
-            if (FAILED(runner->RunActionDefinition(actions->GetItem(action).Get(), result))) {
+            TakeActionFailureText(); // an earlier failure's reason is not this one's
+            const HRESULT answer = runner->RunActionDefinition(definition.Get(), result);
+            if (FAILED(answer)) {
                 SendTraceMessage(0, L"Failed to execute '" + eventType +
-                                        L"' event in system control action.");
+                                        L"' event in system control action. Action " +
+                                        (definition ? definition->GetCommand() : std::wstring()) +
+                                        L" failed: " + ActionFailureReason(answer));
                 break;
             }
         }
@@ -291,8 +296,9 @@ HRESULT TSystemControlManager::Initialize(IComponentEngine* engine,
         initialized_ = true;
         return S_OK;
     } catch (...) {
-        SendTraceMessage(1, L"Unable to create the system controls: " + CurrentExceptionText());
-        return E_FAIL;
+        SendTraceMessage(1, L"Unable to create the system controls: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -307,7 +313,7 @@ HRESULT TSystemControlManager::Finalize()
         initialized_ = false;
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

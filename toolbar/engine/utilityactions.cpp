@@ -78,7 +78,7 @@ bool TryBoolean(const rt::Variant& value, bool& result)
     try {
         return TryStrToBool(rt::VarToStr(value), result);
     } catch (...) {
-        return false;
+        return false; // a value without a text is no Boolean
     }
 }
 

@@ -164,7 +164,7 @@ TValueManager::~TValueManager()
         AnnounceDeparture();
     } catch (...) {
         SendTraceMessage(1, L"Exception while announcing the departure of a value manager: " +
-                                CurrentExceptionText());
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
     }
     RemovePropA(window_, propertyName_.c_str());
     rt::DeallocateHWnd(window_);
@@ -179,7 +179,7 @@ bool TValueManager::IsValueManaged(const std::wstring& name)
     try {
         return config_->Section().IsPolicyValueDefined(Narrow(name));
     } catch (...) {
-        return false;
+        return false; // a probe: a policy that cannot be read defines nothing
     }
 }
 
@@ -225,8 +225,8 @@ HRESULT TValueManager::GetValue(const std::wstring& name, rt::Variant& value)
         return S_FALSE;
     } catch (...) {
         SendTraceMessage(1, L"Exception while reading the value " + name + L": " +
-                                CurrentExceptionText());
-        return E_FAIL;
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -237,8 +237,8 @@ HRESULT TValueManager::SetValue(const std::wstring& name, const rt::Variant& val
         return DoSetValue(name, value, broadcastLevel, persist, nullptr);
     } catch (...) {
         SendTraceMessage(1, L"Exception while setting the value " + name + L": " +
-                                CurrentExceptionText());
-        return E_FAIL;
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -285,7 +285,7 @@ bool TValueManager::Persist(const std::wstring& name, const rt::Variant& value)
         SendTraceMessage(1, L"The value " + name + L" could not be written to the store.");
     } catch (...) {
         SendTraceMessage(1, L"Exception while writing the value " + name + L" to the store: " +
-                                CurrentExceptionText());
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
     }
     return false;
 }
@@ -356,8 +356,8 @@ HRESULT TValueManager::AddValue(const std::wstring& name, const rt::Variant& ite
         return ReportChange(name, current, text, broadcastLevel, persist) ? S_OK : E_FAIL;
     } catch (...) {
         SendTraceMessage(1, L"Exception while adding to the value " + name + L": " +
-                                CurrentExceptionText());
-        return E_FAIL;
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -376,8 +376,8 @@ HRESULT TValueManager::ClearValue(const std::wstring& name)
         return S_OK;
     } catch (...) {
         SendTraceMessage(1, L"Exception while clearing the value " + name + L": " +
-                                CurrentExceptionText());
-        return E_FAIL;
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -396,7 +396,7 @@ void TValueManager::ReceiveValue(const std::wstring& name, const rt::Variant& va
             Notify(name, rt::Variant(std::wstring()), value);
     } catch (...) {
         SendTraceMessage(1, L"Exception while applying the received value " + name + L": " +
-                                CurrentExceptionText());
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
     }
 }
 
@@ -460,8 +460,9 @@ HRESULT STDMETHODCALLTYPE TValueManager::ExecuteAction(BSTR name,
             *result = value.Detach();
         return answer;
     } catch (...) {
-        SendTraceMessage(1, L"Exception in the value actions: " + CurrentExceptionText());
-        return E_FAIL;
+        SendTraceMessage(1, L"Exception in the value actions: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

@@ -137,7 +137,9 @@ TWeatherActions::~TWeatherActions() = default;
 
 HRESULT TWeatherActions::QueryInterface(REFIID iid, void** object)
 {
-    if (object != nullptr && iid == __uuidof(IKVOCancellableActions)) {
+    // IAgileObject has no methods of its own: any of the object's IUnknowns answers it.
+    if (object != nullptr &&
+        (iid == __uuidof(IKVOCancellableActions) || iid == __uuidof(IAgileObject))) {
         *object = static_cast<IKVOCancellableActions*>(this);
         AddRef();
         return S_OK;

@@ -252,6 +252,7 @@ ComPtr<IWeatherConfigDefinition> LoadWeatherDefinition(const std::string& xml, b
         AddMessage(context.Get(), rt::AnsiToWide(error.what()));
         result.Reset();
     } catch (...) {
+        AddMessage(context.Get(), rt::AnsiToWide(rt::DescribeCurrentException()));
         result.Reset();
     }
     if (!quiet)

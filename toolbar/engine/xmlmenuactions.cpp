@@ -101,7 +101,7 @@ bool AttributeText(toolbarlib::ITypedPropertyList* attributes, const std::wstrin
     try {
         text = rt::VarToWideStr(value);
     } catch (...) {
-        return false;
+        return false; // a value without a text is no attribute text
     }
     return true;
 }
@@ -120,6 +120,8 @@ bool CopyStreamToFile(IStream* stream, const toolbarlib::TTemporaryFile& file)
         });
         return true;
     } catch (...) {
+        SendTraceMessage(1, L"Copying the XML menu to a temporary file failed: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
         return false;
     }
 }
@@ -192,7 +194,8 @@ ComPtr<IGenericXmlMenuConfig> LoadGenericXmlMenu(const rt::Variant& value)
                 config.Reset();
         }
     } catch (...) {
-        context->AddMessage(rt::TBStr(L"Error: " + CurrentExceptionText()).Get());
+        context->AddMessage(
+            rt::TBStr(L"Error: " + rt::AnsiToWide(rt::DescribeCurrentException())).Get());
         config.Reset();
     }
     for (const std::wstring& message : context->Messages())

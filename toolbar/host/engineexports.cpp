@@ -64,7 +64,7 @@ extern "C" void STDMETHODCALLTYPE CreateComponentEngine(const wchar_t* toolbarDe
             made->Initialize(rt::TBStr(Text(toolbarDefinitionPath)).Get(),
                              rt::TBStr(Text(preferencesDefinitionPath)).Get(), liveContentEngine);
     } catch (...) {
-        *startResult = E_FAIL;
+        *startResult = rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -112,7 +112,7 @@ extern "C" HRESULT STDMETHODCALLTYPE GetComponentEngine(const wchar_t* toolbarDe
             }
         }
     } catch (...) {
-        result = E_FAIL;
+        result = rt::ResultFromCaughtException(E_FAIL);
     }
     if (!toolbarFile.empty())
         DeleteFileW(toolbarFile.c_str());
@@ -125,7 +125,7 @@ extern "C" HRESULT STDMETHODCALLTYPE GetComponentEngine(const wchar_t* toolbarDe
             return result;
         }
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
     *engine = made.Detach();
     return result;
@@ -158,7 +158,7 @@ extern "C" HRESULT STDMETHODCALLTYPE GetLiveContentEngine(ILiveContentEngine** e
             made->StartUpdate();
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "toolbar/host/enginesession.h"
 
 #include "foundation/core/exceptions.h"
+#include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 #include "runtime/variant.h"
 #include "toolbar/host/engineexports.h"
+#include "toolbar/lib/tracesink.h"
 
 namespace toolbarhost {
 
@@ -40,6 +42,8 @@ TEngineSession::~TEngineSession()
             live_->Uninitialize();
         live_.Reset();
     } catch (...) {
+        toolbarlib::SendTraceMessage(1, "Shutting down the engine session failed: " +
+                                            rt::DescribeCurrentException());
     }
 }
 

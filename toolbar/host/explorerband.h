@@ -186,7 +186,7 @@ protected:
             return work();
         } catch (...) {
             TraceFailure(method);
-            return E_FAIL;
+            return rt::ResultFromCaughtException(E_FAIL);
         }
     }
 

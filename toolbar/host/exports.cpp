@@ -18,7 +18,7 @@ template <class F> HRESULT Guarded(F operation)
         toolbarhost::EnsureLibraryStarted();
         return operation();
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -40,7 +40,7 @@ extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
     try {
         return EngineObjectsAlive() <= 0 && rt::ComServer().CanUnload() ? S_OK : S_FALSE;
     } catch (...) {
-        return S_FALSE;
+        return S_FALSE; // an export must not raise; in doubt the library stays loaded
     }
 }
 

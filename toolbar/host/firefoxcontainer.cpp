@@ -406,7 +406,7 @@ HRESULT InstallFirefoxContainer()
         }
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -421,7 +421,7 @@ HRESULT UninstallFirefoxContainer()
         }
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -544,7 +544,7 @@ bool TFirefoxIntegration::IsFirefoxInstalled()
     try {
         return toolbarhost::IsFirefoxInstalled();
     } catch (...) {
-        return false;
+        return false; // a probe: what cannot be read is not installed
     }
 }
 

@@ -172,7 +172,7 @@ HRESULT SetVisibilityEverywhere(const std::string& classID, bool show)
             SetIEToolbarBandVisibility(nullptr, rt::StringToGUID(classID), show);
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -316,7 +316,7 @@ HRESULT InstallIEToolbarBand(bool showNow)
             return SetVisibilityEverywhere(branding.Core().IEContainerClassID(), true);
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -341,7 +341,7 @@ HRESULT UninstallIEToolbarBand()
         toolbarlib::UnregisterIEBand(classID);
         return S_OK;
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -350,7 +350,7 @@ HRESULT ShowIEToolbarBand()
     try {
         return SetVisibilityEverywhere(TCoreBranding().Core().IEContainerClassID(), true);
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -359,7 +359,7 @@ HRESULT HideIEToolbarBand()
     try {
         return SetVisibilityEverywhere(TCoreBranding().Core().IEContainerClassID(), false);
     } catch (...) {
-        return E_FAIL;
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 

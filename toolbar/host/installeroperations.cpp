@@ -29,28 +29,15 @@ namespace {
 
 using toolbarlib::SendTraceMessage;
 
-std::string FailureText()
-{
-    try {
-        throw;
-    } catch (const rt::Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown failure";
-    }
-}
-
-// Runs one step of a longer operation: a failure is traced and answered as E_FAIL, so that the
-// steps after it still run.
+// Runs one step of a longer operation: a failure is traced and answered with its code, so that
+// the steps after it still run.
 HRESULT Step(const char* what, const std::function<HRESULT()>& step)
 {
     try {
         return step();
     } catch (...) {
-        SendTraceMessage(1, std::string(what) + " failed: " + FailureText());
-        return E_FAIL;
+        SendTraceMessage(1, std::string(what) + " failed: " + rt::DescribeCurrentException());
+        return rt::ResultFromCaughtException(E_FAIL);
     }
 }
 
@@ -436,7 +423,7 @@ HRESULT HandleCommandLineParameters(const char* commandLine)
                     parts.Get(1));
         }
     } catch (...) {
-        SendTraceMessage(1, "Reading the command line failed: " + FailureText());
+        SendTraceMessage(1, "Reading the command line failed: " + rt::DescribeCurrentException());
     }
     return S_OK;
 }

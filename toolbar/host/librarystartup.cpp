@@ -163,6 +163,7 @@ void FinalizeLibrary()
         toolbarengine::ReleaseToolbarConfig();
         ReleaseOldToolbarsConfig();
     } catch (...) {
+        // Clean-up on the way out: nothing is left to tell, and the library goes regardless.
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/lists/stringlists.h"
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
+#include "runtime/exceptions.h"
 #include "runtime/files.h"
 #include "runtime/inifiles.h"
 #include "runtime/streams.h"
@@ -16,6 +17,7 @@
 #include "toolbar/host/iebandinstall.h"
 #include "toolbar/lib/domainextractor.h"
 #include "toolbar/lib/popupblocker.h"
+#include "toolbar/lib/tracesink.h"
 
 #include <mutex>
 
@@ -239,6 +241,8 @@ bool ImportOldToolbar(int row)
         ImportCustomButtons(*values.Get(), toolbar.RegistryKey);
         return true;
     } catch (...) {
+        toolbarlib::SendTraceMessage(1, "Importing an old toolbar's settings failed: " +
+                                            rt::DescribeCurrentException());
         return false;
     }
 }
@@ -274,6 +278,8 @@ bool ImportOldToolbars()
     try {
         UninstallOldToolbars();
     } catch (...) {
+        toolbarlib::SendTraceMessage(1, "Removing the old toolbars failed: " +
+                                            rt::DescribeCurrentException());
         return false;
     }
     return imported;

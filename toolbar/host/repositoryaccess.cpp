@@ -60,6 +60,8 @@ TRepositoryAccess::~TRepositoryAccess()
             engine_->Uninitialize();
         engine_.Reset();
     } catch (...) {
+        toolbarlib::SendTraceMessage(1, "Shutting down the file repository failed: " +
+                                            rt::DescribeCurrentException());
     }
 }
 

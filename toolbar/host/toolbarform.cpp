@@ -490,7 +490,7 @@ void TWebBrowserToolbarForm::CreateControlObject(toolbarengine::IKVOControlInter
         object = row->Create(liveContentEngine_.Get(), control);
     } catch (...) {
         SendTraceMessage(1, L"Unable to create the control object of type " + type + L": " +
-                                toolbarengine::CurrentExceptionText());
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
         return;
     }
     if (!object)

@@ -368,7 +368,7 @@ HRESULT LoadWithContext(const std::function<HRESULT(IXMLDOMDocument*, IDefinitio
         AddMessage(context.Get(), L"Error: " + rt::AnsiToWide(error.what()));
         result = E_FAIL;
     } catch (...) {
-        result = E_FAIL;
+        result = rt::ResultFromCaughtException(E_FAIL);
     }
     for (const std::wstring& message : context->Messages())
         SendTraceMessage(1, message);

@@ -44,12 +44,12 @@ bool WriteStream(rt::TWriter& writer, IUnknown* unknown)
     if (!rt::Supports(unknown, stream))
         return false;
     LARGE_INTEGER start{};
-    rt::OleCheck(stream->Seek(start, STREAM_SEEK_SET, nullptr));
+    rt::OleCheck(stream->Seek(start, STREAM_SEEK_SET, nullptr), "Rewinding a stream property");
     std::string bytes;
     char buffer[65536];
     for (;;) {
         ULONG read = 0;
-        rt::OleCheck(stream->Read(buffer, sizeof buffer, &read));
+        rt::OleCheck(stream->Read(buffer, sizeof buffer, &read), "Reading a stream property");
         if (read == 0)
             break;
         bytes.append(buffer, read);

@@ -57,7 +57,7 @@ int64_t GetIStreamSize(IStream* stream)
 {
     const rt::ComPtr<IStream> hold(stream);
     STATSTG stat{};
-    rt::OleCheck(stream->Stat(&stat, STATFLAG_NONAME));
+    rt::OleCheck(stream->Stat(&stat, STATFLAG_NONAME), "Reading the size of a stream");
     return static_cast<int64_t>(stat.cbSize.QuadPart);
 }
 
@@ -65,7 +65,7 @@ int32_t ReadIStream(IStream* stream, void* buffer, int32_t count)
 {
     const rt::ComPtr<IStream> hold(stream);
     ULONG read = 0;
-    rt::OleCheck(stream->Read(buffer, static_cast<ULONG>(count), &read));
+    rt::OleCheck(stream->Read(buffer, static_cast<ULONG>(count), &read), "Reading a stream");
     return static_cast<int32_t>(read);
 }
 
@@ -78,7 +78,7 @@ int64_t SeekIStream(IStream* stream, int origin, int64_t offset)
     LARGE_INTEGER move;
     move.QuadPart = offset;
     ULARGE_INTEGER position{};
-    rt::OleCheck(stream->Seek(move, from, &position));
+    rt::OleCheck(stream->Seek(move, from, &position), "Positioning a stream");
     return static_cast<int64_t>(position.QuadPart);
 }
 

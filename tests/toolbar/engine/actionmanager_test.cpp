@@ -1,6 +1,8 @@
 #include "toolbar/engine/actionmanager.h"
 
 #include "tests/toolbar/engine/enginetestsupport.h"
+#include "toolbar/engine/nexoraactions.h"
+#include "toolbar/engine/weatheractions.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +16,21 @@ namespace {
 using namespace toolbarengine;
 
 // A provider whose names, answers, delays and failures a test sets; it records the names it is
-// asked to run and on which thread.
-class TTestProvider final : public rt::TInterfacedObject<IActions, IKVOCancellableActions> {
+// asked to run and on which thread. It is free-threaded unless a test says otherwise.
+class TTestProvider final
+    : public rt::TInterfacedObject<IActions, IKVOCancellableActions, IAgileObject> {
 public:
+    using TBase = rt::TInterfacedObject<IActions, IKVOCancellableActions, IAgileObject>;
     explicit TTestProvider(std::wstring names) : names_(std::move(names)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == __uuidof(IAgileObject) && !freeThreaded) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        return TBase::QueryInterface(iid, object);
+    }
 
     HRESULT STDMETHODCALLTYPE GetActionNames(BSTR* names) override
     {
@@ -72,6 +85,7 @@ public:
 
     bool failNames = false;
     bool allowWorker = false;
+    bool freeThreaded = true;
     int delay = 0;
     std::string raise;
     rt::Variant answer;
@@ -291,6 +305,30 @@ TEST_F(ActionManager, AsynchronousRunRefusedByTheProviderStartsNoThread)
     EXPECT_TRUE(provider->Calls().empty());
     EXPECT_EQ(Traces(), "trace 1 Failed to execute action: Local. Running asynchronous was "
                         "specified and action doesn'nt support it.\n");
+}
+
+TEST_F(ActionManager, WorkerThreadsRunOnlyFreeThreadedProviders)
+{
+    // A provider that allows a worker but may only be called on its own thread.
+    const auto bound = Provider(L"Bound");
+    bound->allowWorker = true;
+    bound->freeThreaded = false;
+    EXPECT_EQ(Run(L"Bound", true, L"Value"), E_FAIL);
+    EXPECT_EQ(manager_->ThreadCount(), 0u);
+    EXPECT_EQ(TakeActionFailureText(), L"Failed to execute action: Bound. Its provider allows a "
+                                       L"worker thread but is not free-threaded.");
+    // It still runs on the caller's thread.
+    EXPECT_EQ(Run(L"Bound"), S_OK);
+    EXPECT_EQ(bound->CallThread(0), GetCurrentThreadId());
+    EXPECT_EQ(Traces(), "trace 1 Failed to execute action: Bound. Its provider allows a worker "
+                        "thread but is not free-threaded.\n");
+
+    // The engine's own background providers say they are free-threaded.
+    const rt::ComPtr<IActions> nexora = rt::MakeComObject<TNexoraActions>();
+    const rt::ComPtr<IActions> weather = rt::MakeComObject<TWeatherActions>(nullptr, nullptr);
+    EXPECT_TRUE(IsFreeThreadedProvider(nexora.Get()));
+    EXPECT_TRUE(IsFreeThreadedProvider(weather.Get()));
+    EXPECT_FALSE(IsFreeThreadedProvider(recorder_.Get()));
 }
 
 TEST_F(ActionManager, ProviderExceptionsAreTracedInBothModes)

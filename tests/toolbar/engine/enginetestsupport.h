@@ -49,6 +49,24 @@ protected:
     TraceServer server_;
 };
 
+// The text with every " (at folder/file.cpp:123)" that describes where an exception was made
+// left out, so that expectations do not move with the lines of the code that raised it.
+inline std::string WithoutWhere(std::string text)
+{
+    for (size_t at = text.find(" (at "); at != std::string::npos; at = text.find(" (at ", at)) {
+        const size_t end = text.find(')', at);
+        const size_t colon = text.rfind(':', end);
+        if (end == std::string::npos || colon == std::string::npos || colon < at ||
+            colon + 1 == end ||
+            text.find_first_not_of("0123456789", colon + 1) != end) {
+            at += 5;
+            continue;
+        }
+        text.erase(at, end + 1 - at);
+    }
+    return text;
+}
+
 // Dispatches this thread's messages until the condition holds or the time runs out; answers the
 // condition.
 inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 10000)

@@ -32,12 +32,36 @@ const char kControl[] = R"(<CONFIG>
     <EVENT TYPE="OnChange"><PARAM NAME="Value" VALUE="five"/>
       <PARAM NAME="Kind" VALUE="word"/><ACTION COMMAND="Word"/></EVENT>
     <EVENT TYPE="OnSelect"><ACTION COMMAND="Selected"/></EVENT>
+    <EVENT TYPE="OnFail"><PARAM NAME="How" VALUE="answer"/>
+      <ACTION COMMAND="Selected"/><ACTION COMMAND="Denied"/><ACTION COMMAND="Missing"/>
+      <ACTION COMMAND="Five"/></EVENT>
+    <EVENT TYPE="OnFail"><PARAM NAME="How" VALUE="raise"/><ACTION COMMAND="Raise"/></EVENT>
     <CONTROL TYPE="Label" ID="B">
       <PARAM NAME="Digits" VALUE="%Nothing%"/>
       <EVENT TYPE="T"><ACTION COMMAND="Nested"/></EVENT>
     </CONTROL>
   </CONTROL>
 </CONFIG>)";
+
+// A provider whose one action raises a Windows error.
+class TRaisingActions final : public rt::TInterfacedObject<IActions> {
+public:
+    HRESULT STDMETHODCALLTYPE GetActionNames(BSTR* names) override
+    {
+        return ProvideActionNames(names, [](std::wstring& text) {
+            text = AppendToCommaText(text, {L"Raise"});
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE ExecuteAction(BSTR name, toolbarlib::IPropertyList*,
+                                            VARIANT* result) override
+    {
+        return ProvideAction(name, result, [](const std::wstring&, rt::Variant&) -> HRESULT {
+            rt::RaiseLastOSError(ERROR_ACCESS_DENIED, "Opening the answer");
+        });
+    }
+    HRESULT STDMETHODCALLTYPE SupportsAsynchronous(BSTR) override { return S_FALSE; }
+};
 
 class RuntimeControl : public KVOTest {
 protected:
@@ -59,7 +83,8 @@ protected:
             .Answer(L"FiveAgain", rt::Variant(true))
             .Answer(L"Word", rt::Variant(true))
             .Answer(L"Selected", rt::Variant(true))
-            .Answer(L"Nested", rt::Variant(true));
+            .Answer(L"Nested", rt::Variant(true))
+            .Answer(L"Denied", rt::Variant(), E_ACCESSDENIED);
         live_ = rt::MakeComObject<TFolderLiveContentEngine>(folder_);
         config_ = LoadConfig(kControl);
         ASSERT_TRUE(config_);
@@ -171,6 +196,42 @@ TEST_F(RuntimeControl, FireEventRunsTheFirstMatchingEvent)
         EXPECT_EQ(script_->calls, c.calls) << rt::WideToAnsi(c.type);
     }
     EXPECT_EQ(Traces(), "");
+}
+
+TEST_F(RuntimeControl, FireEventAnswersTheFirstFailureWithItsReason)
+{
+    EXPECT_EQ(engine_->Actions()->RegisterActions(rt::MakeComObject<TRaisingActions>().Get()),
+              S_OK);
+    const auto fire = [&](const wchar_t* how) {
+        script_->calls.clear();
+        const auto values = toolbarlib::NewPropertyList();
+        AddProperty(values.Get(), L"How", rt::Variant(std::wstring(how)));
+        return control_->FireEvent(L"OnFail", values.Get());
+    };
+
+    // Every action still runs; the first failure is the answer and says what failed.
+    EXPECT_EQ(fire(L"answer"), E_ACCESSDENIED);
+    EXPECT_EQ(script_->calls, (std::vector<std::string>{"Selected()", "Denied()", "Five()"}));
+    std::wstring reason = TakeActionFailureText();
+    EXPECT_EQ(reason.find(L"Action Denied failed: "), 0u) << rt::WideToAnsi(reason);
+    EXPECT_NE(reason.find(L"(0x80070005)"), std::wstring::npos) << rt::WideToAnsi(reason);
+    EXPECT_EQ(Traces(), "trace 0 No registered action for action name: Missing\n");
+
+    // An exception in a provider keeps its code, its text and where it was raised.
+    EXPECT_EQ(fire(L"raise"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    reason = TakeActionFailureText();
+    EXPECT_EQ(reason.find(L"Action Raise failed: EOSError: Opening the answer: System Error.  "
+                          L"Code: 5."),
+              0u)
+        << rt::WideToAnsi(reason);
+    EXPECT_NE(reason.find(L"(at tests/toolbar/engine/kvocontrols_test.cpp:"), std::wstring::npos)
+        << rt::WideToAnsi(reason);
+    EXPECT_TRUE(TakeActionFailureText().empty()); // taking it cleared it
+
+    // A control without an engine cannot run its actions.
+    control_->Finalize();
+    EXPECT_EQ(control_->FireEvent(L"OnSelect", nullptr), E_FAIL);
+    EXPECT_EQ(TakeActionFailureText(), L"The control A has no engine to run its actions");
 }
 
 TEST_F(RuntimeControl, TypedGettersConvertTheEvaluatedParameter)

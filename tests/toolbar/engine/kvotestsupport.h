@@ -48,7 +48,7 @@ inline HRESULT RunProviderAction(toolbarengine::IActions* actions, const wchar_t
 // Answers the actions a test scripts (an answer and a result each) and records every call as
 // "name(p1=v1,p2=v2)" with the parameters in the list's order; "name" alone for a nil list and
 // "name()" for an empty one.
-class TScriptedActions final : public rt::TInterfacedObject<toolbarengine::IActions> {
+class TScriptedActions final : public rt::TInterfacedObject<toolbarengine::IActions, IAgileObject> {
 public:
     struct TScript {
         HRESULT answer = S_OK;

@@ -166,13 +166,13 @@ TEST_F(DesktopSearch, SearchesWithoutAServerFail)
          fail2x},
         {L"SearchWithNexora2x",
          {{L"ClassID", rt::Variant(L"not a class")}, {L"Query", query}, {L"Category", category}},
-         "trace 1 An exception has been raised while executing action SearchWithNexora2x: 'not a "
-         "class' is not a valid GUID value\n"},
+         "trace 1 An exception has been raised while executing action SearchWithNexora2x: "
+         "EConvertError: 'not a class' is not a valid GUID value\n"},
     };
     for (const auto& c : cases) {
         const size_t before = Traces().size();
         EXPECT_EQ(Run(c.action, c.parameters), E_FAIL) << c.traces;
-        EXPECT_EQ(Traces().substr(before), c.traces);
+        EXPECT_EQ(WithoutWhere(Traces().substr(before)), c.traces);
     }
     EXPECT_EQ(Calls(), TLines{});
     RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + gone).c_str());

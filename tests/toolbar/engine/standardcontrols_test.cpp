@@ -49,6 +49,8 @@ const char kControls[] = R"(<CONFIG>
   <CONTROL TYPE="Button" ID="FailButton"/>
   <CONTROL TYPE="Button" ID="FailToggle"/>
   <CONTROL TYPE="DropdownButton" ID="FailSplit"/>
+  <CONTROL TYPE="Button" ID="Unknown">
+    <EVENT TYPE="OnClick"><ACTION COMMAND="NoSuchAction"/></EVENT></CONTROL>
 </CONFIG>)";
 
 enum : size_t {
@@ -73,6 +75,7 @@ enum : size_t {
     kFailButton,
     kFailToggle,
     kFailSplit,
+    kUnknown,
     kCount
 };
 
@@ -108,7 +111,7 @@ protected:
             .Answer(L"Toggled", rt::Variant(true));
         LoadControls(kControls);
         for (size_t i = 0; i < kCount; ++i) {
-            if (i >= kFailButton)
+            if (i >= kFailButton && i <= kFailSplit)
                 FailEvents(i);
             if (i == kToggle)
                 objects[i] = Create(i, NewControlObject<TRecordingToggle>);
@@ -227,8 +230,19 @@ TEST_F(StandardControls, ButtonEventFailuresAreTraced)
     ButtonOf(kFailButton)->Click();
     ButtonOf(kFailToggle)->Click();
     ButtonOf(kFailSplit)->Click();
-    EXPECT_EQ(Traces(), "trace 0 Failed to execute Button OnClick event.\n"
-                        "trace 0 Failed to execute Toggle Button OnClick event.\n");
+    EXPECT_EQ(Traces(), "trace 0 Failed to execute Button OnClick event. Unspecified error "
+                        "(0x80004005)\n"
+                        "trace 0 Failed to execute Toggle Button OnClick event. Unspecified error "
+                        "(0x80004005)\n");
+}
+
+TEST_F(StandardControls, ButtonEventFailureSaysWhichActionFailedAndWhy)
+{
+    ButtonOf(kUnknown)->Click();
+    EXPECT_EQ(Traces(), "trace 0 No registered action for action name: NoSuchAction\n"
+                        "trace 0 Failed to execute Button OnClick event. Action NoSuchAction "
+                        "failed: No registered action for action name: NoSuchAction "
+                        "(0x80004005)\n");
 }
 
 TEST_F(StandardControls, DropdownKindsCarryTheirMenus)
@@ -321,7 +335,7 @@ TEST_F(StandardControls, Screenshot)
     const size_t row[] = {kBoth, kDrop, kSplit, kEdit, kSep, kImg};
     int x = 4;
     for (const size_t index : {kCap, kPic, kAlt, kEmpty, kToggle, kS7, kS9, kS2, kS1, kFailButton,
-                               kFailToggle, kFailSplit})
+                               kFailToggle, kFailSplit, kUnknown})
         As<TBaseVisualObject>(index)->Hide();
     for (const size_t index : row) {
         auto* object = As<TBaseVisualObject>(index);

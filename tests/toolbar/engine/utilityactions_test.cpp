@@ -52,7 +52,7 @@ protected:
             EXPECT_EQ(Run(actions, name, c.parameters, result), c.answer) << c.what;
             EXPECT_EQ(rt::VarIsEmpty(result) ? "" : TScriptedActions::Text(result), c.result)
                 << c.what;
-            EXPECT_EQ(Traces().substr(before), c.traces) << c.what;
+            EXPECT_EQ(WithoutWhere(Traces().substr(before)), c.traces) << c.what;
         }
     }
     static std::wstring Names(IActions* actions)
@@ -342,7 +342,7 @@ TEST_F(Utility, IsCOMObjectRegisteredLooksForTheServerFile)
             {{L"ClassID", rt::Variant(L"7A3C5E1F")}},
             "",
             "trace 1 An exception has been raised while executing action iscomobjectregistered: "
-            "'7A3C5E1F' is not a valid GUID value\n",
+            "EConvertError: '7A3C5E1F' is not a valid GUID value\n",
             E_FAIL}});
     RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid).c_str());
 }

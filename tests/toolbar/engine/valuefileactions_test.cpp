@@ -214,8 +214,8 @@ TEST_F(ValueFiles, ImportSetsTheValueTheFileNames)
         {"no equals sign", EncodeValueFile(L"Other"), E_FAIL, "", "<none>", ""},
         {"no such file", "-", E_FAIL, "", "<none>", ""},
         {"integer value type", std::string("\x02\x05\0\0\0", 5), E_FAIL, "", "<none>",
-         "trace 1 An exception has been raised while executing action ImportValue: Invalid "
-         "property value\n"},
+         "trace 1 An exception has been raised while executing action ImportValue: EReadError: "
+         "Invalid property value\n"},
     };
     for (const auto& c : cases) {
         engine_->Values()->ClearValue(L"Other");
@@ -234,7 +234,7 @@ TEST_F(ValueFiles, ImportSetsTheValueTheFileNames)
         EXPECT_EQ(rt::VarToStr(result), c.result) << c.what;
         EXPECT_EQ(Value(L"Other"), c.other) << c.what;
         EXPECT_EQ(Value(L"Favs"), "<none>") << c.what;
-        EXPECT_EQ(Traces().substr(before), c.traces) << c.what;
+        EXPECT_EQ(WithoutWhere(Traces().substr(before)), c.traces) << c.what;
         EXPECT_EQ(dialogs.Asked.at(0).Kind, forms::dkOpenFile) << c.what;
         EXPECT_EQ(dialogs.Asked.at(0).Caption, "Import") << c.what;
     }
