@@ -3,6 +3,7 @@
 #include "forms/stdctrls.h"
 #include "runtime/sysutils.h"
 #include "toolbar/controls/preferenceframes.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/tracesink.h"
 #include "ui/enhbuttons.h"
 #include "ui/hyperlinks.h"
@@ -161,10 +162,20 @@ HRESULT TBasePreferencesControl::Save()
     return S_OK;
 }
 
+namespace {
+
+enum class TBasePreferencesAction { Refresh, Unknown };
+
+const toolbarengine::TActionTable<TBasePreferencesAction> kBasePreferencesActions = {
+    {L"Refresh", TBasePreferencesAction::Refresh},
+};
+
+} // namespace
+
 HRESULT STDMETHODCALLTYPE TBasePreferencesControl::GetActionNames(BSTR* names)
 {
     return toolbarengine::ProvideActionNames(names, [](std::wstring& text) {
-        text = toolbarengine::AppendToCommaText(text, {L"Refresh"});
+        kBasePreferencesActions.AppendNames(text);
         return S_OK;
     });
 }
@@ -175,7 +186,8 @@ HRESULT STDMETHODCALLTYPE TBasePreferencesControl::ExecuteAction(BSTR name,
 {
     return toolbarengine::ProvideAction(
         name, result, [this](const std::wstring& action, rt::Variant&) {
-            if (toolbarengine::SameActionName(action, L"Refresh")) {
+            if (kBasePreferencesActions.Find(action, TBasePreferencesAction::Unknown) ==
+                TBasePreferencesAction::Refresh) {
                 Refresh();
                 return S_OK;
             }

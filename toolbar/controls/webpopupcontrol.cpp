@@ -3,6 +3,7 @@
 
 #include "runtime/sysutils.h"
 #include "toolbar/engine/actions.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/propertylist.h"
 #include "toolbar/lib/tracesink.h"
@@ -60,12 +61,23 @@ TWebPopupControl::~TWebPopupControl()
     timer_.reset();
 }
 
+namespace {
+
+enum class TWebPopupAction { ShowPopup, ShowUrl, Unknown };
+
+const toolbarengine::TActionTable<TWebPopupAction> kWebPopupActions = {
+    {L"ShowPopup", TWebPopupAction::ShowPopup},
+    {L"ShowUrl", TWebPopupAction::ShowUrl},
+};
+
+} // namespace
+
 HRESULT TWebPopupControl::GetControlActionNames(std::wstring& names)
 {
     const HRESULT answer = TBaseNonVisualObject::GetControlActionNames(names);
     if (FAILED(answer))
         return answer;
-    names = toolbarengine::AppendToCommaText(names, {L"ShowPopup", L"ShowUrl"});
+    kWebPopupActions.AppendNames(names);
     return S_OK;
 }
 
@@ -73,12 +85,17 @@ HRESULT TWebPopupControl::ExecuteControlAction(const std::wstring& name,
                                                toolbarlib::IPropertyList* parameters,
                                                rt::Variant& result)
 {
-    if (toolbarengine::SameActionName(name, L"ShowPopup")) {
+    using Action = TWebPopupAction;
+    switch (kWebPopupActions.Find(name, Action::Unknown)) {
+    case Action::ShowPopup: {
         Show(ParamSettings());
         return S_OK;
     }
-    if (!toolbarengine::SameActionName(name, L"ShowUrl"))
+    case Action::Unknown:
         return TBaseNonVisualObject::ExecuteControlAction(name, parameters, result);
+    case Action::ShowUrl:
+        break;
+    }
     rt::ComPtr<toolbarlib::ITypedPropertyList> list;
     if (!rt::Supports(parameters, list))
         return E_FAIL;

@@ -1,6 +1,8 @@
 // The action manager: the table from action name to provider, and the runs, in the caller's
 // thread or on a worker thread whose result comes back to the manager's thread and is stored as
-// a named value through the action "SetValue".
+// a named value through the action "SetValue". It knows names, providers and property lists
+// only; an ACTION of a definition (CONDITIONs, PARAM texts to evaluate) is run by the engine
+// action manager, TKVOActionManager (kvoactionmanager.h), which owns one of these.
 //
 // A manager belongs to the thread that made it, which must dispatch messages (a browser
 // window's user-interface thread, or the installer's thread that drives an engine): its hidden

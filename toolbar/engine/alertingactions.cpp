@@ -1,6 +1,7 @@
 #include "toolbar/engine/alertingactions.h"
 
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
 #include "toolbar/lib/xmltools.h"
@@ -101,15 +102,40 @@ std::wstring XMSMenuItems(IAlertConfigDefinition* config)
     return text;
 }
 
+enum class TAlertingAction {
+    GetAlertingImage,
+    GetAlertsEmailMenuItems,
+    GetAlertsXMSMenuItems,
+    HasXMSItems,
+    HasEmailItems,
+    GetMessageUnreadCount,
+    GetXMSUnreadCount,
+    GetEmailUnreadCount,
+    GetXMSItemsCount,
+    GetEmailItemsCount,
+    GetStopDownloadAlertsInterval,
+    Unknown
+};
+
+const TActionTable<TAlertingAction> kAlertingActions = {
+    {L"GetAlertingImage", TAlertingAction::GetAlertingImage},
+    {L"GetAlertsEmailMenuItems", TAlertingAction::GetAlertsEmailMenuItems},
+    {L"GetAlertsXMSMenuItems", TAlertingAction::GetAlertsXMSMenuItems},
+    {L"HasXMSItems", TAlertingAction::HasXMSItems},
+    {L"HasEmailItems", TAlertingAction::HasEmailItems},
+    {L"GetMessageUnreadCount", TAlertingAction::GetMessageUnreadCount},
+    {L"GetXMSUnreadCount", TAlertingAction::GetXMSUnreadCount},
+    {L"GetEmailUnreadCount", TAlertingAction::GetEmailUnreadCount},
+    {L"GetXMSItemsCount", TAlertingAction::GetXMSItemsCount},
+    {L"GetEmailItemsCount", TAlertingAction::GetEmailItemsCount},
+    {L"GetStopDownloadAlertsInterval", TAlertingAction::GetStopDownloadAlertsInterval},
+};
+
 } // namespace
 
 HRESULT TAlertingActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"GetAlertingImage", L"GetAlertsEmailMenuItems",
-                                      L"GetAlertsXMSMenuItems", L"HasXMSItems", L"HasEmailItems",
-                                      L"GetMessageUnreadCount", L"GetXMSUnreadCount",
-                                      L"GetEmailUnreadCount", L"GetXMSItemsCount",
-                                      L"GetEmailItemsCount", L"GetStopDownloadAlertsInterval"});
+    kAlertingActions.AppendNames(names);
     return S_OK;
 }
 
@@ -142,37 +168,40 @@ HRESULT TAlertingActions::DoExecuteAction(const std::wstring& name, IPropertyLis
                                           rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"GetAlertingImage"))
+    const TAlertingAction which = kAlertingActions.Find(name, TAlertingAction::Unknown);
+    if (which == TAlertingAction::GetAlertingImage)
         return GetAlertingImage(parameters, result);
 
     using TAnswer = std::function<rt::Variant(IAlertConfigDefinition*)>;
-    static const std::pair<const wchar_t*, TAnswer> kActions[] = {
-        {L"GetAlertsEmailMenuItems",
+    static const std::pair<TAlertingAction, TAnswer> kActions[] = {
+        {TAlertingAction::GetAlertsEmailMenuItems,
          [](IAlertConfigDefinition* c) { return rt::Variant(EmailMenuItems(c)); }},
-        {L"GetAlertsXMSMenuItems",
+        {TAlertingAction::GetAlertsXMSMenuItems,
          [](IAlertConfigDefinition* c) { return rt::Variant(XMSMenuItems(c)); }},
-        {L"HasXMSItems", [](IAlertConfigDefinition* c) { return rt::Variant(XMSCount(c) > 0); }},
-        {L"HasEmailItems",
+        {TAlertingAction::HasXMSItems,
+         [](IAlertConfigDefinition* c) { return rt::Variant(XMSCount(c) > 0); }},
+        {TAlertingAction::HasEmailItems,
          [](IAlertConfigDefinition* c) { return rt::Variant(EmailCount(c) > 0); }},
-        {L"GetMessageUnreadCount",
+        {TAlertingAction::GetMessageUnreadCount,
          [](IAlertConfigDefinition* c) {
              return rt::Variant(UnreadCount(c, L"WEBMAIL") + UnreadCount(c, L"SMS"));
          }},
-        {L"GetXMSUnreadCount",
+        {TAlertingAction::GetXMSUnreadCount,
          [](IAlertConfigDefinition* c) { return rt::Variant(UnreadCount(c, L"SMS")); }},
-        {L"GetEmailUnreadCount",
+        {TAlertingAction::GetEmailUnreadCount,
          [](IAlertConfigDefinition* c) { return rt::Variant(UnreadCount(c, L"WEBMAIL")); }},
-        {L"GetXMSItemsCount", [](IAlertConfigDefinition* c) { return rt::Variant(XMSCount(c)); }},
-        {L"GetEmailItemsCount",
+        {TAlertingAction::GetXMSItemsCount,
+         [](IAlertConfigDefinition* c) { return rt::Variant(XMSCount(c)); }},
+        {TAlertingAction::GetEmailItemsCount,
          [](IAlertConfigDefinition* c) { return rt::Variant(EmailCount(c)); }},
-        {L"GetStopDownloadAlertsInterval",
+        {TAlertingAction::GetStopDownloadAlertsInterval,
          [](IAlertConfigDefinition* c) {
              return rt::Variant(c != nullptr && c->HasStopDownload() ? c->GetStopDownloadDelay()
                                                                      : 0);
          }},
     };
     for (const auto& [action, answer] : kActions) {
-        if (SameActionName(name, action)) {
+        if (which == action) {
             result = answer(LoadDocument(parameters).Get());
             return S_OK;
         }

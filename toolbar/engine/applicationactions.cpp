@@ -6,6 +6,7 @@
 #include "runtime/datetime.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/actionparameters.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/toolbardialogs.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/dynamicskin.h"
@@ -90,10 +91,30 @@ std::shared_ptr<IToolbarDialogs> GetToolbarDialogs()
     return DialogsSlot();
 }
 
+namespace {
+
+enum class TApplicationAction {
+    UninstallToolbar,
+    LoadPreferences,
+    DisplayAbout,
+    RefreshToolbar,
+    LogMessage,
+    Unknown
+};
+
+const TActionTable<TApplicationAction> kApplicationActions = {
+    {L"UninstallToolbar", TApplicationAction::UninstallToolbar},
+    {L"LoadPreferences", TApplicationAction::LoadPreferences},
+    {L"DisplayAbout", TApplicationAction::DisplayAbout},
+    {L"RefreshToolbar", TApplicationAction::RefreshToolbar},
+    {L"LogMessage", TApplicationAction::LogMessage},
+};
+
+} // namespace
+
 HRESULT TApplicationActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"UninstallToolbar", L"LoadPreferences", L"DisplayAbout",
-                                      L"RefreshToolbar", L"LogMessage"});
+    kApplicationActions.AppendNames(names);
     return S_OK;
 }
 
@@ -102,16 +123,21 @@ HRESULT TApplicationActions::DoExecuteAction(const std::wstring& name,
                                              rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"UninstallToolbar"))
+    using Action = TApplicationAction;
+    switch (kApplicationActions.Find(name, Action::Unknown)) {
+    case Action::UninstallToolbar:
         return UninstallToolbar();
-    if (SameActionName(name, L"LoadPreferences"))
+    case Action::LoadPreferences:
         return LoadPreferences(parameters);
-    if (SameActionName(name, L"DisplayAbout"))
+    case Action::DisplayAbout:
         return DisplayAbout(parameters);
-    if (SameActionName(name, L"RefreshToolbar"))
+    case Action::RefreshToolbar:
         return RefreshToolbar();
-    if (SameActionName(name, L"LogMessage"))
+    case Action::LogMessage:
         return LogMessage(parameters);
+    case Action::Unknown:
+        break;
+    }
     SendTraceMessage(0, L"Unknown Application action name: " + name);
     return E_FAIL;
 }

@@ -1,6 +1,7 @@
 #include "toolbar/engine/baseactions.h"
 
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
 
@@ -118,11 +119,29 @@ rt::ComPtr<IStream> VariantStream(const rt::Variant& value)
 
 // ---- TStringValidationActions ------------------------------------------------------------------
 
+namespace {
+
+enum class TStringValidationAction {
+    IsStringEmpty,
+    CompareString,
+    EvaluateBool,
+    CompareDateRange,
+    Unknown
+};
+
+const TActionTable<TStringValidationAction> kStringValidationActions = {
+    {L"IsStringEmpty", TStringValidationAction::IsStringEmpty},
+    {L"CompareString", TStringValidationAction::CompareString},
+    {L"EvaluateBool", TStringValidationAction::EvaluateBool},
+    {L"CompareDateRange", TStringValidationAction::CompareDateRange},
+};
+
+} // namespace
+
 HRESULT STDMETHODCALLTYPE TStringValidationActions::GetActionNames(BSTR* names)
 {
     return ProvideActionNames(names, [](std::wstring& text) {
-        text = AppendToCommaText(
-            text, {L"IsStringEmpty", L"CompareString", L"EvaluateBool", L"CompareDateRange"});
+        kStringValidationActions.AppendNames(text);
         return S_OK;
     });
 }
@@ -248,14 +267,19 @@ HRESULT TStringValidationActions::Run(const std::wstring& name,
                                       toolbarlib::IPropertyList* parameters, rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"IsStringEmpty"))
+    using Action = TStringValidationAction;
+    switch (kStringValidationActions.Find(name, Action::Unknown)) {
+    case Action::IsStringEmpty:
         return IsStringEmpty(parameters, result);
-    if (SameActionName(name, L"CompareString"))
+    case Action::CompareString:
         return CompareString(parameters, result);
-    if (SameActionName(name, L"EvaluateBool"))
+    case Action::EvaluateBool:
         return EvaluateBool(parameters, result);
-    if (SameActionName(name, L"CompareDateRange"))
+    case Action::CompareDateRange:
         return CompareDateRange(parameters, result);
+    case Action::Unknown:
+        break;
+    }
     SendTraceMessage(0, L"Unknown string action name: " + name);
     return E_FAIL;
 }

@@ -1,4 +1,5 @@
 // The control-object bases: what every kind registers, answers and publishes.
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/controlobjects.h"
 
 #include "runtime/exceptions.h"
@@ -77,9 +78,20 @@ void TBaseNonVisualObject::DoExecute(toolbarlib::IPropertyList*, rt::Variant&)
     FireTracedEvent(L"OnExecute", "Failed to execute Non Visual OnExecute event.");
 }
 
+namespace {
+
+enum class TNonVisualAction { Refresh, Execute, Unknown };
+
+const TActionTable<TNonVisualAction> kNonVisualActions = {
+    {L"Refresh", TNonVisualAction::Refresh},
+    {L"Execute", TNonVisualAction::Execute},
+};
+
+} // namespace
+
 HRESULT TBaseNonVisualObject::GetControlActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"Refresh", L"Execute"});
+    kNonVisualActions.AppendNames(names);
     return S_OK;
 }
 
@@ -87,15 +99,20 @@ HRESULT TBaseNonVisualObject::ExecuteControlAction(const std::wstring& name,
                                                    toolbarlib::IPropertyList* parameters,
                                                    rt::Variant& result)
 {
-    if (SameActionName(name, L"Refresh")) {
+    using Action = TNonVisualAction;
+    switch (kNonVisualActions.Find(name, Action::Unknown)) {
+    case Action::Refresh: {
         FireTracedEvent(L"OnRefresh",
                         std::string("Failed to execute ") + ClassName() + " OnRefresh event.");
         DoRefresh();
         return S_OK;
     }
-    if (SameActionName(name, L"Execute")) {
+    case Action::Execute: {
         DoExecute(parameters, result);
         return S_OK;
+    }
+    case Action::Unknown:
+        break;
     }
     SendTraceMessage(0, L"Unknown action to non visual control: " + name);
     return E_FAIL;
@@ -201,11 +218,37 @@ rt::Variant TBaseVisualObject::GetValue()
     return rt::Variant(L"");
 }
 
+namespace {
+
+enum class TVisualAction {
+    Enable,
+    Disable,
+    Refresh,
+    Show,
+    Hide,
+    GetTop,
+    GetLeft,
+    GetBottom,
+    GetRight,
+    GetHeight,
+    GetWidth,
+    Unknown
+};
+
+const TActionTable<TVisualAction> kVisualActions = {
+    {L"Enable", TVisualAction::Enable},     {L"Disable", TVisualAction::Disable},
+    {L"Refresh", TVisualAction::Refresh},   {L"Show", TVisualAction::Show},
+    {L"Hide", TVisualAction::Hide},         {L"GetTop", TVisualAction::GetTop},
+    {L"GetLeft", TVisualAction::GetLeft},   {L"GetBottom", TVisualAction::GetBottom},
+    {L"GetRight", TVisualAction::GetRight}, {L"GetHeight", TVisualAction::GetHeight},
+    {L"GetWidth", TVisualAction::GetWidth},
+};
+
+} // namespace
+
 HRESULT TBaseVisualObject::GetControlActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names,
-                              {L"Enable", L"Disable", L"Refresh", L"Show", L"Hide", L"GetTop",
-                               L"GetLeft", L"GetBottom", L"GetRight", L"GetHeight", L"GetWidth"});
+    kVisualActions.AppendNames(names);
     return S_OK;
 }
 
@@ -215,31 +258,45 @@ HRESULT TBaseVisualObject::ExecuteControlAction(const std::wstring& name,
     const auto origin = [this] {
         return visualControl_ ? visualControl_->ClientOrigin() : forms::TPoint{0, 0};
     };
-    if (SameActionName(name, L"Refresh")) {
+    using Action = TVisualAction;
+    switch (kVisualActions.Find(name, Action::Unknown)) {
+    case Action::Refresh: {
         FireTracedEvent(L"OnRefresh",
                         std::string("Failed to execute ") + ClassName() + " OnRefresh event.");
         ApplyParams();
-    } else if (SameActionName(name, L"Enable"))
+        break;
+    }
+    case Action::Enable:
         Enable();
-    else if (SameActionName(name, L"Disable"))
+        break;
+    case Action::Disable:
         Disable();
-    else if (SameActionName(name, L"Show"))
+        break;
+    case Action::Show:
         Show();
-    else if (SameActionName(name, L"Hide"))
+        break;
+    case Action::Hide:
         Hide();
-    else if (SameActionName(name, L"GetLeft"))
+        break;
+    case Action::GetLeft:
         result = rt::Variant(static_cast<int>(origin().x));
-    else if (SameActionName(name, L"GetTop"))
+        break;
+    case Action::GetTop:
         result = rt::Variant(static_cast<int>(origin().y));
-    else if (SameActionName(name, L"GetRight"))
+        break;
+    case Action::GetRight:
         result = rt::Variant(static_cast<int>(origin().x) + GetWidth());
-    else if (SameActionName(name, L"GetBottom"))
+        break;
+    case Action::GetBottom:
         result = rt::Variant(static_cast<int>(origin().y) + GetHeight());
-    else if (SameActionName(name, L"GetHeight"))
+        break;
+    case Action::GetHeight:
         result = rt::Variant(GetHeight());
-    else if (SameActionName(name, L"GetWidth"))
+        break;
+    case Action::GetWidth:
         result = rt::Variant(GetWidth());
-    else {
+        break;
+    case Action::Unknown:
         SendTraceMessage(0, L"Unknown action within a visual control: " + name);
         return E_FAIL;
     }

@@ -1,4 +1,5 @@
 // The toolbar's edit box.
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/editbox.h"
 
 #include "forms/messages.h"
@@ -208,23 +209,36 @@ void TTBEditBox::SplitterMoved()
     FireTracedEvent(L"OnResize", "Failed to execute EditBox OnResize event.");
 }
 
+namespace {
+
+enum class TEditBoxAction { Clear, SetText, Unknown };
+
+const TActionTable<TEditBoxAction> kEditBoxActions = {
+    {L"Clear", TEditBoxAction::Clear},
+    {L"SetText", TEditBoxAction::SetText},
+};
+
+} // namespace
+
 HRESULT TTBEditBox::GetControlActionNames(std::wstring& names)
 {
     TBaseVisualObject::GetControlActionNames(names);
-    names = AppendToCommaText(names, {L"Clear", L"SetText"});
+    kEditBoxActions.AppendNames(names);
     return S_OK;
 }
 
 HRESULT TTBEditBox::ExecuteControlAction(const std::wstring& name,
                                          toolbarlib::IPropertyList* parameters, rt::Variant& result)
 {
-    if (SameActionName(name, L"Clear")) {
+    using Action = TEditBoxAction;
+    switch (kEditBoxActions.Find(name, Action::Unknown)) {
+    case Action::Clear: {
         comboBox_->SetItemIndex(-1);
         comboBox_->SetText("");
         Control()->SetControlValue(rt::Variant(""));
         return S_OK;
     }
-    if (SameActionName(name, L"SetText")) {
+    case Action::SetText: {
         rt::TBStr text;
         if (parameters != nullptr &&
             parameters->GetString(rt::TBStr(std::wstring_view(L"Value")).Get(), text.Out()) ==
@@ -233,6 +247,9 @@ HRESULT TTBEditBox::ExecuteControlAction(const std::wstring& name,
             Control()->SetControlValue(rt::Variant(text.ToString()));
         }
         return S_OK;
+    }
+    case Action::Unknown:
+        break;
     }
     return TBaseVisualObject::ExecuteControlAction(name, parameters, result);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/encoders/escapers.h"
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/safeurlescaper.h"
 #include "toolbar/lib/tracesink.h"
@@ -13,19 +14,18 @@ namespace toolbarengine {
 namespace {
 
 struct TEscaping {
-    const wchar_t* Name;
     bool Utf8;
     int SafeUrlPasses;
 };
 
-const TEscaping kEscapings[] = {
-    {L"SafeURL", false, 1},
-    {L"UTF8", true, 0},
-    {L"SafeURLDoubleEncoded", false, 2},
-    {L"SafeURLTripleEncoded", false, 3},
-    {L"UTF8SafeURL", true, 1},
-    {L"UTF8SafeUrlDoubleEncoded", true, 2},
-    {L"UTF8SafeUrlTripleEncoded", true, 3},
+const TActionTable<TEscaping> kEscapings = {
+    {L"SafeURL", {false, 1}},
+    {L"UTF8", {true, 0}},
+    {L"SafeURLDoubleEncoded", {false, 2}},
+    {L"SafeURLTripleEncoded", {false, 3}},
+    {L"UTF8SafeURL", {true, 1}},
+    {L"UTF8SafeUrlDoubleEncoded", {true, 2}},
+    {L"UTF8SafeUrlTripleEncoded", {true, 3}},
 };
 
 std::wstring Escape(const TEscaping& escaping, const std::wstring& input)
@@ -48,10 +48,7 @@ std::wstring Escape(const TEscaping& escaping, const std::wstring& input)
 HRESULT STDMETHODCALLTYPE TStringEscapingActions::GetActionNames(BSTR* names)
 {
     return ProvideActionNames(names, [](std::wstring& text) {
-        std::vector<std::wstring> list;
-        for (const TEscaping& escaping : kEscapings)
-            list.push_back(escaping.Name);
-        text = AppendToCommaText(text, list);
+        kEscapings.AppendNames(text);
         return S_OK;
     });
 }
@@ -86,11 +83,9 @@ HRESULT TStringEscapingActions::Run(const std::wstring& name, toolbarlib::IPrope
         SendTraceMessage(0, L"Only string value are supported for action name: " + name);
         return E_FAIL;
     }
-    for (const TEscaping& escaping : kEscapings) {
-        if (SameActionName(name, escaping.Name)) {
-            result = rt::Variant(Escape(escaping, rt::VarToWideStr(value)));
-            return S_OK;
-        }
+    if (const auto* escaping = kEscapings.FindRow(name)) {
+        result = rt::Variant(Escape(escaping->Action, rt::VarToWideStr(value)));
+        return S_OK;
     }
     SendTraceMessage(0, L"Unknown Escaping action name: " + name);
     return E_FAIL;

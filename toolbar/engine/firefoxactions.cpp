@@ -1,6 +1,7 @@
 #include "toolbar/engine/firefoxactions.h"
 
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/tracesink.h"
 
 #include <mutex>
@@ -46,10 +47,26 @@ SetFirefoxIntegration(std::shared_ptr<IFirefoxIntegration> integration)
     return std::exchange(IntegrationSlot(), std::move(integration));
 }
 
+namespace {
+
+enum class TFirefoxAction {
+    ShowFirefoxToolbar,
+    HideFirefoxToolbar,
+    IsFirefoxSearchEngineSupported,
+    Unknown
+};
+
+const TActionTable<TFirefoxAction> kFirefoxActions = {
+    {L"ShowFirefoxToolbar", TFirefoxAction::ShowFirefoxToolbar},
+    {L"HideFirefoxToolbar", TFirefoxAction::HideFirefoxToolbar},
+    {L"IsFirefoxSearchEngineSupported", TFirefoxAction::IsFirefoxSearchEngineSupported},
+};
+
+} // namespace
+
 HRESULT TFirefoxActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(
-        names, {L"ShowFirefoxToolbar", L"HideFirefoxToolbar", L"IsFirefoxSearchEngineSupported"});
+    kFirefoxActions.AppendNames(names);
     return S_OK;
 }
 
@@ -57,8 +74,12 @@ HRESULT TFirefoxActions::DoExecuteAction(const std::wstring& name, toolbarlib::I
                                          rt::Variant& result)
 {
     result.Clear();
-    const bool show = SameActionName(name, L"ShowFirefoxToolbar");
-    if (show || SameActionName(name, L"HideFirefoxToolbar")) {
+    using Action = TFirefoxAction;
+    const Action which = kFirefoxActions.Find(name, Action::Unknown);
+    switch (which) {
+    case Action::ShowFirefoxToolbar:
+    case Action::HideFirefoxToolbar: {
+        const bool show = which == Action::ShowFirefoxToolbar;
         const std::shared_ptr<IFirefoxIntegration> integration = Integration();
         if (!integration) {
             SendTraceMessage(0, L"No Firefox integration for action name: " + name);
@@ -70,12 +91,15 @@ HRESULT TFirefoxActions::DoExecuteAction(const std::wstring& name, toolbarlib::I
             SendTraceMessage(0, name + L" failed: " + HexCode(answer));
         return answer;
     }
-    if (SameActionName(name, L"IsFirefoxSearchEngineSupported")) {
+    case Action::IsFirefoxSearchEngineSupported: {
         static const std::array<int32_t, 4> kFirst = {1, 0, 7, 0};
         const std::shared_ptr<IFirefoxIntegration> integration = Integration();
         result = rt::Variant(integration && integration->IsFirefoxInstalled() &&
                              integration->GetFirefoxVersionFromMachineKey() >= kFirst);
         return S_OK;
+    }
+    case Action::Unknown:
+        break;
     }
     SendTraceMessage(0, L"Unknown Firefox integration action name: " + name);
     return E_FAIL;

@@ -1,4 +1,5 @@
 // The HTTP request control.
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/httprequestcontrol.h"
 
 #include "runtime/streams.h"
@@ -55,10 +56,23 @@ void THTTPRequestControl::RequestDone(int32_t requestId)
     FireTracedEvent(L"OnDone", "Failed to execute HttpRequest OnDone event.");
 }
 
+namespace {
+
+enum class THTTPRequestAction { IsRequesting, ClearData, GetData, GetStatusCode, Unknown };
+
+const TActionTable<THTTPRequestAction> kHTTPRequestActions = {
+    {L"IsRequesting", THTTPRequestAction::IsRequesting},
+    {L"ClearData", THTTPRequestAction::ClearData},
+    {L"GetData", THTTPRequestAction::GetData},
+    {L"GetStatusCode", THTTPRequestAction::GetStatusCode},
+};
+
+} // namespace
+
 HRESULT THTTPRequestControl::GetControlActionNames(std::wstring& names)
 {
     TBaseNonVisualObject::GetControlActionNames(names);
-    names = AppendToCommaText(names, {L"IsRequesting", L"ClearData", L"GetData", L"GetStatusCode"});
+    kHTTPRequestActions.AppendNames(names);
     return S_OK;
 }
 
@@ -66,20 +80,29 @@ HRESULT THTTPRequestControl::ExecuteControlAction(const std::wstring& name,
                                                   toolbarlib::IPropertyList* parameters,
                                                   rt::Variant& result)
 {
-    if (SameActionName(name, L"IsRequesting"))
+    using Action = THTTPRequestAction;
+    switch (kHTTPRequestActions.Find(name, Action::Unknown)) {
+    case Action::IsRequesting:
         result = rt::Variant(requesting_);
-    else if (SameActionName(name, L"ClearData")) {
+        break;
+    case Action::ClearData: {
         if (HasAnswer()) {
             RequestManager().RemoveRequest(requestId_);
             requestId_ = 0;
         }
-    } else if (SameActionName(name, L"GetData"))
+        break;
+    }
+    case Action::GetData:
         GetData(parameters, result);
-    else if (SameActionName(name, L"GetStatusCode")) {
+        break;
+    case Action::GetStatusCode: {
         if (HasAnswer())
             result = rt::Variant(static_cast<int>(RequestManager().GetStatusCode(requestId_)));
-    } else
+        break;
+    }
+    case Action::Unknown:
         return TBaseNonVisualObject::ExecuteControlAction(name, parameters, result);
+    }
     return S_OK;
 }
 

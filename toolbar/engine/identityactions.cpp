@@ -1,6 +1,7 @@
 #include "toolbar/engine/identityactions.h"
 
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/tracesink.h"
 
 #include <cwctype>
@@ -93,11 +94,30 @@ int TDunmoreCookieWrapper::RefreshTime() const
 
 // ---- TUserIdentityActions ----------------------------------------------------------------------
 
+namespace {
+
+enum class TUserIdentityAction {
+    GetUserIdentityImage,
+    OnDunmoreCookie,
+    OnTLBCookie,
+    GetDunmoreCookieElementValue,
+    GetTLBCookieElementValue,
+    Unknown
+};
+
+const TActionTable<TUserIdentityAction> kUserIdentityActions = {
+    {L"GetUserIdentityImage", TUserIdentityAction::GetUserIdentityImage},
+    {L"OnDunmoreCookie", TUserIdentityAction::OnDunmoreCookie},
+    {L"OnTLBCookie", TUserIdentityAction::OnTLBCookie},
+    {L"GetDunmoreCookieElementValue", TUserIdentityAction::GetDunmoreCookieElementValue},
+    {L"GetTLBCookieElementValue", TUserIdentityAction::GetTLBCookieElementValue},
+};
+
+} // namespace
+
 HRESULT TUserIdentityActions::DoGetActionNames(std::wstring& names)
 {
-    names =
-        AppendToCommaText(names, {L"GetUserIdentityImage", L"OnDunmoreCookie", L"OnTLBCookie",
-                                  L"GetDunmoreCookieElementValue", L"GetTLBCookieElementValue"});
+    kUserIdentityActions.AppendNames(names);
     return S_OK;
 }
 
@@ -106,10 +126,13 @@ HRESULT TUserIdentityActions::DoExecuteAction(const std::wstring& name,
                                               rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"GetUserIdentityImage"))
-        return GetUserIdentityImage(parameters, result);
+    using Action = TUserIdentityAction;
+    const Action which = kUserIdentityActions.Find(name, Action::Unknown);
     std::wstring text;
-    if (SameActionName(name, L"OnDunmoreCookie")) {
+    switch (which) {
+    case Action::GetUserIdentityImage:
+        return GetUserIdentityImage(parameters, result);
+    case Action::OnDunmoreCookie: {
         if (!ReadRequiredText(parameters, L"CookieValue",
                               L"Parameter CookieValue is not string for action OnDunmoreCookie.",
                               L"Parameter CookieValue is mandatory for action OnDunmoreCookie.",
@@ -117,7 +140,7 @@ HRESULT TUserIdentityActions::DoExecuteAction(const std::wstring& name,
             return E_FAIL;
         return OnDunmoreCookie(text);
     }
-    if (SameActionName(name, L"OnTLBCookie")) {
+    case Action::OnTLBCookie: {
         if (!ReadRequiredText(parameters, L"CookieValue",
                               L"Parameter CookieValue is not a string for action OnTLBCookie",
                               L"Parameter CookieValue is mandatory for action OnTLBCookie.",
@@ -125,10 +148,10 @@ HRESULT TUserIdentityActions::DoExecuteAction(const std::wstring& name,
             return E_FAIL;
         return OnTLBCookie(text);
     }
-    for (const wchar_t* family : {L"Dunmore", L"TLB"}) {
-        const std::wstring action = std::wstring(L"Get") + family + L"CookieElementValue";
-        if (!SameActionName(name, action))
-            continue;
+    case Action::GetDunmoreCookieElementValue:
+    case Action::GetTLBCookieElementValue: {
+        const wchar_t* family = which == Action::GetTLBCookieElementValue ? L"TLB" : L"Dunmore";
+        const std::wstring action = kUserIdentityActions.NameOf(which);
         const std::wstring parameter = L"Parameter CookieElementValue is ";
         if (!ReadRequiredText(parameters, L"CookieElementValue",
                               parameter + L"not string for action " + action + L".",
@@ -137,6 +160,9 @@ HRESULT TUserIdentityActions::DoExecuteAction(const std::wstring& name,
             return E_FAIL;
         return GetElementValue(std::wstring(L"UserIdentity_Encrypted_") + family + L"_Value", text,
                                result);
+    }
+    case Action::Unknown:
+        break;
     }
     SendTraceMessage(0, L"Unknown User Identity action name: " + name);
     return E_FAIL;

@@ -3,6 +3,7 @@
 #include "foundation/files/filetools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/actionparameters.h"
 #include "toolbar/engine/ieband.h"
 #include "toolbar/lib/brandingmanager.h"
@@ -45,10 +46,46 @@ struct THelperParameter {
 
 using THelperOperation = HRESULT (STDMETHODCALLTYPE IToolbarHelper::*)(LONG*);
 
+enum class TIEAction {
+    IsIEVersionPlus,
+    SetIEHomePage,
+    IEIsCurrentHomePage,
+    ShowIEToolbar,
+    HideIEToolbar,
+    AddIESearchEngine,
+    RemoveIESearchEngine,
+    AddIEContextMenuExtension,
+    RemoveIEContextMenuExtension,
+    AddIESearchHook,
+    RemoveIESearchHook,
+    DoesIESearchEngineExist,
+    IsIEDefaultSearchEngine,
+    IsIESearchEngineSupported,
+    Unknown
+};
+
+const TActionTable<TIEAction> kIEActions = {
+    {L"IsIEVersionPlus", TIEAction::IsIEVersionPlus},
+    {L"SetIEHomePage", TIEAction::SetIEHomePage},
+    {L"IEIsCurrentHomePage", TIEAction::IEIsCurrentHomePage},
+    {L"ShowIEToolbar", TIEAction::ShowIEToolbar},
+    {L"HideIEToolbar", TIEAction::HideIEToolbar},
+    {L"AddIESearchEngine", TIEAction::AddIESearchEngine},
+    {L"RemoveIESearchEngine", TIEAction::RemoveIESearchEngine},
+    {L"AddIEContextMenuExtension", TIEAction::AddIEContextMenuExtension},
+    {L"RemoveIEContextMenuExtension", TIEAction::RemoveIEContextMenuExtension},
+    {L"AddIESearchHook", TIEAction::AddIESearchHook},
+    {L"RemoveIESearchHook", TIEAction::RemoveIESearchHook},
+    {L"DoesIESearchEngineExist", TIEAction::DoesIESearchEngineExist},
+    {L"IsIEDefaultSearchEngine", TIEAction::IsIEDefaultSearchEngine},
+    {L"IsIESearchEngineSupported", TIEAction::IsIESearchEngineSupported},
+};
+
 } // namespace
 
+// An action run as one call of the outside helper server, with the parameters it hands over.
 struct TIEActions::THelperCall {
-    const wchar_t* Action;
+    TIEAction Action;
     THelperOperation Operation;
     std::vector<THelperParameter> Parameters;
 };
@@ -74,12 +111,7 @@ std::shared_ptr<IIEToolbarBandSwitch> GetIEToolbarBandSwitch()
 
 HRESULT TIEActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"IsIEVersionPlus", L"SetIEHomePage", L"IEIsCurrentHomePage",
-                                      L"ShowIEToolbar", L"HideIEToolbar", L"AddIESearchEngine",
-                                      L"RemoveIESearchEngine", L"AddIEContextMenuExtension",
-                                      L"RemoveIEContextMenuExtension", L"AddIESearchHook",
-                                      L"RemoveIESearchHook", L"DoesIESearchEngineExist",
-                                      L"IsIEDefaultSearchEngine", L"IsIESearchEngineSupported"});
+    kIEActions.AppendNames(names);
     return S_OK;
 }
 
@@ -87,9 +119,12 @@ HRESULT TIEActions::DoExecuteAction(const std::wstring& name, toolbarlib::IPrope
                                     rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"IsIEVersionPlus"))
+    using Action = TIEAction;
+    const Action which = kIEActions.Find(name, Action::Unknown);
+    switch (which) {
+    case Action::IsIEVersionPlus:
         return IsIEVersionPlus(parameters, result);
-    if (SameActionName(name, L"IEIsCurrentHomePage")) {
+    case Action::IEIsCurrentHomePage: {
         result = rt::Variant(false);
         std::wstring url;
         if (ReadStringParameter(parameters, name, L"Url", -1, url, true) != TParameterRead::Read) {
@@ -99,8 +134,9 @@ HRESULT TIEActions::DoExecuteAction(const std::wstring& name, toolbarlib::IPrope
         result = rt::Variant(toolbarlib::IsIEStartPage(rt::WideToAnsi(url)));
         return S_OK;
     }
-    const bool show = SameActionName(name, L"ShowIEToolbar");
-    if (show || SameActionName(name, L"HideIEToolbar")) {
+    case Action::ShowIEToolbar:
+    case Action::HideIEToolbar: {
+        const bool show = which == Action::ShowIEToolbar;
         const std::shared_ptr<IIEToolbarBandSwitch> bandSwitch = GetIEToolbarBandSwitch();
         if (!bandSwitch)
             SendTraceMessage(0, L"No IE toolbar band switch for action name: " + name);
@@ -110,9 +146,9 @@ HRESULT TIEActions::DoExecuteAction(const std::wstring& name, toolbarlib::IPrope
             bandSwitch->HideIEToolbarBand();
         return S_OK;
     }
-    for (const wchar_t* action : {L"DoesIESearchEngineExist", L"IsIEDefaultSearchEngine"}) {
-        if (!SameActionName(name, action))
-            continue;
+    case Action::DoesIESearchEngineExist:
+    case Action::IsIEDefaultSearchEngine: {
+        const wchar_t* action = kIEActions.NameOf(which);
         result = rt::Variant(false);
         std::wstring guid;
         if (ReadStringParameter(parameters, action, L"GUID", -1, guid, true) !=
@@ -127,11 +163,22 @@ HRESULT TIEActions::DoExecuteAction(const std::wstring& name, toolbarlib::IPrope
         result = rt::Variant(answer);
         return S_OK;
     }
-    if (SameActionName(name, L"IsIESearchEngineSupported"))
+    case Action::IsIESearchEngineSupported:
         return IsIESearchEngineSupported(result);
-    for (const THelperCall& call : HelperCalls())
-        if (SameActionName(name, call.Action))
-            return RunHelperCall(call, parameters);
+    case Action::SetIEHomePage:
+    case Action::AddIESearchEngine:
+    case Action::RemoveIESearchEngine:
+    case Action::AddIEContextMenuExtension:
+    case Action::RemoveIEContextMenuExtension:
+    case Action::AddIESearchHook:
+    case Action::RemoveIESearchHook:
+        for (const THelperCall& call : HelperCalls())
+            if (call.Action == which)
+                return RunHelperCall(call, parameters);
+        break;
+    case Action::Unknown:
+        break;
+    }
     SendTraceMessage(0, L"Unknown IE integration action name: " + name);
     return E_FAIL;
 }
@@ -197,7 +244,7 @@ void TIEActions::RunEngineAction(const wchar_t* name, toolbarlib::IPropertyList*
 
 HRESULT TIEActions::RunHelperCall(const THelperCall& call, toolbarlib::IPropertyList* parameters)
 {
-    const std::wstring action = call.Action;
+    const std::wstring action = kIEActions.NameOf(call.Action);
     const rt::ComPtr<toolbarlib::ITypedPropertyList> values = toolbarlib::NewPropertyList();
     std::vector<std::wstring> names;
     std::wstring guid, image;
@@ -333,28 +380,30 @@ namespace {
 const std::vector<TIEActions::THelperCall>& HelperCalls()
 {
     static const std::vector<TIEActions::THelperCall> calls = {
-        {L"SetIEHomePage", &IToolbarHelper::SetIEHomePage, {{L"Url", TKind::Text, true}}},
-        {L"AddIESearchEngine",
+        {TIEAction::SetIEHomePage, &IToolbarHelper::SetIEHomePage, {{L"Url", TKind::Text, true}}},
+        {TIEAction::AddIESearchEngine,
          &IToolbarHelper::AddIESearchEngine,
          {{L"Caption", TKind::Text, true},
           {L"URL", TKind::Text, true},
           {L"GUID", TKind::Text, true},
           {L"SetAsDefault", TKind::Boolean, false},
           {L"Image", TKind::Text, false}}},
-        {L"RemoveIESearchEngine",
+        {TIEAction::RemoveIESearchEngine,
          &IToolbarHelper::RemoveIESearchEngine,
          {{L"GUID", TKind::Text, true}}},
-        {L"AddIEContextMenuExtension",
+        {TIEAction::AddIEContextMenuExtension,
          &IToolbarHelper::AddIEContextMenuExtension,
          {{L"Caption", TKind::Text, true},
           {L"HtmlFileName", TKind::Text, true},
           {L"GUID", TKind::Text, true},
           {L"Context", TKind::Integer, false}}},
-        {L"RemoveIEContextMenuExtension",
+        {TIEAction::RemoveIEContextMenuExtension,
          &IToolbarHelper::RemoveIEContextMenuExtension,
          {{L"Caption", TKind::Text, true}, {L"GUID", TKind::Text, true}}},
-        {L"AddIESearchHook", &IToolbarHelper::AddIESearchHook, {{L"GUID", TKind::Text, true}}},
-        {L"RemoveIESearchHook",
+        {TIEAction::AddIESearchHook,
+         &IToolbarHelper::AddIESearchHook,
+         {{L"GUID", TKind::Text, true}}},
+        {TIEAction::RemoveIESearchHook,
          &IToolbarHelper::RemoveIESearchHook,
          {{L"GUID", TKind::Text, true}}},
     };

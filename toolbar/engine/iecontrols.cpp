@@ -3,6 +3,7 @@
 #include "forms/graphic.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/ieregistry.h"
 #include "toolbar/lib/imageloader.h"
@@ -42,10 +43,21 @@ HRESULT TIEIntegrationControl::RunIEAction(const wchar_t* action,
     return RunEngineAction(action, parameters, result);
 }
 
+namespace {
+
+enum class TIEIntegrationAction { Register, Unregister, Unknown };
+
+const TActionTable<TIEIntegrationAction> kIEIntegrationActions = {
+    {L"Register", TIEIntegrationAction::Register},
+    {L"Unregister", TIEIntegrationAction::Unregister},
+};
+
+} // namespace
+
 HRESULT TIEIntegrationControl::GetControlActionNames(std::wstring& names)
 {
     TBaseNonVisualObject::GetControlActionNames(names);
-    names = AppendToCommaText(names, {L"Register", L"Unregister"});
+    kIEIntegrationActions.AppendNames(names);
     return S_OK;
 }
 
@@ -53,10 +65,15 @@ HRESULT TIEIntegrationControl::ExecuteControlAction(const std::wstring& name,
                                                     toolbarlib::IPropertyList* parameters,
                                                     rt::Variant& result)
 {
-    if (SameActionName(name, L"Register"))
+    using Action = TIEIntegrationAction;
+    switch (kIEIntegrationActions.Find(name, Action::Unknown)) {
+    case Action::Register:
         return Register();
-    if (SameActionName(name, L"Unregister"))
+    case Action::Unregister:
         return Unregister();
+    case Action::Unknown:
+        break;
+    }
     return TBaseNonVisualObject::ExecuteControlAction(name, parameters, result);
 }
 
@@ -212,10 +229,21 @@ HRESULT TIEExplorerBarControl::QueryOtherInterface(REFIID iid, void** object)
     return S_OK;
 }
 
+namespace {
+
+enum class TIEExplorerBarAction { Show, Hide, Unknown };
+
+const TActionTable<TIEExplorerBarAction> kIEExplorerBarActions = {
+    {L"Show", TIEExplorerBarAction::Show},
+    {L"Hide", TIEExplorerBarAction::Hide},
+};
+
+} // namespace
+
 HRESULT TIEExplorerBarControl::GetControlActionNames(std::wstring& names)
 {
     TBaseNonVisualObject::GetControlActionNames(names);
-    names = AppendToCommaText(names, {L"Show", L"Hide"});
+    kIEExplorerBarActions.AppendNames(names);
     return S_OK;
 }
 
@@ -223,10 +251,15 @@ HRESULT TIEExplorerBarControl::ExecuteControlAction(const std::wstring& name,
                                                     toolbarlib::IPropertyList* parameters,
                                                     rt::Variant& result)
 {
-    if (SameActionName(name, L"Show"))
+    using Action = TIEExplorerBarAction;
+    switch (kIEExplorerBarActions.Find(name, Action::Unknown)) {
+    case Action::Show:
         return ShowIEExplorerBar(WebBrowser(), true);
-    if (SameActionName(name, L"Hide"))
+    case Action::Hide:
         return ShowIEExplorerBar(WebBrowser(), false);
+    case Action::Unknown:
+        break;
+    }
     return TBaseNonVisualObject::ExecuteControlAction(name, parameters, result);
 }
 

@@ -1,5 +1,7 @@
 // The engine action manager: the generic action manager with the library's built-in providers,
-// and the runs of ACTION definitions with their CONDITIONs and evaluated PARAMs.
+// and the runs of ACTION definitions with their CONDITIONs and evaluated PARAMs. It turns a
+// definition into a name and a property list; finding the provider of a name and running it
+// (in the caller's thread or on a worker) is the generic TActionManager's (actionmanager.h).
 #pragma once
 
 #include "toolbar/engine/actionmanager.h"

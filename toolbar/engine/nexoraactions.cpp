@@ -4,6 +4,7 @@
 #include "foundation/system/comserver.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/tracesink.h"
 
 #include <mutex>
@@ -177,13 +178,20 @@ HRESULT GetNexoraCategoryMenu(toolbarlib::IPropertyList* parameters, rt::Variant
     return E_FAIL;
 }
 
+enum class TNexoraAction { SearchWithNexora1x, SearchWithNexora2x, GetNexoraCategoryMenu, Unknown };
+
+const TActionTable<TNexoraAction> kNexoraActions = {
+    {L"SearchWithNexora1x", TNexoraAction::SearchWithNexora1x},
+    {L"SearchWithNexora2x", TNexoraAction::SearchWithNexora2x},
+    {L"GetNexoraCategoryMenu", TNexoraAction::GetNexoraCategoryMenu},
+};
+
 } // namespace
 
 HRESULT STDMETHODCALLTYPE TNexoraActions::GetActionNames(BSTR* names)
 {
     return ProvideActionNames(names, [](std::wstring& text) {
-        text = AppendToCommaText(
-            text, {L"SearchWithNexora1x", L"SearchWithNexora2x", L"GetNexoraCategoryMenu"});
+        kNexoraActions.AppendNames(text);
         return S_OK;
     });
 }
@@ -206,12 +214,17 @@ HRESULT TNexoraActions::Run(const std::wstring& name, toolbarlib::IPropertyList*
                             rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"SearchWithNexora1x"))
+    using Action = TNexoraAction;
+    switch (kNexoraActions.Find(name, Action::Unknown)) {
+    case Action::SearchWithNexora1x:
         return SearchWithNexora1x(parameters);
-    if (SameActionName(name, L"SearchWithNexora2x"))
+    case Action::SearchWithNexora2x:
         return SearchWithNexora2x(parameters);
-    if (SameActionName(name, L"GetNexoraCategoryMenu"))
+    case Action::GetNexoraCategoryMenu:
         return GetNexoraCategoryMenu(parameters, result);
+    case Action::Unknown:
+        break;
+    }
     SendTraceMessage(0, L"Unknown Nexora action name: " + name);
     return E_FAIL;
 }

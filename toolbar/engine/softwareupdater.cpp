@@ -4,6 +4,7 @@
 #include "foundation/system/productversion.h"
 #include "network/xmldom.h"
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/definitionobjects.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/tracesink.h"
@@ -299,9 +300,20 @@ TSoftwareUpdaterControl::TSoftwareUpdaterControl(IKVOSystemControlDefinition* de
     updater_->Initialize(liveContentEngine);
 }
 
+namespace {
+
+enum class TSoftwareUpdaterAction { CheckForSoftwareUpdate, RunSoftwareUpdate, Unknown };
+
+const TActionTable<TSoftwareUpdaterAction> kSoftwareUpdaterActions = {
+    {L"CheckForSoftwareUpdate", TSoftwareUpdaterAction::CheckForSoftwareUpdate},
+    {L"RunSoftwareUpdate", TSoftwareUpdaterAction::RunSoftwareUpdate},
+};
+
+} // namespace
+
 HRESULT TSoftwareUpdaterControl::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"CheckForSoftwareUpdate", L"RunSoftwareUpdate"});
+    kSoftwareUpdaterActions.AppendNames(names);
     return S_OK;
 }
 
@@ -341,11 +353,13 @@ HRESULT TSoftwareUpdaterControl::DoExecuteAction(const std::wstring& name,
                                                  toolbarlib::IPropertyList*, rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"CheckForSoftwareUpdate")) {
+    using Action = TSoftwareUpdaterAction;
+    switch (kSoftwareUpdaterActions.Find(name, Action::Unknown)) {
+    case Action::CheckForSoftwareUpdate: {
         result = rt::Variant(CheckForSoftwareUpdate());
         return S_OK;
     }
-    if (SameActionName(name, L"RunSoftwareUpdate")) {
+    case Action::RunSoftwareUpdate: {
         // Definitions rely on the action succeeding; a failed update is only traced.
         const HRESULT ran = updater_->RunUpdate();
         if (FAILED(ran))
@@ -353,6 +367,9 @@ HRESULT TSoftwareUpdaterControl::DoExecuteAction(const std::wstring& name,
                                     rt::AnsiToWide(rt::IntToHex(static_cast<uint32_t>(ran), 8)) +
                                     L").");
         return S_OK;
+    }
+    case Action::Unknown:
+        break;
     }
     SendTraceMessage(0, L"Unknown SoftwareUpdater action: " + name);
     return E_FAIL;

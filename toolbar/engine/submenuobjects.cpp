@@ -1,4 +1,5 @@
 // Sub-menus built from child controls, their click and drop-down handlers, and their searches.
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/submenuobjects.h"
 
 #include "forms/icon.h"
@@ -300,11 +301,31 @@ void TBaseSubMenuVisualObject::DropDown(rt::TPersistent*)
     BuildMenu();
 }
 
+namespace {
+
+enum class TSubMenuAction {
+    ItemCount,
+    ItemExists,
+    FirstItemCaption,
+    FirstItemValue,
+    FirstItemImage,
+    Unknown
+};
+
+const TActionTable<TSubMenuAction> kSubMenuActions = {
+    {L"ItemCount", TSubMenuAction::ItemCount},
+    {L"ItemExists", TSubMenuAction::ItemExists},
+    {L"FirstItemCaption", TSubMenuAction::FirstItemCaption},
+    {L"FirstItemValue", TSubMenuAction::FirstItemValue},
+    {L"FirstItemImage", TSubMenuAction::FirstItemImage},
+};
+
+} // namespace
+
 HRESULT TBaseSubMenuVisualObject::GetControlActionNames(std::wstring& names)
 {
     TBaseVisualObject::GetControlActionNames(names);
-    names = AppendToCommaText(names, {L"ItemCount", L"ItemExists", L"FirstItemCaption",
-                                      L"FirstItemValue", L"FirstItemImage"});
+    kSubMenuActions.AppendNames(names);
     return S_OK;
 }
 
@@ -312,11 +333,14 @@ HRESULT TBaseSubMenuVisualObject::ExecuteControlAction(const std::wstring& name,
                                                        toolbarlib::IPropertyList* parameters,
                                                        rt::Variant& result)
 {
-    if (SameActionName(name, L"ItemCount")) {
+    using Action = TSubMenuAction;
+    const Action which = kSubMenuActions.Find(name, Action::Unknown);
+    switch (which) {
+    case Action::ItemCount: {
         result = rt::Variant(listItemCount_);
         return S_OK;
     }
-    if (SameActionName(name, L"ItemExists")) {
+    case Action::ItemExists: {
         const std::string caption = rt::WideToAnsi(ParameterText(parameters, L"Caption"));
         const std::wstring value = ParameterText(parameters, L"Value");
         const std::wstring image = ParameterText(parameters, L"Image");
@@ -327,9 +351,11 @@ HRESULT TBaseSubMenuVisualObject::ExecuteControlAction(const std::wstring& name,
         result = rt::Variant(found);
         return S_OK;
     }
-    const bool caption = SameActionName(name, L"FirstItemCaption");
-    const bool value = SameActionName(name, L"FirstItemValue");
-    if (caption || value || SameActionName(name, L"FirstItemImage")) {
+    case Action::FirstItemCaption:
+    case Action::FirstItemValue:
+    case Action::FirstItemImage: {
+        const bool caption = which == Action::FirstItemCaption;
+        const bool value = which == Action::FirstItemValue;
         TMenuItem* first = FirstItem();
         if (first == nullptr)
             result = rt::Variant(L"");
@@ -338,6 +364,9 @@ HRESULT TBaseSubMenuVisualObject::ExecuteControlAction(const std::wstring& name,
         else
             result = rt::Variant(value ? ItemTexts(first).Value : ItemTexts(first).Image);
         return S_OK;
+    }
+    case Action::Unknown:
+        break;
     }
     return TBaseVisualObject::ExecuteControlAction(name, parameters, result);
 }

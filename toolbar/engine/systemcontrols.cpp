@@ -2,6 +2,7 @@
 
 #include "foundation/core/stringtools.h"
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/baseactions.h"
 #include "toolbar/engine/kvocontrols.h"
 #include "toolbar/engine/softwareupdater.h"
@@ -207,9 +208,19 @@ void TTimerSystemControl::StartTimer()
     timer_->SetEnabled(enabled_);
 }
 
+namespace {
+
+enum class TTimerAction { Refresh, Unknown };
+
+const TActionTable<TTimerAction> kTimerActions = {
+    {L"Refresh", TTimerAction::Refresh},
+};
+
+} // namespace
+
 HRESULT TTimerSystemControl::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"Refresh"});
+    kTimerActions.AppendNames(names);
     return S_OK;
 }
 
@@ -217,7 +228,7 @@ HRESULT TTimerSystemControl::DoExecuteAction(const std::wstring& name,
                                              toolbarlib::IPropertyList* parameters,
                                              rt::Variant& result)
 {
-    if (!SameActionName(name, L"Refresh"))
+    if (kTimerActions.Find(name, TTimerAction::Unknown) != TTimerAction::Refresh)
         return TActionsSystemControlBaseObject::DoExecuteAction(name, parameters, result);
     result.Clear();
     FireEvent(L"OnRefresh");
@@ -235,9 +246,19 @@ HRESULT TTimerSystemControl::Finalize()
 
 // ---- TActionGroupSystemControl -----------------------------------------------------------------
 
+namespace {
+
+enum class TActionGroupAction { Execute, Unknown };
+
+const TActionTable<TActionGroupAction> kActionGroupActions = {
+    {L"Execute", TActionGroupAction::Execute},
+};
+
+} // namespace
+
 HRESULT TActionGroupSystemControl::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"Execute"});
+    kActionGroupActions.AppendNames(names);
     return S_OK;
 }
 
@@ -245,7 +266,7 @@ HRESULT TActionGroupSystemControl::DoExecuteAction(const std::wstring& name,
                                                    toolbarlib::IPropertyList* parameters,
                                                    rt::Variant& result)
 {
-    if (!SameActionName(name, L"Execute"))
+    if (kActionGroupActions.Find(name, TActionGroupAction::Unknown) != TActionGroupAction::Execute)
         return TActionsSystemControlBaseObject::DoExecuteAction(name, parameters, result);
     result.Clear();
     FireEvent(L"OnExecute");

@@ -2,6 +2,7 @@
 
 #include "runtime/datetime.h"
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/toolbarconfig.h"
 #include "toolbar/engine/usagereporting.h"
 #include "toolbar/lib/brandingmanager.h"
@@ -32,9 +33,20 @@ TUsageReportingActions::TUsageReportingActions(ILiveContentEngine* liveContentEn
     LoadUsageReportingSettings(liveContentEngine);
 }
 
+namespace {
+
+enum class TUsageReportingAction { UsageReportLog, UsageReportUpload, Unknown };
+
+const TActionTable<TUsageReportingAction> kUsageReportingActions = {
+    {L"UsageReportLog", TUsageReportingAction::UsageReportLog},
+    {L"UsageReportUpload", TUsageReportingAction::UsageReportUpload},
+};
+
+} // namespace
+
 HRESULT TUsageReportingActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"UsageReportLog", L"UsageReportUpload"});
+    kUsageReportingActions.AppendNames(names);
     return S_OK;
 }
 
@@ -43,10 +55,15 @@ HRESULT TUsageReportingActions::DoExecuteAction(const std::wstring& name,
                                                 rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"UsageReportLog"))
+    using Action = TUsageReportingAction;
+    switch (kUsageReportingActions.Find(name, Action::Unknown)) {
+    case Action::UsageReportLog:
         return UsageReportLog(parameters);
-    if (SameActionName(name, L"UsageReportUpload"))
+    case Action::UsageReportUpload:
         return UsageReportUpload(parameters);
+    case Action::Unknown:
+        break;
+    }
     SendTraceMessage(0, L"Unknown UsageReporting action name: " + name);
     return E_FAIL;
 }

@@ -7,6 +7,7 @@
 #include "runtime/stream.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
 #include "toolbar/lib/xmltools.h"
@@ -86,9 +87,20 @@ bool TryBoolean(const rt::Variant& value, bool& result)
 
 // ---- TGetStreamActions -------------------------------------------------------------------------
 
+namespace {
+
+enum class TGetStreamAction { GetRepositoryStream, GetInlineStream, Unknown };
+
+const TActionTable<TGetStreamAction> kGetStreamActions = {
+    {L"GetRepositoryStream", TGetStreamAction::GetRepositoryStream},
+    {L"GetInlineStream", TGetStreamAction::GetInlineStream},
+};
+
+} // namespace
+
 HRESULT TGetStreamActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"GetRepositoryStream", L"GetInlineStream"});
+    kGetStreamActions.AppendNames(names);
     return S_OK;
 }
 
@@ -98,7 +110,9 @@ HRESULT TGetStreamActions::DoExecuteAction(const std::wstring& name,
 {
     result.Clear();
     static const std::wstring kPrefix = L"data:image/x-icon;base64,";
-    if (SameActionName(name, L"GetRepositoryStream")) {
+    using Action = TGetStreamAction;
+    switch (kGetStreamActions.Find(name, Action::Unknown)) {
+    case Action::GetRepositoryStream: {
         std::wstring fileName;
         if (!ReadText(parameters, L"FileName", fileName) || LiveContentEngine() == nullptr) {
             result = rt::Null();
@@ -110,7 +124,7 @@ HRESULT TGetStreamActions::DoExecuteAction(const std::wstring& name,
         result = rt::Variant(static_cast<IUnknown*>(stream.Get()));
         return answer;
     }
-    if (SameActionName(name, L"GetInlineStream")) {
+    case Action::GetInlineStream: {
         result = rt::Null();
         std::wstring text;
         if (!ReadText(parameters, L"EncodedFile", text))
@@ -126,6 +140,9 @@ HRESULT TGetStreamActions::DoExecuteAction(const std::wstring& name,
         rt::ComPtr<IStream> adapter(new rt::TStreamAdapter(stream.release(), rt::soOwned));
         result = rt::Variant(static_cast<IUnknown*>(adapter.Get()));
         return S_OK;
+    }
+    case Action::Unknown:
+        break;
     }
     SendTraceMessage(0, L"Unknown action name: " + name);
     return E_FAIL;
@@ -232,12 +249,24 @@ rt::Variant Pair(toolbarlib::IPropertyList* list, const std::wstring& action,
     }
 }
 
+enum class TOperatorsAction { And, Or, Not, Equal, GreaterThan, LessThan, Max, Min, Unknown };
+
+const TActionTable<TOperatorsAction> kOperatorsActions = {
+    {L"And", TOperatorsAction::And},
+    {L"Or", TOperatorsAction::Or},
+    {L"Not", TOperatorsAction::Not},
+    {L"Equal", TOperatorsAction::Equal},
+    {L"GreaterThan", TOperatorsAction::GreaterThan},
+    {L"LessThan", TOperatorsAction::LessThan},
+    {L"Max", TOperatorsAction::Max},
+    {L"Min", TOperatorsAction::Min},
+};
+
 } // namespace
 
 HRESULT TOperatorsActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(
-        names, {L"And", L"Or", L"Not", L"Equal", L"GreaterThan", L"LessThan", L"Max", L"Min"});
+    kOperatorsActions.AppendNames(names);
     return S_OK;
 }
 
@@ -246,31 +275,41 @@ HRESULT TOperatorsActions::DoExecuteAction(const std::wstring& name,
                                            rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"And"))
+    using Action = TOperatorsAction;
+    switch (kOperatorsActions.Find(name, Action::Unknown)) {
+    case Action::And:
         result = rt::Variant(And(parameters));
-    else if (SameActionName(name, L"Or"))
+        break;
+    case Action::Or:
         result = rt::Variant(Or(parameters));
-    else if (SameActionName(name, L"Not"))
+        break;
+    case Action::Not:
         result = rt::Variant(Not(parameters));
-    else if (SameActionName(name, L"Equal"))
+        break;
+    case Action::Equal:
         result = rt::Variant(Equal(parameters));
-    else if (SameActionName(name, L"GreaterThan"))
+        break;
+    case Action::GreaterThan:
         result = Pair(parameters, L"GreaterThan", [](const rt::Variant& a, const rt::Variant& b) {
             return rt::Variant(a > b);
         });
-    else if (SameActionName(name, L"LessThan"))
+        break;
+    case Action::LessThan:
         result = Pair(parameters, L"LessThan", [](const rt::Variant& a, const rt::Variant& b) {
             return rt::Variant(a < b);
         });
-    else if (SameActionName(name, L"Max"))
+        break;
+    case Action::Max:
         result = Pair(parameters, L"Max", [](const rt::Variant& a, const rt::Variant& b) {
             return rt::Variant(std::max(a.AsInteger(), b.AsInteger()));
         });
-    else if (SameActionName(name, L"Min"))
+        break;
+    case Action::Min:
         result = Pair(parameters, L"Min", [](const rt::Variant& a, const rt::Variant& b) {
             return rt::Variant(std::min(a.AsInteger(), b.AsInteger()));
         });
-    else {
+        break;
+    case Action::Unknown:
         SendTraceMessage(0, L"Unknown operator action name: " + name);
         return E_FAIL;
     }
@@ -318,11 +357,19 @@ TOwnedLock& ProcessLock()
     return lock;
 }
 
+enum class TGenericAction { Lock, Unlock, IsCOMObjectRegistered, Unknown };
+
+const TActionTable<TGenericAction> kGenericActions = {
+    {L"Lock", TGenericAction::Lock},
+    {L"Unlock", TGenericAction::Unlock},
+    {L"IsCOMObjectRegistered", TGenericAction::IsCOMObjectRegistered},
+};
+
 } // namespace
 
 HRESULT TGenericActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"Lock", L"Unlock", L"IsCOMObjectRegistered"});
+    kGenericActions.AppendNames(names);
     return S_OK;
 }
 
@@ -330,16 +377,18 @@ HRESULT TGenericActions::DoExecuteAction(const std::wstring& name,
                                          toolbarlib::IPropertyList* parameters, rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"Lock")) {
+    using Action = TGenericAction;
+    switch (kGenericActions.Find(name, Action::Unknown)) {
+    case Action::Lock: {
         ProcessLock().Enter();
         return S_OK;
     }
-    if (SameActionName(name, L"Unlock")) {
+    case Action::Unlock: {
         if (!ProcessLock().Leave())
             SendTraceMessage(0, L"Unlock: the lock is not held by this thread.");
         return S_OK;
     }
-    if (SameActionName(name, L"IsCOMObjectRegistered")) {
+    case Action::IsCOMObjectRegistered: {
         std::wstring classID;
         if (!ReadText(parameters, L"ClassID", classID))
             classID.clear();
@@ -348,6 +397,9 @@ HRESULT TGenericActions::DoExecuteAction(const std::wstring& name,
             !classID.empty() &&
             ComServerFileExists(rt::GUIDToString(rt::StringToGUID(rt::WideToAnsi(classID))), 3));
         return S_OK;
+    }
+    case Action::Unknown:
+        break;
     }
     SendTraceMessage(0, L"Unknown generic action name: " + name);
     return E_FAIL;
@@ -380,6 +432,13 @@ int VersionKind(toolbarlib::IPropertyList* parameters)
     return -1;
 }
 
+enum class TMSXMLAction { IsMSXMLVersionPlus, IsMSXMLVersion, Unknown };
+
+const TActionTable<TMSXMLAction> kMSXMLActions = {
+    {L"IsMSXMLVersionPlus", TMSXMLAction::IsMSXMLVersionPlus},
+    {L"IsMSXMLVersion", TMSXMLAction::IsMSXMLVersion},
+};
+
 } // namespace
 
 TMSXMLProbe SetMSXMLProbeOverride(TMSXMLProbe probe)
@@ -389,7 +448,7 @@ TMSXMLProbe SetMSXMLProbeOverride(TMSXMLProbe probe)
 
 HRESULT TMSXMLActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"IsMSXMLVersionPlus", L"IsMSXMLVersion"});
+    kMSXMLActions.AppendNames(names);
     return S_OK;
 }
 
@@ -397,8 +456,9 @@ HRESULT TMSXMLActions::DoExecuteAction(const std::wstring& name,
                                        toolbarlib::IPropertyList* parameters, rt::Variant& result)
 {
     result.Clear();
-    const bool plus = SameActionName(name, L"IsMSXMLVersionPlus");
-    if (!plus && !SameActionName(name, L"IsMSXMLVersion")) {
+    const TMSXMLAction action = kMSXMLActions.Find(name, TMSXMLAction::Unknown);
+    const bool plus = action == TMSXMLAction::IsMSXMLVersionPlus;
+    if (action == TMSXMLAction::Unknown) {
         SendTraceMessage(0, L"Unknown Application action name: " + name);
         return E_FAIL;
     }
@@ -444,11 +504,18 @@ void ReplaceAll(std::wstring& text, const std::wstring& find, const std::wstring
     }
 }
 
+enum class TStringAction { GenerateRandomString, StringReplace, Unknown };
+
+const TActionTable<TStringAction> kStringActions = {
+    {L"GenerateRandomString", TStringAction::GenerateRandomString},
+    {L"StringReplace", TStringAction::StringReplace},
+};
+
 } // namespace
 
 HRESULT TStringActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"GenerateRandomString", L"StringReplace"});
+    kStringActions.AppendNames(names);
     return S_OK;
 }
 
@@ -456,7 +523,9 @@ HRESULT TStringActions::DoExecuteAction(const std::wstring& name,
                                         toolbarlib::IPropertyList* parameters, rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"GenerateRandomString")) {
+    using Action = TStringAction;
+    switch (kStringActions.Find(name, Action::Unknown)) {
+    case Action::GenerateRandomString: {
         LONG length = 0;
         if (Count(parameters) == 0 ||
             parameters->GetInteger(Name(L"Length").Get(), &length) != S_OK || length <= 0) {
@@ -469,7 +538,7 @@ HRESULT TStringActions::DoExecuteAction(const std::wstring& name,
         result = rt::Variant(RandomText(length, chars));
         return S_OK;
     }
-    if (SameActionName(name, L"StringReplace")) {
+    case Action::StringReplace: {
         result = rt::Variant(L"");
         std::wstring source, resultValue;
         ReadText(parameters, L"SourceString", source);
@@ -495,6 +564,9 @@ HRESULT TStringActions::DoExecuteAction(const std::wstring& name,
         if (!resultValue.empty())
             SetValueText(resultValue, text, false, 1);
         return S_OK;
+    }
+    case Action::Unknown:
+        break;
     }
     SendTraceMessage(0, L"Unknown string action name: " + name);
     return E_FAIL;

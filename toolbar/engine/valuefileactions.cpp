@@ -10,6 +10,7 @@
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/actions.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/brandingmanager.h"
 #include "toolbar/lib/propertylist.h"
 #include "toolbar/lib/tracesink.h"
@@ -115,9 +116,20 @@ std::string PortalUnescape(const std::string& text)
 
 // ---- TImportExportValueActions -----------------------------------------------------------------
 
+namespace {
+
+enum class TImportExportValueAction { ExportValue, ImportValue, Unknown };
+
+const TActionTable<TImportExportValueAction> kImportExportValueActions = {
+    {L"ExportValue", TImportExportValueAction::ExportValue},
+    {L"ImportValue", TImportExportValueAction::ImportValue},
+};
+
+} // namespace
+
 HRESULT TImportExportValueActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"ExportValue", L"ImportValue"});
+    kImportExportValueActions.AppendNames(names);
     return S_OK;
 }
 
@@ -126,10 +138,15 @@ HRESULT TImportExportValueActions::DoExecuteAction(const std::wstring& name,
                                                    rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"ExportValue"))
+    using Action = TImportExportValueAction;
+    switch (kImportExportValueActions.Find(name, Action::Unknown)) {
+    case Action::ExportValue:
         return ExportValue(parameters);
-    if (SameActionName(name, L"ImportValue"))
+    case Action::ImportValue:
         return ImportValue(parameters, result);
+    case Action::Unknown:
+        break;
+    }
     SendTraceMessage(0, L"Unknown Import Export Value action name: " + name);
     return E_FAIL;
 }
@@ -264,11 +281,18 @@ bool FetchUserFile(const std::string& escapedFileName, const std::wstring& actio
     return false;
 }
 
+enum class TUploadDownloadValueAction { UploadValue, DownloadValue, Unknown };
+
+const TActionTable<TUploadDownloadValueAction> kUploadDownloadValueActions = {
+    {L"UploadValue", TUploadDownloadValueAction::UploadValue},
+    {L"DownloadValue", TUploadDownloadValueAction::DownloadValue},
+};
+
 } // namespace
 
 HRESULT TUploadDownloadValueActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"UploadValue", L"DownloadValue"});
+    kUploadDownloadValueActions.AppendNames(names);
     return S_OK;
 }
 
@@ -277,10 +301,15 @@ HRESULT TUploadDownloadValueActions::DoExecuteAction(const std::wstring& name,
                                                      rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"UploadValue"))
+    using Action = TUploadDownloadValueAction;
+    switch (kUploadDownloadValueActions.Find(name, Action::Unknown)) {
+    case Action::UploadValue:
         return Transfer(true, parameters);
-    if (SameActionName(name, L"DownloadValue"))
+    case Action::DownloadValue:
         return Transfer(false, parameters);
+    case Action::Unknown:
+        break;
+    }
     SendTraceMessage(0, L"Unknown UploadDownload action name: " + name);
     return E_FAIL;
 }

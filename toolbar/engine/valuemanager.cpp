@@ -10,6 +10,7 @@
 #include "runtime/hiddenwindow.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/loadedtoolbars.h"
 #include "toolbar/engine/valuechannel.h"
 #include "toolbar/lib/brandingmanager.h"
@@ -428,16 +429,30 @@ HRESULT TValueManager::SetValueChangeListener(IValueChangeListener* listener)
 // ---- actions
 // -------------------------------------------------------------------------------------
 
+namespace {
+
+enum class TValueAction { SetValue, GetValue, AddValue, ClearValue, IsValueManaged, Now, Unknown };
+
+const TActionTable<TValueAction> kValueActions = {
+    {L"SetValue", TValueAction::SetValue},
+    {L"GetValue", TValueAction::GetValue},
+    {L"AddValue", TValueAction::AddValue},
+    {L"ClearValue", TValueAction::ClearValue},
+    {L"IsValueManaged", TValueAction::IsValueManaged},
+    {L"Now", TValueAction::Now},
+};
+
+} // namespace
+
 HRESULT STDMETHODCALLTYPE TValueManager::GetActionNames(BSTR* names)
 {
     if (names == nullptr)
         return E_POINTER;
     rt::TBStr text;
     text.Attach(*names);
-    *names =
-        rt::TBStr(AppendToCommaText(text.ToWString(), {L"SetValue", L"GetValue", L"AddValue",
-                                                       L"ClearValue", L"IsValueManaged", L"Now"}))
-            .Detach();
+    std::wstring list = text.ToWString();
+    kValueActions.AppendNames(list);
+    *names = rt::TBStr(list).Detach();
     return S_OK;
 }
 
@@ -531,7 +546,9 @@ HRESULT TValueManager::RunAction(const std::wstring& name, toolbarlib::IProperty
                                  rt::Variant& result)
 {
     HRESULT answer = E_FAIL;
-    if (SameActionName(name, L"SetValue")) {
+    using Action = TValueAction;
+    switch (kValueActions.Find(name, Action::Unknown)) {
+    case Action::SetValue: {
         const int level = BroadcastLevel(parameters);
         const bool persist = PersistParameter(parameters);
         LONG count = 0;
@@ -559,11 +576,15 @@ HRESULT TValueManager::RunAction(const std::wstring& name, toolbarlib::IProperty
         }
         if (!any)
             SendTraceMessage(0, L"Missing mandatory parameters for action SetValue.");
-    } else if (SameActionName(name, L"GetValue")) {
+        break;
+    }
+    case Action::GetValue: {
         std::wstring valueName;
         if (ValueNameParameter(parameters, L"GetValue", valueName))
             answer = GetValue(valueName, result);
-    } else if (SameActionName(name, L"AddValue")) {
+        break;
+    }
+    case Action::AddValue: {
         std::wstring valueName, item;
         if (TextParameter(parameters, L"ValueName", valueName) != S_OK ||
             TextParameter(parameters, L"Value", item) != S_OK) {
@@ -572,21 +593,30 @@ HRESULT TValueManager::RunAction(const std::wstring& name, toolbarlib::IProperty
             answer = AddValue(valueName, rt::Variant(item), MaxValueParameter(parameters),
                               BroadcastLevel(parameters), PersistParameter(parameters));
         }
-    } else if (SameActionName(name, L"ClearValue")) {
+        break;
+    }
+    case Action::ClearValue: {
         std::wstring valueName;
         if (ValueNameParameter(parameters, L"ClearValue", valueName))
             answer = ClearValue(valueName);
-    } else if (SameActionName(name, L"IsValueManaged")) {
+        break;
+    }
+    case Action::IsValueManaged: {
         std::wstring valueName;
         if (ValueNameParameter(parameters, L"IsValueManaged", valueName)) {
             result = rt::Variant(IsValueManaged(valueName));
             answer = S_OK;
         }
-    } else if (SameActionName(name, L"Now")) {
+        break;
+    }
+    case Action::Now: {
         result = rt::VarFromDateTime(rt::Now());
         answer = S_OK;
-    } else {
+        break;
+    }
+    case Action::Unknown:
         SendTraceMessage(0, L"Unknown action name.");
+        break;
     }
     return answer;
 }

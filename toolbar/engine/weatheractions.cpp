@@ -5,6 +5,7 @@
 #include "network/xmldom.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/tracesink.h"
 #include "toolbar/lib/xmltools.h"
 #include "ui/qpxbitmap.h"
@@ -158,10 +159,30 @@ HRESULT TWeatherActions::CancelPendingActions()
     return S_OK;
 }
 
+namespace {
+
+enum class TWeatherAction {
+    GetWeatherXML,
+    GetWeatherUrl,
+    GetWeatherImage,
+    GetWeatherText,
+    TransformWeatherXML,
+    Unknown
+};
+
+const TActionTable<TWeatherAction> kWeatherActions = {
+    {L"GetWeatherXML", TWeatherAction::GetWeatherXML},
+    {L"GetWeatherUrl", TWeatherAction::GetWeatherUrl},
+    {L"GetWeatherImage", TWeatherAction::GetWeatherImage},
+    {L"GetWeatherText", TWeatherAction::GetWeatherText},
+    {L"TransformWeatherXML", TWeatherAction::TransformWeatherXML},
+};
+
+} // namespace
+
 HRESULT TWeatherActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"GetWeatherXML", L"GetWeatherUrl", L"GetWeatherImage",
-                                      L"GetWeatherText", L"TransformWeatherXML"});
+    kWeatherActions.AppendNames(names);
     return S_OK;
 }
 
@@ -175,17 +196,18 @@ HRESULT TWeatherActions::DoExecuteAction(const std::wstring& name, IPropertyList
 {
     result.Clear();
     using TAction = HRESULT (TWeatherActions::*)(IPropertyList*, rt::Variant&);
-    static const std::pair<const wchar_t*, TAction> kActions[] = {
-        {L"GetWeatherXML", &TWeatherActions::GetWeatherXML},
-        {L"GetWeatherUrl", &TWeatherActions::GetWeatherUrl},
-        {L"GetWeatherImage", &TWeatherActions::GetWeatherImage},
-        {L"GetWeatherText", &TWeatherActions::GetWeatherText},
+    static const std::pair<TWeatherAction, TAction> kActions[] = {
+        {TWeatherAction::GetWeatherXML, &TWeatherActions::GetWeatherXML},
+        {TWeatherAction::GetWeatherUrl, &TWeatherActions::GetWeatherUrl},
+        {TWeatherAction::GetWeatherImage, &TWeatherActions::GetWeatherImage},
+        {TWeatherAction::GetWeatherText, &TWeatherActions::GetWeatherText},
     };
+    const TWeatherAction which = kWeatherActions.Find(name, TWeatherAction::Unknown);
     // It takes the lock for its own part: the named value is stored outside it.
-    if (SameActionName(name, L"TransformWeatherXML"))
+    if (which == TWeatherAction::TransformWeatherXML)
         return TransformWeatherXML(parameters, result);
     for (const auto& [action, run] : kActions) {
-        if (SameActionName(name, action)) {
+        if (which == action) {
             rt::TLockGuard guard(lock_);
             return (this->*run)(parameters, result);
         }

@@ -3,6 +3,7 @@
 #include "foundation/core/exceptions.h"
 #include "network/xmldom.h"
 #include "runtime/sysutils.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/lib/definitioncontext.h"
 #include "toolbar/lib/propertyconvert.h"
 #include "toolbar/lib/tracesink.h"
@@ -265,10 +266,30 @@ struct TGenericXmlMenuActions::TListing {
     }
 };
 
+namespace {
+
+enum class TGenericXmlMenuAction {
+    GetXMLMenuItems,
+    GetXMLItemsCount,
+    HasServiceItems,
+    GetGlobalAttributeValue,
+    GetServiceAttributeValue,
+    Unknown
+};
+
+const TActionTable<TGenericXmlMenuAction> kGenericXmlMenuActions = {
+    {L"GetXMLMenuItems", TGenericXmlMenuAction::GetXMLMenuItems},
+    {L"GetXMLItemsCount", TGenericXmlMenuAction::GetXMLItemsCount},
+    {L"HasServiceItems", TGenericXmlMenuAction::HasServiceItems},
+    {L"GetGlobalAttributeValue", TGenericXmlMenuAction::GetGlobalAttributeValue},
+    {L"GetServiceAttributeValue", TGenericXmlMenuAction::GetServiceAttributeValue},
+};
+
+} // namespace
+
 HRESULT TGenericXmlMenuActions::DoGetActionNames(std::wstring& names)
 {
-    names = AppendToCommaText(names, {L"GetXMLMenuItems", L"GetXMLItemsCount", L"HasServiceItems",
-                                      L"GetGlobalAttributeValue", L"GetServiceAttributeValue"});
+    kGenericXmlMenuActions.AppendNames(names);
     return S_OK;
 }
 
@@ -276,27 +297,33 @@ HRESULT TGenericXmlMenuActions::DoExecuteAction(const std::wstring& name, IPrope
                                                 rt::Variant& result)
 {
     result.Clear();
-    if (SameActionName(name, L"GetXMLMenuItems")) {
+    using Action = TGenericXmlMenuAction;
+    const Action which = kGenericXmlMenuActions.Find(name, Action::Unknown);
+    switch (which) {
+    case Action::GetXMLMenuItems: {
         TXmlMenuItems items;
-        const HRESULT answer = ListItems(L"GetXMLMenuItems", parameters, items);
+        const HRESULT answer = ListItems(kGenericXmlMenuActions.NameOf(which), parameters, items);
         result = rt::Variant(answer == S_OK ? items.Text() : std::wstring());
         return answer == S_OK ? S_OK : E_FAIL;
     }
-    if (SameActionName(name, L"GetXMLItemsCount") || SameActionName(name, L"HasServiceItems")) {
-        const bool count = SameActionName(name, L"GetXMLItemsCount");
+    case Action::GetXMLItemsCount:
+    case Action::HasServiceItems: {
+        const bool count = which == Action::GetXMLItemsCount;
         TXmlMenuItems items;
-        const HRESULT answer =
-            ListItems(count ? L"GetXMLItemsCount" : L"HasServiceItems", parameters, items);
+        const HRESULT answer = ListItems(kGenericXmlMenuActions.NameOf(which), parameters, items);
         if (answer != S_OK)
             items.Count = 0;
         result = count ? rt::Variant(items.Count) : rt::Variant(items.Count > 0);
         // Definitions test these without an error: only a parameter error fails them.
         return answer == E_INVALIDARG ? E_FAIL : S_OK;
     }
-    if (SameActionName(name, L"GetGlobalAttributeValue"))
+    case Action::GetGlobalAttributeValue:
         return GetGlobalAttributeValue(parameters, result);
-    if (SameActionName(name, L"GetServiceAttributeValue"))
+    case Action::GetServiceAttributeValue:
         return GetServiceAttributeValue(parameters, result);
+    case Action::Unknown:
+        break;
+    }
     SendTraceMessage(0, L"Unknown GenericXmlMenu action name: " + name);
     return E_FAIL;
 }

@@ -1,6 +1,7 @@
 #include "toolbar/engine/actionmanager.h"
 
 #include "tests/toolbar/engine/enginetestsupport.h"
+#include "toolbar/engine/actiontable.h"
 #include "toolbar/engine/nexoraactions.h"
 #include "toolbar/engine/weatheractions.h"
 
@@ -188,6 +189,38 @@ TEST(ActionConvention, AppendToCommaText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppendToCommaText(c.text, c.names), c.expected) << c.text;
+}
+
+TEST(ActionConvention, TableListsItsRowsAndFindsANameIgnoringCase)
+{
+    enum class TKey { Open, Close, Unknown };
+    // The second "OPEN" row can never be found: the first row with a name wins.
+    const TActionTable<TKey> table = {
+        {L"Open", TKey::Open},
+        {L"Close", TKey::Close},
+        {L"OPEN", TKey::Close},
+    };
+    std::wstring names;
+    table.AppendNames(names);
+    EXPECT_EQ(names, L"Open,Close,OPEN");
+    names = L"Before";
+    table.AppendNames(names);
+    EXPECT_EQ(names, L"Before,Open,Close,OPEN");
+
+    struct Case {
+        const wchar_t* name;
+        TKey key;
+    };
+    const Case cases[] = {
+        {L"Open", TKey::Open},    {L"oPEN", TKey::Open},     {L"CLOSE", TKey::Close},
+        {L"", TKey::Unknown},     {L"Open ", TKey::Unknown}, {L"Open,Close", TKey::Unknown},
+        {L"Opem", TKey::Unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(table.Find(c.name, TKey::Unknown), c.key) << c.name;
+    // The listed spelling, for traces that name the action.
+    EXPECT_STREQ(table.NameOf(TKey::Close), L"Close");
+    EXPECT_EQ(table.NameOf(TKey::Unknown), nullptr);
 }
 
 TEST_F(ActionManager, RegistersTheNonEmptyPiecesOfTheNamesText)
