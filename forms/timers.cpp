@@ -17,16 +17,6 @@ constexpr UINT_PTR kTimerId = 1;
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner)
 {
-    window_ = rt::AllocateHWnd([this](UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
-        if (msg != WM_TIMER || wParam != kTimerId)
-            return std::nullopt;
-        try {
-            Timer();
-        } catch (...) {
-            Application().HandleException(std::current_exception());
-        }
-        return 0;
-    });
 }
 
 TTimer::~TTimer()
@@ -44,6 +34,20 @@ void TTimer::UpdateTimer()
         running_ = false;
     }
     if (interval_ != 0 && enabled_ && onTimer_) {
+        // The window is made when the timer first runs: most timers of a form wait for a rare
+        // event, and each window costs its start.
+        if (window_ == nullptr)
+            window_ = rt::AllocateHWnd([this](UINT msg, WPARAM wParam,
+                                              LPARAM) -> std::optional<LRESULT> {
+                if (msg != WM_TIMER || wParam != kTimerId)
+                    return std::nullopt;
+                try {
+                    Timer();
+                } catch (...) {
+                    Application().HandleException(std::current_exception());
+                }
+                return 0;
+            });
         if (SetTimer(window_, kTimerId, interval_, nullptr) == 0)
             throw rt::EOutOfResources("Not enough timers available");
         running_ = true;

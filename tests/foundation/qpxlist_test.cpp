@@ -116,6 +116,30 @@ TEST(QPXList, FirstRecordReservesOneBlockAndCommitsOnePage)
     EXPECT_EQ(Query(first).State, DWORD(MEM_FREE));
 }
 
+// A small list gone leaves its block to the next one: the next list must find it as fresh
+// memory (zero-filled, one page committed at most), and a list that grew past its first page
+// must not hand on what it committed.
+TEST(QPXList, NextSmallListFindsFreshMemory)
+{
+    const uint32_t page = GetPageSize();
+    for (const int32_t used : {3, int32_t(page / 4), int32_t(page / 4) + 1, 40000}) {
+        {
+            TIntList list;
+            list.SetCount(used);
+            for (int32_t i = 0; i < used; ++i)
+                *static_cast<int32_t*>(list.GetItem(i)) = i + 1;
+        }
+        TIntList next;
+        next.SetCount(1024);
+        void* first = next.GetItem(0);
+        EXPECT_EQ(Query(first).State, DWORD(MEM_COMMIT)) << used;
+        EXPECT_EQ(Query(first).RegionSize, page) << used;
+        EXPECT_EQ(Query(static_cast<char*>(first) + page).State, DWORD(MEM_RESERVE)) << used;
+        for (int32_t i = 0; i < next.Count(); ++i)
+            ASSERT_EQ(*static_cast<int32_t*>(next.GetItem(i)), 0) << used << " at " << i;
+    }
+}
+
 TEST(QPXList, GrowthRuleAndCommittedPages)
 {
     struct Case {

@@ -20,10 +20,16 @@ TBaseControlObject::TBaseControlObject(ILiveContentEngine* liveContentEngine, IK
     if (!rt::Supports(control, control_))
         throw rt::Exception("The control object's control is not a runtime control");
     rt::Supports(control, resources_);
-    requestManager_ = std::make_unique<toolbarlib::THTTPRequestManager>();
 }
 
 TBaseControlObject::~TBaseControlObject() = default;
+
+toolbarlib::THTTPRequestManager& TBaseControlObject::RequestManager()
+{
+    if (!requestManager_)
+        requestManager_ = std::make_unique<toolbarlib::THTTPRequestManager>();
+    return *requestManager_;
+}
 
 HRESULT TBaseControlObject::RunEngineAction(const std::wstring& name,
                                             toolbarlib::IPropertyList* parameters,

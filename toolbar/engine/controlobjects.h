@@ -70,7 +70,9 @@ public:
     // The engine link (the runtime control); never nil.
     IKVOControlInternal* Control() const { return control_.Get(); }
     ILiveContentEngine* LiveContentEngine() const { return liveContentEngine_.Get(); }
-    toolbarlib::THTTPRequestManager& RequestManager() { return *requestManager_; }
+    // Made on first use: most kinds never send a request, and its hidden window costs every
+    // toolbar start.
+    toolbarlib::THTTPRequestManager& RequestManager();
     IWebBrowser2* WebBrowser() const { return browser_.Get(); }
     toolbarlib::TPopupBlocker* PopupBlocker() const { return popupBlocker_; }
     forms::TCustomForm* HostForm() const { return hostForm_; }
