@@ -7,9 +7,54 @@ namespace ui {
 
 using namespace forms;
 
+void EraseThroughSkin(TWinControl& control, TMessage& message, bool& erasedOnce,
+                      const std::function<void(TCanvas&)>& paint)
+{
+    const HDC dc = reinterpret_cast<HDC>(message.WParam);
+    message.Result = 1;
+    if (control.DoubleBuffered() && erasedOnce && control.HandleAllocated() &&
+        WindowFromDC(dc) == control.Handle())
+        return;
+    // The DC belongs to whoever sent the message: give back its brush and pen.
+    const HGDIOBJ brush = GetCurrentObject(dc, OBJ_BRUSH);
+    const HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    try {
+        paint(canvas);
+    } catch (...) {
+        canvas.SetHandle(nullptr);
+        SelectObject(dc, brush);
+        SelectObject(dc, pen);
+        throw;
+    }
+    canvas.SetHandle(nullptr);
+    SelectObject(dc, brush);
+    SelectObject(dc, pen);
+    erasedOnce = true;
+}
+
+void TMarginFrame::SetMargins(int left, int top, int right, int bottom)
+{
+    leftMargin_ = left;
+    topMargin_ = top;
+    rightMargin_ = right;
+    bottomMargin_ = bottom;
+    Realign();
+}
+
+void TMarginFrame::AdjustClientRect(TRect& rect)
+{
+    TFrame::AdjustClientRect(rect);
+    rect.left += leftMargin_;
+    rect.right -= rightMargin_;
+    rect.top += topMargin_;
+    rect.bottom -= bottomMargin_;
+}
+
 RT_PUBLISH(TSkinnedFrm, TFrame)
 
-TSkinnedFrm::TSkinnedFrm(TComponent* owner) : TFrame(owner)
+TSkinnedFrm::TSkinnedFrm(TComponent* owner) : TMarginFrame(owner)
 {
     lastSizedWidth_ = 0;
     lastSizedHeight_ = 0;
@@ -31,23 +76,6 @@ void TSkinnedFrm::SetSkin(IPanelSkin* skin)
     skin_ = skin;
 }
 
-void TSkinnedFrm::SetMargins(int left, int top, int right, int bottom)
-{
-    leftMargin_ = left;
-    topMargin_ = top;
-    rightMargin_ = right;
-    bottomMargin_ = bottom;
-    Realign();
-}
-
-void TSkinnedFrm::AdjustClientRect(TRect& rect)
-{
-    TFrame::AdjustClientRect(rect);
-    rect.left += leftMargin_;
-    rect.right -= rightMargin_;
-    rect.top += topMargin_;
-    rect.bottom -= bottomMargin_;
-}
 
 void TSkinnedFrm::PaintBackground(TCanvas& canvas)
 {
@@ -85,42 +113,18 @@ void TSkinnedFrm::WMEraseBkgnd(TMessage& message)
         TFrame::Dispatch(message);
         return;
     }
-    const HDC dc = reinterpret_cast<HDC>(message.WParam);
-    if (erased_ && DoubleBuffered() && HandleAllocated() && WindowFromDC(dc) == Handle()) {
-        message.Result = 1;
-        return;
-    }
-    // The DC belongs to whoever sent the message: give back its brush and pen.
-    const HGDIOBJ oldBrush = GetCurrentObject(dc, OBJ_BRUSH);
-    const HGDIOBJ oldPen = GetCurrentObject(dc, OBJ_PEN);
-    {
-        TCanvas canvas;
-        canvas.SetHandle(dc);
+    EraseThroughSkin(*this, message, erased_, [this](TCanvas& canvas) {
         canvas.SetBrush(Brush());
-        PaintParentBackground(Handle(), dc);
+        PaintParentBackground(Handle(), canvas.Handle());
         PaintBackground(canvas);
-        erased_ = true;
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
-        canvas.SetHandle(nullptr);
-    }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    message.Result = 1;
+    });
 }
 
 void TSkinnedFrm::WMSize(TMessage& message)
 {
     lastSizedWidth_ = Width();
     lastSizedHeight_ = Height();
-    if (skin_ != nullptr && HandleAllocated()) {
-        RECT changed{};
-        if (skin_->GetChangedRect(POINT{lastWidth_, lastHeight_}, POINT{Width(), Height()},
-                                  &changed))
-            InvalidateRect(Handle(), &changed, FALSE);
-    }
-    lastWidth_ = Width();
-    lastHeight_ = Height();
+    InvalidateSkinnedResize(*this, skin_, lastWidth_, lastHeight_);
     TFrame::Dispatch(message);
 }
 

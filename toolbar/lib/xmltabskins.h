@@ -12,10 +12,13 @@
 
 namespace toolbarlib {
 
+// The toolkit's tab-control skin reading (ui::TXMLTabControlSkinCore) under the toolbar's
+// interface, state names and metric names.
 class TXMLTabControlSkin : public TBaseXMLSkin,
+                           public ui::TXMLTabControlSkinCore,
                            public rt::TInterfacedObject<rt::ComChain<ITabControlSkin, IBaseSkin>> {
 public:
-    TXMLTabControlSkin() = default;
+    TXMLTabControlSkin();
 
     std::string GetSkinElementName() const override { return "TabControlSkin"; }
     // rt::EInvalidGraphic "XMLTabControl skin does not have any button" without a TabButton.
@@ -23,46 +26,33 @@ public:
 
     // The file's metrics first (ignoring case), then exactly "QPXM_TABSSPACING",
     // "QPXM_TABPOSITION", "QPXM_TABSXBORDER", "QPXM_TABSYBORDER".
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override;
-    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override;
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override { return TabControlMetric(name); }
+    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override
+    {
+        return PictureChangedRect(oldSize, newSize, rect);
+    }
     void STDMETHODCALLTYPE PaintDropDownButton(WORD flags, forms::TCanvas* canvas,
-                                               RECT rect) override;
-    void STDMETHODCALLTYPE PaintBackground(RECT rect, forms::TCanvas* canvas) override;
+                                               RECT rect) override
+    {
+        DrawDropDown(flags, canvas, rect);
+    }
+    void STDMETHODCALLTYPE PaintBackground(RECT rect, forms::TCanvas* canvas) override
+    {
+        DrawPicture(rect, canvas);
+    }
     void STDMETHODCALLTYPE CreateButtonSkin(LPCWSTR caption, forms::TGraphic* icon,
                                             ITabControlButtonSkin** buttonSkin) override;
 
-    // The drop-down picture for the flags (a copy of the chosen definition's, made when the
-    // choice changes); null without drop-down definitions.
-    TXMLGraphic* GetDropDownPicture(WORD flags);
-
-    const ui::TXMLButtonDefinitions& TabButtonDefinitions() const { return tabButtons_; }
-    const ui::TXMLButtonDefinitions& DropDownDefinitions() const { return dropDowns_; }
-    TXMLGraphic* Picture() const { return picture_.get(); }
-
-    // Asked for what the button pictures do not answer; set by the creator.
-    TXMLGraphicExternalDataEvent OnExternalData;
-
 protected:
-    void CheckLoaded() override;
-
-private:
-    ui::TMVRSkinMetrics metrics_;
-    uint8_t tabPosition_ = 0; // 0 top, 1 bottom, 2 left, 3 right
-    int32_t leftBorder_ = 0;
-    int32_t topBorder_ = 0;
-    int32_t tabSpacing_ = 0;
-    std::unique_ptr<TXMLGraphic> picture_;
-    ui::TXMLButtonDefinitions tabButtons_;
-    ui::TXMLButtonDefinitions dropDowns_;
-    ui::TXMLButtonDefinition* currentDropDown_ = nullptr;
-    std::unique_ptr<TXMLGraphic> dropDownPicture_;
+    void CheckLoaded() override { CheckTabButtons(); }
 };
 
 class TXMLDropDownButtonSkin
     : public TBaseXMLSkin,
+      public ui::TXMLDropDownButtonSkinCore,
       public rt::TInterfacedObject<rt::ComChain<IDropDownButtonSkin, IBaseSkin>> {
 public:
-    TXMLDropDownButtonSkin() = default;
+    TXMLDropDownButtonSkin();
 
     std::string GetSkinElementName() const override { return "DropDownButtonSkin"; }
     // rt::EInvalidGraphic "XMLDropDownButton skin does not have any button" without a Button.
@@ -70,25 +60,20 @@ public:
 
     // The file's metrics first, then exactly "QPXM_DROPDOWNBUTTONXBORDER" and
     // "QPXM_DROPDOWNBUTTONYBORDER".
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override;
-    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override;
-    void STDMETHODCALLTYPE PaintBackground(RECT rect, forms::TCanvas* canvas) override;
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override { return DropDownButtonMetric(name); }
+    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override
+    {
+        return PictureChangedRect(oldSize, newSize, rect);
+    }
+    void STDMETHODCALLTYPE PaintBackground(RECT rect, forms::TCanvas* canvas) override
+    {
+        DrawPicture(rect, canvas);
+    }
     void STDMETHODCALLTYPE CreateButtonSkin(LPCWSTR caption, forms::TGraphic* picture,
                                             IDropDownButtonSubSkin** buttonSkin) override;
 
-    const ui::TXMLButtonDefinitions& ButtonDefinitions() const { return buttons_; }
-
-    TXMLGraphicExternalDataEvent OnExternalData;
-
 protected:
-    void CheckLoaded() override;
-
-private:
-    ui::TMVRSkinMetrics metrics_;
-    int32_t leftBorder_ = 0;
-    int32_t topBorder_ = 0;
-    std::unique_ptr<TXMLGraphic> picture_;
-    ui::TXMLButtonDefinitions buttons_;
+    void CheckLoaded() override { CheckButtons(); }
 };
 
 // One tab's skin. Keeps its tab-control skin alive. SetCaption only stores the caption: the
