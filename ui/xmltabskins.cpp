@@ -492,7 +492,7 @@ void TXMLButtonSubSkinBase::DoGetText(LPCWSTR name, BSTR* value) const
 }
 
 TXMLTabButtonSkin::TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption, TGraphic* icon)
-    : TXMLButtonSubSkinBase("TabButtonIcon", "TabCaption"), owner_(owner)
+    : TXMLButtonSubSkin(owner, "TabButtonIcon", "TabCaption")
 {
     icon_ = icon;
     DoSetCaption(caption);
@@ -500,7 +500,7 @@ TXMLTabButtonSkin::TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption,
 
 TXMLGraphic* TXMLTabButtonSkin::Choose(DWORD stateWord)
 {
-    return PictureFor(ChooseButtonDefinition(owner_->TabButtonDefinitions(),
+    return PictureFor(ChooseButtonDefinition(Owner().TabButtonDefinitions(),
                                              StateWordToTabButtonStates(stateWord), stateWord,
                                              &TabButtonStatesToStateWord));
 }
@@ -541,7 +541,7 @@ void STDMETHODCALLTYPE TXMLTabButtonSkin::Draw(DWORD stateWord, BOOL, TCanvas* c
 
 TXMLDropDownButtonSubSkin::TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner,
                                                      LPCWSTR caption, TGraphic* image)
-    : TXMLButtonSubSkinBase("Image", "Caption"), owner_(owner)
+    : TXMLButtonSubSkin(owner, "Image", "Caption")
 {
     icon_ = image;
     DoSetCaption(caption);
@@ -549,7 +549,7 @@ TXMLDropDownButtonSubSkin::TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* own
 
 TXMLGraphic* TXMLDropDownButtonSubSkin::Choose(DWORD stateWord)
 {
-    return PictureFor(ChooseButtonDefinition(owner_->ButtonDefinitions(),
+    return PictureFor(ChooseButtonDefinition(Owner().ButtonDefinitions(),
                                              StateWordToButtonStates(stateWord), stateWord,
                                              &ButtonStatesToStateWord));
 }

@@ -326,14 +326,45 @@ private:
     const std::string captionName_;
 };
 
-class TXMLTabButtonSkin
+// A button sub-skin object of either skin family: the base above under the family's named-picture
+// and named-text interfaces and its button interface chain, with the operations both families
+// answer alike. It keeps the skin that made it (TOwner) alive.
+template <class TOwner, class TGraphicInterface, class TTextInterface, class TButtonChain>
+class TXMLButtonSubSkin
     : public TXMLButtonSubSkinBase,
-      public rt::TInterfacedObject<ISkinExternalGraphic, ISkinExternalText,
-                                   rt::ComChain<ITabControlButtonSkin, IBaseSkin>> {
+      public rt::TInterfacedObject<TGraphicInterface, TTextInterface, TButtonChain> {
+public:
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
+    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
+    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
+    {
+        DoSetGraphic(name, graphic);
+    }
+    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
+    {
+        return DoGetGraphic(name);
+    }
+    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
+    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
+
+protected:
+    TXMLButtonSubSkin(TOwner* owner, std::string iconName, std::string captionName)
+        : TXMLButtonSubSkinBase(std::move(iconName), std::move(captionName)), owner_(owner)
+    {
+    }
+    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
+    TOwner& Owner() const { return *owner_.Get(); }
+
+private:
+    rt::ComPtr<TOwner> owner_;
+};
+
+class TXMLTabButtonSkin
+    : public TXMLButtonSubSkin<TXMLTabControlSkin, ISkinExternalGraphic, ISkinExternalText,
+                               rt::ComChain<ITabControlButtonSkin, IBaseSkin>> {
 public:
     TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption, forms::TGraphic* icon);
 
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
     BOOL STDMETHODCALLTYPE GetChangedRect(POINT, POINT, RECT*) override { return FALSE; }
     BOOL STDMETHODCALLTYPE GetButtonSize(DWORD stateWord, BOOL flag, DWORD extra,
                                          RECT* rect) override;
@@ -341,61 +372,27 @@ public:
     void STDMETHODCALLTYPE Draw(DWORD stateWord, BOOL flag, forms::TCanvas* canvas,
                                 RECT rect) override;
     void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override { DoSetCaption(caption); }
-    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
-    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
-    {
-        DoSetGraphic(name, graphic);
-    }
-    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
-    {
-        return DoGetGraphic(name);
-    }
-    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
-    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
     void STDMETHODCALLTYPE GetText(LPCWSTR name, BSTR* value) override { DoGetText(name, value); }
-
-protected:
-    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
 
 private:
     TXMLGraphic* Choose(DWORD stateWord);
-
-    rt::ComPtr<TXMLTabControlSkin> owner_;
 };
 
 class TXMLDropDownButtonSubSkin
-    : public TXMLButtonSubSkinBase,
-      public rt::TInterfacedObject<ISkinExternalGraphic, ISkinExternalText,
-                                   rt::ComChain<IDropDownButtonSubSkin, IBaseSkin>> {
+    : public TXMLButtonSubSkin<TXMLDropDownButtonSkin, ISkinExternalGraphic, ISkinExternalText,
+                               rt::ComChain<IDropDownButtonSubSkin, IBaseSkin>> {
 public:
     TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner, LPCWSTR caption,
                               forms::TGraphic* image);
 
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
     BOOL STDMETHODCALLTYPE GetChangedRect(POINT, POINT, RECT*) override { return FALSE; }
     BOOL STDMETHODCALLTYPE GetButtonSize(DWORD stateWord, DWORD extra, RECT* rect) override;
     void STDMETHODCALLTYPE Draw(DWORD stateWord, forms::TCanvas* canvas, RECT rect) override;
     void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override { DoSetCaption(caption); }
-    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
-    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
-    {
-        DoSetGraphic(name, graphic);
-    }
-    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
-    {
-        return DoGetGraphic(name);
-    }
-    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
-    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
     void STDMETHODCALLTYPE GetText(LPCWSTR name, BSTR* value) override { DoGetText(name, value); }
-
-protected:
-    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
 
 private:
     TXMLGraphic* Choose(DWORD stateWord);
-
-    rt::ComPtr<TXMLDropDownButtonSkin> owner_;
 };
 
 } // namespace ui

@@ -67,7 +67,7 @@ void STDMETHODCALLTYPE TXMLDropDownButtonSkin::CreateButtonSkin(LPCWSTR caption,
 // ---- button skins ------------------------------------------------------------------------------
 
 TXMLTabButtonSkin::TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption, TGraphic* icon)
-    : ui::TXMLButtonSubSkinBase("TabButtonIcon", "TabCaption"), owner_(owner)
+    : TXMLButtonSubSkin(owner, "TabButtonIcon", "TabCaption")
 {
     icon_ = icon;
     StoreCaption(caption);
@@ -82,7 +82,7 @@ BOOL STDMETHODCALLTYPE TXMLTabButtonSkin::GetChangedRect(POINT, POINT, RECT* rec
 
 ui::TXMLButtonDefinition* TXMLTabButtonSkin::ChooseDefinition(WORD flags) const
 {
-    return ui::ChooseButtonDefinition(owner_->TabButtonDefinitions(), FlagsToTabButtonStates(flags),
+    return ui::ChooseButtonDefinition(Owner().TabButtonDefinitions(), FlagsToTabButtonStates(flags),
                                       flags, &TabStatesToWord);
 }
 
@@ -114,7 +114,7 @@ BSTR STDMETHODCALLTYPE TXMLTabButtonSkin::GetText(LPCWSTR name)
 
 TXMLDropDownButtonSubSkin::TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner, LPCWSTR caption,
                                                      TGraphic* picture)
-    : ui::TXMLButtonSubSkinBase("Image", "Caption"), owner_(owner)
+    : TXMLButtonSubSkin(owner, "Image", "Caption")
 {
     icon_ = picture;
     StoreCaption(caption);
@@ -129,7 +129,7 @@ BOOL STDMETHODCALLTYPE TXMLDropDownButtonSubSkin::GetChangedRect(POINT, POINT, R
 
 ui::TXMLButtonDefinition* TXMLDropDownButtonSubSkin::ChooseDefinition(WORD flags) const
 {
-    return ui::ChooseButtonDefinition(owner_->ButtonDefinitions(), FlagsToButtonStates(flags),
+    return ui::ChooseButtonDefinition(Owner().ButtonDefinitions(), FlagsToButtonStates(flags),
                                       flags, &ButtonStatesToWord);
 }
 

@@ -80,81 +80,45 @@ protected:
 // picture shows it when it next asks for its texts (another definition chosen, or any change of
 // the named texts and pictures).
 class TXMLTabButtonSkin
-    : public ui::TXMLButtonSubSkinBase,
-      public rt::TInterfacedObject<ISkinExternalGraphic, ISkinExternalText,
+    : public ui::TXMLButtonSubSkin<TXMLTabControlSkin, ISkinExternalGraphic, ISkinExternalText,
                                    rt::ComChain<ITabControlButtonSkin, IBaseSkin>> {
 public:
     TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption, forms::TGraphic* icon);
 
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
     BOOL STDMETHODCALLTYPE GetChangedRect(POINT, POINT, RECT* rect) override;
     // The chosen picture's size less the definition's overlaps.
     BOOL STDMETHODCALLTYPE GetButtonRect(WORD flags, RECT* rect) override;
     // The chosen picture drawn into rect grown by the definition's overlaps.
     void STDMETHODCALLTYPE Paint(WORD flags, RECT rect, forms::TCanvas* canvas) override;
     void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override { StoreCaption(caption); }
-    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
-    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
-    {
-        DoSetGraphic(name, graphic);
-    }
-    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
-    {
-        return DoGetGraphic(name);
-    }
-    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
-    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
     BSTR STDMETHODCALLTYPE GetText(LPCWSTR name) override;
 
     // The definition for the flags (the chosen picture is cached per definition).
     ui::TXMLButtonDefinition* ChooseDefinition(WORD flags) const;
 
-protected:
-    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
-
 private:
     TXMLGraphic* Choose(WORD flags) { return PictureFor(ChooseDefinition(flags)); }
-
-    rt::ComPtr<TXMLTabControlSkin> owner_;
 };
 
 // One drop-down button's skin: as the tab's, with the image "Image", the text "Caption" and
 // no overlaps.
 class TXMLDropDownButtonSubSkin
-    : public ui::TXMLButtonSubSkinBase,
-      public rt::TInterfacedObject<ISkinExternalGraphic, ISkinExternalText,
+    : public ui::TXMLButtonSubSkin<TXMLDropDownButtonSkin, ISkinExternalGraphic, ISkinExternalText,
                                    rt::ComChain<IDropDownButtonSubSkin, IBaseSkin>> {
 public:
     TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner, LPCWSTR caption,
                               forms::TGraphic* picture);
 
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
     BOOL STDMETHODCALLTYPE GetChangedRect(POINT, POINT, RECT* rect) override;
     BOOL STDMETHODCALLTYPE GetButtonRect(WORD flags, RECT* rect) override;
     void STDMETHODCALLTYPE Paint(WORD flags, forms::TCanvas* canvas, RECT rect) override;
     void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override { StoreCaption(caption); }
-    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
-    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
-    {
-        DoSetGraphic(name, graphic);
-    }
-    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
-    {
-        return DoGetGraphic(name);
-    }
-    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
-    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
     BSTR STDMETHODCALLTYPE GetText(LPCWSTR name) override;
 
     ui::TXMLButtonDefinition* ChooseDefinition(WORD flags) const;
 
-protected:
-    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
-
 private:
     TXMLGraphic* Choose(WORD flags) { return PictureFor(ChooseDefinition(flags)); }
-
-    rt::ComPtr<TXMLDropDownButtonSkin> owner_;
 };
 
 } // namespace toolbarlib
