@@ -29,6 +29,14 @@ std::string SkinText(LPCSTR text)
     return text == nullptr ? std::string() : std::string(text);
 }
 
+// The folder part (up to the last "\") and the name part of a file name.
+void SplitSkinFileName(const std::string& fileName, std::string& folder, std::string& name)
+{
+    const size_t slash = fileName.rfind('\\');
+    folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash);
+    name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
 } // namespace
 
 const std::vector<TSkinServiceEntry>& SkinServices()
@@ -68,69 +76,143 @@ const std::vector<TSkinServiceEntry>& SkinServices()
     return services;
 }
 
-bool TMVRDynamicSkin::TNameLess::operator()(const std::string& a, const std::string& b) const
+// ---- the skins read from storages ------------------------------------------------------------
+
+bool TDynamicSkinCore::TNameLess::operator()(const std::string& a, const std::string& b) const
 {
     return rt::CompareText(a, b) < 0;
 }
 
-TMVRDynamicSkin::TMVRDynamicSkin(const std::vector<rt::ComPtr<IStorage>>& storages,
-                                 const std::string& id)
+TDynamicSkinCore::TDynamicSkinCore(const std::vector<rt::ComPtr<IStorage>>& roots,
+                                   TColorDefaults defaults)
+    : defaults_(defaults)
 {
-    RegisterBrandingGraphicKinds();
-    for (const auto& storage : storages)
-        if (storage)
-            storages_.push_back(storage);
-    SetSkinID(id);
+    for (const auto& root : roots)
+        if (root)
+            roots_.push_back(root);
 }
-
-TMVRDynamicSkin::~TMVRDynamicSkin() = default;
 
 rt::ComPtr<IStorage> DescendStorage(IStorage* storage, const std::string& folder)
 {
     return rt::OpenStoragePath(storage, folder);
 }
 
-std::unique_ptr<rt::TStream> TMVRDynamicSkin::OpenSkinFile(const std::string& fileName)
+std::unique_ptr<rt::TStream> TDynamicSkinCore::OpenSkinFile(const std::string& fileName)
 {
-    const size_t slash = fileName.rfind('\\');
-    const std::string folder = slash == std::string::npos ? std::string()
-                                                          : fileName.substr(0, slash);
-    const std::wstring name = rt::AnsiToWide(
-        slash == std::string::npos ? fileName : fileName.substr(slash + 1));
-    for (const auto& storage : storages_) {
-        const rt::ComPtr<IStorage> place = DescendStorage(storage.Get(), folder);
-        rt::ComPtr<IStream> stream;
-        STATSTG stat{};
-        if (!place ||
-            FAILED(place->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
-                                     stream.GetAddressOf())) ||
-            !stream || FAILED(stream->Stat(&stat, STATFLAG_NONAME)) ||
-            stat.cbSize.QuadPart > kMaxSkinFileBytes) {
-            SetErrorInfo(0, nullptr);
+    std::string folder, name;
+    SplitSkinFileName(fileName, folder, name);
+    for (const auto& root : roots_) {
+        const rt::ComPtr<IStorage> place = DescendStorage(root.Get(), folder);
+        if (!place)
             continue;
-        }
-        std::string content(static_cast<size_t>(stat.cbSize.QuadPart), '\0');
-        ULONG read = 0;
-        if (!content.empty() &&
-            (FAILED(stream->Read(content.data(), static_cast<ULONG>(content.size()), &read)) ||
-             read != content.size())) {
-            SetErrorInfo(0, nullptr);
-            continue;
-        }
-        if (StartsTranslationBlock(content))
-            content = ApplyTranslationBlock(content);
-        return std::make_unique<rt::TStringStream>(std::move(content));
+        if (std::unique_ptr<rt::TStream> stream = ReadSkinFile(place.Get(), name))
+            return stream;
     }
     return nullptr;
 }
 
-TXMLGraphicExternalDataEvent TMVRDynamicSkin::PictureHandler()
+std::string TDynamicSkinCore::ReadSkinName()
 {
-    rt::ComPtr<TMVRDynamicSkin> self(this);
-    return [self](TXMLGraphic&, TXMLGraphicExternalData& request) {
+    std::string first;
+    if (std::unique_ptr<rt::TStream> stream = OpenSkinFile("SkinName.txt")) {
+        rt::TStringList lines;
+        lines.LoadFromStream(*stream);
+        if (lines.GetCount() > 0)
+            first = lines.Get(0);
+    }
+    return first;
+}
+
+BOOL TDynamicSkinCore::ReadColors(rt::TStrings* lines)
+{
+    std::unique_ptr<rt::TStream> stream = OpenSkinFile("SkinColors.txt");
+    if (!stream || lines == nullptr)
+        return FALSE;
+    lines->LoadFromStream(*stream);
+    return lines->GetCount() > 0;
+}
+
+COLORREF TDynamicSkinCore::ColorOrDefault(const std::string& name, COLORREF value) const
+{
+    if (value != 0)
+        return value;
+    if (rt::SameText(name, "TOOLBARS_BGCOLOR1") || rt::SameText(name, "TOOLBARS_BGCOLOR2") ||
+        rt::SameText(name, "TOOLBARS_BORDERCOLOR"))
+        return defaults_.Toolbar;
+    if (rt::SameText(name, "APPLICATION_MAINCOLOR"))
+        return defaults_.ApplicationMain;
+    return 0;
+}
+
+TGraphic* TDynamicSkinCore::LoadGraphicFromRoots(const std::string& fileName)
+{
+    std::string folder, name;
+    SplitSkinFileName(fileName, folder, name);
+    for (const auto& root : roots_) {
+        const rt::ComPtr<IStorage> place = DescendStorage(root.Get(), folder);
+        if (std::unique_ptr<TGraphic> graphic = LoadGraphicFromStorage(name, place.Get()))
+            return graphic.release();
+    }
+    return nullptr;
+}
+
+TGraphic* TDynamicSkinCore::GetCachedGraphic(const std::string& name)
+{
+    auto found = cache_.find(name);
+    if (found != cache_.end())
+        return found->second.get();
+    // The entry comes first, so a picture that names itself finds none instead of looping.
+    found = cache_.emplace(name, nullptr).first;
+    found->second.reset(LoadNamedGraphic(name));
+    return found->second.get();
+}
+
+TXMLGraphicExternalDataEvent TDynamicSkinCore::PictureHandler()
+{
+    const rt::ComPtr<IUnknown> keep(SkinObject());
+    TDynamicSkinCore* self = this;
+    return [keep, self](TXMLGraphic&, TXMLGraphicExternalData& request) {
         if (auto* image = dynamic_cast<TXMLGraphicImageExternalData*>(&request))
             image->SetGraphic(self->GetCachedGraphic(image->Name), false);
     };
+}
+
+// ---- the branding's skin set -------------------------------------------------------------------
+
+TMVRDynamicSkin::TMVRDynamicSkin(const std::vector<rt::ComPtr<IStorage>>& storages,
+                                 const std::string& id)
+    : TDynamicSkinCore(storages, {DefaultToolbarColor, DefaultApplicationMainColor})
+{
+    RegisterBrandingGraphicKinds();
+    SetSkinID(id);
+}
+
+TMVRDynamicSkin::~TMVRDynamicSkin() = default;
+
+std::unique_ptr<rt::TStream> TMVRDynamicSkin::ReadSkinFile(IStorage* storage,
+                                                           const std::string& fileName)
+{
+    const std::wstring name = rt::AnsiToWide(fileName);
+    rt::ComPtr<IStream> stream;
+    STATSTG stat{};
+    if (FAILED(storage->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                   stream.GetAddressOf())) ||
+        !stream || FAILED(stream->Stat(&stat, STATFLAG_NONAME)) ||
+        stat.cbSize.QuadPart > kMaxSkinFileBytes) {
+        SetErrorInfo(0, nullptr);
+        return nullptr;
+    }
+    std::string content(static_cast<size_t>(stat.cbSize.QuadPart), '\0');
+    ULONG read = 0;
+    if (!content.empty() &&
+        (FAILED(stream->Read(content.data(), static_cast<ULONG>(content.size()), &read)) ||
+         read != content.size())) {
+        SetErrorInfo(0, nullptr);
+        return nullptr;
+    }
+    if (StartsTranslationBlock(content))
+        content = ApplyTranslationBlock(content);
+    return std::make_unique<rt::TStringStream>(std::move(content));
 }
 
 rt::ComPtr<IBaseSkin> TMVRDynamicSkin::LoadSkin(const std::string& fileName,
@@ -174,25 +256,8 @@ rt::ComPtr<IBaseSkin> TMVRDynamicSkin::LoadSkin(const std::string& fileName,
 
 void STDMETHODCALLTYPE TMVRDynamicSkin::GetSkinName(BSTR* name)
 {
-    if (name == nullptr)
-        return;
-    std::string first;
-    if (std::unique_ptr<rt::TStream> stream = OpenSkinFile("SkinName.txt")) {
-        rt::TStringList lines;
-        lines.LoadFromStream(*stream);
-        if (lines.GetCount() > 0)
-            first = lines.Get(0);
-    }
-    *name = MakeSkinText(first);
-}
-
-BOOL STDMETHODCALLTYPE TMVRDynamicSkin::LoadColors(rt::TStrings* lines)
-{
-    std::unique_ptr<rt::TStream> stream = OpenSkinFile("SkinColors.txt");
-    if (!stream || lines == nullptr)
-        return FALSE;
-    lines->LoadFromStream(*stream);
-    return lines->GetCount() > 0;
+    if (name != nullptr)
+        *name = MakeSkinText(ReadSkinName());
 }
 
 COLORREF STDMETHODCALLTYPE TMVRDynamicSkin::GetColor(LPCSTR name)
@@ -203,15 +268,7 @@ COLORREF STDMETHODCALLTYPE TMVRDynamicSkin::GetColor(LPCSTR name)
     global->OnExternalData = PictureHandler();
     if (std::unique_ptr<rt::TStream> stream = OpenSkinFile("Global.skin"))
         LoadSkinFromStream(*global.Get(), *stream); // a broken file raises to the caller
-    const COLORREF value = static_cast<COLORREF>(global->GetMetric(text.c_str()));
-    if (value != 0)
-        return value;
-    if (rt::SameText(text, "TOOLBARS_BGCOLOR1") || rt::SameText(text, "TOOLBARS_BGCOLOR2") ||
-        rt::SameText(text, "TOOLBARS_BORDERCOLOR"))
-        return DefaultToolbarColor;
-    if (rt::SameText(text, "APPLICATION_MAINCOLOR"))
-        return DefaultApplicationMainColor;
-    return 0;
+    return ColorOrDefault(text, static_cast<COLORREF>(global->GetMetric(text.c_str())));
 }
 
 void STDMETHODCALLTYPE TMVRDynamicSkin::GetSkinService(LPCSTR serviceName, IBaseSkin** service)
@@ -244,27 +301,15 @@ void STDMETHODCALLTYPE TMVRDynamicSkin::GetSkinFromFile(LPCSTR fileName, REFIID 
 
 TGraphic* STDMETHODCALLTYPE TMVRDynamicSkin::LoadGraphic(LPCSTR fileName)
 {
-    const std::string path = SkinText(fileName);
-    const size_t slash = path.rfind('\\');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (const auto& storage : storages_) {
-        const rt::ComPtr<IStorage> place = DescendStorage(storage.Get(), folder);
-        if (!place)
-            continue;
-        if (std::unique_ptr<TGraphic> graphic = LoadGraphicFromStorage(name, place.Get(), {}))
-            return graphic.release();
-    }
-    return nullptr;
+    return LoadGraphicFromRoots(SkinText(fileName));
 }
 
-TGraphic* TMVRDynamicSkin::GetCachedGraphic(const std::string& name)
+std::unique_ptr<TGraphic> TMVRDynamicSkin::LoadGraphicFromStorage(const std::string& fileName,
+                                                                  IStorage* storage)
 {
-    auto found = graphicsCache_.find(name);
-    if (found == graphicsCache_.end())
-        found = graphicsCache_.emplace(name, std::unique_ptr<TGraphic>(LoadGraphic(name.c_str())))
-                    .first;
-    return found->second.get();
+    if (storage == nullptr)
+        return nullptr;
+    return ::LoadGraphicFromStorage(fileName, storage, {});
 }
 
 rt::ComPtr<IMVRSkin> GetDefaultSkin()

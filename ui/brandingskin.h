@@ -33,40 +33,100 @@ const std::vector<TSkinServiceEntry>& SkinServices();
 constexpr COLORREF DefaultToolbarColor = 0x00C5FF;
 constexpr COLORREF DefaultApplicationMainColor = 0xD6D6D6;
 
-class TMVRDynamicSkin : public TMVRCustomSkin {
+// What the skins read from storages have in common in both skin families: the roots searched
+// in order (a "\" path descends into sub-storages, a root without it is passed over), the
+// skin's name ("SkinName.txt") and colour list ("SkinColors.txt"), the default global colours,
+// the picture handler of the skins read here and the pictures they name, loaded once per name.
+// The family's skin adds its interface, how it reads a file and a picture from one storage, and
+// what it counts as its default colours.
+class TDynamicSkinCore {
+public:
+    // The default global colours, for "TOOLBARS_BGCOLOR1", "TOOLBARS_BGCOLOR2" and
+    // "TOOLBARS_BORDERCOLOR", and for "APPLICATION_MAINCOLOR" (names ignoring case).
+    struct TColorDefaults {
+        COLORREF Toolbar;
+        COLORREF ApplicationMain;
+    };
+
+    TDynamicSkinCore(const TDynamicSkinCore&) = delete;
+    TDynamicSkinCore& operator=(const TDynamicSkinCore&) = delete;
+
+    // The file from the first root that holds it; null when none does.
+    std::unique_ptr<rt::TStream> OpenSkinFile(const std::string& fileName);
+    // The picture of that name: loaded on first request (through the skin's LoadGraphic) and
+    // kept, an absent one too, as long as the skin.
+    forms::TGraphic* GetCachedGraphic(const std::string& name);
+    int StorageCount() const { return static_cast<int>(roots_.size()); }
+
+    // The picture of a file in a root's folder (storage is null when the root lacks the folder).
+    virtual std::unique_ptr<forms::TGraphic> LoadGraphicFromStorage(const std::string& fileName,
+                                                                    IStorage* storage) = 0;
+
+protected:
+    // Null roots are left out.
+    TDynamicSkinCore(const std::vector<rt::ComPtr<IStorage>>& roots, TColorDefaults defaults);
+    virtual ~TDynamicSkinCore() = default;
+
+    // The file of that name in one storage; null without it.
+    virtual std::unique_ptr<rt::TStream> ReadSkinFile(IStorage* storage,
+                                                      const std::string& name) = 0;
+    // The skin's own LoadGraphic (what the cache holds).
+    virtual forms::TGraphic* LoadNamedGraphic(const std::string& name) = 0;
+    // The skin as a counted object: the picture handler keeps it alive.
+    virtual IUnknown* SkinObject() = 0;
+
+    // The first line of "SkinName.txt"; empty when absent or empty.
+    std::string ReadSkinName();
+    // The lines of "SkinColors.txt" replace the list's; False (list untouched) without the file.
+    BOOL ReadColors(rt::TStrings* lines);
+    // value, else the default colour of the name, else 0.
+    COLORREF ColorOrDefault(const std::string& name, COLORREF value) const;
+    // The first picture LoadGraphicFromStorage gives for the name's file part in the name's
+    // folder of each root in turn; owned by the caller.
+    forms::TGraphic* LoadGraphicFromRoots(const std::string& fileName);
+    // Answers the image requests of the skins read here from the cache; keeps this skin alive as
+    // long as the skin that holds it.
+    TXMLGraphicExternalDataEvent PictureHandler();
+
+private:
+    struct TNameLess {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+
+    std::vector<rt::ComPtr<IStorage>> roots_;
+    const TColorDefaults defaults_;
+    std::map<std::string, std::unique_ptr<forms::TGraphic>, TNameLess> cache_;
+};
+
+class TMVRDynamicSkin : public TMVRCustomSkin, public TDynamicSkinCore {
 public:
     // Empty entries (a folder the branding lacks) are skipped.
     TMVRDynamicSkin(const std::vector<rt::ComPtr<IStorage>>& storages, const std::string& id);
     ~TMVRDynamicSkin() override;
 
     void STDMETHODCALLTYPE GetSkinName(BSTR* name) override;
-    BOOL STDMETHODCALLTYPE LoadColors(rt::TStrings* lines) override;
+    BOOL STDMETHODCALLTYPE LoadColors(rt::TStrings* lines) override { return ReadColors(lines); }
     COLORREF STDMETHODCALLTYPE GetColor(LPCSTR name) override;
     void STDMETHODCALLTYPE GetSkinService(LPCSTR serviceName, IBaseSkin** service) override;
     void STDMETHODCALLTYPE GetSkinFromFile(LPCSTR fileName, REFIID iid, void** service) override;
     forms::TGraphic* STDMETHODCALLTYPE LoadGraphic(LPCSTR fileName) override;
 
-    // The file (a "\" path descended from each storage) from the first storage that has it,
-    // translated; null when none has it.
-    std::unique_ptr<rt::TStream> OpenSkinFile(const std::string& fileName);
     // The file read as a skin of the kind: a missing file gives an empty panel skin and no
     // tab-control or drop-down skin; an unusable one gives null. Other errors propagate.
     rt::ComPtr<IBaseSkin> LoadSkin(const std::string& fileName, TSkinServiceKind kind);
-    // The picture of that name, loaded on first request and kept as long as the skin (an absent
-    // picture is remembered too).
-    forms::TGraphic* GetCachedGraphic(const std::string& name);
-    int StorageCount() const { return static_cast<int>(storages_.size()); }
 
-private:
-    struct TNameLess {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
-    // The picture handler of the skins read here. It keeps this skin alive, so a service the
-    // caller holds after releasing the skin still finds its pictures.
-    TXMLGraphicExternalDataEvent PictureHandler();
+    // The branding graphics' picture of the file; null without the folder.
+    std::unique_ptr<forms::TGraphic> LoadGraphicFromStorage(const std::string& fileName,
+                                                            IStorage* storage) override;
 
-    std::map<std::string, std::unique_ptr<forms::TGraphic>, TNameLess> graphicsCache_;
-    std::vector<rt::ComPtr<IStorage>> storages_;
+protected:
+    // Files pass the branding translation step; a file above the skin file limit is none.
+    std::unique_ptr<rt::TStream> ReadSkinFile(IStorage* storage, const std::string& name) override;
+    forms::TGraphic* LoadNamedGraphic(const std::string& name) override
+    {
+        return LoadGraphic(name.c_str());
+    }
+    IUnknown* SkinObject() override { return static_cast<IMVRSkin*>(this); }
 };
 
 // The storage reached from storage along the non-empty "\" steps of folder (opened for reading,

@@ -8,9 +8,45 @@ namespace ui {
 
 using namespace forms;
 
+void EraseThroughSkin(TWinControl& control, TMessage& message, bool& erasedOnce,
+                      const std::function<void(TCanvas&)>& paint)
+{
+    const HDC dc = reinterpret_cast<HDC>(message.WParam);
+    message.Result = 1;
+    if (control.DoubleBuffered() && erasedOnce && control.HandleAllocated() &&
+        WindowFromDC(dc) == control.Handle())
+        return;
+    // The DC belongs to the sender: it gets its brush, pen and the rest of its state back once
+    // the canvas has let go of it (the canvas is destroyed first), also when painting throws.
+    const rt::TSavedDC saved(dc);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    paint(canvas);
+    canvas.SetHandle(nullptr);
+    erasedOnce = true;
+}
+
+void TMarginFrame::SetMargins(int left, int top, int right, int bottom)
+{
+    leftMargin_ = left;
+    topMargin_ = top;
+    rightMargin_ = right;
+    bottomMargin_ = bottom;
+    Realign();
+}
+
+void TMarginFrame::AdjustClientRect(TRect& rect)
+{
+    TFrame::AdjustClientRect(rect);
+    rect.left += leftMargin_;
+    rect.right -= rightMargin_;
+    rect.top += topMargin_;
+    rect.bottom -= bottomMargin_;
+}
+
 RT_PUBLISH(TSkinnedFrm, TFrame)
 
-TSkinnedFrm::TSkinnedFrm(TComponent* owner) : TFrame(owner)
+TSkinnedFrm::TSkinnedFrm(TComponent* owner) : TMarginFrame(owner)
 {
     lastSizedWidth_ = 0;
     lastSizedHeight_ = 0;
@@ -32,23 +68,6 @@ void TSkinnedFrm::SetSkin(IPanelSkin* skin)
     skin_ = skin;
 }
 
-void TSkinnedFrm::SetMargins(int left, int top, int right, int bottom)
-{
-    leftMargin_ = left;
-    topMargin_ = top;
-    rightMargin_ = right;
-    bottomMargin_ = bottom;
-    Realign();
-}
-
-void TSkinnedFrm::AdjustClientRect(TRect& rect)
-{
-    TFrame::AdjustClientRect(rect);
-    rect.left += leftMargin_;
-    rect.right -= rightMargin_;
-    rect.top += topMargin_;
-    rect.bottom -= bottomMargin_;
-}
 
 void TSkinnedFrm::PaintBackground(TCanvas& canvas)
 {
@@ -86,38 +105,18 @@ void TSkinnedFrm::WMEraseBkgnd(TMessage& message)
         TFrame::Dispatch(message);
         return;
     }
-    const HDC dc = reinterpret_cast<HDC>(message.WParam);
-    if (erased_ && DoubleBuffered() && HandleAllocated() && WindowFromDC(dc) == Handle()) {
-        message.Result = 1;
-        return;
-    }
-    // The DC belongs to whoever sent the message: give back its brush, pen and the rest of its
-    // state once the canvas has let go of it, also when painting throws.
-    {
-        const rt::TSavedDC saved(dc);
-        TCanvas canvas;
-        canvas.SetHandle(dc);
+    EraseThroughSkin(*this, message, erased_, [this](TCanvas& canvas) {
         canvas.SetBrush(Brush());
-        PaintParentBackground(Handle(), dc);
+        PaintParentBackground(Handle(), canvas.Handle());
         PaintBackground(canvas);
-        erased_ = true;
-        canvas.SetHandle(nullptr);
-    }
-    message.Result = 1;
+    });
 }
 
 void TSkinnedFrm::WMSize(TMessage& message)
 {
     lastSizedWidth_ = Width();
     lastSizedHeight_ = Height();
-    if (skin_ != nullptr && HandleAllocated()) {
-        RECT changed{};
-        if (skin_->GetChangedRect(POINT{lastWidth_, lastHeight_}, POINT{Width(), Height()},
-                                  &changed))
-            InvalidateRect(Handle(), &changed, FALSE);
-    }
-    lastWidth_ = Width();
-    lastHeight_ = Height();
+    InvalidateSkinnedResize(*this, skin_, lastWidth_, lastHeight_);
     TFrame::Dispatch(message);
 }
 

@@ -6,9 +6,53 @@
 #include "runtime/com.h"
 #include "ui/skins.h"
 
+#include <functional>
+
 namespace ui {
 
-class TSkinnedFrm : public forms::TFrame {
+// The helpers of controls painted from a skin, shared by both skin families.
+
+// Erasing through a skin: paints into the DC of the message, giving back its brush and pen
+// (also when paint raises), except into the window's own DC once a double-buffered control was
+// erased. The message's result is 1.
+void EraseThroughSkin(forms::TWinControl& control, forms::TMessage& message, bool& erasedOnce,
+                      const std::function<void(forms::TCanvas&)>& paint);
+
+// A size notice: the area the skin says changes between the last and the current size is
+// painted again (without erasing); the current size is remembered.
+template <class TSkin>
+void InvalidateSkinnedResize(forms::TWinControl& control, TSkin* skin, int& lastWidth,
+                             int& lastHeight)
+{
+    if (skin != nullptr && control.HandleAllocated()) {
+        RECT changed{};
+        if (skin->GetChangedRect(POINT{lastWidth, lastHeight},
+                                 POINT{control.Width(), control.Height()}, &changed))
+            InvalidateRect(control.Handle(), &changed, FALSE);
+    }
+    lastWidth = control.Width();
+    lastHeight = control.Height();
+}
+
+// A frame that keeps room free inside its client rectangle for aligned children: the base of
+// the skinned frames of both skin families.
+class TMarginFrame : public forms::TFrame {
+public:
+    // Added inside the client rectangle.
+    void SetMargins(int left, int top, int right, int bottom);
+
+protected:
+    explicit TMarginFrame(forms::TComponent* owner) : forms::TFrame(owner) {}
+    void AdjustClientRect(forms::TRect& rect) override;
+
+private:
+    int leftMargin_ = 0;
+    int rightMargin_ = 0;
+    int topMargin_ = 0;
+    int bottomMargin_ = 0;
+};
+
+class TSkinnedFrm : public TMarginFrame {
     RT_PUBLISHED
 public:
     explicit TSkinnedFrm(forms::TComponent* owner);
@@ -20,8 +64,6 @@ public:
     IPanelSkin* Skin() const { return skin_; }
     void SetSkin(IPanelSkin* skin);
     bool Erased() const { return erased_; }
-    // Added inside the client rectangle.
-    void SetMargins(int left, int top, int right, int bottom);
     int LastSizedWidth() const { return lastSizedWidth_; }
     int LastSizedHeight() const { return lastSizedHeight_; }
 
@@ -30,7 +72,6 @@ public:
     virtual void PaintBackground(forms::TCanvas& canvas);
 
 protected:
-    void AdjustClientRect(forms::TRect& rect) override;
     void Dispatch(forms::TMessage& message) override;
 
 private:
@@ -42,10 +83,6 @@ private:
     bool transparent_ = false;
     IPanelSkin* skin_ = nullptr;
     bool erased_ = false;
-    int leftMargin_ = 0;
-    int rightMargin_ = 0;
-    int topMargin_ = 0;
-    int bottomMargin_ = 0;
     int lastWidth_ = 0;
     int lastHeight_ = 0;
 };

@@ -144,7 +144,9 @@ void STDMETHODCALLTYPE TBasePanelSkin::PaintBackground(HDC dc, RECT rect)
     Paint(dc, rect);
 }
 
-void TXMLPanelSkin::LoadFromXML(IXMLDOMNode* element)
+void TXMLPanelSkinCore::ReadPanel(IXMLDOMNode* element,
+                                  const TXMLGraphicExternalDataEvent& handler,
+                                  bool handlerAfterLoad)
 {
     picture_.reset();
     borderWidth_ = GetXMLAttributeInteger("BorderWidth", element, 0);
@@ -158,35 +160,41 @@ void TXMLPanelSkin::LoadFromXML(IXMLDOMNode* element)
         GetXMLAttributeColor("TextColor", element, ColorToRGB(clWindowText), false));
     if (TXMLNode graphic = FindXMLChild(element, "XMLGraphic")) {
         picture_ = std::make_unique<TXMLGraphic>();
-        picture_->OnExternalData = OnExternalData;
+        if (!handlerAfterLoad)
+            picture_->OnExternalData = handler;
         try {
             picture_->LoadFromXMLElement(graphic.Get());
-        } catch (const EInvalidXMLGraphic&) {
-            // A broken picture leaves the rest of the skin usable.
+            if (handlerAfterLoad) {
+                picture_->OnExternalData = handler;
+                picture_->InvalidateLayers();
+            }
+        } catch (const rt::EInvalidGraphic& error) {
+            // The picture stays as far as it was read. The toolkit's panel passes on any other
+            // graphic error than the XML picture's own.
+            if (!handlerAfterLoad && dynamic_cast<const EInvalidXMLGraphic*>(&error) == nullptr)
+                throw;
         }
     }
     metrics_.LoadFromXML(element);
 }
 
-int32_t TXMLPanelSkin::Metric(const std::string& name)
+int32_t TXMLPanelSkinCore::PanelMetric(const std::string& name) const
 {
     const std::pair<const char*, int32_t> builtIn[] = {
-        {"MVRM_PANELBORDER", borderWidth_},
-        {"MVRM_PANELLEFTMARGIN", leftMargin_},
-        {"MVRM_PANELRIGHTMARGIN", rightMargin_},
-        {"MVRM_PANELTOPMARGIN", topMargin_},
-        {"MVRM_PANELBOTTOMMARGIN", bottomMargin_},
-        {"MVRM_PANELWIDTH", width_},
-        {"MVRM_PANELHEIGHT", height_},
-        {"TEXTCOLOR", static_cast<int32_t>(textColor_)}};
-    for (const auto& [key, value] : builtIn)
-        if (rt::SameText(name, key))
+        {"PANELBORDER", borderWidth_},       {"PANELLEFTMARGIN", leftMargin_},
+        {"PANELRIGHTMARGIN", rightMargin_},  {"PANELTOPMARGIN", topMargin_},
+        {"PANELBOTTOMMARGIN", bottomMargin_}, {"PANELWIDTH", width_},
+        {"PANELHEIGHT", height_}};
+    for (const auto& [suffix, value] : builtIn)
+        if (rt::SameText(name, metricPrefix_ + suffix))
             return value;
+    if (rt::SameText(name, "TEXTCOLOR"))
+        return static_cast<int32_t>(textColor_);
     int32_t value = 0;
     return metrics_.Find(name, value) ? value : 0;
 }
 
-bool TXMLPanelSkin::ChangedRect(POINT oldSize, POINT newSize, RECT& rect)
+bool TXMLPanelSkinCore::PictureChangedRect(POINT oldSize, POINT newSize, RECT& rect) const
 {
     if (!picture_)
         return false;
@@ -197,19 +205,19 @@ bool TXMLPanelSkin::ChangedRect(POINT oldSize, POINT newSize, RECT& rect)
     return changed;
 }
 
-bool TXMLPanelSkin::Transparent()
+void TXMLPanelSkinCore::PaintPicture(HDC dc, const RECT& rect) const
 {
-    return !picture_ || picture_->Transparent();
-}
-
-void TXMLPanelSkin::Paint(HDC dc, const RECT& rect)
-{
-    if (!picture_)
+    if (!picture_ || dc == nullptr)
         return;
     TCanvas canvas;
     canvas.SetHandle(dc);
     picture_->Draw(canvas, rect);
     canvas.SetHandle(nullptr);
+}
+
+void TXMLPanelSkin::LoadFromXML(IXMLDOMNode* element)
+{
+    ReadPanel(element, OnExternalData, false);
 }
 
 } // namespace ui

@@ -76,25 +76,34 @@ protected:
     TBasePanelSkin() = default;
 };
 
-class TXMLPanelSkin : public TBasePanelSkin {
+// What the panel skins of both skin families read and answer: border, margins, size, text
+// colour, the background picture and the file's metrics. The built-in metric names start with
+// the family's prefix ("MVRM_" for the toolkit's).
+class TXMLPanelSkinCore {
 public:
-    TXMLPanelSkin() = default;
-
-    void LoadFromXML(IXMLDOMNode* element) override;
-    int32_t Metric(const std::string& name) override;
-    bool ChangedRect(POINT oldSize, POINT newSize, RECT& rect) override;
-    bool Transparent() override;
-    void Paint(HDC dc, const RECT& rect) override;
-
     TMVRSkinMetrics& Metrics() { return metrics_; }
     TXMLGraphic* Picture() const { return picture_.get(); }
     int BorderWidth() const { return borderWidth_; }
     forms::TColor TextColor() const { return textColor_; }
 
-    // Handed to the picture; set before loading.
-    TXMLGraphicExternalDataEvent OnExternalData;
+protected:
+    explicit TXMLPanelSkinCore(std::string metricPrefix) : metricPrefix_(std::move(metricPrefix))
+    {
+    }
+    // A broken XMLGraphic leaves the rest of the skin usable. The toolkit's picture gets the
+    // handler before it loads; with handlerAfterLoad only a picture that loaded gets it.
+    void ReadPanel(IXMLDOMNode* element, const TXMLGraphicExternalDataEvent& handler,
+                   bool handlerAfterLoad);
+    // The built-in names (ignoring case) first: prefix + "PANELBORDER", the four margins,
+    // "PANELWIDTH", "PANELHEIGHT", and "TEXTCOLOR"; then the file's metrics; else 0.
+    int32_t PanelMetric(const std::string& name) const;
+    bool PictureChangedRect(POINT oldSize, POINT newSize, RECT& rect) const;
+    bool PictureTransparent() const { return !picture_ || picture_->Transparent(); }
+    // The picture stretched over rect; nothing without a picture or a device context.
+    void PaintPicture(HDC dc, const RECT& rect) const;
 
 private:
+    const std::string metricPrefix_;
     TMVRSkinMetrics metrics_;
     std::unique_ptr<TXMLGraphic> picture_;
     int32_t borderWidth_ = 0;
@@ -105,6 +114,23 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     forms::TColor textColor_ = 0;
+};
+
+class TXMLPanelSkin : public TBasePanelSkin, public TXMLPanelSkinCore {
+public:
+    TXMLPanelSkin() : TXMLPanelSkinCore("MVRM_") {}
+
+    void LoadFromXML(IXMLDOMNode* element) override;
+    int32_t Metric(const std::string& name) override { return PanelMetric(name); }
+    bool ChangedRect(POINT oldSize, POINT newSize, RECT& rect) override
+    {
+        return PictureChangedRect(oldSize, newSize, rect);
+    }
+    bool Transparent() override { return PictureTransparent(); }
+    void Paint(HDC dc, const RECT& rect) override { PaintPicture(dc, rect); }
+
+    // Handed to the picture; set before loading.
+    TXMLGraphicExternalDataEvent OnExternalData;
 };
 
 } // namespace ui

@@ -217,67 +217,82 @@ TXMLButtonDefinition* ChooseTabDropDownDefinition(const TXMLButtonDefinitions& d
     return definitions.front().get();
 }
 
-// ---- tab-control skin --------------------------------------------------------------------------
+// ---- the skins' shared reading ------------------------------------------------------------------
 
-void TXMLTabControlSkin::LoadFromXML(IXMLDOMNode* element)
+void TXMLButtonSkinCore::ReadFrame(IXMLDOMNode* element)
 {
-    tabButtons_.clear();
-    dropDowns_.clear();
-    currentDropDown_ = nullptr;
     picture_.reset();
-    dropDownPicture_.reset();
-    std::string position;
-    FindXMLAttribute("TabPosition", element, position);
-    tabPosition_ = position == "Bottom" ? 1 : position == "Left" ? 2 : position == "Right" ? 3 : 0;
     leftBorder_ = GetXMLAttributeInteger("LeftBorder", element, 0);
     rightBorder_ = GetXMLAttributeInteger("RightBorder", element, 0);
     topBorder_ = GetXMLAttributeInteger("TopBorder", element, 0);
     bottomBorder_ = GetXMLAttributeInteger("BottomBorder", element, 0);
-    tabSpacing_ = GetXMLAttributeInteger("TabSpacing", element, 0);
     picture_ = ReadSkinPicture(element, false);
-    ReadButtonDefinitions(element, "TabButtons", "TabButton", kTabNames, std::size(kTabNames), true,
-                          tabButtons_);
-    ReadButtonDefinitions(element, "DropDownButtons", "DropDownButton", kTabNames,
-                          std::size(kTabNames), true, dropDowns_);
-    metrics_.LoadFromXML(element);
-    if (tabButtons_.empty())
-        throw EInvalidXMLGraphic("XMLTabControl skin does not have any button");
 }
 
-LONG STDMETHODCALLTYPE TXMLTabControlSkin::GetMetric(LPCSTR name)
+LONG TXMLButtonSkinCore::FindMetric(
+    LPCSTR name, std::initializer_list<std::pair<const char*, int32_t>> builtIn) const
 {
     const std::string text = name == nullptr ? std::string() : std::string(name);
     int32_t value = 0;
     if (metrics_.Find(text, value))
         return value;
-    if (text == "MVRM_TABSSPACING")
-        return tabSpacing_;
-    if (text == "MVRM_TABPOSITION")
-        return tabPosition_;
-    if (text == "MVRM_TABSXBORDER")
-        return leftBorder_;
-    if (text == "MVRM_TABSYBORDER")
-        return topBorder_;
+    if (text.compare(0, metricPrefix_.size(), metricPrefix_) != 0)
+        return 0;
+    for (const auto& [suffix, builtInValue] : builtIn)
+        if (text.compare(metricPrefix_.size(), std::string::npos, suffix) == 0)
+            return builtInValue;
     return 0;
 }
 
-BOOL STDMETHODCALLTYPE TXMLTabControlSkin::GetChangedRect(POINT oldSize, POINT newSize,
-                                                          RECT* rect)
+BOOL TXMLButtonSkinCore::PictureChangedRect(POINT oldSize, POINT newSize, RECT* rect) const
 {
     return SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
 }
 
-void STDMETHODCALLTYPE TXMLTabControlSkin::DrawBackground(RECT rect, TCanvas* canvas)
+void TXMLButtonSkinCore::DrawPicture(RECT rect, TCanvas* canvas) const
 {
     DrawSkinPicture(picture_.get(), canvas, rect);
 }
 
-TXMLButtonDefinition* TXMLTabControlSkin::ChooseDropDownDefinition(DWORD stateWord) const
+void TXMLTabControlSkinCore::ReadTabControl(IXMLDOMNode* element)
+{
+    tabButtons_.clear();
+    dropDowns_.clear();
+    currentDropDown_ = nullptr;
+    dropDownPicture_.reset();
+    std::string position;
+    FindXMLAttribute("TabPosition", element, position);
+    tabPosition_ = position == "Bottom" ? 1 : position == "Left" ? 2 : position == "Right" ? 3 : 0;
+    ReadFrame(element);
+    tabSpacing_ = GetXMLAttributeInteger("TabSpacing", element, 0);
+    ReadButtonDefinitions(element, "TabButtons", "TabButton", stateNames_, stateCount_, true,
+                          tabButtons_);
+    ReadButtonDefinitions(element, "DropDownButtons", "DropDownButton", stateNames_, stateCount_,
+                          true, dropDowns_);
+    ReadMetrics(element);
+}
+
+void TXMLTabControlSkinCore::CheckTabButtons() const
+{
+    // Button skins measure and paint a chosen definition: a skin without one is never handed out.
+    if (tabButtons_.empty())
+        throw EInvalidXMLGraphic("XMLTabControl skin does not have any button");
+}
+
+LONG TXMLTabControlSkinCore::TabControlMetric(LPCSTR name) const
+{
+    return FindMetric(name, {{"TABSSPACING", tabSpacing_},
+                             {"TABPOSITION", tabPosition_},
+                             {"TABSXBORDER", leftBorder_},
+                             {"TABSYBORDER", topBorder_}});
+}
+
+TXMLButtonDefinition* TXMLTabControlSkinCore::ChooseDropDownDefinition(DWORD stateWord) const
 {
     return ChooseTabDropDownDefinition(dropDowns_, stateWord);
 }
 
-TXMLGraphic* TXMLTabControlSkin::GetDropDownPicture(DWORD stateWord)
+TXMLGraphic* TXMLTabControlSkinCore::GetDropDownPicture(DWORD stateWord)
 {
     TXMLButtonDefinition* definition = ChooseDropDownDefinition(stateWord);
     if (definition == nullptr)
@@ -285,6 +300,7 @@ TXMLGraphic* TXMLTabControlSkin::GetDropDownPicture(DWORD stateWord)
     if (definition != currentDropDown_ || !dropDownPicture_) {
         auto copy = std::make_unique<TXMLGraphic>();
         copy->Assign(definition->Picture.get());
+        copy->OnExternalData = nullptr;
         copy->InvalidateLayers();
         dropDownPicture_ = std::move(copy);
         currentDropDown_ = definition;
@@ -292,12 +308,44 @@ TXMLGraphic* TXMLTabControlSkin::GetDropDownPicture(DWORD stateWord)
     return dropDownPicture_.get();
 }
 
-void STDMETHODCALLTYPE TXMLTabControlSkin::DrawDropDownButton(DWORD stateWord, TCanvas* canvas,
-                                                              RECT rect)
+void TXMLTabControlSkinCore::DrawDropDown(DWORD stateWord, TCanvas* canvas, RECT rect)
 {
-    TXMLGraphic* picture = GetDropDownPicture(stateWord);
-    if (picture != nullptr)
+    if (TXMLGraphic* picture = GetDropDownPicture(stateWord))
         DrawSkinPicture(picture, canvas, GrowByOverlaps(rect, *currentDropDown_));
+}
+
+void TXMLDropDownButtonSkinCore::ReadDropDownButton(IXMLDOMNode* element)
+{
+    buttons_.clear();
+    ReadFrame(element);
+    ReadButtonDefinitions(element, "Buttons", "Button", stateNames_, stateCount_, false,
+                          buttons_);
+    ReadMetrics(element);
+}
+
+void TXMLDropDownButtonSkinCore::CheckButtons() const
+{
+    if (buttons_.empty())
+        throw EInvalidXMLGraphic("XMLDropDownButton skin does not have any button");
+}
+
+LONG TXMLDropDownButtonSkinCore::DropDownButtonMetric(LPCSTR name) const
+{
+    return FindMetric(name, {{"DROPDOWNBUTTONXBORDER", leftBorder_},
+                             {"DROPDOWNBUTTONYBORDER", topBorder_}});
+}
+
+// ---- the toolkit's tab-control and drop-down-button skins ---------------------------------------
+
+TXMLTabControlSkin::TXMLTabControlSkin()
+    : TXMLTabControlSkinCore("MVRM_", kTabNames, static_cast<int>(std::size(kTabNames)))
+{
+}
+
+void TXMLTabControlSkin::LoadFromXML(IXMLDOMNode* element)
+{
+    ReadTabControl(element);
+    CheckTabButtons();
 }
 
 void STDMETHODCALLTYPE TXMLTabControlSkin::CreateTabButtonSkin(LPCWSTR caption, TGraphic* icon,
@@ -307,46 +355,15 @@ void STDMETHODCALLTYPE TXMLTabControlSkin::CreateTabButtonSkin(LPCWSTR caption, 
         *buttonSkin = new TXMLTabButtonSkin(this, caption, icon);
 }
 
-// ---- drop-down-button skin ---------------------------------------------------------------------
+TXMLDropDownButtonSkin::TXMLDropDownButtonSkin()
+    : TXMLDropDownButtonSkinCore("MVRM_", kButtonNames, static_cast<int>(std::size(kButtonNames)))
+{
+}
 
 void TXMLDropDownButtonSkin::LoadFromXML(IXMLDOMNode* element)
 {
-    buttons_.clear();
-    picture_.reset();
-    leftBorder_ = GetXMLAttributeInteger("LeftBorder", element, 0);
-    rightBorder_ = GetXMLAttributeInteger("RightBorder", element, 0);
-    topBorder_ = GetXMLAttributeInteger("TopBorder", element, 0);
-    bottomBorder_ = GetXMLAttributeInteger("BottomBorder", element, 0);
-    picture_ = ReadSkinPicture(element, false);
-    ReadButtonDefinitions(element, "Buttons", "Button", kButtonNames, std::size(kButtonNames),
-                          false, buttons_);
-    metrics_.LoadFromXML(element);
-    if (buttons_.empty())
-        throw EInvalidXMLGraphic("XMLDropDownButton skin does not have any button");
-}
-
-LONG STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetMetric(LPCSTR name)
-{
-    const std::string text = name == nullptr ? std::string() : std::string(name);
-    int32_t value = 0;
-    if (metrics_.Find(text, value))
-        return value;
-    if (text == "MVRM_DROPDOWNBUTTONXBORDER")
-        return leftBorder_;
-    if (text == "MVRM_DROPDOWNBUTTONYBORDER")
-        return topBorder_;
-    return 0;
-}
-
-BOOL STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetChangedRect(POINT oldSize, POINT newSize,
-                                                              RECT* rect)
-{
-    return SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
-}
-
-void STDMETHODCALLTYPE TXMLDropDownButtonSkin::DrawBackground(RECT rect, TCanvas* canvas)
-{
-    DrawSkinPicture(picture_.get(), canvas, rect);
+    ReadDropDownButton(element);
+    CheckButtons();
 }
 
 void STDMETHODCALLTYPE TXMLDropDownButtonSkin::CreateButtonSkin(LPCWSTR caption, TGraphic* image,
@@ -475,7 +492,7 @@ void TXMLButtonSubSkinBase::DoGetText(LPCWSTR name, BSTR* value) const
 }
 
 TXMLTabButtonSkin::TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption, TGraphic* icon)
-    : TXMLButtonSubSkinBase("TabButtonIcon", "TabCaption"), owner_(owner)
+    : TXMLButtonSubSkin(owner, "TabButtonIcon", "TabCaption")
 {
     icon_ = icon;
     DoSetCaption(caption);
@@ -483,7 +500,7 @@ TXMLTabButtonSkin::TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption,
 
 TXMLGraphic* TXMLTabButtonSkin::Choose(DWORD stateWord)
 {
-    return PictureFor(ChooseButtonDefinition(owner_->TabButtonDefinitions(),
+    return PictureFor(ChooseButtonDefinition(Owner().TabButtonDefinitions(),
                                              StateWordToTabButtonStates(stateWord), stateWord,
                                              &TabButtonStatesToStateWord));
 }
@@ -524,7 +541,7 @@ void STDMETHODCALLTYPE TXMLTabButtonSkin::Draw(DWORD stateWord, BOOL, TCanvas* c
 
 TXMLDropDownButtonSubSkin::TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner,
                                                      LPCWSTR caption, TGraphic* image)
-    : TXMLButtonSubSkinBase("Image", "Caption"), owner_(owner)
+    : TXMLButtonSubSkin(owner, "Image", "Caption")
 {
     icon_ = image;
     DoSetCaption(caption);
@@ -532,7 +549,7 @@ TXMLDropDownButtonSubSkin::TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* own
 
 TXMLGraphic* TXMLDropDownButtonSubSkin::Choose(DWORD stateWord)
 {
-    return PictureFor(ChooseButtonDefinition(owner_->ButtonDefinitions(),
+    return PictureFor(ChooseButtonDefinition(Owner().ButtonDefinitions(),
                                              StateWordToButtonStates(stateWord), stateWord,
                                              &ButtonStatesToStateWord));
 }

@@ -7,6 +7,7 @@
 #include "ui/xmlskins.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -134,24 +135,47 @@ void ReadButtonDefinitions(IXMLDOMNode* element, const char* containerName, cons
                            const char* const* names, int count, bool overlaps,
                            TXMLButtonDefinitions& list);
 
-class TXMLTabButtonSkin;
-
-class TXMLTabControlSkin : public TBaseXMLSkin,
-                           public rt::TInterfacedObject<rt::ComChain<ITabControlSkin, IBaseSkin>> {
+// What the tab-control and drop-down-button skins of both skin families read and answer: the
+// borders, the background picture, the button definitions and the file's metrics. A family's
+// skin class adds its interface; the built-in metric names start with the family's prefix
+// ("MVRM_" for the toolkit's).
+class TXMLButtonSkinCore {
 public:
-    TXMLTabControlSkin() = default;
+    TMVRSkinMetrics& Metrics() { return metrics_; }
+    TXMLGraphic* Picture() const { return picture_.get(); }
 
-    std::string GetXMLElementName() const override { return "TabControlSkin"; }
-    void LoadFromXML(IXMLDOMNode* element) override;
+    // The skin set's picture handler: asked for what the button pictures do not answer.
+    TXMLGraphicExternalDataEvent OnExternalData;
 
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override;
-    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override;
-    void STDMETHODCALLTYPE DrawDropDownButton(DWORD stateWord, forms::TCanvas* canvas,
-                                              RECT rect) override;
-    void STDMETHODCALLTYPE DrawBackground(RECT rect, forms::TCanvas* canvas) override;
-    void STDMETHODCALLTYPE CreateTabButtonSkin(LPCWSTR caption, forms::TGraphic* icon,
-                                               ITabControlButtonSkin** buttonSkin) override;
+protected:
+    explicit TXMLButtonSkinCore(std::string metricPrefix) : metricPrefix_(std::move(metricPrefix))
+    {
+    }
+    // The borders and the background picture; the file's metrics come last (ReadMetrics).
+    void ReadFrame(IXMLDOMNode* element);
+    void ReadMetrics(IXMLDOMNode* element) { metrics_.LoadFromXML(element); }
+    // The file's metric of the name, else the built-in one (prefix and suffix, exact), else 0.
+    LONG FindMetric(LPCSTR name,
+                    std::initializer_list<std::pair<const char*, int32_t>> builtIn) const;
+    BOOL PictureChangedRect(POINT oldSize, POINT newSize, RECT* rect) const;
+    void DrawPicture(RECT rect, forms::TCanvas* canvas) const;
 
+    int leftBorder_ = 0;
+    int rightBorder_ = 0;
+    int topBorder_ = 0;
+    int bottomBorder_ = 0;
+
+private:
+    const std::string metricPrefix_;
+    TMVRSkinMetrics metrics_;
+    std::unique_ptr<TXMLGraphic> picture_;
+};
+
+// A tab-control skin's reading and answers: the tab spacing and position, the tab-button and
+// drop-down definitions (States read against the family's state names) and the cached copy of
+// the chosen drop-down picture.
+class TXMLTabControlSkinCore : public TXMLButtonSkinCore {
+public:
     // The drop-down definition for a state word (null without drop-down definitions); its
     // picture is a cached copy.
     TXMLButtonDefinition* ChooseDropDownDefinition(DWORD stateWord) const;
@@ -159,56 +183,105 @@ public:
 
     const TXMLButtonDefinitions& TabButtonDefinitions() const { return tabButtons_; }
     const TXMLButtonDefinitions& DropDownDefinitions() const { return dropDowns_; }
-    TMVRSkinMetrics& Metrics() { return metrics_; }
-    TXMLGraphic* Picture() const { return picture_.get(); }
     uint8_t TabPosition() const { return tabPosition_; }
 
-    // The skin set's picture handler: asked for what the button pictures do not answer.
-    TXMLGraphicExternalDataEvent OnExternalData;
+protected:
+    TXMLTabControlSkinCore(std::string metricPrefix, const char* const* stateNames,
+                           int stateCount)
+        : TXMLButtonSkinCore(std::move(metricPrefix)), stateNames_(stateNames),
+          stateCount_(stateCount)
+    {
+    }
+    void ReadTabControl(IXMLDOMNode* element);
+    // EInvalidXMLGraphic "XMLTabControl skin does not have any button" without a tab button.
+    void CheckTabButtons() const;
+    LONG TabControlMetric(LPCSTR name) const;
+    void DrawDropDown(DWORD stateWord, forms::TCanvas* canvas, RECT rect);
 
 private:
+    const char* const* stateNames_;
+    int stateCount_;
     TXMLButtonDefinition* currentDropDown_ = nullptr;
-    TMVRSkinMetrics metrics_;
-    int leftBorder_ = 0;
-    int rightBorder_ = 0;
-    int topBorder_ = 0;
-    int bottomBorder_ = 0;
     int tabSpacing_ = 0;
     uint8_t tabPosition_ = 0; // 0 top, 1 bottom, 2 left, 3 right
     TXMLButtonDefinitions tabButtons_;
     TXMLButtonDefinitions dropDowns_;
-    std::unique_ptr<TXMLGraphic> picture_;
     std::unique_ptr<TXMLGraphic> dropDownPicture_;
+};
+
+// A drop-down-button skin's reading and answers: its button definitions.
+class TXMLDropDownButtonSkinCore : public TXMLButtonSkinCore {
+public:
+    const TXMLButtonDefinitions& ButtonDefinitions() const { return buttons_; }
+
+protected:
+    TXMLDropDownButtonSkinCore(std::string metricPrefix, const char* const* stateNames,
+                               int stateCount)
+        : TXMLButtonSkinCore(std::move(metricPrefix)), stateNames_(stateNames),
+          stateCount_(stateCount)
+    {
+    }
+    void ReadDropDownButton(IXMLDOMNode* element);
+    // EInvalidXMLGraphic "XMLDropDownButton skin does not have any button" without a button.
+    void CheckButtons() const;
+    LONG DropDownButtonMetric(LPCSTR name) const;
+
+private:
+    const char* const* stateNames_;
+    int stateCount_;
+    TXMLButtonDefinitions buttons_;
+};
+
+class TXMLTabButtonSkin;
+
+class TXMLTabControlSkin : public TBaseXMLSkin,
+                           public TXMLTabControlSkinCore,
+                           public rt::TInterfacedObject<rt::ComChain<ITabControlSkin, IBaseSkin>> {
+public:
+    TXMLTabControlSkin();
+
+    std::string GetXMLElementName() const override { return "TabControlSkin"; }
+    void LoadFromXML(IXMLDOMNode* element) override;
+
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override { return TabControlMetric(name); }
+    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override
+    {
+        return PictureChangedRect(oldSize, newSize, rect);
+    }
+    void STDMETHODCALLTYPE DrawDropDownButton(DWORD stateWord, forms::TCanvas* canvas,
+                                              RECT rect) override
+    {
+        DrawDropDown(stateWord, canvas, rect);
+    }
+    void STDMETHODCALLTYPE DrawBackground(RECT rect, forms::TCanvas* canvas) override
+    {
+        DrawPicture(rect, canvas);
+    }
+    void STDMETHODCALLTYPE CreateTabButtonSkin(LPCWSTR caption, forms::TGraphic* icon,
+                                               ITabControlButtonSkin** buttonSkin) override;
 };
 
 class TXMLDropDownButtonSkin
     : public TBaseXMLSkin,
+      public TXMLDropDownButtonSkinCore,
       public rt::TInterfacedObject<rt::ComChain<IDropDownButtonSkin, IBaseSkin>> {
 public:
-    TXMLDropDownButtonSkin() = default;
+    TXMLDropDownButtonSkin();
 
     std::string GetXMLElementName() const override { return "DropDownButtonSkin"; }
     void LoadFromXML(IXMLDOMNode* element) override;
 
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override;
-    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override;
-    void STDMETHODCALLTYPE DrawBackground(RECT rect, forms::TCanvas* canvas) override;
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override { return DropDownButtonMetric(name); }
+    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override
+    {
+        return PictureChangedRect(oldSize, newSize, rect);
+    }
+    void STDMETHODCALLTYPE DrawBackground(RECT rect, forms::TCanvas* canvas) override
+    {
+        DrawPicture(rect, canvas);
+    }
     void STDMETHODCALLTYPE CreateButtonSkin(LPCWSTR caption, forms::TGraphic* image,
                                             IDropDownButtonSubSkin** buttonSkin) override;
-
-    const TXMLButtonDefinitions& ButtonDefinitions() const { return buttons_; }
-    TXMLGraphic* Picture() const { return picture_.get(); }
-
-    TXMLGraphicExternalDataEvent OnExternalData;
-
-private:
-    TMVRSkinMetrics metrics_;
-    int leftBorder_ = 0;
-    int rightBorder_ = 0;
-    int topBorder_ = 0;
-    int bottomBorder_ = 0;
-    TXMLButtonDefinitions buttons_;
-    std::unique_ptr<TXMLGraphic> picture_;
 };
 
 // What both button sub-skins share: the cached picture of the current definition, the caption,
@@ -253,14 +326,45 @@ private:
     const std::string captionName_;
 };
 
-class TXMLTabButtonSkin
+// A button sub-skin object of either skin family: the base above under the family's named-picture
+// and named-text interfaces and its button interface chain, with the operations both families
+// answer alike. It keeps the skin that made it (TOwner) alive.
+template <class TOwner, class TGraphicInterface, class TTextInterface, class TButtonChain>
+class TXMLButtonSubSkin
     : public TXMLButtonSubSkinBase,
-      public rt::TInterfacedObject<ISkinExternalGraphic, ISkinExternalText,
-                                   rt::ComChain<ITabControlButtonSkin, IBaseSkin>> {
+      public rt::TInterfacedObject<TGraphicInterface, TTextInterface, TButtonChain> {
+public:
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
+    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
+    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
+    {
+        DoSetGraphic(name, graphic);
+    }
+    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
+    {
+        return DoGetGraphic(name);
+    }
+    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
+    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
+
+protected:
+    TXMLButtonSubSkin(TOwner* owner, std::string iconName, std::string captionName)
+        : TXMLButtonSubSkinBase(std::move(iconName), std::move(captionName)), owner_(owner)
+    {
+    }
+    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
+    TOwner& Owner() const { return *owner_.Get(); }
+
+private:
+    rt::ComPtr<TOwner> owner_;
+};
+
+class TXMLTabButtonSkin
+    : public TXMLButtonSubSkin<TXMLTabControlSkin, ISkinExternalGraphic, ISkinExternalText,
+                               rt::ComChain<ITabControlButtonSkin, IBaseSkin>> {
 public:
     TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption, forms::TGraphic* icon);
 
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
     BOOL STDMETHODCALLTYPE GetChangedRect(POINT, POINT, RECT*) override { return FALSE; }
     BOOL STDMETHODCALLTYPE GetButtonSize(DWORD stateWord, BOOL flag, DWORD extra,
                                          RECT* rect) override;
@@ -268,61 +372,27 @@ public:
     void STDMETHODCALLTYPE Draw(DWORD stateWord, BOOL flag, forms::TCanvas* canvas,
                                 RECT rect) override;
     void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override { DoSetCaption(caption); }
-    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
-    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
-    {
-        DoSetGraphic(name, graphic);
-    }
-    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
-    {
-        return DoGetGraphic(name);
-    }
-    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
-    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
     void STDMETHODCALLTYPE GetText(LPCWSTR name, BSTR* value) override { DoGetText(name, value); }
-
-protected:
-    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
 
 private:
     TXMLGraphic* Choose(DWORD stateWord);
-
-    rt::ComPtr<TXMLTabControlSkin> owner_;
 };
 
 class TXMLDropDownButtonSubSkin
-    : public TXMLButtonSubSkinBase,
-      public rt::TInterfacedObject<ISkinExternalGraphic, ISkinExternalText,
-                                   rt::ComChain<IDropDownButtonSubSkin, IBaseSkin>> {
+    : public TXMLButtonSubSkin<TXMLDropDownButtonSkin, ISkinExternalGraphic, ISkinExternalText,
+                               rt::ComChain<IDropDownButtonSubSkin, IBaseSkin>> {
 public:
     TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner, LPCWSTR caption,
                               forms::TGraphic* image);
 
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
     BOOL STDMETHODCALLTYPE GetChangedRect(POINT, POINT, RECT*) override { return FALSE; }
     BOOL STDMETHODCALLTYPE GetButtonSize(DWORD stateWord, DWORD extra, RECT* rect) override;
     void STDMETHODCALLTYPE Draw(DWORD stateWord, forms::TCanvas* canvas, RECT rect) override;
     void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override { DoSetCaption(caption); }
-    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
-    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
-    {
-        DoSetGraphic(name, graphic);
-    }
-    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
-    {
-        return DoGetGraphic(name);
-    }
-    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
-    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
     void STDMETHODCALLTYPE GetText(LPCWSTR name, BSTR* value) override { DoGetText(name, value); }
-
-protected:
-    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
 
 private:
     TXMLGraphic* Choose(DWORD stateWord);
-
-    rt::ComPtr<TXMLDropDownButtonSkin> owner_;
 };
 
 } // namespace ui

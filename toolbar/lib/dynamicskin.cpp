@@ -24,31 +24,17 @@ std::string Text(LPCSTR text)
     return text == nullptr ? std::string() : std::string(text);
 }
 
-// The folder part (up to the last "\") and the name part of a file name.
-void SplitFileName(const std::string& fileName, std::string& folder, std::string& name)
-{
-    const size_t slash = fileName.rfind('\\');
-    folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash);
-    name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-}
-
 // XML pictures naming XML pictures are followed this deep.
 constexpr int kMaxPictureNesting = 8;
 
 } // namespace
 
-bool TQPXDynamicSkin::TNameLess::operator()(const std::string& a, const std::string& b) const
-{
-    return rt::CompareText(a, b) < 0;
-}
-
 TQPXDynamicSkin::TQPXDynamicSkin(const std::vector<rt::ComPtr<IStorage>>& roots,
                                  const std::string& id)
-    : TQPXCustomSkin(id), alive_(std::make_shared<TQPXDynamicSkin*>(this))
+    : TQPXCustomSkin(id),
+      ui::TDynamicSkinCore(roots, {DefaultToolbarColor, DefaultApplicationMainColor}),
+      alive_(std::make_shared<TQPXDynamicSkin*>(this))
 {
-    for (const auto& root : roots)
-        if (root)
-            roots_.push_back(root);
 }
 
 TQPXDynamicSkin::TQPXDynamicSkin(IStorage* root, const std::string& id)
@@ -70,31 +56,18 @@ void TQPXDynamicSkin::RegisterSkinFile(const std::string& serviceName, const std
     registrations_.push_back({serviceName, fileName, skinClass});
 }
 
-std::unique_ptr<rt::TStream> TQPXDynamicSkin::OpenFile(const std::string& fileName)
+std::unique_ptr<rt::TStream> TQPXDynamicSkin::ReadSkinFile(IStorage* storage,
+                                                           const std::string& name)
 {
-    std::string folder, name;
-    SplitFileName(fileName, folder, name);
-    for (const auto& root : roots_) {
-        const rt::ComPtr<IStorage> place = ui::DescendStorage(root.Get(), folder);
-        auto stream = std::make_unique<rt::TMemoryStream>();
-        if (place && ReadStorageStream(place.Get(), name, *stream))
-            return stream;
-    }
-    return nullptr;
-}
-
-TXMLGraphicExternalDataEvent TQPXDynamicSkin::PictureHandler()
-{
-    rt::ComPtr<TQPXDynamicSkin> self(this);
-    return [self](TXMLGraphic&, TXMLGraphicExternalData& request) {
-        if (auto* image = dynamic_cast<TXMLGraphicImageExternalData*>(&request))
-            image->SetGraphic(self->GetCachedGraphic(image->Name), false);
-    };
+    auto stream = std::make_unique<rt::TMemoryStream>();
+    if (!ReadStorageStream(storage, name, *stream))
+        return nullptr;
+    return stream;
 }
 
 rt::ComPtr<IUnknown> TQPXDynamicSkin::CreateSkin(const std::string& fileName, TSkinKind skinClass)
 {
-    std::unique_ptr<rt::TStream> stream = OpenFile(fileName);
+    std::unique_ptr<rt::TStream> stream = OpenSkinFile(fileName);
     try {
         switch (skinClass) {
         case skPanel: {
@@ -132,23 +105,7 @@ rt::ComPtr<IUnknown> TQPXDynamicSkin::CreateSkin(const std::string& fileName, TS
 
 BSTR STDMETHODCALLTYPE TQPXDynamicSkin::GetSkinName()
 {
-    std::string first;
-    if (std::unique_ptr<rt::TStream> stream = OpenFile("SkinName.txt")) {
-        rt::TStringList lines;
-        lines.LoadFromStream(*stream);
-        if (lines.GetCount() > 0)
-            first = lines.Get(0);
-    }
-    return ui::MakeSkinText(first);
-}
-
-BOOL STDMETHODCALLTYPE TQPXDynamicSkin::LoadColors(rt::TStrings* lines)
-{
-    std::unique_ptr<rt::TStream> stream = OpenFile("SkinColors.txt");
-    if (!stream || lines == nullptr)
-        return FALSE;
-    lines->LoadFromStream(*stream);
-    return lines->GetCount() > 0;
+    return ui::MakeSkinText(ReadSkinName());
 }
 
 COLORREF STDMETHODCALLTYPE TQPXDynamicSkin::GetColor(LPCSTR name)
@@ -158,7 +115,7 @@ COLORREF STDMETHODCALLTYPE TQPXDynamicSkin::GetColor(LPCSTR name)
     try {
         rt::ComPtr<TXMLPanelSkin> global;
         global.Attach(new TXMLPanelSkin);
-        if (std::unique_ptr<rt::TStream> stream = OpenFile("Global.skin"))
+        if (std::unique_ptr<rt::TStream> stream = OpenSkinFile("Global.skin"))
             global->LoadFromStream(*stream);
         value = static_cast<COLORREF>(global->GetMetric(text.c_str()));
     } catch (const std::exception& error) {
@@ -166,14 +123,7 @@ COLORREF STDMETHODCALLTYPE TQPXDynamicSkin::GetColor(LPCSTR name)
                                 "\" from Global.skin: " + error.what());
         value = 0;
     }
-    if (value != 0)
-        return value;
-    if (rt::SameText(text, "TOOLBARS_BGCOLOR1") || rt::SameText(text, "TOOLBARS_BGCOLOR2") ||
-        rt::SameText(text, "TOOLBARS_BORDERCOLOR"))
-        return DefaultToolbarColor;
-    if (rt::SameText(text, "APPLICATION_MAINCOLOR"))
-        return DefaultApplicationMainColor;
-    return 0;
+    return ColorOrDefault(text, value);
 }
 
 void STDMETHODCALLTYPE TQPXDynamicSkin::GetSkinService(LPCSTR serviceName, IUnknown** skin)
@@ -207,30 +157,12 @@ void STDMETHODCALLTYPE TQPXDynamicSkin::GetSkinFromFile(LPCSTR fileName, REFIID 
 
 TGraphic* STDMETHODCALLTYPE TQPXDynamicSkin::LoadGraphic(LPCSTR fileName)
 {
-    std::string folder, name;
-    SplitFileName(Text(fileName), folder, name);
-    for (const auto& root : roots_) {
-        const rt::ComPtr<IStorage> place = ui::DescendStorage(root.Get(), folder);
-        if (std::unique_ptr<TGraphic> graphic = LoadGraphicFromStorage(name, place.Get()))
-            return graphic.release();
-    }
-    return nullptr;
+    return LoadGraphicFromRoots(Text(fileName));
 }
 
 std::unique_ptr<TGraphic> TQPXDynamicSkin::LoadGraphicFromStorage(const std::string&, IStorage*)
 {
     return nullptr;
-}
-
-TGraphic* TQPXDynamicSkin::GetCachedGraphic(const std::string& name)
-{
-    auto found = cache_.find(name);
-    if (found != cache_.end())
-        return found->second.get();
-    // The entry comes first, so a picture that names itself finds none instead of looping.
-    found = cache_.emplace(name, nullptr).first;
-    found->second.reset(LoadGraphic(name.c_str()));
-    return found->second.get();
 }
 
 // ---- the dynamic skin over storages that hold its pictures ------------------------------------

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "toolbar/lib/skins.h"
+#include "ui/brandingskin.h"
 #include "ui/xmlgraphic.h"
 
 #include <objidl.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +30,9 @@ struct TDynamicSkinIdentifier {
 constexpr COLORREF DefaultToolbarColor = 0x00C5FF;
 constexpr COLORREF DefaultApplicationMainColor = 0xD6D6D6;
 
-class TQPXDynamicSkin : public TQPXCustomSkin {
+// The toolkit's storage skin (ui::TDynamicSkinCore) under the toolbar's interface, with its own
+// file source (files read as they are stored), its registered services and colour defaults.
+class TQPXDynamicSkin : public TQPXCustomSkin, public ui::TDynamicSkinCore {
 public:
     // Null roots are left out.
     TQPXDynamicSkin(const std::vector<rt::ComPtr<IStorage>>& roots, const std::string& id);
@@ -44,7 +46,7 @@ public:
     // The first line of "SkinName.txt"; empty when absent or empty.
     BSTR STDMETHODCALLTYPE GetSkinName() override;
     // The lines of "SkinColors.txt" replace the list's; False (list untouched) without the file.
-    BOOL STDMETHODCALLTYPE LoadColors(rt::TStrings* lines) override;
+    BOOL STDMETHODCALLTYPE LoadColors(rt::TStrings* lines) override { return ReadColors(lines); }
     // A non-zero metric of that name in "Global.skin" (read on every call), else the default
     // colours ("TOOLBARS_BGCOLOR1", "TOOLBARS_BGCOLOR2", "TOOLBARS_BORDERCOLOR",
     // "APPLICATION_MAINCOLOR"), else 0. A broken file counts as missing (traced at level 1).
@@ -61,33 +63,31 @@ public:
 
     // The picture of a file in a root's folder (storage is null when the root lacks the folder).
     // This class loads none; TQPXStorageDynamicSkin does.
-    virtual std::unique_ptr<forms::TGraphic> LoadGraphicFromStorage(const std::string& fileName,
-                                                                    IStorage* storage);
+    std::unique_ptr<forms::TGraphic> LoadGraphicFromStorage(const std::string& fileName,
+                                                            IStorage* storage) override;
 
     // The file from the first root that holds it, positioned at 0; null when none does.
-    std::unique_ptr<rt::TStream> OpenFile(const std::string& fileName);
+    std::unique_ptr<rt::TStream> OpenFile(const std::string& fileName)
+    {
+        return OpenSkinFile(fileName);
+    }
     // The skin of the kind read from the file (the rules of GetSkinService).
     rt::ComPtr<IUnknown> CreateSkin(const std::string& fileName, TSkinKind skinClass);
-    // The picture of that name for the skins' pictures: loaded on first request and kept (an
-    // absent one too) as long as this skin.
-    forms::TGraphic* GetCachedGraphic(const std::string& name);
     const std::vector<TDynamicSkinIdentifier>& Registrations() const { return registrations_; }
 
 protected:
     // Whether this skin still exists, for handlers of pictures that may outlive it.
     std::shared_ptr<TQPXDynamicSkin*> AliveToken() const { return alive_; }
 
-private:
-    struct TNameLess {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
-    // The handler of the skins made here: answers image requests from the cache and keeps this
-    // skin alive as long as the skin that holds it.
-    TXMLGraphicExternalDataEvent PictureHandler();
+    std::unique_ptr<rt::TStream> ReadSkinFile(IStorage* storage, const std::string& name) override;
+    forms::TGraphic* LoadNamedGraphic(const std::string& name) override
+    {
+        return LoadGraphic(name.c_str());
+    }
+    IUnknown* SkinObject() override { return static_cast<IQPXSkin*>(this); }
 
-    std::vector<rt::ComPtr<IStorage>> roots_;
+private:
     std::vector<TDynamicSkinIdentifier> registrations_;
-    std::map<std::string, std::unique_ptr<forms::TGraphic>, TNameLess> cache_;
     std::shared_ptr<TQPXDynamicSkin*> alive_;
 };
 

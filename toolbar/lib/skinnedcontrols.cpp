@@ -5,6 +5,7 @@
 #include "runtime/sysutils.h"
 #include "ui/colorlibrary.h"
 #include "ui/drawingtools.h"
+#include "ui/skinnedframe.h"
 
 #include <functional>
 
@@ -17,40 +18,6 @@ namespace {
 std::wstring Wide(const std::string& text)
 {
     return rt::AnsiToWide(text);
-}
-
-// What a size notice does for every skinned control: the area the skin says changes between
-// the old and the new size is painted again (without erasing); the size is remembered.
-void HandleSkinnedSize(TWinControl& control, IBaseSkin* skin, int& lastWidth, int& lastHeight)
-{
-    if (skin != nullptr && control.HandleAllocated()) {
-        RECT changed{};
-        if (skin->GetChangedRect(POINT{lastWidth, lastHeight},
-                                 POINT{control.Width(), control.Height()}, &changed))
-            InvalidateRect(control.Handle(), &changed, FALSE);
-    }
-    lastWidth = control.Width();
-    lastHeight = control.Height();
-}
-
-// Erasing of the skinned panel and frame: paint into the DC of the message, giving back its
-// brush and pen, except for the window's own DC once a double-buffered control was erased.
-void EraseThroughSkin(TWinControl& control, TMessage& message, bool& erasedOnce,
-                      const std::function<void(TCanvas&)>& paint)
-{
-    const HDC dc = reinterpret_cast<HDC>(message.WParam);
-    message.Result = 1;
-    if (control.DoubleBuffered() && erasedOnce && control.HandleAllocated() &&
-        WindowFromDC(dc) == control.Handle())
-        return;
-    // The DC belongs to the sender: it gets its brush, pen and the rest of its state back once
-    // the canvas has let go of it (the canvas is destroyed first), also when painting throws.
-    const rt::TSavedDC saved(dc);
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    paint(canvas);
-    canvas.SetHandle(nullptr);
-    erasedOnce = true;
 }
 
 } // namespace
@@ -357,7 +324,7 @@ void TQPXSkinnedTabControl::Dispatch(TMessage& message)
         return;
     case WM_SIZE:
         TQPXCustomTabControl::Dispatch(message);
-        HandleSkinnedSize(*this, skin_.Get(), lastWidth_, lastHeight_);
+        ui::InvalidateSkinnedResize(*this, skin_.Get(), lastWidth_, lastHeight_);
         return;
     case WM_SIZING:
         lastWidth_ = Width();
@@ -428,7 +395,7 @@ void TQPXSkinnedPanel::Paint()
 void TQPXSkinnedPanel::Dispatch(TMessage& message)
 {
     if (message.Msg == WM_ERASEBKGND && skin_) {
-        EraseThroughSkin(*this, message, erasedOnce_, [this](TCanvas& canvas) {
+        ui::EraseThroughSkin(*this, message, erasedOnce_, [this](TCanvas& canvas) {
             skin_->PaintBackground(canvas.Handle(), RECT{0, 0, Width(), Height()});
         });
         return;
@@ -440,7 +407,7 @@ void TQPXSkinnedPanel::Dispatch(TMessage& message)
 
 RT_PUBLISH(TSkinnedFrm, TFrame)
 
-TSkinnedFrm::TSkinnedFrm(TComponent* owner) : TFrame(owner)
+TSkinnedFrm::TSkinnedFrm(TComponent* owner) : ui::TMarginFrame(owner)
 {
 }
 
@@ -465,24 +432,6 @@ void TSkinnedFrm::SetTransparent(bool value)
     Invalidate();
 }
 
-void TSkinnedFrm::SetMargins(int left, int top, int right, int bottom)
-{
-    leftMargin_ = left;
-    topMargin_ = top;
-    rightMargin_ = right;
-    bottomMargin_ = bottom;
-    Realign();
-}
-
-void TSkinnedFrm::AdjustClientRect(TRect& rect)
-{
-    TFrame::AdjustClientRect(rect);
-    rect.left += leftMargin_;
-    rect.right -= rightMargin_;
-    rect.top += topMargin_;
-    rect.bottom -= bottomMargin_;
-}
-
 void TSkinnedFrm::PaintBackground(TCanvas& canvas)
 {
     if (skin_)
@@ -497,14 +446,14 @@ void TSkinnedFrm::Dispatch(TMessage& message)
             TFrame::Dispatch(message);
             return;
         }
-        EraseThroughSkin(*this, message, erasedOnce_, [this](TCanvas& canvas) {
+        ui::EraseThroughSkin(*this, message, erasedOnce_, [this](TCanvas& canvas) {
             ::PaintParentBackground(Handle(), canvas.Handle());
             PaintBackground(canvas);
         });
         return;
     case WM_SIZE:
         TFrame::Dispatch(message);
-        HandleSkinnedSize(*this, skin_.Get(), lastWidth_, lastHeight_);
+        ui::InvalidateSkinnedResize(*this, skin_.Get(), lastWidth_, lastHeight_);
         return;
     case WM_SIZING:
         lastWidth_ = Width();

@@ -10,6 +10,7 @@
 #include "toolbar/lib/skins.h"
 #include "toolbar/lib/tabcontrol.h"
 #include "ui/qpxpanels.h"
+#include "ui/skinnedframe.h"
 
 #include <map>
 #include <memory>
@@ -115,7 +116,7 @@ private:
     bool erasedOnce_ = false;
 };
 
-class TSkinnedFrm : public forms::TFrame {
+class TSkinnedFrm : public ui::TMarginFrame {
     RT_PUBLISHED
 public:
     explicit TSkinnedFrm(forms::TComponent* owner);
@@ -125,8 +126,6 @@ public:
     // Paint the parent's background even without a skin.
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool value);
-    // Kept free inside the client area for aligned children.
-    void SetMargins(int left, int top, int right, int bottom);
     bool ErasedOnce() const { return erasedOnce_; }
 
     // The skin over the whole frame, when there is one.
@@ -135,15 +134,10 @@ public:
     virtual void SkinChanged(IPanelSkin* skin);
 
 protected:
-    void AdjustClientRect(forms::TRect& rect) override;
     void Dispatch(forms::TMessage& message) override;
 
 private:
     rt::ComPtr<IPanelSkin> skin_;
-    int leftMargin_ = 0;
-    int rightMargin_ = 0;
-    int topMargin_ = 0;
-    int bottomMargin_ = 0;
     bool transparent_ = false;
     bool erasedOnce_ = false;
     int lastWidth_ = 0;

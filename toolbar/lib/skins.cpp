@@ -103,30 +103,12 @@ void STDMETHODCALLTYPE TBasePanelSkin::SetCaption(LPCWSTR caption)
 
 void TXMLPanelSkin::LoadFromXMLElement(IXMLDOMNode* element)
 {
-    picture_.reset();
-    borderWidth_ = GetXMLAttributeInteger("BorderWidth", element, 0);
-    leftMargin_ = GetXMLAttributeInteger("LeftMargin", element, 0);
-    rightMargin_ = GetXMLAttributeInteger("RightMargin", element, 0);
-    topMargin_ = GetXMLAttributeInteger("TopMargin", element, 0);
-    bottomMargin_ = GetXMLAttributeInteger("BottomMargin", element, 0);
-    width_ = GetXMLAttributeInteger("Width", element, 0);
-    height_ = GetXMLAttributeInteger("Height", element, 0);
-    textColor_ = GetNearestSolidColor(
-        GetXMLAttributeColor("TextColor", element, ColorToRGB(clWindowText), false));
-    if (TXMLNode graphic = FindXMLChild(element, "XMLGraphic")) {
-        picture_ = std::make_unique<TXMLGraphic>();
-        try {
-            picture_->LoadFromXMLElement(graphic.Get());
-            picture_->OnExternalData = [this](TXMLGraphic& sender,
-                                              TXMLGraphicExternalData& request) {
-                HandleExternalData(sender, request);
-            };
-            picture_->InvalidateLayers();
-        } catch (const rt::EInvalidGraphic&) {
-            // The picture stays as far as it was read, without the handler; the rest loads.
-        }
-    }
-    metrics_.LoadFromXML(element);
+    ReadPanel(
+        element,
+        [this](TXMLGraphic& sender, TXMLGraphicExternalData& request) {
+            HandleExternalData(sender, request);
+        },
+        true);
 }
 
 void TXMLPanelSkin::HandleExternalData(TXMLGraphic& sender, TXMLGraphicExternalData& request)
@@ -140,50 +122,20 @@ void TXMLPanelSkin::HandleExternalData(TXMLGraphic& sender, TXMLGraphicExternalD
         OnExternalData(sender, request);
 }
 
-LONG STDMETHODCALLTYPE TXMLPanelSkin::GetMetric(LPCSTR name)
-{
-    const std::string text = name == nullptr ? std::string() : std::string(name);
-    const std::pair<const char*, int32_t> builtIn[] = {
-        {"QPXM_PANELBORDER", borderWidth_},
-        {"QPXM_PANELLEFTMARGIN", leftMargin_},
-        {"QPXM_PANELRIGHTMARGIN", rightMargin_},
-        {"QPXM_PANELTOPMARGIN", topMargin_},
-        {"QPXM_PANELBOTTOMMARGIN", bottomMargin_},
-        {"QPXM_PANELWIDTH", width_},
-        {"QPXM_PANELHEIGHT", height_},
-        {"TEXTCOLOR", static_cast<int32_t>(textColor_)}};
-    for (const auto& [key, value] : builtIn)
-        if (rt::SameText(text, key))
-            return value;
-    int32_t value = 0;
-    return metrics_.Find(text, value) ? value : 0;
-}
-
 BOOL STDMETHODCALLTYPE TXMLPanelSkin::GetChangedRect(POINT oldSize, POINT newSize, RECT* rect)
 {
-    return ui::SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
-}
-
-BOOL STDMETHODCALLTYPE TXMLPanelSkin::IsTransparent()
-{
-    return !picture_ || picture_->Transparent();
-}
-
-void STDMETHODCALLTYPE TXMLPanelSkin::PaintBackground(HDC dc, RECT rect)
-{
-    if (!picture_ || dc == nullptr)
-        return;
-    TCanvas canvas;
-    canvas.SetHandle(dc);
-    picture_->Draw(canvas, rect);
-    canvas.SetHandle(nullptr);
+    RECT r{};
+    const bool changed = PictureChangedRect(oldSize, newSize, r);
+    if (rect != nullptr)
+        *rect = r;
+    return changed;
 }
 
 void STDMETHODCALLTYPE TXMLPanelSkin::SetCaption(LPCWSTR caption)
 {
     TBasePanelSkin::SetCaption(caption);
-    if (picture_)
-        picture_->InvalidateLayers();
+    if (Picture() != nullptr)
+        Picture()->InvalidateLayers();
 }
 
 } // namespace toolbarlib

@@ -2,7 +2,8 @@
 // is a set of ".skin" files (one picture per control state and a few metrics) and the pictures
 // they name; the dynamic skin (dynamicskin.h) reads them and hands out the skins of this header's
 // interfaces. The toolkit has skins of the same names (ui/skins.h, ui/xmltabskins.h) with other
-// identifiers and operations; the two families do not mix (see docs/toolbar.md).
+// identifiers and operations; the two families do not mix, but the toolbar's skin classes are
+// built on the toolkit's (see docs/toolbar.md).
 #pragma once
 
 #include "forms/graphic.h"

@@ -31,40 +31,31 @@ private:
     std::string caption_;
 };
 
-class TXMLPanelSkin : public TBasePanelSkin {
+// The toolkit's panel skin reading (ui::TXMLPanelSkinCore) under the toolbar's interface and
+// metric names, with the caption it lends its picture.
+class TXMLPanelSkin : public TBasePanelSkin, public ui::TXMLPanelSkinCore {
 public:
-    TXMLPanelSkin() = default;
+    TXMLPanelSkin() : ui::TXMLPanelSkinCore("QPXM_") {}
 
     void LoadFromXMLElement(IXMLDOMNode* element) override;
 
     // "QPXM_PANELBORDER", the four "QPXM_PANEL...MARGIN", "QPXM_PANELWIDTH", "QPXM_PANELHEIGHT"
     // and "TEXTCOLOR" (ignoring case) first, then the file's metrics.
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override;
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override
+    {
+        return PanelMetric(name == nullptr ? std::string() : std::string(name));
+    }
     BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override;
-    BOOL STDMETHODCALLTYPE IsTransparent() override;
-    void STDMETHODCALLTYPE PaintBackground(HDC dc, RECT rect) override;
+    BOOL STDMETHODCALLTYPE IsTransparent() override { return PictureTransparent(); }
+    void STDMETHODCALLTYPE PaintBackground(HDC dc, RECT rect) override { PaintPicture(dc, rect); }
     // Keeps the caption and makes the picture ask for its texts again.
     void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override;
-
-    ui::TMVRSkinMetrics& Metrics() { return metrics_; }
-    TXMLGraphic* Picture() const { return picture_.get(); }
 
     // Asked for every image and for texts other than "Caption"; set by the creator.
     TXMLGraphicExternalDataEvent OnExternalData;
 
 private:
     void HandleExternalData(TXMLGraphic& sender, TXMLGraphicExternalData& request);
-
-    ui::TMVRSkinMetrics metrics_;
-    std::unique_ptr<TXMLGraphic> picture_;
-    int32_t borderWidth_ = 0;
-    int32_t leftMargin_ = 0;
-    int32_t rightMargin_ = 0;
-    int32_t topMargin_ = 0;
-    int32_t bottomMargin_ = 0;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    forms::TColor textColor_ = 0;
 };
 
 } // namespace toolbarlib

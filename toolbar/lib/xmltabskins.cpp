@@ -10,11 +10,6 @@ using namespace forms;
 
 namespace {
 
-std::string MetricName(LPCSTR name)
-{
-    return name == nullptr ? std::string() : std::string(name);
-}
-
 DWORD TabStatesToWord(uint16_t states)
 {
     return TabButtonStatesToFlags(states);
@@ -27,85 +22,18 @@ DWORD ButtonStatesToWord(uint16_t states)
 
 } // namespace
 
-// ---- tab-control skin --------------------------------------------------------------------------
+// ---- tab-control and drop-down button skins ----------------------------------------------------
+
+TXMLTabControlSkin::TXMLTabControlSkin()
+    : ui::TXMLTabControlSkinCore("QPXM_", TabButtonStateNames,
+                                 static_cast<int>(std::size(TabButtonStateNames)))
+{
+}
 
 void TXMLTabControlSkin::LoadFromXMLElement(IXMLDOMNode* element)
 {
-    tabButtons_.clear();
-    dropDowns_.clear();
-    currentDropDown_ = nullptr;
-    picture_.reset();
-    dropDownPicture_.reset();
-    std::string position;
-    FindXMLAttribute("TabPosition", element, position);
-    tabPosition_ = position == "Bottom" ? 1 : position == "Left" ? 2 : position == "Right" ? 3 : 0;
-    leftBorder_ = GetXMLAttributeInteger("LeftBorder", element, 0);
-    topBorder_ = GetXMLAttributeInteger("TopBorder", element, 0);
-    tabSpacing_ = GetXMLAttributeInteger("TabSpacing", element, 0);
-    picture_ = ui::ReadSkinPicture(element, false);
-    ui::ReadButtonDefinitions(element, "TabButtons", "TabButton", TabButtonStateNames,
-                              std::size(TabButtonStateNames), true, tabButtons_);
-    ui::ReadButtonDefinitions(element, "DropDownButtons", "DropDownButton", TabButtonStateNames,
-                              std::size(TabButtonStateNames), true, dropDowns_);
-    metrics_.LoadFromXML(element);
+    ReadTabControl(element);
     CheckLoaded();
-}
-
-void TXMLTabControlSkin::CheckLoaded()
-{
-    // Button skins measure and paint a chosen definition: a skin without one is never handed out.
-    if (tabButtons_.empty())
-        throw rt::EInvalidGraphic("XMLTabControl skin does not have any button");
-}
-
-LONG STDMETHODCALLTYPE TXMLTabControlSkin::GetMetric(LPCSTR name)
-{
-    const std::string text = MetricName(name);
-    int32_t value = 0;
-    if (metrics_.Find(text, value))
-        return value;
-    if (text == "QPXM_TABSSPACING")
-        return tabSpacing_;
-    if (text == "QPXM_TABPOSITION")
-        return tabPosition_;
-    if (text == "QPXM_TABSXBORDER")
-        return leftBorder_;
-    if (text == "QPXM_TABSYBORDER")
-        return topBorder_;
-    return 0;
-}
-
-BOOL STDMETHODCALLTYPE TXMLTabControlSkin::GetChangedRect(POINT oldSize, POINT newSize, RECT* rect)
-{
-    return ui::SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
-}
-
-void STDMETHODCALLTYPE TXMLTabControlSkin::PaintBackground(RECT rect, TCanvas* canvas)
-{
-    ui::DrawSkinPicture(picture_.get(), canvas, rect);
-}
-
-TXMLGraphic* TXMLTabControlSkin::GetDropDownPicture(WORD flags)
-{
-    ui::TXMLButtonDefinition* definition = ui::ChooseTabDropDownDefinition(dropDowns_, flags);
-    if (definition == nullptr)
-        return nullptr;
-    if (definition != currentDropDown_ || !dropDownPicture_) {
-        auto copy = std::make_unique<TXMLGraphic>();
-        copy->Assign(definition->Picture.get());
-        copy->OnExternalData = nullptr;
-        copy->InvalidateLayers();
-        dropDownPicture_ = std::move(copy);
-        currentDropDown_ = definition;
-    }
-    return dropDownPicture_.get();
-}
-
-void STDMETHODCALLTYPE TXMLTabControlSkin::PaintDropDownButton(WORD flags, TCanvas* canvas,
-                                                               RECT rect)
-{
-    if (TXMLGraphic* picture = GetDropDownPicture(flags))
-        ui::DrawSkinPicture(picture, canvas, ui::GrowByOverlaps(rect, *currentDropDown_));
 }
 
 void STDMETHODCALLTYPE TXMLTabControlSkin::CreateButtonSkin(LPCWSTR caption, TGraphic* icon,
@@ -116,49 +44,16 @@ void STDMETHODCALLTYPE TXMLTabControlSkin::CreateButtonSkin(LPCWSTR caption, TGr
     *buttonSkin = new TXMLTabButtonSkin(this, caption, icon);
 }
 
-// ---- drop-down button skin ---------------------------------------------------------------------
+TXMLDropDownButtonSkin::TXMLDropDownButtonSkin()
+    : ui::TXMLDropDownButtonSkinCore("QPXM_", ButtonStateNames,
+                                     static_cast<int>(std::size(ButtonStateNames)))
+{
+}
 
 void TXMLDropDownButtonSkin::LoadFromXMLElement(IXMLDOMNode* element)
 {
-    buttons_.clear();
-    picture_.reset();
-    leftBorder_ = GetXMLAttributeInteger("LeftBorder", element, 0);
-    topBorder_ = GetXMLAttributeInteger("TopBorder", element, 0);
-    picture_ = ui::ReadSkinPicture(element, false);
-    ui::ReadButtonDefinitions(element, "Buttons", "Button", ButtonStateNames,
-                              std::size(ButtonStateNames), false, buttons_);
-    metrics_.LoadFromXML(element);
+    ReadDropDownButton(element);
     CheckLoaded();
-}
-
-void TXMLDropDownButtonSkin::CheckLoaded()
-{
-    if (buttons_.empty())
-        throw rt::EInvalidGraphic("XMLDropDownButton skin does not have any button");
-}
-
-LONG STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetMetric(LPCSTR name)
-{
-    const std::string text = MetricName(name);
-    int32_t value = 0;
-    if (metrics_.Find(text, value))
-        return value;
-    if (text == "QPXM_DROPDOWNBUTTONXBORDER")
-        return leftBorder_;
-    if (text == "QPXM_DROPDOWNBUTTONYBORDER")
-        return topBorder_;
-    return 0;
-}
-
-BOOL STDMETHODCALLTYPE TXMLDropDownButtonSkin::GetChangedRect(POINT oldSize, POINT newSize,
-                                                              RECT* rect)
-{
-    return ui::SkinPictureChangedRect(picture_.get(), oldSize, newSize, rect);
-}
-
-void STDMETHODCALLTYPE TXMLDropDownButtonSkin::PaintBackground(RECT rect, TCanvas* canvas)
-{
-    ui::DrawSkinPicture(picture_.get(), canvas, rect);
 }
 
 void STDMETHODCALLTYPE TXMLDropDownButtonSkin::CreateButtonSkin(LPCWSTR caption, TGraphic* picture,
@@ -172,7 +67,7 @@ void STDMETHODCALLTYPE TXMLDropDownButtonSkin::CreateButtonSkin(LPCWSTR caption,
 // ---- button skins ------------------------------------------------------------------------------
 
 TXMLTabButtonSkin::TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption, TGraphic* icon)
-    : ui::TXMLButtonSubSkinBase("TabButtonIcon", "TabCaption"), owner_(owner)
+    : TXMLButtonSubSkin(owner, "TabButtonIcon", "TabCaption")
 {
     icon_ = icon;
     StoreCaption(caption);
@@ -187,7 +82,7 @@ BOOL STDMETHODCALLTYPE TXMLTabButtonSkin::GetChangedRect(POINT, POINT, RECT* rec
 
 ui::TXMLButtonDefinition* TXMLTabButtonSkin::ChooseDefinition(WORD flags) const
 {
-    return ui::ChooseButtonDefinition(owner_->TabButtonDefinitions(), FlagsToTabButtonStates(flags),
+    return ui::ChooseButtonDefinition(Owner().TabButtonDefinitions(), FlagsToTabButtonStates(flags),
                                       flags, &TabStatesToWord);
 }
 
@@ -219,7 +114,7 @@ BSTR STDMETHODCALLTYPE TXMLTabButtonSkin::GetText(LPCWSTR name)
 
 TXMLDropDownButtonSubSkin::TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner, LPCWSTR caption,
                                                      TGraphic* picture)
-    : ui::TXMLButtonSubSkinBase("Image", "Caption"), owner_(owner)
+    : TXMLButtonSubSkin(owner, "Image", "Caption")
 {
     icon_ = picture;
     StoreCaption(caption);
@@ -234,7 +129,7 @@ BOOL STDMETHODCALLTYPE TXMLDropDownButtonSubSkin::GetChangedRect(POINT, POINT, R
 
 ui::TXMLButtonDefinition* TXMLDropDownButtonSubSkin::ChooseDefinition(WORD flags) const
 {
-    return ui::ChooseButtonDefinition(owner_->ButtonDefinitions(), FlagsToButtonStates(flags),
+    return ui::ChooseButtonDefinition(Owner().ButtonDefinitions(), FlagsToButtonStates(flags),
                                       flags, &ButtonStatesToWord);
 }
 

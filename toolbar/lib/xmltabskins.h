@@ -12,10 +12,13 @@
 
 namespace toolbarlib {
 
+// The toolkit's tab-control skin reading (ui::TXMLTabControlSkinCore) under the toolbar's
+// interface, state names and metric names.
 class TXMLTabControlSkin : public TBaseXMLSkin,
+                           public ui::TXMLTabControlSkinCore,
                            public rt::TInterfacedObject<rt::ComChain<ITabControlSkin, IBaseSkin>> {
 public:
-    TXMLTabControlSkin() = default;
+    TXMLTabControlSkin();
 
     std::string GetSkinElementName() const override { return "TabControlSkin"; }
     // rt::EInvalidGraphic "XMLTabControl skin does not have any button" without a TabButton.
@@ -23,46 +26,33 @@ public:
 
     // The file's metrics first (ignoring case), then exactly "QPXM_TABSSPACING",
     // "QPXM_TABPOSITION", "QPXM_TABSXBORDER", "QPXM_TABSYBORDER".
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override;
-    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override;
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override { return TabControlMetric(name); }
+    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override
+    {
+        return PictureChangedRect(oldSize, newSize, rect);
+    }
     void STDMETHODCALLTYPE PaintDropDownButton(WORD flags, forms::TCanvas* canvas,
-                                               RECT rect) override;
-    void STDMETHODCALLTYPE PaintBackground(RECT rect, forms::TCanvas* canvas) override;
+                                               RECT rect) override
+    {
+        DrawDropDown(flags, canvas, rect);
+    }
+    void STDMETHODCALLTYPE PaintBackground(RECT rect, forms::TCanvas* canvas) override
+    {
+        DrawPicture(rect, canvas);
+    }
     void STDMETHODCALLTYPE CreateButtonSkin(LPCWSTR caption, forms::TGraphic* icon,
                                             ITabControlButtonSkin** buttonSkin) override;
 
-    // The drop-down picture for the flags (a copy of the chosen definition's, made when the
-    // choice changes); null without drop-down definitions.
-    TXMLGraphic* GetDropDownPicture(WORD flags);
-
-    const ui::TXMLButtonDefinitions& TabButtonDefinitions() const { return tabButtons_; }
-    const ui::TXMLButtonDefinitions& DropDownDefinitions() const { return dropDowns_; }
-    TXMLGraphic* Picture() const { return picture_.get(); }
-
-    // Asked for what the button pictures do not answer; set by the creator.
-    TXMLGraphicExternalDataEvent OnExternalData;
-
 protected:
-    void CheckLoaded() override;
-
-private:
-    ui::TMVRSkinMetrics metrics_;
-    uint8_t tabPosition_ = 0; // 0 top, 1 bottom, 2 left, 3 right
-    int32_t leftBorder_ = 0;
-    int32_t topBorder_ = 0;
-    int32_t tabSpacing_ = 0;
-    std::unique_ptr<TXMLGraphic> picture_;
-    ui::TXMLButtonDefinitions tabButtons_;
-    ui::TXMLButtonDefinitions dropDowns_;
-    ui::TXMLButtonDefinition* currentDropDown_ = nullptr;
-    std::unique_ptr<TXMLGraphic> dropDownPicture_;
+    void CheckLoaded() override { CheckTabButtons(); }
 };
 
 class TXMLDropDownButtonSkin
     : public TBaseXMLSkin,
+      public ui::TXMLDropDownButtonSkinCore,
       public rt::TInterfacedObject<rt::ComChain<IDropDownButtonSkin, IBaseSkin>> {
 public:
-    TXMLDropDownButtonSkin() = default;
+    TXMLDropDownButtonSkin();
 
     std::string GetSkinElementName() const override { return "DropDownButtonSkin"; }
     // rt::EInvalidGraphic "XMLDropDownButton skin does not have any button" without a Button.
@@ -70,106 +60,65 @@ public:
 
     // The file's metrics first, then exactly "QPXM_DROPDOWNBUTTONXBORDER" and
     // "QPXM_DROPDOWNBUTTONYBORDER".
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override;
-    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override;
-    void STDMETHODCALLTYPE PaintBackground(RECT rect, forms::TCanvas* canvas) override;
+    LONG STDMETHODCALLTYPE GetMetric(LPCSTR name) override { return DropDownButtonMetric(name); }
+    BOOL STDMETHODCALLTYPE GetChangedRect(POINT oldSize, POINT newSize, RECT* rect) override
+    {
+        return PictureChangedRect(oldSize, newSize, rect);
+    }
+    void STDMETHODCALLTYPE PaintBackground(RECT rect, forms::TCanvas* canvas) override
+    {
+        DrawPicture(rect, canvas);
+    }
     void STDMETHODCALLTYPE CreateButtonSkin(LPCWSTR caption, forms::TGraphic* picture,
                                             IDropDownButtonSubSkin** buttonSkin) override;
 
-    const ui::TXMLButtonDefinitions& ButtonDefinitions() const { return buttons_; }
-
-    TXMLGraphicExternalDataEvent OnExternalData;
-
 protected:
-    void CheckLoaded() override;
-
-private:
-    ui::TMVRSkinMetrics metrics_;
-    int32_t leftBorder_ = 0;
-    int32_t topBorder_ = 0;
-    std::unique_ptr<TXMLGraphic> picture_;
-    ui::TXMLButtonDefinitions buttons_;
+    void CheckLoaded() override { CheckButtons(); }
 };
 
 // One tab's skin. Keeps its tab-control skin alive. SetCaption only stores the caption: the
 // picture shows it when it next asks for its texts (another definition chosen, or any change of
 // the named texts and pictures).
 class TXMLTabButtonSkin
-    : public ui::TXMLButtonSubSkinBase,
-      public rt::TInterfacedObject<ISkinExternalGraphic, ISkinExternalText,
+    : public ui::TXMLButtonSubSkin<TXMLTabControlSkin, ISkinExternalGraphic, ISkinExternalText,
                                    rt::ComChain<ITabControlButtonSkin, IBaseSkin>> {
 public:
     TXMLTabButtonSkin(TXMLTabControlSkin* owner, LPCWSTR caption, forms::TGraphic* icon);
 
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
     BOOL STDMETHODCALLTYPE GetChangedRect(POINT, POINT, RECT* rect) override;
     // The chosen picture's size less the definition's overlaps.
     BOOL STDMETHODCALLTYPE GetButtonRect(WORD flags, RECT* rect) override;
     // The chosen picture drawn into rect grown by the definition's overlaps.
     void STDMETHODCALLTYPE Paint(WORD flags, RECT rect, forms::TCanvas* canvas) override;
     void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override { StoreCaption(caption); }
-    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
-    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
-    {
-        DoSetGraphic(name, graphic);
-    }
-    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
-    {
-        return DoGetGraphic(name);
-    }
-    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
-    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
     BSTR STDMETHODCALLTYPE GetText(LPCWSTR name) override;
 
     // The definition for the flags (the chosen picture is cached per definition).
     ui::TXMLButtonDefinition* ChooseDefinition(WORD flags) const;
 
-protected:
-    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
-
 private:
     TXMLGraphic* Choose(WORD flags) { return PictureFor(ChooseDefinition(flags)); }
-
-    rt::ComPtr<TXMLTabControlSkin> owner_;
 };
 
 // One drop-down button's skin: as the tab's, with the image "Image", the text "Caption" and
 // no overlaps.
 class TXMLDropDownButtonSubSkin
-    : public ui::TXMLButtonSubSkinBase,
-      public rt::TInterfacedObject<ISkinExternalGraphic, ISkinExternalText,
+    : public ui::TXMLButtonSubSkin<TXMLDropDownButtonSkin, ISkinExternalGraphic, ISkinExternalText,
                                    rt::ComChain<IDropDownButtonSubSkin, IBaseSkin>> {
 public:
     TXMLDropDownButtonSubSkin(TXMLDropDownButtonSkin* owner, LPCWSTR caption,
                               forms::TGraphic* picture);
 
-    LONG STDMETHODCALLTYPE GetMetric(LPCSTR) override { return 0; }
     BOOL STDMETHODCALLTYPE GetChangedRect(POINT, POINT, RECT* rect) override;
     BOOL STDMETHODCALLTYPE GetButtonRect(WORD flags, RECT* rect) override;
     void STDMETHODCALLTYPE Paint(WORD flags, forms::TCanvas* canvas, RECT rect) override;
     void STDMETHODCALLTYPE SetCaption(LPCWSTR caption) override { StoreCaption(caption); }
-    void STDMETHODCALLTYPE ClearGraphics() override { DoClearGraphics(); }
-    void STDMETHODCALLTYPE SetGraphic(LPCWSTR name, forms::TGraphic* graphic) override
-    {
-        DoSetGraphic(name, graphic);
-    }
-    forms::TGraphic* STDMETHODCALLTYPE GetGraphic(LPCWSTR name) override
-    {
-        return DoGetGraphic(name);
-    }
-    void STDMETHODCALLTYPE ClearTexts() override { DoClearTexts(); }
-    void STDMETHODCALLTYPE SetText(LPCWSTR name, LPCWSTR value) override { DoSetText(name, value); }
     BSTR STDMETHODCALLTYPE GetText(LPCWSTR name) override;
 
     ui::TXMLButtonDefinition* ChooseDefinition(WORD flags) const;
 
-protected:
-    TXMLGraphicExternalDataEvent& OwnerHandler() override { return owner_->OnExternalData; }
-
 private:
     TXMLGraphic* Choose(WORD flags) { return PictureFor(ChooseDefinition(flags)); }
-
-    rt::ComPtr<TXMLDropDownButtonSkin> owner_;
 };
 
 } // namespace toolbarlib
