@@ -288,7 +288,7 @@ TEST_F(PreferenceControls, UnknownActionsAndFailingSaveEventsAreOnlyTraced)
         [&] {
             return Traces() == "trace 0 Unknown Base preference action: Bogus\n"
                                "trace 0 Failed to execute OnSavePreferences event. "
-                               "Unspecified error (0x80004005)\n";
+                               "Call failed (0x80004005)\n";
         },
         5000))
         << Traces();

@@ -156,9 +156,13 @@ HRESULT TBasePreferencesControl::Save()
     link_->SetControlValue(value);
     toolbarengine::TakeActionFailureText(); // an earlier failure's reason is not this one's
     const HRESULT saved = link_->FireEvent(L"OnSavePreferences", nullptr);
-    if (FAILED(saved))
-        toolbarlib::SendTraceMessage(0, L"Failed to execute OnSavePreferences event. " +
-                                            toolbarengine::ActionFailureReason(saved));
+    if (FAILED(saved)) {
+        // FireEvent's own text already names the failing action and its code.
+        std::wstring reason = toolbarengine::TakeActionFailureText();
+        if (reason.empty())
+            reason = toolbarengine::ActionFailureReason(saved);
+        toolbarlib::SendTraceMessage(0, L"Failed to execute OnSavePreferences event. " + reason);
+    }
     return S_OK;
 }
 

@@ -48,7 +48,8 @@ bool TBaseControlObject::FireTracedEvent(const std::wstring& eventType,
     std::wstring reason;
     try {
         answer = control_->FireEvent(eventType, values);
-        if (answer < 0)
+        // FireEvent's own text already names the failing action and its code.
+        if (answer < 0 && (reason = TakeActionFailureText()).empty())
             reason = ActionFailureReason(answer);
     } catch (...) {
         answer = rt::ResultFromCaughtException(E_FAIL);

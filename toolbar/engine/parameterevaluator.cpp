@@ -277,6 +277,11 @@ HRESULT TParameterEvaluator::EvaluateParam(IKVOParamDefinition* param, rt::Varia
     try {
         const rt::Variant expanded = ExpandText(param->GetValue());
         return ConvertToDataType(expanded, param->GetDataType(), value);
+    } catch (const EUnsupportedVariantType& error) {
+        // The refusal's text is the whole trace line.
+        value.Clear();
+        SendTraceMessage(1, error.Message());
+        return E_FAIL;
     } catch (...) {
         value.Clear();
         SendTraceMessage(1, rt::AnsiToWide(rt::DescribeCurrentException()));

@@ -409,7 +409,7 @@ TEST_F(RuntimeControl, StreamThatCannotBeWrittenIsTraced)
     const std::string traces = Traces();
     const std::string head = "trace 1 Error generating temp files for container. File:";
     ASSERT_EQ(traces.rfind(head, 0), 0u) << traces;
-    const size_t end = traces.find(" StreamName:Icon. Error: No stream\n");
+    const size_t end = traces.find(" StreamName:Icon. Error: Exception: No stream (at ");
     ASSERT_NE(end, std::string::npos) << traces;
     // The name it would have written, beside the system's reserved ".tmp" file.
     const std::string file = traces.substr(head.size(), end - head.size());
@@ -492,8 +492,9 @@ TEST_F(RuntimeControl, FinalizeDropsTheEngineAndFinalizesTheChildren)
     const rt::ComPtr<IKVOControl> child = Child();
     EXPECT_EQ(control_->Finalize(), S_OK);
     script_->calls.clear();
-    // Nothing reaches the engine any more; the definition still answers.
-    EXPECT_EQ(control_->FireEvent(L"OnSelect", nullptr), S_OK);
+    // Nothing reaches the engine any more (an event's actions cannot run); the definition still
+    // answers.
+    EXPECT_EQ(control_->FireEvent(L"OnSelect", nullptr), E_FAIL);
     rt::Variant value;
     EXPECT_EQ(child->GetParam(L"Digits", value), S_FALSE);
     EXPECT_EQ(control_->SetControlValue(rt::Variant(1)), E_FAIL);

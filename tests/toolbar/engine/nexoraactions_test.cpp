@@ -155,7 +155,12 @@ TEST_F(DesktopSearch, SearchesWithoutAServerFail)
     } cases[] = {
         {L"SearchWithNexora1x", {{L"Query", query}}, fail1x},
         {L"SearchWithNexora1x", {{L"ClassID", rt::Variant(gone)}, {L"Query", query}}, fail1x},
-        {L"SearchWithNexora1x", {{L"ClassID", Search2x}, {L"Query", query}}, fail1x},
+        // A server without the interface: why is traced before the action's own failure.
+        {L"SearchWithNexora1x",
+         {{L"ClassID", Search2x}, {L"Query", query}},
+         "trace 1 EOleSysError: Creating {506D6762-2590-4778-9894-FDF0508FC1DF}: OLE error "
+         "80004002\n" +
+             fail1x},
         {L"SearchWithNexora2x",
          {{L"ClassID", rt::Variant(gone)}, {L"Query", query}, {L"Category", category}},
          fail2x},

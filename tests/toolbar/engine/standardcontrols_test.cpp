@@ -230,9 +230,9 @@ TEST_F(StandardControls, ButtonEventFailuresAreTraced)
     ButtonOf(kFailButton)->Click();
     ButtonOf(kFailToggle)->Click();
     ButtonOf(kFailSplit)->Click();
-    EXPECT_EQ(Traces(), "trace 0 Failed to execute Button OnClick event. Unspecified error "
+    EXPECT_EQ(Traces(), "trace 0 Failed to execute Button OnClick event. Call failed "
                         "(0x80004005)\n"
-                        "trace 0 Failed to execute Toggle Button OnClick event. Unspecified error "
+                        "trace 0 Failed to execute Toggle Button OnClick event. Call failed "
                         "(0x80004005)\n");
 }
 
