@@ -11,6 +11,7 @@
 #include "installerfixture.h"
 #include "runtime/com.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "setup/integrationcalls.h"
 #include "setup/mozilladetect.h"
 #include "setup/setupservices.h"

@@ -8,6 +8,7 @@
 #include "installer/uninstallsplash.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
+#include "runtime/seam.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/installer/installerfixture.h"
 

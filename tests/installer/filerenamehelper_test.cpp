@@ -1,6 +1,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/filerenamehelper.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "tests/installer/installerfixture.h"
 

@@ -3,6 +3,7 @@
 #include "installer/installercommontools.h"
 #include "installer/applicationstopper.h"
 #include "installer/installerintegration.h"
+#include "runtime/seam.h"
 #include "tests/installer/installerfixture.h"
 
 #include "foundation/files/filetools.h"

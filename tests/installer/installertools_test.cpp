@@ -5,6 +5,7 @@
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/hiddenwindow.h"
+#include "runtime/seam.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 #include "tests/installer/installerfixture.h"

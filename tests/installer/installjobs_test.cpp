@@ -7,6 +7,7 @@
 #include "installer/installjobs.h"
 #include "installer/uninstalltasks.h"
 #include "installer/nsisinstaller.h"
+#include "runtime/seam.h"
 #include "tests/installer/taskfixture.h"
 
 #include <typeinfo>

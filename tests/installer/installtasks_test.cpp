@@ -4,6 +4,7 @@
 #include "installer/addremoveprograms.h"
 #include "installer/installerinformation.h"
 #include "installer/installtasks.h"
+#include "runtime/seam.h"
 #include "tests/installer/taskfixture.h"
 
 using namespace installertest;

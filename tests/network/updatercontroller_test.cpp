@@ -5,6 +5,7 @@
 #include "network/nexorasoftwareupdaterctrl.h"
 #include "network/reportingmanager.h"
 #include "runtime/datetime.h"
+#include "runtime/seam.h"
 #include "tests/network/networktest.h"
 #include "tests/network/updatertest.h"
 #include "tests/testpaths.h"

@@ -4,6 +4,7 @@
 #include "setup/folderfileframe.h"
 
 #include "forms/dialogs.h"
+#include "runtime/seam.h"
 #include "setup/folderselection.h"
 #include "setup/specialfolders.h"
 #include "tests/screenshot.h"

@@ -10,6 +10,7 @@
 #include "foundation/files/filetools.h"
 #include "runtime/comguard.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "setup/appconfiguration.h"
 #include "setup/defaultfolders.h"

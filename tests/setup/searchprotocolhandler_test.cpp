@@ -1,5 +1,6 @@
 #include "setup/searchprotocolhandler.h"
 
+#include "runtime/seam.h"
 #include "tests/setup/setupfixture.h"
 
 #include <vector>

@@ -6,6 +6,7 @@
 #include "installer/installerevents.h"
 #include "installer/setupmanager.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "setup/setupjobs.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "installer/installerintegration.h"
 #include "foundation/system/registry.h"
+#include "runtime/seam.h"
 #include "setup/searchprotocolhandler.h"
 #include "tests/setup/setupfixture.h"
 

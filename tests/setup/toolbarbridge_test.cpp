@@ -4,6 +4,7 @@
 #include "config/brandingmanager.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/installerenvironment.h"
+#include "runtime/seam.h"
 #include "setup/integrationcalls.h"
 #include "tests/setup/setupfixture.h"
 #include "tests/testpaths.h"

@@ -4,6 +4,7 @@
 
 #include "foundation/files/filetools.h"
 #include "runtime/files.h"
+#include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "setup/folderselection.h"
 
