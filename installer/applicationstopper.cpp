@@ -265,6 +265,7 @@ bool RequestApplicationClose()
         RequestNexoraServiceClose(service.Get());
         return true;
     } catch (...) {
+        Log("Close request to the application failed: " + rt::DescribeCurrentException());
         return false;
     }
 }

@@ -269,6 +269,7 @@ std::string GetToolbarReinstallCommand()
             return {};
         return registry.ReadString("ReinstallCommand");
     } catch (...) {
+        // No readable reinstall command: the toolbar is simply not reinstalled.
         return {};
     }
 }
@@ -327,6 +328,7 @@ void RepairFileRegistrationByOtherBranding()
                 repaired = true;
         }
     } catch (...) {
+        Log("Repair by a remaining branding failed: " + rt::DescribeCurrentException());
         repaired = false;
     }
     if (!repaired)

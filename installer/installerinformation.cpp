@@ -95,6 +95,7 @@ bool TInstallerInformation::LoadInstallerCommands()
         found = InstallerBranding().ReadBrandingFileToStream("Installer", "InstallerCommands.ini",
                                                              *InstallerCommands_);
     } catch (...) {
+        Log("Installer commands .ini file cannot be read: " + rt::DescribeCurrentException());
         found = false;
     }
     Log(found ? "Installer commands .ini file loaded successfully"

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "installer/brandingmanagerinformation.h"
+#include "installer/installercommand.h"
 #include "installer/mvr1xbrandings.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
@@ -37,7 +38,6 @@
 
 class TTraceFile;
 
-enum TInstallerState { isUnknown = 0, isInstall, isUninstall, isRegister, isSetup, isRepair };
 enum TSetupState { ssNoSetup = 0, ssShowSetup, ssDefaultConfig };
 
 // "isInstall", "ssShowSetup": the texts the state-change lines print.
@@ -64,8 +64,9 @@ public:
     TInstallerInformation& operator=(const TInstallerInformation&) = delete;
 
     // ---- command line --------------------------------------------------------------------------
-    // Reads every switch of the command line (its first token is the program), then the setup
-    // policies and the log folder.
+    // Takes the run's switches from the parsed command line, then the setup policies and the log
+    // folder. The text form parses first (for runs that start from a command line of their own).
+    void ParseCommandLine(const TInstallerCommand& Command);
     void ParseCommandLine(const std::string& CommandLine);
     void ApplySetupPolicies();
     void UpdateLogFolder(TInstallerState Mode);

@@ -217,19 +217,20 @@ bool RunSteps(const std::string& CommandLine)
     if (IInstallerServices* services = GetInstallerServices())
         services->SetUpErrorReporting();
 
-    SetInstallerCommandLine(CommandLine);
+    // The only reading of the command line: everything below gets the parsed value.
+    const TInstallerCommand command = ParseInstallerCommand(CommandLine);
     TInstallerInformation& run = InstallerInformation();
-    run.ParseCommandLine(CommandLine);
+    run.ParseCommandLine(command);
     if (run.Bootstrap) {
         if (run.InstallerState() == isUnknown && run.SwitchesGiven) {
             run.EnableLog();
-            FailWithoutMode(CommandLine);
+            FailWithoutMode(command.Text);
         }
         SetInstallerErrorLevel(RunBootstrapper());
         throw TStop{};
     }
     run.EnableLog();
-    if (run.PreUpgradeRemoval() && !ReadUpgradeProgressParameters())
+    if (run.PreUpgradeRemoval() && !ReadUpgradeProgressParameters(command))
         Fail();
     if (!IsBrandingLoaded()) {
         if (!AskedSilent())
@@ -240,7 +241,7 @@ bool RunSteps(const std::string& CommandLine)
     }
     if (run.InstallerState() == isUnknown) {
         if (run.SwitchesGiven)
-            FailWithoutMode(CommandLine);
+            FailWithoutMode(command.Text);
         run.WriteLogBesideProgram = false;
         throw TStop{};
     }
@@ -262,7 +263,7 @@ bool RunSteps(const std::string& CommandLine)
 
     switch (run.InstallerState()) {
     case isInstall:
-        InstallApplication();
+        InstallApplication(command);
         break;
     case isUninstall:
         UninstallApplication();
@@ -370,25 +371,12 @@ void StartServiceIfRequested()
     SetInstallerErrorLevel(1);
 }
 
-std::string DescribeException(std::exception_ptr Error)
-{
-    try {
-        std::rethrow_exception(Error);
-    } catch (const rt::Exception& error) {
-        return std::string(error.ClassName()) + ": " + error.Message();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 // A crashed run never ends with 0, and a silent one shows nothing.
 void HandleEscapedException(std::exception_ptr Error)
 {
     if (GetInstallerErrorLevel() == 0)
         SetInstallerErrorLevel(1);
-    const std::string description = DescribeException(Error);
+    const std::string description = rt::DescribeException(Error);
     Log("Unexpected error: " + description);
     if (AskedSilent()) {
         AddErrorLogEntry("Unexpected error", description);
@@ -408,11 +396,11 @@ std::optional<unsigned> SetInstanceEventWaitOverride(std::optional<unsigned> Wai
     return instanceWaitOverride.Set(WaitMs);
 }
 
-bool ReadUpgradeProgressParameters()
+bool ReadUpgradeProgressParameters(const TInstallerCommand& Command)
 {
     TInstallerInformation& run = InstallerInformation();
-    const std::string handle = InstallerSwitchValue("UPGRADEPROGRESSHANDLE");
-    const std::string message = InstallerSwitchValue("UPGRADEMSGNUMBER");
+    const std::string& handle = Command.UpgradeProgressHandle;
+    const std::string& message = Command.UpgradeMessageNumber;
     long long window = 0, number = 0;
     if (!ReadDecimal(handle, window) || !ReadDecimal(message, number)) {
         Log(rt::Format("Invalid progress parameters provided: Progress handle: %s | Message ID: %s",

@@ -2,7 +2,6 @@
 
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
-#include "foundation/system/cmdline.h"
 #include "foundation/system/sysinfo.h"
 #include "forms/dialogs.h"
 #include "installer/applicationstopper.h"
@@ -25,8 +24,6 @@
 
 namespace {
 
-std::string commandLine;
-
 void NoRights()
 {
     Log("User does not have enough rights to complete installation operation.");
@@ -34,9 +31,9 @@ void NoRights()
 }
 
 // SPACEREQUIRED as a signed 64-bit decimal; False when missing or not a number.
-bool ReadRequiredSpace(int64_t& KB)
+bool ReadRequiredSpace(const std::string& Value, int64_t& KB)
 {
-    const std::string text = rt::Trim(InstallerSwitchValue("SPACEREQUIRED"));
+    const std::string text = rt::Trim(Value);
     if (text.empty())
         return false;
     errno = 0;
@@ -70,24 +67,7 @@ void AddFirstRunPages(TSetupManager& Manager, const TInstallerPageClasses& p)
 
 } // namespace
 
-void SetInstallerCommandLine(const std::string& CommandLine)
-{
-    commandLine = CommandLine;
-}
-
-const std::string& InstallerCommandLine()
-{
-    return commandLine;
-}
-
-std::string InstallerSwitchValue(const char* Name)
-{
-    std::string value;
-    FindSwitchInCommandLine(commandLine, Name, value, true, false, ":=", "-/");
-    return value;
-}
-
-void InstallApplication()
+void InstallApplication(const TInstallerCommand& Command)
 {
     TInstallerInformation& run = InstallerInformation();
     Log("Starting application installation");
@@ -114,8 +94,8 @@ void InstallApplication()
     // The packages always pass the space; a run without it, or with text, fails here instead of
     // leaving the handler with error level 0.
     int64_t space = 0;
-    if (!ReadRequiredSpace(space)) {
-        Log(rt::Format("Invalid required space: \"%s\"", {InstallerSwitchValue("SPACEREQUIRED")}));
+    if (!ReadRequiredSpace(Command.SpaceRequired, space)) {
+        Log(rt::Format("Invalid required space: \"%s\"", {Command.SpaceRequired}));
         Log("Application installation failed.");
         SetInstallerErrorLevel(1);
         if (!run.Silent())
@@ -159,7 +139,7 @@ void InstallApplication()
     if (!StopRunningApplication())
         return;
     if (run.Silent())
-        SilentInstall();
+        SilentInstall(Command);
     else
         ShowInstallWizard();
 }

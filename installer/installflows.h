@@ -3,15 +3,10 @@
 // wizard's progress page or by the silent installer (setupflow.h).
 #pragma once
 
-#include <string>
+#include "installer/installercommand.h"
 
-// The command line the run was started with; the flows read their valued switches from it.
-void SetInstallerCommandLine(const std::string& CommandLine);
-const std::string& InstallerCommandLine();
-// The value of "/NAME:value" or "/NAME=value"; empty when absent.
-std::string InstallerSwitchValue(const char* Name);
-
-void InstallApplication();
+// SPACEREQUIRED and INSTALLFOLDER come from the command.
+void InstallApplication(const TInstallerCommand& Command);
 // Both show the wizard of their mode (services of the setup layer); False when it did not
 // finish with OK or no wizard is there.
 bool ShowInstallWizard();

@@ -43,6 +43,7 @@ bool IsEmptyKey(const std::string& key)
         TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);
         return registry.TryOpenKey(key) && !registry.HasSubKeys() && !registry.HasValues();
     } catch (...) {
+        // A key that cannot be read is not known to be empty, so it is kept.
         return false;
     }
 }

@@ -214,14 +214,14 @@ void RunJobListSilently(TSetupBatchJobList& List)
     RunJobs(List, true);
 }
 
-void SilentInstall()
+void SilentInstall(const TInstallerCommand& Command)
 {
     TInstallerInformation& run = InstallerInformation();
     std::string folder;
     if (run.UpgradeFromOlderVersion())
         folder = run.InstallFolder();
     else
-        folder = InstallerSwitchValue("INSTALLFOLDER");
+        folder = Command.InstallFolder;
     if (folder.empty())
         folder = GetDefaultInstallFolder();
 
@@ -260,7 +260,7 @@ bool SilentInstallFiles()
     TInstallerInformation& run = InstallerInformation();
     try {
         TSilentInstallTask task;
-        task.Install(run.InstallerPath(), run.InstallFolder());
+        task.Install(MakeInstallPlan(run));
         return !task.RestartRequired;
     } catch (const EInstallerError& error) {
         SetInstallerErrorLevel(1);
@@ -304,16 +304,14 @@ void CheckImportMVR1Profile()
                                                                global.LegacyLastVersionInstalled());
 }
 
-void TSilentInstallTask::Install(const std::string& InstallerPath, const std::string& Folder)
+void TSilentInstallTask::Install(const TInstallPlan& Plan)
 {
-    (void)InstallerPath;
-    (void)Folder;
     auto failed = [this] {
         CancelAll();
         throw EInstallerError("Silent installation failed.");
     };
     BuildInstallJobs(
-        Jobs, failed, failed,
+        Jobs, Plan, failed, failed,
         [this] {
             RestartRequired = false;
             Log("Silent install successful.");
@@ -326,12 +324,10 @@ void TSilentInstallTask::Install(const std::string& InstallerPath, const std::st
     Run();
 }
 
-void TSilentInstallTask::Uninstall(const std::string& UninstallerPath, const std::string& Folder)
+void TSilentInstallTask::Uninstall(const TInstallPlan& Plan)
 {
-    (void)UninstallerPath;
-    (void)Folder;
     BuildUninstallJobs(
-        Jobs,
+        Jobs, Plan,
         [this] {
             CancelAll();
             SendUpgradeProgress(1, 1);

@@ -4,6 +4,8 @@
 // failure.
 #pragma once
 
+#include "installer/installercommand.h"
+#include "installer/installplan.h"
 #include "installer/setupbatchjobs.h"
 
 #include <string>
@@ -15,7 +17,9 @@ void RunSetup();
 bool ShowSetupWizard();
 void RunSetupByState();
 void SilentDefaultConfiguration();
-void SilentInstall();
+// The folder is the installed one for an upgrade, else the command's INSTALLFOLDER, else the
+// default.
+void SilentInstall(const TInstallerCommand& Command);
 // True when the install needs no restart.
 bool SilentInstallFiles();
 void SilentRegisterFiles();
@@ -29,9 +33,9 @@ void CheckImportMVR1Profile();
 // One silent run of the install or uninstall jobs.
 class TSilentInstallTask {
 public:
-    // Both raise EInstallerError when the run fails.
-    void Install(const std::string& InstallerPath, const std::string& Folder);
-    void Uninstall(const std::string& UninstallerPath, const std::string& Folder);
+    // Both run the plan's package in its folder and raise EInstallerError when the run fails.
+    void Install(const TInstallPlan& Plan);
+    void Uninstall(const TInstallPlan& Plan);
     void FinishUninstall(const std::string& UninstallerPath, const std::string& Folder);
     void CancelAll();
 

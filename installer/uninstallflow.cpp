@@ -122,7 +122,7 @@ void SilentUninstall()
         return;
     try {
         TSilentInstallTask task;
-        task.Uninstall(run.InstallerPath(), run.InstallFolder());
+        task.Uninstall(MakeInstallPlan(run));
         SendUpgradeProgress(0, 100);
         if (!run.PreUpgradeRemoval())
             task.FinishUninstall(run.InstallerPath(), run.InstallFolder());

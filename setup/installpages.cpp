@@ -525,8 +525,8 @@ void TInstallProgressPageFrm::PreparePage()
         return;
     JobsBuilt = true;
     BuildInstallJobs(
-        Jobs, [this] { OnMVR1xRemovalFailed(); }, [this] { OnInstallFailed(); },
-        [this] { OnInstalled(); }, [this] { OnRestartNeeded(); });
+        Jobs, MakeInstallPlan(InstallerInformation()), [this] { OnMVR1xRemovalFailed(); },
+        [this] { OnInstallFailed(); }, [this] { OnInstalled(); }, [this] { OnRestartNeeded(); });
 }
 
 void TInstallProgressPageFrm::OnRestartNeeded()
@@ -560,7 +560,8 @@ void TInstallProgressPageFrm::OnMVR1xRemovalFailed()
 TInstallFileRegistrationFrm::TInstallFileRegistrationFrm(TComponent* Owner, TSetupManager* Manager)
     : TInstallJobPageFrm(Owner, Manager)
 {
-    auto job = std::make_unique<TInstallRegisterFilesTasks>();
+    auto job =
+        std::make_unique<TInstallRegisterFilesTasks>(MakeInstallPlan(InstallerInformation()));
     job->OnFailed = [this] { OnRegistrationFailed(); };
     job->OnCompleted = [this] { OnFilesRegistered(); };
     Jobs.Add(std::move(job), 0, 100);
@@ -588,7 +589,8 @@ TUninstallProgressPageFrm::TUninstallProgressPageFrm(TComponent* Owner, TSetupMa
     if (Manager != nullptr)
         Manager->Direction = kDirectionForward;
     BuildUninstallJobs(
-        Jobs, [this] { OnUninstallFailed(); }, [this] { OnUninstallCompleted(); });
+        Jobs, MakeInstallPlan(InstallerInformation()), [this] { OnUninstallFailed(); },
+        [this] { OnUninstallCompleted(); });
 }
 
 void TUninstallProgressPageFrm::GetDescription(std::string& Text)

@@ -99,7 +99,6 @@ protected:
     {
         SetInstallerServices(nullptr);
         SetInstallerErrorLevel(0);
-        SetInstallerCommandLine({});
         TaskRun::TearDown();
     }
     TRecordingServices services_;
@@ -152,9 +151,9 @@ TEST_F(Flows, RefusedRunsSetTheirCodesAndLevels)
     // An install without the space it needs named, or with text for it.
     for (const char* space : {"", " /SPACEREQUIRED=lots", " /SPACEREQUIRED=12x"}) {
         SetInstallerErrorLevel(0);
-        SetInstallerCommandLine(std::string("setup.exe /INSTALL /SILENT") + space);
         run.SetInstallerPath(HelperPath());
-        InstallApplication();
+        InstallApplication(
+            ParseInstallerCommand(std::string("setup.exe /INSTALL /SILENT") + space));
         EXPECT_EQ(GetInstallerErrorLevel(), 1) << space;
     }
     EXPECT_TRUE(LogHas("Invalid required space"));

@@ -83,10 +83,10 @@ TEST_F(InstallJobs, InstallListFollowsTheRunsState)
         InstallerInformation().LegacyInstallationFound = c.Legacy;
         InstallerInformation().SetUpgradeFromOlderVersion(c.Upgrade);
         InstallerInformation().Reinstall = c.Reinstall;
-        BuildInstallJobs(list, {}, {}, {}, {});
+        BuildInstallJobs(list, MakeInstallPlan(InstallerInformation()), {}, {}, {}, {});
         EXPECT_EQ(JobNames(list), c.Jobs);
     }
-    BuildUninstallJobs(list, {}, {});
+    BuildUninstallJobs(list, MakeInstallPlan(InstallerInformation()), {}, {});
     EXPECT_EQ(JobNames(list),
               (std::vector<std::string>{"Unregistering files from the current installation...",
                                         "Removing application files...",
@@ -99,7 +99,7 @@ TEST_F(InstallJobs, PostInstallWhileARestartIsPending)
     StartInstall({}, "[RegisterFiles]\r\nREGISTERDLL=missing.dll\r\n");
     WriteFileBytes(app_ + kStartupLockFileName, "");
     int restart = 0, completed = 0, failed = 0;
-    TInstallDoPostInstallTasks job;
+    TInstallDoPostInstallTasks job(MakeInstallPlan(InstallerInformation()));
     job.OnRestartRequired = [&] { ++restart; };
     job.OnCompleted = [&] { ++completed; };
     job.OnFailed = [&] { ++failed; };
@@ -137,8 +137,7 @@ TEST_F(InstallJobs, PreUpgradeRemovalReportsItsProgressToTheUpgradingInstaller)
     upgradeProgress.clear();
     int failed = 0, succeeded = 0;
     TSetupBatchJobList list;
-    BuildUninstallJobs(
-        list, [&] { ++failed; }, [&] { ++succeeded; });
+    BuildUninstallJobs(list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++succeeded; });
     for (int i = 0; i < list.GetCount(); ++i)
         EXPECT_TRUE(list.GetJob(i)->Execute());
     EXPECT_EQ(upgradeProgress, (std::vector<LPARAM>{15, 53, 90, 100}));
@@ -167,7 +166,7 @@ TEST_F(InstallJobs, CopyFailuresEndInTheLogAndOnFailed)
         Behave(c.Behaviour);
         InstallerInformation().SetInstallerPath(c.Package);
         int failed = 0;
-        TInstallCopyFilesTasks job;
+        TInstallCopyFilesTasks job(MakeInstallPlan(InstallerInformation()));
         job.OnFailed = [&] { ++failed; };
         EXPECT_TRUE(job.Execute());
         EXPECT_EQ(failed, 1);
@@ -245,7 +244,7 @@ TEST_F(InstallJobs, RegisterFilesJobAndUninstallerCleanUp)
 {
     StartInstall({}, "[RegisterFiles]\r\nREGISTERDLL=missing.dll\r\n", false);
     int completed = 0, failed = 0;
-    TInstallRegisterFilesTasks job;
+    TInstallRegisterFilesTasks job(MakeInstallPlan(InstallerInformation()));
     job.OnCompleted = [&] { ++completed; };
     job.OnFailed = [&] { ++failed; };
     EXPECT_TRUE(job.Execute());
@@ -298,7 +297,7 @@ TEST_F(InstallJobs, AFailedCopyLeavesNoPackageFilesInAFolderItFoundEmpty)
         run.SetInstallFolder(target);
         run.SetInstallerPath(package);
         int failed = 0;
-        TInstallCopyFilesTasks job;
+        TInstallCopyFilesTasks job(MakeInstallPlan(InstallerInformation()));
         job.OnFailed = [&] { ++failed; };
         EXPECT_TRUE(job.Execute());
         EXPECT_EQ(failed, 1);

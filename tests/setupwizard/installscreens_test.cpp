@@ -77,7 +77,7 @@ TEST_F(InstallScreensTest, TheInstallFlowsPagesInTheSkinnedWizard)
     TInstallProgressPageFrm& progress = *PageOf<TInstallProgressPageFrm>();
     progress.JobsBuilt = true;
     TSetupBatchJobList realJobs;
-    BuildInstallJobs(realJobs, {}, {}, {}, {});
+    BuildInstallJobs(realJobs, MakeInstallPlan(InstallerInformation()), {}, {}, {}, {});
     HalfwayJob(progress, FirstJobText(realJobs));
     // The scripted job stands for the install and reports it done, as the post-install job does.
     dynamic_cast<TScriptedJob*>(progress.Jobs.GetJob(0))->Before = [&] {
