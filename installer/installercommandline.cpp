@@ -1,5 +1,6 @@
-// The command line (TInstallerCommand) and how the run record takes it, the setup policies and
-// the log folder.
+// The command line (TInstallerCommandLine) and how the run record takes it, the setup policies
+// and the log folder.
+#include "installer/installercommandline.h"
 #include "installer/installerinformation.h"
 
 #include "config/appcomobjects.h"
@@ -61,10 +62,10 @@ private:
 
 } // namespace
 
-TInstallerCommand ParseInstallerCommand(const std::string& CommandLine)
+TInstallerCommandLine ParseInstallerCommandLine(const std::string& CommandLine)
 {
     const TSwitches switches(CommandLine);
-    TInstallerCommand command;
+    TInstallerCommandLine command;
     command.Text = CommandLine;
 
     static const std::pair<const char*, TInstallerState> modes[] = {
@@ -108,10 +109,10 @@ TInstallerCommand ParseInstallerCommand(const std::string& CommandLine)
 
 void TInstallerInformation::ParseCommandLine(const std::string& CommandLine)
 {
-    ParseCommandLine(ParseInstallerCommand(CommandLine));
+    ParseCommandLine(ParseInstallerCommandLine(CommandLine));
 }
 
-void TInstallerInformation::ParseCommandLine(const TInstallerCommand& Command)
+void TInstallerInformation::ParseCommandLine(const TInstallerCommandLine& Command)
 {
     if (Command.Mode != isUnknown)
         SetInstallerState(Command.Mode);
@@ -154,7 +155,7 @@ void TInstallerInformation::ParseCommandLine(const TInstallerCommand& Command)
     NoDesktopShortcut = Command.NoDesktopShortcut;
     ShowFinishPage = !Command.NoFinishPage;
     if (!ShowFinishPage)
-        StartServiceAtEnd = true;
+        Choices.StartServiceAtEnd = true;
     ElevatedPrivileges = Command.ElevatedPrivileges;
 
     if (Silent_ && InstallerState_ == isInstall) {

@@ -204,13 +204,13 @@ void TInstallerInformation::SetDeleteOtherBrandProfile(bool Value)
 void TInstallerInformation::SetLegacyBrandingInformation(const TMVR1xBrandingInformation& Info)
 {
     const std::lock_guard<std::mutex> guard(recordLock_);
-    LegacyBrandingInformation.Assign(Info);
+    LegacyBrandingInformation_.Assign(Info);
 }
 
 TMVR1xBrandingInformation TInstallerInformation::LegacyBrandingInformationCopy() const
 {
     const std::lock_guard<std::mutex> guard(recordLock_);
-    return LegacyBrandingInformation;
+    return LegacyBrandingInformation_;
 }
 
 void TInstallerInformation::SetInstalledBrandingInformation(const TBrandingManagerInformation& Info)

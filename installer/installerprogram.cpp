@@ -218,7 +218,7 @@ bool RunSteps(const std::string& CommandLine)
         services->SetUpErrorReporting();
 
     // The only reading of the command line: everything below gets the parsed value.
-    const TInstallerCommand command = ParseInstallerCommand(CommandLine);
+    const TInstallerCommandLine command = ParseInstallerCommandLine(CommandLine);
     TInstallerInformation& run = InstallerInformation();
     run.ParseCommandLine(command);
     if (run.Bootstrap) {
@@ -294,7 +294,7 @@ void CleanUp()
 void ReportInstallAndOpenWelcomePage()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (!InstallRegisterOrSetup() || !run.ReportInstall)
+    if (!InstallRegisterOrSetup() || !run.Choices.ReportInstall)
         return;
     TAppUserConfigSection& user = InstallerAppConfig().UserConfig();
     if (!user.AppUninstalled() && user.LastVersionRun() == run.BuildNumber &&
@@ -311,7 +311,7 @@ void ReportInstallAndOpenWelcomePage()
 void SaveLastVersionRun()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (!InstallRegisterOrSetup() || !run.SaveBuildNumber)
+    if (!InstallRegisterOrSetup() || !run.SaveBuildNumber())
         return;
     TAppUserConfigSection& user = InstallerAppConfig().UserConfig();
     user.SetAppUninstalled(false);
@@ -321,7 +321,7 @@ void SaveLastVersionRun()
 void RestartIfRequested()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (run.InstallerState() != isInstall || run.Silent() || !run.RestartRequested)
+    if (run.InstallerState() != isInstall || run.Silent() || !run.Choices.RestartRequested)
         return;
     Log("System restart initiated by user.");
     RestartWindows(EWX_REBOOT);
@@ -331,13 +331,13 @@ void RemoveOtherEditionIfRequested()
 {
     TInstallerInformation& run = InstallerInformation();
     IInstallerServices* services = GetInstallerServices();
-    if (!InstallRegisterOrSetup() || !run.RemoveOtherEditionAtEnd || services == nullptr)
+    if (!InstallRegisterOrSetup() || !run.Choices.RemoveOtherEditionAtEnd || services == nullptr)
         return;
-    ShowUninstallSplash(nullptr, run.OtherEditionName);
+    ShowUninstallSplash(nullptr, run.Choices.OtherEditionName);
     struct THide {
         ~THide() { HideUninstallSplash(); }
     } hide;
-    services->UninstallOtherEdition(run.OtherEditionId);
+    services->UninstallOtherEdition(run.Choices.OtherEditionId);
 }
 
 // A silent run shows no dialog unless the setup wizard was asked for.
@@ -348,7 +348,7 @@ bool MayShowDialog()
 
 void StartApplicationIfRequested()
 {
-    if (!InstallRegisterOrSetup() || !InstallerInformation().StartApplicationAtEnd)
+    if (!InstallRegisterOrSetup() || !InstallerInformation().Choices.StartApplicationAtEnd)
         return;
     if (StartMainApplication())
         return;
@@ -360,7 +360,7 @@ void StartApplicationIfRequested()
 
 void StartServiceIfRequested()
 {
-    if (!InstallRegisterOrSetup() || !InstallerInformation().StartServiceAtEnd)
+    if (!InstallRegisterOrSetup() || !InstallerInformation().Choices.StartServiceAtEnd)
         return;
     RunVersionCheck();
     if (IsApplicationRunning() || StartServiceApplication())
@@ -396,7 +396,7 @@ std::optional<unsigned> SetInstanceEventWaitOverride(std::optional<unsigned> Wai
     return instanceWaitOverride.Set(WaitMs);
 }
 
-bool ReadUpgradeProgressParameters(const TInstallerCommand& Command)
+bool ReadUpgradeProgressParameters(const TInstallerCommandLine& Command)
 {
     TInstallerInformation& run = InstallerInformation();
     const std::string& handle = Command.UpgradeProgressHandle;
@@ -473,7 +473,7 @@ void CleanUpInstallerPackage()
         return;
     TNSISInstaller package;
     package.PackagePath = run.InstallerPath();
-    package.RunFinalize(run.RestartRequested);
+    package.RunFinalize(run.Choices.RestartRequested);
     Log(rt::Format("Deleting temporary files located in %s",
                    {rt::ExtractFilePath(run.InstallerPath())}));
 }

@@ -6,7 +6,7 @@
 // leaves the error level at 0, and shows no dialog in a silent run.
 #pragma once
 
-#include "installer/installercommand.h"
+#include "installer/installercommandline.h"
 #include "runtime/seam.h"
 
 #include <optional>
@@ -17,7 +17,7 @@ int RunInstallerProgram(const std::string& CommandLine);
 
 // The parts of the run, in the order RunInstallerProgram calls them.
 // UPGRADEPROGRESSHANDLE and UPGRADEMSGNUMBER of the command into the run record.
-bool ReadUpgradeProgressParameters(const TInstallerCommand& Command);
+bool ReadUpgradeProgressParameters(const TInstallerCommandLine& Command);
 bool IsMsxmlAvailable();
 void RunVersionCheck();
 void CleanUpInstallerPackage();

@@ -67,7 +67,7 @@ void AddFirstRunPages(TSetupManager& Manager, const TInstallerPageClasses& p)
 
 } // namespace
 
-void InstallApplication(const TInstallerCommand& Command)
+void InstallApplication(const TInstallerCommandLine& Command)
 {
     TInstallerInformation& run = InstallerInformation();
     Log("Starting application installation");
@@ -114,15 +114,15 @@ void InstallApplication(const TInstallerCommand& Command)
         run.SetUpgradeFromOlderVersion(true, installed.BuildNumber == run.BuildNumber &&
                                                  installed.Language == run.Language);
         TAppConfig& config = InstallerAppConfig();
-        run.ToolbarOption =
+        run.Choices.ToolbarOption =
             run.ElevatedPrivileges || config.GPOEnabledToolbarConfig().BrowserTessaroEnabled();
-        run.DeskbandOption = config.DeskbandConfig().DeskbandEnabled();
+        run.Choices.DeskbandOption = config.DeskbandConfig().DeskbandEnabled();
         run.SetInstallFolder(rt::IncludeTrailingBackslash(installed.RootFolder));
-        run.InstalledServicePath = installed.ServicePath;
-        run.InstalledServiceClassID = installed.ServiceClassID;
-        run.InstalledServiceEventName = installed.ServiceEventName;
-        run.InstalledBuildNumber = installed.BuildNumber;
-        run.InstalledLanguage = installed.Language;
+        run.Installed.InstalledServicePath = installed.ServicePath;
+        run.Installed.InstalledServiceClassID = installed.ServiceClassID;
+        run.Installed.InstalledServiceEventName = installed.ServiceEventName;
+        run.Installed.InstalledBuildNumber = installed.BuildNumber;
+        run.Installed.InstalledLanguage = installed.Language;
         if (!CheckInstalledVersion()) {
             SetInstallerErrorLevel(1);
             return;
@@ -164,8 +164,8 @@ bool ShowInstallWizard()
         Log("No setup wizard: the installation cannot be shown.");
     }
     if (!finished) {
-        run.RestartRequested = false;
-        if (!run.InstallSucceeded)
+        run.Choices.RestartRequested = false;
+        if (!run.InstallSucceeded())
             SetInstallerErrorLevel(1);
     }
     return finished;

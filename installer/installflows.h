@@ -3,10 +3,10 @@
 // wizard's progress page or by the silent installer (setupflow.h).
 #pragma once
 
-#include "installer/installercommand.h"
+#include "installer/installercommandline.h"
 
 // SPACEREQUIRED and INSTALLFOLDER come from the command.
-void InstallApplication(const TInstallerCommand& Command);
+void InstallApplication(const TInstallerCommandLine& Command);
 // Both show the wizard of their mode (services of the setup layer); False when it did not
 // finish with OK or no wizard is there.
 bool ShowInstallWizard();

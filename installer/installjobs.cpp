@@ -134,7 +134,7 @@ bool TUninstallMVR1xTasks::Execute()
             raise.Guard([&] { ReportProgress(percent); });
         };
         runner.OnError = [&info](int code) {
-            Log(FormatLegacyRemovalError(info.LegacyBrandingInformation, code));
+            Log(FormatLegacyRemovalError(info.LegacyBrandingInformationCopy(), code));
             info.SetLegacyUninstallerErrorCode(code);
         };
         if (runner.Run(BrandingID(), false, true)) {
@@ -251,7 +251,7 @@ bool TInstallDoPostInstallTasks::Execute()
                 CreateLockFile(folder + kRegisterLockFileName);
             RegisterFilesAfterRestart(plan_.InstallFolder);
             Call(OnRestartRequired);
-            info.FilesReplacedAtRestart = true;
+            info.SetFilesReplacedAtRestart(true);
         } else {
             ExecuteRegisterFiles(plan_.InstallFolder,
                                  [this](int percent) { ReportProgress(percent); });
@@ -380,7 +380,7 @@ TInstallPlan MakeInstallPlan(const TInstallerInformation& Run)
     plan.InstallFolder = Run.InstallFolder();
     plan.UpgradeFromOlderVersion = Run.UpgradeFromOlderVersion();
     plan.Reinstall = Run.Reinstall;
-    plan.RemoveLegacyInstallation = Run.LegacyInstallationFound;
+    plan.RemoveLegacyInstallation = Run.LegacyInstallationFound();
     plan.PreUpgradeRemoval = Run.PreUpgradeRemoval();
     return plan;
 }

@@ -144,11 +144,12 @@ void DeleteLegacyRegistryKeys()
 void StoreLegacyKeyInfo()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (!run.LegacyInstallationFound)
+    if (!run.LegacyInstallationFound())
         return;
     TAppConfigGlobalConfigSection& global = InstallerAppConfig().GlobalConfig();
-    global.SetLegacyRegistryKey(run.LegacyBrandingInformation.RegistryKey);
-    global.SetLegacyLastVersionInstalled(run.LegacyBrandingInformation.LastVersionInstalled);
+    const TMVR1xBrandingInformation legacy = run.LegacyBrandingInformationCopy();
+    global.SetLegacyRegistryKey(legacy.RegistryKey);
+    global.SetLegacyLastVersionInstalled(legacy.LastVersionInstalled);
 }
 
 void DeleteLegacyKeyInfo()

@@ -150,7 +150,7 @@ bool ShowSetupWizard()
         return false;
     }
     const TInstallerPageClasses& p = services->PageClasses();
-    const bool existing = InstallerInformation().ExistingUserConfig;
+    const bool existing = InstallerInformation().Choices.ExistingUserConfig;
     TSetupManager manager;
     auto add = [&manager](TSetupPageClass page, bool enabled) {
         if (page != nullptr)
@@ -214,7 +214,7 @@ void RunJobListSilently(TSetupBatchJobList& List)
     RunJobs(List, true);
 }
 
-void SilentInstall(const TInstallerCommand& Command)
+void SilentInstall(const TInstallerCommandLine& Command)
 {
     TInstallerInformation& run = InstallerInformation();
     std::string folder;
@@ -285,13 +285,13 @@ void SilentRegisterFiles()
 void PrepareStartServiceAtEnd()
 {
     TInstallerInformation& run = InstallerInformation();
-    run.StartServiceAtEnd = run.ReportInstall = StartAtEndAllowed();
+    run.Choices.StartServiceAtEnd = run.Choices.ReportInstall = StartAtEndAllowed();
 }
 
 void PrepareStartApplicationAtEnd()
 {
     TInstallerInformation& run = InstallerInformation();
-    run.StartApplicationAtEnd = run.ReportInstall = StartAtEndAllowed();
+    run.Choices.StartApplicationAtEnd = run.Choices.ReportInstall = StartAtEndAllowed();
 }
 
 void CheckImportMVR1Profile()
@@ -300,8 +300,8 @@ void CheckImportMVR1Profile()
     if (!run.ImportMVR1Profile)
         return;
     TAppConfigGlobalConfigSection& global = InstallerAppConfig().GlobalConfig();
-    run.ImportMVR1ProfileAllowed = IsPreviousVersionConfigured(global.LegacyRegistryKey(),
-                                                               global.LegacyLastVersionInstalled());
+    run.Choices.ImportMVR1ProfileAllowed = IsPreviousVersionConfigured(
+        global.LegacyRegistryKey(), global.LegacyLastVersionInstalled());
 }
 
 void TSilentInstallTask::Install(const TInstallPlan& Plan)

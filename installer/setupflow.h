@@ -4,7 +4,7 @@
 // failure.
 #pragma once
 
-#include "installer/installercommand.h"
+#include "installer/installercommandline.h"
 #include "installer/installplan.h"
 #include "installer/setupbatchjobs.h"
 
@@ -19,7 +19,7 @@ void RunSetupByState();
 void SilentDefaultConfiguration();
 // The folder is the installed one for an upgrade, else the command's INSTALLFOLDER, else the
 // default.
-void SilentInstall(const TInstallerCommand& Command);
+void SilentInstall(const TInstallerCommandLine& Command);
 // True when the install needs no restart.
 bool SilentInstallFiles();
 void SilentRegisterFiles();

@@ -92,8 +92,9 @@ void TInstallWelcomePageFrm::GetDescription(std::string& Text)
 void TInstallWelcomePageFrm::LoadSettings()
 {
     const TInstallerInformation& run = InstallerInformation();
-    const bool beta = run.InstalledBuildNumber > 0 && run.InstalledBuildNumber <= kLastBetaBuild;
-    const bool old = run.LegacyInstallationFound;
+    const bool beta = run.Installed.InstalledBuildNumber > 0 &&
+                      run.Installed.InstalledBuildNumber <= kLastBetaBuild;
+    const bool old = run.LegacyInstallationFound();
     if (old)
         MessageLbl->SetCaption(rt::Format(
             "%0:s needs to remove a previous version of the program to continue. This operation "
@@ -273,7 +274,7 @@ void TInstallFinishedPageFrm::EnterPage()
 
 bool TInstallFinishedPageFrm::CanLeavePage(TSetupManager*)
 {
-    InstallerInformation().RestartRequested = RebootNowRB->Checked();
+    InstallerInformation().Choices.RestartRequested = RebootNowRB->Checked();
     return true;
 }
 
@@ -497,8 +498,8 @@ void TInstallJobPageFrm::EnableSetupPages()
     TInstallerInformation& run = InstallerInformation();
     if (!InstallerAppConfig().UserConfig().AppConfigured()) {
         DetectExistingUserConfig();
-        manager->SetPageEnabled(pages.InstallType, !run.ExistingUserConfig);
-        manager->SetPageEnabled(pages.InitialOperations, !run.ExistingUserConfig);
+        manager->SetPageEnabled(pages.InstallType, !run.Choices.ExistingUserConfig);
+        manager->SetPageEnabled(pages.InitialOperations, !run.Choices.ExistingUserConfig);
         for (TSetupPageClass page : {pages.Indexing, pages.Folders, pages.Emails, pages.Integration,
                                      pages.ApplicationSetup})
             manager->SetPageEnabled(page, true);

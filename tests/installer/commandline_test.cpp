@@ -1,4 +1,4 @@
-#include "installer/installercommand.h"
+#include "installer/installercommandline.h"
 #include "installer/installerinformation.h"
 #include "tests/installer/installerfixture.h"
 
@@ -78,7 +78,7 @@ TEST_F(CommandLine, ValuesAndFlags)
     EXPECT_FALSE(info.DeleteOtherBrandProfile());
     EXPECT_TRUE(info.ImportMVR1Profile);
     EXPECT_FALSE(info.ShowFinishPage);
-    EXPECT_TRUE(info.StartServiceAtEnd);
+    EXPECT_TRUE(info.Choices.StartServiceAtEnd);
     EXPECT_TRUE(info.KeepLogs);
     EXPECT_TRUE(info.NoAddRemove);
     EXPECT_FALSE(info.NoStartMenuShortcut);
@@ -108,7 +108,7 @@ TEST_F(CommandLine, ValuesAndFlags)
 // separator, quoted values with blanks, and a name that only starts like another switch.
 TEST_F(CommandLine, TheCommandCarriesTheValuedSwitches)
 {
-    const TInstallerCommand command = ParseInstallerCommand(
+    const TInstallerCommandLine command = ParseInstallerCommandLine(
         "prog.exe /INSTALL \"/INSTALLFOLDER=C:\\My Apps\\Nexora\" /SPACEREQUIRED:2048 "
         "-UPGRADEPROGRESSHANDLE=1234 /UPGRADEMSGNUMBER:32770 /INSTALLERPATHX=C:\\no.exe");
     EXPECT_EQ(command.Mode, isInstall);
@@ -119,7 +119,7 @@ TEST_F(CommandLine, TheCommandCarriesTheValuedSwitches)
     EXPECT_EQ(command.UpgradeMessageNumber, "32770");
     EXPECT_EQ(command.InstallerPath, "");
 
-    const TInstallerCommand bare = ParseInstallerCommand("prog.exe");
+    const TInstallerCommandLine bare = ParseInstallerCommandLine("prog.exe");
     EXPECT_EQ(bare.Mode, isUnknown);
     EXPECT_FALSE(bare.SwitchesGiven);
     EXPECT_EQ(bare.SpaceRequired, "");

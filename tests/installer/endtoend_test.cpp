@@ -55,7 +55,9 @@ TEST_F(EndToEnd, InstallThenUninstallLeavesNothingBehind)
 
     int failed = 0, completed = 0, restart = 0, succeeded = 0;
     TSetupBatchJobList list;
-    BuildInstallJobs(list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++failed; }, [&] { ++completed; }, [&] { ++restart; });
+    BuildInstallJobs(
+        list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++failed; },
+        [&] { ++completed; }, [&] { ++restart; });
     ASSERT_EQ(list.GetCount(), 3);
     RunOnWorker(list);
     EXPECT_EQ(failed, 0);
@@ -73,7 +75,8 @@ TEST_F(EndToEnd, InstallThenUninstallLeavesNothingBehind)
     EXPECT_TRUE(LogHas("Application file copy successful."));
 
     info.DeleteUserProfile = true;
-    BuildUninstallJobs(list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++succeeded; });
+    BuildUninstallJobs(
+        list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++succeeded; });
     RunOnWorker(list);
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(succeeded, 1);

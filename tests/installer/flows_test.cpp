@@ -122,7 +122,7 @@ TEST_F(Flows, TheWizardsGetTheirPagesInOrder)
     services_.Finished = true;
     EXPECT_TRUE(ShowSetupWizard());
     EXPECT_EQ(services_.Wizards.back(), "10- 11+ 12- 13+ 14+ 15+ 16+ 17+ 7- ");
-    EXPECT_TRUE(InstallerInformation().KeepCurrentConfiguration);
+    EXPECT_TRUE(InstallerInformation().Choices.KeepCurrentConfiguration);
 }
 
 TEST_F(Flows, TheInteractiveRemovalAnsweredNoRemovesNothing)
@@ -153,7 +153,7 @@ TEST_F(Flows, RefusedRunsSetTheirCodesAndLevels)
         SetInstallerErrorLevel(0);
         run.SetInstallerPath(HelperPath());
         InstallApplication(
-            ParseInstallerCommand(std::string("setup.exe /INSTALL /SILENT") + space));
+            ParseInstallerCommandLine(std::string("setup.exe /INSTALL /SILENT") + space));
         EXPECT_EQ(GetInstallerErrorLevel(), 1) << space;
     }
     EXPECT_TRUE(LogHas("Invalid required space"));

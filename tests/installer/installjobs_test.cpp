@@ -80,7 +80,7 @@ TEST_F(InstallJobs, InstallListFollowsTheRunsState)
     TSetupBatchJobList list;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        InstallerInformation().LegacyInstallationFound = c.Legacy;
+        InstallerInformation().SetLegacyInstallationFound(c.Legacy);
         InstallerInformation().SetUpgradeFromOlderVersion(c.Upgrade);
         InstallerInformation().Reinstall = c.Reinstall;
         BuildInstallJobs(list, MakeInstallPlan(InstallerInformation()), {}, {}, {}, {});
@@ -108,11 +108,11 @@ TEST_F(InstallJobs, PostInstallWhileARestartIsPending)
     EXPECT_EQ(completed + failed, 0);
     EXPECT_TRUE(rt::FileExists(app_ + kRegisterLockFileName));
     EXPECT_NE(ReadText(HKEY_LOCAL_MACHINE, kRunKeyPath, "RegNx" + brandingId_), "<missing>");
-    EXPECT_TRUE(InstallerInformation().FilesReplacedAtRestart);
+    EXPECT_TRUE(InstallerInformation().FilesReplacedAtRestart());
 
     // Without the lock the registration runs now, and its failure is the job's.
     DeleteFileA((app_ + kStartupLockFileName).c_str());
-    InstallerInformation().FilesReplacedAtRestart = false;
+    InstallerInformation().SetFilesReplacedAtRestart(false);
     EXPECT_TRUE(job.Execute());
     EXPECT_EQ(failed, 1);
 }
@@ -137,7 +137,8 @@ TEST_F(InstallJobs, PreUpgradeRemovalReportsItsProgressToTheUpgradingInstaller)
     upgradeProgress.clear();
     int failed = 0, succeeded = 0;
     TSetupBatchJobList list;
-    BuildUninstallJobs(list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++succeeded; });
+    BuildUninstallJobs(
+        list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++succeeded; });
     for (int i = 0; i < list.GetCount(); ++i)
         EXPECT_TRUE(list.GetJob(i)->Execute());
     EXPECT_EQ(upgradeProgress, (std::vector<LPARAM>{15, 53, 90, 100}));
@@ -173,6 +174,27 @@ TEST_F(InstallJobs, CopyFailuresEndInTheLogAndOnFailed)
         EXPECT_TRUE(LogHas("Application file copy failed."));
         EXPECT_FALSE(LogHas("Application file copy successful."));
     }
+}
+
+// A job works from the plan it was built with: a later change of the run record reaches neither
+// the package it starts nor the folder it gives the package.
+TEST_F(InstallJobs, TheCopyJobRunsThePackageAndFolderOfItsPlan)
+{
+    StartInstall({}, "", false);
+    TInstallPlan plan = MakeInstallPlan(InstallerInformation());
+    plan.PackagePath = ProtocolPackage();
+    const std::string elsewhere = folder_ + "\\Elsewhere\\";
+    InstallerInformation().SetInstallerPath(folder_ + "\\missing.exe");
+    InstallerInformation().SetInstallFolder(elsewhere);
+    int failed = 0;
+    TInstallCopyFilesTasks job(plan);
+    job.OnFailed = [&] { ++failed; };
+    EXPECT_TRUE(job.Execute());
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(LogHas("Application file copy successful."));
+    const std::string planned = rt::IncludeTrailingPathDelimiter(plan.InstallFolder);
+    EXPECT_TRUE(rt::FileExists(planned + "parameters.txt"));
+    EXPECT_FALSE(rt::FileExists(elsewhere + "parameters.txt"));
 }
 
 // A raising callback leaves the job, after the group event is taken again and the log reopened.

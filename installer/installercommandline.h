@@ -9,7 +9,7 @@
 
 enum TInstallerState { isUnknown = 0, isInstall, isUninstall, isRegister, isSetup, isRepair };
 
-struct TInstallerCommand {
+struct TInstallerCommandLine {
     // The whole command line, for the log lines that quote it.
     std::string Text;
     // The first mode switch found, in the order SETUP, REGISTERFILES, INSTALL, UNINSTALL, REPAIR.
@@ -47,4 +47,4 @@ struct TInstallerCommand {
 };
 
 // Reads every switch of the command line (its first token is the program).
-TInstallerCommand ParseInstallerCommand(const std::string& CommandLine);
+TInstallerCommandLine ParseInstallerCommandLine(const std::string& CommandLine);
