@@ -24,6 +24,7 @@
 #include "installer/installflows.h"
 #include "installer/nsisinstaller.h"
 #include "installer/setupflow.h"
+#include "installer/silentinstaller.h"
 #include "installer/uninstallflow.h"
 #include "installer/uninstallsplash.h"
 #include "runtime/files.h"

@@ -15,6 +15,7 @@
 #include "installer/installertools.h"
 #include "installer/mvr1xbrandings.h"
 #include "installer/setupflow.h"
+#include "installer/silentinstaller.h"
 #include "installer/uninstalltasks.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"

@@ -1,6 +1,6 @@
 // The handlers of the install, register-files and repair modes, and the wizards the interactive
 // install and registration show. The install work itself is the install job list, run by the
-// wizard's progress page or by the silent installer (setupflow.h).
+// wizard's progress page or by the silent installer (silentinstaller.h).
 #pragma once
 
 #include "installer/installercommandline.h"

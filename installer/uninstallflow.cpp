@@ -11,6 +11,7 @@
 #include "installer/installerservices.h"
 #include "installer/installertools.h"
 #include "installer/setupflow.h"
+#include "installer/silentinstaller.h"
 #include "installer/uninstalltasks.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"

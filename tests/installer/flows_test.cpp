@@ -6,6 +6,7 @@
 #include "installer/installerservices.h"
 #include "installer/installflows.h"
 #include "installer/setupflow.h"
+#include "installer/silentinstaller.h"
 #include "installer/uninstallflow.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/installer/taskfixture.h"
