@@ -13,7 +13,7 @@
 #include "installer/installerlog.h"
 #include "installer/installertools.h"
 #include "installer/mvr1xbrandings.h"
-#include "installer/uninstallsplash.h"
+#include "installer/wizard/uninstallsplash.h"
 #include "runtime/com.h"
 #include "runtime/files.h"
 #include "runtime/stringlist.h"

@@ -26,7 +26,7 @@
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"
 #include "installer/uninstallflow.h"
-#include "installer/uninstallsplash.h"
+#include "installer/wizard/uninstallsplash.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

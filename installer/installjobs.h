@@ -11,8 +11,8 @@
 #pragma once
 
 #include "installer/installplan.h"
-#include "installer/setupbatchjobs.h"
-#include "installer/setupmanager.h"
+#include "installer/batchjobs.h"
+#include "installer/wizard/setupmanager.h"
 
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 // The silent installer is silentinstaller.h.
 #pragma once
 
-#include "installer/setupbatchjobs.h"
+#include "installer/batchjobs.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 
 #include "installer/installercommandline.h"
 #include "installer/installplan.h"
-#include "installer/setupbatchjobs.h"
+#include "installer/batchjobs.h"
 
 #include <string>
 

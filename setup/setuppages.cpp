@@ -16,7 +16,7 @@
 #include "setup/integrationcalls.h"
 #include "setup/othereditions.h"
 #include "setup/setupdefaults.h"
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 #include "setup/toolbarbridge.h"
 #include "ui/helpctrl.h"
 

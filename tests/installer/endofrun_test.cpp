@@ -5,7 +5,7 @@
 #include "installer/installerprogram.h"
 #include "installer/installerservices.h"
 #include "installer/installertools.h"
-#include "installer/uninstallsplash.h"
+#include "installer/wizard/uninstallsplash.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "tests/forms/dialog_seam.h"

@@ -1,8 +1,8 @@
 // The run record across threads: batch jobs on a worker write what the record lets them write
 // while the main thread reads it, and every read sees one whole value.
 #include "installer/installerinformation.h"
-#include "installer/setupbatchjobs.h"
-#include "installer/setupmanager.h"
+#include "installer/batchjobs.h"
+#include "installer/wizard/setupmanager.h"
 #include "tests/installer/installerfixture.h"
 
 #include <atomic>

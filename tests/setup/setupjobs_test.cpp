@@ -4,9 +4,9 @@
 
 #include "config/brandingconfig.h"
 #include "installer/installerevents.h"
-#include "installer/setupmanager.h"
+#include "installer/wizard/setupmanager.h"
 #include "runtime/files.h"
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 
 #include <algorithm>
 #include <mutex>

@@ -8,7 +8,7 @@
 #include "setup/emailsettingspage.h"
 #include "setup/foldersettingspage.h"
 #include "setup/mailclientprobes.h"
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "installer/uninstallsplash.h"
+#include "installer/wizard/uninstallsplash.h"
 
 #include "config/brandingmanager.h"
 #include "forms/png.h"

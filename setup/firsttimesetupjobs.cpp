@@ -1,4 +1,4 @@
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
