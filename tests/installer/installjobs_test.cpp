@@ -205,7 +205,7 @@ TEST_F(InstallJobs, WhatTheJobsTookIsPutBackWhenACallbackRaises)
     WriteFileBytes(app_ + "setup.exe", "not a program");
     InstallerInformation().SetInstallerPath(app_ + "setup.exe");
     ASSERT_TRUE(TakeBrandGroupEvent(brandingId_));
-    TUninstallMVR1xTasks legacy;
+    TUninstallMVR1xTasks legacy(MakeInstallPlan(InstallerInformation()));
     legacy.OnFailed = [] { throw EInstallerError("legacy removal failed"); };
     EXPECT_THROW(legacy.Execute(), EInstallerError);
     EXPECT_TRUE(LogHas("Could not start legacy application uninstaller: " +
@@ -217,7 +217,7 @@ TEST_F(InstallJobs, WhatTheJobsTookIsPutBackWhenACallbackRaises)
     Behave("");
     ASSERT_TRUE(CopyFileA(ProtocolPackage().c_str(), (app_ + "uninst.exe").c_str(), FALSE));
     InstallerInformation().SetUpgradeFromOlderVersion(true);
-    TRemovePreviousVersionTasks previous;
+    TRemovePreviousVersionTasks previous(MakeInstallPlan(InstallerInformation()));
     previous.OnProgress = [](TSetupBatchJob*, int) { throw EInstallerError("progress failed"); };
     EXPECT_THROW(previous.Execute(), EInstallerError);
     const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
