@@ -56,16 +56,16 @@ bool UsesInstalledService()
 std::string RunningEventName()
 {
     const TInstallerInformation& run = InstallerInformation();
-    if (UsesInstalledService() && !run.InstalledServiceEventName.empty())
-        return run.InstalledServiceEventName;
+    if (UsesInstalledService() && !run.Installed.InstalledServiceEventName.empty())
+        return run.Installed.InstalledServiceEventName;
     return Core().NexoraRunningEventName();
 }
 
 std::string ServiceClassID()
 {
     const TInstallerInformation& run = InstallerInformation();
-    if (UsesInstalledService() && !run.InstalledServiceClassID.empty())
-        return run.InstalledServiceClassID;
+    if (UsesInstalledService() && !run.Installed.InstalledServiceClassID.empty())
+        return run.Installed.InstalledServiceClassID;
     return Core().ServiceClassID();
 }
 
@@ -240,9 +240,9 @@ void TApplicationStopperFrm::TimerTick()
 std::string GetApplicationExecutablePath()
 {
     const TInstallerInformation& run = InstallerInformation();
-    if (UsesInstalledService() && !run.InstalledServicePath.empty() &&
-        rt::FileExists(run.InstalledServicePath))
-        return run.InstalledServicePath;
+    if (UsesInstalledService() && !run.Installed.InstalledServicePath.empty() &&
+        rt::FileExists(run.Installed.InstalledServicePath))
+        return run.Installed.InstalledServicePath;
     const std::string root = InstallerAppConfig().GlobalConfig().RootFolder();
     if (root.empty() || !IsPathOnFixedDrive(root) || !rt::DirectoryExists(root))
         return {};
@@ -265,6 +265,7 @@ bool RequestApplicationClose()
         RequestNexoraServiceClose(service.Get());
         return true;
     } catch (...) {
+        Log("Close request to the application failed: " + rt::DescribeCurrentException());
         return false;
     }
 }

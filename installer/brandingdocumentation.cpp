@@ -13,7 +13,7 @@
 #include "installer/installerlog.h"
 #include "installer/installertools.h"
 #include "installer/mvr1xbrandings.h"
-#include "installer/uninstallsplash.h"
+#include "installer/wizard/uninstallsplash.h"
 #include "runtime/com.h"
 #include "runtime/files.h"
 #include "runtime/stringlist.h"
@@ -269,6 +269,7 @@ std::string GetToolbarReinstallCommand()
             return {};
         return registry.ReadString("ReinstallCommand");
     } catch (...) {
+        // No readable reinstall command: the toolbar is simply not reinstalled.
         return {};
     }
 }
@@ -327,6 +328,7 @@ void RepairFileRegistrationByOtherBranding()
                 repaired = true;
         }
     } catch (...) {
+        Log("Repair by a remaining branding failed: " + rt::DescribeCurrentException());
         repaired = false;
     }
     if (!repaired)

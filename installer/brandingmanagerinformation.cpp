@@ -17,6 +17,7 @@ void TBrandingManagerInformation::Load(const std::string& Folder,
     try {
         branding = TBrandingManager::CreateForBuild(Folder, BuildNumberText, Language, true);
     } catch (...) {
+        // An unreadable package leaves the record not Loaded, which its readers check.
         return;
     }
     Loaded = branding->Loaded();

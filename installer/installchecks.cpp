@@ -24,7 +24,8 @@ void Refuse(const std::string& SilentLine, const std::string& Message)
 bool CheckInstalledVersion()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (run.InstalledBuildNumber == run.BuildNumber && run.InstalledLanguage == run.Language) {
+    if (run.Installed.InstalledBuildNumber == run.BuildNumber &&
+        run.Installed.InstalledLanguage == run.Language) {
         run.Reinstall = true;
         return true;
     }
@@ -32,10 +33,10 @@ bool CheckInstalledVersion()
     if (!rt::FileExists(folder + "uninst.exe"))
         return true;
     const std::string name = Text("SShortApplicationName");
-    if (run.BuildNumber < run.InstalledBuildNumber) {
+    if (run.BuildNumber < run.Installed.InstalledBuildNumber) {
         Refuse(rt::Format("Version to install is older than the current version. Version to "
                           "install: %d | Current version: %d",
-                          {run.BuildNumber, run.InstalledBuildNumber}),
+                          {run.BuildNumber, run.Installed.InstalledBuildNumber}),
                rt::Format("Installing an older version of %s over the current version is not "
                           "allowed.\r\n\r\nPlease remove the current version before running an "
                           "older setup.",
@@ -56,17 +57,17 @@ bool CheckInstalledVersion()
 bool CheckInstallFolderSpaceAndAccess()
 {
     TInstallerInformation& run = InstallerInformation();
-    run.NotEnoughSpace = !HasEnoughDiskSpace(rt::ExtractFileDrive(run.InstallFolder()));
-    run.HasWriteAccess = CanWriteToFolder(run.InstallFolder());
-    return !run.NotEnoughSpace && run.HasWriteAccess;
+    run.Choices.NotEnoughSpace = !HasEnoughDiskSpace(rt::ExtractFileDrive(run.InstallFolder()));
+    run.Choices.HasWriteAccess = CanWriteToFolder(run.InstallFolder());
+    return !run.Choices.NotEnoughSpace && run.Choices.HasWriteAccess;
 }
 
 void DetectExistingUserConfig()
 {
     TInstallerInformation& run = InstallerInformation();
-    run.ExistingUserConfig = InstallerAppConfig().UserConfig().LastVersionRun() != 0;
-    if (run.ExistingUserConfig)
-        run.KeepCurrentConfiguration = true;
+    run.Choices.ExistingUserConfig = InstallerAppConfig().UserConfig().LastVersionRun() != 0;
+    if (run.Choices.ExistingUserConfig)
+        run.Choices.KeepCurrentConfiguration = true;
     else
         ResetIntegrationSettings();
 }

@@ -1,4 +1,6 @@
-// The command line of TInstallerInformation, the setup policies and the log folder.
+// The command line (TInstallerCommandLine) and how the run record takes it, the setup policies
+// and the log folder.
+#include "installer/installercommandline.h"
 #include "installer/installerinformation.h"
 
 #include "config/appcomobjects.h"
@@ -60,9 +62,11 @@ private:
 
 } // namespace
 
-void TInstallerInformation::ParseCommandLine(const std::string& CommandLine)
+TInstallerCommandLine ParseInstallerCommandLine(const std::string& CommandLine)
 {
     const TSwitches switches(CommandLine);
+    TInstallerCommandLine command;
+    command.Text = CommandLine;
 
     static const std::pair<const char*, TInstallerState> modes[] = {
         {"SETUP", isSetup},         {"REGISTERFILES", isRegister}, {"INSTALL", isInstall},
@@ -70,63 +74,101 @@ void TInstallerInformation::ParseCommandLine(const std::string& CommandLine)
     };
     for (const auto& [name, state] : modes)
         if (switches.Flag(name)) {
-            SetInstallerState(state);
+            command.Mode = state;
             break;
         }
+    command.SwitchesGiven = switches.Any();
 
-    Bootstrap = switches.Flag("BOOTSTRAP");
-    SwitchesGiven = switches.Any();
-    SilentRequested = switches.Flag("SILENT") || switches.Flag("UPGRADE") ||
-                      (InstallerState_ == isUninstall && switches.Flag("S"));
+    command.Bootstrap = switches.Flag("BOOTSTRAP");
+    command.Silent = switches.Flag("SILENT");
+    command.S = switches.Flag("S");
+    command.DeleteUserProfile = switches.Flag("DELETEUSERPROFILE");
+    command.KeepProfile = switches.Flag("KEEPPROFILE");
+    command.AlternateEvent = switches.Flag("ALTERNATEEVENT");
+    command.Upgrade = switches.Flag("UPGRADE");
+    command.KeepLogs = switches.Flag("KEEPLOGS");
+    command.NoAddRemove = switches.Flag("NOADDREMOVE");
+    command.NoStartMenuShortcut = switches.Flag("NOSTARTMENUSHORTCUT");
+    command.NoDesktopShortcut = switches.Flag("NODESKTOPSHORTCUT");
+    command.NoFinishPage = switches.Flag("NOFINISHPAGE");
+    command.ElevatedPrivileges = switches.Flag("ELEVATEDPRIVILEGES");
+    command.AutoUninstallOtherBrand = switches.Flag("AUTOUNINSTALLOTHERBRAND");
+    command.DeleteOtherBrandProfile = switches.Flag("DELETEOTHERBRANDPROFILE");
+    command.ImportMVR1Profile = switches.Flag("IMPORTMVR1PROFILE");
+    command.ShowSetup = switches.Flag("SHOWSETUP");
+    command.DefaultConfig = switches.Flag("DEFAULTCONFIG");
+
+    command.InstallerPath = switches.Value("INSTALLERPATH");
+    command.UninstallerPath = switches.Value("UNINSTALLERPATH");
+    command.InstallFolder = switches.Value("INSTALLFOLDER");
+    command.SpaceRequired = switches.Value("SPACEREQUIRED");
+    command.UpgradeProgressHandle = switches.Value("UPGRADEPROGRESSHANDLE");
+    command.UpgradeMessageNumber = switches.Value("UPGRADEMSGNUMBER");
+    return command;
+}
+
+void TInstallerInformation::ParseCommandLine(const std::string& CommandLine)
+{
+    ParseCommandLine(ParseInstallerCommandLine(CommandLine));
+}
+
+void TInstallerInformation::ParseCommandLine(const TInstallerCommandLine& Command)
+{
+    if (Command.Mode != isUnknown)
+        SetInstallerState(Command.Mode);
+
+    Bootstrap = Command.Bootstrap;
+    SwitchesGiven = Command.SwitchesGiven;
+    SilentRequested =
+        Command.Silent || Command.Upgrade || (InstallerState_ == isUninstall && Command.S);
 
     bool allowSilent = false;
     if (TApplicationCoreConfig* core = InstallerBranding().ApplicationCore())
         allowSilent = core->AllowSilentInstall();
-    const bool silentSwitch = switches.Flag("SILENT");
-    SetSilent(silentSwitch && (allowSilent || InstallerState_ == isUninstall));
+    SetSilent(Command.Silent && (allowSilent || InstallerState_ == isUninstall));
 
     if (InstallerState_ == isUninstall) {
         if (Silent_) {
-            DeleteUserProfile = switches.Flag("DELETEUSERPROFILE");
+            DeleteUserProfile = Command.DeleteUserProfile;
         } else {
-            SetSilent(switches.Flag("S"));
+            SetSilent(Command.S);
             if (Silent_)
-                DeleteUserProfile = !switches.Flag("KEEPPROFILE");
+                DeleteUserProfile = !Command.KeepProfile;
         }
-        SetAlternateEvent(switches.Flag("ALTERNATEEVENT"));
+        SetAlternateEvent(Command.AlternateEvent);
     }
 
-    SetPreUpgradeRemoval(switches.Flag("UPGRADE"));
+    SetPreUpgradeRemoval(Command.Upgrade);
     if (PreUpgradeRemoval_) {
         SetSilent(true);
         DeleteUserProfile = false;
     }
 
     if (InstallerState_ == isInstall)
-        SetInstallerPath(switches.Value("INSTALLERPATH"));
+        SetInstallerPath(Command.InstallerPath);
     else if (InstallerState_ == isUninstall)
-        SetInstallerPath(switches.Value("UNINSTALLERPATH"));
+        SetInstallerPath(Command.UninstallerPath);
 
-    KeepLogs = switches.Flag("KEEPLOGS");
-    NoAddRemove = switches.Flag("NOADDREMOVE");
-    NoStartMenuShortcut = switches.Flag("NOSTARTMENUSHORTCUT");
-    NoDesktopShortcut = switches.Flag("NODESKTOPSHORTCUT");
-    ShowFinishPage = !switches.Flag("NOFINISHPAGE");
+    KeepLogs = Command.KeepLogs;
+    NoAddRemove = Command.NoAddRemove;
+    NoStartMenuShortcut = Command.NoStartMenuShortcut;
+    NoDesktopShortcut = Command.NoDesktopShortcut;
+    ShowFinishPage = !Command.NoFinishPage;
     if (!ShowFinishPage)
-        StartServiceAtEnd = true;
-    ElevatedPrivileges = switches.Flag("ELEVATEDPRIVILEGES");
+        Choices.StartServiceAtEnd = true;
+    ElevatedPrivileges = Command.ElevatedPrivileges;
 
     if (Silent_ && InstallerState_ == isInstall) {
-        SetAutoUninstallOtherBrand(switches.Flag("AUTOUNINSTALLOTHERBRAND"));
-        SetDeleteOtherBrandProfile(switches.Flag("DELETEOTHERBRANDPROFILE"));
+        SetAutoUninstallOtherBrand(Command.AutoUninstallOtherBrand);
+        SetDeleteOtherBrandProfile(Command.DeleteOtherBrandProfile);
     }
     if (Silent_)
-        ImportMVR1Profile = switches.Flag("IMPORTMVR1PROFILE");
+        ImportMVR1Profile = Command.ImportMVR1Profile;
 
     SetSetupState(ssNoSetup);
-    if (switches.Flag("SHOWSETUP"))
+    if (Command.ShowSetup)
         SetSetupState(ssShowSetup);
-    else if (switches.Flag("DEFAULTCONFIG"))
+    else if (Command.DefaultConfig)
         SetSetupState(ssDefaultConfig);
 
     ApplySetupPolicies();

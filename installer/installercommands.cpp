@@ -57,6 +57,7 @@ bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer
             command += " /regserverexitcode";
         return ExecuteWithExitCode(command, rt::ExtractFilePath(Path), SW_HIDE, 300000) == 0;
     } catch (...) {
+        Log("Cannot run COM server " + Path + ": " + rt::DescribeCurrentException());
         return false;
     }
 }

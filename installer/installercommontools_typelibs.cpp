@@ -98,7 +98,7 @@ void ExtractTypeLibraryToFolder(const std::string& ResourceName, const std::stri
     const bool restart = ExtractTypeLibraryFile(path, ResourceName);
     ClearWininitDeleteEntries(path);
     if (restart)
-        InstallerInformation().FilesReplacedAtRestart = true;
+        InstallerInformation().SetFilesReplacedAtRestart(true);
 }
 
 void ExtractTypeLibraries(const std::string& Folder)
@@ -107,7 +107,7 @@ void ExtractTypeLibraries(const std::string& Folder)
         InstallerInformation().SetErrorCode(kErrorTypeLibraryExtraction);
         throw ETLBCreationError("TLB files extraction failed");
     }
-    if (!InstallerInformation().FilesReplacedAtRestart)
+    if (!InstallerInformation().FilesReplacedAtRestart())
         return;
     StartSetupCleaner(Folder);
     const std::string lockFile = rt::IncludeTrailingPathDelimiter(Folder) + kStartupLockFileName;

@@ -52,6 +52,7 @@ std::string GetApplicationUserDataFolder()
             CreateNexoraObject<INexora>(core->NexoraKernelClassID());
         return rt::WideToAnsi(GetNexoraDataFolder(application.Get()));
     } catch (...) {
+        // The application may not be installed or registered: no data folder is known then.
         return {};
     }
 }

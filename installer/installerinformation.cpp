@@ -95,6 +95,7 @@ bool TInstallerInformation::LoadInstallerCommands()
         found = InstallerBranding().ReadBrandingFileToStream("Installer", "InstallerCommands.ini",
                                                              *InstallerCommands_);
     } catch (...) {
+        Log("Installer commands .ini file cannot be read: " + rt::DescribeCurrentException());
         found = false;
     }
     Log(found ? "Installer commands .ini file loaded successfully"
@@ -203,13 +204,13 @@ void TInstallerInformation::SetDeleteOtherBrandProfile(bool Value)
 void TInstallerInformation::SetLegacyBrandingInformation(const TMVR1xBrandingInformation& Info)
 {
     const std::lock_guard<std::mutex> guard(recordLock_);
-    LegacyBrandingInformation.Assign(Info);
+    LegacyBrandingInformation_.Assign(Info);
 }
 
 TMVR1xBrandingInformation TInstallerInformation::LegacyBrandingInformationCopy() const
 {
     const std::lock_guard<std::mutex> guard(recordLock_);
-    return LegacyBrandingInformation;
+    return LegacyBrandingInformation_;
 }
 
 void TInstallerInformation::SetInstalledBrandingInformation(const TBrandingManagerInformation& Info)

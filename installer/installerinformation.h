@@ -1,6 +1,8 @@
-// The record of one installer run: the mode, the command-line switches, the paths it works on,
-// the flags the flows and wizard pages hand to each other, the error code and the installer log.
-// Every flow, batch job and page reads and writes it through InstallerInformation().
+// The record of one installer run (InstallerInformation()), in parts by who writes them: the
+// mode, switches and paths (ParseCommandLine and the flows), what the install found installed
+// (Installed), the pages' and flows' choices (Choices), and the run's outcome (error codes and
+// the flags the jobs set, behind accessors). The jobs themselves work from a TInstallPlan
+// (installplan.h) made from this record when their list is built.
 //
 // The log is a plain-text file "NexoraInstaller.log" in the installation folder (in setup mode the
 // user's data folder). Lines are kept in memory until that folder is known, the log is enabled
@@ -11,17 +13,20 @@
 // Threads: the pages and flows set the record up on the main thread before the batch jobs start;
 // the jobs run on the wizard's worker and write only these, which the main thread may read at any
 // time:
-//   - InstallSucceeded, FilesReplacedAtRestart, LegacyInstallationFound (atomic flags);
+//   - InstallSucceeded, FilesReplacedAtRestart, LegacyInstallationFound, and the setup's
+//     IntegrationsInstalled and SaveBuildNumber (atomic flags behind accessors);
 //   - the error codes, through SetErrorCode and SetLegacyUninstallerErrorCode (atomic);
 //   - the 1.x branding found and the installed build's branding, through
 //     SetLegacyBrandingInformation and SetInstalledBrandingInformation, under the record's lock;
 //     the other thread reads them with LegacyBrandingInformationCopy and
-//     InstalledBrandingInformationCopy (the fields themselves are for the thread that writes);
+//     InstalledBrandingInformationCopy (InstalledBrandingInformation() is for the thread that
+//     writes);
 //   - the log (its own lock).
 // A job only reads every other field; the main thread does not write them while jobs run.
 #pragma once
 
 #include "installer/brandingmanagerinformation.h"
+#include "installer/installercommandline.h"
 #include "installer/mvr1xbrandings.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
@@ -37,7 +42,6 @@
 
 class TTraceFile;
 
-enum TInstallerState { isUnknown = 0, isInstall, isUninstall, isRegister, isSetup, isRepair };
 enum TSetupState { ssNoSetup = 0, ssShowSetup, ssDefaultConfig };
 
 // "isInstall", "ssShowSetup": the texts the state-change lines print.
@@ -54,6 +58,50 @@ inline constexpr int kErrorTypeLibraryExtraction = 0x0301;
 inline constexpr int kErrorSetupRootInvalid = 0x0400;
 inline constexpr int kErrorBatchJobsFailed = 0xFFFF;
 
+// What the wizard's pages and the flows chose for this run (a few are seeded by switches and
+// policies). Written on the main thread before the jobs start; the jobs and the end-of-run steps
+// only read it. The setup's own names for these are in docs/installer.md.
+struct TInstallerChoices {
+    // The installation folder page's findings.
+    bool NotEnoughSpace = false;
+    bool HasWriteAccess = true;
+    // The setup's choices: which source groups are indexed (the two browser groups are set from
+    // one check box), whether the default folders are taken, the integrations, the imports.
+    bool KeepCurrentConfiguration = false;
+    bool IndexFiles = true;
+    bool IndexContactsAndEmails = true;
+    bool IndexBrowserData = true;
+    bool IndexBrowserGroup3 = true;
+    bool UseDefaultFolderSettings = true;
+    bool DeskbandOption = false;
+    bool ToolbarOption = false;
+    bool ExistingUserConfig = false;
+    bool ImportMVR1ProfileAllowed = false;
+    // Importing another edition's settings, the 1.x version switched off and a default
+    // configuration required by policy.
+    bool ImportOtherEdition = false;
+    bool MVR1xDeactivated = false;
+    bool PolicyDefaultConfig = false;
+    std::string OtherEditionId;
+    std::string OtherEditionName;
+    // What ends the run. ReportInstall: the install report and the welcome page, asked for by the
+    // setup's finished page, and by the silent runs that start the service or the application.
+    bool RestartRequested = false;
+    bool StartApplicationAtEnd = false;
+    bool StartServiceAtEnd = false;
+    bool ReportInstall = false;
+    bool RemoveOtherEditionAtEnd = false;
+};
+
+// The build found installed when an install starts over it (read from its documentation).
+struct TInstalledVersion {
+    std::string InstalledServicePath;
+    std::string InstalledServiceClassID;
+    std::string InstalledServiceEventName;
+    int InstalledBuildNumber = 0;
+    std::string InstalledLanguage;
+};
+
 class TInstallerInformation {
 public:
     // Sets the defaults, reads this build's number and language and starts the log.
@@ -64,8 +112,9 @@ public:
     TInstallerInformation& operator=(const TInstallerInformation&) = delete;
 
     // ---- command line --------------------------------------------------------------------------
-    // Reads every switch of the command line (its first token is the program), then the setup
-    // policies and the log folder.
+    // Takes the run's switches from the parsed command line, then the setup policies and the log
+    // folder. The text form parses first (for runs that start from a command line of their own).
+    void ParseCommandLine(const TInstallerCommandLine& Command);
     void ParseCommandLine(const std::string& CommandLine);
     void ApplySetupPolicies();
     void UpdateLogFolder(TInstallerState Mode);
@@ -129,53 +178,28 @@ public:
     bool DeleteOtherBrandProfile() const { return DeleteOtherBrandProfile_; }
     bool UninstallCompleted() const { return UninstallCompleted_; }
 
-    // ---- written by jobs under the record's lock -----------------------------------------------
-    // Copies every field of Info but Found into LegacyBrandingInformation.
+    // ---- the run's outcome: written by the jobs, safe to read from any thread ------------------
+    // Copies every field of Info but Found into the 1.x branding record.
     void SetLegacyBrandingInformation(const TMVR1xBrandingInformation& Info);
     TMVR1xBrandingInformation LegacyBrandingInformationCopy() const;
     void SetInstalledBrandingInformation(const TBrandingManagerInformation& Info);
     TBrandingManagerInformation InstalledBrandingInformationCopy() const;
+    bool InstallSucceeded() const { return InstallSucceeded_; }
+    void SetInstallSucceeded(bool Value) { InstallSucceeded_ = Value; }
+    bool FilesReplacedAtRestart() const { return FilesReplacedAtRestart_; }
+    void SetFilesReplacedAtRestart(bool Value) { FilesReplacedAtRestart_ = Value; }
+    bool LegacyInstallationFound() const { return LegacyInstallationFound_; }
+    void SetLegacyInstallationFound(bool Value) { LegacyInstallationFound_ = Value; }
+    // Set by the setup's first-time jobs: the integrations were installed, and the build number
+    // is to be saved as the last one run (the setup's SetupCompleted).
+    bool IntegrationsInstalled() const { return IntegrationsInstalled_; }
+    void SetIntegrationsInstalled(bool Value) { IntegrationsInstalled_ = Value; }
+    bool SaveBuildNumber() const { return SaveBuildNumber_; }
+    void SetSaveBuildNumber(bool Value) { SaveBuildNumber_ = Value; }
 
-    // ---- plain fields, written by the flows, the pages and the switches -----------------------
+    // ---- the switches and this build: ParseCommandLine and the program block -----------------
     bool DeleteUserProfile = false;
-    bool NotEnoughSpace = false;
-    bool KeepCurrentConfiguration = false;
-    // The setup's choices: which source groups are indexed (the two browser groups are set from
-    // one check box) and whether the default folders are taken.
-    bool IndexFiles = true;
-    bool IndexContactsAndEmails = true;
-    bool IndexBrowserData = true;
-    bool IndexBrowserGroup3 = true;
-    bool UseDefaultFolderSettings = true;
-    HWND UpgradeProgressWindow = nullptr;
-    UINT UpgradeProgressMessage = 0;
-    bool DeskbandOption = false;
-    bool RestartRequested = false;
-    bool StartApplicationAtEnd = false;
-    bool StartServiceAtEnd = false;
-    std::atomic<bool> FilesReplacedAtRestart = false;
     bool KeepLogs = false;
-    bool HasWriteAccess = true;
-    bool ToolbarOption = false;
-    bool WriteLogBesideProgram = true;
-    std::atomic<bool> InstallSucceeded = false;
-    std::string InstalledServicePath;
-    std::string InstalledServiceClassID;
-    std::string InstalledServiceEventName;
-    int InstalledBuildNumber = 0;
-    std::string InstalledLanguage;
-    int BuildNumber = 0;
-    std::string Language;
-    std::atomic<bool> LegacyInstallationFound = false;
-    // The 1.x installation of this branding that the install removes first.
-    TMVR1xBrandingInformation LegacyBrandingInformation;
-    bool ImportMVR1ProfileAllowed = false;
-    bool ExistingUserConfig = false;
-    bool Reinstall = false;
-    // The install report and the welcome page at the end of the run: asked for by the setup's
-    // finished page, and by the silent runs that start the service or the application.
-    bool ReportInstall = false;
-    bool SaveBuildNumber = false;
     bool NoAddRemove = false;
     bool NoStartMenuShortcut = false;
     bool NoDesktopShortcut = false;
@@ -188,18 +212,23 @@ public:
     // The command line holds at least one switch ("-" or "/" and a name).
     bool SwitchesGiven = false;
     bool ShowFinishPage = true;
-    std::string OtherEditionId;
-    std::string OtherEditionName;
-    bool RemoveOtherEditionAtEnd = false;
-    bool OtherBrandRemoved = false;
+    // Group policy GPOIndexAllEmailStores (setup mode).
     bool IndexAllEmailStores = false;
-    // Further choices of the setup: importing another edition's settings, the integrations
-    // installed by the first-time setup, the 1.x version switched off and a default
-    // configuration required by policy.
-    bool ImportOtherEdition = false;
-    bool IntegrationsInstalled = false;
-    bool MVR1xDeactivated = false;
-    bool PolicyDefaultConfig = false;
+    HWND UpgradeProgressWindow = nullptr;
+    UINT UpgradeProgressMessage = 0;
+    bool WriteLogBesideProgram = true;
+    int BuildNumber = 0;
+    std::string Language;
+
+    // ---- what the install flow found before the jobs run -------------------------------------
+    // The installed build is this one.
+    bool Reinstall = false;
+    // Another branding of the group was removed before this install.
+    bool OtherBrandRemoved = false;
+    TInstalledVersion Installed;
+
+    // ---- the pages' and flows' choices ---------------------------------------------------------
+    TInstallerChoices Choices;
 
     TBrandingManagerInformation& InstalledBrandingInformation()
     {
@@ -225,11 +254,18 @@ private:
     std::atomic<int> LegacyUninstallerErrorCode_ = 0;
     TSetupState SetupState_ = ssNoSetup;
     bool AlternateEvent_ = false;
+    std::atomic<bool> InstallSucceeded_ = false;
+    std::atomic<bool> FilesReplacedAtRestart_ = false;
+    std::atomic<bool> LegacyInstallationFound_ = false;
+    std::atomic<bool> IntegrationsInstalled_ = false;
+    std::atomic<bool> SaveBuildNumber_ = false;
     bool AutoUninstallOtherBrand_ = false;
     bool DeleteOtherBrandProfile_ = false;
 
     // The branding records that jobs write.
     mutable std::mutex recordLock_;
+    // The 1.x installation of this branding that the install removes first.
+    TMVR1xBrandingInformation LegacyBrandingInformation_;
 
     // The log is written from the UI thread and the batch-job worker.
     mutable std::recursive_mutex logLock_;

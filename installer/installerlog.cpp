@@ -207,6 +207,7 @@ void TInstallerInformation::DeleteInstallerLogs(const std::string& Folder)
     try {
         FindFiles(Folder, files, false, "*.log");
     } catch (...) {
+        // An unreadable folder keeps its logs; deleting them is housekeeping.
         return;
     }
     for (int i = 0; i < files.Count(); ++i) {

@@ -25,8 +25,9 @@
 #include "installer/installflows.h"
 #include "installer/nsisinstaller.h"
 #include "installer/setupflow.h"
+#include "installer/silentinstaller.h"
 #include "installer/uninstallflow.h"
-#include "installer/uninstallsplash.h"
+#include "installer/wizard/uninstallsplash.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 
@@ -218,19 +219,20 @@ bool RunSteps(const std::string& CommandLine)
     if (IInstallerServices* services = GetInstallerServices())
         services->SetUpErrorReporting();
 
-    SetInstallerCommandLine(CommandLine);
+    // The only reading of the command line: everything below gets the parsed value.
+    const TInstallerCommandLine command = ParseInstallerCommandLine(CommandLine);
     TInstallerInformation& run = InstallerInformation();
-    run.ParseCommandLine(CommandLine);
+    run.ParseCommandLine(command);
     if (run.Bootstrap) {
         if (run.InstallerState() == isUnknown && run.SwitchesGiven) {
             run.EnableLog();
-            FailWithoutMode(CommandLine);
+            FailWithoutMode(command.Text);
         }
         SetInstallerErrorLevel(RunBootstrapper());
         throw TStop{};
     }
     run.EnableLog();
-    if (run.PreUpgradeRemoval() && !ReadUpgradeProgressParameters())
+    if (run.PreUpgradeRemoval() && !ReadUpgradeProgressParameters(command))
         Fail();
     if (!IsBrandingLoaded()) {
         if (!AskedSilent())
@@ -241,7 +243,7 @@ bool RunSteps(const std::string& CommandLine)
     }
     if (run.InstallerState() == isUnknown) {
         if (run.SwitchesGiven)
-            FailWithoutMode(CommandLine);
+            FailWithoutMode(command.Text);
         run.WriteLogBesideProgram = false;
         throw TStop{};
     }
@@ -263,7 +265,7 @@ bool RunSteps(const std::string& CommandLine)
 
     switch (run.InstallerState()) {
     case isInstall:
-        InstallApplication();
+        InstallApplication(command);
         break;
     case isUninstall:
         UninstallApplication();
@@ -294,7 +296,7 @@ void CleanUp()
 void ReportInstallAndOpenWelcomePage()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (!InstallRegisterOrSetup() || !run.ReportInstall)
+    if (!InstallRegisterOrSetup() || !run.Choices.ReportInstall)
         return;
     TAppUserConfigSection& user = InstallerAppConfig().UserConfig();
     if (!user.AppUninstalled() && user.LastVersionRun() == run.BuildNumber &&
@@ -311,7 +313,7 @@ void ReportInstallAndOpenWelcomePage()
 void SaveLastVersionRun()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (!InstallRegisterOrSetup() || !run.SaveBuildNumber)
+    if (!InstallRegisterOrSetup() || !run.SaveBuildNumber())
         return;
     TAppUserConfigSection& user = InstallerAppConfig().UserConfig();
     user.SetAppUninstalled(false);
@@ -321,7 +323,7 @@ void SaveLastVersionRun()
 void RestartIfRequested()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (run.InstallerState() != isInstall || run.Silent() || !run.RestartRequested)
+    if (run.InstallerState() != isInstall || run.Silent() || !run.Choices.RestartRequested)
         return;
     Log("System restart initiated by user.");
     RestartWindows(EWX_REBOOT);
@@ -331,13 +333,13 @@ void RemoveOtherEditionIfRequested()
 {
     TInstallerInformation& run = InstallerInformation();
     IInstallerServices* services = GetInstallerServices();
-    if (!InstallRegisterOrSetup() || !run.RemoveOtherEditionAtEnd || services == nullptr)
+    if (!InstallRegisterOrSetup() || !run.Choices.RemoveOtherEditionAtEnd || services == nullptr)
         return;
-    ShowUninstallSplash(nullptr, run.OtherEditionName);
+    ShowUninstallSplash(nullptr, run.Choices.OtherEditionName);
     struct THide {
         ~THide() { HideUninstallSplash(); }
     } hide;
-    services->UninstallOtherEdition(run.OtherEditionId);
+    services->UninstallOtherEdition(run.Choices.OtherEditionId);
 }
 
 // A silent run shows no dialog unless the setup wizard was asked for.
@@ -348,7 +350,7 @@ bool MayShowDialog()
 
 void StartApplicationIfRequested()
 {
-    if (!InstallRegisterOrSetup() || !InstallerInformation().StartApplicationAtEnd)
+    if (!InstallRegisterOrSetup() || !InstallerInformation().Choices.StartApplicationAtEnd)
         return;
     if (StartMainApplication())
         return;
@@ -360,7 +362,7 @@ void StartApplicationIfRequested()
 
 void StartServiceIfRequested()
 {
-    if (!InstallRegisterOrSetup() || !InstallerInformation().StartServiceAtEnd)
+    if (!InstallRegisterOrSetup() || !InstallerInformation().Choices.StartServiceAtEnd)
         return;
     RunVersionCheck();
     if (IsApplicationRunning() || StartServiceApplication())
@@ -371,25 +373,12 @@ void StartServiceIfRequested()
     SetInstallerErrorLevel(1);
 }
 
-std::string DescribeException(std::exception_ptr Error)
-{
-    try {
-        std::rethrow_exception(Error);
-    } catch (const rt::Exception& error) {
-        return std::string(error.ClassName()) + ": " + error.Message();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 // A crashed run never ends with 0, and a silent one shows nothing.
 void HandleEscapedException(std::exception_ptr Error)
 {
     if (GetInstallerErrorLevel() == 0)
         SetInstallerErrorLevel(1);
-    const std::string description = DescribeException(Error);
+    const std::string description = rt::DescribeException(Error);
     Log("Unexpected error: " + description);
     if (AskedSilent()) {
         AddErrorLogEntry("Unexpected error", description);
@@ -409,11 +398,11 @@ std::optional<unsigned> SetInstanceEventWaitOverride(std::optional<unsigned> Wai
     return instanceWaitOverride.Set(WaitMs);
 }
 
-bool ReadUpgradeProgressParameters()
+bool ReadUpgradeProgressParameters(const TInstallerCommandLine& Command)
 {
     TInstallerInformation& run = InstallerInformation();
-    const std::string handle = InstallerSwitchValue("UPGRADEPROGRESSHANDLE");
-    const std::string message = InstallerSwitchValue("UPGRADEMSGNUMBER");
+    const std::string& handle = Command.UpgradeProgressHandle;
+    const std::string& message = Command.UpgradeMessageNumber;
     long long window = 0, number = 0;
     if (!ReadDecimal(handle, window) || !ReadDecimal(message, number)) {
         Log(rt::Format("Invalid progress parameters provided: Progress handle: %s | Message ID: %s",
@@ -480,7 +469,7 @@ void CleanUpInstallerPackage()
         return;
     TNSISInstaller package;
     package.PackagePath = run.InstallerPath();
-    package.RunFinalize(run.RestartRequested);
+    package.RunFinalize(run.Choices.RestartRequested);
     Log(rt::Format("Deleting temporary files located in %s",
                    {rt::ExtractFilePath(run.InstallerPath())}));
 }

@@ -6,6 +6,7 @@
 // leaves the error level at 0, and shows no dialog in a silent run.
 #pragma once
 
+#include "installer/installercommandline.h"
 #include "runtime/seam.h"
 
 #include <optional>
@@ -15,7 +16,8 @@
 int RunInstallerProgram(const std::string& CommandLine);
 
 // The parts of the run, in the order RunInstallerProgram calls them.
-bool ReadUpgradeProgressParameters();
+// UPGRADEPROGRESSHANDLE and UPGRADEMSGNUMBER of the command into the run record.
+bool ReadUpgradeProgressParameters(const TInstallerCommandLine& Command);
 bool IsMsxmlAvailable();
 void RunVersionCheck();
 void CleanUpInstallerPackage();

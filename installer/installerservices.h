@@ -5,8 +5,8 @@
 // that need a later layer are skipped.
 #pragma once
 
-#include "installer/setupbatchjobs.h"
-#include "installer/setupmanager.h"
+#include "installer/batchjobs.h"
+#include "installer/wizard/setupmanager.h"
 
 #include <exception>
 #include <string>

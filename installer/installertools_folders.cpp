@@ -109,6 +109,7 @@ std::string GetDefaultInstallFolder()
     try {
         programFiles = GetGlobalFolderPath(gfProgramFilesDir);
     } catch (...) {
+        // Without the Program Files folder there is no default to offer; callers check for empty.
         return {};
     }
     if (programFiles.empty() || !rt::DirectoryExists(programFiles))

@@ -119,6 +119,7 @@ bool CheckBrandingForInstaller()
         rt::TMemoryStream scratch;
         return branding.ReadBrandingFileToStream("Installer", "InstallerCommands.ini", scratch);
     } catch (...) {
+        Log("Application branding cannot be read: " + rt::DescribeCurrentException());
         return false;
     }
 }
@@ -222,6 +223,7 @@ bool LoadLicenseText(rt::TStream& Stream)
     try {
         read = InstallerBranding().ReadBrandingFileToStream("Installer", "License.txt", Stream);
     } catch (...) {
+        Log("License text cannot be read: " + rt::DescribeCurrentException());
         read = false;
     }
     Log(read ? "License successfully loaded." : "Error while loading license.");

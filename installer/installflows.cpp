@@ -2,7 +2,6 @@
 
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
-#include "foundation/system/cmdline.h"
 #include "foundation/system/sysinfo.h"
 #include "forms/dialogs.h"
 #include "installer/applicationstopper.h"
@@ -16,6 +15,7 @@
 #include "installer/installertools.h"
 #include "installer/mvr1xbrandings.h"
 #include "installer/setupflow.h"
+#include "installer/silentinstaller.h"
 #include "installer/uninstalltasks.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -25,8 +25,6 @@
 
 namespace {
 
-std::string commandLine;
-
 void NoRights()
 {
     Log("User does not have enough rights to complete installation operation.");
@@ -34,9 +32,9 @@ void NoRights()
 }
 
 // SPACEREQUIRED as a signed 64-bit decimal; False when missing or not a number.
-bool ReadRequiredSpace(int64_t& KB)
+bool ReadRequiredSpace(const std::string& Value, int64_t& KB)
 {
-    const std::string text = rt::Trim(InstallerSwitchValue("SPACEREQUIRED"));
+    const std::string text = rt::Trim(Value);
     if (text.empty())
         return false;
     errno = 0;
@@ -70,24 +68,7 @@ void AddFirstRunPages(TSetupManager& Manager, const TInstallerPageClasses& p)
 
 } // namespace
 
-void SetInstallerCommandLine(const std::string& CommandLine)
-{
-    commandLine = CommandLine;
-}
-
-const std::string& InstallerCommandLine()
-{
-    return commandLine;
-}
-
-std::string InstallerSwitchValue(const char* Name)
-{
-    std::string value;
-    FindSwitchInCommandLine(commandLine, Name, value, true, false, ":=", "-/");
-    return value;
-}
-
-void InstallApplication()
+void InstallApplication(const TInstallerCommandLine& Command)
 {
     TInstallerInformation& run = InstallerInformation();
     Log("Starting application installation");
@@ -114,8 +95,8 @@ void InstallApplication()
     // The packages always pass the space; a run without it, or with text, fails here instead of
     // leaving the handler with error level 0.
     int64_t space = 0;
-    if (!ReadRequiredSpace(space)) {
-        Log(rt::Format("Invalid required space: \"%s\"", {InstallerSwitchValue("SPACEREQUIRED")}));
+    if (!ReadRequiredSpace(Command.SpaceRequired, space)) {
+        Log(rt::Format("Invalid required space: \"%s\"", {Command.SpaceRequired}));
         Log("Application installation failed.");
         SetInstallerErrorLevel(1);
         if (!run.Silent())
@@ -134,15 +115,15 @@ void InstallApplication()
         run.SetUpgradeFromOlderVersion(true, installed.BuildNumber == run.BuildNumber &&
                                                  installed.Language == run.Language);
         TAppConfig& config = InstallerAppConfig();
-        run.ToolbarOption =
+        run.Choices.ToolbarOption =
             run.ElevatedPrivileges || config.GPOEnabledToolbarConfig().BrowserTessaroEnabled();
-        run.DeskbandOption = config.DeskbandConfig().DeskbandEnabled();
+        run.Choices.DeskbandOption = config.DeskbandConfig().DeskbandEnabled();
         run.SetInstallFolder(rt::IncludeTrailingBackslash(installed.RootFolder));
-        run.InstalledServicePath = installed.ServicePath;
-        run.InstalledServiceClassID = installed.ServiceClassID;
-        run.InstalledServiceEventName = installed.ServiceEventName;
-        run.InstalledBuildNumber = installed.BuildNumber;
-        run.InstalledLanguage = installed.Language;
+        run.Installed.InstalledServicePath = installed.ServicePath;
+        run.Installed.InstalledServiceClassID = installed.ServiceClassID;
+        run.Installed.InstalledServiceEventName = installed.ServiceEventName;
+        run.Installed.InstalledBuildNumber = installed.BuildNumber;
+        run.Installed.InstalledLanguage = installed.Language;
         if (!CheckInstalledVersion()) {
             SetInstallerErrorLevel(1);
             return;
@@ -159,7 +140,7 @@ void InstallApplication()
     if (!StopRunningApplication())
         return;
     if (run.Silent())
-        SilentInstall();
+        SilentInstall(Command);
     else
         ShowInstallWizard();
 }
@@ -184,8 +165,8 @@ bool ShowInstallWizard()
         Log("No setup wizard: the installation cannot be shown.");
     }
     if (!finished) {
-        run.RestartRequested = false;
-        if (!run.InstallSucceeded)
+        run.Choices.RestartRequested = false;
+        if (!run.InstallSucceeded())
             SetInstallerErrorLevel(1);
     }
     return finished;

@@ -1,17 +1,12 @@
 // The handlers of the install, register-files and repair modes, and the wizards the interactive
 // install and registration show. The install work itself is the install job list, run by the
-// wizard's progress page or by the silent installer (setupflow.h).
+// wizard's progress page or by the silent installer (silentinstaller.h).
 #pragma once
 
-#include <string>
+#include "installer/installercommandline.h"
 
-// The command line the run was started with; the flows read their valued switches from it.
-void SetInstallerCommandLine(const std::string& CommandLine);
-const std::string& InstallerCommandLine();
-// The value of "/NAME:value" or "/NAME=value"; empty when absent.
-std::string InstallerSwitchValue(const char* Name);
-
-void InstallApplication();
+// SPACEREQUIRED and INSTALLFOLDER come from the command.
+void InstallApplication(const TInstallerCommandLine& Command);
 // Both show the wizard of their mode (services of the setup layer); False when it did not
 // finish with OK or no wizard is there.
 bool ShowInstallWizard();

@@ -116,7 +116,7 @@ bool TUninstallMVR1xTasks::Execute()
     TInstallerInformation& info = InstallerInformation();
     StoreLegacyKeyInfo();
     const TGroupEventGuard groupEvent;
-    const std::string package = info.InstallerPath();
+    const std::string package = plan_.PackagePath;
     if (!rt::FileExists(package)) {
         Log(rt::Format("Legacy application uninstaller file not found: %s", {package}));
         return true;
@@ -134,7 +134,7 @@ bool TUninstallMVR1xTasks::Execute()
             raise.Guard([&] { ReportProgress(percent); });
         };
         runner.OnError = [&info](int code) {
-            Log(FormatLegacyRemovalError(info.LegacyBrandingInformation, code));
+            Log(FormatLegacyRemovalError(info.LegacyBrandingInformationCopy(), code));
             info.SetLegacyUninstallerErrorCode(code);
         };
         if (runner.Run(BrandingID(), false, true)) {
@@ -168,8 +168,7 @@ bool TInstallDoPreInstallTasks::Execute()
 
 bool TRemovePreviousVersionTasks::Execute()
 {
-    TInstallerInformation& info = InstallerInformation();
-    const std::string path = rt::IncludeTrailingPathDelimiter(info.InstallFolder()) + "uninst.exe";
+    const std::string path = rt::IncludeTrailingPathDelimiter(plan_.InstallFolder) + "uninst.exe";
     if (!rt::FileExists(path)) {
         Log(rt::Format("Uninstaller file not found: %s", {path}));
         return true;
@@ -199,23 +198,22 @@ bool TRemovePreviousVersionTasks::Execute()
         Log("Removal of previous version finished");
     else
         Log(rt::Format("Pre-upgrade removal failed in installation folder: %s",
-                       {info.InstallFolder()}));
+                       {plan_.InstallFolder}));
     return true;
 }
 
 bool TInstallCopyFilesTasks::Execute()
 {
-    TInstallerInformation& info = InstallerInformation();
     // A fresh install that fails takes the package's files away again; an installed version in
     // the folder is never touched.
     const bool freshFolder =
-        !info.UpgradeFromOlderVersion() && IsFolderFreeForPackage(info.InstallFolder());
+        !plan_.UpgradeFromOlderVersion && IsFolderFreeForPackage(plan_.InstallFolder);
     TOutcome outcome;
     TDeferredRaise raise;
     {
         TNSISInstaller runner;
-        runner.PackagePath = info.InstallerPath();
-        runner.DestinationFolder = info.InstallFolder();
+        runner.PackagePath = plan_.PackagePath;
+        runner.DestinationFolder = plan_.InstallFolder;
         runner.TerminateOnFree = true;
         runner.OnInstallFailed = [&] {
             Log("Application file copy failed.");
@@ -231,10 +229,10 @@ bool TInstallCopyFilesTasks::Execute()
         }
     }
     raise.Rethrow();
-    if (outcome.Failed && freshFolder && !info.InstallFolder().empty()) {
+    if (outcome.Failed && freshFolder && !plan_.InstallFolder.empty()) {
         Log(rt::Format("Removing the files of the failed installation from: %s",
-                       {info.InstallFolder()}));
-        RemovePackageLeftovers(info.InstallFolder());
+                       {plan_.InstallFolder}));
+        RemovePackageLeftovers(plan_.InstallFolder);
     }
     if (outcome.Failed)
         Call(OnFailed);
@@ -244,18 +242,18 @@ bool TInstallCopyFilesTasks::Execute()
 bool TInstallDoPostInstallTasks::Execute()
 {
     TInstallerInformation& info = InstallerInformation();
-    const std::string folder = rt::IncludeTrailingPathDelimiter(info.InstallFolder());
+    const std::string folder = rt::IncludeTrailingPathDelimiter(plan_.InstallFolder);
     try {
         if (!PostInstallTasks())
             throw EInstallerError("The post-install tasks failed");
         if (rt::FileExists(folder + kStartupLockFileName)) {
             if (!rt::FileExists(folder + kRegisterLockFileName))
                 CreateLockFile(folder + kRegisterLockFileName);
-            RegisterFilesAfterRestart(info.InstallFolder());
+            RegisterFilesAfterRestart(plan_.InstallFolder);
             Call(OnRestartRequired);
-            info.FilesReplacedAtRestart = true;
+            info.SetFilesReplacedAtRestart(true);
         } else {
-            ExecuteRegisterFiles(info.InstallFolder(),
+            ExecuteRegisterFiles(plan_.InstallFolder,
                                  [this](int percent) { ReportProgress(percent); });
             Call(OnCompleted);
         }
@@ -268,8 +266,7 @@ bool TInstallDoPostInstallTasks::Execute()
 bool TInstallRegisterFilesTasks::Execute()
 {
     try {
-        ExecuteRegisterFiles(InstallerInformation().InstallFolder(),
-                             [this](int percent) { ReportProgress(percent); });
+        ExecuteRegisterFiles(plan_.InstallFolder, [this](int percent) { ReportProgress(percent); });
     } catch (const EInstallerError& error) {
         Log(error.Message());
         Call(OnFailed);
@@ -289,13 +286,12 @@ bool TUninstallDoPreUninstallTasks::Execute()
 
 bool TUninstallRemoveFilesTasks::Execute()
 {
-    TInstallerInformation& info = InstallerInformation();
     TOutcome outcome;
     TDeferredRaise raise;
     {
         TNSISInstaller runner;
-        runner.PackagePath = info.InstallerPath();
-        runner.DestinationFolder = info.InstallFolder();
+        runner.PackagePath = plan_.PackagePath;
+        runner.DestinationFolder = plan_.InstallFolder;
         runner.TerminateOnFree = true;
         runner.OnUninstallFailed = [&] {
             Log("Application removal failed");
@@ -305,7 +301,7 @@ bool TUninstallRemoveFilesTasks::Execute()
         runner.OnUninstallProgress = [&, this](int percent) {
             raise.Guard([&] {
                 ReportProgress(percent);
-                if (info.PreUpgradeRemoval())
+                if (plan_.PreUpgradeRemoval)
                     SendUpgradeProgress(0, std::lround(percent / 100.0 * 75) + 15);
             });
         };
@@ -326,56 +322,67 @@ bool TUninstallDoPostUninstallTasks::Execute()
         Call(OnSucceeded);
     else
         Call(OnFailed);
-    if (InstallerInformation().PreUpgradeRemoval())
+    if (plan_.PreUpgradeRemoval)
         InstallerInformation().CloseLog();
     SendUpgradeProgress(0, 100);
     return true;
 }
 
-void BuildInstallJobs(TSetupBatchJobList& List, const TJobCallback& OnLegacyRemovalFailed,
-                      const TJobCallback& OnFailed, const TJobCallback& OnCompleted,
-                      const TJobCallback& OnRestartRequired)
+void BuildInstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
+                      const TJobCallback& OnLegacyRemovalFailed, const TJobCallback& OnFailed,
+                      const TJobCallback& OnCompleted, const TJobCallback& OnRestartRequired)
 {
-    const TInstallerInformation& info = InstallerInformation();
     List.Clear();
-    if (info.LegacyInstallationFound) {
-        auto job = std::make_unique<TUninstallMVR1xTasks>();
+    if (Plan.RemoveLegacyInstallation) {
+        auto job = std::make_unique<TUninstallMVR1xTasks>(Plan);
         job->OnFailed = OnLegacyRemovalFailed;
         List.Add(std::move(job), List.GetCount(), 100);
     }
     {
-        auto job = std::make_unique<TInstallDoPreInstallTasks>();
+        auto job = std::make_unique<TInstallDoPreInstallTasks>(Plan);
         job->OnFailed = OnFailed;
         List.Add(std::move(job), List.GetCount(), 100);
     }
-    if (info.UpgradeFromOlderVersion() && !info.Reinstall)
-        List.Add(std::make_unique<TRemovePreviousVersionTasks>(), List.GetCount(), 100);
+    if (Plan.UpgradeFromOlderVersion && !Plan.Reinstall)
+        List.Add(std::make_unique<TRemovePreviousVersionTasks>(Plan), List.GetCount(), 100);
     {
-        auto job = std::make_unique<TInstallCopyFilesTasks>();
+        auto job = std::make_unique<TInstallCopyFilesTasks>(Plan);
         job->OnFailed = OnFailed;
         List.Add(std::move(job), List.GetCount(), 100);
     }
-    auto job = std::make_unique<TInstallDoPostInstallTasks>();
+    auto job = std::make_unique<TInstallDoPostInstallTasks>(Plan);
     job->OnRestartRequired = OnRestartRequired;
     job->OnCompleted = OnCompleted;
     job->OnFailed = OnFailed;
     List.Add(std::move(job), List.GetCount(), 100);
 }
 
-void BuildUninstallJobs(TSetupBatchJobList& List, const TJobCallback& OnFailed,
-                        const TJobCallback& OnSucceeded)
+void BuildUninstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
+                        const TJobCallback& OnFailed, const TJobCallback& OnSucceeded)
 {
     List.Clear();
-    auto pre = std::make_unique<TUninstallDoPreUninstallTasks>();
+    auto pre = std::make_unique<TUninstallDoPreUninstallTasks>(Plan);
     pre->OnFailed = OnFailed;
     List.Add(std::move(pre), List.GetCount(), 100);
-    auto remove = std::make_unique<TUninstallRemoveFilesTasks>();
+    auto remove = std::make_unique<TUninstallRemoveFilesTasks>(Plan);
     remove->OnFailed = OnFailed;
     List.Add(std::move(remove), List.GetCount(), 100);
-    auto post = std::make_unique<TUninstallDoPostUninstallTasks>();
+    auto post = std::make_unique<TUninstallDoPostUninstallTasks>(Plan);
     post->OnFailed = OnFailed;
     post->OnSucceeded = OnSucceeded;
     List.Add(std::move(post), List.GetCount(), 100);
+}
+
+TInstallPlan MakeInstallPlan(const TInstallerInformation& Run)
+{
+    TInstallPlan plan;
+    plan.PackagePath = Run.InstallerPath();
+    plan.InstallFolder = Run.InstallFolder();
+    plan.UpgradeFromOlderVersion = Run.UpgradeFromOlderVersion();
+    plan.Reinstall = Run.Reinstall;
+    plan.RemoveLegacyInstallation = Run.LegacyInstallationFound();
+    plan.PreUpgradeRemoval = Run.PreUpgradeRemoval();
+    return plan;
 }
 
 void LogBatchJobErrors(TSetupManager& SetupManager)

@@ -10,8 +10,9 @@
 // package runner's window belongs to that thread.
 #pragma once
 
-#include "installer/setupbatchjobs.h"
-#include "installer/setupmanager.h"
+#include "installer/installplan.h"
+#include "installer/batchjobs.h"
+#include "installer/wizard/setupmanager.h"
 
 #include <functional>
 #include <string>
@@ -24,7 +25,13 @@ public:
     void GetDescription(uint8_t Direction, std::string& Text) override;
 
 protected:
-    explicit TInstallBatchJob(const char* Description) : description_(Description) {}
+    TInstallBatchJob(const char* Description, const TInstallPlan& Plan)
+        : plan_(Plan), description_(Description)
+    {
+    }
+
+    // What the job works on, fixed when the list was built.
+    const TInstallPlan plan_;
 
 private:
     const char* description_;
@@ -32,22 +39,28 @@ private:
 
 class TUninstallMVR1xTasks : public TInstallBatchJob {
 public:
-    TUninstallMVR1xTasks() : TInstallBatchJob("Removing previous version...") {}
+    explicit TUninstallMVR1xTasks(const TInstallPlan& Plan)
+        : TInstallBatchJob("Removing previous version...", Plan)
+    {
+    }
     bool Execute() override;
     TJobCallback OnFailed;
 };
 
 class TInstallDoPreInstallTasks : public TInstallBatchJob {
 public:
-    TInstallDoPreInstallTasks() : TInstallBatchJob("Preparing installation process...") {}
+    explicit TInstallDoPreInstallTasks(const TInstallPlan& Plan)
+        : TInstallBatchJob("Preparing installation process...", Plan)
+    {
+    }
     bool Execute() override;
     TJobCallback OnFailed;
 };
 
 class TRemovePreviousVersionTasks : public TInstallBatchJob {
 public:
-    TRemovePreviousVersionTasks()
-        : TInstallBatchJob("Removing files from previous installation...")
+    explicit TRemovePreviousVersionTasks(const TInstallPlan& Plan)
+        : TInstallBatchJob("Removing files from previous installation...", Plan)
     {
     }
     bool Execute() override;
@@ -55,14 +68,20 @@ public:
 
 class TInstallCopyFilesTasks : public TInstallBatchJob {
 public:
-    TInstallCopyFilesTasks() : TInstallBatchJob("Copying application files...") {}
+    explicit TInstallCopyFilesTasks(const TInstallPlan& Plan)
+        : TInstallBatchJob("Copying application files...", Plan)
+    {
+    }
     bool Execute() override;
     TJobCallback OnFailed;
 };
 
 class TInstallDoPostInstallTasks : public TInstallBatchJob {
 public:
-    TInstallDoPostInstallTasks() : TInstallBatchJob("Registering files...") {}
+    explicit TInstallDoPostInstallTasks(const TInstallPlan& Plan)
+        : TInstallBatchJob("Registering files...", Plan)
+    {
+    }
     bool Execute() override;
     TJobCallback OnRestartRequired;
     TJobCallback OnCompleted;
@@ -71,7 +90,10 @@ public:
 
 class TInstallRegisterFilesTasks : public TInstallBatchJob {
 public:
-    TInstallRegisterFilesTasks() : TInstallBatchJob("Registering files...") {}
+    explicit TInstallRegisterFilesTasks(const TInstallPlan& Plan)
+        : TInstallBatchJob("Registering files...", Plan)
+    {
+    }
     bool Execute() override;
     TJobCallback OnCompleted;
     TJobCallback OnFailed;
@@ -79,8 +101,8 @@ public:
 
 class TUninstallDoPreUninstallTasks : public TInstallBatchJob {
 public:
-    TUninstallDoPreUninstallTasks()
-        : TInstallBatchJob("Unregistering files from the current installation...")
+    explicit TUninstallDoPreUninstallTasks(const TInstallPlan& Plan)
+        : TInstallBatchJob("Unregistering files from the current installation...", Plan)
     {
     }
     bool Execute() override;
@@ -89,14 +111,18 @@ public:
 
 class TUninstallRemoveFilesTasks : public TInstallBatchJob {
 public:
-    TUninstallRemoveFilesTasks() : TInstallBatchJob("Removing application files...") {}
+    explicit TUninstallRemoveFilesTasks(const TInstallPlan& Plan)
+        : TInstallBatchJob("Removing application files...", Plan)
+    {
+    }
     bool Execute() override;
     TJobCallback OnFailed;
 };
 
 class TUninstallDoPostUninstallTasks : public TInstallBatchJob {
 public:
-    TUninstallDoPostUninstallTasks() : TInstallBatchJob("Deleting application configuration...")
+    explicit TUninstallDoPostUninstallTasks(const TInstallPlan& Plan)
+        : TInstallBatchJob("Deleting application configuration...", Plan)
     {
     }
     bool Execute() override;
@@ -104,12 +130,12 @@ public:
     TJobCallback OnFailed;
 };
 
-// Empties the list and appends the install jobs the run's state asks for, each weighing 100.
-void BuildInstallJobs(TSetupBatchJobList& List, const TJobCallback& OnLegacyRemovalFailed,
-                      const TJobCallback& OnFailed, const TJobCallback& OnCompleted,
-                      const TJobCallback& OnRestartRequired);
-void BuildUninstallJobs(TSetupBatchJobList& List, const TJobCallback& OnFailed,
-                        const TJobCallback& OnSucceeded);
+// Empties the list and appends the install jobs the plan asks for, each weighing 100.
+void BuildInstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
+                      const TJobCallback& OnLegacyRemovalFailed, const TJobCallback& OnFailed,
+                      const TJobCallback& OnCompleted, const TJobCallback& OnRestartRequired);
+void BuildUninstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
+                        const TJobCallback& OnFailed, const TJobCallback& OnSucceeded);
 
 // Writes every recorded batch-job error to the installer log, in order.
 void LogBatchJobErrors(TSetupManager& SetupManager);

@@ -74,11 +74,11 @@ bool PreInstallTasks()
     TInstallerInformation& info = InstallerInformation();
     if (info.UpgradeFromOlderVersion()) {
         TBrandingManagerInformation installed;
-        installed.Load(info.InstallFolder(), std::to_string(info.InstalledBuildNumber),
-                       info.InstalledLanguage);
+        installed.Load(info.InstallFolder(), std::to_string(info.Installed.InstalledBuildNumber),
+                       info.Installed.InstalledLanguage);
         info.SetInstalledBrandingInformation(installed);
     }
-    if (!info.LegacyInstallationFound)
+    if (!info.LegacyInstallationFound())
         DetectLegacyInstallationQuietly();
     return true;
 }
@@ -118,7 +118,7 @@ bool PostInstallTasks()
             }
         }
         config.UserConfig().SetAppUninstalled(true);
-        info.InstallSucceeded = true;
+        info.SetInstallSucceeded(true);
         Log("Application installed successfully");
         return true;
     } catch (const EInstallerError& error) {

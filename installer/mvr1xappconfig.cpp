@@ -43,6 +43,7 @@ bool IsEmptyKey(const std::string& key)
         TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);
         return registry.TryOpenKey(key) && !registry.HasSubKeys() && !registry.HasValues();
     } catch (...) {
+        // A key that cannot be read is not known to be empty, so it is kept.
         return false;
     }
 }
@@ -143,11 +144,12 @@ void DeleteLegacyRegistryKeys()
 void StoreLegacyKeyInfo()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (!run.LegacyInstallationFound)
+    if (!run.LegacyInstallationFound())
         return;
     TAppConfigGlobalConfigSection& global = InstallerAppConfig().GlobalConfig();
-    global.SetLegacyRegistryKey(run.LegacyBrandingInformation.RegistryKey);
-    global.SetLegacyLastVersionInstalled(run.LegacyBrandingInformation.LastVersionInstalled);
+    const TMVR1xBrandingInformation legacy = run.LegacyBrandingInformationCopy();
+    global.SetLegacyRegistryKey(legacy.RegistryKey);
+    global.SetLegacyLastVersionInstalled(legacy.LastVersionInstalled);
 }
 
 void DeleteLegacyKeyInfo()

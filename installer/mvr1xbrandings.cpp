@@ -91,6 +91,7 @@ void TMVR16xBrandingDocumenter::LoadBrandings()
             info->RegistryKey = ReadText(registry, "RegistryKey");
             info->RootFolder = ReadText(registry, "RootFolder");
         } catch (...) {
+            // An unreadable entry is no 1.x branding this run can act on.
             continue;
         }
         if (!info->RegistryKey.empty()) {
@@ -173,6 +174,7 @@ bool FindLegacyInstallation(const std::string& BrandingID, const std::string& Pr
         Info.Found = true;
         return rt::SameText(id, BrandingID);
     } catch (...) {
+        // An unreadable 1.x key counts as no 1.x installation of this branding.
         return false;
     }
 }
@@ -201,6 +203,7 @@ bool IsPreviousVersionConfigured(const std::string& UserKey, int LastInstalledVe
             return false;
         return LastInstalledVersion > 0 || registry.ReadIntegerSafe("LastVersionRun", 0) > 0;
     } catch (...) {
+        // Settings that cannot be read cannot be imported either.
         return false;
     }
 }
@@ -269,6 +272,7 @@ bool IsFolderFreeOfLegacyGlobalKey(const std::string& Folder, std::string& Produ
         }
         return false;
     } catch (...) {
+        // An unreadable 1.x record claims no folder, so the folder stays free.
         return true;
     }
 }

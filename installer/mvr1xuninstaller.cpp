@@ -157,8 +157,8 @@ bool DetectLegacyInstallation()
             return RemoveOtherLegacyBranding(info);
         return true;
     }
-    run.LegacyInstallationFound = info.BuildNumber != kCurrentGenerationBuildNumber;
-    if (run.LegacyInstallationFound) {
+    run.SetLegacyInstallationFound(info.BuildNumber != kCurrentGenerationBuildNumber);
+    if (run.LegacyInstallationFound()) {
         run.SetLegacyBrandingInformation(info);
         run.Log(rt::Format(
             "Older version of the application: BrandEditionID: %0:s | BrandEditionName: %1:s | "
@@ -176,9 +176,9 @@ void DetectLegacyInstallationQuietly()
     TApplicationCoreConfig* core = InstallerBranding().ApplicationCore();
     TMVR1xBrandingInformation info;
     TInstallerInformation& run = InstallerInformation();
-    run.LegacyInstallationFound =
+    run.SetLegacyInstallationFound(
         FindLegacyInstallation(core->BrandingID(), core->BrandingProductGroup(),
-                               core->LegacyConfigRegistryKeyLocation(), info);
-    if (run.LegacyInstallationFound)
+                               core->LegacyConfigRegistryKeyLocation(), info));
+    if (run.LegacyInstallationFound())
         run.SetLegacyBrandingInformation(info);
 }

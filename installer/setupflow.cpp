@@ -14,11 +14,11 @@
 #include "installer/installjobs.h"
 #include "installer/installchecks.h"
 #include "installer/mvr1xbrandings.h"
+#include "installer/silentinstaller.h"
 #include "installer/uninstalltasks.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 
-#include <objbase.h>
 
 namespace {
 
@@ -27,56 +27,10 @@ bool AppConfigured()
     return InstallerAppConfig().UserConfig().AppConfigured();
 }
 
-// After a silent install or registration that needs no restart.
-void FollowSilentRun()
-{
-    TInstallerInformation& run = InstallerInformation();
-    if (run.ElevatedPrivileges)
-        return;
-    if (IsWindowsVersionAtLeast(OSVersionWindowsVista))
-        SetInstallerErrorLevel(2);
-    else if (AppConfigured())
-        PrepareStartServiceAtEnd();
-    else
-        RunSetupByState();
-}
-
 // Configured, and the service is to start with Windows.
 bool StartAtEndAllowed()
 {
     return AppConfigured() && InstallerAppConfig().GPOEnabledUserConfig().LoadServiceAtStartup();
-}
-
-// COM for the thread that runs a job list, uninitialised again when this initialised it.
-class TThreadCom {
-public:
-    TThreadCom() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~TThreadCom()
-    {
-        if (SUCCEEDED(result_))
-            CoUninitialize();
-    }
-    TThreadCom(const TThreadCom&) = delete;
-    TThreadCom& operator=(const TThreadCom&) = delete;
-
-private:
-    HRESULT result_;
-};
-
-// Sorted, then in order while Running stays set; a job answering False raises.
-void RunJobs(TSetupBatchJobList& List, const bool& Running)
-{
-    const TThreadCom com;
-    List.Sort();
-    for (int i = 0; i < List.GetCount() && Running; ++i)
-        if (!List.GetJob(i)->Execute())
-            throw EInstallerError("Unhandled error");
-}
-
-bool IsFixedDrive(const std::string& Folder)
-{
-    const std::string drive = rt::ExtractFileDrive(Folder);
-    return !drive.empty() && GetDriveTypeA((drive + "\\").c_str()) == DRIVE_FIXED;
 }
 
 } // namespace
@@ -150,7 +104,7 @@ bool ShowSetupWizard()
         return false;
     }
     const TInstallerPageClasses& p = services->PageClasses();
-    const bool existing = InstallerInformation().ExistingUserConfig;
+    const bool existing = InstallerInformation().Choices.ExistingUserConfig;
     TSetupManager manager;
     auto add = [&manager](TSetupPageClass page, bool enabled) {
         if (page != nullptr)
@@ -209,89 +163,16 @@ void SilentDefaultConfiguration()
         PrepareStartServiceAtEnd();
 }
 
-void RunJobListSilently(TSetupBatchJobList& List)
-{
-    RunJobs(List, true);
-}
-
-void SilentInstall()
-{
-    TInstallerInformation& run = InstallerInformation();
-    std::string folder;
-    if (run.UpgradeFromOlderVersion())
-        folder = run.InstallFolder();
-    else
-        folder = InstallerSwitchValue("INSTALLFOLDER");
-    if (folder.empty())
-        folder = GetDefaultInstallFolder();
-
-    auto fail = [] { SetInstallerErrorLevel(1); };
-    if (IsFixedDrive(folder) && rt::DirectoryExists(rt::ExcludeTrailingBackslash(folder)) &&
-        !CanWriteToFolder(folder)) {
-        Log(rt::Format("Cannot install. User does not have access rights to: %s", {folder}));
-        return fail();
-    }
-    folder = rt::IncludeTrailingBackslash(folder);
-    if (!CanCreateFolder(folder)) {
-        Log(rt::Format("Invalid installation folder: %s", {folder}));
-        return fail();
-    }
-    if (!run.UpgradeFromOlderVersion() &&
-        (!CheckFolderFreeOfLegacyProduct(folder) || !CheckFolderFreeOfOtherBranding(folder))) {
-        SetInstallerErrorLevel(1);
-        return;
-    }
-    const std::string drive = rt::ExtractFileDrive(folder);
-    if (!HasEnoughDiskSpace(drive)) {
-        Log(rt::Format("Not enough disk space on %s", {drive}));
-        return fail();
-    }
-    if (AskCloseBlockingPrograms()) {
-        Log("User cancelled uninstall process.");
-        return fail();
-    }
-    run.SetInstallFolder(folder);
-    if (SilentInstallFiles())
-        FollowSilentRun();
-}
-
-bool SilentInstallFiles()
-{
-    TInstallerInformation& run = InstallerInformation();
-    try {
-        TSilentInstallTask task;
-        task.Install(run.InstallerPath(), run.InstallFolder());
-        return !task.RestartRequired;
-    } catch (const EInstallerError& error) {
-        SetInstallerErrorLevel(1);
-        Log(error.Message());
-        RemoveStartupEntries();
-        return false;
-    }
-}
-
-void SilentRegisterFiles()
-{
-    try {
-        ExecuteRegisterFiles(InstallerInformation().InstallFolder(), {});
-        FollowSilentRun();
-    } catch (const EInstallerError& error) {
-        SetInstallerErrorLevel(1);
-        Log(error.Message());
-        RemoveStartupEntries();
-    }
-}
-
 void PrepareStartServiceAtEnd()
 {
     TInstallerInformation& run = InstallerInformation();
-    run.StartServiceAtEnd = run.ReportInstall = StartAtEndAllowed();
+    run.Choices.StartServiceAtEnd = run.Choices.ReportInstall = StartAtEndAllowed();
 }
 
 void PrepareStartApplicationAtEnd()
 {
     TInstallerInformation& run = InstallerInformation();
-    run.StartApplicationAtEnd = run.ReportInstall = StartAtEndAllowed();
+    run.Choices.StartApplicationAtEnd = run.Choices.ReportInstall = StartAtEndAllowed();
 }
 
 void CheckImportMVR1Profile()
@@ -300,61 +181,6 @@ void CheckImportMVR1Profile()
     if (!run.ImportMVR1Profile)
         return;
     TAppConfigGlobalConfigSection& global = InstallerAppConfig().GlobalConfig();
-    run.ImportMVR1ProfileAllowed = IsPreviousVersionConfigured(global.LegacyRegistryKey(),
-                                                               global.LegacyLastVersionInstalled());
-}
-
-void TSilentInstallTask::Install(const std::string& InstallerPath, const std::string& Folder)
-{
-    (void)InstallerPath;
-    (void)Folder;
-    auto failed = [this] {
-        CancelAll();
-        throw EInstallerError("Silent installation failed.");
-    };
-    BuildInstallJobs(
-        Jobs, failed, failed,
-        [this] {
-            RestartRequired = false;
-            Log("Silent install successful.");
-        },
-        [this] {
-            RestartRequired = true;
-            SetInstallerErrorLevel(3);
-            Log("Silent install successful.");
-        });
-    Run();
-}
-
-void TSilentInstallTask::Uninstall(const std::string& UninstallerPath, const std::string& Folder)
-{
-    (void)UninstallerPath;
-    (void)Folder;
-    BuildUninstallJobs(
-        Jobs,
-        [this] {
-            CancelAll();
-            SendUpgradeProgress(1, 1);
-            throw EInstallerError("Silent removal failed.");
-        },
-        [] { Log("Silent removal successful."); });
-    Run();
-}
-
-void TSilentInstallTask::FinishUninstall(const std::string& UninstallerPath,
-                                         const std::string& Folder)
-{
-    CleanUpUninstaller(UninstallerPath, Folder);
-}
-
-void TSilentInstallTask::CancelAll()
-{
-    for (int i = 0; i < Jobs.GetCount(); ++i)
-        Jobs.GetJob(i)->Cancel();
-    Running = false;
-}
-
-void TSilentInstallTask::Run()
-{
-    RunJobs(Jobs, Running);
+    run.Choices.ImportMVR1ProfileAllowed = IsPreviousVersionConfigured(
+        global.LegacyRegistryKey(), global.LegacyLastVersionInstalled());
 }

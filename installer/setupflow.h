@@ -1,10 +1,9 @@
 // Setup (the first-run configuration of an installed application) as its own mode and after a
-// silent install or registration, the silent installer that runs the install, registration and
-// removal job lists without any window, and the install-error wizard every flow shows after a
-// failure.
+// silent install or registration, and the install-error wizard every flow shows after a failure.
+// The silent installer is silentinstaller.h.
 #pragma once
 
-#include "installer/setupbatchjobs.h"
+#include "installer/batchjobs.h"
 
 #include <string>
 
@@ -15,30 +14,8 @@ void RunSetup();
 bool ShowSetupWizard();
 void RunSetupByState();
 void SilentDefaultConfiguration();
-void SilentInstall();
-// True when the install needs no restart.
-bool SilentInstallFiles();
-void SilentRegisterFiles();
-// Runs the list in order on this thread; a job answering False raises EInstallerError.
-void RunJobListSilently(TSetupBatchJobList& List);
 
 void PrepareStartServiceAtEnd();
 void PrepareStartApplicationAtEnd();
 void CheckImportMVR1Profile();
 
-// One silent run of the install or uninstall jobs.
-class TSilentInstallTask {
-public:
-    // Both raise EInstallerError when the run fails.
-    void Install(const std::string& InstallerPath, const std::string& Folder);
-    void Uninstall(const std::string& UninstallerPath, const std::string& Folder);
-    void FinishUninstall(const std::string& UninstallerPath, const std::string& Folder);
-    void CancelAll();
-
-    TSetupBatchJobList Jobs;
-    bool Running = true;
-    bool RestartRequired = false;
-
-private:
-    void Run();
-};

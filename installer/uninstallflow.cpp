@@ -11,6 +11,7 @@
 #include "installer/installerservices.h"
 #include "installer/installertools.h"
 #include "installer/setupflow.h"
+#include "installer/silentinstaller.h"
 #include "installer/uninstalltasks.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -122,7 +123,7 @@ void SilentUninstall()
         return;
     try {
         TSilentInstallTask task;
-        task.Uninstall(run.InstallerPath(), run.InstallFolder());
+        task.Uninstall(MakeInstallPlan(run));
         SendUpgradeProgress(0, 100);
         if (!run.PreUpgradeRemoval())
             task.FinishUninstall(run.InstallerPath(), run.InstallFolder());

@@ -54,6 +54,7 @@ std::string ReadDataFolder(const std::string& userKey)
             folder =
                 rt::ExcludeTrailingBackslash(registry.ReadStringSafe("UserDataFolder", {}, true));
     } catch (...) {
+        // An unreadable profile key names no data folder to remove.
         folder.clear();
     }
     return rt::Trim(folder);

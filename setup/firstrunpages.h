@@ -5,7 +5,7 @@
 // class that is not registered in a wizard's manager is not switched.
 #pragma once
 
-#include "installer/setupmanager.h"
+#include "installer/wizard/setupmanager.h"
 
 #include <array>
 

@@ -103,14 +103,14 @@ void TInstallFolderPageFrm::PreparePage()
     if (!run.UpgradeFromOlderVersion()) {
         const std::string folder = GetDefaultInstallFolder();
         InstallFolderEdt->SetText(folder.empty() ? folder : rt::IncludeTrailingBackslash(folder));
-    } else if (run.NotEnoughSpace || !run.HasWriteAccess) {
+    } else if (run.Choices.NotEnoughSpace || !run.Choices.HasWriteAccess) {
         // The installed folder cannot take the upgrade: it is shown, not changed.
         InstallFolderEdt->SetText(run.InstallFolder());
         InstallFolderEdt->SetEnabled(false);
         BrowseFolderLnk->SetEnabled(false);
         DiskSpaceMessage =
             "There is insufficient disk space to install %s. Please free up some space.";
-        if (!run.HasWriteAccess)
+        if (!run.Choices.HasWriteAccess)
             AccessWarningPending = true;
         else
             SpaceWarningPending = true;

@@ -92,8 +92,9 @@ void TInstallWelcomePageFrm::GetDescription(std::string& Text)
 void TInstallWelcomePageFrm::LoadSettings()
 {
     const TInstallerInformation& run = InstallerInformation();
-    const bool beta = run.InstalledBuildNumber > 0 && run.InstalledBuildNumber <= kLastBetaBuild;
-    const bool old = run.LegacyInstallationFound;
+    const bool beta = run.Installed.InstalledBuildNumber > 0 &&
+                      run.Installed.InstalledBuildNumber <= kLastBetaBuild;
+    const bool old = run.LegacyInstallationFound();
     if (old)
         MessageLbl->SetCaption(rt::Format(
             "%0:s needs to remove a previous version of the program to continue. This operation "
@@ -273,7 +274,7 @@ void TInstallFinishedPageFrm::EnterPage()
 
 bool TInstallFinishedPageFrm::CanLeavePage(TSetupManager*)
 {
-    InstallerInformation().RestartRequested = RebootNowRB->Checked();
+    InstallerInformation().Choices.RestartRequested = RebootNowRB->Checked();
     return true;
 }
 
@@ -497,8 +498,8 @@ void TInstallJobPageFrm::EnableSetupPages()
     TInstallerInformation& run = InstallerInformation();
     if (!InstallerAppConfig().UserConfig().AppConfigured()) {
         DetectExistingUserConfig();
-        manager->SetPageEnabled(pages.InstallType, !run.ExistingUserConfig);
-        manager->SetPageEnabled(pages.InitialOperations, !run.ExistingUserConfig);
+        manager->SetPageEnabled(pages.InstallType, !run.Choices.ExistingUserConfig);
+        manager->SetPageEnabled(pages.InitialOperations, !run.Choices.ExistingUserConfig);
         for (TSetupPageClass page : {pages.Indexing, pages.Folders, pages.Emails, pages.Integration,
                                      pages.ApplicationSetup})
             manager->SetPageEnabled(page, true);
@@ -525,8 +526,8 @@ void TInstallProgressPageFrm::PreparePage()
         return;
     JobsBuilt = true;
     BuildInstallJobs(
-        Jobs, [this] { OnMVR1xRemovalFailed(); }, [this] { OnInstallFailed(); },
-        [this] { OnInstalled(); }, [this] { OnRestartNeeded(); });
+        Jobs, MakeInstallPlan(InstallerInformation()), [this] { OnMVR1xRemovalFailed(); },
+        [this] { OnInstallFailed(); }, [this] { OnInstalled(); }, [this] { OnRestartNeeded(); });
 }
 
 void TInstallProgressPageFrm::OnRestartNeeded()
@@ -560,7 +561,8 @@ void TInstallProgressPageFrm::OnMVR1xRemovalFailed()
 TInstallFileRegistrationFrm::TInstallFileRegistrationFrm(TComponent* Owner, TSetupManager* Manager)
     : TInstallJobPageFrm(Owner, Manager)
 {
-    auto job = std::make_unique<TInstallRegisterFilesTasks>();
+    auto job =
+        std::make_unique<TInstallRegisterFilesTasks>(MakeInstallPlan(InstallerInformation()));
     job->OnFailed = [this] { OnRegistrationFailed(); };
     job->OnCompleted = [this] { OnFilesRegistered(); };
     Jobs.Add(std::move(job), 0, 100);
@@ -588,7 +590,8 @@ TUninstallProgressPageFrm::TUninstallProgressPageFrm(TComponent* Owner, TSetupMa
     if (Manager != nullptr)
         Manager->Direction = kDirectionForward;
     BuildUninstallJobs(
-        Jobs, [this] { OnUninstallFailed(); }, [this] { OnUninstallCompleted(); });
+        Jobs, MakeInstallPlan(InstallerInformation()), [this] { OnUninstallFailed(); },
+        [this] { OnUninstallCompleted(); });
 }
 
 void TUninstallProgressPageFrm::GetDescription(std::string& Text)

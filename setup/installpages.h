@@ -7,10 +7,10 @@
 #pragma once
 
 #include "forms/stdctrls.h"
-#include "installer/setupbatchjobs.h"
+#include "installer/batchjobs.h"
 #include "setup/firstrunpages.h"
 #include "setup/mvrsetupbasepage.h"
-#include "setup/setupbatchjobexecution.h"
+#include "setup/jobprogresspage.h"
 #include "ui/enhbuttons.h"
 #include "ui/hyperlinks.h"
 #include "ui/qpxlabels.h"

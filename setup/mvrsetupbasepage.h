@@ -2,7 +2,7 @@
 // behind it shows, and whose controls take that panel's font colour.
 #pragma once
 
-#include "installer/setupbasepage.h"
+#include "installer/wizard/setupbasepage.h"
 
 class TMVRSetupBasePageFrm : public TSetupBasePageFrm {
     RT_PUBLISHED

@@ -23,7 +23,7 @@ const wchar_t* const kFileCategories[] = {L"File|Document", L"File|Music", L"Fil
 
 bool ExistingUser()
 {
-    return InstallerInformation().ExistingUserConfig;
+    return InstallerInformation().Choices.ExistingUserConfig;
 }
 
 } // namespace
@@ -141,23 +141,23 @@ void PrepareSetupOptions()
     ClearGroupSources(false, 5);
 
     TInstallerInformation& information = InstallerInformation();
-    information.ExistingUserConfig = false;
-    information.IndexFiles = IsFileGroupSelected(true);
-    information.IndexContactsAndEmails = IsAnyMailClientAvailable();
-    information.IndexBrowserData = IsBrowserGroup2Selected(true);
-    information.IndexBrowserGroup3 = IsBrowserGroup3Selected(true);
+    information.Choices.ExistingUserConfig = false;
+    information.Choices.IndexFiles = IsFileGroupSelected(true);
+    information.Choices.IndexContactsAndEmails = IsAnyMailClientAvailable();
+    information.Choices.IndexBrowserData = IsBrowserGroup2Selected(true);
+    information.Choices.IndexBrowserGroup3 = IsBrowserGroup3Selected(true);
 
     ResetIntegrationSettings();
     TAppConfig& config = InstallerAppConfig();
-    information.DeskbandOption = config.DeskbandConfig().DeskbandEnabled();
+    information.Choices.DeskbandOption = config.DeskbandConfig().DeskbandEnabled();
 
     const bool browserTakesToolbar =
         (IsIEToolbarAvailable() && GetMshtmlVersion() > 0x4FFFF) || IsFirefoxToolbarAvailable();
-    information.ToolbarOption =
+    information.Choices.ToolbarOption =
         browserTakesToolbar && config.GPOEnabledToolbarConfig().BrowserTessaroEnabled();
     const TBrandedInstallerConfig* installerConfig = InstallerBranding().InstallerConfig();
     if (installerConfig && installerConfig->DoNotInstallToolbarDuringInstall())
-        information.ToolbarOption = false;
+        information.Choices.ToolbarOption = false;
 }
 
 } // namespace setup

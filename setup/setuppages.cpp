@@ -16,7 +16,7 @@
 #include "setup/integrationcalls.h"
 #include "setup/othereditions.h"
 #include "setup/setupdefaults.h"
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 #include "setup/toolbarbridge.h"
 #include "ui/helpctrl.h"
 
@@ -153,7 +153,7 @@ void TSetupInstallTypePageFrm::PreparePage()
                 ShowImportChoice();
         }
     }
-    if (run.InstallerState() == isInstall && !run.PolicyDefaultConfig && !backLocked_) {
+    if (run.InstallerState() == isInstall && !run.Choices.PolicyDefaultConfig && !backLocked_) {
         backLocked_ = true;
         DisableBack(true);
     }
@@ -193,9 +193,9 @@ void TSetupInstallTypePageFrm::UpdateChoices()
     TInstallerInformation& run = InstallerInformation();
     if (ImportMVR1xSettingsRB->Enabled()) {
         if (OtherEditionFound)
-            run.ImportOtherEdition = ImportMVR1xSettingsRB->Checked();
+            run.Choices.ImportOtherEdition = ImportMVR1xSettingsRB->Checked();
         else
-            run.ImportMVR1ProfileAllowed = ImportMVR1xSettingsRB->Checked();
+            run.Choices.ImportMVR1ProfileAllowed = ImportMVR1xSettingsRB->Checked();
     } else {
         ImportMVR1xSettingsRB->SetChecked(false);
     }
@@ -207,7 +207,7 @@ void TSetupInstallTypePageFrm::UpdateChoices()
     SetPageEnabled(links.Emails, custom);
     SetPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>(),
                    custom || ImportMVR1xSettingsRB->Checked());
-    run.KeepCurrentConfiguration = !FullInstallRB->Checked();
+    run.Choices.KeepCurrentConfiguration = !FullInstallRB->Checked();
 }
 
 bool TSetupInstallTypePageFrm::CanLeavePage(TSetupManager*)
@@ -216,15 +216,15 @@ bool TSetupInstallTypePageFrm::CanLeavePage(TSetupManager*)
     std::string id;
     std::string name;
     if (setup::FindOtherEditionToImport(id, name)) {
-        run.OtherEditionId = id;
-        run.OtherEditionName = name;
-    } else if (run.ImportOtherEdition) {
+        run.Choices.OtherEditionId = id;
+        run.Choices.OtherEditionName = name;
+    } else if (run.Choices.ImportOtherEdition) {
         // The edition went away meanwhile: nothing to import from.
-        run.ImportOtherEdition = false;
-        run.KeepCurrentConfiguration = false;
+        run.Choices.ImportOtherEdition = false;
+        run.Choices.KeepCurrentConfiguration = false;
         SetPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>(), false);
     }
-    if (!run.KeepCurrentConfiguration)
+    if (!run.Choices.KeepCurrentConfiguration)
         EnableCancel(false);
     return true;
 }
@@ -290,7 +290,7 @@ void TSetupIndexingSettingsPageFrm::UpdatePages()
     const TSetupPageLinks& links = SetupPageLinks();
     const bool files = MyFilesChk->Checked();
     const bool mail = MyContactsEmailsChk->Checked();
-    if (run.ExistingUserConfig) {
+    if (run.Choices.ExistingUserConfig) {
         SetPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>(), false);
         SetPageEnabled(links.Folders, files);
         SetPageEnabled(links.Emails, mail);
@@ -304,17 +304,17 @@ void TSetupIndexingSettingsPageFrm::UpdatePages()
         SetPageEnabled(links.Emails, mail && !defaults);
         UseDefaultSettingsChk->SetEnabled(files || mail);
     }
-    run.IndexFiles = files;
-    run.IndexContactsAndEmails = mail;
-    run.IndexBrowserData = MyFavoritesChk->Checked();
-    run.IndexBrowserGroup3 = MyFavoritesChk->Checked();
-    run.UseDefaultFolderSettings = UseDefaultSettingsChk->Checked();
+    run.Choices.IndexFiles = files;
+    run.Choices.IndexContactsAndEmails = mail;
+    run.Choices.IndexBrowserData = MyFavoritesChk->Checked();
+    run.Choices.IndexBrowserGroup3 = MyFavoritesChk->Checked();
+    run.Choices.UseDefaultFolderSettings = UseDefaultSettingsChk->Checked();
     updating_ = false;
 }
 
 bool TSetupIndexingSettingsPageFrm::CanLeavePage(TSetupManager* Manager)
 {
-    if (!InstallerInformation().ExistingUserConfig && Manager != nullptr &&
+    if (!InstallerInformation().Choices.ExistingUserConfig && Manager != nullptr &&
         Manager->IsPageEnabled(SetupPageClass<TSetupInitialOperationsPageFrm>()))
         InitialOperationsPassed = true;
     return true;
@@ -353,7 +353,7 @@ void TSetupApplicationSetupFrm::PreparePage()
     if (JobsBuilt)
         return;
     JobsBuilt = true;
-    if (InstallerInformation().ExistingUserConfig)
+    if (InstallerInformation().Choices.ExistingUserConfig)
         setup::BuildReconfigurationJobList(Jobs);
     else
         setup::BuildFirstTimeSetupJobList(Jobs);
@@ -434,12 +434,12 @@ void TSetupIntegrationSettingsPageFrm::LoadSettings()
 void TSetupIntegrationSettingsPageFrm::UpdateChoices()
 {
     TInstallerInformation& run = InstallerInformation();
-    run.DeskbandOption = InstallDeskbarChk->Enabled() && InstallDeskbarChk->Checked();
-    run.ToolbarOption = InstallBrowserToolbarChk->Checked() &&
-                        (InstallBrowserToolbarChk->Enabled() || TessaroSetByPolicy());
+    run.Choices.DeskbandOption = InstallDeskbarChk->Enabled() && InstallDeskbarChk->Checked();
+    run.Choices.ToolbarOption = InstallBrowserToolbarChk->Checked() &&
+                                (InstallBrowserToolbarChk->Enabled() || TessaroSetByPolicy());
     const TBrandedInstallerConfig* installer = InstallerBranding().InstallerConfig();
     if (installer != nullptr && installer->DoNotInstallToolbarDuringInstall())
-        run.ToolbarOption = false;
+        run.Choices.ToolbarOption = false;
 }
 
 void TSetupIntegrationSettingsPageFrm::InstallBrowserToolbarChkClick()
@@ -515,11 +515,11 @@ void TSetupFinishedPageFrm::PreparePage()
     TMVRSetupBasePageFrm::PreparePage();
     TInstallerInformation& run = InstallerInformation();
     RunMVRNowChk->SetChecked(true);
-    run.StartApplicationAtEnd = true;
-    run.StartServiceAtEnd = false;
-    run.ReportInstall = true;
-    MVR1xDeactivatedNoteLbl->SetVisible(run.MVR1xDeactivated);
-    if (run.MVR1xDeactivated)
+    run.Choices.StartApplicationAtEnd = true;
+    run.Choices.StartServiceAtEnd = false;
+    run.Choices.ReportInstall = true;
+    MVR1xDeactivatedNoteLbl->SetVisible(run.Choices.MVR1xDeactivated);
+    if (run.Choices.MVR1xDeactivated)
         MVR1xDeactivatedNoteLbl->SetCaption(rt::Format(
             "Note: Setup has deactivated an older version of %0:s for performance purposes. "
             "Nevertheless, this other version is still installed and can be reactivated by "
@@ -527,11 +527,12 @@ void TSetupFinishedPageFrm::PreparePage()
             {run.LegacyBrandingInformationCopy().BrandEditionName}));
     const bool mayUninstall =
         (IsWindowsVersionAtLeast(OSVersionWindowsVista) && IsUACEnabled()) || IsUserAdministrator();
-    if (mayUninstall && !run.OtherEditionId.empty() &&
-        setup::IsOtherEditionInstalled(run.OtherEditionId)) {
+    if (mayUninstall && !run.Choices.OtherEditionId.empty() &&
+        setup::IsOtherEditionInstalled(run.Choices.OtherEditionId)) {
         UninstallNowChk->SetVisible(true);
         UninstallNowChk->SetChecked(true);
-        UninstallNowChk->SetCaption(rt::Format("&Uninstall %s now", {run.OtherEditionName}));
+        UninstallNowChk->SetCaption(
+            rt::Format("&Uninstall %s now", {run.Choices.OtherEditionName}));
         RunMVRNowChk->SetTop(runTop_);
         MVR1xDeactivatedNoteLbl->SetTop(noteTop_);
     } else {
@@ -542,7 +543,7 @@ void TSetupFinishedPageFrm::PreparePage()
         RunMVRNowChk->SetTop(runTop_ - shift);
         MVR1xDeactivatedNoteLbl->SetTop(noteTop_ - shift);
     }
-    run.RemoveOtherEditionAtEnd = UninstallNowChk->Checked();
+    run.Choices.RemoveOtherEditionAtEnd = UninstallNowChk->Checked();
     if (!backLocked_) {
         backLocked_ = true;
         DisableBack(true);
@@ -557,11 +558,11 @@ void TSetupFinishedPageFrm::EnterPage()
 
 void TSetupFinishedPageFrm::RunMVRNowChkClick()
 {
-    InstallerInformation().StartApplicationAtEnd = RunMVRNowChk->Checked();
-    InstallerInformation().StartServiceAtEnd = !RunMVRNowChk->Checked();
+    InstallerInformation().Choices.StartApplicationAtEnd = RunMVRNowChk->Checked();
+    InstallerInformation().Choices.StartServiceAtEnd = !RunMVRNowChk->Checked();
 }
 
 void TSetupFinishedPageFrm::UninstallNowChkClick()
 {
-    InstallerInformation().RemoveOtherEditionAtEnd = UninstallNowChk->Checked();
+    InstallerInformation().Choices.RemoveOtherEditionAtEnd = UninstallNowChk->Checked();
 }

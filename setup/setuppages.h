@@ -7,11 +7,11 @@
 
 #include "ui/qpxpanels.h"
 #include "forms/stdctrls.h"
-#include "installer/setupbatchjobs.h"
+#include "installer/batchjobs.h"
 #include "setup/firstrunpages.h"
 #include "setup/installpages.h"
 #include "setup/mvrsetupbasepage.h"
-#include "setup/setupbatchjobexecution.h"
+#include "setup/jobprogresspage.h"
 #include "ui/enhbuttons.h"
 #include "ui/hyperlinks.h"
 

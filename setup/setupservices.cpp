@@ -8,7 +8,7 @@
 #include "setup/integrationcalls.h"
 #include "setup/mozilladetect.h"
 #include "setup/searchprotocolhandler.h"
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 
 namespace setup {
 

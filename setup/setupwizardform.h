@@ -9,8 +9,8 @@
 #include "forms/forms.h"
 #include "forms/image.h"
 #include "forms/stdctrls.h"
-#include "installer/setupbasepage.h"
-#include "installer/setupmanager.h"
+#include "installer/wizard/setupbasepage.h"
+#include "installer/wizard/setupmanager.h"
 #include "ui/qpxpanels.h"
 #include "ui/skincontroller.h"
 

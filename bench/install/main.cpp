@@ -150,13 +150,13 @@ int main(int argc, char** argv)
         info.SetInstallerPath(package);
         TSetupBatchJobList list;
         auto fail = [&failures] { ++failures; };
-        BuildInstallJobs(list, fail, fail, {}, {});
+        BuildInstallJobs(list, MakeInstallPlan(InstallerInformation()), fail, fail, {}, {});
         auto start = TClock::now();
         RunList(list, installJobs);
         install += Seconds(start);
         installNames = Descriptions(list);
         info.DeleteUserProfile = true;
-        BuildUninstallJobs(list, fail, {});
+        BuildUninstallJobs(list, MakeInstallPlan(InstallerInformation()), fail, {});
         start = TClock::now();
         RunList(list, uninstallJobs);
         uninstall += Seconds(start);

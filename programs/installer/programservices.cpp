@@ -20,7 +20,7 @@
 #include "setup/othereditions.h"
 #include "setup/setupapplication.h"
 #include "setup/setupdefaults.h"
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 #include "setup/setuppages.h"
 #include "setup/setupwizardform.h"
 

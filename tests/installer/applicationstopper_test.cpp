@@ -180,9 +180,9 @@ TEST_F(ApplicationStopper, AFailedCloseRequestIsReportedAndStopsTheFlow)
     TInstallerInformation& run = InstallerInformation();
     run.SetInstallerState(isInstall);
     run.SetUpgradeFromOlderVersion(true);
-    run.InstalledServicePath = exe_;
-    run.InstalledServiceEventName = runningEvent_;
-    run.InstalledServiceClassID = "{00000000-0000-0000-0000-0000000000AB}";
+    run.Installed.InstalledServicePath = exe_;
+    run.Installed.InstalledServiceEventName = runningEvent_;
+    run.Installed.InstalledServiceClassID = "{00000000-0000-0000-0000-0000000000AB}";
     TDialogSeam seam;
     seam.Answer(forms::mrOk);
     EXPECT_FALSE(StopRunningApplication());

@@ -3,7 +3,7 @@
 // the install helper recording their command lines.
 #include "installer/brandingdocumentation.h"
 #include "installer/mvr1xbrandings.h"
-#include "installer/uninstallsplash.h"
+#include "installer/wizard/uninstallsplash.h"
 
 #include "config/appconfig.h"
 #include "foundation/system/registry.h"

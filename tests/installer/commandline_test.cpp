@@ -1,3 +1,4 @@
+#include "installer/installercommandline.h"
 #include "installer/installerinformation.h"
 #include "tests/installer/installerfixture.h"
 
@@ -77,7 +78,7 @@ TEST_F(CommandLine, ValuesAndFlags)
     EXPECT_FALSE(info.DeleteOtherBrandProfile());
     EXPECT_TRUE(info.ImportMVR1Profile);
     EXPECT_FALSE(info.ShowFinishPage);
-    EXPECT_TRUE(info.StartServiceAtEnd);
+    EXPECT_TRUE(info.Choices.StartServiceAtEnd);
     EXPECT_TRUE(info.KeepLogs);
     EXPECT_TRUE(info.NoAddRemove);
     EXPECT_FALSE(info.NoStartMenuShortcut);
@@ -101,6 +102,27 @@ TEST_F(CommandLine, ValuesAndFlags)
     EXPECT_TRUE(removal.AlternateEvent());
     EXPECT_TRUE(removal.ShowFinishPage);
     EXPECT_TRUE(LogHas("Installer set to use another event."));
+}
+
+// The valued switches the flows and the program block use, read once with the rest: either
+// separator, quoted values with blanks, and a name that only starts like another switch.
+TEST_F(CommandLine, TheCommandCarriesTheValuedSwitches)
+{
+    const TInstallerCommandLine command = ParseInstallerCommandLine(
+        "prog.exe /INSTALL \"/INSTALLFOLDER=C:\\My Apps\\Nexora\" /SPACEREQUIRED:2048 "
+        "-UPGRADEPROGRESSHANDLE=1234 /UPGRADEMSGNUMBER:32770 /INSTALLERPATHX=C:\\no.exe");
+    EXPECT_EQ(command.Mode, isInstall);
+    EXPECT_TRUE(command.SwitchesGiven);
+    EXPECT_EQ(command.InstallFolder, "C:\\My Apps\\Nexora");
+    EXPECT_EQ(command.SpaceRequired, "2048");
+    EXPECT_EQ(command.UpgradeProgressHandle, "1234");
+    EXPECT_EQ(command.UpgradeMessageNumber, "32770");
+    EXPECT_EQ(command.InstallerPath, "");
+
+    const TInstallerCommandLine bare = ParseInstallerCommandLine("prog.exe");
+    EXPECT_EQ(bare.Mode, isUnknown);
+    EXPECT_FALSE(bare.SwitchesGiven);
+    EXPECT_EQ(bare.SpaceRequired, "");
 }
 
 TEST_F(CommandLine, SettersLogTheirValues)

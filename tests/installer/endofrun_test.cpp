@@ -5,7 +5,7 @@
 #include "installer/installerprogram.h"
 #include "installer/installerservices.h"
 #include "installer/installertools.h"
-#include "installer/uninstallsplash.h"
+#include "installer/wizard/uninstallsplash.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/seam.h"
@@ -135,9 +135,9 @@ TEST_F(EndOfRun, TheReportComesBeforeTheBuildNumberIsSavedAndIsSkippedForTheSame
         services_.Calls.clear();
         services_.LastVersionRunAtReport = -1;
         TInstallerInformation& run = InstallerInformation();
-        run.ReportInstall = c.report;
+        run.Choices.ReportInstall = c.report;
         run.OtherBrandRemoved = c.otherBrandRemoved;
-        run.SaveBuildNumber = true;
+        run.SetSaveBuildNumber(true);
         TAppUserConfigSection& user = InstallerAppConfig().UserConfig();
         user.SetAppUninstalled(c.uninstalled);
         user.SetLastVersionRun(c.lastRun);
@@ -182,7 +182,7 @@ TEST_F(EndOfRun, OnlyAnInteractiveInstallRestarts)
         Start(c.state);
         restarts.clear();
         InstallerInformation().SetSilent(c.silent);
-        InstallerInformation().RestartRequested = c.requested;
+        InstallerInformation().Choices.RestartRequested = c.requested;
         RunEndOfRunSteps();
         EXPECT_EQ(restarts, c.restarts ? std::vector<UINT>{EWX_REBOOT} : std::vector<UINT>{});
         EXPECT_EQ(LogHas("System restart initiated by user."), c.restarts);
@@ -197,9 +197,9 @@ TEST_F(EndOfRun, TheOtherEditionIsRemovedUnderTheSplash)
         services_.Calls.clear();
         services_.SplashShownDuringRemoval = false;
         TInstallerInformation& run = InstallerInformation();
-        run.OtherEditionId = "Delta";
-        run.OtherEditionName = "Delta Edition";
-        run.RemoveOtherEditionAtEnd = true;
+        run.Choices.OtherEditionId = "Delta";
+        run.Choices.OtherEditionName = "Delta Edition";
+        run.Choices.RemoveOtherEditionAtEnd = true;
         RunEndOfRunSteps();
         const bool removes = state != isUninstall;
         EXPECT_EQ(services_.Calls, removes ? std::vector<std::string>{"UninstallOtherEdition Delta"}
@@ -210,7 +210,7 @@ TEST_F(EndOfRun, TheOtherEditionIsRemovedUnderTheSplash)
     // Not chosen: nothing is removed.
     Start(isSetup);
     services_.Calls.clear();
-    InstallerInformation().OtherEditionId = "Delta";
+    InstallerInformation().Choices.OtherEditionId = "Delta";
     RunEndOfRunSteps();
     EXPECT_TRUE(services_.Calls.empty());
 }
@@ -255,7 +255,7 @@ TEST_F(EndOfRun, StartingTheApplicationOrTheService)
         TInstallerInformation& run = InstallerInformation();
         run.SetSilent(c.silent);
         run.SetSetupState(c.setupState);
-        (c.service ? run.StartServiceAtEnd : run.StartApplicationAtEnd) = true;
+        (c.service ? run.Choices.StartServiceAtEnd : run.Choices.StartApplicationAtEnd) = true;
         rt::TKernelHandle running(
             c.running ? CreateEventA(nullptr, TRUE, FALSE, (brandingId_ + "_Running").c_str())
                       : nullptr);

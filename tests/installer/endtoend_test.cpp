@@ -56,7 +56,8 @@ TEST_F(EndToEnd, InstallThenUninstallLeavesNothingBehind)
     int failed = 0, completed = 0, restart = 0, succeeded = 0;
     TSetupBatchJobList list;
     BuildInstallJobs(
-        list, [&] { ++failed; }, [&] { ++failed; }, [&] { ++completed; }, [&] { ++restart; });
+        list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++failed; },
+        [&] { ++completed; }, [&] { ++restart; });
     ASSERT_EQ(list.GetCount(), 3);
     RunOnWorker(list);
     EXPECT_EQ(failed, 0);
@@ -75,7 +76,7 @@ TEST_F(EndToEnd, InstallThenUninstallLeavesNothingBehind)
 
     info.DeleteUserProfile = true;
     BuildUninstallJobs(
-        list, [&] { ++failed; }, [&] { ++succeeded; });
+        list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++succeeded; });
     RunOnWorker(list);
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(succeeded, 1);

@@ -6,6 +6,7 @@
 #include "installer/installerservices.h"
 #include "installer/installflows.h"
 #include "installer/setupflow.h"
+#include "installer/silentinstaller.h"
 #include "installer/uninstallflow.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/installer/taskfixture.h"
@@ -99,7 +100,6 @@ protected:
     {
         SetInstallerServices(nullptr);
         SetInstallerErrorLevel(0);
-        SetInstallerCommandLine({});
         TaskRun::TearDown();
     }
     TRecordingServices services_;
@@ -123,7 +123,7 @@ TEST_F(Flows, TheWizardsGetTheirPagesInOrder)
     services_.Finished = true;
     EXPECT_TRUE(ShowSetupWizard());
     EXPECT_EQ(services_.Wizards.back(), "10- 11+ 12- 13+ 14+ 15+ 16+ 17+ 7- ");
-    EXPECT_TRUE(InstallerInformation().KeepCurrentConfiguration);
+    EXPECT_TRUE(InstallerInformation().Choices.KeepCurrentConfiguration);
 }
 
 TEST_F(Flows, TheInteractiveRemovalAnsweredNoRemovesNothing)
@@ -152,9 +152,9 @@ TEST_F(Flows, RefusedRunsSetTheirCodesAndLevels)
     // An install without the space it needs named, or with text for it.
     for (const char* space : {"", " /SPACEREQUIRED=lots", " /SPACEREQUIRED=12x"}) {
         SetInstallerErrorLevel(0);
-        SetInstallerCommandLine(std::string("setup.exe /INSTALL /SILENT") + space);
         run.SetInstallerPath(HelperPath());
-        InstallApplication();
+        InstallApplication(
+            ParseInstallerCommandLine(std::string("setup.exe /INSTALL /SILENT") + space));
         EXPECT_EQ(GetInstallerErrorLevel(), 1) << space;
     }
     EXPECT_TRUE(LogHas("Invalid required space"));

@@ -58,8 +58,8 @@ TEST_F(InstallChecks, TheInstalledVersionDecidesWhetherTheInstallMayGoOn)
         run.SetSilent(c.silent);
         run.BuildNumber = 900;
         run.Language = "ENU";
-        run.InstalledBuildNumber = c.installedBuild;
-        run.InstalledLanguage = c.installedLanguage;
+        run.Installed.InstalledBuildNumber = c.installedBuild;
+        run.Installed.InstalledLanguage = c.installedLanguage;
         TDialogSeam dialogs;
         const bool message = !c.silent && *c.says != '\0';
         if (message)
@@ -106,8 +106,8 @@ TEST_F(InstallChecks, TheFolderNeedsSpaceOnItsDriveAndWriteAccess)
         run.SetInstallFolder(target);
         run.SetRequiredSpace(2000);
         EXPECT_EQ(CheckInstallFolderSpaceAndAccess(), c.passes);
-        EXPECT_EQ(run.NotEnoughSpace, c.notEnoughSpace);
-        EXPECT_EQ(run.HasWriteAccess, c.writable);
+        EXPECT_EQ(run.Choices.NotEnoughSpace, c.notEnoughSpace);
+        EXPECT_EQ(run.Choices.HasWriteAccess, c.writable);
     }
 }
 
@@ -122,8 +122,8 @@ TEST_F(InstallChecks, AnEarlierRunKeepsTheConfigurationElseTheIntegrationsReturn
         TInstallerInformation& run = InstallerInformation();
         DetectExistingUserConfig();
         const bool existing = lastVersionRun != 0;
-        EXPECT_EQ(run.ExistingUserConfig, existing);
-        EXPECT_EQ(run.KeepCurrentConfiguration, existing);
+        EXPECT_EQ(run.Choices.ExistingUserConfig, existing);
+        EXPECT_EQ(run.Choices.KeepCurrentConfiguration, existing);
         // Deleted values read their defaults again.
         EXPECT_EQ(config_->DeskbandConfig().DeskbandEnabled(), !existing);
         EXPECT_EQ(config_->GPOEnabledUserConfig().LoadServiceAtStartup(), !existing);

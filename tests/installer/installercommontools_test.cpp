@@ -130,7 +130,7 @@ TEST_F(CommonTools, TypeLibraryExtractedComparedAndReplaced)
     EXPECT_FALSE(ExtractTypeLibraryFile(target, "lib.tlb"));
     EXPECT_EQ(ReadAll(target), "MSFT second, longer");
     EXPECT_TRUE(TempFilesLeft().empty());
-    EXPECT_FALSE(InstallerInformation().FilesReplacedAtRestart);
+    EXPECT_FALSE(InstallerInformation().FilesReplacedAtRestart());
     EXPECT_FALSE(Exists(app_ + "NexoraStartup.lck"));
 }
 
@@ -164,7 +164,7 @@ TEST_F(CommonTools, LibraryInUseIsReplacedAtTheRestart)
     }
     const std::string pending = ReadPendingRenames();
     RestorePendingRenames(saved);
-    EXPECT_TRUE(InstallerInformation().FilesReplacedAtRestart);
+    EXPECT_TRUE(InstallerInformation().FilesReplacedAtRestart());
     EXPECT_EQ(ReadAll(target), "MSFT old");
     const std::vector<std::string> temps = TempFilesLeft();
     ASSERT_EQ(temps.size(), 1u);

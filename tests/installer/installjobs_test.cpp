@@ -77,13 +77,13 @@ TEST_F(InstallJobs, InstallListFollowsTheRunsState)
     TSetupBatchJobList list;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        InstallerInformation().LegacyInstallationFound = c.Legacy;
+        InstallerInformation().SetLegacyInstallationFound(c.Legacy);
         InstallerInformation().SetUpgradeFromOlderVersion(c.Upgrade);
         InstallerInformation().Reinstall = c.Reinstall;
-        BuildInstallJobs(list, {}, {}, {}, {});
+        BuildInstallJobs(list, MakeInstallPlan(InstallerInformation()), {}, {}, {}, {});
         EXPECT_EQ(JobNames(list), c.Jobs);
     }
-    BuildUninstallJobs(list, {}, {});
+    BuildUninstallJobs(list, MakeInstallPlan(InstallerInformation()), {}, {});
     EXPECT_EQ(JobNames(list),
               (std::vector<std::string>{"Unregistering files from the current installation...",
                                         "Removing application files...",
@@ -96,7 +96,7 @@ TEST_F(InstallJobs, PostInstallWhileARestartIsPending)
     StartInstall({}, "[RegisterFiles]\r\nREGISTERDLL=missing.dll\r\n");
     WriteFileBytes(app_ + kStartupLockFileName, "");
     int restart = 0, completed = 0, failed = 0;
-    TInstallDoPostInstallTasks job;
+    TInstallDoPostInstallTasks job(MakeInstallPlan(InstallerInformation()));
     job.OnRestartRequired = [&] { ++restart; };
     job.OnCompleted = [&] { ++completed; };
     job.OnFailed = [&] { ++failed; };
@@ -105,11 +105,11 @@ TEST_F(InstallJobs, PostInstallWhileARestartIsPending)
     EXPECT_EQ(completed + failed, 0);
     EXPECT_TRUE(rt::FileExists(app_ + kRegisterLockFileName));
     EXPECT_NE(ReadText(HKEY_LOCAL_MACHINE, kRunKeyPath, "RegNx" + brandingId_), "<missing>");
-    EXPECT_TRUE(InstallerInformation().FilesReplacedAtRestart);
+    EXPECT_TRUE(InstallerInformation().FilesReplacedAtRestart());
 
     // Without the lock the registration runs now, and its failure is the job's.
     DeleteFileA((app_ + kStartupLockFileName).c_str());
-    InstallerInformation().FilesReplacedAtRestart = false;
+    InstallerInformation().SetFilesReplacedAtRestart(false);
     EXPECT_TRUE(job.Execute());
     EXPECT_EQ(failed, 1);
 }
@@ -135,7 +135,7 @@ TEST_F(InstallJobs, PreUpgradeRemovalReportsItsProgressToTheUpgradingInstaller)
     int failed = 0, succeeded = 0;
     TSetupBatchJobList list;
     BuildUninstallJobs(
-        list, [&] { ++failed; }, [&] { ++succeeded; });
+        list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++succeeded; });
     for (int i = 0; i < list.GetCount(); ++i)
         EXPECT_TRUE(list.GetJob(i)->Execute());
     EXPECT_EQ(upgradeProgress, (std::vector<LPARAM>{15, 53, 90, 100}));
@@ -164,13 +164,34 @@ TEST_F(InstallJobs, CopyFailuresEndInTheLogAndOnFailed)
         Behave(c.Behaviour);
         InstallerInformation().SetInstallerPath(c.Package);
         int failed = 0;
-        TInstallCopyFilesTasks job;
+        TInstallCopyFilesTasks job(MakeInstallPlan(InstallerInformation()));
         job.OnFailed = [&] { ++failed; };
         EXPECT_TRUE(job.Execute());
         EXPECT_EQ(failed, 1);
         EXPECT_TRUE(LogHas("Application file copy failed."));
         EXPECT_FALSE(LogHas("Application file copy successful."));
     }
+}
+
+// A job works from the plan it was built with: a later change of the run record reaches neither
+// the package it starts nor the folder it gives the package.
+TEST_F(InstallJobs, TheCopyJobRunsThePackageAndFolderOfItsPlan)
+{
+    StartInstall({}, "", false);
+    TInstallPlan plan = MakeInstallPlan(InstallerInformation());
+    plan.PackagePath = ProtocolPackage();
+    const std::string elsewhere = folder_ + "\\Elsewhere\\";
+    InstallerInformation().SetInstallerPath(folder_ + "\\missing.exe");
+    InstallerInformation().SetInstallFolder(elsewhere);
+    int failed = 0;
+    TInstallCopyFilesTasks job(plan);
+    job.OnFailed = [&] { ++failed; };
+    EXPECT_TRUE(job.Execute());
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(LogHas("Application file copy successful."));
+    const std::string planned = rt::IncludeTrailingPathDelimiter(plan.InstallFolder);
+    EXPECT_TRUE(rt::FileExists(planned + "parameters.txt"));
+    EXPECT_FALSE(rt::FileExists(elsewhere + "parameters.txt"));
 }
 
 // A raising callback leaves the job, after the group event is taken again and the log reopened.
@@ -181,7 +202,7 @@ TEST_F(InstallJobs, WhatTheJobsTookIsPutBackWhenACallbackRaises)
     WriteFileBytes(app_ + "setup.exe", "not a program");
     InstallerInformation().SetInstallerPath(app_ + "setup.exe");
     ASSERT_TRUE(TakeBrandGroupEvent(brandingId_));
-    TUninstallMVR1xTasks legacy;
+    TUninstallMVR1xTasks legacy(MakeInstallPlan(InstallerInformation()));
     legacy.OnFailed = [] { throw EInstallerError("legacy removal failed"); };
     EXPECT_THROW(legacy.Execute(), EInstallerError);
     EXPECT_TRUE(LogHas("Could not start legacy application uninstaller: " +
@@ -193,7 +214,7 @@ TEST_F(InstallJobs, WhatTheJobsTookIsPutBackWhenACallbackRaises)
     Behave("");
     ASSERT_TRUE(CopyFileA(ProtocolPackage().c_str(), (app_ + "uninst.exe").c_str(), FALSE));
     InstallerInformation().SetUpgradeFromOlderVersion(true);
-    TRemovePreviousVersionTasks previous;
+    TRemovePreviousVersionTasks previous(MakeInstallPlan(InstallerInformation()));
     previous.OnProgress = [](TSetupBatchJob*, int) { throw EInstallerError("progress failed"); };
     EXPECT_THROW(previous.Execute(), EInstallerError);
     const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
@@ -242,7 +263,7 @@ TEST_F(InstallJobs, RegisterFilesJobAndUninstallerCleanUp)
 {
     StartInstall({}, "[RegisterFiles]\r\nREGISTERDLL=missing.dll\r\n", false);
     int completed = 0, failed = 0;
-    TInstallRegisterFilesTasks job;
+    TInstallRegisterFilesTasks job(MakeInstallPlan(InstallerInformation()));
     job.OnCompleted = [&] { ++completed; };
     job.OnFailed = [&] { ++failed; };
     EXPECT_TRUE(job.Execute());
@@ -295,7 +316,7 @@ TEST_F(InstallJobs, AFailedCopyLeavesNoPackageFilesInAFolderItFoundEmpty)
         run.SetInstallFolder(target);
         run.SetInstallerPath(package);
         int failed = 0;
-        TInstallCopyFilesTasks job;
+        TInstallCopyFilesTasks job(MakeInstallPlan(InstallerInformation()));
         job.OnFailed = [&] { ++failed; };
         EXPECT_TRUE(job.Execute());
         EXPECT_EQ(failed, 1);

@@ -30,7 +30,7 @@ TEST_F(InstallTasks, PostInstallWritesEveryValueAndArtefact)
     EXPECT_EQ(config.SystemConfig().AppId(), "QuillfenSearch.Kernel");
     EXPECT_EQ(config.SystemConfig().InstalledBy(), rt::AnsiToWide(GetLogonUserName()));
     EXPECT_TRUE(config.UserConfig().AppUninstalled());
-    EXPECT_TRUE(InstallerInformation().InstallSucceeded);
+    EXPECT_TRUE(InstallerInformation().InstallSucceeded());
     EXPECT_TRUE(LogHas("Application installed successfully"));
 
     EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, EntryKey(), "DisplayName"), "Quillfen Desktop Search");
@@ -63,7 +63,7 @@ TEST_F(InstallTasks, TypeLibraryFailureStopsTheLaterSteps)
     EXPECT_EQ(InstallerAppConfig().GlobalConfig().RootFolder(), "");
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
     EXPECT_FALSE(rt::FileExists(DesktopLink()));
-    EXPECT_FALSE(InstallerInformation().InstallSucceeded);
+    EXPECT_FALSE(InstallerInformation().InstallSucceeded());
 }
 
 TEST_F(InstallTasks, StartMenuFolderOutsideProgramsGivesNoLink)

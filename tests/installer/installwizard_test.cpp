@@ -162,7 +162,7 @@ TEST_F(InstallWizard, BeforeVistaAnInstallEndsOnTheSetupsFinishedPage)
     EXPECT_EQ(install.Errors.GetCount(), 0);
     EXPECT_TRUE(rt::FileExists(installed + "QuillfenSearch.exe"));
     // The finished page's choice reaches the run record.
-    EXPECT_TRUE(InstallerInformation().StartApplicationAtEnd);
+    EXPECT_TRUE(InstallerInformation().Choices.StartApplicationAtEnd);
 }
 
 } // namespace

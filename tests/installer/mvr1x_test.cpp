@@ -162,17 +162,17 @@ TEST_F(LegacyVersions, DetectionRecordsAnOlderVersionButNotOurOwnDocumentation)
     Entry(brandingId_, "Group", Folder("Own"), kCurrentGenerationBuildNumber);
     TInstallerInformation& run = InstallerInformation();
     EXPECT_TRUE(DetectLegacyInstallation());
-    EXPECT_FALSE(run.LegacyInstallationFound);
+    EXPECT_FALSE(run.LegacyInstallationFound());
     EXPECT_FALSE(LogHas("Older version of the application"));
     // The pre-install step takes the search result as it is.
     DetectLegacyInstallationQuietly();
-    EXPECT_TRUE(run.LegacyInstallationFound);
+    EXPECT_TRUE(run.LegacyInstallationFound());
 
     Entry(brandingId_, "Group", folder_ + "\\Own", 130);
-    run.LegacyInstallationFound = false;
+    run.SetLegacyInstallationFound(false);
     EXPECT_TRUE(DetectLegacyInstallation());
-    EXPECT_TRUE(run.LegacyInstallationFound);
-    EXPECT_EQ(run.LegacyBrandingInformation.BrandEditionID, brandingId_);
+    EXPECT_TRUE(run.LegacyInstallationFound());
+    EXPECT_EQ(run.LegacyBrandingInformationCopy().BrandEditionID, brandingId_);
     EXPECT_TRUE(LogHas("Older version of the application: BrandEditionID: " + brandingId_ +
                        " | BrandEditionName: " + brandingId_ + " 1.6 | RootFolder: " + folder_ +
                        "\\Own | BuildNumber: 130 | RegistryKey: SOFTWARE\\Old" + brandingId_ +
@@ -318,7 +318,7 @@ TEST_F(LegacyVersions, ThisGenerationsDocumentationIsWrittenAndRemovedWithItsKey
 
     // What it wrote is this generation, not a 1.x product.
     EXPECT_TRUE(DetectLegacyInstallation());
-    EXPECT_FALSE(InstallerInformation().LegacyInstallationFound);
+    EXPECT_FALSE(InstallerInformation().LegacyInstallationFound());
 
     DeleteLegacyRegistryKeys();
     EXPECT_FALSE(KeyExists(own));
@@ -331,9 +331,11 @@ TEST_F(LegacyVersions, ThisGenerationsDocumentationIsWrittenAndRemovedWithItsKey
 TEST_F(LegacyVersions, KeyInfoOfTheRemovedVersionAndItsUsersConfiguration)
 {
     TInstallerInformation& run = InstallerInformation();
-    run.LegacyInstallationFound = true;
-    run.LegacyBrandingInformation.RegistryKey = "SOFTWARE\\Old";
-    run.LegacyBrandingInformation.LastVersionInstalled = 14;
+    run.SetLegacyInstallationFound(true);
+    TMVR1xBrandingInformation legacy;
+    legacy.RegistryKey = "SOFTWARE\\Old";
+    legacy.LastVersionInstalled = 14;
+    run.SetLegacyBrandingInformation(legacy);
     StoreLegacyKeyInfo();
     EXPECT_EQ(InstallerAppConfig().GlobalConfig().LegacyRegistryKey(), "SOFTWARE\\Old");
     EXPECT_EQ(InstallerAppConfig().GlobalConfig().LegacyLastVersionInstalled(), 14);

@@ -1,8 +1,8 @@
 // The run record across threads: batch jobs on a worker write what the record lets them write
 // while the main thread reads it, and every read sees one whole value.
 #include "installer/installerinformation.h"
-#include "installer/setupbatchjobs.h"
-#include "installer/setupmanager.h"
+#include "installer/batchjobs.h"
+#include "installer/wizard/setupmanager.h"
 #include "tests/installer/installerfixture.h"
 
 #include <atomic>
@@ -42,12 +42,12 @@ public:
         for (int round = 0; round < kRounds; ++round) {
             info.SetLegacyBrandingInformation(Legacy(round));
             info.SetInstalledBrandingInformation(Installed(round));
-            info.LegacyInstallationFound = round % 2 == 1;
-            info.FilesReplacedAtRestart = round % 2 == 1;
+            info.SetLegacyInstallationFound(round % 2 == 1);
+            info.SetFilesReplacedAtRestart(round % 2 == 1);
             info.SetErrorCode(round);
             info.SetLegacyUninstallerErrorCode(round);
         }
-        info.InstallSucceeded = true;
+        info.SetInstallSucceeded(true);
         return true;
     }
     void GetDescription(uint8_t, std::string& Text) override { Text = "writing the record"; }
@@ -86,7 +86,7 @@ TEST_F(RunRecordThreads, JobsOnAWorkerWhileTheMainThreadReads)
     worker.join();
     EXPECT_TRUE(succeeded);
     EXPECT_FALSE(torn);
-    EXPECT_TRUE(info.InstallSucceeded);
+    EXPECT_TRUE(info.InstallSucceeded());
     EXPECT_EQ(info.ErrorCode(), kRounds - 1);
     EXPECT_EQ(info.LegacyUninstallerErrorCode(), kRounds - 1);
     EXPECT_EQ(info.LegacyBrandingInformationCopy().RootFolder, std::string(200, 'b'));

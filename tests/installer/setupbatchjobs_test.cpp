@@ -1,6 +1,6 @@
 // Batch jobs: range mapping, list order, error records and the runner's contract.
-#include "installer/setupbatchjobs.h"
-#include "installer/setupmanager.h"
+#include "installer/batchjobs.h"
+#include "installer/wizard/setupmanager.h"
 #include "runtime/exceptions.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The setup manager's page flags, the page instances' navigation and broadcasts, and the base
 // page's construction.
 #include "forms/panels.h"
-#include "installer/setupbasepage.h"
-#include "installer/setupmanager.h"
+#include "installer/wizard/setupbasepage.h"
+#include "installer/wizard/setupmanager.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "runtime/files.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 #include "setup/setupservices.h"
 #include "tests/setup/setupfixture.h"
 

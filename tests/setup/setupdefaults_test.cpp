@@ -80,7 +80,7 @@ TEST_F(SetupDefaultsTest, StartingValuesForNewAndExistingUsers)
         {true, false, {"browser2"}},
     };
     for (const TCase& c : cases) {
-        InstallerInformation().ExistingUserConfig = c.existing;
+        InstallerInformation().Choices.ExistingUserConfig = c.existing;
         setup::TMailClientAnswers answers;
         answers.EudoraMail = c.mailClient;
         setup::SetMailClientAnswersOverride(answers);
@@ -124,8 +124,8 @@ TEST_F(SetupDefaultsTest, TypicalConfigurationStartsFromScratch)
     SetText(HKEY_CURRENT_USER, kUserKey, "PreviousWindowsSearchIntegrationHandlerID", "{X}");
     ASSERT_TRUE(ValueExists(std::string(kUserKey) + "\\Deskband", "DeskbandEnabled"));
     ASSERT_TRUE(ValueExists(std::string(kUserKey) + "\\Toolbar", "BrowserTessaroEnabled"));
-    InstallerInformation().ExistingUserConfig = true;
-    InstallerInformation().IndexFiles = false;
+    InstallerInformation().Choices.ExistingUserConfig = true;
+    InstallerInformation().Choices.IndexFiles = false;
     setup::SetMailClientAnswersOverride(setup::TMailClientAnswers{});
     setup::SetToolbarAvailabilityOverride(setup::TToolbarAvailability{true, false, 0x50000});
 
@@ -139,13 +139,13 @@ TEST_F(SetupDefaultsTest, TypicalConfigurationStartsFromScratch)
           {std::string(kUserKey), "PreviousWindowsSearchIntegrationHandlerID"}})
         EXPECT_FALSE(ValueExists(key, name)) << name;
     const TInstallerInformation& information = InstallerInformation();
-    EXPECT_FALSE(information.ExistingUserConfig);
-    EXPECT_TRUE(information.IndexFiles);
-    EXPECT_FALSE(information.IndexContactsAndEmails); // no mail client
-    EXPECT_TRUE(information.IndexBrowserData);
-    EXPECT_TRUE(information.IndexBrowserGroup3);
-    EXPECT_TRUE(information.DeskbandOption);
-    EXPECT_TRUE(information.ToolbarOption);
+    EXPECT_FALSE(information.Choices.ExistingUserConfig);
+    EXPECT_TRUE(information.Choices.IndexFiles);
+    EXPECT_FALSE(information.Choices.IndexContactsAndEmails); // no mail client
+    EXPECT_TRUE(information.Choices.IndexBrowserData);
+    EXPECT_TRUE(information.Choices.IndexBrowserGroup3);
+    EXPECT_TRUE(information.Choices.DeskbandOption);
+    EXPECT_TRUE(information.Choices.ToolbarOption);
 }
 
 TEST_F(SetupDefaultsTest, ToolbarIsOfferedWhenABrowserTakesItAndNothingForbidsIt)
@@ -174,7 +174,7 @@ TEST_F(SetupDefaultsTest, ToolbarIsOfferedWhenABrowserTakesItAndNothingForbidsIt
                            false);
         setup::SetToolbarAvailabilityOverride(c.availability);
         setup::PrepareSetupOptions();
-        EXPECT_EQ(InstallerInformation().ToolbarOption, c.offered) << c.what;
+        EXPECT_EQ(InstallerInformation().Choices.ToolbarOption, c.offered) << c.what;
     }
 }
 

@@ -4,10 +4,10 @@
 
 #include "config/brandingconfig.h"
 #include "installer/installerevents.h"
-#include "installer/setupmanager.h"
+#include "installer/wizard/setupmanager.h"
 #include "runtime/files.h"
 #include "runtime/seam.h"
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 
 #include <algorithm>
 #include <mutex>
@@ -178,8 +178,8 @@ TEST_F(SetupJobsTest, FirstTimeListFollowsTheImportChoices)
     for (const TCase c :
          {TCase{false, false, false}, TCase{true, false, true}, TCase{false, true, false},
           TCase{true, true, false}, TCase{false, false, true}}) {
-        Info().ImportMVR1ProfileAllowed = c.mvr1x;
-        Info().ImportOtherEdition = c.other;
+        Info().Choices.ImportMVR1ProfileAllowed = c.mvr1x;
+        Info().Choices.ImportOtherEdition = c.other;
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Quillfen1");
         if (c.legacyKey)
             SetDword(HKEY_CURRENT_USER, kLegacyKey, "LastVersionRun", 1);
@@ -239,11 +239,11 @@ TEST_F(SetupJobsTest, PrepareClearsWhatThePagesDidNotChoose)
         control_.Reset();
         ScriptPlugins();
         ForgetCalls();
-        Info().KeepCurrentConfiguration = true;
-        Info().ImportOtherEdition = c.import;
-        Info().IndexFiles = c.files;
-        Info().IndexContactsAndEmails = c.mail;
-        Info().UseDefaultFolderSettings = c.useDefault;
+        Info().Choices.KeepCurrentConfiguration = true;
+        Info().Choices.ImportOtherEdition = c.import;
+        Info().Choices.IndexFiles = c.files;
+        Info().Choices.IndexContactsAndEmails = c.mail;
+        Info().Choices.UseDefaultFolderSettings = c.useDefault;
         RunJob<TSetupJobPrepareDefaultConfiguration>();
         Strings removed;
         for (const std::string& call : Named("RemoveCategory"))
@@ -269,10 +269,10 @@ TEST_F(SetupJobsTest, FileAndMailScansFollowTheChoices)
     for (const TCase& c : cases) {
         control_.Reset();
         ScriptPlugins();
-        Info().KeepCurrentConfiguration = c.custom;
-        Info().IndexFiles = c.files;
-        Info().IndexContactsAndEmails = c.mail;
-        Info().UseDefaultFolderSettings = c.useDefault;
+        Info().Choices.KeepCurrentConfiguration = c.custom;
+        Info().Choices.IndexFiles = c.files;
+        Info().Choices.IndexContactsAndEmails = c.mail;
+        Info().Choices.UseDefaultFolderSettings = c.useDefault;
         ForgetCalls();
         RunJob<TSetupJobScanFiles>();
         const Strings added = Named("AddSource");
@@ -337,7 +337,7 @@ TEST_F(SetupJobsTest, FirstTimeSourcesPickTheBrowserAndJoinTheCategories)
         {"Netscape", netscape, "Netscape", ""},
         {"none", none, "IE", ""},
     };
-    Info().ExistingUserConfig = false;
+    Info().Choices.ExistingUserConfig = false;
     for (const TCase& c : cases) {
         control_.Reset();
         control_.AddSource(false, L"File", L"C:\\A\\", true, 1);
@@ -386,10 +386,10 @@ TEST_F(SetupJobsTest, FirstTimeSourcesRemoveWhatIsNotWanted)
     };
     for (const TCase& c : cases) {
         control_.Reset();
-        Info().ExistingUserConfig = c.existing;
-        Info().IndexBrowserData = c.browser;
-        Info().IndexContactsAndEmails = c.mail;
-        Info().ImportMVR1ProfileAllowed = c.import;
+        Info().Choices.ExistingUserConfig = c.existing;
+        Info().Choices.IndexBrowserData = c.browser;
+        Info().Choices.IndexContactsAndEmails = c.mail;
+        Info().Choices.ImportMVR1ProfileAllowed = c.import;
         ForgetCalls();
         RunJob<TSetupJobFirstTimeSetup>();
         Strings expected;
@@ -445,12 +445,12 @@ TEST_F(SetupJobsTest, IntegrationsReportTheirProgressAndHonourTheBrandingSwitch)
         UseScratchBranding(std::string("[InstallerConfig]\r\nDoNotInstallToolbarDuringInstall=\"") +
                                (suppressed ? "-1" : "0") + "\"\r\n",
                            false);
-        Info().IntegrationsInstalled = false;
-        Info().DeskbandOption = true;
-        Info().ToolbarOption = false;
+        Info().SetIntegrationsInstalled(false);
+        Info().Choices.DeskbandOption = true;
+        Info().Choices.ToolbarOption = false;
         std::vector<int> progress;
         RunJob<TSetupJobIntegrations>(&progress);
-        EXPECT_TRUE(Info().IntegrationsInstalled);
+        EXPECT_TRUE(Info().IntegrationsInstalled());
         Strings expected{"ActivateDeskbar(True, " + folder + ", True)"};
         if (!suppressed) {
             expected.push_back("ApplyFirefoxToolbar(False, " + folder + ")");
@@ -483,17 +483,17 @@ TEST_F(SetupJobsTest, PostSetupRecordsTheBandTheSearchesAndTheStart)
     SetDword(HKEY_CURRENT_USER, kUserKey, "UserLoadedDeskband",
              static_cast<DWORD>(reinterpret_cast<LONG_PTR>(band)));
 
-    Info().IntegrationsInstalled = false;
+    Info().SetIntegrationsInstalled(false);
     config_->DeskbandConfig().SetDeskbandEnabled(false);
     RunJob<TSetupJobPostSetupTasks>();
     EXPECT_FALSE(config_->DeskbandConfig().DeskbandEnabled()) << "integrations not installed";
     EXPECT_TRUE(config_->UserConfig().AppConfigured());
-    EXPECT_TRUE(Info().SaveBuildNumber);
+    EXPECT_TRUE(Info().SaveBuildNumber());
     EXPECT_NE(GetText(HKEY_CURRENT_USER, runKey, TrayLauncherValueName()), "<missing>");
     const int32_t searches = GetSavedSearchManager().Searches().Count();
     EXPECT_GT(searches, 0);
 
-    Info().IntegrationsInstalled = true;
+    Info().SetIntegrationsInstalled(true);
     ASSERT_EQ(GetLoadedDeskbandWindow(), band);
     config_->GPOEnabledUserConfig().SetLoadServiceAtStartup(false);
     RunJob<TSetupJobPostSetupTasks>();
@@ -512,8 +512,8 @@ TEST_F(SetupJobsTest, InitialOperationsScanWhatWasTicked)
     for (const bool files : {false, true}) {
         control_.Reset();
         ScriptPlugins();
-        Info().IndexFiles = files;
-        Info().IndexContactsAndEmails = false;
+        Info().Choices.IndexFiles = files;
+        Info().Choices.IndexContactsAndEmails = false;
         ForgetCalls();
         std::vector<int> progress;
         RunJob<TSetupJobInitialSetupOperations>(&progress);
@@ -647,7 +647,7 @@ Strings Join(std::initializer_list<Strings> parts)
 // counted per run of them (the built-in lists), the machine's folders named.
 TEST_F(SetupJobsRunTest, TypicalConfiguration)
 {
-    Info().KeepCurrentConfiguration = false;
+    Info().Choices.KeepCurrentConfiguration = false;
     const Strings record = Pinned(RunFirstTimeList());
     EXPECT_EQ(errors_, Strings{});
     const Strings monitored = {"MonitoredSources.AddSource(File, C:\\, True, 1)",
@@ -672,15 +672,15 @@ TEST_F(SetupJobsRunTest, TypicalConfiguration)
                      "File|Video,IEFavorites,IEHistory)"},
                     Integrations(true)}));
     EXPECT_TRUE(config_->UserConfig().AppConfigured());
-    EXPECT_TRUE(Info().SaveBuildNumber);
+    EXPECT_TRUE(Info().SaveBuildNumber());
 }
 
 TEST_F(SetupJobsRunTest, CustomConfigurationWithOwnFolders)
 {
-    Info().KeepCurrentConfiguration = true;
-    Info().UseDefaultFolderSettings = false;
-    Info().IndexContactsAndEmails = false;
-    Info().IndexBrowserData = false;
+    Info().Choices.KeepCurrentConfiguration = true;
+    Info().Choices.UseDefaultFolderSettings = false;
+    Info().Choices.IndexContactsAndEmails = false;
+    Info().Choices.IndexBrowserData = false;
     control_.AddSource(false, L"File", L"D:\\Mine\\", true, 1);
     const Strings record = Pinned(RunFirstTimeList());
     EXPECT_EQ(errors_, Strings{});
@@ -704,8 +704,8 @@ TEST_F(SetupJobsRunTest, ImportOfA1xConfiguration)
     SetDword(HKEY_CURRENT_USER, kLegacyKey, "LastVersionRun", 761);
     SetText(HKEY_CURRENT_USER, kLegacyKey, "IndexLocalFolders", "C:\\Old\\008");
     SetText(HKEY_CURRENT_USER, kLegacyKey, "VideoFileExtensionList", ".vid");
-    Info().KeepCurrentConfiguration = true;
-    Info().ImportMVR1ProfileAllowed = true;
+    Info().Choices.KeepCurrentConfiguration = true;
+    Info().Choices.ImportMVR1ProfileAllowed = true;
     const Strings record = Pinned(RunFirstTimeList());
     EXPECT_EQ(errors_, Strings{});
     // No scans and no browser pair: the 1.x sources, then the full extension lists.
@@ -736,9 +736,9 @@ TEST_F(SetupJobsRunTest, ImportOfA1xConfiguration)
 
 TEST_F(SetupJobsRunTest, ReconfigurationOfAnExistingUser)
 {
-    Info().ExistingUserConfig = true;
-    Info().KeepCurrentConfiguration = true;
-    Info().IndexBrowserData = false;
+    Info().Choices.ExistingUserConfig = true;
+    Info().Choices.KeepCurrentConfiguration = true;
+    Info().Choices.IndexBrowserData = false;
     const Strings record = Pinned(RunFirstTimeList(true, true));
     EXPECT_EQ(errors_, Strings{});
     EXPECT_EQ(record, Join({kPrepareAll,
@@ -754,7 +754,7 @@ TEST_F(SetupJobsRunTest, ReconfigurationOfAnExistingUser)
 
 TEST_F(SetupJobsRunTest, AFailingConfigurationCallIsTheJobsFatalError)
 {
-    Info().KeepCurrentConfiguration = false;
+    Info().Choices.KeepCurrentConfiguration = false;
     // A clean run tells which call adds the first drive; the next run makes that call fail.
     RunFirstTimeList();
     const Strings calls = Calls();
@@ -764,7 +764,7 @@ TEST_F(SetupJobsRunTest, AFailingConfigurationCallIsTheJobsFatalError)
     control_.Reset();
     FreeInstallerInformation();
     InstallerInformation().SetInstallFolder(Folder("Install"));
-    Info().KeepCurrentConfiguration = false;
+    Info().Choices.KeepCurrentConfiguration = false;
     config_->UserConfig().SetAppConfigured(false);
     ForgetCalls();
     control_.FailCall(static_cast<LONG>(drive - calls.begin()) + 1, E_ACCESSDENIED);

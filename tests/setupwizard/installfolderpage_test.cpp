@@ -62,8 +62,8 @@ protected:
         TInstallerInformation& run = InstallerInformation();
         run.SetUpgradeFromOlderVersion(true);
         run.SetInstallFolder(installed);
-        run.InstalledBuildNumber = 901;
-        run.InstalledLanguage = "ENU";
+        run.Installed.InstalledBuildNumber = 901;
+        run.Installed.InstalledLanguage = "ENU";
         return installed;
     }
 
@@ -188,7 +188,7 @@ TEST_F(InstallFolderPageTest, AnUpgradeIntoAFolderWithoutAccessFixesTheFolderAnd
     TInstallerInformation& run = InstallerInformation();
     run.SetUpgradeFromOlderVersion(true);
     run.SetInstallFolder(folder_);
-    run.HasWriteAccess = false;
+    run.Choices.HasWriteAccess = false;
     TDialogSeam dialogs;
     dialogs.Answer(mrOk);
     TInstallFolderPageFrm& page = StartOnFolderPage();

@@ -33,8 +33,8 @@ TEST_F(InstallPagesTest, TheWelcomePageShowsOnlyForABetaBuildOrA1xInstallation)
         SCOPED_TRACE(c.installedBuild);
         TearDown();
         SetUp();
-        InstallerInformation().InstalledBuildNumber = c.installedBuild;
-        InstallerInformation().LegacyInstallationFound = c.legacyFound;
+        InstallerInformation().Installed.InstalledBuildNumber = c.installedBuild;
+        InstallerInformation().SetLegacyInstallationFound(c.legacyFound);
         Add<TInstallWelcomePageFrm>();
         Add<TInstallLicensePageFrm>();
         Start();

@@ -46,7 +46,7 @@ protected:
 TEST_F(InstallScreensTest, TheInstallFlowsPagesInTheSkinnedWizard)
 {
     PreVista();
-    InstallerInformation().LegacyInstallationFound = true;
+    InstallerInformation().SetLegacyInstallationFound(true);
     InstallerInformation().SetRequiredSpace(20480);
     InstallerAppConfig().UserConfig().SetAppConfigured(true);
     InstallerInformation().ShowFinishPage = false;
@@ -77,7 +77,7 @@ TEST_F(InstallScreensTest, TheInstallFlowsPagesInTheSkinnedWizard)
     TInstallProgressPageFrm& progress = *PageOf<TInstallProgressPageFrm>();
     progress.JobsBuilt = true;
     TSetupBatchJobList realJobs;
-    BuildInstallJobs(realJobs, {}, {}, {}, {});
+    BuildInstallJobs(realJobs, MakeInstallPlan(InstallerInformation()), {}, {}, {}, {});
     HalfwayJob(progress, FirstJobText(realJobs));
     // The scripted job stands for the install and reports it done, as the post-install job does.
     dynamic_cast<TScriptedJob*>(progress.Jobs.GetJob(0))->Before = [&] {
@@ -94,7 +94,7 @@ TEST_F(InstallScreensTest, TheInstallFlowsPagesInTheSkinnedWizard)
     EXPECT_TRUE(DrawnOver(*shot, *finished.RebootNowRB));
     finished.RebootLaterRB->SetChecked(true);
     wizard->NextBtnClick();
-    EXPECT_FALSE(InstallerInformation().RestartRequested);
+    EXPECT_FALSE(InstallerInformation().Choices.RestartRequested);
     EXPECT_EQ(wizard->ModalResult(), mrOk);
     wizard->Hide();
 }

@@ -79,7 +79,7 @@ protected:
         FreshRun();
         script.Pages["P1"].Width = 20;
         script.Pages["P1"].Height = 20;
-        Run().LegacyInstallationFound = true;
+        Run().SetLegacyInstallationFound(true);
         Run().SetRequiredSpace(20480);
         Run().SetErrorCode(0x0200);
         Add<TPage<1>>();

@@ -48,9 +48,9 @@ TEST_F(SetupPagesTest, TheInstallTypeSwitchesThePagesThatFollow)
         EXPECT_EQ(Flags().substr(1, 5), c.flags);
         // The choice decides no other page.
         EXPECT_EQ(Flags().substr(6), "110");
-        EXPECT_EQ(Run().KeepCurrentConfiguration, c.keep);
-        EXPECT_EQ(Run().ImportMVR1ProfileAllowed, c.import);
-        EXPECT_FALSE(Run().ImportOtherEdition);
+        EXPECT_EQ(Run().Choices.KeepCurrentConfiguration, c.keep);
+        EXPECT_EQ(Run().Choices.ImportMVR1ProfileAllowed, c.import);
+        EXPECT_FALSE(Run().Choices.ImportOtherEdition);
     }
 }
 
@@ -82,8 +82,8 @@ TEST_F(SetupPagesTest, TheImportChoiceShowsForAConfiguredPreviousVersion)
     EXPECT_TRUE(page->ImportMVR1xSettingsRB->Visible());
     EXPECT_TRUE(page->ImportMVR1xSettingsRB->Checked());
     EXPECT_TRUE(page->ImportMVR1xSettingsInfoLbl->Visible());
-    EXPECT_TRUE(Run().ImportMVR1ProfileAllowed);
-    EXPECT_TRUE(Run().KeepCurrentConfiguration);
+    EXPECT_TRUE(Run().Choices.ImportMVR1ProfileAllowed);
+    EXPECT_TRUE(Run().Choices.KeepCurrentConfiguration);
     EXPECT_TRUE(manager->IsPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>()));
 }
 
@@ -109,19 +109,19 @@ TEST_F(SetupPagesTest, AConfiguredEditionOfTheImportGroupIsOfferedForImport)
     EXPECT_TRUE(page->ImportMVR1xSettingsRB->Checked());
     EXPECT_EQ(page->ImportMVR1xSettingsInfoLbl->Caption(),
               "Import indexing settings from Delta Edition");
-    EXPECT_TRUE(Run().ImportOtherEdition);
-    EXPECT_FALSE(Run().ImportMVR1ProfileAllowed);
-    EXPECT_TRUE(Run().KeepCurrentConfiguration);
+    EXPECT_TRUE(Run().Choices.ImportOtherEdition);
+    EXPECT_FALSE(Run().Choices.ImportMVR1ProfileAllowed);
+    EXPECT_TRUE(Run().Choices.KeepCurrentConfiguration);
     EXPECT_EQ(Flags().substr(1, 5), "00001");
     // Leaving takes the edition for the import and for its removal at the end.
     EXPECT_TRUE(page->CanLeavePage(manager.get()));
-    EXPECT_EQ(Run().OtherEditionId, "Delta");
-    EXPECT_EQ(Run().OtherEditionName, "Delta Edition");
-    EXPECT_TRUE(Run().ImportOtherEdition);
+    EXPECT_EQ(Run().Choices.OtherEditionId, "Delta");
+    EXPECT_EQ(Run().Choices.OtherEditionName, "Delta Edition");
+    EXPECT_TRUE(Run().Choices.ImportOtherEdition);
     // Choosing typical afterwards imports nothing.
     page->FullInstallRB->SetChecked(true);
-    EXPECT_FALSE(Run().ImportOtherEdition);
-    EXPECT_FALSE(Run().KeepCurrentConfiguration);
+    EXPECT_FALSE(Run().Choices.ImportOtherEdition);
+    EXPECT_FALSE(Run().Choices.KeepCurrentConfiguration);
 }
 
 TEST_F(SetupPagesTest, LeavingTheInstallTypePage)
@@ -135,12 +135,12 @@ TEST_F(SetupPagesTest, LeavingTheInstallTypePage)
     page->OtherEditionFound = true;
     page->ImportMVR1xSettingsRB->SetEnabled(true);
     page->ImportMVR1xSettingsRB->SetChecked(true);
-    EXPECT_TRUE(Run().ImportOtherEdition);
+    EXPECT_TRUE(Run().Choices.ImportOtherEdition);
     EXPECT_TRUE(manager->IsPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>()));
     EXPECT_TRUE(wizard->CancelBtn->Enabled());
     EXPECT_TRUE(page->CanLeavePage(manager.get()));
-    EXPECT_FALSE(Run().ImportOtherEdition);
-    EXPECT_FALSE(Run().KeepCurrentConfiguration);
+    EXPECT_FALSE(Run().Choices.ImportOtherEdition);
+    EXPECT_FALSE(Run().Choices.KeepCurrentConfiguration);
     EXPECT_FALSE(manager->IsPageEnabled(SetupPageClass<TSetupIntegrationSettingsPageFrm>()));
     EXPECT_FALSE(wizard->CancelBtn->Enabled());
 
@@ -164,7 +164,7 @@ TEST_F(SetupPagesTest, InstallModeLocksBackOnTheInstallTypePageUntilItIsLeft)
         TearDown();
         SetUp();
         Run().SetInstallerState(isInstall);
-        Run().PolicyDefaultConfig = policy;
+        Run().Choices.PolicyDefaultConfig = policy;
         Add<TPage<1>>();
         SetupFlow();
         Start();
@@ -212,7 +212,7 @@ TEST_F(SetupPagesTest, TheIndexingBoxesDecideTheFolderPages)
         TearDown();
         SetUp();
         SetupFlow();
-        Run().ExistingUserConfig = c.existing;
+        Run().Choices.ExistingUserConfig = c.existing;
         auto page = Make<TSetupIndexingSettingsPageFrm>();
         page->MyFilesChk->SetChecked(c.files);
         page->MyContactsEmailsChk->SetChecked(c.mail);
@@ -222,11 +222,11 @@ TEST_F(SetupPagesTest, TheIndexingBoxesDecideTheFolderPages)
         EXPECT_EQ(Flags().substr(2, 3), c.pages);
         EXPECT_EQ(page->UseDefaultSettingsChk->Enabled(), c.defaultsEnabled);
         EXPECT_EQ(page->UseDefaultSettingsChk->Checked(), c.defaultsChecked);
-        EXPECT_EQ(Run().IndexFiles, c.files);
-        EXPECT_EQ(Run().IndexContactsAndEmails, c.mail);
-        EXPECT_EQ(Run().IndexBrowserData, c.favorites);
-        EXPECT_EQ(Run().IndexBrowserGroup3, c.favorites);
-        EXPECT_EQ(Run().UseDefaultFolderSettings, c.defaultsChecked);
+        EXPECT_EQ(Run().Choices.IndexFiles, c.files);
+        EXPECT_EQ(Run().Choices.IndexContactsAndEmails, c.mail);
+        EXPECT_EQ(Run().Choices.IndexBrowserData, c.favorites);
+        EXPECT_EQ(Run().Choices.IndexBrowserGroup3, c.favorites);
+        EXPECT_EQ(Run().Choices.UseDefaultFolderSettings, c.defaultsChecked);
     }
 }
 
@@ -266,7 +266,7 @@ TEST_F(SetupPagesTest, TheIndexingPageLoadsTheSetupDefaults)
     EXPECT_EQ(page->MyContactsEmailsChk->Enabled(), setup::IsAnyMailClientAvailable());
     EXPECT_EQ(page->MyFilesChk->Checked(), setup::IsFileGroupSelected());
     EXPECT_TRUE(page->MyFilesChk->Enabled());
-    EXPECT_EQ(Run().IndexFiles, page->MyFilesChk->Checked());
+    EXPECT_EQ(Run().Choices.IndexFiles, page->MyFilesChk->Checked());
 
     // The folder settings fixed by policy: the files box cannot be changed.
     TearDown();
@@ -298,7 +298,7 @@ TEST_F(SetupPagesTest, TheJobPagesListsAndFailures)
     // The application-setup page fills its list once, by the user's configuration.
     for (bool existing : {false, true}) {
         SCOPED_TRACE(existing);
-        Run().ExistingUserConfig = existing;
+        Run().Choices.ExistingUserConfig = existing;
         auto page = Make<TSetupApplicationSetupFrm>();
         EXPECT_TRUE(page->StopAtFatalError);
         EXPECT_EQ(page->JobList->GetCount(), 0);
@@ -331,21 +331,21 @@ TEST_F(SetupPagesTest, TheToolbarBoxNeedsABrowserThatTakesIt)
     EXPECT_TRUE(page->InstallBrowserToolbarChk->Enabled());
     EXPECT_TRUE(page->TessaroPanel->Visible());
     page->InstallBrowserToolbarChk->SetChecked(false);
-    EXPECT_FALSE(Run().ToolbarOption);
+    EXPECT_FALSE(Run().Choices.ToolbarOption);
     page->InstallBrowserToolbarChk->SetChecked(true);
     EXPECT_TRUE(page->InstallBrowserToolbarChk->Checked());
-    EXPECT_TRUE(Run().ToolbarOption);
+    EXPECT_TRUE(Run().Choices.ToolbarOption);
     page->InstallDeskbarChk->SetChecked(false);
-    EXPECT_FALSE(Run().DeskbandOption);
+    EXPECT_FALSE(Run().Choices.DeskbandOption);
     page->InstallDeskbarChk->SetChecked(true);
-    EXPECT_TRUE(Run().DeskbandOption);
+    EXPECT_TRUE(Run().Choices.DeskbandOption);
 
     // Neither browser takes the toolbar: the box unchecks itself.
     Browsers(false);
     page->InstallBrowserToolbarChk->SetChecked(false);
     page->InstallBrowserToolbarChk->SetChecked(true);
     EXPECT_FALSE(page->InstallBrowserToolbarChk->Checked());
-    EXPECT_FALSE(Run().ToolbarOption);
+    EXPECT_FALSE(Run().Choices.ToolbarOption);
     // And it loads disabled and unchecked.
     page = Make<TSetupIntegrationSettingsPageFrm>();
     page->LoadSettings();
@@ -363,10 +363,10 @@ TEST_F(SetupPagesTest, ABrandingThatInstallsNoToolbarHidesTheChoice)
     EXPECT_FALSE(page->InstallBrowserToolbarChk->Visible());
     EXPECT_FALSE(page->BrowserSearchProviderIntegrationPanel->Visible());
     EXPECT_FALSE(page->InstallBrowserToolbarChk->Checked());
-    EXPECT_FALSE(Run().ToolbarOption);
+    EXPECT_FALSE(Run().Choices.ToolbarOption);
     // Also when something checks the box again.
     page->InstallBrowserToolbarChk->SetChecked(true);
-    EXPECT_FALSE(Run().ToolbarOption);
+    EXPECT_FALSE(Run().Choices.ToolbarOption);
     EXPECT_TRUE(page->ToolbarsPanel->Visible());
 }
 
@@ -390,7 +390,7 @@ TEST_F(SetupPagesTest, SavingTheIntegrationChoices)
         // Fixed by policy: the box cannot be changed, but a checked box still offers the toolbar.
         EXPECT_EQ(page->InstallBrowserToolbarChk->Enabled(), !policy);
         EXPECT_TRUE(page->InstallBrowserToolbarChk->Checked());
-        EXPECT_TRUE(Run().ToolbarOption);
+        EXPECT_TRUE(Run().Choices.ToolbarOption);
         page->InstallDeskbarChk->SetChecked(false);
         page->RunServiceAtStartupChk->SetChecked(false);
         page->InstallBrowserToolbarChk->SetChecked(false);
@@ -487,40 +487,40 @@ TEST_F(SetupPagesTest, TheFinishedPageOffersToUninstallTheOtherEdition)
             TRunningWindowsVersion{c.vista ? OSVersionWindowsVista : OSVersionWindowsXP, true});
         SetUACEnabledOverride(c.uac);
         SetUserAdministratorOverride(c.admin);
-        Run().OtherEditionId = "Delta";
-        Run().OtherEditionName = "Delta Edition";
+        Run().Choices.OtherEditionId = "Delta";
+        Run().Choices.OtherEditionName = "Delta Edition";
         if (c.installed) {
             const std::string global = "SOFTWARE\\Other\\Delta\\Global";
             SetText(HKEY_LOCAL_MACHINE, std::string(kBrandingDocumentationKey) + "\\Delta",
                     "GlobalConfigRegKey", global);
             SetText(HKEY_LOCAL_MACHINE, global, "RootFolder", "C:\\Delta");
         }
-        Run().MVR1xDeactivated = true;
-        ASSERT_FALSE(Run().ReportInstall);
+        Run().Choices.MVR1xDeactivated = true;
+        ASSERT_FALSE(Run().Choices.ReportInstall);
         auto page = Make<TSetupFinishedPageFrm>();
         page->PreparePage();
         EXPECT_EQ(page->UninstallNowChk->Visible(), c.offered);
         EXPECT_EQ(page->UninstallNowChk->Checked(), c.offered);
-        EXPECT_EQ(Run().RemoveOtherEditionAtEnd, c.offered);
+        EXPECT_EQ(Run().Choices.RemoveOtherEditionAtEnd, c.offered);
         EXPECT_TRUE(page->RunMVRNowChk->Checked());
-        EXPECT_TRUE(Run().StartApplicationAtEnd);
-        EXPECT_FALSE(Run().StartServiceAtEnd);
-        EXPECT_TRUE(Run().ReportInstall);
+        EXPECT_TRUE(Run().Choices.StartApplicationAtEnd);
+        EXPECT_FALSE(Run().Choices.StartServiceAtEnd);
+        EXPECT_TRUE(Run().Choices.ReportInstall);
         EXPECT_TRUE(page->MVR1xDeactivatedNoteLbl->Visible());
         if (c.offered) {
             EXPECT_EQ(page->UninstallNowChk->Caption(), "&Uninstall Delta Edition now");
             EXPECT_EQ(page->RunMVRNowChk->Top(), 85);
             EXPECT_EQ(page->MVR1xDeactivatedNoteLbl->Top(), 140);
             page->UninstallNowChk->SetChecked(false);
-            EXPECT_FALSE(Run().RemoveOtherEditionAtEnd);
+            EXPECT_FALSE(Run().Choices.RemoveOtherEditionAtEnd);
         } else {
             // The run box takes the uninstall box's place and the note moves up as far.
             EXPECT_EQ(page->RunMVRNowChk->Top(), 55);
             EXPECT_EQ(page->MVR1xDeactivatedNoteLbl->Top(), 110);
         }
         page->RunMVRNowChk->SetChecked(false);
-        EXPECT_FALSE(Run().StartApplicationAtEnd);
-        EXPECT_TRUE(Run().StartServiceAtEnd);
+        EXPECT_FALSE(Run().Choices.StartApplicationAtEnd);
+        EXPECT_TRUE(Run().Choices.StartServiceAtEnd);
         // A second preparation starts from the design places again.
         page->PreparePage();
         EXPECT_EQ(page->RunMVRNowChk->Top(), c.offered ? 85 : 55);

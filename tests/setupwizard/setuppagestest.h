@@ -12,7 +12,7 @@
 #include "installer/installertools.h"
 #include "setup/integrationcalls.h"
 #include "setup/setupdefaults.h"
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 #include "setup/setuppages.h"
 #include "runtime/handles.h"
 #include "config/brandingconfig.h"

@@ -8,7 +8,7 @@
 #include "setup/emailsettingspage.h"
 #include "setup/foldersettingspage.h"
 #include "setup/mailclientprobes.h"
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 
 #include <algorithm>
 #include <optional>
@@ -31,8 +31,8 @@ protected:
 TEST_F(SetupScreensTest, TheSetupFlowsPagesInTheSkinnedWizard)
 {
     Run().SetInstallerState(isSetup);
-    Run().OtherEditionId = "none";
-    Run().MVR1xDeactivated = true;
+    Run().Choices.OtherEditionId = "none";
+    Run().Choices.MVR1xDeactivated = true;
     TMVR1xBrandingInformation legacy;
     legacy.BrandEditionName = "Quillfen Search 1.6";
     Run().SetLegacyBrandingInformation(legacy);
@@ -209,8 +209,8 @@ TEST_F(SetupScreensTest, TheSetupWizardRunsToTheFinishedPage)
                           << error.ExceptionClassName << ": " << error.ExceptionMessage;
         }
         EXPECT_EQ(GetInstallerErrorLevel(), 0);
-        EXPECT_EQ(Run().KeepCurrentConfiguration, c.custom);
-        EXPECT_TRUE(Run().StartApplicationAtEnd);
+        EXPECT_EQ(Run().Choices.KeepCurrentConfiguration, c.custom);
+        EXPECT_TRUE(Run().Choices.StartApplicationAtEnd);
         // The integration choices reached the integrations job.
         EXPECT_NE(std::find(integrations.Calls.begin(), integrations.Calls.end(), "deskbar on"),
                   integrations.Calls.end());

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "forms/forms.h"
-#include "installer/setupmanager.h"
+#include "installer/wizard/setupmanager.h"
 
 #include <functional>
 #include <string>

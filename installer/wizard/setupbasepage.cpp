@@ -1,5 +1,5 @@
 // The base of the wizard pages.
-#include "installer/setupbasepage.h"
+#include "installer/wizard/setupbasepage.h"
 
 RT_PUBLISH(TSetupBasePageFrm, forms::TFrame)
 

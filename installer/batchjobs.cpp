@@ -1,7 +1,7 @@
 // Jobs, job lists, error records and the runner of the interactive modes.
-#include "installer/setupbatchjobs.h"
+#include "installer/batchjobs.h"
 
-#include "installer/setupmanager.h"
+#include "installer/wizard/setupmanager.h"
 #include "runtime/sysutils.h"
 
 #include <windows.h>

@@ -8,7 +8,7 @@
 // far as it got.
 #pragma once
 
-#include "installer/setupbatchjobs.h"
+#include "installer/batchjobs.h"
 #include "setup/mozilladetect.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "installer/uninstallsplash.h"
+#include "installer/wizard/uninstallsplash.h"
 
 #include "config/brandingmanager.h"
 #include "forms/png.h"
@@ -36,6 +36,7 @@ TUninstallSplashFrm::TUninstallSplashFrm(TComponent* Owner) : TForm(Owner)
             picture_ = std::move(picture);
         }
     } catch (...) {
+        // A picture that cannot be read leaves the splash with its text alone.
         picture_.reset();
     }
     OnPaint = [this](rt::TPersistent*) { PaintPicture(); };

@@ -9,7 +9,7 @@
 #include "forms/extctrls.h"
 #include "forms/stdctrls.h"
 #include "forms/timers.h"
-#include "installer/setupbatchjobs.h"
+#include "installer/batchjobs.h"
 #include "runtime/threads.h"
 #include "setup/mvrsetupbasepage.h"
 

@@ -1,9 +1,9 @@
 // The setup manager and the page instances of one wizard run.
-#include "installer/setupmanager.h"
+#include "installer/wizard/setupmanager.h"
 
 #include "forms/bitmap.h"
 #include "forms/screen.h"
-#include "installer/setupbasepage.h"
+#include "installer/wizard/setupbasepage.h"
 
 TSetupManager::TSetupManager() = default;
 TSetupManager::~TSetupManager() = default;

@@ -1,5 +1,5 @@
 // The job page and its worker thread.
-#include "setup/setupbatchjobexecution.h"
+#include "setup/jobprogresspage.h"
 
 #include "forms/application.h"
 #include "forms/screen.h"

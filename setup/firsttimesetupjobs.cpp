@@ -1,4 +1,4 @@
-#include "setup/setupjobs.h"
+#include "setup/firsttimesetupjobs.h"
 
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
@@ -55,7 +55,7 @@ TInstallerInformation& Info()
 // The setup's name for KeepCurrentConfiguration.
 bool CustomConfiguration()
 {
-    return Info().KeepCurrentConfiguration;
+    return Info().Choices.KeepCurrentConfiguration;
 }
 
 std::string LegacyRegistryKey()
@@ -206,13 +206,14 @@ bool TSetupJobPrepareDefaultConfiguration::Execute()
     const TInstallerInformation& info = Info();
     if (!CustomConfiguration()) {
         PrepareSetupOptions();
-    } else if (info.ImportMVR1ProfileAllowed || info.ImportOtherEdition) {
+    } else if (info.Choices.ImportMVR1ProfileAllowed || info.Choices.ImportOtherEdition) {
         ClearFileCategorySources(false);
         ClearGroupSources(false, 4);
     } else {
         // The folder pages chose the folders when the default ones were not wanted.
-        ClearFileCategorySources(info.IndexFiles && !info.UseDefaultFolderSettings);
-        const bool keepMail = info.IndexContactsAndEmails && !info.UseDefaultFolderSettings;
+        ClearFileCategorySources(info.Choices.IndexFiles && !info.Choices.UseDefaultFolderSettings);
+        const bool keepMail =
+            info.Choices.IndexContactsAndEmails && !info.Choices.UseDefaultFolderSettings;
         ClearGroupSources(keepMail, 4);
         ClearGroupSources(keepMail, 5);
     }
@@ -273,9 +274,10 @@ const char* TSetupJobScanFiles::Description() const
 bool TSetupJobScanFiles::Execute()
 {
     const TInstallerInformation& info = Info();
-    if (!CustomConfiguration() || (info.IndexFiles && info.UseDefaultFolderSettings))
+    if (!CustomConfiguration() ||
+        (info.Choices.IndexFiles && info.Choices.UseDefaultFolderSettings))
         ConfigureFileSources(false);
-    else if (!info.IndexFiles)
+    else if (!info.Choices.IndexFiles)
         ConfigureFileSources(true);
     SetupConfiguration().Save();
     return true;
@@ -289,7 +291,8 @@ const char* TSetupJobScanMailFolders::Description() const
 bool TSetupJobScanMailFolders::Execute()
 {
     const TInstallerInformation& info = Info();
-    if (!CustomConfiguration() || (info.IndexContactsAndEmails && info.UseDefaultFolderSettings)) {
+    if (!CustomConfiguration() ||
+        (info.Choices.IndexContactsAndEmails && info.Choices.UseDefaultFolderSettings)) {
         ConfigureMailSources(!info.IndexAllEmailStores);
         SetupConfiguration().Save();
     }
@@ -305,7 +308,7 @@ const char* TSetupJobImportMVRHomeSettings::Description() const
 
 bool TSetupJobImportMVRHomeSettings::Execute()
 {
-    ImportOtherEditionSettings(Info().OtherEditionId, SetupApplication().Get());
+    ImportOtherEditionSettings(Info().Choices.OtherEditionId, SetupApplication().Get());
     return true;
 }
 
@@ -351,13 +354,13 @@ bool TSetupJobFirstTimeSetup::Execute()
     const rt::ComPtr<INexora> application = SetupApplication();
     const TNexoraConfiguration configuration = TNexoraConfiguration::Of(application.Get());
     const TSourcesConfig sources = configuration.GetSources();
-    if (info.ExistingUserConfig) {
-        if (!info.IndexBrowserData)
+    if (info.Choices.ExistingUserConfig) {
+        if (!info.Choices.IndexBrowserData)
             RemoveCategories(sources, kBrowserSourceTypes);
-        if (!info.IndexContactsAndEmails)
+        if (!info.Choices.IndexContactsAndEmails)
             RemoveCategories(sources, kContactSourceTypes);
-    } else if (!info.ImportMVR1ProfileAllowed && !info.ImportOtherEdition) {
-        if (!info.IndexBrowserData)
+    } else if (!info.Choices.ImportMVR1ProfileAllowed && !info.Choices.ImportOtherEdition) {
+        if (!info.Choices.IndexBrowserData)
             RemoveCategories(sources, kBrowserSourceTypes);
         else
             AddBrowserSources(sources);
@@ -381,16 +384,16 @@ const char* TSetupJobIntegrations::Description() const
 bool TSetupJobIntegrations::Execute()
 {
     TInstallerInformation& info = Info();
-    info.IntegrationsInstalled = true;
+    info.SetIntegrationsInstalled(true);
     const std::string folder = rt::IncludeTrailingBackslash(info.InstallFolder());
     ISetupIntegrationCalls& calls = IntegrationCalls();
-    calls.ActivateDeskbar(info.DeskbandOption, folder, true);
+    calls.ActivateDeskbar(info.Choices.DeskbandOption, folder, true);
     ReportProgress(33);
     const TBrandedInstallerConfig* installer = InstallerBranding().InstallerConfig();
     if (installer == nullptr || !installer->DoNotInstallToolbarDuringInstall()) {
-        calls.ApplyFirefoxToolbar(info.ToolbarOption, folder);
+        calls.ApplyFirefoxToolbar(info.Choices.ToolbarOption, folder);
         ReportProgress(66);
-        calls.ApplyIEToolbar(info.ToolbarOption, folder);
+        calls.ApplyIEToolbar(info.Choices.ToolbarOption, folder);
     }
     calls.RegisterFirefoxConnector(folder);
     ReportProgress(100);
@@ -422,7 +425,7 @@ bool TSetupJobPostSetupTasks::Execute()
 {
     TInstallerInformation& info = Info();
     TAppConfig& config = InstallerAppConfig();
-    if (info.IntegrationsInstalled)
+    if (info.IntegrationsInstalled())
         config.DeskbandConfig().SetDeskbandEnabled(GetLoadedDeskbandWindow() != nullptr);
     RegisterDefaultSavedSearches(true, false);
     if (config.GPOEnabledUserConfig().LoadServiceAtStartup())
@@ -430,7 +433,7 @@ bool TSetupJobPostSetupTasks::Execute()
     else
         RemoveStartWithWindowsLogged();
     config.UserConfig().SetAppConfigured(true);
-    info.SaveBuildNumber = true;
+    info.SetSaveBuildNumber(true);
     return true;
 }
 
@@ -444,10 +447,10 @@ const char* TSetupJobInitialSetupOperations::Description() const
 bool TSetupJobInitialSetupOperations::Execute()
 {
     const TInstallerInformation& info = Info();
-    if (info.IndexFiles)
+    if (info.Choices.IndexFiles)
         ConfigureFileSources(false);
     ReportProgress(50);
-    if (info.IndexContactsAndEmails)
+    if (info.Choices.IndexContactsAndEmails)
         ConfigureMailSources(!info.IndexAllEmailStores);
     // Every other job stores what it changed; these sources would otherwise be lost with the
     // configuration object.
@@ -472,15 +475,15 @@ void BuildFirstTimeSetupJobList(TSetupBatchJobList& List)
     const TInstallerInformation& info = Info();
     List.Clear();
     AddJob<TSetupJobPrepareDefaultConfiguration>(List, 100);
-    if (info.ImportMVR1ProfileAllowed) {
+    if (info.Choices.ImportMVR1ProfileAllowed) {
         AddJob<TSetupJobImportMVR1xSettings>(List, 200);
-    } else if (!info.ImportOtherEdition) {
+    } else if (!info.Choices.ImportOtherEdition) {
         AddJob<TSetupAddDefaultExtensions>(List, 100);
         AddJob<TSetupJobScanExtensions>(List, 100);
         AddJob<TSetupJobScanFiles>(List, 100);
         AddJob<TSetupJobScanMailFolders>(List, 100);
     }
-    if (info.ImportOtherEdition)
+    if (info.Choices.ImportOtherEdition)
         AddJob<TSetupJobImportMVRHomeSettings>(List, 1);
     AddJob<TSetupJobEnableDefaultSourceMonitoring>(List, 100);
     AddJob<TSetupJobInitialIndexRefreshSchedule>(List, 100);
