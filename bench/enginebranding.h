@@ -3,7 +3,7 @@
 // removed again at the end.
 #pragma once
 
-#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/lib/branding/brandingmanager.h"
 
 #include <windows.h>
 

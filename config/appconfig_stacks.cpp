@@ -5,10 +5,10 @@
 #include "config/appconfig.h"
 
 #include "config/brandingconfig.h"
-#include "config/gpostorage.h"
-#include "config/overridestorage.h"
-#include "config/registrystorage.h"
-#include "config/threadsafestorage.h"
+#include "config/storages/gpostorage.h"
+#include "config/storages/overridestorage.h"
+#include "config/storages/registrystorage.h"
+#include "config/storages/threadsafestorage.h"
 #include "foundation/system/writeablehkcu.h"
 
 #include <utility>

@@ -2,7 +2,7 @@
 #include "config/brandinggraphics.h"
 
 #include "config/brandingmanager.h"
-#include "forms/bitmap.h"
+#include "forms/drawing/bitmap.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

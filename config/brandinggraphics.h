@@ -7,9 +7,9 @@
 // the framework's PNG picture and a BMP as the framework's bitmap.
 #pragma once
 
-#include "forms/graphic.h"
-#include "forms/icon.h"
-#include "forms/png.h"
+#include "forms/drawing/graphic.h"
+#include "forms/drawing/icon.h"
+#include "forms/drawing/png.h"
 #include "runtime/stream.h"
 
 #include <objidl.h>

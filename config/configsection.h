@@ -6,7 +6,7 @@
 // docs/config-sections.md shows how to declare a section.
 #pragma once
 
-#include "config/configstorage.h"
+#include "config/storages/configstorage.h"
 #include "foundation/encoders/encoders.h"
 #include "runtime/collection.h"
 #include "runtime/stream.h"

@@ -2,7 +2,7 @@
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "config/registrystorage.h"
+#include "config/storages/registrystorage.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/files.h"

@@ -7,7 +7,7 @@
 
 #include "config/appcominterfaces.h"
 
-// Declared with its id in network/livecontentengineinterface.h; here only pointers to it pass.
+// Declared with its id in network/repository/livecontentengineinterface.h; here only pointers to it pass.
 struct ILiveContentEngine;
 
 // The toolbar's bag of named Variant values (toolbarlib::IPropertyList inside the library). The

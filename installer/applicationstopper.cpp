@@ -4,7 +4,7 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "forms/dialogs.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "foundation/streams/componentvars.h"
 #include "foundation/files/filetools.h"
 #include "installer/installerenvironment.h"

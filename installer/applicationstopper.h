@@ -4,12 +4,12 @@
 // (with a progress form and retry questions in interactive runs).
 #pragma once
 
-#include "forms/comctrls.h"
-#include "forms/forms.h"
-#include "forms/listboxes.h"
-#include "forms/panels.h"
-#include "forms/stdctrls.h"
-#include "forms/timers.h"
+#include "forms/standardcontrols/comctrls.h"
+#include "forms/framework/forms.h"
+#include "forms/standardcontrols/listboxes.h"
+#include "forms/framework/panels.h"
+#include "forms/standardcontrols/stdctrls.h"
+#include "forms/framework/timers.h"
 
 #include <functional>
 #include <string>

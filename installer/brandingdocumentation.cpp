@@ -3,7 +3,7 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "forms/dialogs.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "foundation/system/cmdline.h"
 #include "foundation/core/exceptions.h"
 #include "foundation/files/filetools.h"

@@ -1,7 +1,7 @@
 #include "installer/installchecks.h"
 
 #include "config/appconfig.h"
-#include "forms/dialogs.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "installer/installerlog.h"
 #include "installer/installertools.h"
 #include "runtime/files.h"

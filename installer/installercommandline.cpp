@@ -7,7 +7,7 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "config/gpostorage.h"
+#include "config/storages/gpostorage.h"
 #include "foundation/system/cmdline.h"
 #include "foundation/files/filetools.h"
 #include "installer/installerenvironment.h"

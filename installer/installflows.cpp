@@ -3,7 +3,7 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "foundation/system/sysinfo.h"
-#include "forms/dialogs.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "installer/applicationstopper.h"
 #include "installer/brandingdocumentation.h"
 #include "installer/installchecks.h"

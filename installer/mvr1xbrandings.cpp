@@ -2,7 +2,7 @@
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "forms/dialogs.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "installer/installerenvironment.h"

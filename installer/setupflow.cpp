@@ -1,7 +1,7 @@
 #include "installer/setupflow.h"
 
 #include "config/appconfig.h"
-#include "config/gpostorage.h"
+#include "config/storages/gpostorage.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/applicationstopper.h"
 #include "installer/brandingdocumentation.h"

@@ -3,7 +3,7 @@
 #include "config/appconfig.h"
 #include "foundation/system/browser.h"
 #include "foundation/system/sysinfo.h"
-#include "forms/dialogs.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "installer/applicationstopper.h"
 #include "installer/installercommontools.h"
 #include "installer/installerenvironment.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/core/notifier.h"
 #include "network/nexoraupdaterconfig.h"
-#include "network/softwareupdater.h"
+#include "network/updater/softwareupdater.h"
 
 #include <windows.h>
 

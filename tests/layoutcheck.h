@@ -3,8 +3,8 @@
 // caption. The walk goes through every visible control below the root.
 #pragma once
 
-#include "forms/controls.h"
-#include "forms/forms.h"
+#include "forms/framework/controls.h"
+#include "forms/framework/forms.h"
 
 #include <cxxabi.h>
 

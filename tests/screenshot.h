@@ -2,8 +2,8 @@
 // as PNG under build/screenshots/ for people to look at, and read pixels back for asserts.
 #pragma once
 
-#include "forms/bitmap.h"
-#include "forms/png.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/drawing/png.h"
 #include "tests/surface.h"
 #include "tests/testpaths.h"
 

@@ -2,7 +2,7 @@
 // pixels back, and the bounds of the pixels that match.
 #pragma once
 
-#include "forms/graphics.h"
+#include "forms/drawing/graphics.h"
 #include "runtime/handles.h"
 
 #include <windows.h>

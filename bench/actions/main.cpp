@@ -5,9 +5,9 @@
 // named value, which each run makes five times.
 // Usage: bench_actions [runs]   (run under Wine)
 #include "toolbar/engine/configloader.h"
-#include "toolbar/engine/kvoactionmanager.h"
-#include "toolbar/engine/parameterevaluator.h"
-#include "toolbar/engine/valuemanager.h"
+#include "toolbar/engine/actionroad/kvoactionmanager.h"
+#include "toolbar/engine/actionroad/parameterevaluator.h"
+#include "toolbar/engine/namedvalues/valuemanager.h"
 #include "bench/enginebranding.h"
 
 #include <windows.h>

@@ -5,15 +5,15 @@
 #include "foundation/lists/stringmaps.h"
 #include "mail/morkreader.h"
 #include "mail/outlookexpress.h"
-#include "network/checkforupdatethread.h"
+#include "network/repository/checkforupdatethread.h"
 #include "network/errors/errorreport.h"
-#include "network/repositorydefinitionloader.h"
-#include "network/softwarecomponentlist.h"
+#include "network/repository/repositorydefinitionloader.h"
+#include "network/updater/softwarecomponentlist.h"
 #include "runtime/stream.h"
 #include "runtime/sysutils.h"
 #include "tests/mail/dbxbuilder.h"
-#include "toolbar/lib/propertylist.h"
-#include "toolbar/lib/resourcestrings.h"
+#include "toolbar/lib/properties/propertylist.h"
+#include "toolbar/lib/branding/resourcestrings.h"
 
 #include <windows.h>
 

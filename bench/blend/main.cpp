@@ -2,7 +2,7 @@
 // background: composed in software through the bitmap layers, and by the system's AlphaBlend
 // (from the cached premultiplied copy), against a memcpy of the same bytes as the floor.
 // Prints megapixels per second for each. Usage: bench_blend [rounds]   (default 20)
-#include "ui/qpxbitmap.h"
+#include "ui/bitmaps/qpxbitmap.h"
 
 #include <windows.h>
 

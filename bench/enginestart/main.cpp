@@ -4,7 +4,7 @@
 // run.
 // Usage: bench_enginestart [rounds]   (run under Wine)
 #include "bench/enginebranding.h"
-#include "network/xmldom.h"
+#include "network/repository/xmldom.h"
 #include "toolbar/engine/componentengine.h"
 
 #include <windows.h>

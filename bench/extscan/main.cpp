@@ -9,7 +9,7 @@
 #include "installer/installerenvironment.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"
-#include "setup/extensionsclassifier.h"
+#include "setup/firstrun/extensionsclassifier.h"
 #include "standins/nexoraapp/contract.h"
 
 #include <objbase.h>

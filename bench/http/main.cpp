@@ -10,7 +10,7 @@
 // stays up afterwards until a line arrives on standard input, so that run.sh can make the same
 // transfers with curl against it.
 // Usage: bench_http [requests] [megabytes] [rounds]   (default 1000, 50 and 3)
-#include "network/urlmoniker.h"
+#include "network/transfer/urlmoniker.h"
 #include "runtime/sysutils.h"
 #include "tests/network/httpserver.h"
 

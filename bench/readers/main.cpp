@@ -3,11 +3,11 @@
 // next to a floor at n and 8n measured in the same run: MSXML loading the same text and one walk over
 // every node of it (the readers), the header split and its names sorted (the cookies).
 // Usage: bench_readers [name part]   (under Wine; writes to the temporary folder)
-#include "network/xmldom.h"
+#include "network/repository/xmldom.h"
 #include "runtime/sysutils.h"
-#include "toolbar/controls/cookiemanager.h"
+#include "toolbar/controls/session/cookiemanager.h"
 #include "toolbar/engine/configloader.h"
-#include "toolbar/engine/weatherdefinitions.h"
+#include "toolbar/engine/providers/weatherdefinitions.h"
 #include "toolbar/lib/alertdefinitions.h"
 
 #include <windows.h>

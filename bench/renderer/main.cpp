@@ -3,8 +3,8 @@
 // floor is DrawTextA with DT_WORDBREAK on the same texts in the default style, in the same run.
 // Prints microseconds per cell for both.
 // Usage: bench_renderer [rounds]   (default 3; each round is 1,000 cells)
-#include "forms/bitmap.h"
-#include "ui/graphicalrenderer.h"
+#include "forms/drawing/bitmap.h"
+#include "ui/richtext/graphicalrenderer.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Opens every file of a large repository version with verification on, so that each file's MD5
 // digest is computed through the mapped file stream and compared with its definition (MB/s).
 // Usage: bench_repository <folder> [megabytes]   (default 200; the version is written first)
-#include "network/filerepository.h"
-#include "network/md5digest.h"
+#include "network/repository/filerepository.h"
+#include "network/repository/md5digest.h"
 #include "runtime/com.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"

@@ -7,12 +7,12 @@
 //   observed  the observer wrapping Wine's protocol (made wrappable as the tests do) with the
 //             cookie manager recording every cookie.
 // Usage: bench_sessionobserver [requests per mode]   (default 2000)
-#include "network/urlmoniker.h"
+#include "network/transfer/urlmoniker.h"
 #include "runtime/seam.h"
 #include "tests/controls/httpprotocolkit.h"
 #include "tests/network/httpserver.h"
-#include "toolbar/controls/cookiemanager.h"
-#include "toolbar/controls/sessionobserver.h"
+#include "toolbar/controls/session/cookiemanager.h"
+#include "toolbar/controls/session/sessionobserver.h"
 
 #include <objbase.h>
 

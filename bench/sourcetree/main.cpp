@@ -6,13 +6,13 @@
 //        throw-away Wine prefix.
 #include "config/appconfig.h"
 #include "config/brandingmanager.h"
-#include "forms/application.h"
-#include "forms/comctrls.h"
-#include "forms/forms.h"
+#include "forms/framework/application.h"
+#include "forms/standardcontrols/comctrls.h"
+#include "forms/framework/forms.h"
 #include "installer/installerenvironment.h"
 #include "runtime/sysutils.h"
-#include "setup/emailframe.h"
-#include "setup/setupapplication.h"
+#include "setup/folders/emailframe.h"
+#include "setup/firstrun/setupapplication.h"
 #include "standins/nexoraapp/contract.h"
 
 #include <objbase.h>

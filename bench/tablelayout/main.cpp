@@ -2,8 +2,8 @@
 // rows, column and row spans) parsed and laid out repeatedly; the floor is the same text split
 // at its tags with std::string::find. Prints microseconds per parse, per layout and per split.
 // Usage: bench_tablelayout [rounds]   (default 10000)
-#include "ui/minihtml.h"
-#include "ui/visualtables.h"
+#include "ui/tables/minihtml.h"
+#include "ui/tables/visualtables.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,11 +5,11 @@
 // decoded once.
 // Usage: bench_toolbarmenu [rounds]   (run under Wine)
 #include "bench/enginebranding.h"
-#include "forms/png.h"
-#include "network/livecontentengineinterface.h"
+#include "forms/drawing/png.h"
+#include "network/repository/livecontentengineinterface.h"
 #include "runtime/streams.h"
 #include "toolbar/engine/componentengine.h"
-#include "toolbar/engine/standardcontrols.h"
+#include "toolbar/engine/controls/standardcontrols.h"
 
 #include <commctrl.h>
 #include <shlwapi.h>

@@ -6,10 +6,10 @@
 // Usage: bench_toolbarstart [rounds]   (run under Wine; NEXORA_SOURCE_DIR names the checkout
 // when the program does not lie in <checkout>\build\bench\toolbarstart)
 #include "bench/enginebranding.h"
-#include "network/livecontentengine.h"
-#include "network/xmldom.h"
+#include "network/repository/livecontentengine.h"
+#include "network/repository/xmldom.h"
 #include "runtime/sysutils.h"
-#include "toolbar/engine/toolbarconfig.h"
+#include "toolbar/engine/providers/toolbarconfig.h"
 #include "toolbar/host/toolbarform.h"
 
 #include <windows.h>

@@ -3,9 +3,9 @@
 // timed until the peer reports that it applied the last one. The floor: the same 1,000 values,
 // serialised as the channel serialises them, sent to the same process as WM_COPYDATA.
 // Usage: bench_valuechannel [count]   (run under Wine; the peer is started by the program)
-#include "toolbar/engine/valuechannel.h"
-#include "toolbar/engine/valuemanager.h"
-#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/engine/namedvalues/valuechannel.h"
+#include "toolbar/engine/namedvalues/valuemanager.h"
+#include "toolbar/lib/branding/brandingmanager.h"
 
 #include <windows.h>
 

@@ -3,10 +3,10 @@
 // loadXML of the same text into an MSXML document and one walk over every item reading its
 // three children.
 // Usage: bench_xmlmenu [runs]   (run under Wine)
-#include "network/xmldom.h"
+#include "network/repository/xmldom.h"
 #include "tests/toolbar/engine/actiononlyengine.h"
-#include "toolbar/engine/engineinterfaces.h"
-#include "toolbar/engine/xmlmenuactions.h"
+#include "toolbar/engine/actionbase/engineinterfaces.h"
+#include "toolbar/engine/xmlmenus/xmlmenuactions.h"
 
 #include <windows.h>
 

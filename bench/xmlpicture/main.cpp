@@ -2,10 +2,10 @@
 // loaded from its document, and drawn at 800 x 600 into a 32-bit DIB section, against the same
 // picture drawn with direct GDI calls as the floor. Prints loads and draws per second.
 // Usage: bench_xmlpicture [rounds]   (default 1000)
-#include "forms/bitmap.h"
+#include "forms/drawing/bitmap.h"
 #include "runtime/comguard.h"
 #include "runtime/streams.h"
-#include "ui/xmlgraphic.h"
+#include "ui/xmlpictures/xmlgraphic.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "foundation/windows/dialogowner.h"
 
-#include "forms/application.h"
-#include "forms/dialogs.h"
+#include "forms/framework/application.h"
+#include "forms/standardcontrols/dialogs.h"
 
 std::vector<HWND>& DialogOwnerStack()
 {

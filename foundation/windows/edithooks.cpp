@@ -1,6 +1,6 @@
 #include "foundation/windows/edithooks.h"
 
-#include "forms/messages.h"
+#include "forms/framework/messages.h"
 
 #include <cstring>
 

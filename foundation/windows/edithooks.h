@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundation/windows/subclass.h"
-#include "forms/stdctrls.h"
+#include "forms/standardcontrols/stdctrls.h"
 
 #include <string>
 

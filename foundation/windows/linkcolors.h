@@ -2,7 +2,7 @@
 // controls can draw links the way the user's browser does.
 #pragma once
 
-#include "forms/graphics.h"
+#include "forms/drawing/graphics.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // receive its commands, so every thread with popup menus gets its own list and window.
 #pragma once
 
-#include "forms/menus.h"
+#include "forms/framework/menus.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/windows/subclass.h"
 
-#include "forms/component.h"
+#include "forms/framework/component.h"
 #include "runtime/threads.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/core/exceptions.h"
-#include "forms/controls.h"
+#include "forms/framework/controls.h"
 #include "runtime/com.h"
 
 #include <unknwn.h>

@@ -1,7 +1,7 @@
 #include "foundation/windows/threadhints.h"
 
-#include "forms/messages.h"
-#include "forms/screen.h"
+#include "forms/framework/messages.h"
+#include "forms/drawing/screen.h"
 #include "runtime/handles.h"
 
 #include <algorithm>

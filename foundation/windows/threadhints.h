@@ -4,8 +4,8 @@
 #pragma once
 
 #include "foundation/windows/windowhook.h"
-#include "forms/application.h"
-#include "forms/timers.h"
+#include "forms/framework/application.h"
+#include "forms/framework/timers.h"
 
 class TThreadedHint : public forms::TComponent {
 public:

@@ -3,7 +3,7 @@
 // Pages reach the wizard through the manager's callbacks.
 #pragma once
 
-#include "forms/forms.h"
+#include "forms/framework/forms.h"
 #include "installer/wizard/setupmanager.h"
 
 #include <functional>

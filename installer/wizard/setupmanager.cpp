@@ -1,8 +1,8 @@
 // The setup manager and the page instances of one wizard run.
 #include "installer/wizard/setupmanager.h"
 
-#include "forms/bitmap.h"
-#include "forms/screen.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/drawing/screen.h"
 #include "installer/wizard/setupbasepage.h"
 
 TSetupManager::TSetupManager() = default;

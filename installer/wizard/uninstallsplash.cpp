@@ -1,8 +1,8 @@
 #include "installer/wizard/uninstallsplash.h"
 
 #include "config/brandingmanager.h"
-#include "forms/png.h"
-#include "forms/stdctrls.h"
+#include "forms/drawing/png.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "installer/installerenvironment.h"
 #include "runtime/stream.h"
 #include "runtime/sysutils.h"

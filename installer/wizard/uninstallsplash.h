@@ -2,8 +2,8 @@
 // branding's splash picture under a bold "Uninstalling <product>. Please wait..." text.
 #pragma once
 
-#include "forms/forms.h"
-#include "forms/stdctrls.h"
+#include "forms/framework/forms.h"
+#include "forms/standardcontrols/stdctrls.h"
 
 #include <memory>
 

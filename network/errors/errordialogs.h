@@ -3,13 +3,13 @@
 // view of the report's text.
 #pragma once
 
-#include "forms/comctrls.h"
-#include "forms/dialogs.h"
-#include "forms/forms.h"
-#include "forms/panels.h"
-#include "forms/stdctrls.h"
-#include "forms/timers.h"
-#include "network/urlmoniker.h"
+#include "forms/standardcontrols/comctrls.h"
+#include "forms/standardcontrols/dialogs.h"
+#include "forms/framework/forms.h"
+#include "forms/framework/panels.h"
+#include "forms/standardcontrols/stdctrls.h"
+#include "forms/framework/timers.h"
+#include "network/transfer/urlmoniker.h"
 #include "runtime/stream.h"
 #include "runtime/streams.h"
 

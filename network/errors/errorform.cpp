@@ -1,6 +1,6 @@
 #include "network/errors/errordialogs.h"
 
-#include "forms/application.h"
+#include "forms/framework/application.h"
 #include "foundation/system/browser.h"
 #include "network/errors/erroremail.h"
 #include "network/errors/errorreport.h"

@@ -1,6 +1,6 @@
 #include "network/errors/errordialogs.h"
 
-#include "forms/application.h"
+#include "forms/framework/application.h"
 
 using namespace forms;
 

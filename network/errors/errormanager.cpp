@@ -1,7 +1,7 @@
 #include "network/errors/errormanager.h"
 
-#include "forms/application.h"
-#include "forms/dialogs.h"
+#include "forms/framework/application.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "foundation/files/filetools.h"
 #include "network/errors/errordialogs.h"
 #include "network/errors/errorreport.h"

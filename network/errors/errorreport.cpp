@@ -1,6 +1,6 @@
 #include "network/errors/errorreport.h"
 
-#include "config/registrystorage.h"
+#include "config/storages/registrystorage.h"
 #include "foundation/core/errorlog.h"
 #include "foundation/core/stringtools.h"
 #include "foundation/system/versioninfo.h"

@@ -1,6 +1,6 @@
 #include "network/errors/errordialogs.h"
 
-#include "network/urlmonikererrors.h"
+#include "network/transfer/urlmonikererrors.h"
 #include "runtime/sysutils.h"
 
 using namespace forms;

@@ -1,6 +1,6 @@
 #include "network/errors/errortracer.h"
 
-#include "forms/application.h"
+#include "forms/framework/application.h"
 #include "network/errors/errorstack.h"
 #include "runtime/exceptionparts.h"
 #include "runtime/exceptions.h"

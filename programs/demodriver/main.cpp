@@ -6,7 +6,7 @@
 // not end in 4 minutes and 103 when it showed a window the driver cannot answer (an error report).
 // Usage: demodriver <picture folder> <picture name prefix> <folder to install to> <installer>
 //        [arguments...]
-#include "forms/screenpicture.h"
+#include "forms/drawing/screenpicture.h"
 
 #include <windows.h>
 

@@ -27,7 +27,7 @@
 //   mark <text>                 a line "mark <text>" (tests wait for it)
 //   wait <milliseconds>         the message loop runs
 //   close                       CloseDW, the band released
-#include "forms/screenpicture.h"
+#include "forms/drawing/screenpicture.h"
 #include "runtime/sysutils.h"
 #include "tests/toolbar/bandsite.h"
 

@@ -6,7 +6,7 @@
 // "GetLiveContentEngine=None" hands out nothing. When the library unloads it records the objects
 // still alive and the counts of Uninitialize and Finalize calls.
 #include "config/toolbarcominterfaces.h"
-#include "network/livecontentengineinterface.h"
+#include "network/repository/livecontentengineinterface.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "config/appconfig.h"
 
 #include "config/brandingconfig.h"
-#include "config/gpostorage.h"
-#include "config/memorystorage.h"
+#include "config/storages/gpostorage.h"
+#include "config/storages/memorystorage.h"
 #include "foundation/system/writeablehkcu.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"

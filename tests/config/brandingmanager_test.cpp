@@ -3,7 +3,7 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingtexts.h"
-#include "config/compoundfile.h"
+#include "config/storages/compoundfile.h"
 #include "foundation/system/cmdline.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"

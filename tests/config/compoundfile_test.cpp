@@ -1,7 +1,7 @@
-#include "config/compoundfile.h"
+#include "config/storages/compoundfile.h"
 #include "tests/support.h"
 
-#include "config/filesystemstorage.h"
+#include "config/storages/filesystemstorage.h"
 #include "runtime/sysutils.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "config/configsection.h"
-#include "config/streamstorage.h"
+#include "config/storages/streamstorage.h"
 #include "foundation/encoders/base64.h"
 #include "foundation/streams/persistentfilers.h"
 #include "runtime/com.h"

@@ -1,4 +1,4 @@
-#include "config/filesystemstorage.h"
+#include "config/storages/filesystemstorage.h"
 #include "tests/support.h"
 
 #include "runtime/sysutils.h"

@@ -1,4 +1,4 @@
-#include "config/inistorage.h"
+#include "config/storages/inistorage.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 

@@ -1,5 +1,5 @@
 #include "config/configsection.h"
-#include "config/registrystorage.h"
+#include "config/storages/registrystorage.h"
 #include "runtime/sysutils.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "config/memorystorage.h"
-#include "config/threadsafestorage.h"
+#include "config/storages/memorystorage.h"
+#include "config/storages/threadsafestorage.h"
 
 #include <gtest/gtest.h>
 

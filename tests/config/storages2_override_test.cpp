@@ -1,4 +1,4 @@
-#include "config/overridestorage.h"
+#include "config/storages/overridestorage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "config/gpostorage.h"
-#include "config/memorystorage.h"
+#include "config/storages/gpostorage.h"
+#include "config/storages/memorystorage.h"
 #include "runtime/sysutils.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "config/streamstorage.h"
+#include "config/storages/streamstorage.h"
 #include "runtime/com.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"

@@ -1,4 +1,4 @@
-#include "config/structuredstorage.h"
+#include "config/storages/structuredstorage.h"
 #include "runtime/comguard.h"
 #include "runtime/sysutils.h"
 

@@ -1,6 +1,6 @@
 #include "config/tempfilesclerk.h"
 
-#include "config/registrystorage.h"
+#include "config/storages/registrystorage.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "tests/support.h"

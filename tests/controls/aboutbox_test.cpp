@@ -2,18 +2,18 @@
 // without a title (and with the form variable left for the forms), the layout growing with the
 // information text, one box at a time, link clicks through a handler or the URL seam under the
 // hourglass, the taskbar style while shown, and a screenshot with every text.
-#include "toolbar/controls/aboutbox.h"
+#include "toolbar/controls/options/aboutbox.h"
 
-#include "forms/icon.h"
-#include "forms/panels.h"
-#include "forms/stdctrls.h"
+#include "forms/drawing/icon.h"
+#include "forms/framework/panels.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "foundation/streams/componentvars.h"
 #include "tests/controls/controlstestsupport.h"
 #include "tests/forms/formscript.h"
 #include "tests/layoutcheck.h"
-#include "ui/headerpanel.h"
-#include "ui/hyperlinks.h"
-#include "ui/qpxlabels.h"
+#include "ui/controls/headerpanel.h"
+#include "ui/controls/hyperlinks.h"
+#include "ui/controls/qpxlabels.h"
 
 #include <gtest/gtest.h>
 

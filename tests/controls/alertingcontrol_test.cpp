@@ -3,7 +3,7 @@
 // clicks, the refresh interval, and a document loaded by a refresh shown at the next drop-down.
 #include "toolbar/controls/alertingcontrol.h"
 
-#include "forms/graphics.h"
+#include "forms/drawing/graphics.h"
 #include "tests/screenshot.h"
 #include "tests/toolbar/engine/controltestsupport.h"
 

@@ -1,11 +1,11 @@
 // The choice, delay and weather-location frames: which option is chosen, the delay's range,
 // factor and layout, and the weather locations (the chosen country and city, no resource,
 // invalid XML, a change of country); and the frames as the preference kinds publish them.
-#include "toolbar/controls/choiceframes.h"
+#include "toolbar/controls/options/choiceframes.h"
 
 #include "tests/controls/frametestsupport.h"
-#include "toolbar/controls/preferencescontrols.h"
-#include "toolbar/controls/weatherlocations.h"
+#include "toolbar/controls/options/preferencescontrols.h"
+#include "toolbar/controls/options/weatherlocations.h"
 
 #include <random>
 

@@ -1,7 +1,7 @@
 // The control object behind the interface a factory hands out.
 #pragma once
 
-#include "toolbar/engine/controlobjects.h"
+#include "toolbar/engine/controls/controlobjects.h"
 
 template <typename T> T* ControlObjectAs(IUnknown* object)
 {

@@ -3,15 +3,15 @@
 // definition (values below a scratch key); a live-content engine that serves the localised texts.
 #pragma once
 
-#include "forms/application.h"
-#include "forms/screen.h"
+#include "forms/framework/application.h"
+#include "forms/drawing/screen.h"
 #include "runtime/handles.h"
 #include "tests/controls/fakecontroltree.h"
 #include "tests/screenshot.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
-#include "toolbar/controls/preferenceframes.h"
+#include "toolbar/controls/options/preferenceframes.h"
 #include "toolbar/engine/componentengine.h"
-#include "toolbar/lib/resourcestringsrepository.h"
+#include "toolbar/lib/branding/resourcestringsrepository.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "runtime/seam.h"
 #include "tests/controls/cookieparameters.h"
 #include "tests/controls/fakeenginelink.h"
-#include "toolbar/controls/cookiemanager.h"
+#include "toolbar/controls/session/cookiemanager.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // convention, the events its observer's cookies fire, and its life.
 #include "tests/controls/cookieparameters.h"
 #include "tests/controls/fakeenginelink.h"
-#include "toolbar/controls/cookiemanagercontrol.h"
+#include "toolbar/controls/session/cookiemanagercontrol.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>

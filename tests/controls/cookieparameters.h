@@ -2,8 +2,8 @@
 #pragma once
 
 #include "runtime/variant.h"
-#include "toolbar/engine/engineinterfaces.h"
-#include "toolbar/lib/propertylist.h"
+#include "toolbar/engine/actionbase/engineinterfaces.h"
+#include "toolbar/lib/properties/propertylist.h"
 
 inline rt::ComPtr<toolbarlib::ITypedPropertyList> CookieParameters(const wchar_t* domain,
                                                                    const wchar_t* name)

@@ -6,7 +6,7 @@
 #include "tests/screenshot.h"
 #include "tests/toolbar/engine/controltestsupport.h"
 
-#include "ui/drawingtools.h"
+#include "ui/bitmaps/drawingtools.h"
 
 #include <gtest/gtest.h>
 

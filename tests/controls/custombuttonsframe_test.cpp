@@ -2,11 +2,11 @@
 // editor for adding and changing a button (a real modal form, driven by a script), removal
 // with its questions and the selection after it, moving, the action states and Save; and the
 // editor's own rules.
-#include "toolbar/controls/custombuttonsframe.h"
+#include "toolbar/controls/options/custombuttonsframe.h"
 
 #include "tests/controls/frametestsupport.h"
 #include "tests/forms/formscript.h"
-#include "toolbar/controls/custombuttonseditor.h"
+#include "toolbar/controls/options/custombuttonseditor.h"
 
 using namespace toolbarcontrols;
 

@@ -1,8 +1,8 @@
 // The drop-down container: its window, grip and hosted control; the outside-click rule; closing
 // (capture, hooks, registrations, also when a shown container is freed); the mouse wheel; the
 // browser kind's page window and accelerator table through the real message hook.
-#include "forms/forms.h"
-#include "forms/stdctrls.h"
+#include "forms/framework/forms.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/controls/fakepopupbrowser.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
 #include "toolbar/controls/dropdowncontainer.h"

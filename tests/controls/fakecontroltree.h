@@ -7,7 +7,7 @@
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "runtime/variant.h"
-#include "toolbar/engine/kvocontrols.h"
+#include "toolbar/engine/runtimecontrols/kvocontrols.h"
 
 #include <map>
 #include <memory>

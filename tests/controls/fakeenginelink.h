@@ -6,8 +6,8 @@
 
 #include "runtime/com.h"
 #include "runtime/variant.h"
-#include "toolbar/engine/kvocontrols.h"
-#include "toolbar/lib/propertylist.h"
+#include "toolbar/engine/runtimecontrols/kvocontrols.h"
+#include "toolbar/lib/properties/propertylist.h"
 
 #include <map>
 #include <string>

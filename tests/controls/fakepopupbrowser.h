@@ -3,7 +3,7 @@
 // recording in-place active object for the accelerators. The test fires the browser's events.
 #pragma once
 
-#include "forms/panels.h"
+#include "forms/framework/panels.h"
 #include "runtime/com.h"
 #include "runtime/sysutils.h"
 #include "toolbar/controls/webpopupbrowser.h"

@@ -6,7 +6,7 @@
 #include "tests/controls/controlobjectcast.h"
 #include "tests/screenshot.h"
 #include "tests/toolbar/engine/controltestsupport.h"
-#include "toolbar/lib/propertyconvert.h"
+#include "toolbar/lib/properties/propertyconvert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The five options frames on their pages of the Options dialog, over a real preferences
 // definition (component engine, named values below a scratch key, the locations document as a
 // repository file), each page read from the screen and saved as a screenshot.
-#include "toolbar/controls/optionsdialog.h"
+#include "toolbar/controls/options/optionsdialog.h"
 
-#include "forms/listboxes.h"
-#include "forms/listview.h"
+#include "forms/standardcontrols/listboxes.h"
+#include "forms/standardcontrols/listview.h"
 #include "tests/controls/controlstestsupport.h"
-#include "toolbar/controls/choiceframes.h"
-#include "toolbar/controls/custombuttonsframe.h"
-#include "toolbar/controls/popupblockerframe.h"
+#include "toolbar/controls/options/choiceframes.h"
+#include "toolbar/controls/options/custombuttonsframe.h"
+#include "toolbar/controls/options/popupblockerframe.h"
 
 #include <gtest/gtest.h>
 

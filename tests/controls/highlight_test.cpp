@@ -7,7 +7,7 @@
 #include "tests/toolbar/engine/controltestsupport.h"
 #include "tests/toolbar/htmltextdocument.h"
 #include "toolbar/controls/refinetokenizer.h"
-#include "ui/colorlibrary.h"
+#include "ui/bitmaps/colorlibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The number edit: which keys pass and which beep, Esc, pasted and cleared text, leaving the
 // control, the text limit that follows Max, and random sequences of typing, pasting and leaving
 // that must keep Value in the range.
-#include "toolbar/controls/numinp.h"
+#include "toolbar/controls/options/numinp.h"
 
 #include "runtime/seam.h"
 #include "tests/controls/controlstestsupport.h"

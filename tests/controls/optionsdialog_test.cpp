@@ -2,16 +2,16 @@
 // the localised captions, the tab side from the skin, the scrolling fallback, which pages are
 // validated and saved and in what order, Ctrl+Tab and help, the hourglass after a failing
 // page, and the modal round through the toolbar dialogs.
-#include "toolbar/controls/optionsdialog.h"
+#include "toolbar/controls/options/optionsdialog.h"
 
-#include "forms/stdctrls.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "runtime/seam.h"
 #include "tests/controls/controlstestsupport.h"
 #include "tests/forms/formscript.h"
 #include "tests/screenshot.h"
-#include "toolbar/controls/toolbardialogsimpl.h"
-#include "toolbar/lib/brandingmanager.h"
-#include "ui/enhbuttons.h"
+#include "toolbar/controls/options/toolbardialogsimpl.h"
+#include "toolbar/lib/branding/brandingmanager.h"
+#include "ui/controls/enhbuttons.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // below a scratch key): sections with icons, check boxes, a two-column group and a link, shown
 // without a skin and in the sample branding's option-form skin; OK saves through the
 // definition's own events.
-#include "toolbar/controls/optionsdialog.h"
+#include "toolbar/controls/options/optionsdialog.h"
 
-#include "config/filesystemstorage.h"
-#include "forms/graphic.h"
-#include "forms/image.h"
+#include "config/storages/filesystemstorage.h"
+#include "forms/drawing/graphic.h"
+#include "forms/standardcontrols/image.h"
 #include "tests/controls/controlstestsupport.h"
 #include "tests/screenshot.h"
-#include "toolbar/lib/dynamicskin.h"
-#include "ui/enhbuttons.h"
+#include "toolbar/lib/skinning/dynamicskin.h"
+#include "ui/controls/enhbuttons.h"
 
 #include <gtest/gtest.h>
 

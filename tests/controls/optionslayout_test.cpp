@@ -1,7 +1,7 @@
 // The Options dialog laid out as a user meets it: every frame and a two-column group on pages
 // whose sections give no size (the page keeps its small design size), each page checked for
 // controls covered by a sibling, cut by their parent or without a size.
-#include "toolbar/controls/optionsdialog.h"
+#include "toolbar/controls/options/optionsdialog.h"
 
 #include "tests/controls/controlstestsupport.h"
 #include "tests/layoutcheck.h"

@@ -2,11 +2,11 @@
 // the enable states, adding allowed sites (stored at once; duplicates and unstorable addresses
 // answered with a message), deleting them (stored only by Save), Save's named values and the
 // count reset.
-#include "toolbar/controls/popupblockerframe.h"
+#include "toolbar/controls/options/popupblockerframe.h"
 
 #include "tests/controls/frametestsupport.h"
-#include "ui/enhbuttons.h"
-#include "ui/hyperlinks.h"
+#include "ui/controls/enhbuttons.h"
+#include "ui/controls/hyperlinks.h"
 
 
 using namespace toolbarcontrols;

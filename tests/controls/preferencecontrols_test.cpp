@@ -1,13 +1,13 @@
 // Preference controls: the check box's first value and clicks, the hyperlink's event, the
 // group's columns, indents and when it lays out again, the order of saving, unknown actions and
 // failing save events, the Refresh action through the real engine while a page lives.
-#include "toolbar/controls/preferencescontrols.h"
+#include "toolbar/controls/options/preferencescontrols.h"
 
-#include "forms/stdctrls.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/controls/controlstestsupport.h"
-#include "toolbar/controls/optionpages.h"
-#include "ui/enhbuttons.h"
-#include "ui/hyperlinks.h"
+#include "toolbar/controls/options/optionpages.h"
+#include "ui/controls/enhbuttons.h"
+#include "ui/controls/hyperlinks.h"
 
 #include <gtest/gtest.h>
 

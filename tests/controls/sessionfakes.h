@@ -4,7 +4,7 @@
 #pragma once
 
 #include "runtime/com.h"
-#include "toolbar/controls/sessionwrappers.h"
+#include "toolbar/controls/session/sessionwrappers.h"
 
 #include <urlmon.h>
 #include <wininet.h>

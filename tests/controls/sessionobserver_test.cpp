@@ -1,14 +1,14 @@
 // The session observer registered in this process while the HTTP client fetches from the loopback
 // server: the system's own HTTP protocol runs inside the wrappers.
-#include "network/urlmoniker.h"
+#include "network/transfer/urlmoniker.h"
 #include "runtime/seam.h"
 #include "tests/controls/cookieparameters.h"
 #include "tests/controls/fakeenginelink.h"
 #include "tests/controls/httpprotocolkit.h"
 #include "tests/network/networktest.h"
-#include "toolbar/controls/cookiemanagercontrol.h"
-#include "toolbar/controls/sessionobserver.h"
-#include "toolbar/controls/sessionwrappers.h"
+#include "toolbar/controls/session/cookiemanagercontrol.h"
+#include "toolbar/controls/session/sessionobserver.h"
+#include "toolbar/controls/session/sessionwrappers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // for "http" registered in the process's session is asked for the protocol of every HTTP request.
 // These tests record how (aggregated or not, which handler of two), so that a change of the
 // platform shows up here before it shows up as missing cookie events.
-#include "network/urlmoniker.h"
+#include "network/transfer/urlmoniker.h"
 #include "runtime/com.h"
 #include "tests/network/networktest.h"
 

@@ -9,7 +9,7 @@
 #include "tests/screenshot.h"
 #include "tests/toolbar/engine/controltestsupport.h"
 #include "toolbar/controls/webpopupcontrol.h"
-#include "toolbar/lib/webbrowserex.h"
+#include "toolbar/lib/browser/webbrowserex.h"
 
 #include <exdispid.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "forms/timers.h"
+#include "forms/framework/timers.h"
 #include "runtime/threads.h"
 #include "tests/forms/framework.h"
 

@@ -1,4 +1,4 @@
-#include "forms/bitmap.h"
+#include "forms/drawing/bitmap.h"
 #include "tests/forms/fixtures.h"
 #include "tests/screenshot.h"
 

@@ -1,4 +1,4 @@
-#include "forms/graphics.h"
+#include "forms/drawing/graphics.h"
 #include "tests/forms/surface.h"
 
 #include <gtest/gtest.h>

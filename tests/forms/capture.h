@@ -2,7 +2,7 @@
 // that a person can look at what a test drew.
 #pragma once
 
-#include "forms/graphics.h"
+#include "forms/drawing/graphics.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
-#include "forms/graphics.h"
-#include "forms/screen.h"
+#include "forms/drawing/graphics.h"
+#include "forms/drawing/screen.h"
 #include "runtime/seam.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "forms/component.h"
+#include "forms/framework/component.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "forms/comctrls.h"
-#include "forms/extctrls.h"
-#include "forms/listboxes.h"
-#include "forms/stdctrls.h"
+#include "forms/standardcontrols/comctrls.h"
+#include "forms/standardcontrols/extctrls.h"
+#include "forms/standardcontrols/listboxes.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/capture.h"
 #include "tests/forms/framework.h"
 

@@ -2,7 +2,7 @@
 // asked; any other dialog fails the running test instead of blocking it.
 #pragma once
 
-#include "forms/dialogs.h"
+#include "forms/standardcontrols/dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "forms/application.h"
+#include "forms/framework/application.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/forms/framework.h"
 

@@ -1,8 +1,8 @@
 // Dragging a control onto another: automatic start, the target asked on entering, moving and
 // leaving, the drop on a target that takes the source, the end without one, and cancelling.
-#include "forms/forms.h"
-#include "forms/panels.h"
-#include "forms/stdctrls.h"
+#include "forms/framework/forms.h"
+#include "forms/framework/panels.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/framework.h"
 
 using namespace forms;

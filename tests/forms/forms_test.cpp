@@ -1,6 +1,6 @@
-#include "forms/panels.h"
-#include "forms/listboxes.h"
-#include "forms/stdctrls.h"
+#include "forms/framework/panels.h"
+#include "forms/standardcontrols/listboxes.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/framework.h"
 
 using namespace forms;

@@ -1,8 +1,8 @@
 // Steps that drive forms while their modal loops run (dialogs, message boxes, progress forms).
 #pragma once
 
-#include "forms/forms.h"
-#include "forms/screen.h"
+#include "forms/framework/forms.h"
+#include "forms/drawing/screen.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // message box, message pumping with a deadline, and controls that record their messages.
 #pragma once
 
-#include "forms/application.h"
-#include "forms/forms.h"
+#include "forms/framework/application.h"
+#include "forms/framework/forms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "forms/icon.h"
+#include "forms/drawing/icon.h"
 #include "tests/forms/fixtures.h"
 #include "tests/screenshot.h"
 

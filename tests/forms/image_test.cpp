@@ -1,7 +1,7 @@
 // The picture control: where the picture goes (own size, centred, stretched) and what a
 // transparent picture leaves of the parent.
-#include "forms/bitmap.h"
-#include "forms/image.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/standardcontrols/image.h"
 #include "tests/forms/framework.h"
 #include "tests/forms/surface.h"
 

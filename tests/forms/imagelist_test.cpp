@@ -1,4 +1,4 @@
-#include "forms/imagelist.h"
+#include "forms/drawing/imagelist.h"
 #include "tests/screenshot.h"
 
 #include <gtest/gtest.h>

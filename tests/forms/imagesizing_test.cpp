@@ -1,8 +1,8 @@
 // TImage: where the picture goes (corner, centred, stretched, proportional), automatic size
 // from the picture, and the picture drawn on the parent.
-#include "forms/image.h"
+#include "forms/standardcontrols/image.h"
 
-#include "forms/bitmap.h"
+#include "forms/drawing/bitmap.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 

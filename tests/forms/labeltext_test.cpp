@@ -1,6 +1,6 @@
-#include "forms/labeltext.h"
+#include "forms/standardcontrols/labeltext.h"
 
-#include "forms/bitmap.h"
+#include "forms/drawing/bitmap.h"
 #include "runtime/handles.h"
 #include "tests/screenshot.h"
 

@@ -1,4 +1,4 @@
-#include "forms/listboxes.h"
+#include "forms/standardcontrols/listboxes.h"
 #include "tests/forms/framework.h"
 
 using namespace forms;

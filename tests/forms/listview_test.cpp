@@ -1,4 +1,4 @@
-#include "forms/listview.h"
+#include "forms/standardcontrols/listview.h"
 #include "tests/forms/framework.h"
 
 using namespace forms;

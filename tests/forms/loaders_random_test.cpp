@@ -1,8 +1,8 @@
 // Mutated picture files fed to every loader: each must end in a picture or EInvalidGraphic.
-#include "forms/bitmap.h"
-#include "forms/icon.h"
-#include "forms/jpeg.h"
-#include "forms/png.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/drawing/icon.h"
+#include "forms/drawing/jpeg.h"
+#include "forms/drawing/png.h"
 #include "tests/forms/fixtures.h"
 #include "tests/screenshot.h"
 

@@ -1,6 +1,6 @@
-#include "forms/menus.h"
-#include "forms/bitmap.h"
-#include "forms/imagelist.h"
+#include "forms/framework/menus.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/drawing/imagelist.h"
 #include "tests/forms/framework.h"
 
 using namespace forms;

@@ -1,4 +1,4 @@
-#include "forms/panels.h"
+#include "forms/framework/panels.h"
 #include "tests/forms/capture.h"
 #include "tests/forms/surface.h"
 #include "tests/forms/framework.h"

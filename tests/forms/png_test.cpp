@@ -1,5 +1,5 @@
-#include "forms/bitmap.h"
-#include "forms/png.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/drawing/png.h"
 #include "tests/forms/fixtures.h"
 #include "tests/screenshot.h"
 

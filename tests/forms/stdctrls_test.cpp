@@ -1,4 +1,4 @@
-#include "forms/stdctrls.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/framework.h"
 
 using namespace forms;

@@ -1,4 +1,4 @@
-#include "forms/toolbar.h"
+#include "forms/standardcontrols/toolbar.h"
 #include "tests/forms/framework.h"
 
 #include <commctrl.h>

@@ -1,4 +1,4 @@
-#include "forms/comctrls.h"
+#include "forms/standardcontrols/comctrls.h"
 #include "tests/forms/capture.h"
 #include "tests/forms/framework.h"
 

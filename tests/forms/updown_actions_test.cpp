@@ -1,8 +1,8 @@
 // The up-down control over an edit (position shown and read back, range, increment, wrap, the
 // user's clicks on the arrows) and actions with their linked buttons.
-#include "forms/actions.h"
-#include "forms/stdctrls.h"
-#include "forms/updown.h"
+#include "forms/standardcontrols/actions.h"
+#include "forms/standardcontrols/stdctrls.h"
+#include "forms/standardcontrols/updown.h"
 #include "tests/forms/framework.h"
 
 #include <commctrl.h>

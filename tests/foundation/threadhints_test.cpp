@@ -2,8 +2,8 @@
 #include "foundation/windows/threadhints.h"
 #include "foundation/windows/windowhook.h"
 
-#include "forms/forms.h"
-#include "forms/panels.h"
+#include "forms/framework/forms.h"
+#include "forms/framework/panels.h"
 
 #include <gtest/gtest.h>
 

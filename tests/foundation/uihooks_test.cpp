@@ -6,8 +6,8 @@
 #include "foundation/windows/popuplist.h"
 #include "foundation/system/threadcreator.h"
 
-#include "forms/component.h"
-#include "forms/menus.h"
+#include "forms/framework/component.h"
+#include "forms/framework/menus.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "runtime/threads.h"

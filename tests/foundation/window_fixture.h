@@ -2,9 +2,9 @@
 // of shown, and message pumping with a deadline.
 #pragma once
 
-#include "forms/application.h"
-#include "forms/forms.h"
-#include "forms/stdctrls.h"
+#include "forms/framework/application.h"
+#include "forms/framework/forms.h"
+#include "forms/standardcontrols/stdctrls.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
-#include "setup/setupservices.h"
+#include "setup/firstrun/setupservices.h"
 
 using namespace installertest;
 

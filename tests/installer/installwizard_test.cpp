@@ -2,17 +2,17 @@
 // clicks: the sample application installed from its real setup package through the licence,
 // folder and progress pages (before Vista on to the setup's finished page), its files registered
 // again, then removed through the uninstall progress page.
-#include "forms/application.h"
-#include "forms/timers.h"
+#include "forms/framework/application.h"
+#include "forms/framework/timers.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/installerinformation.h"
 #include "installer/installerenvironment.h"
 #include "installer/installertools.h"
-#include "setup/installfolderpage.h"
-#include "setup/installpages.h"
+#include "setup/wizard/installfolderpage.h"
+#include "setup/wizard/installpages.h"
 #include "runtime/seam.h"
-#include "setup/setuppages.h"
-#include "setup/setupwizardform.h"
+#include "setup/wizard/setuppages.h"
+#include "setup/wizard/setupwizardform.h"
 #include "tests/installer/taskfixture.h"
 
 using namespace installertest;

@@ -1,6 +1,6 @@
 // The setup manager's page flags, the page instances' navigation and broadcasts, and the base
 // page's construction.
-#include "forms/panels.h"
+#include "forms/framework/panels.h"
 #include "installer/wizard/setupbasepage.h"
 #include "installer/wizard/setupmanager.h"
 

@@ -6,14 +6,14 @@
 #include "installer/installerinformation.h"
 #include "installer/installtasks.h"
 #include "installer/uninstalltasks.h"
-#include "network/livecontentengine.h"
+#include "network/repository/livecontentengine.h"
 #include "runtime/com.h"
 #include "runtime/seam.h"
-#include "setup/integrationcalls.h"
-#include "setup/searchprotocolhandler.h"
-#include "setup/setupservices.h"
+#include "setup/integration/integrationcalls.h"
+#include "setup/integration/searchprotocolhandler.h"
+#include "setup/firstrun/setupservices.h"
 #include "tests/installer/taskfixture.h"
-#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/lib/branding/brandingmanager.h"
 
 using namespace installertest;
 

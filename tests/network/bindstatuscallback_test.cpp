@@ -1,6 +1,6 @@
-#include "network/bindstatuscallback.h"
-#include "network/monikers.h"
-#include "network/urlmonbinding.h"
+#include "network/transfer/bindstatuscallback.h"
+#include "network/transfer/monikers.h"
+#include "network/transfer/urlmonbinding.h"
 #include "runtime/exceptions.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The component catalogue, its XML reader and writer, and the tools the update check uses.
 #include "foundation/system/versioninfo.h"
-#include "network/softwareupdatertools.h"
-#include "network/updateinformationstream.h"
+#include "network/updater/softwareupdatertools.h"
+#include "network/updater/updateinformationstream.h"
 #include "tests/network/networktest.h"
 #include "tests/network/updatertest.h"
 

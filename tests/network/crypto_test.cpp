@@ -1,5 +1,5 @@
-#include "network/md5digest.h"
-#include "network/qpxcryptomanager.h"
+#include "network/repository/md5digest.h"
+#include "network/repository/qpxcryptomanager.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"

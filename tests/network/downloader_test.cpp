@@ -1,4 +1,4 @@
-#include "network/urlmonikerdownloader.h"
+#include "network/transfer/urlmonikerdownloader.h"
 #include "tests/network/networktest.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // process-end hook, and a script of steps that drives dialogs while their modal loops run.
 #pragma once
 
-#include "forms/application.h"
-#include "forms/screen.h"
+#include "forms/framework/application.h"
+#include "forms/drawing/screen.h"
 #include "network/errors/errormanager.h"
 #include "network/errors/errorreport.h"
 #include "tests/forms/dialog_seam.h"

@@ -1,5 +1,5 @@
-#include "network/filerepository.h"
-#include "network/filerepositoryversion.h"
+#include "network/repository/filerepository.h"
+#include "network/repository/filerepositoryversion.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 

@@ -1,5 +1,5 @@
 #include "foundation/system/registry.h"
-#include "network/livecontentengine.h"
+#include "network/repository/livecontentengine.h"
 #include "runtime/handles.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"

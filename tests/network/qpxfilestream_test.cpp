@@ -1,4 +1,4 @@
-#include "network/qpxfilestream.h"
+#include "network/repository/qpxfilestream.h"
 #include "tests/network/repositorytest.h"
 
 #include <gtest/gtest.h>

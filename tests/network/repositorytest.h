@@ -2,7 +2,7 @@
 // test run, the compression layer, and definition documents built from a table of files.
 #pragma once
 
-#include "network/md5digest.h"
+#include "network/repository/md5digest.h"
 #include "runtime/com.h"
 #include "runtime/sysutils.h"
 #include "tests/support.h"

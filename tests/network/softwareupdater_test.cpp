@@ -1,6 +1,6 @@
 // The software updater: the status of offered components and builds, and retrieval of
 // update-information files over HTTP.
-#include "network/softwareupdater.h"
+#include "network/updater/softwareupdater.h"
 #include "tests/network/networktest.h"
 #include "tests/network/updatertest.h"
 

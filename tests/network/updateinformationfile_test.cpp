@@ -1,7 +1,7 @@
 // Local enciphered update-information files and downloaded signed ones.
 #include "foundation/encoders/encoderstream.h"
-#include "network/qpxcrypt.h"
-#include "network/updateinformationfile.h"
+#include "network/updater/qpxcrypt.h"
+#include "network/updater/updateinformationfile.h"
 #include "tests/network/networktest.h"
 #include "tests/network/updatertest.h"
 

@@ -1,6 +1,6 @@
 // The updater's registry routines, variable paths and the store of installed applications.
-#include "network/softwareupdatervarpath.h"
-#include "network/updateinformationregistry.h"
+#include "network/updater/softwareupdatervarpath.h"
+#include "network/updater/updateinformationregistry.h"
 #include "tests/network/networktest.h"
 #include "tests/network/updatertest.h"
 

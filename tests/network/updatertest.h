@@ -3,8 +3,8 @@
 #pragma once
 
 #include "foundation/core/notifier.h"
-#include "network/softwareupdatertools.h"
-#include "network/updateinformationfile.h"
+#include "network/updater/softwareupdatertools.h"
+#include "network/updater/updateinformationfile.h"
 #include "runtime/com.h"
 #include "runtime/streams.h"
 #include "tests/network/repositorytest.h"

@@ -1,5 +1,5 @@
 // Redirections, the inactivity watchdog, cancelling and the end of a transfer.
-#include "network/urlmoniker.h"
+#include "network/transfer/urlmoniker.h"
 #include "runtime/exceptions.h"
 #include "tests/network/networktest.h"
 

@@ -1,4 +1,4 @@
-#include "network/urlmoniker.h"
+#include "network/transfer/urlmoniker.h"
 #include "tests/network/networktest.h"
 
 #include <gtest/gtest.h>

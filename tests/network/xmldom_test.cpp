@@ -1,5 +1,5 @@
 // The node helpers every XML reader shares: children in document order, quickly for wide nodes.
-#include "network/xmldom.h"
+#include "network/repository/xmldom.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // objects the steps make eagerly are there from their step on and gone at the end.
 #include "foundation/streams/classrepository.h"
 #include "mail/mapieventlogger.h"
-#include "network/urlmoniker.h"
+#include "network/transfer/urlmoniker.h"
 #include "programs/installer/startup.h"
 
 #include <gtest/gtest.h>

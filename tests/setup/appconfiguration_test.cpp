@@ -1,11 +1,11 @@
 // The setup's calls on the desktop-search application, against the stand-in server of this
 // process: what each call reaches, what comes back, and how failures surface.
 #include "config/appcomobjects.h"
-#include "setup/appconfiguration.h"
-#include "setup/appplugins.h"
-#include "setup/propertylist.h"
-#include "setup/sourcecfglist.h"
-#include "setup/threadinterface.h"
+#include "setup/application/appconfiguration.h"
+#include "setup/application/appplugins.h"
+#include "setup/application/propertylist.h"
+#include "setup/folders/sourcecfglist.h"
+#include "setup/application/threadinterface.h"
 
 #include "foundation/system/sysinfo.h"
 #include "runtime/comguard.h"

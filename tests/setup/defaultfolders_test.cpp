@@ -1,4 +1,4 @@
-#include "setup/defaultfolders.h"
+#include "setup/firstrun/defaultfolders.h"
 
 #include "foundation/files/filetools.h"
 #include "runtime/comguard.h"

@@ -2,7 +2,7 @@
 // the media extensions a scripted HKEY_CLASSES_ROOT declares.
 #include "tests/setup/firstrunfixture.h"
 
-#include "setup/extensionsclassifier.h"
+#include "setup/firstrun/extensionsclassifier.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "setup/firefoxconnector.h"
+#include "setup/integration/firefoxconnector.h"
 
 #include "config/appconfig.h"
 #include "config/brandingmanager.h"
@@ -13,8 +13,8 @@
 #include "runtime/files.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
-#include "setup/firsttimesetupjobs.h"
-#include "setup/setupservices.h"
+#include "setup/firstrun/firsttimesetupjobs.h"
+#include "setup/firstrun/setupservices.h"
 #include "tests/setup/setupfixture.h"
 
 #include "tests/zipentries.h"

@@ -1,12 +1,12 @@
 // The folders-to-index frame over the stand-in application: the rows it shows for the file
 // entries, their order, the buttons and keys, what Add, Modify and Remove make of the folder
 // dialog's answers (the dialog answered through its hook) and what is written back.
-#include "setup/folderfileframe.h"
+#include "setup/folders/folderfileframe.h"
 
-#include "forms/dialogs.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "runtime/seam.h"
-#include "setup/folderselection.h"
-#include "setup/specialfolders.h"
+#include "setup/folders/folderselection.h"
+#include "setup/firstrun/specialfolders.h"
 #include "tests/screenshot.h"
 #include "tests/setup/firstrunfixture.h"
 #include "tests/setupwizard/wizardtest.h"

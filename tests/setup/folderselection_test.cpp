@@ -1,19 +1,19 @@
 // The folder dialogs: what "Add a Folder" accepts and offers, the blocked-folder hint, and the
 // "Select Folder" dialog's drives and new folders, over the real shell namespace and the
 // stand-in application's blocked folders.
-#include "setup/folderselection.h"
+#include "setup/folders/folderselection.h"
 
 #include "config/appcomobjects.h"
 #include "config/appconfig.h"
-#include "forms/application.h"
-#include "forms/dialogs.h"
+#include "forms/framework/application.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "foundation/files/filetools.h"
 #include "runtime/comguard.h"
 #include "runtime/files.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
-#include "setup/appconfiguration.h"
-#include "setup/defaultfolders.h"
+#include "setup/application/appconfiguration.h"
+#include "setup/firstrun/defaultfolders.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/screenshot.h"
 #include "tests/setup/setupfixture.h"

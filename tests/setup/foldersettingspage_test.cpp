@@ -1,6 +1,6 @@
 // The folders page in the wizard over the stand-in application: laid out above its buttons, the
 // folders loaded on the first entry only and written back only when the wizard finishes.
-#include "setup/foldersettingspage.h"
+#include "setup/wizard/foldersettingspage.h"
 
 #include "tests/setup/firstrunfixture.h"
 #include "tests/setupwizard/wizardtest.h"

@@ -1,4 +1,4 @@
-#include "setup/integrationcalls.h"
+#include "setup/integration/integrationcalls.h"
 
 #include "runtime/handles.h"
 #include "runtime/seam.h"

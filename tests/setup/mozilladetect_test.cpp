@@ -1,4 +1,4 @@
-#include "setup/mozilladetect.h"
+#include "setup/integration/mozilladetect.h"
 
 #include "tests/setup/setupfixture.h"
 #include "tests/testpaths.h"

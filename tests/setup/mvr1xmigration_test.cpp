@@ -4,8 +4,8 @@
 #include "tests/setup/firstrunfixture.h"
 
 #include "mail/mapithreads.h"
-#include "setup/mvr1xconfig.h"
-#include "setup/mvr1xmigration.h"
+#include "setup/firstrun/mvr1xconfig.h"
+#include "setup/firstrun/mvr1xmigration.h"
 #include "tests/mail/mapifixtures.h"
 
 #include <random>

@@ -2,7 +2,7 @@
 // both documentation forms, its installation folder and its silent removal.
 #include "tests/setup/firstrunfixture.h"
 
-#include "setup/othereditions.h"
+#include "setup/firstrun/othereditions.h"
 #include "tests/testpaths.h"
 
 using namespace setup;

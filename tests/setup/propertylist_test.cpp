@@ -1,4 +1,4 @@
-#include "setup/propertylist.h"
+#include "setup/application/propertylist.h"
 
 #include "runtime/com.h"
 #include "runtime/variant.h"

@@ -1,4 +1,4 @@
-#include "setup/searchprotocolhandler.h"
+#include "setup/integration/searchprotocolhandler.h"
 
 #include "runtime/seam.h"
 #include "tests/setup/setupfixture.h"

@@ -2,7 +2,7 @@
 // and the typical configuration's reset of sources, integration settings and the toolbar offer.
 #include "tests/setup/firstrunfixture.h"
 
-#include "setup/setupdefaults.h"
+#include "setup/firstrun/setupdefaults.h"
 
 namespace {
 

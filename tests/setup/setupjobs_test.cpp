@@ -7,7 +7,7 @@
 #include "installer/wizard/setupmanager.h"
 #include "runtime/files.h"
 #include "runtime/seam.h"
-#include "setup/firsttimesetupjobs.h"
+#include "setup/firstrun/firsttimesetupjobs.h"
 
 #include <algorithm>
 #include <mutex>

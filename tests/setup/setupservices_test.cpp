@@ -1,9 +1,9 @@
-#include "setup/setupservices.h"
+#include "setup/firstrun/setupservices.h"
 
 #include "installer/installerintegration.h"
 #include "foundation/system/registry.h"
 #include "runtime/seam.h"
-#include "setup/searchprotocolhandler.h"
+#include "setup/integration/searchprotocolhandler.h"
 #include "tests/setup/setupfixture.h"
 
 using namespace setup;

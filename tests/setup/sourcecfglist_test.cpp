@@ -1,6 +1,6 @@
 // The in-memory file-source entries of the folders list: order, merging, the rows' texts and
 // what the folder dialog's choices turn into.
-#include "setup/sourcecfglist.h"
+#include "setup/folders/sourcecfglist.h"
 
 #include <gtest/gtest.h>
 

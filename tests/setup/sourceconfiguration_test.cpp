@@ -6,8 +6,8 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
-#include "setup/extensionsclassifier.h"
-#include "setup/sourceenumerator.h"
+#include "setup/firstrun/extensionsclassifier.h"
+#include "setup/firstrun/sourceenumerator.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The special folders: recognised in paths, shown under their shell names and with their shell
 // icons, each loaded once for the process.
-#include "setup/specialfolders.h"
+#include "setup/firstrun/specialfolders.h"
 #include "tests/setup/setupfixture.h"
 
 namespace {

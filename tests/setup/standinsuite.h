@@ -3,7 +3,7 @@
 #pragma once
 
 #include "runtime/sysutils.h"
-#include "setup/appsources.h"
+#include "setup/application/appsources.h"
 #include "standins/nexoraapp/contract.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "setup/toolbarbridge.h"
+#include "setup/integration/toolbarbridge.h"
 
 #include "config/appconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/installerenvironment.h"
 #include "runtime/seam.h"
-#include "setup/integrationcalls.h"
+#include "setup/integration/integrationcalls.h"
 #include "tests/setup/setupfixture.h"
 #include "tests/testpaths.h"
 

@@ -3,9 +3,9 @@
 // with Next and Back locked meanwhile (also when the loading step raises), and the mail folders
 // written back each time the page is left. The list and the tree paint themselves fully only on
 // the screen, so the screenshots are read from there and these tests run alone.
-#include "setup/emailsettingspage.h"
-#include "setup/foldersettingspage.h"
-#include "setup/setupapplication.h"
+#include "setup/wizard/emailsettingspage.h"
+#include "setup/wizard/foldersettingspage.h"
+#include "setup/firstrun/setupapplication.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/setupwizard/setuppagestest.h"
 #include "tests/setupwizard/wizardscreens.h"

@@ -6,7 +6,7 @@
 #include "runtime/files.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
-#include "setup/folderselection.h"
+#include "setup/folders/folderselection.h"
 
 #include <functional>
 

@@ -5,10 +5,10 @@
 #include "tests/setupwizard/installpagestest.h"
 #include "tests/setupwizard/wizardscreens.h"
 
-#include "forms/timers.h"
-#include "setup/emailsettingspage.h"
-#include "setup/foldersettingspage.h"
-#include "setup/setuppages.h"
+#include "forms/framework/timers.h"
+#include "setup/wizard/emailsettingspage.h"
+#include "setup/wizard/foldersettingspage.h"
+#include "setup/wizard/setuppages.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "network/errors/errortracer.h"
 #include "tests/setupwizard/wizardtest.h"
 
-#include "forms/timers.h"
+#include "forms/framework/timers.h"
 
 #include <algorithm>
 

@@ -3,12 +3,12 @@
 // be covered by a sibling, lie outside its parent, or have a caption and no size. Each page is
 // reached from a tiny first page, with every other page of the flow switched off; a job page runs
 // one job that waits halfway while it is looked at.
-#include "setup/emailsettingspage.h"
-#include "setup/foldersettingspage.h"
-#include "setup/installfolderpage.h"
-#include "setup/installpages.h"
-#include "setup/folderselection.h"
-#include "setup/setupapplication.h"
+#include "setup/wizard/emailsettingspage.h"
+#include "setup/wizard/foldersettingspage.h"
+#include "setup/wizard/installfolderpage.h"
+#include "setup/wizard/installpages.h"
+#include "setup/folders/folderselection.h"
+#include "setup/firstrun/setupapplication.h"
 #include "tests/layoutcheck.h"
 #include "tests/setupwizard/setuppagestest.h"
 #include "tests/setupwizard/wizardscreens.h"

@@ -1,7 +1,7 @@
 // The mail source tree of the mail-folders page: one root per mail client from the plug-ins the
 // stand-in application offers, the clients' icons from the sample branding's MailerIcons, the
 // order of siblings, and what the frame writes back when the page is left.
-#include "setup/emailframe.h"
+#include "setup/folders/emailframe.h"
 #include "tests/screenshot.h"
 #include "tests/setupwizard/sourcetreetest.h"
 

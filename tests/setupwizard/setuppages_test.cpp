@@ -4,7 +4,7 @@
 
 #include "installer/brandingdocumenter.h"
 #include "runtime/seam.h"
-#include "setup/toolbarbridge.h"
+#include "setup/integration/toolbarbridge.h"
 #include "tests/testpaths.h"
 
 #include <sstream>

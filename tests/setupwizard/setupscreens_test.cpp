@@ -4,16 +4,16 @@
 #include "tests/setupwizard/setuppagestest.h"
 #include "tests/setupwizard/wizardscreens.h"
 
-#include "forms/timers.h"
-#include "setup/emailsettingspage.h"
-#include "setup/foldersettingspage.h"
-#include "setup/mailclientprobes.h"
-#include "setup/firsttimesetupjobs.h"
+#include "forms/framework/timers.h"
+#include "setup/wizard/emailsettingspage.h"
+#include "setup/wizard/foldersettingspage.h"
+#include "setup/integration/mailclientprobes.h"
+#include "setup/firstrun/firsttimesetupjobs.h"
 
 #include <algorithm>
 #include <optional>
 #include "runtime/seam.h"
-#include "ui/helpctrl.h"
+#include "ui/controls/helpctrl.h"
 
 using namespace forms;
 

@@ -7,14 +7,14 @@
 #include "runtime/comguard.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
-#include "setup/mailsourcetree.h"
-#include "setup/setupapplication.h"
-#include "setup/sourcetreemodel.h"
+#include "setup/folders/mailsourcetree.h"
+#include "setup/firstrun/setupapplication.h"
+#include "setup/folders/sourcetreemodel.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/setup/standinsuite.h"
 #include "tests/support.h"
 #include "tests/ui/uitest.h"
-#include "ui/checkboxtreeview.h"
+#include "ui/controls/checkboxtreeview.h"
 
 #include <gtest/gtest.h>
 

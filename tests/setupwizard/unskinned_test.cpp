@@ -3,7 +3,7 @@
 // program, so a copy of the test program runs beside a copy of the sample branding without them.
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
-#include "setup/installpages.h"
+#include "setup/wizard/installpages.h"
 #include "tests/setupwizard/wizardtest.h"
 
 #include <cstdlib>

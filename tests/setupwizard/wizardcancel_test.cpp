@@ -4,7 +4,7 @@
 #include "tests/screenshot.h"
 #include "tests/setupwizard/wizardtest.h"
 
-#include "forms/timers.h"
+#include "forms/framework/timers.h"
 
 using namespace forms;
 

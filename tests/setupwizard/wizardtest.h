@@ -3,16 +3,16 @@
 // their calls under a lock (they run on the worker) and do what they were given.
 #pragma once
 
-#include "forms/application.h"
-#include "forms/comctrls.h"
+#include "forms/framework/application.h"
+#include "forms/standardcontrols/comctrls.h"
 #include "foundation/streams/componentvars.h"
 #include "installer/batchjobs.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
 #include "runtime/threads.h"
-#include "setup/mvrsetupbasepage.h"
-#include "setup/jobprogresspage.h"
-#include "setup/setupwizardform.h"
+#include "setup/wizard/mvrsetupbasepage.h"
+#include "setup/wizard/jobprogresspage.h"
+#include "setup/wizard/setupwizardform.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/support.h"

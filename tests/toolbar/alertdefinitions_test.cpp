@@ -4,7 +4,7 @@
 
 #include "runtime/sysutils.h"
 #include "tests/toolbar/tracefixture.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <gtest/gtest.h>
 

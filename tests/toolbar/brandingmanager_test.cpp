@@ -1,8 +1,8 @@
-#include "toolbar/lib/brandingmanager.h"
-#include "toolbar/lib/resourcestrings.h"
+#include "toolbar/lib/branding/brandingmanager.h"
+#include "toolbar/lib/branding/resourcestrings.h"
 
-#include "config/compoundfile.h"
-#include "config/memorystorage.h"
+#include "config/storages/compoundfile.h"
+#include "config/storages/memorystorage.h"
 #include "foundation/core/exceptions.h"
 #include "runtime/com.h"
 #include "runtime/seam.h"

@@ -23,7 +23,7 @@
 #include "runtime/com.h"
 #include "runtime/variant.h"
 #include "tests/webbrowserstub.h"
-#include "toolbar/lib/browserinterfaces.h"
+#include "toolbar/lib/browser/browserinterfaces.h"
 
 #include <windows.h>
 

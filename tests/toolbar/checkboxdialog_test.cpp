@@ -1,9 +1,9 @@
 // The check-box question dialog driven modally: Yes, No and the close box with the check state
 // coming back, the icon per kind with the message staying in its column, wrapping of a long
 // message, and screenshots with and without an icon.
-#include "toolbar/lib/checkboxdialog.h"
+#include "toolbar/lib/controls/checkboxdialog.h"
 
-#include "forms/icon.h"
+#include "forms/drawing/icon.h"
 #include "tests/forms/formscript.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"

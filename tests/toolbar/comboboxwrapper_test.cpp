@@ -1,9 +1,9 @@
 // The combo box wrapper: Ctrl+Backspace typed into a combo box's edit deletes the word before the
 // caret, through the application's key routing, also after the window was made again.
-#include "toolbar/lib/comboboxwrapper.h"
+#include "toolbar/lib/controls/comboboxwrapper.h"
 
-#include "forms/forms.h"
-#include "forms/listboxes.h"
+#include "forms/framework/forms.h"
+#include "forms/standardcontrols/listboxes.h"
 #include "tests/forms/framework.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The control splitter: drags in steps in each direction, the target's constraints, the button
 // released elsewhere, a target freed during a drag, and the grip painted in its three directions.
-#include "toolbar/lib/controlsplitter.h"
+#include "toolbar/lib/controls/controlsplitter.h"
 
-#include "forms/forms.h"
-#include "forms/panels.h"
+#include "forms/framework/forms.h"
+#include "forms/framework/panels.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
-#include "ui/colorlibrary.h"
+#include "ui/bitmaps/colorlibrary.h"
 
 #include <gtest/gtest.h>
 

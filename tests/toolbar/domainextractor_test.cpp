@@ -1,4 +1,4 @@
-#include "toolbar/lib/domainextractor.h"
+#include "toolbar/lib/browser/domainextractor.h"
 
 #include <gtest/gtest.h>
 

@@ -4,18 +4,18 @@
 // panel (placement, the control's size, its minimum size, the size grip's hit test, the close
 // rules of the click hook and of the focus watch, the control given back), and screenshots of the
 // themed and the classic looks.
-#include "toolbar/lib/dropdownbutton.h"
+#include "toolbar/lib/controls/dropdownbutton.h"
 
-#include "forms/forms.h"
-#include "forms/listboxes.h"
-#include "forms/messages.h"
-#include "forms/panels.h"
-#include "forms/stdctrls.h"
+#include "forms/framework/forms.h"
+#include "forms/standardcontrols/listboxes.h"
+#include "forms/framework/messages.h"
+#include "forms/framework/panels.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "toolbar/lib/utilities.h"
 #include "runtime/seam.h"
-#include "ui/qpxbuttonimages.h"
+#include "ui/controls/qpxbuttonimages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // pictures loaded once and kept alive by the skins that show them, and the skin over a branding
 // package in both forms (the sample's option-form skins included, with screenshots).
 #include "runtime/seam.h"
-#include "toolbar/lib/dynamicskin.h"
-#include "toolbar/lib/xmlskins.h"
-#include "toolbar/lib/xmltabskins.h"
+#include "toolbar/lib/skinning/dynamicskin.h"
+#include "toolbar/lib/skinning/xmlskins.h"
+#include "toolbar/lib/skinning/xmltabskins.h"
 
-#include "config/compoundfile.h"
-#include "config/filesystemstorage.h"
-#include "forms/bitmap.h"
+#include "config/storages/compoundfile.h"
+#include "config/storages/filesystemstorage.h"
+#include "forms/drawing/bitmap.h"
 #include "runtime/stringlist.h"
 #include "tests/brandingpackage.h"
 #include "tests/forms/fixtures.h"
@@ -16,10 +16,10 @@
 #include "tests/support.h"
 #include "tests/toolbar/tracefixture.h"
 #include "tests/ui/uitest.h"
-#include "toolbar/lib/brandingmanager.h"
-#include "toolbar/lib/tracesink.h"
-#include "ui/skins.h"
-#include "ui/xmltabskins.h"
+#include "toolbar/lib/branding/brandingmanager.h"
+#include "toolbar/lib/branding/tracesink.h"
+#include "ui/skinning/skins.h"
+#include "ui/skinning/xmltabskins.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Internet Explorer registry helpers, on redirected roots: the prefix's real browser keys are
 // shared with the other test programs.
-#include "toolbar/lib/ieregistry.h"
+#include "toolbar/lib/browser/ieregistry.h"
 
 #include "foundation/system/registry.h"
 #include "runtime/exceptions.h"

@@ -3,15 +3,15 @@
 // resources that never yield more than an empty picture or nil.
 #include "toolbar/lib/imageloader.h"
 
-#include "forms/bitmap.h"
-#include "forms/icon.h"
-#include "forms/jpeg.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/drawing/icon.h"
+#include "forms/drawing/jpeg.h"
 #include "foundation/encoders/base64.h"
 #include "runtime/com.h"
 #include "runtime/sysutils.h"
 #include "tests/forms/fixtures.h"
 #include "tests/toolbar/tracefixture.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <gtest/gtest.h>
 #include <shlwapi.h>

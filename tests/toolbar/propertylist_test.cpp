@@ -1,5 +1,5 @@
-#include "toolbar/lib/propertyconvert.h"
-#include "toolbar/lib/propertylist.h"
+#include "toolbar/lib/properties/propertyconvert.h"
+#include "toolbar/lib/properties/propertylist.h"
 
 #include "foundation/core/exceptions.h"
 #include "runtime/com.h"

@@ -1,5 +1,5 @@
-#include "toolbar/lib/propertyconvert.h"
-#include "toolbar/lib/propertystream.h"
+#include "toolbar/lib/properties/propertyconvert.h"
+#include "toolbar/lib/properties/propertystream.h"
 
 #include "runtime/com.h"
 #include "runtime/datetime.h"

@@ -1,14 +1,14 @@
 // The localised dialog texts: a partial file, an empty value, a repository that fails to start or
 // to open the file (the built-in texts), the engine let go in every case, one object for two
 // first readers, and the real live-content engine over a signed test repository.
-#include "toolbar/lib/resourcestringsrepository.h"
+#include "toolbar/lib/branding/resourcestringsrepository.h"
 
-#include "network/livecontentengine.h"
+#include "network/repository/livecontentengine.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 #include "tests/toolbar/tracefixture.h"
 #include "runtime/seam.h"
-#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/lib/branding/brandingmanager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The address-bar search hook, created in this process and called through IURLSearchHook as
 // the browser calls it; the shell's namespace names come from the real shell.
-#include "toolbar/lib/searchhook.h"
+#include "toolbar/lib/browser/searchhook.h"
 
-#include "toolbar/lib/safeurlescaper.h"
+#include "toolbar/lib/browser/safeurlescaper.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>

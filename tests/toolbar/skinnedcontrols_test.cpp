@@ -4,17 +4,17 @@
 // parent's origin), repainting what the skin says changes with the size, the panel's sizes and
 // colour, the frame's transparency and margins, and screenshots from the sample's option-form
 // skins.
-#include "toolbar/lib/skinnedcontrols.h"
+#include "toolbar/lib/skinning/skinnedcontrols.h"
 
-#include "forms/bitmap.h"
-#include "forms/messages.h"
-#include "forms/panels.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/framework/messages.h"
+#include "forms/framework/panels.h"
 #include "runtime/seam.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
-#include "toolbar/lib/brandingmanager.h"
-#include "toolbar/lib/dynamicskin.h"
-#include "ui/colorlibrary.h"
+#include "toolbar/lib/branding/brandingmanager.h"
+#include "toolbar/lib/skinning/dynamicskin.h"
+#include "ui/bitmaps/colorlibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The toolbar's skins: state flags, which tab or drop-down picture the flags choose, overlaps,
 // the variant by colour depth, metric names, what the pictures are lent, and loads that give no
 // usable skin.
-#include "toolbar/lib/skins.h"
-#include "toolbar/lib/xmlskins.h"
-#include "toolbar/lib/xmltabskins.h"
+#include "toolbar/lib/skinning/skins.h"
+#include "toolbar/lib/skinning/xmlskins.h"
+#include "toolbar/lib/skinning/xmltabskins.h"
 
-#include "forms/bitmap.h"
+#include "forms/drawing/bitmap.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/seam.h"
 #include "runtime/streams.h"
 #include "tests/ui/uitest.h"
-#include "ui/colorlibrary.h"
+#include "ui/bitmaps/colorlibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // four sides, tabs that do not size themselves, selection with its events and veto, natural
 // size, and the mouse on a real window: clicks, disabled tabs, press here and release there,
 // hints, hot tracking ended through the thread's hook message, the painted strip.
-#include "toolbar/lib/tabcontrol.h"
+#include "toolbar/lib/controls/tabcontrol.h"
 
-#include "forms/bitmap.h"
-#include "forms/icon.h"
-#include "forms/messages.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/drawing/icon.h"
+#include "forms/framework/messages.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 

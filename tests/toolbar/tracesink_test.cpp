@@ -1,4 +1,4 @@
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include "tests/toolbar/tracefixture.h"
 

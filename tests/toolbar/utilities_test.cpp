@@ -5,9 +5,9 @@
 #include "foundation/core/exceptions.h"
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
-#include "forms/listview.h"
-#include "forms/panels.h"
-#include "forms/stdctrls.h"
+#include "forms/standardcontrols/listview.h"
+#include "forms/framework/panels.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/framework.h"
 
 #include <gtest/gtest.h>

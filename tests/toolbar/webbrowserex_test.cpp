@@ -1,10 +1,10 @@
 // The extended browser control: Wine's browser object in the container (created, activated,
 // event points connected), and the host callbacks called as the HTML engine would call them
 // (with the engine disabled here, no document ever loads).
-#include "forms/forms.h"
+#include "forms/framework/forms.h"
 #include "tests/toolbar/browserfakes_commands.h"
 #include "tests/toolbar/randomdispparams.h"
-#include "toolbar/lib/webbrowserex.h"
+#include "toolbar/lib/browser/webbrowserex.h"
 
 #include <gtest/gtest.h>
 #include <ole2.h>

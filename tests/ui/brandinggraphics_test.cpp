@@ -3,13 +3,13 @@
 // toolkit registered the framework's own kinds serve and ".xgr" yields nothing.
 #include "config/brandinggraphics.h"
 
-#include "config/filesystemstorage.h"
-#include "forms/bitmap.h"
+#include "config/storages/filesystemstorage.h"
+#include "forms/drawing/bitmap.h"
 #include "tests/support.h"
 #include "tests/testpaths.h"
-#include "ui/brandingskin.h"
-#include "ui/qpxbitmap.h"
-#include "ui/xmlgraphic.h"
+#include "ui/skinning/brandingskin.h"
+#include "ui/bitmaps/qpxbitmap.h"
+#include "ui/xmlpictures/xmlgraphic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The branding skin set: the search order of skin files across the brand's folders, service
 // names, global colours and their fallbacks, pictures loaded once per skin, skins kept alive by
 // their services, and the sample branding's default skin in both package forms.
-#include "ui/brandingskin.h"
+#include "ui/skinning/brandingskin.h"
 
-#include "config/filesystemstorage.h"
+#include "config/storages/filesystemstorage.h"
 #include "runtime/stringlist.h"
 #include "tests/support.h"
 #include "tests/testpaths.h"
 #include "tests/ui/uitest.h"
-#include "ui/xmlskins.h"
-#include "ui/xmltabskins.h"
+#include "ui/skinning/xmlskins.h"
+#include "ui/skinning/xmltabskins.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The check-box tree: node state helpers, where clicks and Space go, the state images and how
 // disabled nodes are drawn.
 #include "runtime/seam.h"
-#include "ui/checkboxtreeview.h"
-#include "ui/qpxbuttonimages.h"
+#include "ui/controls/checkboxtreeview.h"
+#include "ui/controls/qpxbuttonimages.h"
 
-#include "forms/application.h"
+#include "forms/framework/application.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uiseams.h"

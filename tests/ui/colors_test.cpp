@@ -1,6 +1,6 @@
 // Colour library: named colours, colour texts (with the link colours through the colour hook),
 // blending and contrast.
-#include "ui/colorlibrary.h"
+#include "ui/bitmaps/colorlibrary.h"
 
 #include "runtime/exceptions.h"
 #include "runtime/seam.h"

@@ -1,12 +1,12 @@
 // Drawing tools: gradients by the system routine and in bands, multi-zone gradients, grey and
 // resized bitmaps, stretched icons, the parent's background and rectangle helpers.
-#include "ui/drawingtools.h"
+#include "ui/bitmaps/drawingtools.h"
 
-#include "forms/screen.h"
+#include "forms/drawing/screen.h"
 #include "runtime/seam.h"
 #include "tests/ui/uitest.h"
-#include "ui/bitmaplayers.h"
-#include "ui/colorlibrary.h"
+#include "ui/bitmaps/bitmaplayers.h"
+#include "ui/bitmaps/colorlibrary.h"
 
 #include <gtest/gtest.h>
 

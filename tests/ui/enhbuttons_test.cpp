@@ -1,12 +1,12 @@
 // The enhanced check box and radio button over the real BUTTON class: style bits, the one-pixel
 // move of top alignment, bitmap versus icon pictures, auto-size arithmetic (classic sizes for
 // real, theme sizes through the seam), the transparent colour answer and the declared defaults.
-#include "ui/enhbuttons.h"
+#include "ui/controls/enhbuttons.h"
 
-#include "forms/bitmap.h"
-#include "forms/icon.h"
-#include "forms/messages.h"
-#include "forms/screen.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/drawing/icon.h"
+#include "forms/framework/messages.h"
+#include "forms/drawing/screen.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/seam.h"
 #include "tests/forms/framework.h"

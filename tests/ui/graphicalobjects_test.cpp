@@ -1,7 +1,7 @@
 // Graphical objects: measuring in the canvas's font, splitting text runs, separators, bitmaps
 // and icons drawn where their borders say.
 #include "tests/screenshot.h"
-#include "ui/graphicalobjects.h"
+#include "ui/richtext/graphicalobjects.h"
 
 #include <gtest/gtest.h>
 

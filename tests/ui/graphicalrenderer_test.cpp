@@ -3,7 +3,7 @@
 // so that every expectation is a multiple of one character's width.
 #include "tests/screenshot.h"
 #include "tests/ui/growth.h"
-#include "ui/graphicalrenderer.h"
+#include "ui/richtext/graphicalrenderer.h"
 
 #include <gtest/gtest.h>
 

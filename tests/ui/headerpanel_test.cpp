@@ -1,13 +1,13 @@
 // The header panel: icon place, client area right of the icon column and below the band, the
 // band's colours and lines, the bottom frame line and where the caption sits.
-#include "ui/headerpanel.h"
+#include "ui/controls/headerpanel.h"
 
-#include "forms/forms.h"
-#include "forms/panels.h"
+#include "forms/framework/forms.h"
+#include "forms/framework/panels.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
-#include "ui/colorlibrary.h"
+#include "ui/bitmaps/colorlibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Help for a context id: where it comes from (mapping, web address, HTML Help), the request
 // throttle and the reuse of the help window. HTML Help itself is replaced by a recording
 // stand-in; only the binding to the system's control runs for real.
-#include "ui/helpctrl.h"
+#include "ui/controls/helpctrl.h"
 
 #include "runtime/seam.h"
 #include "tests/forms/dialog_seam.h"

@@ -1,9 +1,9 @@
 // The link: its size follows the caption and the hot font (also when the mouse leaves without
 // a message), the underline rules, the link colour through the colour hook, and Enter.
-#include "ui/hyperlinks.h"
+#include "ui/controls/hyperlinks.h"
 
-#include "forms/forms.h"
-#include "forms/screen.h"
+#include "forms/framework/forms.h"
+#include "forms/drawing/screen.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uiseams.h"

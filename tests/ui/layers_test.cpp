@@ -1,6 +1,6 @@
 // Bitmap layers: clipping, format dispatch and its error texts, 5-6-5 and palette pixels, fixed
 // alpha arithmetic, stretched column sequences and the transparent-colour layer.
-#include "ui/bitmaplayers.h"
+#include "ui/bitmaps/bitmaplayers.h"
 
 #include "foundation/system/sysinfo.h"
 #include "runtime/seam.h"

@@ -1,5 +1,5 @@
 // The mini-HTML tokenizer: tokens of tags, attributes and text, its errors and stopping early.
-#include "ui/minihtml.h"
+#include "ui/tables/minihtml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // PNG layers: every colour type and transparency mode of real decoded files into straight
 // 32-bit pixels, packed palette indexes, and the layers' format errors.
-#include "ui/pngimagetools.h"
+#include "ui/bitmaps/pngimagetools.h"
 
 #include "tests/forms/fixtures.h"
 

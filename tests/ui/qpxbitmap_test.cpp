@@ -1,14 +1,14 @@
 // The layered bitmap: which path draws (nothing, plain, system blend, software compose), what
 // each produces, the cached copies, assignment and a screenshot of a composed picture.
-#include "ui/qpxbitmap.h"
+#include "ui/bitmaps/qpxbitmap.h"
 
-#include "forms/icon.h"
+#include "forms/drawing/icon.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/seam.h"
 #include "tests/screenshot.h"
 #include "tests/support.h"
 #include "tests/ui/uitest.h"
-#include "ui/drawingtools.h"
+#include "ui/bitmaps/drawingtools.h"
 
 #include <gtest/gtest.h>
 

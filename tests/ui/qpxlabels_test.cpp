@@ -1,8 +1,8 @@
 // The label: word wrap by default, ellipsis only without auto-size, and Layout and
 // VerticalAlignment moving the text one after the other.
-#include "ui/qpxlabels.h"
+#include "ui/controls/qpxlabels.h"
 
-#include "forms/forms.h"
+#include "forms/framework/forms.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 

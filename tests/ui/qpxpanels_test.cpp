@@ -1,8 +1,8 @@
 // The transparent panel: margins for aligned children, the parent's background behind the
 // caption, and Tag 222 drawing an ampersand as a character.
-#include "ui/qpxpanels.h"
+#include "ui/controls/qpxpanels.h"
 
-#include "forms/forms.h"
+#include "forms/framework/forms.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"

@@ -1,7 +1,7 @@
 // Range lists (find, split, insert, resize, index errors) and canvas-state lists (applying
 // attributes to stretches, merging equal neighbours, copying chosen parts).
-#include "ui/canvasstates.h"
-#include "ui/ranges.h"
+#include "ui/richtext/canvasstates.h"
+#include "ui/richtext/ranges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The panel skin controller on real panels: registration errors, painting through the service,
 // controls without skin or service painting as if unregistered, resizes repainting only what
 // the skin reports, the double-buffered erase, and the text colour handed to children.
-#include "ui/skincontroller.h"
+#include "ui/skinning/skincontroller.h"
 
-#include "forms/forms.h"
-#include "forms/panels.h"
-#include "forms/stdctrls.h"
+#include "forms/framework/forms.h"
+#include "forms/framework/panels.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
-#include "ui/qpxpanels.h"
+#include "ui/controls/qpxpanels.h"
 #include "tests/ui/uitest.h"
 
 #include <gtest/gtest.h>

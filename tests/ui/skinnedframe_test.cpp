@@ -1,9 +1,9 @@
 // The skinned frame: erase paths (ordinary, skinned, transparent), margins, and what a resize
 // repaints when a skin is set.
-#include "ui/skinnedframe.h"
+#include "ui/skinning/skinnedframe.h"
 
-#include "forms/forms.h"
-#include "forms/stdctrls.h"
+#include "forms/framework/forms.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"

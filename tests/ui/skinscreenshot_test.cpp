@@ -1,16 +1,16 @@
 // A wizard-sized skinned frame painted by the sample branding's setup skin, with a header panel
 // on it, saved as build/screenshots/skins_wizard_sample.png; a few pixels checked against the
 // skin's colours.
-#include "config/filesystemstorage.h"
-#include "forms/forms.h"
-#include "forms/icon.h"
+#include "config/storages/filesystemstorage.h"
+#include "forms/framework/forms.h"
+#include "forms/drawing/icon.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/testpaths.h"
 #include "tests/ui/uitest.h"
-#include "ui/brandingskin.h"
-#include "ui/headerpanel.h"
-#include "ui/skinnedframe.h"
+#include "ui/skinning/brandingskin.h"
+#include "ui/controls/headerpanel.h"
+#include "ui/skinning/skinnedframe.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // corners, the centre flag, alpha cells and refused operations.
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
-#include "ui/qpxbitmap.h"
-#include "ui/qpxspritebitmap.h"
+#include "ui/bitmaps/qpxbitmap.h"
+#include "ui/bitmaps/qpxspritebitmap.h"
 
 #include <gtest/gtest.h>
 

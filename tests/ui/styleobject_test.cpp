@@ -1,5 +1,5 @@
 // The style object: font attributes read by prefix, ignoring the case of names.
-#include "ui/qpxstyleobject.h"
+#include "ui/richtext/qpxstyleobject.h"
 
 #include <gtest/gtest.h>
 

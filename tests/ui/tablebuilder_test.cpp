@@ -7,8 +7,8 @@
 #include "runtime/stream.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
-#include "ui/celltagobjects.h"
-#include "ui/tablebuilder.h"
+#include "ui/tablecontrol/celltagobjects.h"
+#include "ui/tablecontrol/tablebuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,17 +3,17 @@
 // back), rows that refuse resizing, density scaling once, the transparent background and owner
 // drawing, the declared defaults, and a screenshot of a message-dialog layout with a table
 // control for its text.
-#include "ui/qpxtablecontrolcontainers.h"
+#include "ui/tablecontrol/qpxtablecontrolcontainers.h"
 
-#include "forms/messages.h"
-#include "forms/screen.h"
-#include "forms/stdctrls.h"
+#include "forms/framework/messages.h"
+#include "forms/drawing/screen.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "runtime/seam.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
-#include "ui/enhbuttons.h"
-#include "ui/qpxtablecontrol.h"
+#include "ui/controls/enhbuttons.h"
+#include "ui/tablecontrol/qpxtablecontrol.h"
 
 #include <gtest/gtest.h>
 

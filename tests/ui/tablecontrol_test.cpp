@@ -5,18 +5,18 @@
 // measured sizes, the dotted focus outline (inverted pixels, closed around wrapped lines, the
 // cell's bounds for a cell without ranges), image lists coming and going, the declared defaults
 // and a screenshot.
-#include "ui/qpxtablecontrol.h"
+#include "ui/tablecontrol/qpxtablecontrol.h"
 
-#include "forms/messages.h"
-#include "forms/screen.h"
-#include "forms/stdctrls.h"
+#include "forms/framework/messages.h"
+#include "forms/drawing/screen.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "foundation/streams/persistentfilers.h"
 #include "runtime/seam.h"
 #include "runtime/stream.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
-#include "ui/celltagobjects.h"
+#include "ui/tablecontrol/celltagobjects.h"
 
 #include <gtest/gtest.h>
 

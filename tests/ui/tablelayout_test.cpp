@@ -1,5 +1,5 @@
 // The table layout: sharing widths and heights, spans, cell rectangles, hit tests and drags.
-#include "ui/visualtables.h"
+#include "ui/tables/visualtables.h"
 
 #include <gtest/gtest.h>
 

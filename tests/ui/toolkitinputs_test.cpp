@@ -2,13 +2,13 @@
 // handle it and each ending in a result within seconds: table definitions with cell markup, built
 // cell by cell and laid out, measured and painted as the table control does, and XML pictures
 // loaded and drawn at their own size.
-#include "forms/bitmap.h"
+#include "forms/drawing/bitmap.h"
 #include "runtime/comguard.h"
 #include "runtime/streams.h"
 #include "tests/support.h"
-#include "ui/celltagobjects.h"
-#include "ui/tablebuilder.h"
-#include "ui/xmlgraphic.h"
+#include "ui/tablecontrol/celltagobjects.h"
+#include "ui/tablecontrol/tablebuilder.h"
+#include "ui/xmlpictures/xmlgraphic.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // restored when the object goes.
 #pragma once
 
-#include "forms/graphics.h"
+#include "forms/drawing/graphics.h"
 #include "runtime/seam.h"
-#include "ui/cursorpos.h"
+#include "ui/controls/cursorpos.h"
 
 #include <map>
 

@@ -2,8 +2,8 @@
 // surface, and seams that restore themselves.
 #pragma once
 
-#include "forms/forms.h"
-#include "forms/graphics.h"
+#include "forms/framework/forms.h"
+#include "forms/drawing/graphics.h"
 #include "runtime/handles.h"
 #include "tests/forms/framework.h"
 #include "tests/surface.h"

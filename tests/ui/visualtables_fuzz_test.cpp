@@ -1,6 +1,6 @@
 // Generated and mutated table definitions: each ends in a rectangular grid and a layout whose
 // cells stay inside the table, or in the tokenizer's error, which the table swallows.
-#include "ui/visualtables.h"
+#include "ui/tables/visualtables.h"
 
 #include <gtest/gtest.h>
 

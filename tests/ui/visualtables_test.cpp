@@ -1,7 +1,7 @@
 // The table definition language and model: sizes, attributes, the span grid and inheritance.
-#include "forms/screen.h"
+#include "forms/drawing/screen.h"
 #include "runtime/seam.h"
-#include "ui/visualtables.h"
+#include "ui/tables/visualtables.h"
 
 #include <gtest/gtest.h>
 

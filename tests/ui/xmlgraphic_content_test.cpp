@@ -1,12 +1,12 @@
 // Image, text and line layers of XML pictures: placement and stretch rules, the fetch-once and
 // reset protocol of the external-data handler, text alignment, wrap and ellipsis (checked by
 // bounds measured with the same font, never by glyph shapes), and repeated pens.
-#include "forms/icon.h"
+#include "forms/drawing/icon.h"
 #include "tests/forms/fixtures.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
 #include "tests/ui/xmlgraphictest.h"
-#include "ui/qpxspritebitmap.h"
+#include "ui/bitmaps/qpxspritebitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // XML pictures: document rules, errors, sizes and their cache, expressions (literal -1, dotted
 // references, rounding, screen density), groups, gradients and rectangles, drawn into 32-bit
 // DIB sections.
-#include "forms/screen.h"
+#include "forms/drawing/screen.h"
 #include "runtime/seam.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"

@@ -3,11 +3,11 @@
 // and texts by name.
 #pragma once
 
-#include "forms/bitmap.h"
+#include "forms/drawing/bitmap.h"
 #include "runtime/comguard.h"
 #include "runtime/streams.h"
 #include "tests/surface.h"
-#include "ui/xmlgraphic.h"
+#include "ui/xmlpictures/xmlgraphic.h"
 
 #include <map>
 #include <memory>

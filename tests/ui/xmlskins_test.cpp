@@ -1,6 +1,6 @@
 // Skin files: which variant a screen gets, metrics, unusable documents, the panel skin's answers
 // and drawing, and a randomized run over mutated skin files.
-#include "ui/xmlskins.h"
+#include "ui/skinning/xmlskins.h"
 
 #include "foundation/system/sysinfo.h"
 #include "runtime/seam.h"

@@ -1,9 +1,9 @@
 // Tab-control and drop-down-button skins: state words and sets, state lists, which definition a
 // state word chooses, reading (tab position, metrics, missing buttons) and the button sub-skins
 // (overlaps, sizes, lent captions, texts and pictures).
-#include "ui/xmltabskins.h"
+#include "ui/skinning/xmltabskins.h"
 
-#include "forms/bitmap.h"
+#include "forms/drawing/bitmap.h"
 #include "runtime/streams.h"
 #include "tests/ui/uitest.h"
 

@@ -4,9 +4,9 @@
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 #include "toolbar/controls/countformat.h"
-#include "toolbar/engine/engineinterfaces.h"
+#include "toolbar/engine/actionbase/engineinterfaces.h"
 #include "toolbar/lib/imageloader.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 namespace toolbarcontrols {
 

@@ -4,9 +4,9 @@
 // "UserIdentity_Status" says whether the user is unknown, identified or authenticated.
 #pragma once
 
-#include "forms/imagelist.h"
-#include "forms/menus.h"
-#include "toolbar/engine/standardcontrols.h"
+#include "forms/drawing/imagelist.h"
+#include "forms/framework/menus.h"
+#include "toolbar/engine/controls/standardcontrols.h"
 #include "toolbar/lib/alertdefinitions.h"
 
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
-#include "toolbar/engine/actions.h"
-#include "ui/drawingtools.h"
-#include "ui/qpxpanels.h"
+#include "toolbar/engine/actionbase/actions.h"
+#include "ui/bitmaps/drawingtools.h"
+#include "ui/controls/qpxpanels.h"
 
 namespace toolbarcontrols {
 

@@ -2,8 +2,8 @@
 // that alternate a name and an address); a button opens its address in the browser.
 #pragma once
 
-#include "toolbar/engine/controlobjects.h"
-#include "toolbar/lib/dropdownbutton.h"
+#include "toolbar/engine/controls/controlobjects.h"
+#include "toolbar/lib/controls/dropdownbutton.h"
 
 #include <string>
 #include <vector>

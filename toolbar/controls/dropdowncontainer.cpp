@@ -1,6 +1,6 @@
 #include "toolbar/controls/dropdowncontainer.h"
 
-#include "forms/messages.h"
+#include "forms/framework/messages.h"
 #include "foundation/windows/windowhook.h"
 #include "toolbar/lib/utilities.h"
 

@@ -8,9 +8,9 @@
 // registered; every browser window's thread has its own.
 #pragma once
 
-#include "forms/timers.h"
+#include "forms/framework/timers.h"
 #include "runtime/com.h"
-#include "toolbar/lib/dropdownpanel.h"
+#include "toolbar/lib/controls/dropdownpanel.h"
 
 #include <oleidl.h>
 

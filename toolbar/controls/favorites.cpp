@@ -2,9 +2,9 @@
 
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
-#include "toolbar/engine/actions.h"
-#include "toolbar/lib/propertyconvert.h"
-#include "ui/drawingtools.h"
+#include "toolbar/engine/actionbase/actions.h"
+#include "toolbar/lib/properties/propertyconvert.h"
+#include "ui/bitmaps/drawingtools.h"
 
 namespace toolbarcontrols {
 

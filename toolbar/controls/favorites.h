@@ -3,8 +3,8 @@
 // "title*url" in comma-delimited form, exchanged with "Favorites.ini" by the value file actions.
 #pragma once
 
-#include "toolbar/engine/submenuobjects.h"
-#include "toolbar/lib/dropdownbutton.h"
+#include "toolbar/engine/controls/submenuobjects.h"
+#include "toolbar/lib/controls/dropdownbutton.h"
 
 #include <string>
 #include <utility>

@@ -2,8 +2,8 @@
 
 #include "runtime/sysutils.h"
 #include "toolbar/controls/refinetokenizer.h"
-#include "toolbar/lib/propertyconvert.h"
-#include "ui/colorlibrary.h"
+#include "toolbar/lib/properties/propertyconvert.h"
+#include "ui/bitmaps/colorlibrary.h"
 
 #include <mshtml.h>
 #include <oleidl.h>

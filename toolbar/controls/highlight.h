@@ -4,10 +4,10 @@
 // them with MSHTML text ranges and wraps each hit in a marked span.
 #pragma once
 
-#include "forms/graphics.h"
-#include "forms/timers.h"
+#include "forms/drawing/graphics.h"
+#include "forms/framework/timers.h"
 #include "runtime/stringlist.h"
-#include "toolbar/engine/standardcontrols.h"
+#include "toolbar/engine/controls/standardcontrols.h"
 
 #include <windows.h>
 

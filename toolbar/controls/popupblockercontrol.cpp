@@ -1,16 +1,16 @@
 #include "toolbar/controls/popupblockercontrol.h"
 
-#include "forms/dialogs.h"
-#include "network/repositoryfiles.h"
+#include "forms/standardcontrols/dialogs.h"
+#include "network/repository/repositoryfiles.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "toolbar/controls/countformat.h"
 #include "toolbar/lib/imageloader.h"
-#include "toolbar/lib/propertyconvert.h"
-#include "toolbar/lib/resourcestringsrepository.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/properties/propertyconvert.h"
+#include "toolbar/lib/branding/resourcestringsrepository.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <mmsystem.h>
 

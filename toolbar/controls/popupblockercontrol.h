@@ -5,9 +5,9 @@
 // the page for a few seconds.
 #pragma once
 
-#include "forms/timers.h"
-#include "toolbar/engine/standardcontrols.h"
-#include "toolbar/lib/popupblocker.h"
+#include "forms/framework/timers.h"
+#include "toolbar/engine/controls/standardcontrols.h"
+#include "toolbar/lib/popups/popupblocker.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 #include "toolbar/controls/webpopupbrowser.h"
 
 #include "runtime/seam.h"
-#include "toolbar/lib/webbrowserex.h"
+#include "toolbar/lib/browser/webbrowserex.h"
 
 #include <exdisp.h>
 #include <exdispid.h>

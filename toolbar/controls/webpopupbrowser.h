@@ -5,7 +5,7 @@
 // SetWebPopupBrowserFactoryOverride, since Wine has no HTML engine to load even "about:blank".
 #pragma once
 
-#include "forms/controls.h"
+#include "forms/framework/controls.h"
 #include "runtime/com.h"
 
 #include <mshtmhst.h>

@@ -2,11 +2,11 @@
 #include "toolbar/controls/webpopupcontrol.h"
 
 #include "runtime/sysutils.h"
-#include "toolbar/engine/actions.h"
-#include "toolbar/engine/actiontable.h"
-#include "toolbar/lib/brandingmanager.h"
-#include "toolbar/lib/propertylist.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/engine/actionbase/actions.h"
+#include "toolbar/engine/actionbase/actiontable.h"
+#include "toolbar/lib/branding/brandingmanager.h"
+#include "toolbar/lib/properties/propertylist.h"
+#include "toolbar/lib/branding/tracesink.h"
 #include "toolbar/lib/utilities.h"
 
 namespace toolbarcontrols {

@@ -5,10 +5,10 @@
 // "CloseWindow".
 #pragma once
 
-#include "forms/timers.h"
+#include "forms/framework/timers.h"
 #include "toolbar/controls/dropdowncontainer.h"
 #include "toolbar/controls/webpopupbrowser.h"
-#include "toolbar/engine/controlobjects.h"
+#include "toolbar/engine/controls/controlobjects.h"
 
 #include <memory>
 #include <string>

@@ -2,12 +2,12 @@
 
 #include "runtime/sysutils.h"
 #include "toolbar/engine/configloader.h"
-#include "toolbar/engine/editbox.h"
-#include "toolbar/engine/httprequestcontrol.h"
-#include "toolbar/engine/iecontrols.h"
-#include "toolbar/engine/standardcontrols.h"
-#include "toolbar/lib/brandingmanager.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/engine/controls/editbox.h"
+#include "toolbar/engine/controls/httprequestcontrol.h"
+#include "toolbar/engine/internetexplorer/iecontrols.h"
+#include "toolbar/engine/controls/standardcontrols.h"
+#include "toolbar/lib/branding/brandingmanager.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <atomic>
 #include <cstdio>

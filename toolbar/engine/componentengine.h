@@ -9,13 +9,13 @@
 // manager's and the value manager's windows live there.
 #pragma once
 
-#include "toolbar/engine/engineinterfaces.h"
-#include "toolbar/engine/globalevents.h"
-#include "toolbar/engine/kvoactionmanager.h"
-#include "toolbar/engine/kvocontrols.h"
-#include "toolbar/engine/parameterevaluator.h"
-#include "toolbar/engine/systemcontrols.h"
-#include "toolbar/engine/valuemanager.h"
+#include "toolbar/engine/actionbase/engineinterfaces.h"
+#include "toolbar/engine/runtimecontrols/globalevents.h"
+#include "toolbar/engine/actionroad/kvoactionmanager.h"
+#include "toolbar/engine/runtimecontrols/kvocontrols.h"
+#include "toolbar/engine/actionroad/parameterevaluator.h"
+#include "toolbar/engine/system/systemcontrols.h"
+#include "toolbar/engine/namedvalues/valuemanager.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
 #include "toolbar/engine/configloader.h"
 
-#include "network/xmldom.h"
+#include "network/repository/xmldom.h"
 #include "runtime/sysutils.h"
-#include "toolbar/engine/actions.h"
-#include "toolbar/engine/definitionobjects.h"
+#include "toolbar/engine/actionbase/actions.h"
+#include "toolbar/engine/definitions/definitionobjects.h"
 
 using rt::ComPtr;
 using toolbarlib::IDefinitionContext;

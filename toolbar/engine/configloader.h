@@ -1,7 +1,7 @@
 // Loading a toolbar definition file (a CONFIG document) into its object model.
 #pragma once
 
-#include "toolbar/engine/definitions.h"
+#include "toolbar/engine/definitions/definitions.h"
 #include "toolbar/lib/definitioncontext.h"
 
 #include <string>

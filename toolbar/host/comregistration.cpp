@@ -4,7 +4,7 @@
 #include "runtime/comserver.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <windows.h>
 #include <olectl.h>

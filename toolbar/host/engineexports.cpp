@@ -1,13 +1,13 @@
 #include "toolbar/host/engineexports.h"
 
-#include "network/livecontentengine.h"
-#include "network/repositoryfiles.h"
+#include "network/repository/livecontentengine.h"
+#include "network/repository/repositoryfiles.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/componentengine.h"
 #include "toolbar/host/repositoryaccess.h"
-#include "toolbar/lib/brandingmanager.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/branding/brandingmanager.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <atomic>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "config/toolbarcominterfaces.h"
-#include "network/livecontentengineinterface.h"
+#include "network/repository/livecontentengineinterface.h"
 
 extern "C" {
 void STDMETHODCALLTYPE CreateComponentEngine(const wchar_t* toolbarDefinitionPath,

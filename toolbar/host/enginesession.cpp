@@ -5,7 +5,7 @@
 #include "runtime/sysutils.h"
 #include "runtime/variant.h"
 #include "toolbar/host/engineexports.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 namespace toolbarhost {
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "config/toolbarcominterfaces.h"
-#include "network/livecontentengineinterface.h"
+#include "network/repository/livecontentengineinterface.h"
 #include "runtime/com.h"
-#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/lib/branding/brandingmanager.h"
 
 #include <memory>
 #include <string>

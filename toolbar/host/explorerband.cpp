@@ -1,10 +1,10 @@
 #include "toolbar/host/explorerband.h"
 
-#include "forms/application.h"
-#include "forms/menus.h"
-#include "forms/messages.h"
-#include "forms/screen.h"
-#include "toolbar/lib/tracesink.h"
+#include "forms/framework/application.h"
+#include "forms/framework/menus.h"
+#include "forms/framework/messages.h"
+#include "forms/drawing/screen.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <algorithm>
 #include <commctrl.h>

@@ -4,10 +4,10 @@
 // the band's context menu, and answers every call with an HRESULT (nothing raised crosses it).
 #pragma once
 
-#include "forms/forms.h"
-#include "forms/menus.h"
-#include "forms/timers.h"
-#include "forms/toolbar.h"
+#include "forms/framework/forms.h"
+#include "forms/framework/menus.h"
+#include "forms/framework/timers.h"
+#include "forms/standardcontrols/toolbar.h"
 #include "runtime/com.h"
 
 #include <shlobj.h>

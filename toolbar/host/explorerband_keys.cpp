@@ -2,7 +2,7 @@
 // browser hands the band before it translates them.
 #include "toolbar/host/explorerband.h"
 
-#include "forms/messages.h"
+#include "forms/framework/messages.h"
 
 #include <algorithm>
 #include <commctrl.h>

@@ -2,8 +2,8 @@
 // replaced through thunks, handed over between bands of one site, and the rebar band's measures.
 #include "toolbar/host/explorerband.h"
 
-#include "forms/application.h"
-#include "forms/messages.h"
+#include "forms/framework/application.h"
+#include "forms/framework/messages.h"
 #include "foundation/windows/methodthunks.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // foundation's ZIP layer, which refuses entries that would leave their folder.
 #pragma once
 
-#include "setup/mozilladetect.h"
-#include "toolbar/engine/firefoxactions.h"
+#include "setup/integration/mozilladetect.h"
+#include "toolbar/engine/providers/firefoxactions.h"
 
 #include <windows.h>
 

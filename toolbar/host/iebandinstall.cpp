@@ -7,8 +7,8 @@
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "toolbar/host/enginesession.h"
-#include "toolbar/lib/ieregistry.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/browser/ieregistry.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The toolbar form's fan-out of the browser's events to the control objects that listen.
 #pragma once
 
-#include "toolbar/engine/ieeventslistener.h"
+#include "toolbar/engine/runtimecontrols/ieeventslistener.h"
 
 #include <memory>
 #include <vector>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/lists/stringmaps.h"
-#include "setup/mozilladetect.h"
+#include "setup/integration/mozilladetect.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "toolbar/host/oldtoolbars.h"
 
-#include "config/registrystorage.h"
-#include "config/threadsafestorage.h"
+#include "config/storages/registrystorage.h"
+#include "config/storages/threadsafestorage.h"
 #include "foundation/files/filetools.h"
 #include "foundation/lists/stringlists.h"
 #include "foundation/system/registry.h"
@@ -12,12 +12,12 @@
 #include "runtime/streams.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
-#include "toolbar/engine/valuemanager.h"
+#include "toolbar/engine/namedvalues/valuemanager.h"
 #include "toolbar/host/enginesession.h"
 #include "toolbar/host/iebandinstall.h"
-#include "toolbar/lib/domainextractor.h"
-#include "toolbar/lib/popupblocker.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/browser/domainextractor.h"
+#include "toolbar/lib/popups/popupblocker.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <mutex>
 

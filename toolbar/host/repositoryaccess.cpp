@@ -1,11 +1,11 @@
 #include "toolbar/host/repositoryaccess.h"
 
-#include "config/streamstorage.h"
-#include "network/livecontentengine.h"
+#include "config/storages/streamstorage.h"
+#include "network/repository/livecontentengine.h"
 #include "runtime/streams.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 namespace toolbarhost {
 

@@ -3,9 +3,9 @@
 // branding's public key.
 #pragma once
 
-#include "network/livecontentengineinterface.h"
+#include "network/repository/livecontentengineinterface.h"
 #include "runtime/com.h"
-#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/lib/branding/brandingmanager.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "toolbar/host/toolbarband.h"
 
-#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/lib/branding/brandingmanager.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "config/toolbarcominterfaces.h"
-#include "network/livecontentengineinterface.h"
+#include "network/repository/livecontentengineinterface.h"
 #include "toolbar/host/ieeventsdispatcher.h"
 #include "toolbar/host/toolbarband.h"
-#include "toolbar/lib/propertylist.h"
+#include "toolbar/lib/properties/propertylist.h"
 
 #include <memory>
 #include <string>

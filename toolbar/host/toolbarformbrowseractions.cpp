@@ -4,14 +4,14 @@
 
 #include "foundation/core/stringtools.h"
 #include "runtime/sysutils.h"
-#include "toolbar/engine/actiontable.h"
+#include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/host/iebandinstall.h"
 #include "toolbar/host/toolbarformparts.h"
-#include "toolbar/lib/checkboxdialog.h"
-#include "toolbar/lib/dispatchcalls.h"
-#include "toolbar/lib/ieregistry.h"
-#include "toolbar/lib/popupblocker.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/controls/checkboxdialog.h"
+#include "toolbar/lib/browser/dispatchcalls.h"
+#include "toolbar/lib/browser/ieregistry.h"
+#include "toolbar/lib/popups/popupblocker.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 using toolbarlib::SendTraceMessage;
 

@@ -2,12 +2,12 @@
 // overflow drop-down.
 #include "toolbar/host/toolbarform.h"
 
-#include "forms/screen.h"
-#include "toolbar/engine/controlobjects.h"
+#include "forms/drawing/screen.h"
+#include "toolbar/engine/controls/controlobjects.h"
 #include "toolbar/host/toolbarformparts.h"
-#include "toolbar/lib/dropdownbutton.h"
-#include "toolbar/lib/skinnedcontrols.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/controls/dropdownbutton.h"
+#include "toolbar/lib/skinning/skinnedcontrols.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 using toolbarlib::SendTraceMessage;
 

@@ -2,7 +2,7 @@
 // browser-action parts beside it); nothing outside the form includes it.
 #pragma once
 
-#include "toolbar/engine/actions.h"
+#include "toolbar/engine/actionbase/actions.h"
 #include "toolbar/host/toolbarform.h"
 
 #include <chrono>

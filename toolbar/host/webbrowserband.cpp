@@ -1,7 +1,7 @@
 #include "toolbar/host/webbrowserband.h"
 
-#include "toolbar/lib/dispatchargs.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/browser/dispatchargs.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <exdispid.h>
 #include <ocidl.h>

@@ -2,10 +2,10 @@
 
 #include "foundation/core/exceptions.h"
 #include "foundation/files/filetools.h"
-#include "network/xmldom.h"
+#include "network/repository/xmldom.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/branding/tracesink.h"
 #include "toolbar/lib/xmltools.h"
 
 #include <algorithm>

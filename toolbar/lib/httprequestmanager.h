@@ -3,7 +3,7 @@
 // window, whatever thread the transfer ended on.
 #pragma once
 
-#include "network/urlmoniker.h"
+#include "network/transfer/urlmoniker.h"
 #include "runtime/stream.h"
 
 #include <windows.h>

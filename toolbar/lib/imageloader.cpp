@@ -1,16 +1,16 @@
 // Resource names to pictures.
 #include "toolbar/lib/imageloader.h"
 
-#include "forms/icon.h"
-#include "forms/jpeg.h"
-#include "forms/png.h"
+#include "forms/drawing/icon.h"
+#include "forms/drawing/jpeg.h"
+#include "forms/drawing/png.h"
 #include "foundation/encoders/base64.h"
 #include "runtime/stream.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
-#include "toolbar/lib/tracesink.h"
-#include "ui/qpxbitmap.h"
-#include "ui/xmlgraphic.h"
+#include "toolbar/lib/branding/tracesink.h"
+#include "ui/bitmaps/qpxbitmap.h"
+#include "ui/xmlpictures/xmlgraphic.h"
 
 namespace toolbarlib {
 

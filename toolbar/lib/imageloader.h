@@ -3,7 +3,7 @@
 // data URI.
 #pragma once
 
-#include "forms/graphic.h"
+#include "forms/drawing/graphic.h"
 #include "runtime/com.h"
 #include "runtime/typinfo.h"
 

@@ -3,11 +3,11 @@
 #include "foundation/core/errorlog.h"
 #include "foundation/system/browser.h"
 #include "foundation/core/exceptions.h"
-#include "forms/listview.h"
+#include "forms/standardcontrols/listview.h"
 #include "runtime/com.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
-#include "toolbar/lib/propertyconvert.h"
+#include "toolbar/lib/properties/propertyconvert.h"
 
 #include <exdisp.h>
 #include <shellapi.h>

@@ -1,9 +1,9 @@
-#include "toolbar/engine/actionmanager.h"
+#include "toolbar/engine/actionroad/actionmanager.h"
 
 #include "tests/toolbar/engine/enginetestsupport.h"
-#include "toolbar/engine/actiontable.h"
-#include "toolbar/engine/nexoraactions.h"
-#include "toolbar/engine/weatheractions.h"
+#include "toolbar/engine/actionbase/actiontable.h"
+#include "toolbar/engine/providers/nexoraactions.h"
+#include "toolbar/engine/providers/weatheractions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // Tests and benchmarks derive from it and answer ExecuteAction themselves.
 #include "config/toolbarcominterfaces.h"
 #include "runtime/com.h"
-#include "toolbar/engine/engineinterfaces.h"
-#include "toolbar/lib/propertylist.h"
+#include "toolbar/engine/actionbase/engineinterfaces.h"
+#include "toolbar/lib/properties/propertylist.h"
 
 class TActionOnlyComponentEngine : public rt::TInterfacedObject<IComponentEngine> {
 public:

@@ -1,4 +1,4 @@
-#include "toolbar/engine/alertingactions.h"
+#include "toolbar/engine/providers/alertingactions.h"
 
 #include "tests/toolbar/engine/kvotestsupport.h"
 

@@ -1,15 +1,15 @@
-#include "toolbar/engine/applicationactions.h"
+#include "toolbar/engine/providers/applicationactions.h"
 
 #include "foundation/system/browser.h"
-#include "forms/icon.h"
+#include "forms/drawing/icon.h"
 #include "foundation/encoders/base64.h"
 #include "runtime/streams.h"
 #include "runtime/datetime.h"
 #include "runtime/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
-#include "toolbar/engine/kvocontrols.h"
-#include "toolbar/engine/toolbardialogs.h"
-#include "toolbar/lib/resourcestringsrepository.h"
+#include "toolbar/engine/runtimecontrols/kvocontrols.h"
+#include "toolbar/engine/providers/toolbardialogs.h"
+#include "toolbar/lib/branding/resourcestringsrepository.h"
 #include "toolbar/lib/utilities.h"
 
 #include <gtest/gtest.h>

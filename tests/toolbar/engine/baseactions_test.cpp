@@ -1,4 +1,4 @@
-#include "toolbar/engine/baseactions.h"
+#include "toolbar/engine/actionbase/baseactions.h"
 
 #include "tests/toolbar/engine/kvotestsupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "runtime/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
-#include "toolbar/engine/baseactions.h"
+#include "toolbar/engine/actionbase/baseactions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "toolbar/engine/configloader.h"
-#include "toolbar/engine/definitionobjects.h"
+#include "toolbar/engine/definitions/definitionobjects.h"
 
 #include "runtime/sysutils.h"
 #include "tests/toolbar/engine/enginetestsupport.h"

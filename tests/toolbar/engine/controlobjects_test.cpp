@@ -1,9 +1,9 @@
 // The control-object bases: the values published at InitializeControl, the visual and the
 // non-visual actions with their events and traces, a kind without a window control, placing on
 // a parent window, and FinalizeControl.
-#include "toolbar/engine/controlobjects.h"
+#include "toolbar/engine/controls/controlobjects.h"
 
-#include "forms/panels.h"
+#include "forms/framework/panels.h"
 #include "tests/toolbar/engine/controltestsupport.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 // control of the group.
 #pragma once
 
-#include "forms/bitmap.h"
-#include "forms/forms.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/framework/forms.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/engine/componentengine.h"
-#include "toolbar/engine/controlobjects.h"
-#include "toolbar/engine/kvocontrols.h"
+#include "toolbar/engine/controls/controlobjects.h"
+#include "toolbar/engine/runtimecontrols/kvocontrols.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
 // The edit box: creation errors and widths, Enter typed into the combo box's edit child, the
 // history, a picked entry, the splitter, and the "Clear" and "SetText" actions.
-#include "toolbar/engine/editbox.h"
+#include "toolbar/engine/controls/editbox.h"
 
 #include "tests/toolbar/engine/controltestsupport.h"
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "tests/toolbar/tracefixture.h"
-#include "toolbar/engine/engineinterfaces.h"
-#include "toolbar/lib/propertylist.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/engine/actionbase/engineinterfaces.h"
+#include "toolbar/lib/properties/propertylist.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "toolbar/engine/escapingactions.h"
+#include "toolbar/engine/providers/escapingactions.h"
 
 #include "tests/toolbar/engine/kvotestsupport.h"
 

@@ -1,4 +1,4 @@
-#include "toolbar/engine/firefoxactions.h"
+#include "toolbar/engine/providers/firefoxactions.h"
 
 #include "tests/toolbar/engine/kvotestsupport.h"
 

@@ -1,4 +1,4 @@
-#include "toolbar/engine/globalevents.h"
+#include "toolbar/engine/runtimecontrols/globalevents.h"
 
 #include "tests/toolbar/engine/kvotestsupport.h"
 

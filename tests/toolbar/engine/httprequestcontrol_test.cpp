@@ -1,7 +1,7 @@
 // The HTTP request control against the loopback server: the address from the action or the
 // PARAM, the running flag, the data (as a stream, and as a named value), the status code,
 // "ClearData", "OnDone", and a second request replacing the first.
-#include "toolbar/engine/httprequestcontrol.h"
+#include "toolbar/engine/controls/httprequestcontrol.h"
 
 #include "tests/network/httpserver.h"
 #include "tests/toolbar/engine/controltestsupport.h"

@@ -1,4 +1,4 @@
-#include "toolbar/engine/identityactions.h"
+#include "toolbar/engine/providers/identityactions.h"
 
 #include "tests/toolbar/engine/kvotestsupport.h"
 

@@ -1,12 +1,12 @@
-#include "toolbar/engine/ieactions.h"
+#include "toolbar/engine/internetexplorer/ieactions.h"
 
 #include "runtime/seam.h"
 #include "runtime/streams.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
-#include "toolbar/engine/ieband.h"
-#include "toolbar/engine/usagereporting.h"
-#include "toolbar/lib/ieregistry.h"
-#include "toolbar/lib/propertystream.h"
+#include "toolbar/engine/internetexplorer/ieband.h"
+#include "toolbar/engine/providers/usagereporting.h"
+#include "toolbar/lib/browser/ieregistry.h"
+#include "toolbar/lib/properties/propertystream.h"
 
 #include <gtest/gtest.h>
 

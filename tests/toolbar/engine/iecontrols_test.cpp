@@ -1,11 +1,11 @@
-#include "toolbar/engine/iecontrols.h"
+#include "toolbar/engine/internetexplorer/iecontrols.h"
 
 #include "runtime/comserver.h"
 #include "runtime/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/toolbar/engine/iebrowserfake.h"
 #include "tests/toolbar/engine/controltestsupport.h"
-#include "toolbar/lib/searchhook.h"
+#include "toolbar/lib/browser/searchhook.h"
 
 #include <gtest/gtest.h>
 

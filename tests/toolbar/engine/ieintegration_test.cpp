@@ -1,7 +1,7 @@
-#include "toolbar/engine/ieintegration.h"
-#include "toolbar/engine/iecontrols.h"
+#include "toolbar/engine/internetexplorer/ieintegration.h"
+#include "toolbar/engine/internetexplorer/iecontrols.h"
 
-#include "forms/bitmap.h"
+#include "forms/drawing/bitmap.h"
 #include "runtime/comserver.h"
 #include "runtime/seam.h"
 #include "tests/brandingpackage.h"
@@ -11,9 +11,9 @@
 #include "tests/toolbar/engine/enginetestsupport.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/host/engineexports.h"
-#include "toolbar/lib/brandingmanager.h"
-#include "toolbar/lib/ieregistry.h"
-#include "toolbar/lib/searchhook.h"
+#include "toolbar/lib/branding/brandingmanager.h"
+#include "toolbar/lib/browser/ieregistry.h"
+#include "toolbar/lib/browser/searchhook.h"
 
 #include <gtest/gtest.h>
 

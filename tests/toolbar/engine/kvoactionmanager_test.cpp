@@ -1,8 +1,8 @@
-#include "toolbar/engine/kvoactionmanager.h"
+#include "toolbar/engine/actionroad/kvoactionmanager.h"
 
 #include "runtime/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
-#include "toolbar/engine/baseactions.h"
+#include "toolbar/engine/actionbase/baseactions.h"
 
 #include <gtest/gtest.h>
 

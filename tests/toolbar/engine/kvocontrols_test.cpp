@@ -1,4 +1,4 @@
-#include "toolbar/engine/kvocontrols.h"
+#include "toolbar/engine/runtimecontrols/kvocontrols.h"
 
 #include "tests/toolbar/engine/kvotestsupport.h"
 

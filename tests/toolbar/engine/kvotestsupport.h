@@ -6,11 +6,11 @@
 #include "runtime/sysutils.h"
 #include "tests/toolbar/engine/valuetestsupport.h"
 #include "toolbar/engine/configloader.h"
-#include "toolbar/engine/definitionobjects.h"
-#include "toolbar/engine/engineinterfaces.h"
-#include "toolbar/engine/kvoactionmanager.h"
-#include "toolbar/engine/parameterevaluator.h"
-#include "toolbar/lib/propertyconvert.h"
+#include "toolbar/engine/definitions/definitionobjects.h"
+#include "toolbar/engine/actionbase/engineinterfaces.h"
+#include "toolbar/engine/actionroad/kvoactionmanager.h"
+#include "toolbar/engine/actionroad/parameterevaluator.h"
+#include "toolbar/lib/properties/propertyconvert.h"
 
 #include <shlwapi.h>
 

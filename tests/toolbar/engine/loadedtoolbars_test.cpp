@@ -1,10 +1,10 @@
-#include "toolbar/engine/loadedtoolbars.h"
+#include "toolbar/engine/namedvalues/loadedtoolbars.h"
 
 #include "foundation/system/registry.h"
 #include "runtime/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
-#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/lib/branding/brandingmanager.h"
 
 #include <gtest/gtest.h>
 

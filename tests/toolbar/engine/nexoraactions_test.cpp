@@ -1,12 +1,12 @@
-#include "toolbar/engine/nexoraactions.h"
+#include "toolbar/engine/providers/nexoraactions.h"
 
 #include "runtime/sysutils.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/support.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
-#include "toolbar/engine/actionmanager.h"
-#include "toolbar/engine/engineinterfaces.h"
-#include "toolbar/lib/propertyconvert.h"
+#include "toolbar/engine/actionroad/actionmanager.h"
+#include "toolbar/engine/actionbase/engineinterfaces.h"
+#include "toolbar/lib/properties/propertyconvert.h"
 
 #include <gtest/gtest.h>
 

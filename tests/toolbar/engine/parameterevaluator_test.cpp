@@ -1,4 +1,4 @@
-#include "toolbar/engine/parameterevaluator.h"
+#include "toolbar/engine/actionroad/parameterevaluator.h"
 
 #include "runtime/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"

@@ -1,6 +1,6 @@
-#include "toolbar/engine/softwareupdater.h"
+#include "toolbar/engine/system/softwareupdater.h"
 
-#include "network/xmldom.h"
+#include "network/repository/xmldom.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The standard kinds: the control type table's nine rows, button captions and pictures, the
 // button events, the image and the separator, the kinds without a window, and a screenshot of a
 // row of them on one form.
-#include "toolbar/engine/standardcontrols.h"
+#include "toolbar/engine/controls/standardcontrols.h"
 
 #include "tests/screenshot.h"
 #include "tests/toolbar/engine/controltestsupport.h"
-#include "toolbar/engine/editbox.h"
-#include "toolbar/engine/httprequestcontrol.h"
+#include "toolbar/engine/controls/editbox.h"
+#include "toolbar/engine/controls/httprequestcontrol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Sub-menus of the drop-down kinds: "Items" lists (services, separators, the list-item count),
 // "MenuItem" children and their rules, pictures, the click handlers, the rebuild on drop-down,
 // the searches, and generated "Items" texts.
-#include "toolbar/engine/standardcontrols.h"
+#include "toolbar/engine/controls/standardcontrols.h"
 
-#include "forms/png.h"
+#include "forms/drawing/png.h"
 #include "tests/toolbar/engine/controltestsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "toolbar/engine/systemcontrols.h"
+#include "toolbar/engine/system/systemcontrols.h"
 
 #include "tests/toolbar/engine/kvotestsupport.h"
 

@@ -1,16 +1,16 @@
-#include "toolbar/engine/usagereporting.h"
+#include "toolbar/engine/providers/usagereporting.h"
 
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/writeablehkcu.h"
 #include "network/reportingmanager.h"
-#include "network/urlmoniker.h"
+#include "network/transfer/urlmoniker.h"
 #include "runtime/datetime.h"
 #include "runtime/seam.h"
 #include "tests/network/httpserver.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
-#include "toolbar/engine/toolbarconfig.h"
-#include "toolbar/engine/usagereportingactions.h"
+#include "toolbar/engine/providers/toolbarconfig.h"
+#include "toolbar/engine/providers/usagereportingactions.h"
 
 #include <gtest/gtest.h>
 

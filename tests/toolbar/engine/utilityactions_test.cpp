@@ -1,4 +1,4 @@
-#include "toolbar/engine/utilityactions.h"
+#include "toolbar/engine/providers/utilityactions.h"
 
 #include "runtime/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"

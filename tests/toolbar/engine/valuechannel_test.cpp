@@ -3,7 +3,7 @@
 #include "runtime/hiddenwindow.h"
 #include "runtime/seam.h"
 #include "tests/toolbar/engine/valuetestsupport.h"
-#include "toolbar/engine/valuechannel.h"
+#include "toolbar/engine/namedvalues/valuechannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "toolbar/engine/valuefileactions.h"
+#include "toolbar/engine/namedvalues/valuefileactions.h"
 
 #include "runtime/exceptions.h"
 #include "tests/forms/dialog_seam.h"

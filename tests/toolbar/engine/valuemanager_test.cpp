@@ -4,7 +4,7 @@
 #include "runtime/seam.h"
 #include "runtime/stream.h"
 #include "tests/toolbar/engine/valuetestsupport.h"
-#include "toolbar/lib/propertystream.h"
+#include "toolbar/lib/properties/propertystream.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
-#include "toolbar/engine/toolbarconfig.h"
-#include "toolbar/engine/usagereporting.h"
-#include "toolbar/engine/valuemanager.h"
-#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/engine/providers/toolbarconfig.h"
+#include "toolbar/engine/providers/usagereporting.h"
+#include "toolbar/engine/namedvalues/valuemanager.h"
+#include "toolbar/lib/branding/brandingmanager.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "toolbar/engine/weatheractions.h"
+#include "toolbar/engine/providers/weatheractions.h"
 
 #include "runtime/streams.h"
 #include "tests/network/httpserver.h"
@@ -6,8 +6,8 @@
 #include "tests/support.h"
 #include "tests/toolbar/engine/actiononlyengine.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
-#include "toolbar/engine/kvoactionmanager.h"
-#include "toolbar/engine/weatherdefinitions.h"
+#include "toolbar/engine/actionroad/kvoactionmanager.h"
+#include "toolbar/engine/providers/weatherdefinitions.h"
 
 #include <gtest/gtest.h>
 

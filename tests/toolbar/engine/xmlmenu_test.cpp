@@ -1,6 +1,6 @@
-#include "toolbar/engine/xmlmenu.h"
+#include "toolbar/engine/xmlmenus/xmlmenu.h"
 
-#include "network/xmldom.h"
+#include "network/repository/xmldom.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/definitioncontext.h"
 

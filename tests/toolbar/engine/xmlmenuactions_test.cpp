@@ -1,4 +1,4 @@
-#include "toolbar/engine/xmlmenuactions.h"
+#include "toolbar/engine/xmlmenus/xmlmenuactions.h"
 
 #include "tests/toolbar/engine/kvotestsupport.h"
 

@@ -1,6 +1,6 @@
 // The band's keys and focus with the keyboard focus really inside the band. These run alone
 // (test_toolbar_host_focus): other programs' windows would take the display's activation.
-#include "forms/application.h"
+#include "forms/framework/application.h"
 #include "tests/toolbar/host/bandforms.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The band objects in the band site kit: sizes, showing and closing, the context menu, the
 // browser's events, persistence and the class identity.
-#include "forms/screen.h"
+#include "forms/drawing/screen.h"
 #include "runtime/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/screenshot.h"
@@ -8,8 +8,8 @@
 #include "tests/toolbar/host/bandforms.h"
 #include "tests/toolbar/randomdispparams.h"
 #include "tests/toolbar/tracefixture.h"
-#include "toolbar/lib/brandingmanager.h"
-#include "toolbar/lib/tracesink.h"
+#include "toolbar/lib/branding/brandingmanager.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <gtest/gtest.h>
 #include <ole2.h>

@@ -2,9 +2,9 @@
 // events the toolbar band forwards), a plain band over it, and the toolbar band made with it.
 #pragma once
 
-#include "forms/extctrls.h"
-#include "forms/panels.h"
-#include "forms/stdctrls.h"
+#include "forms/standardcontrols/extctrls.h"
+#include "forms/framework/panels.h"
+#include "forms/standardcontrols/stdctrls.h"
 #include "tests/toolbar/bandsite.h"
 #include "toolbar/host/toolbarband.h"
 

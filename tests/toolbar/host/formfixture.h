@@ -9,10 +9,10 @@
 #include "tests/toolbar/engine/enginetestsupport.h"
 #include "tests/toolbar/host/installfixture.h"
 #include "tests/toolbar/samplecontent.h"
-#include "toolbar/engine/engineinterfaces.h"
-#include "toolbar/engine/toolbarconfig.h"
+#include "toolbar/engine/actionbase/engineinterfaces.h"
+#include "toolbar/engine/providers/toolbarconfig.h"
 #include "toolbar/host/toolbarform.h"
-#include "toolbar/lib/propertylist.h"
+#include "toolbar/lib/properties/propertylist.h"
 
 #include <map>
 #include <memory>

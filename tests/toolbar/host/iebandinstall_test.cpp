@@ -5,7 +5,7 @@
 #include "tests/toolbar/host/installfixture.h"
 #include "toolbar/host/iebandinstall.h"
 #include "foundation/system/writeablehkcu.h"
-#include "toolbar/lib/ieregistry.h"
+#include "toolbar/lib/browser/ieregistry.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "tests/testpaths.h"
 #include "tests/toolbar/browserfakes.h"
 #include "tests/toolbar/host/installfixture.h"
-#include "toolbar/engine/valuemanager.h"
+#include "toolbar/engine/namedvalues/valuemanager.h"
 #include "toolbar/host/iebandinstall.h"
 #include "toolbar/host/oldtoolbars.h"
 

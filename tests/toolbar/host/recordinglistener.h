@@ -1,7 +1,7 @@
 // A control object's view of the browser events, recorded for the dispatcher and band tests.
 #pragma once
 
-#include "toolbar/engine/ieeventslistener.h"
+#include "toolbar/engine/runtimecontrols/ieeventslistener.h"
 
 #include <stdexcept>
 #include <string>

@@ -6,11 +6,11 @@
 #include "tests/screenshot.h"
 #include "tests/toolbar/host/formfixture.h"
 #include "toolbar/engine/componentengine.h"
-#include "toolbar/engine/controlobjects.h"
-#include "toolbar/engine/loadedtoolbars.h"
-#include "toolbar/lib/checkboxdialog.h"
-#include "toolbar/lib/dropdownbutton.h"
-#include "toolbar/lib/skinnedcontrols.h"
+#include "toolbar/engine/controls/controlobjects.h"
+#include "toolbar/engine/namedvalues/loadedtoolbars.h"
+#include "toolbar/lib/controls/checkboxdialog.h"
+#include "toolbar/lib/controls/dropdownbutton.h"
+#include "toolbar/lib/skinning/skinnedcontrols.h"
 #include "toolbar/host/iebandinstall.h"
 
 #include <commctrl.h>

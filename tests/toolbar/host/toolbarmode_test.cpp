@@ -1,7 +1,7 @@
 // Toolbar mode: a band form holding one toolbar hands the toolbar itself to the band site's
 // rebar, with a chevron for the buttons that do not fit.
-#include "forms/application.h"
-#include "forms/menus.h"
+#include "forms/framework/application.h"
+#include "forms/framework/menus.h"
 #include "tests/toolbar/host/bandforms.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // through rundll32's ExecuteInstallerOperationWithParam, its band made by COM (and once through
 // CreatePlugin) and shown with the sample toolbar in BandHost.exe, hidden through rundll32, then
 // removed again leaving no key behind.
-#include "forms/png.h"
+#include "forms/drawing/png.h"
 #include "tests/screenshot.h"
 #include "tests/toolbar/library/libraryfixture.h"
 // The sample brand's toolbar content comes with the toolbar form; until then the band is shown

@@ -1,7 +1,7 @@
 // The popup blocker inside one process: its lists, attaching, click tracking and the decisions on
 // new windows and on a popup's first navigation, driven through the browser test kit.
 #include "tests/toolbar/popup/popuptestsupport.h"
-#include "toolbar/lib/popupprotocol.h"
+#include "toolbar/lib/popups/popupprotocol.h"
 
 #include <gtest/gtest.h>
 

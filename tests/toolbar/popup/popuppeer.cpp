@@ -11,8 +11,8 @@
 //     unassigned. It signals the event "PopupPeerReady<id>" when attached and ends when
 //     "PopupPeerQuit<id>" is set, logging "exceptions <stored text of its list>" last.
 #include "tests/toolbar/browserfakes.h"
-#include "toolbar/lib/popupblocker.h"
-#include "toolbar/lib/popupsink.h"
+#include "toolbar/lib/popups/popupblocker.h"
+#include "toolbar/lib/popups/popupsink.h"
 
 #include <windows.h>
 

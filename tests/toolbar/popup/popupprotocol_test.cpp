@@ -2,7 +2,7 @@
 // named mappings: a peer process (tests/toolbar/popup/popuppeer.cpp) plays the other browser
 // window.
 #include "tests/toolbar/popup/popuptestsupport.h"
-#include "toolbar/lib/popupprotocol.h"
+#include "toolbar/lib/popups/popupprotocol.h"
 
 #include <gtest/gtest.h>
 

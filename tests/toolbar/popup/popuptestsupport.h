@@ -6,8 +6,8 @@
 #include "tests/support.h"
 #include "tests/testpaths.h"
 #include "tests/toolbar/browserfakes.h"
-#include "toolbar/lib/popupblocker.h"
-#include "toolbar/lib/popupsink.h"
+#include "toolbar/lib/popups/popupblocker.h"
+#include "toolbar/lib/popups/popupsink.h"
 
 #include <gtest/gtest.h>
 #include <optional>

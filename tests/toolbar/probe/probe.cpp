@@ -1,12 +1,12 @@
 // A library that carries the toolbar library the way the toolbar's own DLL does, so that a test
 // can load and free it again and again. Nothing runs in DllMain; everything starts on first use.
-#include "forms/application.h"
-#include "forms/forms.h"
-#include "forms/panels.h"
-#include "toolbar/lib/brandingmanager.h"
-#include "toolbar/lib/dropdownbutton.h"
-#include "toolbar/lib/tabcontrol.h"
-#include "toolbar/lib/tracesink.h"
+#include "forms/framework/application.h"
+#include "forms/framework/forms.h"
+#include "forms/framework/panels.h"
+#include "toolbar/lib/branding/brandingmanager.h"
+#include "toolbar/lib/controls/dropdownbutton.h"
+#include "toolbar/lib/controls/tabcontrol.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <windows.h>
 

@@ -5,8 +5,8 @@
 //     answered by setting "Pong" to the same value at level All; "Quit" ends the program.
 //   valuepeer <branding folder> <instance name> hold <channel>
 //     takes the lock of the mailbox <channel> and ends without releasing it.
-#include "toolbar/engine/valuemanager.h"
-#include "toolbar/lib/brandingmanager.h"
+#include "toolbar/engine/namedvalues/valuemanager.h"
+#include "toolbar/lib/branding/brandingmanager.h"
 
 #include <windows.h>
 

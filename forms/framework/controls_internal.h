@@ -1,0 +1,20 @@
+// What the control files share and nobody else needs.
+#pragma once
+
+#include "forms/framework/controls.h"
+
+namespace forms::detail {
+
+// The control the mouse is over (for CM_MOUSEENTER / CM_MOUSELEAVE), per thread.
+TControl*& MouseControl();
+// Forgets a control that goes away wherever the framework remembers it.
+void ControlGone(TControl* control);
+// A drag whose source or target goes away ends or forgets the target.
+void DragControlGone(TControl* control);
+// While control is the drag's source: what the message does to the drag; true when the drag
+// used it up.
+bool DragMessage(TControl* control, TMessage& message);
+// The module whose window classes the framework registers (the program or the library).
+HINSTANCE ModuleInstance();
+
+} // namespace forms::detail

@@ -1,0 +1,318 @@
+#include "network/repository/filerepositoryversion.h"
+
+#include "foundation/files/filetools.h"
+#include "network/repository/md5digest.h"
+#include "network/repository/qpxfilestream.h"
+#include "network/repository/repositorydefinitionloader.h"
+#include "network/repository/repositoryfiles.h"
+#include "runtime/exceptions.h"
+#include "runtime/streams.h"
+#include "runtime/sysutils.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+
+using rt::ComPtr;
+
+namespace {
+
+// Guards every change of a sentinel handle and the lock flags in this process.
+std::mutex& LockGuard()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+bool DeleteNowOrOnReboot(const std::wstring& path)
+{
+    return TryDeleteFileNowOrOnReboot(rt::WideToAnsi(path));
+}
+
+bool ScheduleDelete(const std::wstring& path)
+{
+    return TryDeleteFileOnReboot(rt::WideToAnsi(path));
+}
+
+bool RemoveFolderNowOrOnReboot(const std::wstring& folder)
+{
+    std::wstring path = ExcludeTrailingBackslashW(folder);
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return RemoveDirectoryW(path.c_str()) || ScheduleDelete(path);
+}
+
+std::wstring ParentFolder(const std::wstring& folder)
+{
+    return IncludeTrailingBackslashW(ExtractFileDirW(ExcludeTrailingBackslashW(folder)));
+}
+
+} // namespace
+
+TFileRepositoryVersion::TFileRepositoryVersion(bool verify, std::string publicKey)
+    : verify_(verify), publicKey_(std::move(publicKey))
+{
+}
+
+TFileRepositoryVersion::~TFileRepositoryVersion()
+{
+    if (!unlocked_) {
+        ReleaseLock(false);
+        ReleaseLock(true);
+    }
+}
+
+bool TFileRepositoryVersion::TakeLock(bool exclusive)
+{
+    std::lock_guard<std::mutex> guard(LockGuard());
+    if (sentinel_)
+        return exclusive ? exclusiveLock_ : sharedLock_;
+    if (unlocked_)
+        return false;
+    DWORD access = exclusive ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    DWORD share = exclusive ? 0 : FILE_SHARE_READ;
+    sentinel_.Reset(CreateFileW((folder_ + sentinelName_).c_str(), access, share, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!sentinel_)
+        return false;
+    (exclusive ? exclusiveLock_ : sharedLock_) = true;
+    return true;
+}
+
+bool TFileRepositoryVersion::ReleaseLock(bool exclusive)
+{
+    std::lock_guard<std::mutex> guard(LockGuard());
+    bool& held = exclusive ? exclusiveLock_ : sharedLock_;
+    if (!held)
+        return true;
+    held = false;
+    return CloseHandle(sentinel_.Release()) != FALSE;
+}
+
+ComPtr<IFileRepositoryDefinition> TFileRepositoryVersion::Definition()
+{
+    if (!definitionLoaded_ && initialized_) {
+        definitionLoaded_ = true;
+        LoadDefinitionFile(folder_ + definitionFileName_, verify_, publicKey_, definition_);
+    }
+    return definition_;
+}
+
+HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::Initialize(LPCWSTR folder,
+                                                             LPCWSTR definitionFileName)
+{
+    std::wstring path = folder ? folder : L"";
+    if (path.empty() || !DirectoryExistsW(path))
+        return E_FAIL;
+    folder_ = IncludeTrailingBackslashW(path);
+    definitionFileName_ = definitionFileName ? definitionFileName : L"";
+    initialized_ = true;
+    if (unlocked_)
+        return S_OK;
+    sentinelName_ = kVersionSentinelName;
+    return TakeLock(false) ? S_OK : E_FAIL;
+}
+
+HRESULT STDMETHODCALLTYPE
+TFileRepositoryVersion::GetDefinition(IFileRepositoryDefinition** definition)
+{
+    if (definition == nullptr)
+        return E_POINTER;
+    *definition = Definition().Detach();
+    return *definition ? S_OK : S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::GetFilePath(LPCWSTR fileName, BSTR* path)
+{
+    if (path == nullptr)
+        return E_POINTER;
+    *path = nullptr;
+    try {
+        ComPtr<IFileRepositoryDefinitionFileDefinition> entry;
+        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
+            repodef::FilesOf(Definition().Get());
+        if (!files || files->FindByName(fileName, entry.GetAddressOf()) != S_OK)
+            return E_FAIL;
+        std::wstring full = folder_ + repodef::NameOf(entry.Get());
+        if (!FileExistsW(full))
+            return E_FAIL;
+        *path = SysAllocString(full.c_str());
+        return S_OK;
+    } catch (...) {
+        return rt::ResultFromCaughtException(E_FAIL);
+    }
+}
+
+HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::OpenFile(LPCWSTR fileName, IStream** stream)
+{
+    if (stream == nullptr)
+        return E_POINTER;
+    *stream = nullptr;
+    try {
+        ComPtr<IFileRepositoryDefinitionFileDefinition> entry;
+        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
+            repodef::FilesOf(Definition().Get());
+        if (!files || files->FindByName(fileName, entry.GetAddressOf()) != S_OK)
+            return E_FAIL;
+        std::wstring path = folder_ + repodef::NameOf(entry.Get());
+        if (!FileExistsW(path))
+            return E_FAIL;
+        auto file =
+            std::make_unique<TQPXFileStream>(path, fsamRead, fssShareRead, fsdOpenExisting, -1, 0);
+        if (verify_) {
+            // The digest covers the file as stored, compressed or not.
+            BYTE expected[16];
+            if (!repodef::MD5Of(entry.Get(), expected))
+                return E_FAIL;
+            // Plain reads: hashing through the mapped stream maps a view per buffer, which
+            // costs as much as the digest itself.
+            const TMD5Digest actual = MD5OfFile(path);
+            if (std::memcmp(actual.data(), expected, 16) != 0)
+                return E_FAIL;
+            file->SetPosition(0);
+        }
+        std::unique_ptr<rt::TStream> content;
+        bool compressed = false;
+        try {
+            compressed = HasCompressionHeader(*file);
+        } catch (const rt::Exception&) {
+        }
+        if (compressed) {
+            file->SetPosition(0);
+            auto memory = std::make_unique<rt::TMemoryStream>();
+            DecompressStream(*file, *memory);
+            memory->SetPosition(0);
+            content = std::move(memory);
+        } else {
+            file->SetPosition(0);
+            content = std::move(file);
+        }
+        ComPtr<IStream> adapter(new rt::TStreamAdapter(content.release(), rt::soOwned));
+        *stream = adapter.Detach();
+        return S_OK;
+    } catch (...) {
+        return rt::ResultFromCaughtException(E_FAIL);
+    }
+}
+
+HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::CheckIntegrity()
+{
+    try {
+        ComPtr<IFileRepositoryDefinition> definition = Definition();
+        if (!definition)
+            return E_FAIL;
+        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
+            repodef::FilesOf(definition.Get());
+        LONG count = files ? files->GetCount() : 0;
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IFileRepositoryDefinitionFileDefinition> file;
+            files->GetItem(i, file.GetAddressOf());
+            if (!repodef::IsOptionalFile(file.Get()) &&
+                !FileExistsW(folder_ + repodef::NameOf(file.Get())))
+                return E_FAIL;
+        }
+        return S_OK;
+    } catch (...) {
+        return rt::ResultFromCaughtException(E_FAIL);
+    }
+}
+
+HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::MoveTo(LPCWSTR newFolder)
+{
+    std::wstring target = IncludeTrailingBackslashW(newFolder ? newFolder : L"");
+    if (!initialized_ || target.size() < 2 || DirectoryExistsW(target) ||
+        FileExistsW(ExcludeTrailingBackslashW(target)))
+        return E_FAIL;
+    if (!ReleaseLock(false) || !TakeLock(true) || !ReleaseLock(true))
+        return E_FAIL;
+    if (!MoveFileW(ExcludeTrailingBackslashW(folder_).c_str(),
+                   ExcludeTrailingBackslashW(target).c_str()))
+        return E_FAIL;
+    folder_ = target;
+    return S_OK;
+}
+
+HRESULT TFileRepositoryVersion::DeleteVersion(bool onReboot)
+{
+    try {
+        ComPtr<IFileRepositoryDefinition> definition = Definition();
+        if (!definition)
+            return E_FAIL;
+        std::wstring parent = ParentFolder(folder_);
+        if (MoveTo((parent + L"temp_" + std::to_wstring(repodef::VersionOf(definition.Get())))
+                       .c_str()) != S_OK)
+            return E_FAIL;
+        bool ok = true;
+        std::set<std::wstring> folders;
+        ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
+            repodef::FilesOf(definition.Get());
+        LONG count = files ? files->GetCount() : 0;
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IFileRepositoryDefinitionFileDefinition> file;
+            files->GetItem(i, file.GetAddressOf());
+            std::wstring name = repodef::NameOf(file.Get());
+            std::wstring path = folder_ + name;
+            if (FileExistsW(path))
+                ok = (onReboot ? ScheduleDelete(path) : DeleteNowOrOnReboot(path)) && ok;
+            for (std::wstring dir = ExtractFileDirW(name); !dir.empty(); dir = ExtractFileDirW(dir))
+                folders.insert(folder_ + dir);
+        }
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+            if (!DirectoryExistsW(*it))
+                continue;
+            ok = (onReboot ? ScheduleDelete(*it) : RemoveFolderNowOrOnReboot(*it)) && ok;
+        }
+        ReleaseLock(true);
+        DeleteFileW((folder_ + sentinelName_).c_str());
+        std::wstring definitionPath = folder_ + definitionFileName_;
+        if (onReboot) {
+            ok = ScheduleDelete(definitionPath) && ok;
+            ok = ScheduleDelete(ExcludeTrailingBackslashW(folder_)) && ok;
+        } else {
+            if (FileExistsW(definitionPath))
+                ok = DeleteNowOrOnReboot(definitionPath) && ok;
+            ok = RemoveFolderNowOrOnReboot(folder_) && ok;
+        }
+        return ok ? S_OK : E_FAIL;
+    } catch (...) {
+        return rt::ResultFromCaughtException(E_FAIL);
+    }
+}
+
+HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::Delete()
+{
+    return DeleteVersion(false);
+}
+
+HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::DeleteOnReboot()
+{
+    return DeleteVersion(true);
+}
+
+HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::SetUnlocked(BOOL unlocked)
+{
+    unlocked_ = unlocked != FALSE;
+    return S_OK;
+}
+
+BOOL STDMETHODCALLTYPE TFileRepositoryVersion::IsUnlocked()
+{
+    return unlocked_;
+}
+
+HRESULT CopyFileFromVersion(const std::wstring& fileName, IFileRepositoryVersion* version,
+                            const std::wstring& targetFolder)
+{
+    if (version == nullptr)
+        return E_FAIL;
+    rt::TBStr source;
+    if (version->GetFilePath(fileName.c_str(), source.Out()) != S_OK)
+        return E_FAIL;
+    std::wstring target = IncludeTrailingBackslashW(targetFolder) + fileName;
+    std::wstring folder = ExtractFileDirW(target);
+    if (!folder.empty() && !ForceDirectoriesW(folder))
+        return E_FAIL;
+    return CopyFileW(source.Get(), target.c_str(), FALSE) ? S_OK : E_FAIL;
+}

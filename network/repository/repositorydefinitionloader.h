@@ -1,0 +1,24 @@
+// Reading a repository definition file: the optional compression layer, the optional signature
+// and the XML document (through the system's MSXML DOM).
+#pragma once
+
+#include "network/repository/repositorydefinitioninterfaces.h"
+
+#include <cstdint>
+#include <string>
+
+// What a compressed definition may inflate to; a larger one is refused before it is parsed.
+constexpr int64_t kMaxInflatedDefinitionSize = 16 * 1024 * 1024;
+
+// Reads the definition file. With verify, the file as received must carry a valid signature
+// made with the private half of publicKey (a CryptoAPI public-key blob) over the rest of it,
+// which may then be compressed: nothing is inflated before the signature holds. S_OK with the
+// definition, or E_FAIL with the reasons added to the context (when one is given). Never raises;
+// the input file is left as it was and every temporary file is deleted.
+HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionContext* context,
+                                     bool verify, rt::ComPtr<IFileRepositoryDefinition>& definition,
+                                     const std::string& publicKey);
+
+// The same without messages; no definition when the file is missing or cannot be read.
+void LoadDefinitionFile(const std::wstring& fileName, bool verify, const std::string& publicKey,
+                        rt::ComPtr<IFileRepositoryDefinition>& definition);

@@ -1,0 +1,147 @@
+#include "network/repository/xmldom.h"
+
+#include "foundation/system/xmldocument.h"
+#include "runtime/sysutils.h"
+
+using rt::ComPtr;
+
+namespace {
+
+// The second document interface, for parser properties (its identity is not in the import
+// libraries).
+constexpr IID DOMDocument2Interface = {
+    0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
+} // namespace
+
+ComPtr<IXMLDOMDocument> NewXmlDocument()
+{
+    ComPtr<IXMLDOMDocument> document;
+    const HRESULT hr = CreateXmlDocument(document);
+    if (FAILED(hr))
+        throw rt::EOleSysError("MSXML is not available", hr);
+    return document;
+}
+
+ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument()
+{
+    ComPtr<IXMLDOMDocument> document = NewXmlDocument();
+    document->put_preserveWhiteSpace(VARIANT_FALSE);
+    VARIANT depth;
+    VariantInit(&depth);
+    depth.vt = VT_I4;
+    depth.lVal = 256;
+    SetXmlDocumentProperty(document.Get(), L"MaxElementDepth", depth);
+    return document;
+}
+
+bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName)
+{
+    rt::TBStr path(fileName);
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = path.Get();
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    document->load(source, &loaded);
+    ComPtr<IXMLDOMElement> root;
+    return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
+}
+
+bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text)
+{
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    document->loadXML(rt::TBStr(text).Get(), &loaded);
+    ComPtr<IXMLDOMElement> root;
+    return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
+}
+
+bool ProhibitXmlDocumentDTD(IXMLDOMDocument* document)
+{
+    VARIANT on;
+    VariantInit(&on);
+    on.vt = VT_BOOL;
+    on.boolVal = VARIANT_TRUE;
+    return SetXmlDocumentProperty(document, L"ProhibitDTD", on);
+}
+
+bool SetXmlDocumentProperty(IXMLDOMDocument* document, const wchar_t* name, const VARIANT& value)
+{
+    ComPtr<IXMLDOMDocument2> document2;
+    if (FAILED(document->QueryInterface(DOMDocument2Interface,
+                                        reinterpret_cast<void**>(document2.GetAddressOf()))))
+        return false;
+    rt::TBStr text{std::wstring_view(name)};
+    return SUCCEEDED(document2->setProperty(text.Get(), value));
+}
+
+void XmlParseErrorPosition(IXMLDOMDocument* document, long& line, long& column,
+                           std::wstring* reason)
+{
+    line = column = 0;
+    ComPtr<IXMLDOMParseError> error;
+    if (FAILED(document->get_parseError(error.GetAddressOf())) || !error)
+        return;
+    error->get_line(&line);
+    error->get_linepos(&column);
+    if (reason != nullptr) {
+        rt::TBStr text;
+        if (SUCCEEDED(error->get_reason(text.Out())))
+            *reason = rt::Trim(text.ToWString());
+    }
+}
+
+std::wstring XmlNodeName(IXMLDOMNode* node)
+{
+    rt::TBStr name;
+    if (node == nullptr || FAILED(node->get_nodeName(name.Out())))
+        return {};
+    return name.ToWString();
+}
+
+std::wstring XmlNodeText(IXMLDOMNode* node)
+{
+    rt::TBStr text;
+    if (node == nullptr || FAILED(node->get_text(text.Out())))
+        return {};
+    return text.ToWString();
+}
+
+bool IsXmlComment(IXMLDOMNode* node)
+{
+    DOMNodeType type = NODE_INVALID;
+    return node != nullptr && SUCCEEDED(node->get_nodeType(&type)) && type == NODE_COMMENT;
+}
+
+std::vector<ComPtr<IXMLDOMNode>> XmlChildNodes(IXMLDOMNode* node)
+{
+    // Sibling by sibling: the platform's node list looks each index up from the first child.
+    std::vector<ComPtr<IXMLDOMNode>> children;
+    ComPtr<IXMLDOMNode> child;
+    if (node->get_firstChild(child.GetAddressOf()) != S_OK)
+        return children;
+    while (child) {
+        ComPtr<IXMLDOMNode> next;
+        if (child->get_nextSibling(next.GetAddressOf()) != S_OK)
+            next.Reset();
+        children.push_back(std::move(child));
+        child = std::move(next);
+    }
+    return children;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> XmlAttributes(IXMLDOMNode* node)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> answer;
+    ComPtr<IXMLDOMNamedNodeMap> map;
+    if (FAILED(node->get_attributes(map.GetAddressOf())) || !map)
+        return answer;
+    long count = 0;
+    map->get_length(&count);
+    for (long i = 0; i < count; ++i) {
+        ComPtr<IXMLDOMNode> attribute;
+        if (map->get_item(i, attribute.GetAddressOf()) == S_OK && attribute)
+            answer.emplace_back(XmlNodeName(attribute.Get()), XmlNodeText(attribute.Get()));
+    }
+    return answer;
+}

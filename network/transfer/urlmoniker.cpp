@@ -1,0 +1,666 @@
+#include "network/transfer/urlmoniker.h"
+
+#include "foundation/core/errorlog.h"
+#include "foundation/streams/persistentfilers.h"
+#include "foundation/system/timetools.h"
+#include "network/transfer/urlmonbinding.h"
+#include "network/transfer/urlmonikertimeout.h"
+#include "runtime/exceptions.h"
+#include "runtime/sysutils.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// WinInet's status-code query as a number (HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER).
+constexpr DWORD StatusCodeNumberQuery = 0x20000013;
+constexpr int32_t ProxyAuthenticationRequired = 407;
+// WinInet flags handed through the bind information.
+constexpr DWORD WinInetNoCookies = 0x80000;
+// An abort that comes after the result was already on its way.
+constexpr HRESULT ResultDispatched = static_cast<HRESULT>(0x800C0200);
+// The library version below which a synchronous transfer must ask for an unencoded body (5.50).
+constexpr uint32_t PlainEncodingVersion = (5u << 16) | 50u;
+
+// Resizes a stream without moving its position past the new end.
+void ResizeKeepingPosition(rt::TStream& stream, int64_t size)
+{
+    const int64_t position = stream.Position();
+    stream.SetSize(size);
+    stream.SetPosition(std::min(position, size));
+}
+
+} // namespace
+
+const rt::TClassInfo& TUrlMoniker::StaticClassInfo()
+{
+    static const rt::TClassInfo info("TUrlMoniker", &TStreamMoniker::StaticClassInfo(), {});
+    return info;
+}
+
+void RegisterUrlMonikerClass()
+{
+    RegisterMonikerClass(TUrlMoniker::StaticClassInfo());
+}
+
+TUrlMoniker::TUrlMoniker()
+{
+    if (!UrlMonikersSupported())
+        throw EUrlMonikerNotSupported("URL monikers are not supported on this system.");
+}
+
+TUrlMoniker::~TUrlMoniker()
+{
+    if (frame_) {
+        // A synchronous Execute is below us on the stack: it finishes from these values.
+        frame_->abortReason = abortReason_;
+        frame_->asynchronous = Asynchronous;
+        frame_->operationResult = operationResult_;
+        frame_->statusCode = statusCode_;
+        frame_->gone = true;
+        frame_ = nullptr;
+    }
+    // Late calls from the system (an abort may end the binding at once) must not reach us.
+    if (callback_)
+        callback_->ClearEvents();
+    try {
+        Cancel();
+    } catch (const EUMkCancelFailed&) {
+    }
+    ReleaseTransfer();
+}
+
+void TUrlMoniker::SetURL(const std::string& url)
+{
+    if (UrlMonIsValidURL(nullptr, rt::AnsiToWide(url), 0) != S_OK)
+        throw EUMkInvalidURL(rt::Format("Invalid URL: %s", {url}));
+    url_ = url;
+}
+
+rt::TStringList& TUrlMoniker::Vars()
+{
+    if (!vars_)
+        vars_ = std::make_unique<rt::TStringList>();
+    return *vars_;
+}
+
+void TUrlMoniker::SetVars(const rt::TStrings& vars)
+{
+    Vars().Assign(vars);
+}
+
+rt::TStream& TUrlMoniker::PostData()
+{
+    if (!postData_)
+        postData_ = std::make_unique<rt::TMemoryStream>();
+    return *postData_;
+}
+
+void TUrlMoniker::SetPostData(rt::TStream& stream)
+{
+    auto copy = std::make_unique<rt::TMemoryStream>();
+    copy->LoadFromStream(stream);
+    postData_ = std::move(copy);
+}
+
+rt::TStream& TUrlMoniker::Data()
+{
+    if (!data_) {
+        ownedData_ = std::make_unique<rt::TMemoryStream>();
+        data_ = ownedData_.get();
+    }
+    return *data_;
+}
+
+void TUrlMoniker::SetData(rt::TStream* stream)
+{
+    ownedData_.reset();
+    data_ = stream;
+}
+
+std::unique_ptr<rt::TStream> TUrlMoniker::OpenStream()
+{
+    Asynchronous = false;
+    auto stream = std::make_unique<rt::TMemoryStream>();
+    SetData(stream.get());
+    try {
+        Execute();
+    } catch (...) {
+        SetData(nullptr);
+        throw;
+    }
+    SetData(nullptr);
+    stream->SetPosition(0);
+    return stream;
+}
+
+void TUrlMoniker::OpenStreamAsync()
+{
+    Asynchronous = true;
+    try {
+        Execute();
+    } catch (const EUMkBindFailed&) {
+        DoOpenDone(nullptr, std::current_exception());
+    }
+}
+
+std::wstring TUrlMoniker::TargetURL() const
+{
+    if (Operation == umGet && vars_ && vars_->Count() > 0)
+        return rt::AnsiToWide(url_ + "?" + JoinFormVars(*vars_));
+    return rt::AnsiToWide(url_);
+}
+
+void TUrlMoniker::Execute()
+{
+    cancelRequested_ = false;
+    TExecuteFrame frame;
+    frame_ = &frame;
+    try {
+        Data().SetSize(0);
+        statusCode_ = 0;
+        contentType_.clear();
+        urlList_.Clear();
+        redirectionCount_ = 0;
+        abortReason_ = arNone;
+        dataError_ = S_OK;
+        operationResult_ = S_OK;
+        running_ = true;
+
+        callback_ = rt::MakeComObject<TBindStatusCallback>();
+        callback_->Events.OnGetBindInfo = [this](DWORD& flags, BINDINFO& info) {
+            return HandleGetBindInfo(flags, info);
+        };
+        callback_->Events.OnStartBinding = [this](IBinding* binding) {
+            return HandleStartBinding(binding);
+        };
+        callback_->Events.OnProgress = [this](ULONG progress, ULONG progressMax, ULONG statusCode,
+                                              const std::wstring& text) {
+            return HandleProgress(progress, progressMax, statusCode, text);
+        };
+        callback_->Events.OnDataAvailable = [this](DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) {
+            return HandleDataAvailable(medium);
+        };
+        callback_->Events.OnStopBinding = [this](HRESULT result, const std::wstring&) {
+            return HandleStopBinding(result);
+        };
+        callback_->Events.OnBeginningTransaction = [this](const std::wstring&, const std::wstring&,
+                                                          std::wstring& additional) {
+            return HandleBeginningTransaction(additional);
+        };
+        callback_->Events.OnResponse = [this](DWORD code, const std::wstring& responseHeaders,
+                                              const std::wstring&, std::wstring&) {
+            return HandleResponse(code, responseHeaders);
+        };
+        callback_->Events.OnAuthenticate = [this](HWND& window, std::wstring& user,
+                                                  std::wstring& password) {
+            return HandleAuthenticate(window, user, password);
+        };
+
+        rt::ComPtr<IMoniker> moniker;
+        HRESULT hr = UrlMonCreateURLMoniker(nullptr, TargetURL(), moniker.GetAddressOf());
+        if (FAILED(hr))
+            throw EUMkCreateMonikerFailed(hr);
+        moniker_ = moniker;
+        rt::ComPtr<IBindCtx> bindCtx;
+        hr = UrlMonCreateAsyncBindCtx(0, callback_.Get(), nullptr, bindCtx.GetAddressOf());
+        if (FAILED(hr))
+            throw EUMkCreateBindCtxFailed(hr);
+        bindCtx_ = bindCtx;
+
+        // The end of the binding may run inside this call and release our own references, and a
+        // handler may even destroy this object: only locals and the frame are safe afterwards.
+        rt::ComPtr<IStream> stream;
+        hr = moniker->BindToStorage(bindCtx.Get(), nullptr, IID_IStream,
+                                    reinterpret_cast<void**>(stream.GetAddressOf()));
+
+        if (!frame.gone) {
+            frame.abortReason = abortReason_;
+            frame.asynchronous = Asynchronous;
+            frame.operationResult = operationResult_;
+            frame.statusCode = statusCode_;
+        }
+        // An asynchronous transfer whose end was already reported is not reported again.
+        if (frame.ended && frame.asynchronous)
+            hr = S_OK;
+        if (FAILED(hr))
+            throw EUMkBindFailed(MapResult(hr, frame.abortReason), frame.statusCode);
+        if (!frame.asynchronous && FAILED(frame.operationResult))
+            throw EUMkBindFailed(frame.operationResult, frame.statusCode);
+    } catch (...) {
+        if (!frame.gone) {
+            frame_ = nullptr;
+            // A transfer that the system never ended leaves nothing running behind.
+            ReleaseTransfer();
+        }
+        throw;
+    }
+    if (!frame.gone)
+        frame_ = nullptr;
+}
+
+HRESULT TUrlMoniker::MapResult(HRESULT result, int32_t abortReason) const
+{
+    if (result != E_ABORT)
+        return result;
+    switch (abortReason) {
+    case arTimeout:
+        return UMK_E_TIMEOUT;
+    case arTooManyRedirections:
+        return UMK_E_TOO_MANY_REDIRECTIONS;
+    case arCircularRedirection:
+        return UMK_E_CIRCULAR_REDIRECTION;
+    default:
+        return E_ABORT;
+    }
+}
+
+void TUrlMoniker::ReleaseTransfer()
+{
+    StopWatchdog();
+    moniker_.Reset();
+    bindCtx_.Reset();
+    {
+        rt::TLockGuard lock(bindingLock_);
+        binding_.Reset();
+    }
+    if (callback_) {
+        callback_->ClearEvents();
+        callback_.Reset();
+    }
+    running_ = false;
+}
+
+HRESULT TUrlMoniker::AbortBinding()
+{
+    rt::ComPtr<IBinding> binding;
+    {
+        rt::TLockGuard lock(bindingLock_);
+        binding = binding_;
+    }
+    return binding ? binding->Abort() : E_ABORT;
+}
+
+void TUrlMoniker::SetAbortReasonOnce(TAbortReason reason)
+{
+    int32_t expected = arNone;
+    abortReason_.compare_exchange_strong(expected, reason);
+}
+
+void TUrlMoniker::Cancel()
+{
+    cancelRequested_ = true;
+    if (!running_)
+        return;
+    rt::ComPtr<IBinding> binding;
+    {
+        rt::TLockGuard lock(bindingLock_);
+        binding = binding_;
+    }
+    if (!binding)
+        return;
+    abortReason_.exchange(arCancelled);
+    const HRESULT hr = binding->Abort();
+    if (FAILED(hr) && hr != ResultDispatched)
+        throw EUMkCancelFailed(hr);
+}
+
+HRESULT TUrlMoniker::HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo)
+{
+    bindFlags = 0;
+    if (Asynchronous)
+        bindFlags |= BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA;
+    if (Refresh)
+        bindFlags |= BINDF_GETNEWESTVERSION | BINDF_PRAGMA_NO_CACHE;
+    if (NoCache && Asynchronous)
+        bindFlags |= BINDF_NOWRITECACHE;
+    if (Silent)
+        bindFlags |= BINDF_NO_UI | BINDF_SILENTOPERATION;
+    if (AllowCookieOverride) {
+        bindInfo.dwOptions |= BINDINFO_OPTIONS_WININETFLAG;
+        bindInfo.dwOptionsFlags |= WinInetNoCookies;
+    }
+    bindInfo.dwBindVerb = static_cast<DWORD>(Operation);
+    if (Operation == umCustom) {
+        bindInfo.szCustomVerb = TaskMemStringCopy(CustomOpVerb);
+        if (!bindInfo.szCustomVerb)
+            return E_OUTOFMEMORY;
+    }
+    if (Operation != umPost && Operation != umPut)
+        return S_OK;
+
+    std::string body;
+    try {
+        if (postData_ && postData_->Size() > 0) {
+            body.resize(static_cast<size_t>(postData_->Size()));
+            postData_->SetPosition(0);
+            postData_->ReadBuffer(body.data(), static_cast<int32_t>(body.size()));
+        } else if (vars_ && vars_->Count() > 0) {
+            body = JoinFormVars(*vars_);
+        }
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return rt::ResultFromCaughtException(E_FAIL);
+    }
+    if (body.empty())
+        return S_OK;
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, body.size());
+    if (!block)
+        return E_OUTOFMEMORY;
+    std::copy(body.begin(), body.end(), static_cast<char*>(block));
+    bindInfo.stgmedData.tymed = TYMED_HGLOBAL;
+    bindInfo.stgmedData.hGlobal = block;
+    bindInfo.stgmedData.pUnkForRelease = nullptr;
+    bindInfo.cbstgmedData = static_cast<DWORD>(body.size());
+    return S_OK;
+}
+
+HRESULT TUrlMoniker::HandleBeginningTransaction(std::wstring& additionalHeaders)
+{
+    std::string headers;
+    if (!Asynchronous && GetUrlmonVersion() < PlainEncodingVersion)
+        headers += "Accept-Encoding: plain\r\n";
+    if (IfModifiedSinceDateTime != 0)
+        headers +=
+            rt::Format("If-Modified-Since: %0:s", {DateTimeToRfc1123(IfModifiedSinceDateTime)}) +
+            "\r\n";
+    if (!UserAgent.empty())
+        headers += "User-Agent: " + UserAgent + "\r\n";
+    if (Operation == umPost || Operation == umPut) {
+        if (postData_ && postData_->Size() > 0)
+            headers += "Content-Type: " +
+                       (PostDataContentType.empty() ? std::string("multipart/form-data")
+                                                    : PostDataContentType) +
+                       "\r\n";
+        else if (vars_ && vars_->Count() > 0)
+            headers += "Content-Type: " +
+                       (VarsContentType.empty() ? std::string("application/x-www-form-urlencoded")
+                                                : VarsContentType) +
+                       "\r\n";
+    }
+    additionalHeaders = rt::AnsiToWide(headers);
+    return S_OK;
+}
+
+HRESULT TUrlMoniker::HandleResponse(DWORD responseCode, const std::wstring& responseHeaders)
+{
+    statusCode_ = static_cast<int32_t>(responseCode);
+    bool continueTransfer = true;
+    if (OnHeaders) {
+        try {
+            OnHeaders(*this, responseCode, responseHeaders, continueTransfer);
+        } catch (...) {
+            LogUnexpectedException("Reporting a download's headers");
+            continueTransfer = false;
+        }
+    }
+    if (continueTransfer)
+        return S_OK;
+    // Not every URL-moniker library ends the transfer on this answer alone.
+    AbortBinding();
+    return E_ABORT;
+}
+
+HRESULT TUrlMoniker::HandleAuthenticate(HWND& window, std::wstring& userName,
+                                        std::wstring& password)
+{
+    window = ProxyCredentialRequestParentWindowHandle;
+    rt::ComPtr<IBinding> binding;
+    {
+        rt::TLockGuard lock(bindingLock_);
+        binding = binding_;
+    }
+    rt::ComPtr<IWinInetHttpInfo> info;
+    if (binding && SUCCEEDED(binding.As(&info)) && info) {
+        DWORD status = 0;
+        DWORD size = sizeof(status);
+        if (info->QueryInfo(StatusCodeNumberQuery, &status, &size, nullptr, nullptr) == S_OK)
+            statusCode_ = static_cast<int32_t>(status);
+    }
+    if (statusCode_ == ProxyAuthenticationRequired) {
+        if (!ProxyUsername.empty() || !ProxyPassword.empty()) {
+            userName = ProxyUsername;
+            password = ProxyPassword;
+            return S_OK;
+        }
+        if (!ProxyAuthenticationFallback)
+            return S_OK;
+    }
+    userName = Username;
+    password = Password;
+    return S_OK;
+}
+
+HRESULT TUrlMoniker::HandleStartBinding(IBinding* binding)
+{
+    urlList_.Add(url_);
+    bytesReceived_ = 0;
+    {
+        rt::TLockGuard lock(bindingLock_);
+        binding_ = binding;
+    }
+    // A Cancel inside OnStart aborts by itself; one from before the start is carried out now.
+    const bool cancelledBefore = cancelRequested_;
+    if (OnStart)
+        OnStart(*this);
+    if (cancelledBefore)
+        Cancel();
+    // Some URL-moniker libraries ignore an abort while the binding is starting; the answer
+    // stops it there as well.
+    return cancelRequested_ ? E_ABORT : S_OK;
+}
+
+HRESULT TUrlMoniker::HandleProgress(ULONG progress, ULONG progressMax, ULONG statusCode,
+                                    const std::wstring& statusText)
+{
+    HRESULT answer = S_OK;
+    switch (statusCode) {
+    case BINDSTATUS_FINDINGRESOURCE:
+    case BINDSTATUS_CONNECTING:
+    case BINDSTATUS_SENDINGREQUEST:
+        if (Timeout != 0 && !watchdog_)
+            RearmWatchdog();
+        break;
+    case BINDSTATUS_REDIRECTING:
+        answer = HandleRedirection(statusText);
+        break;
+    case BINDSTATUS_MIMETYPEAVAILABLE:
+        contentType_ = rt::WideToAnsi(statusText);
+        if (OnContentTypeAvailable) {
+            try {
+                OnContentTypeAvailable(*this, contentType_);
+            } catch (...) {
+                LogUnexpectedException("Reporting a download's content type");
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    rt::TStream& data = Data();
+    if (AvoidReallocation && data.Size() < progressMax)
+        ResizeKeepingPosition(data, progressMax);
+    if (progress != 0 || progressMax != 0) {
+        if (Asynchronous)
+            DoOpenProgress(progress, progressMax);
+        if (OnProgress) {
+            try {
+                OnProgress(*this, progress, progressMax);
+            } catch (...) {
+                LogUnexpectedException("Reporting a download's progress");
+            }
+        }
+    }
+    return answer;
+}
+
+HRESULT TUrlMoniker::HandleRedirection(const std::wstring& newURLText)
+{
+    const std::string newURL = rt::WideToAnsi(newURLText);
+    bool follow = false;
+    if (redirectionCount_ < MaxRedirections || MaxRedirections == -1) {
+        int visits = 0;
+        for (int i = 0; i < urlList_.Count(); ++i)
+            if (rt::AnsiCompareStr(urlList_.Strings(i), newURL) == 0)
+                ++visits;
+        if (visits < MaxCircularRedirections || MaxCircularRedirections == -1) {
+            follow = true;
+            if (OnRedirection) {
+                try {
+                    OnRedirection(*this, newURL, follow);
+                } catch (...) {
+                    LogUnexpectedException("Reporting a download's redirection");
+                    follow = false;
+                }
+            }
+            if (!follow)
+                abortReason_.exchange(arCancelled);
+        } else {
+            SetAbortReasonOnce(arCircularRedirection);
+        }
+    } else {
+        SetAbortReasonOnce(arTooManyRedirections);
+    }
+    HRESULT answer = S_OK;
+    if (follow) {
+        ++redirectionCount_;
+        urlList_.Add(newURL);
+    } else {
+        answer = AbortBinding();
+    }
+    RearmWatchdog();
+    return answer;
+}
+
+HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
+{
+    if (!medium || medium->tymed != TYMED_ISTREAM || !medium->pstm)
+        return E_INVALIDARG;
+    // The buffer is taken out for the loop: a notification that the system sends from inside a
+    // read finds none and makes its own.
+    const size_t bufferSize = static_cast<size_t>(std::max<int32_t>(BufferSize, 1));
+    std::unique_ptr<BYTE[]> owned = std::move(readBuffer_);
+    if (!owned || readBufferSize_ != bufferSize) {
+        owned.reset(new (std::nothrow) BYTE[bufferSize]);
+        if (!owned)
+            return E_OUTOFMEMORY;
+    }
+    BYTE* const buffer = owned.get();
+    HRESULT answer = S_OK;
+    for (;;) {
+        ULONG read = 0;
+        const HRESULT hr = medium->pstm->Read(buffer, static_cast<ULONG>(bufferSize), &read);
+        if (read > 0) {
+            try {
+                rt::TStream& data = Data();
+                if (AvoidReallocation && data.Size() - data.Position() < read)
+                    ResizeKeepingPosition(data, data.Size() + BufferIncrement);
+                data.WriteBuffer(buffer, static_cast<int32_t>(read));
+                bytesReceived_ += read;
+            } catch (...) {
+                answer = rt::ResultFromCaughtException(E_FAIL);
+                break;
+            }
+        }
+        if (FAILED(hr) || hr == S_FALSE || read == 0)
+            break;
+    }
+    readBuffer_ = std::move(owned);
+    readBufferSize_ = bufferSize;
+    if (FAILED(answer)) {
+        // The system goes on offering what it holds; take it off its hands.
+        BYTE scrap[4];
+        for (;;) {
+            ULONG read = 0;
+            const HRESULT hr = medium->pstm->Read(scrap, sizeof(scrap), &read);
+            if (FAILED(hr) || hr == S_FALSE || read == 0)
+                break;
+        }
+        // Data that could not be stored makes the whole transfer a failure.
+        if (SUCCEEDED(dataError_)) {
+            dataError_ = answer;
+            AbortBinding();
+        }
+    }
+    RearmWatchdog();
+    return answer;
+}
+
+HRESULT TUrlMoniker::HandleStopBinding(HRESULT result)
+{
+    rt::TStream& data = Data();
+    if (static_cast<uint64_t>(data.Size()) > bytesReceived_)
+        ResizeKeepingPosition(data, static_cast<int64_t>(bytesReceived_));
+    ReleaseTransfer();
+    if (frame_)
+        frame_->ended = true;
+
+    result = MapResult(result, abortReason_);
+    if (FAILED(dataError_))
+        result = dataError_;
+    if (SUCCEEDED(result) && statusCode_ != 0 && (statusCode_ < 200 || statusCode_ > 299))
+        result = UMK_E_DATA_NOT_AVAILABLE;
+    operationResult_ = result;
+
+    if (Asynchronous && OnOpenDone) {
+        std::unique_ptr<rt::TStream> copy;
+        std::exception_ptr error;
+        try {
+            if (SUCCEEDED(result))
+                copy = CloneByStreaming(&data);
+            else if (result == E_ABORT)
+                error =
+                    std::make_exception_ptr(EObjectMonikerAsyncCancelled("TUrlMoniker: Cancelled"));
+            else
+                error = std::make_exception_ptr(EUMkBindFailed(result, statusCode_));
+            DoOpenDone(std::move(copy), error);
+        } catch (...) {
+            LogUnexpectedException("Finishing a download");
+        }
+    }
+    // The handler may destroy this object: nothing of it is touched afterwards.
+    if (OnDone) {
+        const TDoneEvent done = OnDone;
+        try {
+            done(*this, result);
+        } catch (...) {
+            LogUnexpectedException("Reporting the end of a download");
+        }
+    }
+    return S_OK;
+}
+
+void TUrlMoniker::RearmWatchdog()
+{
+    if (Timeout == 0) {
+        StopWatchdog();
+        return;
+    }
+    if (watchdog_) {
+        watchdog_->Rearm();
+        return;
+    }
+    try {
+        watchdog_ = TUrlMonikerTimeoutThread::Start(*this, Timeout);
+    } catch (...) {
+        // The transfer runs on without a watchdog.
+    }
+}
+
+void TUrlMoniker::StopWatchdog()
+{
+    if (TUrlMonikerTimeoutThread* watchdog = watchdog_) {
+        watchdog_ = nullptr;
+        watchdog->Stop();
+    }
+}
+
+void TUrlMoniker::WatchdogExpired()
+{
+    if (!running_)
+        return;
+    SetAbortReasonOnce(arTimeout);
+    AbortBinding();
+}

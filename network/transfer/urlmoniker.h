@@ -1,0 +1,198 @@
+// TUrlMoniker: the system's only HTTP(S) client. One transfer at a time over the system's URL
+// monikers, synchronous (Execute returns at the end) or asynchronous (Execute returns once the
+// transfer has begun and the calling thread's message loop delivers the rest), with redirection
+// limits and an inactivity watchdog thread.
+#pragma once
+
+#include "network/transfer/bindstatuscallback.h"
+#include "network/transfer/monikers.h"
+#include "network/transfer/urlmonikererrors.h"
+#include "runtime/com.h"
+#include "runtime/datetime.h"
+#include "runtime/stringlist.h"
+#include "runtime/threads.h"
+
+#include <urlmon.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+enum TUrlMonikerOperation { umGet = 0, umPost = 1, umPut = 2, umCustom = 3 };
+
+// Result codes of ended transfers besides those the system reports.
+inline constexpr HRESULT UMK_E_TIMEOUT = static_cast<HRESULT>(0x800C000B);
+inline constexpr HRESULT UMK_E_DATA_NOT_AVAILABLE = static_cast<HRESULT>(0x800C0007);
+inline constexpr HRESULT UMK_E_TOO_MANY_REDIRECTIONS = static_cast<HRESULT>(0x80040601);
+inline constexpr HRESULT UMK_E_CIRCULAR_REDIRECTION = static_cast<HRESULT>(0x80040602);
+
+class TUrlMonikerTimeoutThread;
+
+class TUrlMoniker : public TStreamMoniker {
+public:
+    using TNotifyEvent = std::function<void(TUrlMoniker& sender)>;
+    using TProgressEvent =
+        std::function<void(TUrlMoniker& sender, uint32_t currentSize, uint32_t maxSize)>;
+    using THeadersEvent = std::function<void(TUrlMoniker& sender, uint32_t statusCode,
+                                             const std::wstring& headers, bool& continueTransfer)>;
+    using TContentTypeAvailableEvent =
+        std::function<void(TUrlMoniker& sender, const std::string& contentType)>;
+    using TRedirectionEvent =
+        std::function<void(TUrlMoniker& sender, const std::string& newURL, bool& follow)>;
+    using TDoneEvent = std::function<void(TUrlMoniker& sender, HRESULT result)>;
+
+    // Raises EUrlMonikerNotSupported when the system's URL monikers cannot be bound.
+    TUrlMoniker();
+    static const rt::TClassInfo& StaticClassInfo();
+    // Cancels a running transfer and lets go of everything the transfer holds. Allowed inside the
+    // moniker's own handlers, also during a synchronous Execute.
+    ~TUrlMoniker() override;
+
+    bool CanOpenAsync() override { return true; }
+    bool IsRunning() override { return Running(); }
+    // Stops a running transfer (E_ABORT); called before the system has started the binding it
+    // takes effect when the binding starts. Raises EUMkCancelFailed when the abort fails.
+    void Cancel() override;
+    // A synchronous transfer into a new stream that the caller owns.
+    std::unique_ptr<rt::TStream> OpenStream() override;
+    // An asynchronous transfer; the outcome goes to OnOpenDone (a copy of the data, or the error).
+    void OpenStreamAsync() override;
+
+    // Runs one transfer. Synchronous: raises EUMkBindFailed on failure. Asynchronous: the end is
+    // reported by OnDone. Start a transfer only when none is running.
+    void Execute();
+
+    // Settings.
+    rt::TDateTime IfModifiedSinceDateTime = 0; // local time; 0 sends no If-Modified-Since
+    bool Asynchronous = false;
+    bool AvoidReallocation = true; // size Data once to the announced total
+    int32_t BufferSize = 4096;
+    int32_t BufferIncrement = 65536;
+    TUrlMonikerOperation Operation = umGet;
+    std::string CustomOpVerb;
+    std::string VarsContentType;
+    std::string PostDataContentType;
+    std::string UserAgent;
+    std::wstring Username;
+    std::wstring Password;
+    std::wstring ProxyUsername;
+    std::wstring ProxyPassword;
+    HWND ProxyCredentialRequestParentWindowHandle = nullptr;
+    bool ProxyAuthenticationFallback = true;
+    bool Refresh = true;
+    bool NoCache = false; // asynchronous transfers only
+    bool Silent = true;
+    uint32_t Timeout = 0;                // inactivity limit in milliseconds; 0 = none
+    int32_t MaxRedirections = 100;       // -1 = unlimited
+    int32_t MaxCircularRedirections = 2; // -1 = unlimited
+    bool AllowCookieOverride = false;    // neither send nor store cookies
+
+    const std::string& URL() const { return url_; }
+    // Raises EUMkInvalidURL (keeping the old value) for a text the system does not accept.
+    void SetURL(const std::string& url);
+    // Form variables, each "name=value", sent unescaped.
+    rt::TStringList& Vars();
+    void SetVars(const rt::TStrings& vars);
+    rt::TStream& PostData();
+    // Copies the stream's whole content.
+    void SetPostData(rt::TStream& stream);
+    // The response body; an owned memory stream unless the caller set one of its own.
+    rt::TStream& Data();
+    // Uses the stream without owning it (nullptr: back to an owned one on the next use).
+    void SetData(rt::TStream* stream);
+
+    // Results of the last transfer.
+    int32_t StatusCode() const { return statusCode_; }
+    const std::string& ContentType() const { return contentType_; }
+    // The URL of the transfer followed by every redirection target.
+    const rt::TStringList& URLList() const { return urlList_; }
+    int32_t RedirectionCount() const { return redirectionCount_; }
+    HRESULT OperationResult() const { return operationResult_; }
+    bool Running() const { return running_; }
+
+    TNotifyEvent OnStart;
+    TProgressEvent OnProgress;
+    THeadersEvent OnHeaders; // continueTransfer false aborts
+    TContentTypeAvailableEvent OnContentTypeAvailable;
+    TRedirectionEvent OnRedirection; // follow false cancels
+    TDoneEvent OnDone;               // may destroy the moniker
+
+private:
+    friend class TUrlMonikerTimeoutThread;
+
+    enum TAbortReason : int32_t {
+        arNone = 0,
+        arTimeout = 1,
+        arTooManyRedirections = 2,
+        arCircularRedirection = 3,
+        arCancelled = 4
+    };
+
+    // What a synchronous Execute needs after its moniker was destroyed under it.
+    struct TExecuteFrame {
+        bool gone = false;
+        bool ended = false; // the end of the binding has run
+        int32_t abortReason = arNone;
+        bool asynchronous = false;
+        HRESULT operationResult = S_OK;
+        int32_t statusCode = 0;
+    };
+
+    std::wstring TargetURL() const;
+    void ReleaseTransfer();
+    HRESULT MapResult(HRESULT result, int32_t abortReason) const;
+    HRESULT AbortBinding();
+    void SetAbortReasonOnce(TAbortReason reason);
+
+    // Callback handlers.
+    HRESULT HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo);
+    HRESULT HandleStartBinding(IBinding* binding);
+    HRESULT HandleProgress(ULONG progress, ULONG progressMax, ULONG statusCode,
+                           const std::wstring& statusText);
+    HRESULT HandleRedirection(const std::wstring& newURL);
+    HRESULT HandleDataAvailable(STGMEDIUM* medium);
+    HRESULT HandleStopBinding(HRESULT result);
+    HRESULT HandleBeginningTransaction(std::wstring& additionalHeaders);
+    HRESULT HandleResponse(DWORD responseCode, const std::wstring& responseHeaders);
+    HRESULT HandleAuthenticate(HWND& window, std::wstring& userName, std::wstring& password);
+
+    // The watchdog: re-armed on activity, created on demand, stopped at the end.
+    void RearmWatchdog();
+    void StopWatchdog();
+    // Called by the watchdog thread when the limit passed without activity.
+    void WatchdogExpired();
+
+    std::string url_;
+    std::unique_ptr<rt::TStringList> vars_;
+    std::unique_ptr<rt::TMemoryStream> postData_;
+    rt::TStream* data_ = nullptr;
+    std::unique_ptr<rt::TStream> ownedData_;
+
+    std::atomic<int32_t> statusCode_{0};
+    std::string contentType_;
+    rt::TStringList urlList_;
+    int32_t redirectionCount_ = 0;
+    HRESULT operationResult_ = S_OK;
+    std::atomic<bool> running_{false};
+
+    rt::ComPtr<IMoniker> moniker_;
+    rt::ComPtr<IBindCtx> bindCtx_;
+    rt::ComPtr<TBindStatusCallback> callback_;
+    // The watchdog aborts from its own thread, so the binding is handed out under a lock.
+    rt::TCriticalSection bindingLock_;
+    rt::ComPtr<IBinding> binding_;
+    TUrlMonikerTimeoutThread* watchdog_ = nullptr;
+    uint64_t bytesReceived_ = 0;
+    // The read buffer, kept from one data notification and one transfer to the next.
+    std::unique_ptr<BYTE[]> readBuffer_;
+    size_t readBufferSize_ = 0;
+    std::atomic<int32_t> abortReason_{arNone};
+    bool cancelRequested_ = false;
+    // A failure while storing received data; it ends the transfer as a failure.
+    HRESULT dataError_ = S_OK;
+    TExecuteFrame* frame_ = nullptr;
+};
+
+// Makes TUrlMoniker known to the class repository; the program's start-up calls it.
+void RegisterUrlMonikerClass();

@@ -1,0 +1,296 @@
+// The Firefox connector: unpacking the branding's package, installing and upgrading it around the
+// files a running Firefox holds, removing it, and registering its bridge for Firefox.
+#include "setup/integration/firefoxconnector.h"
+
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/core/errorlog.h"
+#include "foundation/files/filetools.h"
+#include "foundation/files/ziparchive.h"
+#include "foundation/system/registry.h"
+#include "installer/filerenamehelper.h"
+#include "installer/installerenvironment.h"
+#include "runtime/files.h"
+#include "runtime/seam.h"
+#include "runtime/streams.h"
+#include "runtime/sysutils.h"
+
+#include <windows.h>
+
+namespace setup {
+
+namespace {
+
+constexpr char packageName[] = "FirefoxConnector.xpi";
+constexpr char connectorFolderName[] = "FirefoxConnector";
+constexpr char jarName[] = "connector.jar";
+constexpr char secondJarName[] = "connector(1).jar";
+constexpr char bridgeLibrary[] = "components\\WKTXPCOMBridge.dll";
+constexpr char asideSuffix[] = ".uninstalled";
+constexpr char extensionsKey[] = "Software\\Mozilla\\Firefox\\Extensions";
+constexpr char endpointsKey[] = "SOFTWARE\\Veltrane\\Indrix\\Endpoints\\";
+
+rt::TSeam<TConnectorDeleteHook> deleteHook;
+
+std::string Path(const std::string& folder, const std::string& relative)
+{
+    return rt::IncludeTrailingPathDelimiter(folder) + relative;
+}
+
+std::string TempFolder()
+{
+    char temp[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, temp);
+    return temp;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool HasEntryOtherThan(const std::string& folder, const std::string& name)
+{
+    WIN32_FIND_DATAA data;
+    const HANDLE find = FindFirstFileA(Path(folder, "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do {
+        const std::string entry = data.cFileName;
+        found = entry != "." && entry != ".." && !rt::AnsiSameText(entry, name);
+    } while (!found && FindNextFileA(find, &data));
+    FindClose(find);
+    return found;
+}
+
+// A file, or a folder once it is empty; a folder that is not is left for the restart too.
+bool DeleteNowOrOnReboot(const std::string& path)
+{
+    if (const TConnectorDeleteHook hook = deleteHook.Get())
+        return hook(path);
+    if (rt::DirectoryExists(path))
+        return RemoveDirectoryA(path.c_str()) || TryDeleteFileOnReboot(path);
+    return TryDeleteFileNowOrOnReboot(path);
+}
+
+// A library that a running program has loaded can still be renamed: moved to ".uninstalled",
+// which goes now or at the next restart, it frees its name. False when it could not be moved.
+bool MoveLockedFileAside(const std::string& file, bool& deleted)
+{
+    const std::string aside = file + asideSuffix;
+    if (!ForceMoveFile(file, aside))
+        return false;
+    deleted = DeleteNowOrOnReboot(aside);
+    return true;
+}
+
+void RemoveStagingFolder(const std::string& folder)
+{
+    try {
+        DeleteFolderTree(folder);
+    } catch (...) {
+        // Left in the temporary folder: no reason to fail the installation.
+    }
+}
+
+} // namespace
+
+TConnectorDeleteHook SetConnectorDeleteHook(TConnectorDeleteHook Hook)
+{
+    return deleteHook.Set(std::move(Hook));
+}
+
+bool ExtractConnectorPackage(const std::string& Folder)
+{
+    if (!ForceFolderExists(Folder))
+        return false;
+    const std::string package = Path(Folder, packageName);
+    bool read = false;
+    {
+        rt::TFileStream file(package, rt::fmCreate);
+        read = InstallerBranding().ReadBrandingFileToStream("Resources", packageName, file) &&
+               file.Size() > 0;
+    }
+    if (!read) {
+        DeleteFileA(package.c_str());
+        return false;
+    }
+    try {
+        ExtractZipArchive(package, Folder);
+    } catch (const EZipArchiveError&) {
+        // Not an archive, or a damaged or hostile one: what came out of it is not used.
+        return false;
+    }
+    if (HasEntryOtherThan(Folder, packageName))
+        DeleteFileA(package.c_str());
+    return true;
+}
+
+void InstallOrUpgradeConnector(const std::string& Target)
+{
+    const std::string target = rt::ExcludeTrailingPathDelimiter(Target);
+    const std::string staging =
+        rt::ExcludeTrailingPathDelimiter(GetUniqueFolderName(TempFolder() + connectorFolderName));
+    try {
+        if (!ExtractConnectorPackage(staging) || !IsConnectorFolderComplete(staging)) {
+            RemoveStagingFolder(staging);
+            return;
+        }
+        BrandConnectorFolder(staging, ReadConnectorBranding());
+
+        bool copy = true;
+        std::string jar = jarName;
+        if (IsConnectorFolderComplete(target)) {
+            copy = CompareVersionNumbers(ReadConnectorVersion(staging),
+                                         ReadConnectorVersion(target)) == 1;
+            if (copy) {
+                const std::string library = Path(target, bridgeLibrary);
+                bool deleted = false;
+                // When it cannot be moved, copying over it fails below and the old one stays.
+                if (rt::FileExists(library) && IsFileLocked(library))
+                    MoveLockedFileAside(library, deleted);
+                const std::string installedJar = Path(target, std::string("chrome\\") + jarName);
+                if (rt::FileExists(installedJar) && IsFileLocked(installedJar)) {
+                    if (!ForceMoveFile(Path(staging, std::string("chrome\\") + jarName),
+                                       Path(staging, std::string("chrome\\") + secondJarName)))
+                        throw EQPXException("The connector's jar cannot be renamed in " + staging +
+                                            ".");
+                    ReplaceInFile(Path(staging, "chrome.manifest"), jarName, secondJarName);
+                    ReplaceInFile(Path(staging, "install.rdf"), jarName, secondJarName);
+                    jar = secondJarName;
+                }
+            }
+        }
+        if (copy) {
+            ForceFolderExists(target);
+            // A file that cannot be overwritten keeps its old version, as a locked one would.
+            CopyFolder(staging, target, true);
+        }
+        ClearConnectorPendingOperations(target, jar);
+    } catch (...) {
+        RemoveStagingFolder(staging);
+        throw;
+    }
+    RemoveStagingFolder(staging);
+}
+
+void RemoveConnectorFiles(const std::string& Folder)
+{
+    const std::string folder = rt::ExcludeTrailingPathDelimiter(Folder);
+    if (!rt::DirectoryExists(folder))
+        return;
+    // What is already gone needs nothing, and leaves no operation for the restart behind.
+    const auto remove = [&](const std::string& relative) {
+        const std::string path = relative.empty() ? folder : Path(folder, relative);
+        return !Exists(path) || DeleteNowOrOnReboot(path);
+    };
+    if (!remove(std::string("chrome\\") + jarName) ||
+        !remove(std::string("chrome\\") + secondJarName) || !remove("chrome"))
+        return;
+    const std::string library = Path(folder, bridgeLibrary);
+    if (Exists(library)) {
+        bool deleted = false;
+        if (!(IsFileLocked(library) && MoveLockedFileAside(library, deleted)))
+            deleted = DeleteNowOrOnReboot(library);
+        if (!deleted)
+            return;
+    }
+    for (const char* relative :
+         {"components\\WKTXPCOMBridge.xpt", "components\\WKTXPCOMBridge.ini",
+          "components\\WKTXPCOMBridge.clf", "components", "install.rdf", "chrome.manifest", ""})
+        if (!remove(relative))
+            return;
+}
+
+void ClearConnectorPendingOperations(const std::string& Folder, const std::string& JarName)
+{
+    const std::string folder = rt::ExcludeTrailingPathDelimiter(GetFullPath(Folder));
+    for (const std::string& relative :
+         {std::string(), std::string("install.rdf"), std::string("chrome.manifest"),
+          std::string("components"), std::string("components\\WKTXPCOMBridge.xpt"),
+          std::string(bridgeLibrary), std::string("chrome"), "chrome\\" + JarName}) {
+        const std::string path = relative.empty() ? folder : Path(folder, relative);
+        try {
+            ClearPendingFileOperations(path);
+            ClearWininitDeleteEntries(path);
+        } catch (...) {
+            // Best effort: a leftover operation is no reason to fail the installation.
+        }
+    }
+}
+
+bool InstallFirefoxConnector(const std::string& Folder)
+{
+    try {
+        InstallOrUpgradeConnector(Path(Folder, connectorFolderName));
+        return true;
+    } catch (...) {
+        LogUnexpectedException("Installing the Firefox connector");
+        return false;
+    }
+}
+
+bool UninstallFirefoxConnector()
+{
+    try {
+        RemoveConnectorFiles(
+            Path(rt::ExtractFilePath(GetProgramFileNameLong(true)), connectorFolderName));
+        return true;
+    } catch (...) {
+        LogUnexpectedException("Removing the Firefox connector");
+        return false;
+    }
+}
+
+// ---- registering --------------------------------------------------------------------------------
+
+bool IsConnectorRegisteredInFirefox(const std::string& ExtensionID)
+{
+    try {
+        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
+        return registry.TryOpenKey(extensionsKey) && registry.ValueExists(ExtensionID);
+    } catch (const EQPXRegistryException&) {
+        return false;
+    }
+}
+
+bool IsConnectorEndpointInstalled()
+{
+    try {
+        const std::string id = InstallerBranding().ApplicationCore()->FirefoxConnectorGUID();
+        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
+        std::string path;
+        return registry.TryOpenKey(endpointsKey + id) &&
+               registry.TryReadString("InstallPath", path) && !path.empty() && rt::FileExists(path);
+    } catch (const EQPXRegistryException&) {
+        return false;
+    }
+}
+
+bool RegisterFirefoxConnector(const std::string& Folder)
+{
+    try {
+        if (!IsFirefoxInstalled() || !IsFirefoxVersionAtLeast(MakeVersionNumber(3, 0, 0, 0)))
+            return true;
+        const TApplicationCoreConfig& core = *InstallerBranding().ApplicationCore();
+        const std::string id = core.FirefoxConnectorGUID();
+        if (IsConnectorRegisteredInFirefox(id) && IsConnectorEndpointInstalled())
+            return true;
+        const std::string folder =
+            Folder.empty() ? rt::ExtractFilePath(GetProgramFileNameLong(true)) : Folder;
+        const std::string library = Path(Path(folder, connectorFolderName), bridgeLibrary);
+        if (!rt::FileExists(library))
+            return true;
+        const bool registered = RegisterComServerDll(library, true);
+        TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
+        if (registry.TryOpenKey(endpointsKey + id))
+            registry.WriteString("Ports", core.FirefoxConnectorPorts());
+        return registered;
+    } catch (...) {
+        LogUnexpectedException("Registering the Firefox connector");
+        return false;
+    }
+}
+
+} // namespace setup

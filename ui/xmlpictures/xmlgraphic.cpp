@@ -1,0 +1,256 @@
+// The XML picture: registration of layer kinds, loading documents, sizes, drawing and lookups.
+#include "ui/xmlpictures/xmlgraphic.h"
+
+#include "foundation/system/xmldocument.h"
+#include "runtime/comguard.h"
+#include "runtime/stringlist.h"
+#include "runtime/sysutils.h"
+#include "ui/bitmaps/drawingtools.h"
+#include "ui/xmlpictures/xmlgraphic_internal.h"
+
+#include <algorithm>
+
+using forms::TRect;
+using forms::TSize;
+using namespace xmlgraphic;
+
+RT_PUBLISH(TXMLGraphic, forms::TGraphic)
+
+namespace {
+
+template <typename T> TXMLGraphicLayerFactory FactoryOf()
+{
+    return [](TXMLGraphic& owner) -> std::unique_ptr<TBaseXMLGraphicLayer> {
+        return std::make_unique<T>(owner);
+    };
+}
+
+bool IsElement(IXMLDOMNode* node)
+{
+    DOMNodeType type = NODE_INVALID;
+    return SUCCEEDED(node->get_nodeType(&type)) && type == NODE_ELEMENT;
+}
+
+} // namespace
+
+bool TXMLGraphic::TNameLess::operator()(const std::string& a, const std::string& b) const
+{
+    return rt::CompareText(a, b) < 0;
+}
+
+TXMLGraphic::TXMLGraphic() : layers_(std::make_unique<TXMLGraphicLayerList>(*this))
+{
+    RegisterLayerClasses();
+}
+
+TXMLGraphic::~TXMLGraphic() = default;
+
+void TXMLGraphic::RegisterLayerClasses()
+{
+    RegisterLayerClass("Layer", FactoryOf<TXMLGraphicLayer>());
+    RegisterLayerClass("Gradient", FactoryOf<TXMLGraphicGradient>());
+    RegisterLayerClass("Image", FactoryOf<TXMLGraphicImage>());
+    RegisterLayerClass("Rectangle", FactoryOf<TXMLGraphicRect>());
+    RegisterLayerClass("Text", FactoryOf<TXMLGraphicText>());
+    RegisterLayerClass("Pen", FactoryOf<TXMLGraphicPenLayer>());
+}
+
+void TXMLGraphic::RegisterLayerClass(const std::string& elementName,
+                                     TXMLGraphicLayerFactory factory)
+{
+    layerClasses_[elementName] = std::move(factory);
+}
+
+const TXMLGraphicLayerFactory* TXMLGraphic::FindLayerClass(const std::string& elementName) const
+{
+    const auto found = layerClasses_.find(elementName);
+    return found == layerClasses_.end() ? nullptr : &found->second;
+}
+
+rt::ComPtr<IXMLDOMDocument> LoadXMLDocument(rt::TStream& stream, bool detailed)
+{
+    if (stream.Size() - stream.Position() > MaxXMLGraphicDocumentBytes)
+        throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
+    // Bytes become characters through the system code page, as stored pictures expect.
+    rt::TStringList lines;
+    lines.LoadFromStream(stream);
+    const rt::TBStr text(lines.Text());
+
+    rt::ComPtr<IXMLDOMDocument> document;
+    const HRESULT created = CreateXmlDocument(document);
+    if (created == E_NOINTERFACE)
+        throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
+    rt::OleCheck(created, "Creating an MSXML document");
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    const HRESULT result = document->loadXML(text.Get(), &loaded);
+    rt::ComPtr<IXMLDOMParseError> error;
+    long code = 0;
+    if (SUCCEEDED(document->get_parseError(error.GetAddressOf())) && error)
+        error->get_errorCode(&code);
+    if (SUCCEEDED(result) && code == 0 && loaded == VARIANT_TRUE)
+        return document;
+    if (!detailed)
+        throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
+    long line = 0, position = 0;
+    rt::TBStr reason, source;
+    if (error) {
+        error->get_line(&line);
+        error->get_linepos(&position);
+        error->get_reason(reason.Out());
+        error->get_srcText(source.Out());
+    }
+    throw EInvalidXMLGraphic(
+        rt::Format("TXMLGraphic: Invalid XML.\r\nLine: %d, LinePos: %d\r\nReason: %s\r\nSrc: %s",
+                   {static_cast<int>(line), static_cast<int>(position), reason.ToString(),
+                    source.ToString()}));
+}
+
+void TXMLGraphic::LoadFromStream(rt::TStream& stream)
+{
+    rt::TComInitGuard com;
+    const rt::ComPtr<IXMLDOMDocument> document = LoadXMLDocument(stream, false);
+
+    rt::ComPtr<IXMLDOMNodeList> top;
+    long count = 0;
+    if (SUCCEEDED(document->get_childNodes(top.GetAddressOf())) && top)
+        top->get_length(&count);
+    TXMLNode root;
+    if (count == 1)
+        top->get_item(0, root.GetAddressOf());
+    TXMLNode graphic;
+    if (root && IsElement(root.Get()) && rt::SameText(XMLNodeName(root.Get()), "XML"))
+        graphic = FindXMLChild(root.Get(), "XMLGraphic");
+    if (!graphic)
+        throw EInvalidXMLGraphic(rt::Format("%s XML node not found.", {"XMLGraphic"}));
+    LoadFromXMLElement(graphic.Get());
+}
+
+void TXMLGraphic::LoadFromXMLElement(IXMLDOMNode* element)
+{
+    layers_->Clear();
+    loadedLayers_ = 0;
+    try {
+        layers_->LoadFromXML(element, 0);
+    } catch (...) {
+        // A refused document leaves no half-read picture behind.
+        layers_->Clear();
+        cachedWidth_ = cachedHeight_ = -1;
+        throw;
+    }
+    declaredWidth_ = GetXMLAttributeInteger("Width", element, 0);
+    declaredHeight_ = GetXMLAttributeInteger("Height", element, 0);
+    cachedWidth_ = cachedHeight_ = -1;
+    Changed();
+}
+
+void TXMLGraphic::Draw(forms::TCanvas& canvas, const TRect& rect)
+{
+    TCanvasLock lock(canvas);
+    const TRect clip = canvas.ClipRect();
+    if (IsRectEmpty(&clip))
+        return;
+    const HDC dc = canvas.Handle();
+    for (int i = 0; i < layers_->Count(); ++i) {
+        // No layer's clipping, pen or brush reaches the next.
+        TDCStateGuard state(dc, &canvas);
+        layers_->Items(i).Draw(canvas, rect);
+    }
+}
+
+int TXMLGraphic::Width() const
+{
+    if (cachedWidth_ < 0)
+        cachedWidth_ = std::max(declaredWidth_, layers_->MaxWidth());
+    return cachedWidth_;
+}
+
+int TXMLGraphic::Height() const
+{
+    if (cachedHeight_ < 0)
+        cachedHeight_ = std::max(declaredHeight_, layers_->MaxHeight());
+    return cachedHeight_;
+}
+
+bool TXMLGraphic::Transparent() const
+{
+    return layers_->AllTransparent();
+}
+
+bool TXMLGraphic::GetLayersRect(const TSize& oldSize, const TSize& newSize, TRect& rect) const
+{
+    return layers_->GetChangedRect(oldSize, newSize, rect);
+}
+
+void TXMLGraphic::InvalidateLayers()
+{
+    cachedWidth_ = cachedHeight_ = -1;
+    layers_->ResetCache();
+}
+
+TBaseXMLGraphicLayer* TXMLGraphic::FindLayerByID(const std::string& id) const
+{
+    return layers_->FindLayer(id);
+}
+
+rt::Variant TXMLGraphic::ResolveLayerValue(const std::string& name, const rt::Variant& defaultValue)
+{
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || referenceDepth_ >= MaxXMLGraphicReferenceDepth)
+        return defaultValue;
+    TBaseXMLGraphicLayer* layer = FindLayerByID(name.substr(0, dot));
+    if (!layer)
+        return defaultValue;
+    // A reference that leads back to itself (a group's width made of a child that asks for
+    // that width) ends at the depth limit instead of running out of stack.
+    ++referenceDepth_;
+    try {
+        rt::Variant value = layer->ResolveVariable(name.substr(dot + 1), defaultValue);
+        --referenceDepth_;
+        return value;
+    } catch (...) {
+        --referenceDepth_;
+        throw;
+    }
+}
+
+void TXMLGraphic::Assign(const rt::TPersistent* source)
+{
+    const auto* picture = dynamic_cast<const TXMLGraphic*>(source);
+    if (!picture) {
+        forms::TGraphic::Assign(source);
+        return;
+    }
+    declaredWidth_ = picture->declaredWidth_;
+    declaredHeight_ = picture->declaredHeight_;
+    OnExternalData = picture->OnExternalData;
+    layerClasses_ = picture->layerClasses_;
+    layers_->Clear();
+    layers_->Assign(*picture->layers_);
+    cachedWidth_ = cachedHeight_ = -1;
+    Changed();
+}
+
+void TXMLGraphic::SetWidth(int)
+{
+    throw EInvalidXMLGraphicOperation("Cannot resize TXMLGraphic");
+}
+
+void TXMLGraphic::SetHeight(int)
+{
+    throw EInvalidXMLGraphicOperation("Cannot resize TXMLGraphic");
+}
+
+void TXMLGraphic::SaveToStream(rt::TStream&)
+{
+    throw EInvalidXMLGraphicOperation("Cannot save a TXMLGraphic to a stream");
+}
+
+void TXMLGraphic::LoadFromClipboardFormat(uint16_t, HANDLE, HPALETTE)
+{
+    throw EInvalidXMLGraphicOperation("Cannot load a TXMLGraphic from clipboard");
+}
+
+void TXMLGraphic::SaveToClipboardFormat(uint16_t&, HANDLE&, HPALETTE&)
+{
+    throw EInvalidXMLGraphicOperation("Cannot save a TXMLGraphic to clipboard");
+}
