@@ -52,11 +52,6 @@ void RaiseLastOSError(std::string_view operation, std::source_location where)
     RaiseLastOSError(GetLastError(), operation, where);
 }
 
-void RaiseLastOSError(std::source_location where)
-{
-    RaiseLastOSError(GetLastError(), {}, where);
-}
-
 HRESULT OleCheck(HRESULT result, std::string_view operation, std::source_location where)
 {
     if (FAILED(result)) {

@@ -143,14 +143,13 @@ std::string SysErrorMessage(DWORD code);
 // Raises EOSError for the code ("System Error.  Code: %d." CR LF message). The operation names
 // what failed ("Creating the utility window"); the message begins with it and ": ". The error
 // records the caller's file and line.
-[[noreturn]] void RaiseLastOSError(DWORD code, std::string_view operation = {},
+[[noreturn]] void RaiseLastOSError(DWORD code, std::string_view operation,
                                    std::source_location where = std::source_location::current());
 [[noreturn]] void RaiseLastOSError(std::string_view operation,
                                    std::source_location where = std::source_location::current());
-[[noreturn]] void RaiseLastOSError(std::source_location where = std::source_location::current());
 // Raises EOleSysError when the result is a failure code (the system's text, after the operation
 // and ": "), recording the caller's file and line; returns the result otherwise.
-HRESULT OleCheck(HRESULT result, std::string_view operation = {},
+HRESULT OleCheck(HRESULT result, std::string_view operation,
                  std::source_location where = std::source_location::current());
 // Raises the silent EAbort.
 [[noreturn]] void Abort(std::source_location where = std::source_location::current());
