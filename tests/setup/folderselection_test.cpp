@@ -310,7 +310,7 @@ TEST_F(FolderSelectionTest, SelectFolderTakesOnlyExistingFoldersOnFixedDrives)
 {
     const std::string good = Folder("Good");
     UINT driveType = DRIVE_FIXED;
-    const auto driveType = rt::ScopedSeam(setup::SetDriveTypeHook, [&](const std::string& root) {
+    const auto driveTypeSeam = rt::ScopedSeam(setup::SetDriveTypeHook, [&](const std::string& root) {
         EXPECT_EQ(root.size(), 3u);
         return driveType;
     });
