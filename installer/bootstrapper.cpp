@@ -5,9 +5,9 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/cmdline.h"
 #include "foundation/system/sysinfo.h"
-#include "installer/installerenvironment.h"
-#include "installer/installerlog.h"
-#include "installer/installertools.h"
+#include "installer/run/installerenvironment.h"
+#include "installer/run/installerlog.h"
+#include "installer/tools/installertools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

@@ -5,7 +5,7 @@
 // process: the installed setup program is started with "/SETUP" and the result is 0.
 #pragma once
 
-#include "installer/installerinformation.h"
+#include "installer/run/installerinformation.h"
 #include "runtime/stringlist.h"
 
 #include <windows.h>

@@ -2,8 +2,8 @@
 
 #include "config/appconfig.h"
 #include "forms/standardcontrols/dialogs.h"
-#include "installer/installerlog.h"
-#include "installer/installertools.h"
+#include "installer/run/installerlog.h"
+#include "installer/tools/installertools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

@@ -6,7 +6,7 @@
 // leaves the error level at 0, and shows no dialog in a silent run.
 #pragma once
 
-#include "installer/installercommandline.h"
+#include "installer/run/installercommandline.h"
 #include "runtime/seam.h"
 
 #include <optional>

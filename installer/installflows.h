@@ -3,7 +3,7 @@
 // wizard's progress page or by the silent installer (silentinstaller.h).
 #pragma once
 
-#include "installer/installercommandline.h"
+#include "installer/run/installercommandline.h"
 
 // SPACEREQUIRED and INSTALLFOLDER come from the command.
 void InstallApplication(const TInstallerCommandLine& Command);

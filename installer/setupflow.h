@@ -3,7 +3,7 @@
 // The silent installer is silentinstaller.h.
 #pragma once
 
-#include "installer/batchjobs.h"
+#include "installer/jobs/batchjobs.h"
 
 #include <string>
 

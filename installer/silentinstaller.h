@@ -3,9 +3,9 @@
 // checks of the folder it installs to.
 #pragma once
 
-#include "installer/installercommandline.h"
-#include "installer/installplan.h"
-#include "installer/batchjobs.h"
+#include "installer/run/installercommandline.h"
+#include "installer/run/installplan.h"
+#include "installer/jobs/batchjobs.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // application is registered while it runs: use a throw-away Wine prefix.
 #include "config/appconfig.h"
 #include "config/brandingmanager.h"
-#include "installer/installerenvironment.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"
 #include "setup/firstrun/extensionsclassifier.h"

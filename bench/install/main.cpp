@@ -10,9 +10,9 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "installer/installerenvironment.h"
-#include "installer/installerinformation.h"
-#include "installer/installjobs.h"
+#include "installer/run/installerenvironment.h"
+#include "installer/run/installerinformation.h"
+#include "installer/jobs/installjobs.h"
 #include "runtime/files.h"
 
 #include <objbase.h>

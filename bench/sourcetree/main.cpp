@@ -9,7 +9,7 @@
 #include "forms/framework/application.h"
 #include "forms/standardcontrols/comctrls.h"
 #include "forms/framework/forms.h"
-#include "installer/installerenvironment.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/sysutils.h"
 #include "setup/folders/emailframe.h"
 #include "setup/firstrun/setupapplication.h"

@@ -4,7 +4,7 @@
 // walks them (first, next, previous; load, save, cancel broadcasts).
 #pragma once
 
-#include "installer/batchjobs.h"
+#include "installer/jobs/batchjobs.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "config/brandingmanager.h"
 #include "forms/drawing/png.h"
 #include "forms/standardcontrols/stdctrls.h"
-#include "installer/installerenvironment.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/stream.h"
 #include "runtime/sysutils.h"
 

@@ -2,9 +2,9 @@
 // over the setup, network and UI layers.
 #pragma once
 
-#include "installer/installerintegration.h"
-#include "installer/installerservices.h"
-#include "installer/installertools.h"
+#include "installer/run/installerintegration.h"
+#include "installer/run/installerservices.h"
+#include "installer/tools/installertools.h"
 
 class TProgramServices : public IInstallerServices {
 public:

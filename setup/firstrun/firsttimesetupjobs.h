@@ -1,5 +1,5 @@
 // The first-time setup: the batch jobs that turn the setup pages' choices (the run record,
-// installer/installerinformation.h) into the desktop-search application's configuration, the two
+// installer/run/installerinformation.h) into the desktop-search application's configuration, the two
 // lists the application-setup page and the silent default configuration run through
 // TSetupBatchJobRunner, and the one job of the initial-operations page. The jobs run on the
 // runner's thread, which has initialised COM; they reach the application through SetupApplication
@@ -8,7 +8,7 @@
 // far as it got.
 #pragma once
 
-#include "installer/batchjobs.h"
+#include "installer/jobs/batchjobs.h"
 #include "setup/integration/mozilladetect.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 #include "config/brandingmanager.h"
 #include "forms/standardcontrols/dialogs.h"
 #include "foundation/streams/qpxinifile.h"
-#include "installer/installerenvironment.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/sysutils.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 #include "config/appcomobjects.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "installer/installerenvironment.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/threads.h"
 #include "setup/application/threadinterface.h"
 

@@ -4,7 +4,7 @@
 // user-interface thread. So the main thread's object is put into the global interface table and
 // every other thread takes its own pointer from there; a thread that finds nothing published
 // creates an object of its own. Objects are created from the class texts of the installer's
-// branding (installer/installerenvironment.h). Failures raise rt::EOleSysError.
+// branding (installer/run/installerenvironment.h). Failures raise rt::EOleSysError.
 #pragma once
 
 #include "config/appcominterfaces.h"

@@ -1,9 +1,9 @@
 // The services the installer engine asks of this layer, handed in once at start-up.
 #include "setup/firstrun/setupservices.h"
 
-#include "installer/applicationstopper.h"
-#include "installer/installercommontools.h"
-#include "installer/installerintegration.h"
+#include "installer/jobs/applicationstopper.h"
+#include "installer/tools/installercommontools.h"
+#include "installer/run/installerintegration.h"
 #include "setup/integration/firefoxconnector.h"
 #include "setup/integration/integrationcalls.h"
 #include "setup/integration/mozilladetect.h"

@@ -3,7 +3,7 @@
 #include "config/appconfig.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
-#include "installer/installerenvironment.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/files.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"

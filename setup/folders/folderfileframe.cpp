@@ -5,7 +5,7 @@
 #include "forms/standardcontrols/dialogs.h"
 #include "forms/drawing/icon.h"
 #include "foundation/files/filetools.h"
-#include "installer/installerenvironment.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 #include "setup/folders/folderselection.h"

@@ -5,7 +5,7 @@
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
-#include "installer/installerenvironment.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

@@ -24,7 +24,7 @@ struct TConnectorBranding {
     std::string BrandingManagerCOMBridgeClassID;
     std::string Nexora2MainApplicationClassID;
 };
-// From this run's branding (installer/installerenvironment.h).
+// From this run's branding (installer/run/installerenvironment.h).
 TConnectorBranding ReadConnectorBranding();
 
 // "install.rdf" and "chrome.manifest" exist, and chrome\connector.jar or chrome\connector(1).jar.

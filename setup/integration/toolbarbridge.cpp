@@ -8,7 +8,7 @@
 #include "foundation/system/dllproc.h"
 #include "foundation/system/productversion.h"
 #include "foundation/system/sysinfo.h"
-#include "installer/installerenvironment.h"
+#include "installer/run/installerenvironment.h"
 #include "network/repository/livecontentengineinterface.h"
 #include "runtime/files.h"
 #include "setup/integration/integrationcalls.h"

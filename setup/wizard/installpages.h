@@ -7,7 +7,7 @@
 #pragma once
 
 #include "forms/standardcontrols/stdctrls.h"
-#include "installer/batchjobs.h"
+#include "installer/jobs/batchjobs.h"
 #include "setup/wizard/firstrunpages.h"
 #include "setup/wizard/mvrsetupbasepage.h"
 #include "setup/wizard/jobprogresspage.h"

@@ -2,12 +2,12 @@
 // index, which integrations to install, the two pages that run the setup jobs, and the closing
 // page. The pages steer each other only by enabling and disabling page classes in the setup
 // manager, and hand the user's choices to the setup jobs through the run record
-// (installer/installerinformation.h, under the setup's names of docs/installer.md).
+// (installer/run/installerinformation.h, under the setup's names of docs/installer.md).
 #pragma once
 
 #include "ui/controls/qpxpanels.h"
 #include "forms/standardcontrols/stdctrls.h"
-#include "installer/batchjobs.h"
+#include "installer/jobs/batchjobs.h"
 #include "setup/wizard/firstrunpages.h"
 #include "setup/wizard/installpages.h"
 #include "setup/wizard/mvrsetupbasepage.h"

@@ -1,5 +1,5 @@
 // The installer's Add/Remove Programs entry in a machine hive redirected to a scratch key.
-#include "installer/addremoveprograms.h"
+#include "installer/jobs/addremoveprograms.h"
 
 #include "installerfixture.h"
 

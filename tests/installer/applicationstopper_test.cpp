@@ -1,13 +1,13 @@
 // Stopping what blocks setup: the desktop-search stand-in (its running program, asked to close
 // through the stand-in COM server's service class), a stand-in "firefox.exe" process for the
 // close-programs dialog, and the progress form, all under the display of the test run.
-#include "installer/applicationstopper.h"
+#include "installer/jobs/applicationstopper.h"
 
 #include "config/appconfig.h"
 #include "foundation/files/filetools.h"
-#include "installer/installercommontools.h"
-#include "installer/installerintegration.h"
-#include "installer/installertools.h"
+#include "installer/tools/installercommontools.h"
+#include "installer/run/installerintegration.h"
+#include "installer/tools/installertools.h"
 #include "installerfixture.h"
 #include "runtime/com.h"
 #include "runtime/files.h"

@@ -1,8 +1,8 @@
 // The installed branding's documentation, and what the flows do with other documented brandings:
 // a machine hive redirected to a scratch key, uninstallers and repair programs that are copies of
 // the install helper recording their command lines.
-#include "installer/brandingdocumentation.h"
-#include "installer/mvr1xbrandings.h"
+#include "installer/legacy/brandingdocumentation.h"
+#include "installer/legacy/mvr1xbrandings.h"
 #include "installer/wizard/uninstallsplash.h"
 
 #include "config/appconfig.h"

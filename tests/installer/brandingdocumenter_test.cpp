@@ -1,5 +1,5 @@
-#include "installer/brandingdocumenter.h"
-#include "installer/brandingmanagerinformation.h"
+#include "installer/legacy/brandingdocumenter.h"
+#include "installer/legacy/brandingmanagerinformation.h"
 #include "tests/installer/installerfixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "installer/installercommandline.h"
-#include "installer/installerinformation.h"
+#include "installer/run/installercommandline.h"
+#include "installer/run/installerinformation.h"
 #include "tests/installer/installerfixture.h"
 
 #include <random>

@@ -1,10 +1,10 @@
 // The steps after a mode handler returned, on a scratch run: the install report and the welcome
 // page against the build last run, the restart, the other edition's removal and the start of the
 // application or the service, each with its dialog and error level.
-#include "installer/installercommontools.h"
+#include "installer/tools/installercommontools.h"
 #include "installer/installerprogram.h"
-#include "installer/installerservices.h"
-#include "installer/installertools.h"
+#include "installer/run/installerservices.h"
+#include "installer/tools/installertools.h"
 #include "installer/wizard/uninstallsplash.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"

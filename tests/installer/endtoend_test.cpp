@@ -1,8 +1,8 @@
 // The sample application installed by the install job list from its real setup package, and
 // removed again by the uninstall job list: everything the install wrote is gone afterwards, on
 // disk and in the registry, except the values the removal keeps on purpose.
-#include "installer/installerinformation.h"
-#include "installer/installjobs.h"
+#include "installer/run/installerinformation.h"
+#include "installer/jobs/installjobs.h"
 #include "tests/installer/taskfixture.h"
 
 #include <thread>

@@ -2,7 +2,7 @@
 // and the detection of an existing user configuration.
 #include "config/appconfig.h"
 #include "installer/installchecks.h"
-#include "installer/installertools.h"
+#include "installer/tools/installertools.h"
 #include "runtime/seam.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/installer/installerfixture.h"

@@ -1,6 +1,6 @@
 // The installer commands of the branding: sections, lines, %Name% substitution and each command
 // against real files (registration stand-ins copied into a base folder with a blank in its name).
-#include "installer/installercommandsprocessor.h"
+#include "installer/tools/installercommandsprocessor.h"
 #include "tests/installer/installerfixture.h"
 
 #include "foundation/files/filetools.h"

@@ -1,8 +1,8 @@
 // Type libraries put in place (replaced at the restart when in use), file registration with its
 // postponed form, the lock files, the setup cleaner of the 9x family and the restart call.
-#include "installer/installercommontools.h"
-#include "installer/applicationstopper.h"
-#include "installer/installerintegration.h"
+#include "installer/tools/installercommontools.h"
+#include "installer/jobs/applicationstopper.h"
+#include "installer/run/installerintegration.h"
 #include "runtime/seam.h"
 #include "tests/installer/installerfixture.h"
 

@@ -1,4 +1,4 @@
-#include "installer/installerevents.h"
+#include "installer/run/installerevents.h"
 #include "tests/installer/installerfixture.h"
 
 namespace {

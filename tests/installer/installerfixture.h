@@ -4,9 +4,9 @@
 
 #include "config/appconfig.h"
 #include "config/brandingmanager.h"
-#include "installer/installerenvironment.h"
-#include "installer/installerevents.h"
-#include "installer/installerinformation.h"
+#include "installer/run/installerenvironment.h"
+#include "installer/run/installerevents.h"
+#include "installer/run/installerinformation.h"
 #include "runtime/seam.h"
 #include "tests/support.h"
 

@@ -1,4 +1,4 @@
-#include "installer/installerinformation.h"
+#include "installer/run/installerinformation.h"
 #include "foundation/files/filetools.h"
 #include "runtime/files.h"
 #include "tests/installer/installerfixture.h"

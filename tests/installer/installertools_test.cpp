@@ -1,7 +1,7 @@
 #include "config/appconfig.h"
 #include "foundation/system/cmdline.h"
 #include "foundation/files/filetools.h"
-#include "installer/installertools.h"
+#include "installer/tools/installertools.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/hiddenwindow.h"

@@ -1,12 +1,12 @@
 // The install and uninstall job lists: which jobs the run's state asks for, the post-install
 // job while a restart is pending, the progress a pre-upgrade removal reports to the upgrading
 // installer, the copy job's failures, and what the jobs put back when a callback raises.
-#include "installer/installercommontools.h"
-#include "installer/installerevents.h"
-#include "installer/installerinformation.h"
-#include "installer/installjobs.h"
-#include "installer/uninstalltasks.h"
-#include "installer/nsisinstaller.h"
+#include "installer/tools/installercommontools.h"
+#include "installer/run/installerevents.h"
+#include "installer/run/installerinformation.h"
+#include "installer/jobs/installjobs.h"
+#include "installer/jobs/uninstalltasks.h"
+#include "installer/jobs/nsisinstaller.h"
 #include "runtime/seam.h"
 #include "tests/installer/taskfixture.h"
 

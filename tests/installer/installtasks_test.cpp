@@ -1,9 +1,9 @@
 // The work around the package's file copy: every value and artefact of a post-install run, the
 // stop at a failing step, shortcuts refused outside the Programs folder, an upgrade's old entry
 // and shortcuts, and the switches that leave the entry or the handler out.
-#include "installer/addremoveprograms.h"
-#include "installer/installerinformation.h"
-#include "installer/installtasks.h"
+#include "installer/jobs/addremoveprograms.h"
+#include "installer/run/installerinformation.h"
+#include "installer/jobs/installtasks.h"
 #include "runtime/seam.h"
 #include "tests/installer/taskfixture.h"
 

@@ -1,9 +1,9 @@
 // The product's 1.x generation: detection in its two registry layouts (built by the tests in a
 // redirected machine hive, with real folders), the removal through the setup package's protocol,
 // and the 1.x documentation this generation writes for 1.x-era tools.
-#include "installer/mvr1xappconfig.h"
-#include "installer/mvr1xbrandings.h"
-#include "installer/mvr1xuninstaller.h"
+#include "installer/legacy/mvr1xappconfig.h"
+#include "installer/legacy/mvr1xbrandings.h"
+#include "installer/legacy/mvr1xuninstaller.h"
 
 #include "config/appconfig.h"
 #include "foundation/system/registry.h"

@@ -1,7 +1,7 @@
 // The run record across threads: batch jobs on a worker write what the record lets them write
 // while the main thread reads it, and every read sees one whole value.
-#include "installer/installerinformation.h"
-#include "installer/batchjobs.h"
+#include "installer/run/installerinformation.h"
+#include "installer/jobs/batchjobs.h"
 #include "installer/wizard/setupmanager.h"
 #include "tests/installer/installerfixture.h"
 

@@ -1,5 +1,5 @@
 // Batch jobs: range mapping, list order, error records and the runner's contract.
-#include "installer/batchjobs.h"
+#include "installer/jobs/batchjobs.h"
 #include "installer/wizard/setupmanager.h"
 #include "runtime/exceptions.h"
 

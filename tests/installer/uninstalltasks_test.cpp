@@ -1,11 +1,11 @@
 // The work around the package's file removal: a pre-upgrade removal that keeps the user's data,
 // a removal that keeps the profile, one that deletes it (service clean-up, repository, user data
 // folders), the user data folder's parents, and a missing installation folder.
-#include "installer/applicationstopper.h"
-#include "installer/installercommontools.h"
-#include "installer/installerinformation.h"
-#include "installer/installtasks.h"
-#include "installer/uninstalltasks.h"
+#include "installer/jobs/applicationstopper.h"
+#include "installer/tools/installercommontools.h"
+#include "installer/run/installerinformation.h"
+#include "installer/jobs/installtasks.h"
+#include "installer/jobs/uninstalltasks.h"
 #include "network/repository/livecontentengine.h"
 #include "runtime/com.h"
 #include "runtime/seam.h"

@@ -1,4 +1,4 @@
-#include "installer/userprofilecleaner.h"
+#include "installer/jobs/userprofilecleaner.h"
 #include "tests/installer/installerfixture.h"
 
 namespace {

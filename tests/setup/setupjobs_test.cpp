@@ -3,7 +3,7 @@
 #include "tests/setup/firstrunfixture.h"
 
 #include "config/brandingconfig.h"
-#include "installer/installerevents.h"
+#include "installer/run/installerevents.h"
 #include "installer/wizard/setupmanager.h"
 #include "runtime/files.h"
 #include "runtime/seam.h"

@@ -1,6 +1,6 @@
 #include "setup/firstrun/setupservices.h"
 
-#include "installer/installerintegration.h"
+#include "installer/run/installerintegration.h"
 #include "foundation/system/registry.h"
 #include "runtime/seam.h"
 #include "setup/integration/searchprotocolhandler.h"

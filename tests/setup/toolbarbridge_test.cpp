@@ -3,7 +3,7 @@
 #include "config/appconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/system/sysinfo.h"
-#include "installer/installerenvironment.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/seam.h"
 #include "setup/integration/integrationcalls.h"
 #include "tests/setup/setupfixture.h"

@@ -2,7 +2,7 @@
 // what the progress pages' job callbacks decide, the error texts and the pages' links.
 #include "tests/setupwizard/installpagestest.h"
 
-#include "installer/applicationstopper.h"
+#include "installer/jobs/applicationstopper.h"
 #include "runtime/files.h"
 #include "runtime/streams.h"
 #include "tests/forms/formscript.h"

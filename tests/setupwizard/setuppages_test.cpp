@@ -2,7 +2,7 @@
 // they switch on and off.
 #include "tests/setupwizard/setuppagestest.h"
 
-#include "installer/brandingdocumenter.h"
+#include "installer/legacy/brandingdocumenter.h"
 #include "runtime/seam.h"
 #include "setup/integration/toolbarbridge.h"
 #include "tests/testpaths.h"

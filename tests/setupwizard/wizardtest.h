@@ -6,7 +6,7 @@
 #include "forms/framework/application.h"
 #include "forms/standardcontrols/comctrls.h"
 #include "foundation/streams/componentvars.h"
-#include "installer/batchjobs.h"
+#include "installer/jobs/batchjobs.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
 #include "runtime/threads.h"

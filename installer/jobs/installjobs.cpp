@@ -1,0 +1,404 @@
+#include "installer/jobs/installjobs.h"
+
+#include "config/appconfig.h"
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "installer/tools/installercommontools.h"
+#include "installer/run/installerenvironment.h"
+#include "installer/run/installerevents.h"
+#include "installer/run/installerinformation.h"
+#include "installer/run/installerlog.h"
+#include "installer/tools/installertools.h"
+#include "installer/jobs/installtasks.h"
+#include "installer/legacy/mvr1xappconfig.h"
+#include "installer/legacy/mvr1xbrandings.h"
+#include "installer/legacy/mvr1xuninstaller.h"
+#include "installer/jobs/nsisinstaller.h"
+#include "installer/jobs/uninstalltasks.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <exception>
+#include <memory>
+
+namespace {
+
+void Call(const TJobCallback& callback)
+{
+    if (callback)
+        callback();
+}
+
+// A callback raised while the runner reported from its window procedure, where no exception may
+// pass: kept, the wait ends (the runner's end kills the package) and it is raised again then.
+class TDeferredRaise {
+public:
+    template <typename F> void Guard(F&& call)
+    {
+        if (error_)
+            return;
+        try {
+            call();
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+    bool Raised() const { return error_ != nullptr; }
+    void Rethrow() const
+    {
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    std::exception_ptr error_;
+};
+
+// The package's window and watchdog need this thread's messages while it runs. Each round waits
+// at most 50 ms and ends as soon as a message arrives: the package's reports are sent, so it
+// stands still until they are dispatched. The removals that stop with the process also wake at
+// its end.
+void WaitForPackage(TNSISInstaller& runner, bool untilProcessEnds, const TDeferredRaise& raise)
+{
+    // A process that ended with code 259 (STILL_ACTIVE) still counts as running: once its handle
+    // has been seen signalled, it is polled instead of waited for.
+    bool ended = false;
+    while (runner.Running() && !raise.Raised()) {
+        if (untilProcessEnds && !runner.IsProcessRunning())
+            break;
+        const HANDLE process = untilProcessEnds && !ended ? runner.ProcessHandle() : nullptr;
+        ended = WaitAndDispatchThreadMessages(50, process) || ended;
+    }
+}
+
+// Outcomes of a package run, acted on after the wait: the runner reports them from its window
+// procedure, where a raising callback must not go.
+struct TOutcome {
+    bool Failed = false;
+    bool Succeeded = false;
+};
+
+std::string BrandingID()
+{
+    return InstallerBranding().ApplicationCore()->BrandingID();
+}
+
+// Takes the group event back when the legacy removal ends, however it ends.
+class TGroupEventGuard {
+public:
+    TGroupEventGuard() { ReleaseBrandGroupEvent(); }
+    ~TGroupEventGuard() { TakeBrandGroupEvent(BrandingID()); }
+    TGroupEventGuard(const TGroupEventGuard&) = delete;
+    TGroupEventGuard& operator=(const TGroupEventGuard&) = delete;
+};
+
+// The older installer writes to the same log file while it runs.
+class TLogPause {
+public:
+    TLogPause() { InstallerInformation().CloseLog(); }
+    ~TLogPause() { InstallerInformation().RestartLog(); }
+    TLogPause(const TLogPause&) = delete;
+    TLogPause& operator=(const TLogPause&) = delete;
+};
+
+} // namespace
+
+void TInstallBatchJob::GetDescription(uint8_t, std::string& Text)
+{
+    Text = description_;
+}
+
+bool TUninstallMVR1xTasks::Execute()
+{
+    TInstallerInformation& info = InstallerInformation();
+    StoreLegacyKeyInfo();
+    const TGroupEventGuard groupEvent;
+    const std::string package = plan_.PackagePath;
+    if (!rt::FileExists(package)) {
+        Log(rt::Format("Legacy application uninstaller file not found: %s", {package}));
+        return true;
+    }
+    TOutcome outcome;
+    TDeferredRaise raise;
+    {
+        TNSISMVR1xUninstaller runner;
+        runner.PackagePath = package;
+        runner.DestinationFolder = rt::ExtractFileDir(package);
+        runner.TerminateOnFree = true;
+        runner.OnUninstallFailed = [&] { outcome.Failed = true; };
+        runner.OnUninstallSucceeded = [&] { outcome.Succeeded = true; };
+        runner.OnUninstallProgress = [&, this](int percent) {
+            raise.Guard([&] { ReportProgress(percent); });
+        };
+        runner.OnError = [&info](int code) {
+            Log(FormatLegacyRemovalError(info.LegacyBrandingInformationCopy(), code));
+            info.SetLegacyUninstallerErrorCode(code);
+        };
+        if (runner.Run(BrandingID(), false, true)) {
+            Log(rt::Format("Starting removal of legacy application. Branding: %s", {BrandingID()}));
+            WaitForPackage(runner, true, raise);
+        } else {
+            Log(rt::Format("Could not start legacy application uninstaller: %s",
+                           {runner.DestinationFolder}));
+        }
+    }
+    raise.Rethrow();
+    if (outcome.Succeeded) {
+        DeleteLegacyRegistryKeys();
+        RemoveLegacyExplorerBar();
+        InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(true);
+        Log("Legacy application removal succeeded.");
+    } else if (outcome.Failed) {
+        Call(OnFailed);
+        Log(rt::Format("An error occurred during legacy application removal. Error code %d",
+                       {info.LegacyUninstallerErrorCode()}));
+    }
+    return true;
+}
+
+bool TInstallDoPreInstallTasks::Execute()
+{
+    if (!PreInstallTasks())
+        Call(OnFailed);
+    return true;
+}
+
+bool TRemovePreviousVersionTasks::Execute()
+{
+    const std::string path = rt::IncludeTrailingPathDelimiter(plan_.InstallFolder) + "uninst.exe";
+    if (!rt::FileExists(path)) {
+        Log(rt::Format("Uninstaller file not found: %s", {path}));
+        return true;
+    }
+    bool started = false;
+    TDeferredRaise raise;
+    {
+        TUpgradeUninstaller runner;
+        runner.PackagePath = path;
+        runner.DestinationFolder = rt::ExtractFileDir(path);
+        runner.TerminateOnFree = true;
+        runner.OnUninstallFailed = [] {
+            Log("An error occurred during application pre-upgrade removal.");
+        };
+        runner.OnUninstallSucceeded = [] { Log("Application pre-upgrade removal succeeded."); };
+        runner.OnUninstallProgress = [&, this](int percent) {
+            raise.Guard([&] { ReportProgress(percent); });
+        };
+        Log("Removal of previous version started");
+        const TLogPause pause;
+        started = runner.Run();
+        if (started)
+            WaitForPackage(runner, true, raise);
+    }
+    raise.Rethrow();
+    if (started)
+        Log("Removal of previous version finished");
+    else
+        Log(rt::Format("Pre-upgrade removal failed in installation folder: %s",
+                       {plan_.InstallFolder}));
+    return true;
+}
+
+bool TInstallCopyFilesTasks::Execute()
+{
+    // A fresh install that fails takes the package's files away again; an installed version in
+    // the folder is never touched.
+    const bool freshFolder =
+        !plan_.UpgradeFromOlderVersion && IsFolderFreeForPackage(plan_.InstallFolder);
+    TOutcome outcome;
+    TDeferredRaise raise;
+    {
+        TNSISInstaller runner;
+        runner.PackagePath = plan_.PackagePath;
+        runner.DestinationFolder = plan_.InstallFolder;
+        runner.TerminateOnFree = true;
+        runner.OnInstallFailed = [&] {
+            Log("Application file copy failed.");
+            outcome.Failed = true;
+        };
+        runner.OnInstallSucceeded = [] { Log("Application file copy successful."); };
+        runner.OnInstallProgress = [&, this](int percent) {
+            raise.Guard([&] { ReportProgress(percent); });
+        };
+        if (runner.RunInstall()) {
+            Log("File copy started");
+            WaitForPackage(runner, false, raise);
+        }
+    }
+    raise.Rethrow();
+    if (outcome.Failed && freshFolder && !plan_.InstallFolder.empty()) {
+        Log(rt::Format("Removing the files of the failed installation from: %s",
+                       {plan_.InstallFolder}));
+        RemovePackageLeftovers(plan_.InstallFolder);
+    }
+    if (outcome.Failed)
+        Call(OnFailed);
+    return true;
+}
+
+bool TInstallDoPostInstallTasks::Execute()
+{
+    TInstallerInformation& info = InstallerInformation();
+    const std::string folder = rt::IncludeTrailingPathDelimiter(plan_.InstallFolder);
+    try {
+        if (!PostInstallTasks())
+            throw EInstallerError("The post-install tasks failed");
+        if (rt::FileExists(folder + kStartupLockFileName)) {
+            if (!rt::FileExists(folder + kRegisterLockFileName))
+                CreateLockFile(folder + kRegisterLockFileName);
+            RegisterFilesAfterRestart(plan_.InstallFolder);
+            Call(OnRestartRequired);
+            info.SetFilesReplacedAtRestart(true);
+        } else {
+            ExecuteRegisterFiles(plan_.InstallFolder,
+                                 [this](int percent) { ReportProgress(percent); });
+            Call(OnCompleted);
+        }
+    } catch (const EInstallerError&) {
+        Call(OnFailed);
+    }
+    return true;
+}
+
+bool TInstallRegisterFilesTasks::Execute()
+{
+    try {
+        ExecuteRegisterFiles(plan_.InstallFolder, [this](int percent) { ReportProgress(percent); });
+    } catch (const EInstallerError& error) {
+        Log(error.Message());
+        Call(OnFailed);
+        return true;
+    }
+    Call(OnCompleted);
+    return true;
+}
+
+bool TUninstallDoPreUninstallTasks::Execute()
+{
+    if (!PreUninstallTasks())
+        Call(OnFailed);
+    SendUpgradeProgress(0, 15);
+    return true;
+}
+
+bool TUninstallRemoveFilesTasks::Execute()
+{
+    TOutcome outcome;
+    TDeferredRaise raise;
+    {
+        TNSISInstaller runner;
+        runner.PackagePath = plan_.PackagePath;
+        runner.DestinationFolder = plan_.InstallFolder;
+        runner.TerminateOnFree = true;
+        runner.OnUninstallFailed = [&] {
+            Log("Application removal failed");
+            outcome.Failed = true;
+        };
+        runner.OnUninstallSucceeded = [] { Log("Application successfully removed"); };
+        runner.OnUninstallProgress = [&, this](int percent) {
+            raise.Guard([&] {
+                ReportProgress(percent);
+                if (plan_.PreUpgradeRemoval)
+                    SendUpgradeProgress(0, std::lround(percent / 100.0 * 75) + 15);
+            });
+        };
+        if (runner.RunUninstall()) {
+            Log("Starting to remove application files");
+            WaitForPackage(runner, false, raise);
+        }
+    }
+    raise.Rethrow();
+    if (outcome.Failed)
+        Call(OnFailed);
+    return true;
+}
+
+bool TUninstallDoPostUninstallTasks::Execute()
+{
+    if (PostUninstallTasks())
+        Call(OnSucceeded);
+    else
+        Call(OnFailed);
+    if (plan_.PreUpgradeRemoval)
+        InstallerInformation().CloseLog();
+    SendUpgradeProgress(0, 100);
+    return true;
+}
+
+void BuildInstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
+                      const TJobCallback& OnLegacyRemovalFailed, const TJobCallback& OnFailed,
+                      const TJobCallback& OnCompleted, const TJobCallback& OnRestartRequired)
+{
+    List.Clear();
+    if (Plan.RemoveLegacyInstallation) {
+        auto job = std::make_unique<TUninstallMVR1xTasks>(Plan);
+        job->OnFailed = OnLegacyRemovalFailed;
+        List.Add(std::move(job), List.GetCount(), 100);
+    }
+    {
+        auto job = std::make_unique<TInstallDoPreInstallTasks>(Plan);
+        job->OnFailed = OnFailed;
+        List.Add(std::move(job), List.GetCount(), 100);
+    }
+    if (Plan.UpgradeFromOlderVersion && !Plan.Reinstall)
+        List.Add(std::make_unique<TRemovePreviousVersionTasks>(Plan), List.GetCount(), 100);
+    {
+        auto job = std::make_unique<TInstallCopyFilesTasks>(Plan);
+        job->OnFailed = OnFailed;
+        List.Add(std::move(job), List.GetCount(), 100);
+    }
+    auto job = std::make_unique<TInstallDoPostInstallTasks>(Plan);
+    job->OnRestartRequired = OnRestartRequired;
+    job->OnCompleted = OnCompleted;
+    job->OnFailed = OnFailed;
+    List.Add(std::move(job), List.GetCount(), 100);
+}
+
+void BuildUninstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
+                        const TJobCallback& OnFailed, const TJobCallback& OnSucceeded)
+{
+    List.Clear();
+    auto pre = std::make_unique<TUninstallDoPreUninstallTasks>(Plan);
+    pre->OnFailed = OnFailed;
+    List.Add(std::move(pre), List.GetCount(), 100);
+    auto remove = std::make_unique<TUninstallRemoveFilesTasks>(Plan);
+    remove->OnFailed = OnFailed;
+    List.Add(std::move(remove), List.GetCount(), 100);
+    auto post = std::make_unique<TUninstallDoPostUninstallTasks>(Plan);
+    post->OnFailed = OnFailed;
+    post->OnSucceeded = OnSucceeded;
+    List.Add(std::move(post), List.GetCount(), 100);
+}
+
+TInstallPlan MakeInstallPlan(const TInstallerInformation& Run)
+{
+    TInstallPlan plan;
+    plan.PackagePath = Run.InstallerPath();
+    plan.InstallFolder = Run.InstallFolder();
+    plan.UpgradeFromOlderVersion = Run.UpgradeFromOlderVersion();
+    plan.Reinstall = Run.Reinstall;
+    plan.RemoveLegacyInstallation = Run.LegacyInstallationFound();
+    plan.PreUpgradeRemoval = Run.PreUpgradeRemoval();
+    return plan;
+}
+
+void LogBatchJobErrors(TSetupManager& SetupManager)
+{
+    const TSetupBatchJobErrorList& errors = SetupManager.Errors;
+    for (int i = 0; i < errors.GetCount(); ++i) {
+        const TSetupBatchJobError& error = errors.GetError(i);
+        std::string additional = error.AdditionalInformation;
+        if (error.Lines.Count() > 0)
+            additional += (additional.empty() ? "" : "\r\n") + error.Lines.Text();
+        Log(rt::Format("An unexpected error occurred. See information included below.\r\n\r\n"
+                       "************************\r\n* Unexpected exception *\r\n"
+                       "************************\r\nException class name: %0:s \r\n"
+                       "Exception message: %1:s\r\nDetailed description: %2:s\r\n\r\n%3:s\r\n"
+                       "Additional information:\r\n%4:s\r\n************************\r\n",
+                       {error.ExceptionClassName, error.ExceptionMessage, error.Description,
+                        error.CallStack.Text(), additional}));
+    }
+}

@@ -1,0 +1,199 @@
+#include "installer/jobs/installtasks.h"
+
+#include "config/appconfig.h"
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/core/exceptions.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/sysinfo.h"
+#include "installer/jobs/addremoveprograms.h"
+#include "installer/legacy/brandingdocumentation.h"
+#include "installer/tools/installercommontools.h"
+#include "installer/run/installerenvironment.h"
+#include "installer/run/installerinformation.h"
+#include "installer/run/installerintegration.h"
+#include "installer/run/installerlog.h"
+#include "installer/tools/installertools.h"
+#include "installer/legacy/mvr1xappconfig.h"
+#include "installer/legacy/mvr1xbrandings.h"
+#include "installer/jobs/uninstalltasks.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <windows.h>
+
+namespace {
+
+TBrandedInstallerConfig& Switches()
+{
+    return *InstallerBranding().InstallerConfig();
+}
+
+std::string Folder()
+{
+    return rt::IncludeTrailingPathDelimiter(InstallerInformation().InstallFolder());
+}
+
+std::string ShortcutTarget()
+{
+    return Folder() + Core().ApplicationExeName();
+}
+
+// Writes the link; both outcomes are logged.
+void WriteLink(const std::string& link)
+{
+    try {
+        CreateShellLink(link, ShortcutTarget(), "", InstallerInformation().InstallFolder(),
+                        SW_SHOWNORMAL, true);
+        Log(rt::Format("Shortcut created: %s", {link}));
+    } catch (const rt::Exception&) {
+        Log(rt::Format("Shortcut creation failed: %s", {link}));
+    }
+}
+
+// The shell folder, or empty when it cannot be read.
+std::string ShellFolder(TShellFolderKind kind, bool allUsers)
+{
+    try {
+        return GetShellFolderPath(kind, allUsers);
+    } catch (const rt::Exception&) {
+        return {};
+    }
+}
+
+bool OldBrandingRead()
+{
+    TInstallerInformation& info = InstallerInformation();
+    return info.UpgradeFromOlderVersion() && info.InstalledBrandingInformation().Loaded;
+}
+
+} // namespace
+
+bool PreInstallTasks()
+{
+    TInstallerInformation& info = InstallerInformation();
+    if (info.UpgradeFromOlderVersion()) {
+        TBrandingManagerInformation installed;
+        installed.Load(info.InstallFolder(), std::to_string(info.Installed.InstalledBuildNumber),
+                       info.Installed.InstalledLanguage);
+        info.SetInstalledBrandingInformation(installed);
+    }
+    if (!info.LegacyInstallationFound())
+        DetectLegacyInstallationQuietly();
+    return true;
+}
+
+bool PostInstallTasks()
+{
+    TInstallerInformation& info = InstallerInformation();
+    TAppConfig& config = InstallerAppConfig();
+    try {
+        config.GlobalConfig().SetCampaign(InstallerBranding().GetCampaign());
+        ExtractTypeLibraries(info.InstallFolder());
+        WriteFirefoxEndpointsFile();
+        const std::string root =
+            rt::IncludeTrailingPathDelimiter(ExpandLongPathName(info.InstallFolder()));
+        config.GlobalConfig().SetRootFolder(root);
+        config.SystemConfig().SetBuildNumber(info.BuildNumber);
+        config.SystemConfig().SetLanguage(info.Language);
+        config.SystemConfig().SetAppId(Core().NexoraKernelClassID());
+        DocumentBranding(root);
+        WriteLegacyRegistryKeys();
+        config.SystemConfig().SetInstalledBy(rt::AnsiToWide(GetLogonUserName()));
+        CreateAddRemoveEntry();
+        UpdateShortcuts();
+        RegisterMapiApplicationFiles();
+        RegisterAppPath();
+        if (IsWindowsVersionAtLeast(OSVersionWindowsVista) &&
+            Switches().UseWindowsSearchIntegration()) {
+            if (IInstallerIntegration* integration = GetInstallerIntegration()) {
+                try {
+                    integration->RegisterSearchProtocolHandler();
+                } catch (const EInstallerError&) {
+                    throw;
+                } catch (const rt::Exception& error) {
+                    Log(rt::Format("Integrated search registration failed: %s",
+                                   {error.Message()}));
+                }
+            }
+        }
+        config.UserConfig().SetAppUninstalled(true);
+        info.SetInstallSucceeded(true);
+        Log("Application installed successfully");
+        return true;
+    } catch (const EInstallerError& error) {
+        Log(error.Message());
+        return false;
+    }
+}
+
+void CreateAddRemoveEntry()
+{
+    TInstallerInformation& info = InstallerInformation();
+    const std::string id = Core().WindowsAddRemoveProgramID();
+    if (OldBrandingRead()) {
+        const std::string oldId = info.InstalledBrandingInformation().WindowsAddRemoveProgramID;
+        if (!oldId.empty() && !rt::SameText(oldId, id))
+            DeleteAddRemoveEntry(oldId);
+    }
+    if (Switches().CreateAddRemoveEntry() && !info.NoAddRemove)
+        WriteAddRemoveEntry(id, Text("WindowsAddRemoveEntry_DisplayName"),
+                            AddRemoveUninstallString(Folder()),
+                            Text("WindowsAddRemoveEntry_InfoAboutURL"), ShortcutTarget(),
+                            Text("WindowsAddRemoveEntry_Publisher"));
+    else
+        RemoveAddRemoveEntry();
+}
+
+void UpdateShortcuts()
+{
+    if (OldBrandingRead()) {
+        const TBrandingManagerInformation& old = InstallerInformation().InstalledBrandingInformation();
+        if (!old.StartMenuShortcutDisplayName.empty() &&
+            (old.StartMenuShortcutDisplayName != Text("StartMenuShortcut_DisplayName") ||
+             old.StartMenuSubFolder != Core().StartMenuSubFolder()))
+            DeleteStartMenuShortcut(old.StartMenuShortcutDisplayName, old.StartMenuSubFolder);
+        if (!old.DesktopShortcutDisplayName.empty() &&
+            old.DesktopShortcutDisplayName != Text("DesktopShortcut_DisplayName"))
+            DeleteDesktopShortcut(old.DesktopShortcutDisplayName);
+    }
+    WriteStartMenuShortcut();
+    WriteDesktopShortcut();
+}
+
+void WriteStartMenuShortcut()
+{
+    const std::string name = Text("StartMenuShortcut_DisplayName");
+    const std::string subFolder = Core().StartMenuSubFolder();
+    if (!Switches().CreateStartMenuShortcut() || InstallerInformation().NoStartMenuShortcut) {
+        DeleteStartMenuShortcut(name, subFolder);
+        return;
+    }
+    const std::string programs =
+        ShellFolder(sfPrograms, IsWindowsVersionAtLeast(OSVersionWindowsNT4));
+    if (programs.empty() || !rt::DirectoryExists(programs) || !rt::FileExists(ShortcutTarget()) ||
+        name.empty())
+        return;
+    const std::string base = rt::IncludeTrailingPathDelimiter(programs);
+    const std::string folder = GetFullPath(rt::IncludeTrailingPathDelimiter(base + subFolder));
+    // The comparison is on the text: a sub-folder that climbs out through ".." is refused.
+    const bool inside = folder.compare(0, base.size(), base) == 0;
+    if (!inside || (!subFolder.empty() && !ForceFolderExists(folder))) {
+        Log(rt::Format("Invalid folder for Start menu shortcut: %s", {folder}));
+        return;
+    }
+    WriteLink(folder + name + ".lnk");
+}
+
+void WriteDesktopShortcut()
+{
+    const std::string name = Text("DesktopShortcut_DisplayName");
+    if (!Switches().CreateDesktopShortcut() || InstallerInformation().NoDesktopShortcut) {
+        DeleteDesktopShortcut(name);
+        return;
+    }
+    const std::string desktop = ShellFolder(sfDesktop, true);
+    if (desktop.empty() || !rt::DirectoryExists(desktop) || name.empty())
+        return;
+    WriteLink(rt::IncludeTrailingPathDelimiter(desktop) + name + ".lnk");
+}

@@ -1,0 +1,238 @@
+// The installer log of TInstallerInformation.
+#include "installer/run/installerinformation.h"
+
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/productversion.h"
+#include "foundation/streams/tracefile.h"
+#include "installer/tools/filerenamehelper.h"
+#include "installer/run/installerenvironment.h"
+#include "runtime/datetime.h"
+#include "runtime/exceptions.h"
+#include "runtime/files.h"
+#include "runtime/handles.h"
+#include "runtime/sysutils.h"
+
+namespace {
+
+constexpr const char* kLogFileName = "NexoraInstaller.log";
+// How long a log file held by another process is waited for before a numbered name is used.
+constexpr DWORD kLogLockWaitMs = 2000;
+
+std::string TimeText(rt::TDateTime time)
+{
+    return rt::FormatDateTime("hh:nn:ss AM/PM", time);
+}
+
+} // namespace
+
+void TInstallerInformation::StartLog()
+{
+    {
+        const std::lock_guard<std::recursive_mutex> guard(logLock_);
+        LogLockWait_ = 0;
+        LogLockFirstTick_ = 0;
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        const std::string date =
+            rt::Format("%.4d/%.2d/%.2d", {static_cast<int>(now.wYear), static_cast<int>(now.wMonth),
+                                          static_cast<int>(now.wDay)});
+        LogLines_.Add(rt::Format("\r\n############################\r\n# Date: %s\r\n# Time: "
+                                 "%s\r\n############################",
+                                 {date, TimeText(rt::Now())}));
+    }
+    std::string application;
+    try {
+        application = InstallerBranding().GetResourceString("SShortApplicationName");
+    } catch (...) {
+        // No branding yet: the banner names no application.
+    }
+    Log(rt::Format("Log started for application: %s", {application}));
+    Log(rt::Format("Current installer executable path: %s", {GetProgramFileNameLong(true)}));
+    std::string version, build, edition, language;
+    try {
+        const TVeltraneVersionInfo* info = VeltraneVersionInfo();
+        std::unique_ptr<TVeltraneVersionInfo> own;
+        if (!info)
+            info = (own = std::make_unique<TVeltraneVersionInfo>()).get();
+        version = info->VersionText;
+        build = info->BuildNumber;
+        edition = info->ProductCode;
+        language = info->LanguageCode;
+    } catch (...) {
+        // No version block: the banner shows empty fields.
+    }
+    Log(rt::Format("Current application version is: %s - Build number: %s - Edition: %s - "
+                   "Language: %s",
+                   {version, build, edition, language}));
+}
+
+void TInstallerInformation::EnableLog()
+{
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    LogEnabled_ = true;
+}
+
+void TInstallerInformation::Log(const std::string& Message)
+{
+    const std::string line = rt::Format("%s: %s", {TimeText(rt::Now()), Message});
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    WriteLogLine(line);
+}
+
+void TInstallerInformation::WriteLogLine(const std::string& Line)
+{
+    if (!LogFolderKnown_ || !LogEnabled_ || !rt::DirectoryExists(LogFolder_)) {
+        LogLines_.Add(Line);
+        return;
+    }
+    if (!LogFile_) {
+        if (!OpenLogFile()) {
+            LogLines_.Add(Line);
+            return;
+        }
+        try {
+            for (int i = 0; i < LogLines_.Count(); ++i)
+                LogFile_->WriteLine(LogLines_.Strings(i), true);
+        } catch (const rt::EInOutError&) {
+            CloseLogFile();
+            LogLines_.Add(Line);
+            return;
+        }
+        LogLines_.Clear();
+    }
+    try {
+        LogFile_->WriteLine(Line, true);
+    } catch (const rt::EInOutError&) {
+        LogLines_.Add(Line);
+        CloseLogFile();
+    }
+}
+
+bool TInstallerInformation::OpenLogFile()
+{
+    std::string name = LogFolder_ + kLogFileName;
+    bool openedExisting = false;
+    if (rt::FileExists(name)) {
+        const rt::TKernelHandle existing(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                     nullptr));
+        if (existing) {
+            openedExisting = true;
+        } else if (Destroying_ || LogLockWait_ >= kLogLockWaitMs) {
+            name = GetUniqueFileName(name);
+        } else {
+            const DWORD now = GetTickCount();
+            if (LogLockFirstTick_ == 0)
+                LogLockFirstTick_ = now;
+            LogLockWait_ = now - LogLockFirstTick_;
+            return false;
+        }
+    }
+    if (!openedExisting) {
+        const rt::TKernelHandle created(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                                    nullptr));
+        if (!created)
+            return false;
+    }
+    try {
+        LogFile_ = std::make_unique<TTraceFile>(name, true);
+    } catch (const rt::Exception&) {
+        return false;
+    }
+    // A delete left over from an earlier run must not take this log away at the next restart.
+    ClearPendingFileOperations(name);
+    return true;
+}
+
+void TInstallerInformation::CloseLogFile()
+{
+    LogFile_.reset();
+}
+
+void TInstallerInformation::CloseLog()
+{
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    Log("Log completed");
+    LogEnabled_ = false;
+    CloseLogFile();
+}
+
+void TInstallerInformation::RestartLog()
+{
+    StartLog();
+    EnableLog();
+}
+
+std::vector<std::string> TInstallerInformation::PendingLogLines() const
+{
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    std::vector<std::string> lines;
+    for (int i = 0; i < LogLines_.Count(); ++i)
+        lines.push_back(LogLines_.Strings(i));
+    return lines;
+}
+
+bool TInstallerInformation::LogEnabled() const
+{
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    return LogEnabled_;
+}
+
+bool TInstallerInformation::LogFolderKnown() const
+{
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    return LogFolderKnown_;
+}
+
+std::string TInstallerInformation::LogFolder() const
+{
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    return LogFolder_;
+}
+
+std::string TInstallerInformation::LogFileName() const
+{
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    return LogFile_ ? LogFile_->FileName() : std::string();
+}
+
+void TInstallerInformation::DeleteInstallerLogs(const std::string& Folder)
+{
+    if (Folder.empty() || !rt::DirectoryExists(Folder))
+        return;
+    rt::TStringList files;
+    try {
+        FindFiles(Folder, files, false, "*.log");
+    } catch (...) {
+        // An unreadable folder keeps its logs; deleting them is housekeeping.
+        return;
+    }
+    for (int i = 0; i < files.Count(); ++i) {
+        const std::string name = rt::ExtractFileName(files.Strings(i));
+        if (name.size() >= 15 && rt::SameText(name.substr(0, 15), "NexoraInstaller"))
+            (void)TryDeleteFileNowOrOnReboot(files.Strings(i));  // best effort: old logs only
+    }
+}
+
+void TInstallerInformation::DeleteOldInstallerLogs()
+{
+    if (!KeepLogs && rt::DirectoryExists(InstallFolder_))
+        DeleteInstallerLogs(InstallFolder_);
+}
+
+void TInstallerInformation::DeleteUserFolderLogs()
+{
+    if (KeepLogs)
+        return;
+    const std::string userFolder = GetApplicationUserDataFolder();
+    DeleteInstallerLogs(userFolder);
+    std::string defaultFolder;
+    if (TApplicationCoreConfig* core = InstallerBranding().ApplicationCore())
+        defaultFolder = core->DefaultNexoraUserFolder();
+    if (rt::AnsiLowerCase(rt::ExcludeTrailingBackslash(defaultFolder)) !=
+        rt::AnsiLowerCase(rt::ExcludeTrailingBackslash(userFolder)))
+        DeleteInstallerLogs(defaultFolder);
+}

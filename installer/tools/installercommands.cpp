@@ -1,0 +1,247 @@
+// The ten installer commands and the registration of server programs.
+#include "installer/tools/installercommands.h"
+
+#include "foundation/system/cmdline.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/registry.h"
+#include "installer/run/installerinformation.h"
+#include "installer/run/installerlog.h"
+#include "installer/tools/installertools.h"
+#include "runtime/files.h"
+#include "runtime/sysutils.h"
+
+#include <shlobj.h>
+
+#include <vector>
+
+namespace {
+
+// Fields of the text split at the delimiter, each kept as written.
+std::vector<std::string> Fields(const std::string& Text, char Delimiter)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t end = Text.find(Delimiter, start);
+        fields.push_back(Text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            return fields;
+        start = end + 1;
+    }
+}
+
+// Whether a field after the first equals the option word.
+bool HasOption(const std::vector<std::string>& Fields, const char* Option)
+{
+    for (size_t i = 1; i < Fields.size(); ++i)
+        if (rt::SameText(rt::Trim(Fields[i]), Option))
+            return true;
+    return false;
+}
+
+std::string RemoveTrailingBackslash(const std::string& Text)
+{
+    return !Text.empty() && Text.back() == '\\' ? Text.substr(0, Text.size() - 1) : Text;
+}
+
+} // namespace
+
+bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer)
+{
+    try {
+        // Quoted: the installation folder may well hold blanks, and an unquoted path would let
+        // CreateProcess start a program named by its first words.
+        std::string command =
+            "\"" + ExpandLongPathName(Path) + "\" " + (Register ? "/regserver" : "/unregserver");
+        if (ComServer)
+            command += " /regserverexitcode";
+        return ExecuteWithExitCode(command, rt::ExtractFilePath(Path), SW_HIDE, 300000) == 0;
+    } catch (...) {
+        Log("Cannot run COM server " + Path + ": " + rt::DescribeCurrentException());
+        return false;
+    }
+}
+
+bool TInstallerCommandCallDllProc::Execute(const std::string& Parameters)
+{
+    const std::vector<std::string> fields = Fields(Parameters, '|');
+    const bool noFail = HasOption(fields, "NoFail");
+    const std::string& call = fields[0];
+    const size_t comma = call.find(',');
+    const std::string library = ResolvePath(call.substr(0, comma));
+    std::string function;
+    std::string argument;
+    if (comma != std::string::npos) {
+        std::vector<std::string> parts;
+        for (const std::string& word : Fields(call.substr(comma + 1), ' '))
+            if (!word.empty())
+                parts.push_back(word);
+        if (!parts.empty())
+            function = parts[0];
+        if (parts.size() > 1)
+            argument = parts[1];
+    }
+    if (!rt::FileExists(library)) {
+        Log(rt::Format("DLL function call error. DLL does not exist: %s", {library}));
+        return noFail;
+    }
+    int result = 0;
+    const bool called = RunDllEntryPoint(library, function, result, argument);
+    if (!called)
+        result = 0;
+    Log(rt::Format(called ? "Call to DLL function succeeded: %s,%s(%s) | Result code: %d"
+                          : "Call to DLL function failed: %s,%s(%s) | Result code: %d",
+                   {library, function, argument, result}));
+    return called || noFail;
+}
+
+bool TInstallerCommandRegisterDll::Execute(const std::string& Parameters)
+{
+    const std::string library = ResolvePath(Parameters);
+    if (!rt::FileExists(library)) {
+        Log(rt::Format("DLL registration error. DLL does not exist: %s", {library}));
+        return false;
+    }
+    const bool ok = RegisterComServerDll(ExpandLongPathName(library), true);
+    Log(rt::Format(ok ? "DLL successfully registered: %s" : "DLL registration failed: %s",
+                   {library}));
+    return ok;
+}
+
+bool TInstallerCommandUnregisterDll::Execute(const std::string& Parameters)
+{
+    const std::vector<std::string> fields = Fields(Parameters, '|');
+    const std::string library = ResolvePath(fields[0]);
+    if (!rt::FileExists(library))
+        return true;
+    const bool ok = RegisterComServerDll(ExpandLongPathName(library), false);
+    Log(rt::Format(ok ? "DLL successfully unregistered: %s" : "DLL unregistration failed: %s",
+                   {library}));
+    return ok || HasOption(fields, "NoFail");
+}
+
+bool TInstallerCommandRegisterExe::Execute(const std::string& Parameters)
+{
+    const std::vector<std::string> fields = Fields(Parameters, ',');
+    const std::string program = ResolvePath(fields[0]);
+    if (!rt::FileExists(program)) {
+        Log(rt::Format("EXE registration error. Exe does not exist: %s", {program}));
+        return false;
+    }
+    const bool comServer =
+        fields.size() > 1 && rt::SameText(rt::Trim(fields[1]), "VeltraneComServer");
+    const bool ok = RegisterComServerExe(program, true, comServer);
+    Log(rt::Format(ok ? "EXE successfully registered: %s" : "EXE registration failed: %s",
+                   {program}));
+    return ok;
+}
+
+bool TInstallerCommandUnregisterExe::Execute(const std::string& Parameters)
+{
+    const std::vector<std::string> fields = Fields(Parameters, ',');
+    const std::string program = ResolvePath(fields[0]);
+    if (!rt::FileExists(program))
+        return true;
+    const bool ok = RegisterComServerExe(program, false, HasOption(fields, "VeltraneComServer"));
+    Log(rt::Format(ok ? "EXE successfully unregistered: %s" : "EXE unregistration failed: %s",
+                   {program}));
+    return ok || HasOption(fields, "NoFail");
+}
+
+bool TInstallerCommandExecute::Execute(const std::string& Parameters)
+{
+    std::string file;
+    rt::TStringList tokens;
+    SplitCommandLine(Parameters, file, tokens);
+    const std::string path = ResolvePath(file);
+    if (file.empty() || !rt::FileExists(path)) {
+        Log(rt::Format("Execute command error. File not found: %s", {path}));
+        return false;
+    }
+    std::string arguments;
+    for (int i = 0; i < tokens.Count(); ++i)
+        if (!tokens.Get(i).empty())
+            arguments += " \"" + tokens.Get(i) + "\"";
+    const bool ok = ShellExecuteAndWait(path, arguments, SW_HIDE, "", 2);
+    Log(rt::Format(ok ? "Execute command succeeded: %s" : "Execute command failed: %s",
+                   {Parameters}));
+    return ok;
+}
+
+bool TInstallerCommandDeleteTLB::Execute(const std::string& Parameters)
+{
+    const std::string path = ResolvePath(Parameters);
+    if (rt::FileExists(path))
+        DeleteTypeLibraryFile(path);
+    return true;
+}
+
+bool TInstallerCommandExtractTLB::Execute(const std::string& Parameters)
+{
+    const std::vector<std::string> fields = Fields(Parameters, '|');
+    try {
+        ExtractTypeLibraryToFolder(fields[0], fields.size() > 1 ? fields[1] : std::string());
+        return true;
+    } catch (const EInstallerError& e) {
+        Log(e.Message());
+        return false;
+    }
+}
+
+bool TInstallerCommandDeleteRegKeyCascade::Execute(const std::string& Parameters)
+{
+    const std::vector<std::string> fields = Fields(Parameters, '|');
+    HKEY hive = nullptr;
+    if (fields[0] == "HKCU")
+        hive = HKEY_CURRENT_USER;
+    else if (fields[0] == "HKLM")
+        hive = HKEY_LOCAL_MACHINE;
+    const std::string root = fields.size() > 1 ? RemoveTrailingBackslash(fields[1]) : "";
+    const std::string key = fields.size() > 2 ? RemoveTrailingBackslash(fields[2]) : "";
+    const bool valid = hive != nullptr && !root.empty() && root.back() != '\\' &&
+                       (key.empty() || key.back() != '\\') &&
+                       key.compare(0, root.size(), root) == 0 &&
+                       CountPathLevels(key) > CountPathLevels(root);
+    if (!valid) {
+        Log(rt::Format("Invalid parameters for DeleteRegKeyCascade command: %s", {Parameters}));
+        return false;
+    }
+    if (DeleteRegistryKeyCascade(hive, root, key))
+        Log(rt::Format("Registry key deleted: HKey: %s | Root key: %s | Key: %s",
+                       {fields[0], root, key}));
+    return true;
+}
+
+bool TInstallerCommandDeleteDirectory::Execute(const std::string& Parameters)
+{
+    try {
+        const std::vector<std::string> fields = Fields(Parameters, '|');
+        const std::string path = fields.size() > 1 ? fields[1] : std::string();
+        const std::string& kind = fields[0];
+        if (rt::SameText(kind, "NONE")) {
+            DeleteFolderTree(path);
+            return true;
+        }
+        int csidl = -1;
+        if (rt::SameText(kind, "APPDATA"))
+            csidl = CSIDL_APPDATA;
+        else if (rt::SameText(kind, "LOCAL_APPDATA"))
+            csidl = CSIDL_LOCAL_APPDATA;
+        if (csidl < 0)
+            return true;
+        char folder[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder)))
+            return true;
+        const std::string base = RemoveTrailingBackslash(folder);
+        const std::string target = RemoveTrailingBackslash(GetFullPath(base + "\\" + path));
+        // A sub-path that names nothing below it ("", ".", "\\") would make the user's whole
+        // special folder the target.
+        if (target.size() <= base.size())
+            return true;
+        if (rt::DirectoryExists(target))
+            DeleteFolderTree(target);
+    } catch (...) {
+        // Clean-up of user data must never fail a section.
+    }
+    return true;
+}

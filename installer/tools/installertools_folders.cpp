@@ -1,0 +1,221 @@
+// Checks of an installation folder.
+#include "installer/tools/installertools.h"
+
+#include "config/brandingconfig.h"
+#include "config/brandingmanager.h"
+#include "foundation/files/filetools.h"
+#include "installer/run/installerenvironment.h"
+#include "installer/run/installerinformation.h"
+#include "installer/run/installerlog.h"
+#include "runtime/files.h"
+#include "runtime/handles.h"
+#include "runtime/seam.h"
+#include "runtime/sysutils.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+rt::TSeam<TDiskFreeSpaceHook> diskFreeSpaceHook;
+
+bool DriveFreeBytes(const std::string& root, uint64_t& freeBytes)
+{
+    if (TDiskFreeSpaceHook hook = diskFreeSpaceHook.Get())
+        return hook(root, freeBytes);
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExA(root.c_str(), &available, nullptr, nullptr))
+        return false;
+    freeBytes = available.QuadPart;
+    return true;
+}
+
+} // namespace
+
+TDiskFreeSpaceHook SetDiskFreeSpaceHook(TDiskFreeSpaceHook Hook)
+{
+    return diskFreeSpaceHook.Set(Hook);
+}
+
+bool IsValidLocalFolderPath(const std::string& Path)
+{
+    if (!IsPathOnFixedDrive(Path))
+        return false;
+    if (Path.size() >= 2 && Path.compare(Path.size() - 2, 2, "\\\\") == 0)
+        return false;
+    const std::string folder = rt::ExcludeTrailingBackslash(rt::IncludeTrailingBackslash(Path));
+    const std::string drive = rt::ExtractFileDrive(folder);
+    const std::string rest = folder.substr(drive.size());
+    if (rest.empty())
+        return true;
+    if (rest[0] != '\\')
+        return false;
+    size_t start = 1;
+    while (true) {
+        const size_t end = rest.find('\\', start);
+        if (!IsValidFileName(rest.substr(start, end == std::string::npos ? end : end - start)))
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+std::string FindDeepestExistingFolder(const std::string& Path)
+{
+    const std::string drive = rt::ExtractFileDrive(Path);
+    if (drive.empty() || !rt::DirectoryExists(rt::IncludeTrailingBackslash(drive)))
+        return {};
+    std::string folder = rt::ExcludeTrailingBackslash(Path);
+    while (!folder.empty()) {
+        if (rt::DirectoryExists(folder))
+            return rt::ExcludeTrailingBackslash(folder);
+        const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return {};
+}
+
+bool CanCreateFolder(const std::string& Path)
+{
+    if (Path.empty() || Path.rfind("\\\\", 0) == 0 || !IsValidLocalFolderPath(Path))
+        return false;
+    const std::string longPath = ExpandLongPathName(Path);
+    if (CountPathLevels(longPath) < 2)
+        return false;
+    if (rt::DirectoryExists(longPath))
+        return true;
+    const std::string deepest = FindDeepestExistingFolder(longPath);
+    if (!ForceFolderExists(longPath))
+        return false;
+    // Leave the disk as it was: remove what the trial created, deepest first.
+    std::string folder = rt::ExcludeTrailingBackslash(longPath);
+    while (!folder.empty() && !rt::SameText(folder, deepest)) {
+        if (!RemoveDirectoryA(folder.c_str()))
+            break;
+        const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return true;
+}
+
+std::string GetDefaultInstallFolder()
+{
+    std::string programFiles;
+    try {
+        programFiles = GetGlobalFolderPath(gfProgramFilesDir);
+    } catch (...) {
+        // Without the Program Files folder there is no default to offer; callers check for empty.
+        return {};
+    }
+    if (programFiles.empty() || !rt::DirectoryExists(programFiles))
+        return {};
+    TApplicationCoreConfig* core = InstallerBranding().ApplicationCore();
+    const std::string subFolder = core ? core->InstallationSubFolder() : std::string();
+    if (subFolder.empty())
+        return {};
+    const std::string folder = rt::IncludeTrailingBackslash(
+        rt::ExpandFileName(rt::IncludeTrailingBackslash(programFiles) + subFolder));
+    return CanCreateFolder(folder) ? folder : std::string();
+}
+
+bool HasEnoughDiskSpace(const std::string& Drive)
+{
+    if (Drive.size() < 2)
+        return false;
+    uint64_t freeBytes = 0;
+    if (!DriveFreeBytes(Drive.substr(0, 2) + "\\", freeBytes))
+        return false;
+    const int64_t required = InstallerInformation().RequiredSpace();
+    return required < 0 || static_cast<uint64_t>(required) < freeBytes / 1024;
+}
+
+namespace {
+rt::TSeam<TWriteAccessHook> writeAccessHook;
+} // namespace
+
+TWriteAccessHook SetWriteAccessHook(TWriteAccessHook Hook)
+{
+    return writeAccessHook.Set(Hook);
+}
+
+bool CanWriteToFolder(const std::string& Folder)
+{
+    if (const TWriteAccessHook hook = writeAccessHook.Get())
+        return hook(Folder);
+    const std::string base = rt::IncludeTrailingBackslash(Folder);
+    const std::string testFolder = rt::ExcludeTrailingBackslash(GetUniqueFolderName(base + "test"));
+    const bool folderCreated = CreateDirectoryA(testFolder.c_str(), nullptr) != 0;
+    if (folderCreated)
+        RemoveDirectoryA(testFolder.c_str());
+
+    const std::string testFile = GetUniqueFileName(base + "test.tmp");
+    rt::TKernelHandle file(CreateFileA(testFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    const bool fileCreated = static_cast<bool>(file);
+    file.Reset();
+    if (fileCreated)
+        (void)TryDeleteFileNowOrOnReboot(testFile); // the probe has answered already
+    return folderCreated && fileCreated;
+}
+
+namespace {
+
+bool IsInstallerLogName(const std::string& Name)
+{
+    return Name.size() >= 19 && rt::SameText(Name.substr(0, 15), "NexoraInstaller") &&
+           rt::SameText(Name.substr(Name.size() - 4), ".log");
+}
+
+// The entries of a folder ("." and ".." left out), each with whether it is a folder.
+std::vector<std::pair<std::string, bool>> FolderEntries(const std::string& Folder)
+{
+    std::vector<std::pair<std::string, bool>> entries;
+    WIN32_FIND_DATAA data;
+    const HANDLE find =
+        FindFirstFileA((rt::IncludeTrailingPathDelimiter(Folder) + "*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..")
+            entries.emplace_back(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return entries;
+}
+
+} // namespace
+
+bool IsFolderFreeForPackage(const std::string& Folder)
+{
+    if (!rt::DirectoryExists(rt::ExcludeTrailingPathDelimiter(Folder)))
+        return true;
+    for (const auto& [name, isFolder] : FolderEntries(Folder))
+        if (isFolder || !IsInstallerLogName(name))
+            return false;
+    return true;
+}
+
+void RemovePackageLeftovers(const std::string& Folder)
+{
+    const std::string folder = rt::IncludeTrailingPathDelimiter(Folder);
+    for (const auto& [name, isFolder] : FolderEntries(folder)) {
+        const std::string path = folder + name;
+        if (isFolder) {
+            try {
+                DeleteFolderTree(path);
+            } catch (const rt::Exception& error) {
+                Log(rt::Format("Could not remove: %s (%s)", {path, error.Message()}));
+            }
+        } else if (!IsInstallerLogName(name)) {
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!DeleteFileA(path.c_str()))
+                Log(rt::Format("Could not remove: %s", {path}));
+        }
+    }
+}
