@@ -31,7 +31,7 @@ TNexoraBootstrapper::TNexoraBootstrapper(const std::string& CommandLine)
     GetModuleFileNameA(nullptr, path, MAX_PATH);
     ProgramPath = ExpandLongPathName(path);
     ExitCode = 0;
-    ParseParameters(CommandLine.empty() ? std::string(GetCommandLineA()) : CommandLine);
+    ParseParameters(CommandLine);
 }
 
 void TNexoraBootstrapper::ParseParameters(const std::string& RawCommandLine)
@@ -119,9 +119,9 @@ void TNexoraBootstrapper::RunElevatedAndHandOver()
     ExitCode = 0;
 }
 
-int RunBootstrapper()
+int RunBootstrapper(const std::string& CommandLine)
 {
-    TNexoraBootstrapper bootstrapper;
+    TNexoraBootstrapper bootstrapper(CommandLine);
     const DWORD code = bootstrapper.Run(InstallerInformation().InstallerState());
     // A code above the signed range (an NTSTATUS of a crashed run) is still a failure.
     return code > static_cast<DWORD>(INT_MAX) ? 1 : static_cast<int>(code);

@@ -14,8 +14,9 @@
 
 class TNexoraBootstrapper {
 public:
-    // Reads the process's command line; CommandLine stands in for it when not empty.
-    explicit TNexoraBootstrapper(const std::string& CommandLine = {});
+    // Takes the command line the program was started with (the program first, then its
+    // parameters), as the program block read it.
+    explicit TNexoraBootstrapper(const std::string& CommandLine);
 
     DWORD Run(TInstallerState State);
     static std::string GetVerb();
@@ -39,4 +40,4 @@ private:
 std::string RebuildBootstrapParameter(const std::string& Parameter);
 
 // The exit code of the relaunched run, as the program's own.
-int RunBootstrapper();
+int RunBootstrapper(const std::string& CommandLine);

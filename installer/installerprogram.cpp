@@ -228,7 +228,7 @@ bool RunSteps(const std::string& CommandLine)
             run.EnableLog();
             FailWithoutMode(command.Text);
         }
-        SetInstallerErrorLevel(RunBootstrapper());
+        SetInstallerErrorLevel(RunBootstrapper(command.Text));
         throw TStop{};
     }
     run.EnableLog();
