@@ -12,7 +12,8 @@
 
 // Registers (or with "/u" unregisters) a stand-in COM server of the stand-ins' folder. Under a
 // loaded Wine, regsvr32 now and then ends at once with a failure while other test programs start
-// processes: a failed run is tried again twice, and its exit code is printed.
+// processes, or cannot be started at all: a failed run is tried again twice, and its exit code
+// or start error is printed.
 inline bool RunRegsvr32(const std::string& arguments,
                         const std::string& library = "TraceDebugger.dll")
 {
@@ -23,8 +24,13 @@ inline bool RunRegsvr32(const std::string& arguments,
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process))
-            return false;
+                            &startup, &process)) {
+            // Starting it fails now and then under the same load: that is tried again too.
+            std::fprintf(stderr, "regsvr32 %s %s: not started, error %lu\n", arguments.c_str(),
+                         library.c_str(), static_cast<unsigned long>(GetLastError()));
+            Sleep(500);
+            continue;
+        }
         WaitForSingleObject(process.hProcess, 60000);
         DWORD code = 1;
         GetExitCodeProcess(process.hProcess, &code);
