@@ -13,27 +13,10 @@ using toolbarlib::detail::IsEmpty;
 
 namespace toolbarlib {
 
-namespace {
-
-// A DC's objects and settings as they were, given back when the scope ends.
-class TSavedDC {
-public:
-    explicit TSavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    ~TSavedDC() { RestoreDC(dc_, saved_); }
-    TSavedDC(const TSavedDC&) = delete;
-    TSavedDC& operator=(const TSavedDC&) = delete;
-
-private:
-    HDC dc_;
-    int saved_;
-};
-
-} // namespace
-
 void TQPXCustomDropDownButton::Paint()
 {
     TCanvas& canvas = Canvas();
-    TSavedDC saved(canvas.Handle());
+    const rt::TSavedDC saved(canvas.Handle());
     ::PaintParentBackground(Handle(), canvas.Handle());
     if (themed_ && ThemesEnabled())
         PaintThemed(canvas);
