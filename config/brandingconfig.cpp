@@ -74,15 +74,30 @@ constexpr TFolderVariable kFolderVariables[] = {
     {L"%username%", -1},
 };
 
+// Whether the placeholder matches somewhere in the text by the replacement's own rule.
+bool HoldsPlaceholder(std::wstring_view text, std::wstring_view placeholder)
+{
+    for (size_t at = text.find(placeholder[0]); at != std::wstring_view::npos;
+         at = text.find(placeholder[0], at + 1))
+        if (rt::WideCompareText(text.substr(at, placeholder.size()), placeholder) == 0)
+            return true;
+    return false;
+}
+
 // Replaces the folder placeholders (any letter case) in one pass; a placeholder whose folder
 // does not exist stays as written.
 std::string ExpandFolderVariables(const std::string& text)
 {
     if (text.find('%') == std::string::npos)
         return text;
+    // Only the folders whose placeholder the text holds are looked up: a placeholder matching
+    // nowhere cannot change the result, and each lookup costs the shell a round.
+    const std::wstring wide = rt::AnsiToWide(text);
     std::vector<std::wstring> names;
     std::vector<std::wstring> paths;
     for (const TFolderVariable& variable : kFolderVariables) {
+        if (!HoldsPlaceholder(wide, variable.name))
+            continue;
         std::wstring path;
         if (variable.csidl < 0) {
             path = rt::AnsiToWide(GetLogonUserName());
@@ -103,7 +118,7 @@ std::string ExpandFolderVariables(const std::string& text)
     }
     if (names.empty())
         return text;
-    return rt::WideToAnsi(WideReplaceMultiple(rt::AnsiToWide(text), names, paths, false));
+    return rt::WideToAnsi(WideReplaceMultiple(wide, names, paths, false));
 }
 
 std::atomic<TBrandingFolderExpander> folderExpander{nullptr};

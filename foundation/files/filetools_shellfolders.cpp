@@ -11,6 +11,7 @@
 #include <shlobj.h>
 
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -84,6 +85,16 @@ std::string ReadFolderValue(HKEY root, const char* key, const char* valueName, b
     return registry.ReadStringSafe(valueName, {});
 }
 
+// Whether the placeholder matches somewhere in the text by the replacement's own rule.
+bool HoldsPlaceholder(std::wstring_view text, std::wstring_view placeholder)
+{
+    for (size_t at = text.find(placeholder[0]); at != std::wstring_view::npos;
+         at = text.find(placeholder[0], at + 1))
+        if (rt::WideCompareText(text.substr(at, placeholder.size()), placeholder) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string GetShellFolderPath(TShellFolderKind Kind, bool AllUsers)
@@ -125,9 +136,14 @@ bool ResetShellIconCache()
 
 std::string ExpandFolderVariables(const std::string& Text)
 {
+    // Only the folders whose placeholder the text holds are looked up: each lookup reads the
+    // registry and the disk, and a placeholder matching nowhere cannot change the result.
+    const std::wstring text = rt::AnsiToWide(Text);
     std::vector<std::wstring> placeholders;
     std::vector<std::wstring> paths;
     for (const TFolderPlaceholder& entry : FolderPlaceholders) {
+        if (!HoldsPlaceholder(text, entry.placeholder))
+            continue;
         std::string path;
         try {
             path = GetShellFolderPath(entry.kind, entry.allUsers);
@@ -139,12 +155,13 @@ std::string ExpandFolderVariables(const std::string& Text)
         placeholders.emplace_back(entry.placeholder);
         paths.push_back(rt::AnsiToWide(path));
     }
-    const std::string userName = GetLogonUserName();
+    const std::string userName =
+        HoldsPlaceholder(text, L"%username%") ? GetLogonUserName() : std::string();
     if (!userName.empty()) {
         placeholders.emplace_back(L"%username%");
         paths.push_back(rt::AnsiToWide(userName));
     }
     if (placeholders.empty())
-        return Text;
-    return rt::WideToAnsi(WideReplaceMultiple(rt::AnsiToWide(Text), placeholders, paths, false));
+        return rt::WideToAnsi(text);
+    return rt::WideToAnsi(WideReplaceMultiple(text, placeholders, paths, false));
 }

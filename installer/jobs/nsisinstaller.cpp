@@ -3,6 +3,7 @@
 
 #include "foundation/files/filetools.h"
 #include "installer/run/installerlog.h"
+#include "installer/tools/installertools.h"
 #include "runtime/exceptions.h"
 #include "runtime/hiddenwindow.h"
 #include "runtime/seam.h"
@@ -74,7 +75,7 @@ bool TNSISInstaller::Start(const std::string& Parameters)
     executeInfo_.lpFile = PackagePath.c_str();
     executeInfo_.lpParameters = Parameters.c_str();
     executeInfo_.nShow = SW_HIDE;
-    const bool started = ShellExecuteExA(&executeInfo_) != FALSE;
+    const bool started = StartProgram(executeInfo_);
     // The texts belong to this call only.
     executeInfo_.lpFile = nullptr;
     executeInfo_.lpParameters = nullptr;

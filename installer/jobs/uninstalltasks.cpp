@@ -19,6 +19,7 @@
 #include "installer/legacy/mvr1xappconfig.h"
 #include "installer/jobs/nsisinstaller.h"
 #include "runtime/files.h"
+#include "runtime/handles.h"
 #include "runtime/sysutils.h"
 
 #include <objbase.h>
@@ -95,6 +96,21 @@ std::vector<std::string> SplitPath(const std::string& text)
             return parts;
         start = end + 1;
     }
+}
+
+// Started hidden without working folder and waited for; the exit code is not looked at.
+bool RunHiddenAndWait(const std::string& program, const std::string& parameters)
+{
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_HIDE;
+    if (!StartProgram(info))
+        return false;
+    const rt::TKernelHandle process(info.hProcess);
+    return WaitForSingleObject(process.Get(), INFINITE) != WAIT_FAILED;
 }
 
 } // namespace
@@ -187,7 +203,7 @@ void DeleteUserData()
             rt::IncludeTrailingPathDelimiter(InstallFolder()) + Core().NexoraServiceExeName();
         if (!rt::FileExists(service))
             Log(rt::Format("Could not start service for user file deletion: %s", {service}));
-        else if (ShellExecuteAndWait(service, "/cleanup", SW_HIDE, "", 2))
+        else if (RunHiddenAndWait(service, "/cleanup"))
             Log("User data folder deleted.");
         else
             Log("User data folder deletion failed.");

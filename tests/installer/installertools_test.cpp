@@ -11,6 +11,8 @@
 #include "tests/installer/installerfixture.h"
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -144,6 +146,46 @@ TEST_F(InstallerTools, ProcessesExitCodesAndTimeLimits)
     } catch (const EExecuteWithExitCodeError& error) {
         EXPECT_EQ(std::string(error.Message()),
                   "Unable to create a process for \"" + folder_ + "\\missing.exe\". Error: 2");
+    }
+}
+
+// Wine gives the process an elevated token, so programs start directly; without the rights the
+// shell starts them. Either way the program gets its parameters, the handle reads its exit code,
+// and a missing program fails without a handle.
+TEST_F(InstallerTools, StartingProgramsDirectlyOrThroughTheShell)
+{
+    EXPECT_TRUE(HoldsElevatedRights());
+    const std::string program = folder_ + "\\setup package.exe";
+    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), program.c_str(), FALSE));
+    for (const bool elevated : {true, false}) {
+        SCOPED_TRACE(elevated ? "directly" : "through the shell");
+        const auto rights = rt::ScopedSeam(SetElevatedRightsOverride, elevated);
+        const std::string calls = program + ".calls";
+        WriteFileBytes(calls, "");
+        SHELLEXECUTEINFOA info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+        info.lpFile = program.c_str();
+        info.lpParameters = "/exit=5 /D=C:\\Program Files\\App";
+        info.nShow = SW_HIDE;
+        ASSERT_TRUE(StartProgram(info));
+        const rt::TKernelHandle process(info.hProcess);
+        ASSERT_EQ(WaitForSingleObject(process.Get(), 20000), WAIT_OBJECT_0);
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeProcess(process.Get(), &code));
+        EXPECT_EQ(code, 5u);
+        std::ifstream file(calls, std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(file)), {});
+        file.close();
+        EXPECT_NE(line.find(program + "\" /exit=5 /D=C:\\Program Files\\App\r\n"),
+                  std::string::npos)
+            << line;
+        DeleteFileA(calls.c_str());
+
+        const std::string missing = folder_ + "\\missing.exe";
+        info.lpFile = missing.c_str();
+        EXPECT_FALSE(StartProgram(info));
+        EXPECT_EQ(info.hProcess, nullptr);
     }
 }
 
