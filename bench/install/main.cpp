@@ -133,7 +133,10 @@ int main(int argc, char** argv)
     auto config = std::make_unique<TAppConfig>(branding->ApplicationCore());
     SetInstallerBrandingOverride({branding.get(), config.get()});
 
+    const std::string target = folder + branding->ApplicationCore()->ApplicationExeName();
+    const std::string service = folder + branding->ApplicationCore()->NexoraServiceExeName();
     double install = 0, uninstall = 0, failures = 0;
+    double copy = 0, remove = 0, shortcuts = 0, cleanup = 0;
     std::vector<double> installJobs, uninstallJobs;
     std::vector<std::string> installNames, uninstallNames;
     for (int round = 0; round < rounds; ++round) {
@@ -161,14 +164,10 @@ int main(int argc, char** argv)
         RunList(list, uninstallJobs);
         uninstall += Seconds(start);
         uninstallNames = Descriptions(list);
-    }
-    FreeInstallerInformation();
 
-    const std::string target = folder + branding->ApplicationCore()->ApplicationExeName();
-    const std::string service = folder + branding->ApplicationCore()->NexoraServiceExeName();
-    double copy = 0, remove = 0, shortcuts = 0, cleanup = 0;
-    for (int round = 0; round < rounds; ++round) {
-        auto start = TClock::now();
+        // The floor's round right after the lists' round: the machine's load, which drifts on a
+        // shared machine, then weighs on both alike.
+        start = TClock::now();
         failures += RunPackage(package, "/INSTFILES /D=" + folder) != 0;
         copy += Seconds(start);
         start = TClock::now();
@@ -184,6 +183,7 @@ int main(int argc, char** argv)
         failures += RunPackage(package, "/UNINSTFILES /D=" + folder) != 0;
         remove += Seconds(start);
     }
+    FreeInstallerInformation();
     SetInstallerBrandingOverride({});
 
     const double installFloor = copy + shortcuts;
