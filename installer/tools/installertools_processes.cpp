@@ -33,6 +33,8 @@ std::string ProgramCommandLine(const SHELLEXECUTEINFOA& info)
     return command;
 }
 
+// Unlike the shell's start, a console program shares this process's console when there is one;
+// the installer itself has none, so there it gets a console of its own either way.
 bool CreateProgramProcess(SHELLEXECUTEINFOA& info)
 {
     STARTUPINFOA startup{};
