@@ -33,8 +33,6 @@ std::string ProgramCommandLine(const SHELLEXECUTEINFOA& info)
     return command;
 }
 
-// Unlike the shell's start, a console program shares this process's console when there is one;
-// the installer itself has none, so there it gets a console of its own either way.
 bool CreateProgramProcess(SHELLEXECUTEINFOA& info)
 {
     STARTUPINFOA startup{};
@@ -44,8 +42,9 @@ bool CreateProgramProcess(SHELLEXECUTEINFOA& info)
     PROCESS_INFORMATION process{};
     std::string command = ProgramCommandLine(info);
     const char* folder = info.lpDirectory && *info.lpDirectory ? info.lpDirectory : nullptr;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder,
-                        &startup, &process))
+    // A console program gets a console of its own, as the shell gives it.
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                        nullptr, folder, &startup, &process))
         return false;
     CloseHandle(process.hThread);
     info.hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
