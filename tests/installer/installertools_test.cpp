@@ -13,6 +13,8 @@
 #include <atomic>
 #include <thread>
 
+namespace installertools_test {
+
 namespace {
 
 using namespace installertest;
@@ -431,3 +433,5 @@ TEST_F(InstallerTools, LicenceErrorLevelAndStartWithWindows)
 }
 
 } // namespace
+
+}  // namespace installertools_test
