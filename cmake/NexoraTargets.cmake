@@ -8,9 +8,12 @@ function(nexora_library name)
   target_compile_options(${name} PRIVATE ${NEXORA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   # Most of a source file's compile time goes to parsing the headers it includes: compiled
-  # eight files to a unit, a library takes a fraction of the compiler's time.
+  # eight files to a unit, a library takes a fraction of the compiler's time. A file's local
+  # helpers are named for the file; a type of the file's anonymous namespace may be used in
+  # the file's own classes (the unit only looks like a header to the compiler).
   if(NEXORA_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
