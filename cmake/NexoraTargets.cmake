@@ -7,6 +7,14 @@ function(nexora_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${NEXORA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  # Most of a source file's compile time goes to parsing the headers it includes: compiled
+  # eight files to a unit, a library takes a fraction of the compiler's time. A file's local
+  # helpers are named for the file; a type of the file's anonymous namespace may be used in
+  # the file's own classes (the unit only looks like a header to the compiler).
+  if(NEXORA_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # Stand-ins for outside programs are built into one folder; tests find them through the
@@ -33,6 +41,14 @@ function(nexora_test name)
   target_compile_options(${name} PRIVATE ${NEXORA_WARNINGS} -O0)
   target_precompile_headers(${name} PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>
                             ${PROJECT_SOURCE_DIR}/tests/testpaths.h)
+  # Each test file parses the same GoogleTest, GoogleMock and support headers and instantiates
+  # the same templates: compiled eight files to a unit, the test programs take far less of the
+  # compiler's time, which matters most on a small machine without a compiler cache. Each test
+  # file keeps its code in a namespace named for the file, so its helpers stay its own.
+  if(NEXORA_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE

@@ -17,12 +17,12 @@ namespace {
 // --- file and folder helpers, private until the shared file tools provide them ----------------
 
 // The file name of the module that holds this code (the library when it runs inside a DLL).
-std::string GetModuleFileNameLong(bool longForm)
+std::string ThisModuleFileNameLong(bool longForm)
 {
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&GetModuleFileNameLong), &module))
+                            reinterpret_cast<LPCWSTR>(&ThisModuleFileNameLong), &module))
         module = nullptr;
     std::string name(MAX_PATH, '\0');
     for (;;) {
@@ -86,7 +86,7 @@ bool HoldsPlaceholder(std::wstring_view text, std::wstring_view placeholder)
 
 // Replaces the folder placeholders (any letter case) in one pass; a placeholder whose folder
 // does not exist stays as written.
-std::string ExpandFolderVariables(const std::string& text)
+std::string ExpandBrandingFolderVariables(const std::string& text)
 {
     if (text.find('%') == std::string::npos)
         return text;
@@ -143,7 +143,7 @@ void SetBrandingFolderExpander(TBrandingFolderExpander expander)
 TBrandingFolderExpander GetBrandingFolderExpander()
 {
     TBrandingFolderExpander expander = folderExpander.load();
-    return expander ? expander : &ExpandFolderVariables;
+    return expander ? expander : &ExpandBrandingFolderVariables;
 }
 
 // --- TBaseBrandingConfigSection ------------------------------------------------------------------
@@ -162,7 +162,7 @@ std::string TBaseBrandingConfigSection::GetFileNameValue(int index) const
     const std::string numbered =
         ReplaceFirst(ReplaceFirst(stored, kBuildNumber, buildNumber_), kToolbarBuildNumber, "");
     // Libraries and programs ship beside the module, with or without the number in their names.
-    const std::string folder = rt::ExtractFilePath(GetModuleFileNameLong(true));
+    const std::string folder = rt::ExtractFilePath(ThisModuleFileNameLong(true));
     if (rt::FileExists(folder + numbered))
         return numbered;
     const std::string plain =

@@ -77,7 +77,7 @@ int StrToIntDef(const std::string& text, int defaultValue)
     return static_cast<int32_t>(bits);
 }
 
-bool FileExists(const std::string& fileName)
+bool IniFileExists(const std::string& fileName)
 {
     DWORD attributes = GetFileAttributesA(fileName.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -228,7 +228,7 @@ void TIniFile::UpdateFile()
 
 TMemIniFile::TMemIniFile(std::string fileName) : TCustomIniFile(std::move(fileName))
 {
-    if (!FileName().empty() && FileExists(FileName())) {
+    if (!FileName().empty() && IniFileExists(FileName())) {
         TStringList lines;
         lines.LoadFromFile(FileName());
         SetStrings(lines);

@@ -17,6 +17,25 @@
 #include <utility>
 #include <vector>
 
+// Dispatches this thread's messages until the condition holds or the time runs out; answers the
+// condition.
+inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 10000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (condition())
+            return true;
+        if (GetTickCount() - start > timeout)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
 // Removes a folder and everything below it, read-only files included. A linked folder
 // (junction or symbolic link) is removed as a link: the content it points to stays.
 inline void RemoveTree(const std::string& folder)

@@ -23,7 +23,7 @@ struct TLibraryState {
     std::string folder; // guarded by lock
 };
 
-TLibraryState& State()
+TLibraryState& LibraryState()
 {
     static TLibraryState state;
     return state;
@@ -87,7 +87,7 @@ void LoadLibraryLocked(TLibraryState& state)
 rt::ComPtr<IStorage> TQPXReadOnlyCompoundFileStorage::OpenFile(const std::wstring& fileName,
                                                                DWORD mode)
 {
-    TLibraryState& state = State();
+    TLibraryState& state = LibraryState();
     rt::ComPtr<IStorage> storage;
     HRESULT result;
     {
@@ -102,7 +102,7 @@ rt::ComPtr<IStorage> TQPXReadOnlyCompoundFileStorage::OpenFile(const std::wstrin
 
 void ReleaseCompoundFileLibrary()
 {
-    TLibraryState& state = State();
+    TLibraryState& state = LibraryState();
     long left = state.references.load();
     while (left > 0 && !state.references.compare_exchange_weak(left, left - 1)) {
     }
@@ -123,7 +123,7 @@ void FinalizeCompoundFileAccess()
 
 void SetCompoundFileLibraryFolder(const std::string& folder)
 {
-    TLibraryState& state = State();
+    TLibraryState& state = LibraryState();
     std::lock_guard<std::mutex> guard(state.lock);
     state.folder = folder;
 }

@@ -115,7 +115,7 @@ bool IsDotEntry(const char* name)
 
 // Deletes a folder with everything in it; false at the first failure. A linked folder (a
 // junction or symbolic link) is removed as a link: its target lies outside the tree.
-bool DeleteFolderTree(const std::string& folder)
+bool RemoveStorageFolderTree(const std::string& folder)
 {
     WIN32_FIND_DATAA data;
     TFindHandle find(FindFirstFileA((folder + "\\*.*").c_str(), &data));
@@ -130,7 +130,7 @@ bool DeleteFolderTree(const std::string& folder)
             std::string path = folder + "\\" + data.cFileName;
             bool linked = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (!(linked ? RemoveDirectoryA(path.c_str()) != FALSE : DeleteFolderTree(path)))
+                if (!(linked ? RemoveDirectoryA(path.c_str()) != FALSE : RemoveStorageFolderTree(path)))
                     return false;
             } else {
                 if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
@@ -548,7 +548,7 @@ HRESULT TFilesystemStorage::DestroyElement(const OLECHAR* name)
         if (IsFile(attributes))
             return DeleteFileA(path.c_str()) ? S_OK : STG_E_CANTSAVE;
         if (IsFolder(attributes))
-            return DeleteFolderTree(path) ? S_OK : STG_E_CANTSAVE;
+            return RemoveStorageFolderTree(path) ? S_OK : STG_E_CANTSAVE;
         return STG_E_FILENOTFOUND;
     } catch (...) {
         return ExceptionResult();

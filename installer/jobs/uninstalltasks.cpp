@@ -34,7 +34,7 @@ const std::string& InstallFolder()
     return InstallerInformation().InstallFolder();
 }
 
-std::string ShellFolder(TShellFolderKind kind, bool allUsers)
+std::string UninstallShellFolder(TShellFolderKind kind, bool allUsers)
 {
     try {
         return GetShellFolderPath(kind, allUsers);
@@ -45,7 +45,7 @@ std::string ShellFolder(TShellFolderKind kind, bool allUsers)
 
 std::string ProgramsFolder()
 {
-    return ShellFolder(sfPrograms, IsWindowsVersionAtLeast(OSVersionWindowsNT4));
+    return UninstallShellFolder(sfPrograms, IsWindowsVersionAtLeast(OSVersionWindowsNT4));
 }
 
 bool IsBelow(const std::string& path, const std::string& base)
@@ -78,7 +78,7 @@ void RemoveFolderNowOrAtRestart(const std::string& folder)
 bool IsBelowApplicationDataBase(const std::string& folder)
 {
     for (TShellFolderKind kind : {sfLocalAppData, sfAppData}) {
-        const std::string base = ShellFolder(kind, false);
+        const std::string base = UninstallShellFolder(kind, false);
         if (IsBelow(folder, base))
             return true;
     }
@@ -303,7 +303,7 @@ void DeleteStartMenuShortcut(const std::string& Name, const std::string& SubFold
 
 void DeleteDesktopShortcut(const std::string& Name)
 {
-    const std::string desktop = ShellFolder(sfDesktop, true);
+    const std::string desktop = UninstallShellFolder(sfDesktop, true);
     if (desktop.empty() || Name.empty())
         return;
     const std::string link = rt::IncludeTrailingPathDelimiter(desktop) + Name + ".lnk";

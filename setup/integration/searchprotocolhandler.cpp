@@ -19,7 +19,7 @@ const char userChoiceKey[] =
 const char defaultSearchHandler[] = "Explorer.AssocProtocol.search-ms";
 const char protocolName[] = "Windows Search Protocol";
 
-rt::TSeam<std::optional<TSearchProtocolSettings>> settingsOverride;
+rt::TSeam<std::optional<TSearchProtocolSettings>> searchProtocolSettingsOverride;
 rt::TSeam<std::function<void(const std::string&)>> writeHook;
 
 TSearchProtocolSettings SettingsFromBranding()
@@ -50,7 +50,7 @@ TSearchProtocolSettings SettingsFromBranding()
 
 TSearchProtocolSettings CurrentSettings()
 {
-    if (auto settings = settingsOverride.Get())
+    if (auto settings = searchProtocolSettingsOverride.Get())
         return *settings;
     return SettingsFromBranding();
 }
@@ -101,7 +101,7 @@ void RestoreUserChoice(const TSearchProtocolSettings& settings)
 std::optional<TSearchProtocolSettings>
 SetSearchProtocolSettingsOverride(std::optional<TSearchProtocolSettings> settings)
 {
-    return settingsOverride.Set(std::move(settings));
+    return searchProtocolSettingsOverride.Set(std::move(settings));
 }
 
 std::function<void(const std::string& key)>

@@ -40,17 +40,17 @@ namespace {
 constexpr int kLastBetaBuild = 2377;
 constexpr TAnchors kAllSides = Anchor(akLeft) | Anchor(akTop) | Anchor(akRight) | Anchor(akBottom);
 
-std::string ShortName()
+std::string InstallPageShortName()
 {
     return InstallerBranding().GetResourceString("SShortApplicationName");
 }
 
 std::string WithShortName(const char* Text)
 {
-    return rt::Format(Text, {ShortName()});
+    return rt::Format(Text, {InstallPageShortName()});
 }
 
-std::string Expand(const std::string& Text)
+std::string InstallPageExpand(const std::string& Text)
 {
     return GetComponentVars().ExpandVars(Text);
 }
@@ -86,7 +86,7 @@ TInstallWelcomePageFrm::TInstallWelcomePageFrm(TComponent* Owner, TSetupManager*
 
 void TInstallWelcomePageFrm::GetDescription(std::string& Text)
 {
-    Text = rt::Format("Welcome to %0:s.", {ShortName()});
+    Text = rt::Format("Welcome to %0:s.", {InstallPageShortName()});
 }
 
 void TInstallWelcomePageFrm::LoadSettings()
@@ -102,13 +102,13 @@ void TInstallWelcomePageFrm::LoadSettings()
             "innovative features and improvements:\r\n\r\n\t- Redesigned interface\r\n\t- Search "
             "\"All\" in one click\r\n\t- Query correction && completion\r\n\t- Instant deskbar "
             "results\r\n\t- And more...",
-            {ShortName()}));
+            {InstallPageShortName()}));
     else if (beta)
         MessageLbl->SetCaption(rt::Format(
             "Please note that installing this version of %0:s will reset the Beta version index. "
             "Your documents will be re-indexed to benefit from the new and optimized indexing "
             "technology.",
-            {ShortName()}));
+            {InstallPageShortName()}));
     SetPageEnabled(SetupPageClass<TInstallWelcomePageFrm>(), beta || old);
 }
 
@@ -239,7 +239,7 @@ TInstallFinishedPageFrm::TInstallFinishedPageFrm(TComponent* Owner, TSetupManage
     AdditionalSetupInfoLbl->SetWordWrap(true);
     AdditionalSetupInfoLbl->SetTransparent(true);
     AdditionalSetupInfoLbl->SetCaption(
-        Expand("Please restart your computer to complete the installation of %APPNAME%."));
+        InstallPageExpand("Please restart your computer to complete the installation of %APPNAME%."));
 
     RebootNowRB = new ui::TRadioButton95(this);
     RebootNowRB->SetParent(this);
@@ -291,7 +291,7 @@ std::string InstallErrorDescription(int Mode)
     case isSetup:
         return WithShortName("%s setup failed...");
     default:
-        return ShortName();
+        return InstallPageShortName();
     }
 }
 
@@ -360,7 +360,7 @@ TInstallErrorPageFrm::TInstallErrorPageFrm(TComponent* Owner, TSetupManager* Man
     MessageLbl->SetAutoSize(true);
     MessageLbl->SetTransparent(true);
     MessageLbl->SetCaption(
-        Expand("An error occurred while installing %APPNAME%. Please try to reinstall the "
+        InstallPageExpand("An error occurred while installing %APPNAME%. Please try to reinstall the "
                "application again. If the problem persists, contact our technical support."));
     OnlineSupportHL = PlaceLink(this, 0, 40, "Click here to contact online support");
     OnlineSupportHL->OnClick = [this](rt::TPersistent*) { OnlineSupportHLClick(); };

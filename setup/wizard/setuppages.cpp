@@ -32,12 +32,12 @@ RT_PUBLISH(TSetupFinishedPageFrm, TMVRSetupBasePageFrm)
 
 namespace {
 
-std::string Expand(const std::string& Text)
+std::string SetupPageExpand(const std::string& Text)
 {
     return GetComponentVars().ExpandVars(Text);
 }
 
-std::string ShortName()
+std::string SetupPageShortName()
 {
     return InstallerBranding().GetResourceString("SShortApplicationName");
 }
@@ -371,12 +371,12 @@ TSetupIntegrationSettingsPageFrm::TSetupIntegrationSettingsPageFrm(TComponent* O
     ToolbarsPanel->SetAlign(alTop);
     ToolbarsLbl = PlaceLabel(ToolbarsPanel, 0, 4, "Toolbars", true);
     InstallDeskbarChk = PlaceButton<ui::TCheckBox95>(ToolbarsPanel, 0, 23, 420,
-                                                     Expand("Install %APPNAME% &deskbar"), true);
+                                                     SetupPageExpand("Install %APPNAME% &deskbar"), true);
 
     TessaroPanel = PlacePanel(this, 0, 44, Width(), 44);
     TessaroPanel->SetAlign(alTop);
     InstallBrowserToolbarChk = PlaceButton<ui::TCheckBox95>(
-        TessaroPanel, 0, 4, 420, Expand("Ins&tall %APPNAME% browser toolbar"), true);
+        TessaroPanel, 0, 4, 420, SetupPageExpand("Ins&tall %APPNAME% browser toolbar"), true);
     BrowserSearchProviderIntegrationPanel = PlacePanel(TessaroPanel, 18, 23, 400, 17);
     LearnAboutSearchIntegrationsLnk = new ui::THyperLink(BrowserSearchProviderIntegrationPanel);
     LearnAboutSearchIntegrationsLnk->SetParent(BrowserSearchProviderIntegrationPanel);
@@ -492,10 +492,10 @@ TSetupFinishedPageFrm::TSetupFinishedPageFrm(TComponent* Owner, TSetupManager* M
     : TMVRSetupBasePageFrm(Owner, Manager)
 {
     SetBounds(0, 0, 413, 205);
-    CanNowUseLbl = PlaceLabel(this, 0, 0, Expand("You can now use %APPNAME%."), false);
+    CanNowUseLbl = PlaceLabel(this, 0, 0, SetupPageExpand("You can now use %APPNAME%."), false);
     UninstallNowChk = PlaceButton<ui::TCheckBox95>(this, 0, 55, 413, "&Uninstall %s now", true);
     RunMVRNowChk =
-        PlaceButton<ui::TCheckBox95>(this, 0, runTop_, 413, Expand("&Open %APPNAME% now"), true);
+        PlaceButton<ui::TCheckBox95>(this, 0, runTop_, 413, SetupPageExpand("&Open %APPNAME% now"), true);
     MVR1xDeactivatedNoteLbl = PlaceLabel(this, 0, noteTop_, "", true);
     MVR1xDeactivatedNoteLbl->SetAutoSize(false);
     MVR1xDeactivatedNoteLbl->SetBounds(0, noteTop_, 413, 65);
@@ -507,7 +507,7 @@ TSetupFinishedPageFrm::TSetupFinishedPageFrm(TComponent* Owner, TSetupManager* M
 
 void TSetupFinishedPageFrm::GetDescription(std::string& Text)
 {
-    Text = rt::Format("You have completed the %s Setup", {ShortName()});
+    Text = rt::Format("You have completed the %s Setup", {SetupPageShortName()});
 }
 
 void TSetupFinishedPageFrm::PreparePage()

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace appcom_branding_test {
+
 namespace {
 
 constexpr char kChildVariable[] = "NEXORA_APPCOM_BRANDED_CHILD";
@@ -256,3 +258,5 @@ TEST(BrandedProcess, Child)
 }
 
 } // namespace
+
+}  // namespace appcom_branding_test

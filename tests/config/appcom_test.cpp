@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace appcom_test {
+
 namespace {
 
 // The stand-in server is registered for the whole program; each test gets its own call record
@@ -216,3 +218,5 @@ TEST_F(AppComTest, CloseRequestEndsTheRunningApplication)
 }
 
 } // namespace
+
+}  // namespace appcom_test

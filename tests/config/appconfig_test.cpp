@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace appconfig_test {
+
 namespace {
 
 // ---- every section's published values --------------------------------------------------------
@@ -590,3 +592,5 @@ TEST(AppConfigInstance, ConcurrentFirstUse)
 }
 
 } // namespace
+
+}  // namespace appconfig_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace brandingconfig_test {
+
 namespace {
 
 // --- the value tables as documented -----------------------------------------------------------
@@ -795,3 +797,5 @@ TEST_F(SampleBrandingTest, PackedPackageHoldsTheFolderContent)
 }
 
 } // namespace
+
+}  // namespace brandingconfig_test

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+namespace brandingmanager_test {
+
 #ifndef NEXORA_STANDINS_BIN
 #error "NEXORA_STANDINS_BIN names the folder of the stand-in libraries"
 #endif
@@ -526,3 +528,5 @@ TEST(ProcessWide, Child)
 }
 
 } // namespace
+
+}  // namespace brandingmanager_test

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+namespace compoundfile_test {
+
 #ifndef NEXORA_STANDINS_BIN
 #error "NEXORA_STANDINS_BIN names the folder of the stand-in libraries"
 #endif
@@ -273,3 +275,5 @@ TEST_F(CompoundFile, NothingChangesTheFile)
 }
 
 } // namespace
+
+}  // namespace compoundfile_test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace configsection_test {
+
 namespace {
 
 #define TEST_SECTION_PROPS(P)                                                                      \
@@ -321,3 +323,5 @@ TEST(ConfigSection, WriteCollectionValueStoresTheEncodedItems)
 }
 
 } // namespace
+
+}  // namespace configsection_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace filesystemstorage_test {
+
 namespace {
 
 using rt::ComPtr;
@@ -694,3 +696,5 @@ TEST_F(FolderStorage, DestroyRenameAndTimes)
 }
 
 } // namespace
+
+}  // namespace filesystemstorage_test

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+namespace inistorage_test {
+
 namespace {
 
 std::string Bytes(rt::TMemoryStream& stream)
@@ -194,3 +196,5 @@ TEST(IniStorage, CreateFromStreamReadsTheLines)
 }
 
 } // namespace
+
+}  // namespace inistorage_test

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace registrystorage_test {
+
 namespace {
 
 std::string Bytes(rt::TMemoryStream& stream)
@@ -362,3 +364,5 @@ TEST_F(RegistryStorageTest, SectionsOverTheRegistryHaveNoPolicyValues)
 }
 
 } // namespace
+
+}  // namespace registrystorage_test

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace storages2_memory_test {
+
 namespace {
 
 std::string Bytes(rt::TMemoryStream& stream)
@@ -240,3 +242,5 @@ TEST(ThreadSafeConfigStorage, NestedCallsFromTheSameThreadReenter)
     EXPECT_TRUE(storage.ReadInteger("Sum", value));
     EXPECT_EQ(value, 5);
 }
+
+}  // namespace storages2_memory_test

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace storages2_override_test {
+
 namespace {
 
 // The key the test program's override resource names (storages2_override_test.rc).
@@ -85,3 +87,5 @@ TEST_F(OverrideStorageTest, TheSectionIsNamedAfterTheRootAndKeyPath)
     }
     EXPECT_EQ(Make(HKEY_CURRENT_USER, kKeyPath, "NOSUCHOVERRIDE")->Override(), nullptr);
 }
+
+}  // namespace storages2_override_test

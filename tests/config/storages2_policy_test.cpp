@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+namespace storages2_policy_test {
+
 namespace {
 
 std::string Bytes(rt::TMemoryStream& stream)
@@ -237,3 +239,5 @@ TEST_F(PolicyStorageTest, PolicyIsReadOnceForTheLifeOfTheStorage)
     EXPECT_FALSE(fresh->IsPolicyValue("Before"));
     EXPECT_TRUE(fresh->IsPolicyValue("After"));
 }
+
+}  // namespace storages2_policy_test

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+namespace streamstorage_test {
+
 namespace {
 
 // The storage runs over a real IStream: the system's memory stream and the runtime's adapter
@@ -334,3 +336,5 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamStorageTest, ::testing::Values(skHGlobal
                          });
 
 } // namespace
+
+}  // namespace streamstorage_test

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace structuredstorage_test {
+
 namespace {
 
 // A compound file in the temporary folder, made and opened through the system's own docfile
@@ -156,3 +158,5 @@ TEST_F(StructuredStorageTest, ReadOnlyEmptySection)
 }
 
 } // namespace
+
+}  // namespace structuredstorage_test

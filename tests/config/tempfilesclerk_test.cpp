@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace tempfilesclerk_test {
+
 namespace {
 
 void MakeFile(const std::string& path)
@@ -180,3 +182,5 @@ TEST_F(TempFilesClerkTest, UnboundClerkRefusesToCreate)
 }
 
 } // namespace
+
+}  // namespace tempfilesclerk_test

@@ -19,6 +19,8 @@
 
 #include <cstdlib>
 
+namespace aboutbox_test {
+
 using namespace toolbarcontrols;
 
 namespace {
@@ -274,3 +276,5 @@ TEST_F(AboutBox, Screenshot)
 }
 
 } // namespace
+
+}  // namespace aboutbox_test

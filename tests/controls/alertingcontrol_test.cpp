@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace alertingcontrol_test {
+
 namespace {
 
 using namespace toolbarcontrols;
@@ -301,3 +303,5 @@ TEST_F(AlertingControl, Screenshot)
 }
 
 } // namespace
+
+}  // namespace alertingcontrol_test

@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace choiceframes_test {
+
 using namespace toolbarcontrols;
 
 namespace {
@@ -300,3 +302,5 @@ TEST_F(ChoiceFrames, TheKindsPublishTheirFramesValues)
 }
 
 } // namespace
+
+}  // namespace choiceframes_test

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <random>
 
+namespace cookiemanager_test {
+
 namespace {
 
 using namespace toolbarcontrols;
@@ -414,3 +416,5 @@ TEST_F(CookieManagerTest, ManyCookiesKeepTheFirstNamesakeQuickly)
 }
 
 } // namespace
+
+}  // namespace cookiemanager_test

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
+namespace cookiemanagercontrol_test {
+
 namespace {
 
 using namespace toolbarcontrols;
@@ -77,3 +79,5 @@ TEST_F(CookieManagerControlTest, FinalizingUnregistersTheActions)
 }
 
 } // namespace
+
+}  // namespace cookiemanagercontrol_test

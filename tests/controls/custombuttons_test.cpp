@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace custombuttons_test {
+
 namespace {
 
 using namespace toolbarcontrols;
@@ -129,3 +131,5 @@ TEST_F(CustomButtons, Screenshot)
 }
 
 } // namespace
+
+}  // namespace custombuttons_test

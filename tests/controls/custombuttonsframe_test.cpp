@@ -8,6 +8,8 @@
 #include "tests/forms/formscript.h"
 #include "toolbar/controls/options/custombuttonseditor.h"
 
+namespace custombuttonsframe_test {
+
 using namespace toolbarcontrols;
 
 namespace {
@@ -252,3 +254,5 @@ TEST_F(CustomButtonsEditor, NamesAreShortAndOkWantsANameAndAnAddress)
 }
 
 } // namespace
+
+}  // namespace custombuttonsframe_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace dropdowncontainer_test {
+
 using namespace toolbarcontrols;
 
 namespace {
@@ -429,3 +431,5 @@ TEST_F(DropDownContainerFocusTest, FocusElsewhereOrARealOutsideClickClosesIt)
     EXPECT_TRUE(PumpUntil([&] { return !container->Shown(); }, 2000));
     EXPECT_EQ(container->MouseHook(), nullptr);
 }
+
+}  // namespace dropdowncontainer_test

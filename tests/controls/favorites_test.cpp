@@ -12,6 +12,8 @@
 
 #include <random>
 
+namespace favorites_test {
+
 namespace {
 
 using namespace toolbarcontrols;
@@ -237,3 +239,5 @@ TEST_F(Favorites, Screenshot)
 }
 
 } // namespace
+
+}  // namespace favorites_test

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace framescreens_test {
+
 using namespace toolbarcontrols;
 
 namespace {
@@ -153,3 +155,5 @@ TEST_F(FrameScreens, EachFrameOnItsPage)
 }
 
 } // namespace
+
+}  // namespace framescreens_test

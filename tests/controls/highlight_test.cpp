@@ -13,6 +13,8 @@
 
 #include <random>
 
+namespace highlight_test {
+
 namespace {
 
 using namespace toolbarcontrols;
@@ -352,3 +354,5 @@ TEST_F(HighlightControl, APageThatFailsIsLeftAlone)
 }
 
 } // namespace
+
+}  // namespace highlight_test

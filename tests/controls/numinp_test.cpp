@@ -8,6 +8,8 @@
 
 #include <random>
 
+namespace numinp_test {
+
 using namespace toolbarcontrols;
 
 namespace {
@@ -148,3 +150,5 @@ TEST_F(NumInp, RandomTypingPastingAndLeavingKeepTheValueInRange)
 }
 
 } // namespace
+
+}  // namespace numinp_test

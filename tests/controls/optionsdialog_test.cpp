@@ -18,6 +18,8 @@
 #include <map>
 #include <optional>
 
+namespace optionsdialog_test {
+
 using namespace toolbarcontrols;
 using forms::TShiftState;
 
@@ -408,3 +410,5 @@ TEST_F(OptionsDialog, ShownModallyItSavesOnlyOnOk)
 }
 
 } // namespace
+
+}  // namespace optionsdialog_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace optionsengine_test {
+
 using namespace toolbarcontrols;
 
 namespace {
@@ -134,3 +136,5 @@ TEST_F(OptionsEngine, InTheSampleSkin)
 }
 
 } // namespace
+
+}  // namespace optionsengine_test

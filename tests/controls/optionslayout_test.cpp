@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace optionslayout_test {
+
 using namespace toolbarcontrols;
 
 namespace {
@@ -104,3 +106,5 @@ TEST_F(OptionsLayout, EveryPageShowsEveryControlWhole)
 }
 
 } // namespace
+
+}  // namespace optionslayout_test

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace popupblockercontrol_test {
+
 namespace {
 
 using namespace toolbarcontrols;
@@ -477,3 +479,5 @@ TEST_F(PopupBlockerControl, Screenshots)
 }
 
 } // namespace
+
+}  // namespace popupblockercontrol_test

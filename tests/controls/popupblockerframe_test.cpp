@@ -8,6 +8,7 @@
 #include "ui/controls/enhbuttons.h"
 #include "ui/controls/hyperlinks.h"
 
+namespace popupblockerframe_test {
 
 using namespace toolbarcontrols;
 
@@ -232,3 +233,5 @@ TEST_F(PopupBlockerFrame, TheResetLinkClearsTheCountAtOnce)
 }
 
 } // namespace
+
+}  // namespace popupblockerframe_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace preferencecontrols_test {
+
 using namespace toolbarcontrols;
 using forms::TControl;
 
@@ -346,3 +348,5 @@ TEST_F(PreferenceControlsEngine, RefreshReadsEnabledAgainWhileThePageLives)
 }
 
 } // namespace
+
+}  // namespace preferencecontrols_test

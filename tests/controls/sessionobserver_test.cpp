@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sessionobserver_test {
+
 namespace {
 
 using namespace toolbarcontrols;
@@ -172,3 +174,5 @@ TEST_F(SessionObserverTest, APlatformProtocolTheWrapperCannotTakeServesUnobserve
 }
 
 } // namespace
+
+}  // namespace sessionobserver_test

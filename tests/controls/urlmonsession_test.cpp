@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+namespace urlmonsession_test {
+
 namespace {
 
 constexpr CLSID kHttpProtocolClass = rt::detail::ParseGuid("79EAC9E2-BAF9-11CE-8C82-00AA004BA90B");
@@ -106,3 +108,5 @@ TEST_F(UrlmonSessionTest, OfTwoHandlersTheLastRegisteredSeesTheTraffic)
 }
 
 } // namespace
+
+}  // namespace urlmonsession_test

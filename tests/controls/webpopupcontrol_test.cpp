@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace webpopupcontrol_test {
+
 using namespace toolbarcontrols;
 
 namespace {
@@ -428,3 +430,5 @@ TEST(WebPopupBrowser, TheBrowserControlsEventsReachThePopupsHandlers)
     }
     OleUninitialize();
 }
+
+}  // namespace webpopupcontrol_test

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace application_test {
+
 using namespace forms;
 
 namespace {
@@ -281,3 +283,5 @@ TEST_F(ApplicationTest, HintOperationsGoToTheThreadHooksWhileRunIsNotRunning)
     EXPECT_EQ(calls, (std::vector<std::string>{"move", "activate", "cancel", "destroyed"}));
     EXPECT_EQ(Application().HintControl(), nullptr);
 }
+
+}  // namespace application_test

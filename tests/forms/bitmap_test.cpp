@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bitmap_test {
+
 using namespace forms;
 
 TEST(Bitmap, ScanLineRowZeroIsTheTopRow)
@@ -233,3 +235,5 @@ TEST(Bitmap, LoadsBitmapResources)
     EXPECT_THROW(bitmap.LoadFromResourceName(GetModuleHandleA(nullptr), "MISSING"),
                  rt::EResNotFound);
 }
+
+}  // namespace bitmap_test

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+namespace canvas_test {
+
 using namespace forms;
 
 namespace {
@@ -213,3 +215,5 @@ TEST(Canvas, WindowCanvasDrawsOnItsWindow)
     }
     DestroyWindow(window);
 }
+
+}  // namespace canvas_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace colors_test {
+
 using namespace forms;
 
 TEST(Colors, SystemColorsResolveAndTheHookComesFirst)
@@ -137,3 +139,5 @@ TEST(ScreenCursors, PredefinedAndOwnCursors)
     Screen().SetCursors(5, nullptr); // destroys it
     EXPECT_EQ(Screen().Cursors(5), LoadCursorA(nullptr, IDC_ARROW));
 }
+
+}  // namespace colors_test

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace component_test {
+
 using namespace forms;
 
 namespace {
@@ -169,3 +171,5 @@ TEST(Component, OwnedComponentsAreMarkedDestroyingBeforeTheyGo)
     delete owner;
     EXPECT_TRUE(spyState & csDestroying);
 }
+
+}  // namespace component_test

@@ -5,6 +5,8 @@
 #include "tests/forms/capture.h"
 #include "tests/forms/framework.h"
 
+namespace controls_screenshot_test {
+
 using namespace forms;
 
 namespace {
@@ -119,3 +121,5 @@ TEST_F(ControlsScreenshotTest, TheHintCycleShowsAndHidesAButtonsHint)
     Application().SetHintPause(500);
     Application().SetHintHidePause(2500);
 }
+
+}  // namespace controls_screenshot_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest-spi.h>
 
+namespace dialogs_test {
+
 using namespace forms;
 
 namespace {
@@ -103,3 +105,5 @@ TEST_F(DialogsTest, AnUnexpectedDialogFailsTheTestWithoutBlocking)
         },
         "Also a surprise");
 }
+
+}  // namespace dialogs_test

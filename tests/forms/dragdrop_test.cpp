@@ -5,6 +5,8 @@
 #include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/framework.h"
 
+namespace dragdrop_test {
+
 using namespace forms;
 
 namespace {
@@ -156,3 +158,5 @@ TEST_F(DragDropTest, ATargetFreedDuringTheDragIsForgotten)
     Mouse(WM_LBUTTONUP, 150, 10);
     EXPECT_EQ(log, (std::vector<std::string>{"start", "over taker 0 10,10", "end none 0,0"}));
 }
+
+}  // namespace dragdrop_test

@@ -1,6 +1,8 @@
 #include "forms/framework/panels.h"
 #include "tests/forms/framework.h"
 
+namespace focus_test {
+
 using namespace forms;
 
 namespace {
@@ -183,3 +185,5 @@ TEST_F(FocusTest, ReturnAndEscapeAreOfferedToAllControlsOfTheForm)
     EXPECT_EQ(edit->Count(WM_KEYDOWN), 2);
     button->WindowProc = original;
 }
+
+}  // namespace focus_test

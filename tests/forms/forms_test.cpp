@@ -3,6 +3,8 @@
 #include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/framework.h"
 
+namespace forms_test {
+
 using namespace forms;
 
 namespace {
@@ -274,3 +276,5 @@ TEST_F(FormTest, ReadingOrderFollowsTheParentUntilSetItself)
     form->SetBiDiMode(bdLeftToRight);
     EXPECT_EQ(edit->BiDiMode(), bdRightToLeft);
 }
+
+}  // namespace forms_test

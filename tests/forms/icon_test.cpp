@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace icon_test {
+
 using namespace forms;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(Icon, LoadsIconResourcesAtTheSizeAskedFor)
     EXPECT_EQ(icon.Width(), 16);
     EXPECT_EQ(DrawnColour(icon), clBlue);
 }
+
+}  // namespace icon_test

@@ -5,6 +5,8 @@
 #include "tests/forms/framework.h"
 #include "tests/forms/surface.h"
 
+namespace image_test {
+
 using namespace forms;
 
 namespace {
@@ -70,3 +72,5 @@ TEST_F(ImageTest, WithoutAPictureNothingIsDrawn)
 }
 
 } // namespace
+
+}  // namespace image_test

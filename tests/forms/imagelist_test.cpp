@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagelist_test {
+
 using namespace forms;
 
 TEST(ImageList, MaskedImagesDrawEnabledAndDisabled)
@@ -49,3 +51,5 @@ TEST(ImageList, MaskedImagesDrawEnabledAndDisabled)
     copy.Delete(0);
     EXPECT_EQ(copy.Count(), 1);
 }
+
+}  // namespace imagelist_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace imagesizing_test {
+
 using namespace forms;
 
 namespace {
@@ -80,3 +82,5 @@ TEST_F(ImageSizingTest, AutoSizeFollowsThePictureAndThePictureIsDrawnOnTheParent
     EXPECT_EQ(PixelAt(shot, 39, 29), TColor(0x2040C0));
     EXPECT_EQ(PixelAt(shot, 40, 30), clWhite);
 }
+
+}  // namespace imagesizing_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace labeltext_test {
+
 using namespace forms;
 
 namespace {
@@ -64,3 +66,5 @@ TEST(LabelText, DisabledTextIsEmbossed)
 }
 
 } // namespace
+
+}  // namespace labeltext_test

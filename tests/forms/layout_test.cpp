@@ -1,6 +1,8 @@
 #include "forms/framework/panels.h"
 #include "tests/forms/framework.h"
 
+namespace layout_test {
+
 using namespace forms;
 
 namespace {
@@ -205,3 +207,5 @@ TEST_F(LayoutTest, ResizeEventsMayRefuseOrNarrowANewSize)
     panel->SetBounds(30, 10, 100, 10);
     EXPECT_TRUE(SameRect(panel->BoundsRect(), Rect(30, 10, 110, 50))) << Show(panel->BoundsRect());
 }
+
+}  // namespace layout_test

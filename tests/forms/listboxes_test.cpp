@@ -1,6 +1,8 @@
 #include "forms/standardcontrols/listboxes.h"
 #include "tests/forms/framework.h"
 
+namespace listboxes_test {
+
 using namespace forms;
 
 namespace {
@@ -224,3 +226,5 @@ TEST_F(ListBoxesTest, SelectionFollowsItemChangesWithAndWithoutWindow)
         check(c, windowedCombo, windowedList, windowedMulti, "with window");
     }
 }
+
+}  // namespace listboxes_test

@@ -1,6 +1,8 @@
 #include "forms/standardcontrols/listview.h"
 #include "tests/forms/framework.h"
 
+namespace listview_test {
+
 using namespace forms;
 
 namespace {
@@ -141,3 +143,5 @@ TEST_F(ListViewTest, SmallImagesReachEveryWindowAndStayTheCallers)
     // The view shares the list: it is still there after the view let go of it.
     EXPECT_TRUE(ImageList_SetImageCount(images.Handle(), 1));
 }
+
+}  // namespace listview_test

@@ -11,6 +11,8 @@
 #include <functional>
 #include <random>
 
+namespace loaders_random_test {
+
 using namespace forms;
 
 namespace {
@@ -134,3 +136,5 @@ TEST(RandomizedLoaders, Jpeg)
     Feed(
         "JPEG", {file}, [] { return std::make_unique<TJPEGImage>(); }, 1704);
 }
+
+}  // namespace loaders_random_test

@@ -3,6 +3,8 @@
 #include "forms/drawing/imagelist.h"
 #include "tests/forms/framework.h"
 
+namespace menus_test {
+
 using namespace forms;
 
 namespace {
@@ -208,3 +210,5 @@ TEST_F(MenusTest, HelpOnAnItemAsksForItsOrItsParentsContext)
     Application().OnHelp = nullptr;
     EXPECT_EQ(asked, (std::vector<int>{12, 30}));
 }
+
+}  // namespace menus_test

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace messages_test {
+
 using namespace forms;
 
 static_assert(CM_ENABLEDCHANGED == 45068);
@@ -295,3 +297,5 @@ TEST_F(MessagesTest, OneWindowClassNameCannotStandForTwoBaseClasses)
     }
     EXPECT_FALSE(edit->HandleAllocated());
 }
+
+}  // namespace messages_test

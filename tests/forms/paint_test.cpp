@@ -4,6 +4,8 @@
 #include "tests/forms/framework.h"
 #include "tests/support.h"
 
+namespace paint_test {
+
 using namespace forms;
 
 namespace {
@@ -201,3 +203,5 @@ TEST_F(PaintTest, PrintClientPaintsIntoTheGivenDC)
     EXPECT_EQ(surface.At(30, 20), clTeal);
     EXPECT_TRUE(SameRect(surface.BoundsOf(clOlive), Rect(5, 5, 15, 15)));
 }
+
+}  // namespace paint_test

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace picture_test {
+
 using namespace forms;
 
 namespace {
@@ -144,3 +146,5 @@ TEST(Graphic, RefusedOperationsNameTheClass)
     TBitmap bitmap;
     EXPECT_THROW(bitmap.Assign(&icon), rt::EConvertError);
 }
+
+}  // namespace picture_test

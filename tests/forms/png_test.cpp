@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace png_test {
+
 using namespace forms;
 
 namespace {
@@ -175,3 +177,5 @@ TEST(Png, SavesAndDrawsWithAlpha)
         EXPECT_EQ(e.Message(), "Cannot resize a TPNGObject");
     }
 }
+
+}  // namespace png_test

@@ -1,6 +1,8 @@
 #include "forms/standardcontrols/stdctrls.h"
 #include "tests/forms/framework.h"
 
+namespace stdctrls_test {
+
 using namespace forms;
 
 namespace {
@@ -201,3 +203,5 @@ TEST_F(StdCtrlsTest, MemoLinesReadAndWriteTheText)
     EXPECT_TRUE(GetWindowLongA(memo->Handle(), GWL_STYLE) & WS_VSCROLL);
     EXPECT_TRUE(GetWindowLongA(memo->Handle(), GWL_STYLE) & ES_MULTILINE);
 }
+
+}  // namespace stdctrls_test

@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+namespace toolbar_test {
+
 using namespace forms;
 
 namespace {
@@ -67,3 +69,5 @@ TEST_F(ToolBarTest, ButtonsLiveInTheBarAndSurviveANewWindow)
     EXPECT_TRUE(SendMessageA(bar->Handle(), TB_ISBUTTONCHECKED, 3, 0));
     EXPECT_FALSE(SendMessageA(bar->Handle(), TB_ISBUTTONENABLED, 0, 0));
 }
+
+}  // namespace toolbar_test

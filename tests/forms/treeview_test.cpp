@@ -2,6 +2,8 @@
 #include "tests/forms/capture.h"
 #include "tests/forms/framework.h"
 
+namespace treeview_test {
+
 using namespace forms;
 
 namespace {
@@ -257,3 +259,5 @@ TEST_F(TreeViewTest, SortedTreesKeepModelAndWindowInOrder)
     EXPECT_EQ(tree->Items().GetNode(sent->ItemId()), sent);
     EXPECT_EQ(tree->Items().GetNode(nullptr), nullptr);
 }
+
+}  // namespace treeview_test

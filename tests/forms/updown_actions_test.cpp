@@ -7,6 +7,8 @@
 
 #include <commctrl.h>
 
+namespace updown_actions_test {
+
 using namespace forms;
 
 namespace {
@@ -138,3 +140,5 @@ TEST_F(ActionsTest, LinkedButtonsFollowTheActionAndRunItWhenEnabled)
 }
 
 } // namespace
+
+}  // namespace updown_actions_test

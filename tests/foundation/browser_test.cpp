@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace browser_test {
+
 namespace {
 
 // ---- helpers -----------------------------------------------------------------------------------
@@ -773,3 +775,5 @@ TEST_F(BrowserTest, OpenUrlGoesThroughTheShellOrInternetExplorer)
 }
 
 } // namespace
+
+}  // namespace browser_test

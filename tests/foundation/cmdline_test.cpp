@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace cmdline_test {
+
 TEST(CommandLine, FindSwitchInCommandLine)
 {
     struct Case {
@@ -193,3 +195,5 @@ TEST(TextTools, TextToEnumSet)
     TextToEnumSet("[v31,v32]", manyNames, set);
     EXPECT_EQ(set, 0x80000000u);
 }
+
+}  // namespace cmdline_test

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+namespace dllproc_test {
+
 namespace {
 
 const char* const kLibrary = "version.dll";
@@ -110,3 +112,5 @@ TEST(DynamicDLLProc, BindsOnFirstUseAndFreesTheLibrary)
     EXPECT_EQ(missingLibrary.GetProc(), nullptr);
     EXPECT_TRUE(missingLibrary.Loaded());
 }
+
+}  // namespace dllproc_test

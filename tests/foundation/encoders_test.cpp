@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace encoders_test {
+
 using namespace std::string_literals;
 
 namespace {
@@ -255,3 +257,5 @@ TEST(ChainedMemoryChunks, ResetKeepsChunksBelowTheLimit)
     buffer.Append("xyz", 3);
     EXPECT_EQ(Contents(buffer), "xyz");
 }
+
+}  // namespace encoders_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+namespace errorlog_test {
+
 namespace {
 
 std::string LastEntry()
@@ -176,3 +178,5 @@ TEST(ErrorLog, ErrorLogFolderFromItsText)
 }
 
 } // namespace
+
+}  // namespace errorlog_test

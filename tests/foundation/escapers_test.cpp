@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace escapers_test {
+
 using namespace std::string_literals;
 
 namespace {
@@ -224,3 +226,5 @@ TEST(EscapeString, AbortFlagIsReadBeforeEachUnit)
     EXPECT_EQ(escaper.Convert(plain.data(), static_cast<int32_t>(plain.size()), &abort), S_OK);
     EXPECT_EQ(escaper.GetResult(), "a<x>b");
 }
+
+}  // namespace escapers_test

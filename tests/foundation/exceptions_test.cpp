@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace exceptions_test {
+
 TEST(QPXExceptions, WindowsErrorsNameTheirClassAndCode)
 {
     struct Case {
@@ -97,3 +99,5 @@ TEST(SystemBasics, CachedSystemInformationAndAtomics)
     EXPECT_EQ(AtomicExchange(pointer, nullptr), &target);
     EXPECT_EQ(pointer, nullptr);
 }
+
+}  // namespace exceptions_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace expressions_test {
+
 namespace {
 
 using rt::Variant;
@@ -504,3 +506,5 @@ TEST_F(ExpressionCache, CallbackMayEvaluateThroughTheSameCache)
 }
 
 } // namespace
+
+}  // namespace expressions_test

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace filetools_reboot_test {
+
 namespace {
 
 bool Names(const std::string& entry, const std::string& folder)
@@ -246,3 +248,5 @@ TEST_F(RestartOperationsTest, Windows9xReportsAWininitThatCannotBeWritten)
 }
 
 } // namespace
+
+}  // namespace filetools_reboot_test

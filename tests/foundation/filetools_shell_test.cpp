@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace filetools_shell_test {
+
 namespace {
 
 // ---- helpers -----------------------------------------------------------------------------------
@@ -414,3 +416,5 @@ TEST(ProgramTools, RegisterComServerDll)
 }
 
 } // namespace
+
+}  // namespace filetools_shell_test

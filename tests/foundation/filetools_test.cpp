@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace filetools_test {
+
 namespace {
 
 // ---- helpers -----------------------------------------------------------------------------------
@@ -656,3 +658,5 @@ TEST_F(FileToolsTest, UniqueFileAndFolderNames)
 }
 
 } // namespace
+
+}  // namespace filetools_test

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace filters_test {
+
 using namespace rt;
 
 namespace {
@@ -352,3 +354,5 @@ TEST(Filters, RandomizedAndCraftedStreamsEndInAResultOrTheReadersError)
             << outcome;
     }
 }
+
+}  // namespace filters_test

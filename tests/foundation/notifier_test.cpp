@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace notifier_test {
+
 namespace {
 
 using rt::ComPtr;
@@ -331,3 +333,5 @@ TEST_F(NotifierTest, WrappersHoldTheirValues)
 }
 
 } // namespace
+
+}  // namespace notifier_test

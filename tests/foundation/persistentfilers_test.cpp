@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace persistentfilers_test {
+
 using namespace rt;
 
 namespace {
@@ -474,3 +476,5 @@ TEST(ReadObjectFromStream, AsksTheFactoryOnlyForClassesWithoutAVirtualConstructo
     EXPECT_NE(dynamic_cast<TSample*>(second.get()), nullptr);
     EXPECT_EQ(asked, (std::vector<std::string>{"TPlain"}));
 }
+
+}  // namespace persistentfilers_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace productversion_test {
+
 namespace {
 
 // The test modules are built beside the test program, and so is test_foundation.rdl, the record
@@ -125,3 +127,5 @@ TEST(ProductVersion, ModulesWithoutVersionInformation)
                  EFileVersionInfoNotFound);
     EXPECT_THROW(TVeltraneVersionInfo(BesideProgram("missing_module.dll")), EFileVersionInfoError);
 }
+
+}  // namespace productversion_test

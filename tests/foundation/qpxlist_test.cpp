@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+namespace qpxlist_test {
+
 namespace {
 
 // Records of plain bytes: a key, compared as the list's order, and two payload fields, 12 bytes
@@ -440,3 +442,5 @@ TEST(QPXList, AFailedMoveKeepsTheRecords)
     list.Add(&record);
     EXPECT_EQ(list.Count(), 4);
 }
+
+}  // namespace qpxlist_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace querywords_test {
+
 using namespace std::string_view_literals;
 
 TEST(QueryWords, OperatorAndDateWordsInEnglishAndFrench)
@@ -65,3 +67,5 @@ TEST(QueryWords, SeparatorListsGrow)
     EXPECT_FALSE(list.IsSeparator(L'y'));
     EXPECT_FALSE(TWordSeparatorsList().IsSeparator(L'\0'));
 }
+
+}  // namespace querywords_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace registry_test {
+
 namespace {
 
 // A key of its own below HKEY_CURRENT_USER for every test, removed afterwards.
@@ -604,3 +606,5 @@ TEST_F(RegistryTest, CopyRegistryKeyValuesCopiesNamesTypesAndDataButNoSubKeys)
     EXPECT_EQ(code("source", "missing"), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(Exists("missing"));
 }
+
+}  // namespace registry_test

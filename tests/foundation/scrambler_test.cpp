@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace scrambler_test {
+
 using namespace std::string_literals;
 
 namespace {
@@ -237,3 +239,5 @@ TEST(Scrambler, ConcurrentScramblersGiveTheSameOutput)
         thread.join();
     EXPECT_EQ(mismatches, 0);
 }
+
+}  // namespace scrambler_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace sortedlists_test {
+
 namespace {
 
 // Records its own destruction in a shared set, so a test sees which objects a list freed.
@@ -399,3 +401,5 @@ TEST(QPXObjectList, GetObjectOutOfRangeRaises)
     }
     EXPECT_THROW(TQPXObjectList(false, -1, false), EQPXListException);
 }
+
+}  // namespace sortedlists_test

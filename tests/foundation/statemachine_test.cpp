@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace statemachine_test {
+
 namespace {
 
 // ---- Range list ------------------------------------------------------------------------------
@@ -329,3 +331,5 @@ TEST(StateMachine, TableErrors)
 }
 
 } // namespace
+
+}  // namespace statemachine_test

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace stringlists_test {
+
 namespace {
 
 using TLines = std::vector<std::string>;
@@ -527,3 +529,5 @@ TEST(QPXIntegerList, KeepsValuesAndRefusesInsertWhenSorted)
     }
     EXPECT_THROW(list.GetItem(3), EQPXListIndexOutOfBounds);
 }
+
+}  // namespace stringlists_test

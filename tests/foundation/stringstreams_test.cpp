@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace stringstreams_test {
+
 TEST(QPXStringStream, WritesOverwriteAndOnlyLengthen)
 {
     TQPXStringStream stream("abcd");
@@ -133,3 +135,5 @@ TEST(QPXWideStringStream, SeeksCountCharactersAndClamp)
     stream.SetSize(0);
     EXPECT_EQ(stream.DataString(), L"abcd");
 }
+
+}  // namespace stringstreams_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace stringtools_test {
+
 TEST(StringTools, ReplaceMultipleScansOnceAndTheLowerIndexWins)
 {
     struct Case {
@@ -291,3 +293,5 @@ TEST(StringTools, ExpandEnvironmentString)
     SetEnvironmentVariableA("NEXORA_TEST_VAR", nullptr);
     SetEnvironmentVariableW(L"NEXORA_TEST_WIDE", nullptr);
 }
+
+}  // namespace stringtools_test

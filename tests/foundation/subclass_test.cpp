@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace subclass_test {
+
 namespace {
 
 constexpr UINT kProbe = WM_APP + 17;
@@ -178,3 +180,5 @@ TEST_F(SubclassTest, WorkerThreadKeepsItsOwnComponent)
     EXPECT_NE(GetSubclassCtrl(), GetThreadSubclassCtrl(GetCurrentThreadId() + 4));
     EXPECT_EQ(GetSubclassCtrl(), GetThreadSubclassCtrl(GetCurrentThreadId()));
 }
+
+}  // namespace subclass_test

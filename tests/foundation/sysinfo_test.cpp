@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace sysinfo_test {
+
 namespace {
 
 // ---- helpers -----------------------------------------------------------------------------------
@@ -638,3 +640,5 @@ TEST_F(VersionOverride, CurrentUserSidIsTheTokensUserAndEmptyBeforeWindows2000)
     SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindowsNT4, true});
     EXPECT_EQ(GetCurrentUserSidString(), "");
 }
+
+}  // namespace sysinfo_test

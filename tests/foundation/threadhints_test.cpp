@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace threadhints_test {
+
 namespace {
 
 struct TCall {
@@ -260,3 +262,5 @@ TEST(ThreadHintsTest, WorkerThreadShowsAndCancelsItsOwnHints)
     EXPECT_TRUE(refused);
     EXPECT_TRUE(noContextAfter);
 }
+
+}  // namespace threadhints_test

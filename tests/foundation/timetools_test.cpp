@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace timetools_test {
+
 namespace {
 
 constexpr double OneSecond = 1.0 / 86400;
@@ -298,3 +300,5 @@ TEST_F(LocalZone, TheUtcClockAndFileTimesAreNotShifted)
     EXPECT_NEAR(NowUtc(), FileTimeToDateTime(now), 5 * OneSecond);
     EXPECT_EQ(FileTimeToDateTime(FileTimeOf(116444736000000000ULL)), 25569.0);
 }
+
+}  // namespace timetools_test

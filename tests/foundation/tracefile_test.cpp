@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+namespace tracefile_test {
+
 namespace {
 
 std::string ReadAll(const std::string& path)
@@ -97,3 +99,5 @@ TEST_F(TraceFileTest, OpenFailureRaisesInOutError)
 }
 
 } // namespace
+
+}  // namespace tracefile_test

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace typedlist_test {
+
 namespace {
 
 // Knows where it was made: an object whose bytes were moved without its constructor finds
@@ -361,3 +363,5 @@ TEST(QPXTypedList, OwnSearchAndSortMatchTheListsPath)
     EXPECT_THROW(static_cast<void>(unsorted.Find(TPair{1, 0}, index)),
                  EQPXListFindNotSortedListError);
 }
+
+}  // namespace typedlist_test

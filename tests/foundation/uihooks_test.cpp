@@ -16,6 +16,8 @@
 #include <functional>
 #include <thread>
 
+namespace uihooks_test {
+
 TEST(ComponentVarsTest, RemovedNamesAreNoLongerExpanded)
 {
     TQPXComponentVars vars;
@@ -304,3 +306,5 @@ TEST(ThreadCreatorTest, DeathTextHoldsTheCreatorStack)
     EXPECT_EQ("\r\n", report.substr(report.size() - 2));
     EXPECT_EQ(-1, IndexOfThreadCreatorStack(0));
 }
+
+}  // namespace uihooks_test

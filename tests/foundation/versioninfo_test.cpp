@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace versioninfo_test {
+
 namespace {
 
 // The test modules are built beside the test program.
@@ -59,3 +61,5 @@ TEST(FileVersionInfo, FilesWithoutVersionInformation)
     }
     EXPECT_EQ(GetFileMajorMinorVersion(missing), 0u);
 }
+
+}  // namespace versioninfo_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace xmldocument_test {
+
 namespace {
 
 TEST(XmlDocument, CreatesASynchronousDocumentThatFetchesNothing)
@@ -49,3 +51,5 @@ TEST(XmlDocument, ReportsWhyNoDocumentCameAndLeavesItNull)
 }
 
 } // namespace
+
+}  // namespace xmldocument_test

@@ -11,6 +11,8 @@
 #include <random>
 #include <set>
 
+namespace ziparchive_test {
+
 namespace {
 
 void Write(const std::string& path, const std::string& bytes)
@@ -154,3 +156,5 @@ TEST_F(ZipArchive, DamagedArchivesNeverWriteOutsideTheTarget)
         }
     }
 }
+
+}  // namespace ziparchive_test

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace addremoveprograms_test {
+
 using namespace installertest;
 
 namespace {
@@ -216,3 +218,5 @@ TEST(AddRemoveEntriesSystem, SystemToolsReadTheEntryAndSeeItGo)
 }
 
 } // namespace
+
+}  // namespace addremoveprograms_test

@@ -23,6 +23,8 @@
 
 #include <optional>
 
+namespace applicationstopper_test {
+
 using namespace installertest;
 
 namespace {
@@ -316,3 +318,5 @@ TEST_F(ApplicationStopper, CloseProgramsDialogListsFirefoxUntilItIsClosed)
 }
 
 } // namespace
+
+}  // namespace applicationstopper_test

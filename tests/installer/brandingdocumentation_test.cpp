@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace brandingdocumentation_test {
+
 using namespace installertest;
 
 namespace {
@@ -349,3 +351,5 @@ TEST_F(OtherBrandings, StandaloneToolbarsAreReactivatedThroughTheRecordedCommand
 }
 
 } // namespace
+
+}  // namespace brandingdocumentation_test

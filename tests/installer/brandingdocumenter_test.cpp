@@ -2,6 +2,8 @@
 #include "installer/legacy/brandingmanagerinformation.h"
 #include "tests/installer/installerfixture.h"
 
+namespace brandingdocumenter_test {
+
 namespace {
 
 using namespace installertest;
@@ -124,3 +126,5 @@ TEST_F(BrandingDocumentation, TextsOfAnInstalledBuild)
 }
 
 } // namespace
+
+}  // namespace brandingdocumenter_test

@@ -4,6 +4,8 @@
 
 #include <random>
 
+namespace commandline_test {
+
 namespace {
 
 using namespace installertest;
@@ -249,3 +251,5 @@ TEST_F(CommandLine, SilentRequestedAndSwitchesGivenFollowTheCommandLineAlone)
         EXPECT_EQ(info.SwitchesGiven, c.switchesGiven);
     }
 }
+
+}  // namespace commandline_test

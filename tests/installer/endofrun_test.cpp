@@ -14,6 +14,8 @@
 
 #include <vector>
 
+namespace endofrun_test {
+
 using namespace installertest;
 
 namespace {
@@ -287,3 +289,5 @@ TEST_F(EndOfRun, StartingTheApplicationOrTheService)
 }
 
 } // namespace
+
+}  // namespace endofrun_test

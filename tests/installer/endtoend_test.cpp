@@ -7,6 +7,8 @@
 
 #include <thread>
 
+namespace endtoend_test {
+
 using namespace installertest;
 
 namespace {
@@ -100,3 +102,5 @@ TEST_F(EndToEnd, InstallThenUninstallLeavesNothingBehind)
     // installers of the group read.
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, documentation));
 }
+
+}  // namespace endtoend_test

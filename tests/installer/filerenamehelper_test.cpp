@@ -8,6 +8,8 @@
 #include <optional>
 #include <random>
 
+namespace filerenamehelper_test {
+
 namespace {
 
 using namespace installertest;
@@ -247,3 +249,5 @@ TEST_F(PendingRenames, RandomValues)
 }
 
 } // namespace
+
+}  // namespace filerenamehelper_test

@@ -11,6 +11,8 @@
 #include "tests/forms/dialog_seam.h"
 #include "tests/installer/taskfixture.h"
 
+namespace flows_test {
+
 using namespace installertest;
 
 namespace {
@@ -185,3 +187,5 @@ TEST_F(Flows, ASilentRunLogsAMissingVersionCheckProgram)
 }
 
 } // namespace
+
+}  // namespace flows_test

@@ -7,6 +7,8 @@
 #include "tests/forms/dialog_seam.h"
 #include "tests/installer/installerfixture.h"
 
+namespace installchecks_test {
+
 namespace {
 
 using namespace installertest;
@@ -132,3 +134,5 @@ TEST_F(InstallChecks, AnEarlierRunKeepsTheConfigurationElseTheIntegrationsReturn
 }
 
 } // namespace
+
+}  // namespace installchecks_test

@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace installercommands_test {
+
 using namespace installertest;
 
 namespace {
@@ -318,3 +320,5 @@ TEST_F(InstallerCommands, RandomCommandFiles)
         EXPECT_LE(calls, 40);
     }
 }
+
+}  // namespace installercommands_test

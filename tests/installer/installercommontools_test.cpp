@@ -14,6 +14,8 @@
 #include "runtime/sysutils.h"
 #include "setup/firstrun/setupservices.h"
 
+namespace installercommontools_test {
+
 using namespace installertest;
 
 namespace {
@@ -350,3 +352,5 @@ TEST_F(CommonTools, RestartWindowsGoesThroughTheHook)
     SetExitWindowsHook([](UINT, DWORD) -> BOOL { return FALSE; });
     EXPECT_FALSE(RestartWindows(EWX_REBOOT | EWX_FORCE));
 }
+
+}  // namespace installercommontools_test

@@ -1,6 +1,8 @@
 #include "installer/run/installerevents.h"
 #include "tests/installer/installerfixture.h"
 
+namespace installerevents_test {
+
 namespace {
 
 using namespace installertest;
@@ -129,3 +131,5 @@ TEST_F(InstallerEvents, TrayLauncherRunValue)
 }
 
 } // namespace
+
+}  // namespace installerevents_test

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+namespace installerlog_test {
+
 namespace {
 
 using namespace installertest;
@@ -257,3 +259,5 @@ TEST_F(InstallerLog, InstallerCommandsAndOldLogs)
 }
 
 } // namespace
+
+}  // namespace installerlog_test

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <thread>
 
+namespace installertools_test {
+
 namespace {
 
 using namespace installertest;
@@ -473,3 +475,5 @@ TEST_F(InstallerTools, LicenceErrorLevelAndStartWithWindows)
 }
 
 } // namespace
+
+}  // namespace installertools_test

@@ -12,6 +12,8 @@
 
 #include <typeinfo>
 
+namespace installjobs_test {
+
 using namespace installertest;
 
 namespace {
@@ -331,3 +333,5 @@ TEST_F(InstallJobs, AFailedCopyLeavesNoPackageFilesInAFolderItFoundEmpty)
         EXPECT_TRUE(rt::DirectoryExists(rt::ExcludeTrailingPathDelimiter(target)));
     }
 }
+
+}  // namespace installjobs_test

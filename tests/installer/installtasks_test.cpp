@@ -7,6 +7,8 @@
 #include "runtime/seam.h"
 #include "tests/installer/taskfixture.h"
 
+namespace installtasks_test {
+
 using namespace installertest;
 
 namespace {
@@ -147,3 +149,5 @@ TEST_F(InstallTasks, SearchHandlerFailureIsLoggedAndTheTasksGoOn)
     EXPECT_TRUE(PostInstallTasks());
     EXPECT_TRUE(integration_.Calls.empty());
 }
+
+}  // namespace installtasks_test

@@ -15,6 +15,8 @@
 #include "setup/wizard/setupwizardform.h"
 #include "tests/installer/taskfixture.h"
 
+namespace installwizard_test {
+
 using namespace installertest;
 using namespace forms;
 
@@ -166,3 +168,5 @@ TEST_F(InstallWizard, BeforeVistaAnInstallEndsOnTheSetupsFinishedPage)
 }
 
 } // namespace
+
+}  // namespace installwizard_test

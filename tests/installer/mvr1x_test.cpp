@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <optional>
 
+namespace mvr1x_test {
+
 using namespace installertest;
 
 namespace {
@@ -372,3 +374,5 @@ TEST_F(LegacyVersions, ExplorerBarOfThe1xGenerationIsRemoved)
 }
 
 } // namespace
+
+}  // namespace mvr1x_test

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+namespace nsisinstaller_test {
+
 using namespace installertest;
 
 namespace {
@@ -225,3 +227,5 @@ TEST_F(NSISRunner, APackageThatEndsWithoutReportingFailsTheRunAtOnce)
     EXPECT_TRUE(upgrade.Running());
     EXPECT_FALSE(failed);
 }
+
+}  // namespace nsisinstaller_test

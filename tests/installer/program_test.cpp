@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+namespace program_test {
+
 using namespace installertest;
 
 namespace {
@@ -609,3 +611,5 @@ TEST(Bootstrapper, RebuildsTheParametersWithoutBootstrap)
 }
 
 } // namespace
+
+}  // namespace program_test

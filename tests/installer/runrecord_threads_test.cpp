@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 
+namespace runrecord_threads_test {
+
 namespace {
 
 using namespace installertest;
@@ -94,3 +96,5 @@ TEST_F(RunRecordThreads, JobsOnAWorkerWhileTheMainThreadReads)
 }
 
 } // namespace
+
+}  // namespace runrecord_threads_test

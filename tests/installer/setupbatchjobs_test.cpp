@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace setupbatchjobs_test {
+
 namespace {
 
 struct TTrace {
@@ -347,3 +349,5 @@ TEST(SetupBatchJobRunner, RecordsAnythingThrownAndStopsAtAFatalErrorWhenAsked)
         EXPECT_EQ(manager.Errors.GetError(2).ExceptionMessage, "plain");
     }
 }
+
+}  // namespace setupbatchjobs_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace setupmanager_test {
+
 namespace {
 
 std::vector<std::string>& Calls()
@@ -185,3 +187,5 @@ TEST_F(SetupPages, BroadcastsRunLastPageFirstAndSwallowFailures)
     pages.CancelPages();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"cancel3", "cancel2", "cancel0"}));
 }
+
+}  // namespace setupmanager_test

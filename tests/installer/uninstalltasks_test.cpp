@@ -15,6 +15,8 @@
 #include "tests/installer/taskfixture.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 
+namespace uninstalltasks_test {
+
 using namespace installertest;
 
 namespace {
@@ -428,3 +430,5 @@ TEST_F(SampleBrandingUninstall, ProfileCleanUpRemovesTheToolbarsKey)
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, toolbarKey));
     EXPECT_FALSE(LogHas("Failed to delete user profile."));
 }
+
+}  // namespace uninstalltasks_test

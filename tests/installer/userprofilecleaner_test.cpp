@@ -1,6 +1,8 @@
 #include "installer/jobs/userprofilecleaner.h"
 #include "tests/installer/installerfixture.h"
 
+namespace userprofilecleaner_test {
+
 namespace {
 
 using namespace installertest;
@@ -82,3 +84,5 @@ TEST_F(ProfileCleaner, OnlyKeysBelowSoftwareAreDeleted)
 }
 
 } // namespace
+
+}  // namespace userprofilecleaner_test

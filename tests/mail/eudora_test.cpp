@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace eudora_test {
+
 namespace {
 
 std::vector<std::string> FullPaths(TEudoraFolder& folder)
@@ -116,3 +118,5 @@ TEST_F(EudoraDetection, MissingProgramOrFolder)
 }
 
 } // namespace
+
+}  // namespace eudora_test

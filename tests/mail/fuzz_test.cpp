@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace fuzz_test {
+
 namespace {
 
 const char* const MorkSeeds[] = {
@@ -153,3 +155,5 @@ TEST(MailFuzz, MutatedProfilesEndInAccountsAndFolders)
 }
 
 } // namespace
+
+}  // namespace fuzz_test

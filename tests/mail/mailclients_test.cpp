@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mailclients_test {
+
 namespace {
 
 class MailClients : public ::testing::Test {
@@ -109,3 +111,5 @@ TEST_F(MailClients, AddressBookLibraryPath)
 }
 
 } // namespace
+
+}  // namespace mailclients_test

@@ -5,6 +5,8 @@
 #include "mail/mapimessages.h"
 #include "mail/mapisession.h"
 
+namespace mapimessages_test {
+
 namespace {
 
 // 2000-01-01 00:00:00 as a file time, and the same moment as a date-time.
@@ -276,3 +278,5 @@ TEST(TMapiSmtpProxy, FirstExactPrefixWins)
 }
 
 } // namespace
+
+}  // namespace mapimessages_test

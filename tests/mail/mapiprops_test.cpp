@@ -6,6 +6,8 @@
 #include "mail/mapisession.h"
 #include "mail/mapistores.h"
 
+namespace mapiprops_test {
+
 namespace {
 
 TEST(TMapiEntryID, LongTermByTheFirstFlagsByte)
@@ -139,3 +141,5 @@ TEST_F(TMapiPropValuesTest, FailedReadOrAllocationRaises)
 }
 
 } // namespace
+
+}  // namespace mapiprops_test

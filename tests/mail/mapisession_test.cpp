@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace mapisession_test {
+
 namespace {
 
 std::string LastErrorLogEntries()
@@ -251,3 +253,5 @@ TEST(TMapiApplications, RegisterWritesAndUnregisterDeletesTheValue)
 }
 
 } // namespace
+
+}  // namespace mapisession_test

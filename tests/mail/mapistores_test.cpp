@@ -6,6 +6,8 @@
 #include "mail/mapisession.h"
 #include "mail/mapistores.h"
 
+namespace mapistores_test {
+
 namespace {
 
 class TMapiStoresTest : public TMapiTest {
@@ -232,3 +234,5 @@ TEST(TMapiStoreReceiveFolder, NullStoreIsAFailure)
 }
 
 } // namespace
+
+}  // namespace mapistores_test

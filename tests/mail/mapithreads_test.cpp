@@ -9,6 +9,8 @@
 
 #include <thread>
 
+namespace mapithreads_test {
+
 namespace {
 
 using TMapiThreadsTest = TMapiTest;
@@ -76,3 +78,5 @@ TEST(TMapiThreads, LogonIsRetriedUntilOutlookIsConfigured)
 }
 
 } // namespace
+
+}  // namespace mapithreads_test

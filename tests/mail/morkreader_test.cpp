@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace morkreader_test {
+
 namespace {
 
 // Dictionaries, one folder table of two rows: the first by atoms, the second by literals.
@@ -291,3 +293,5 @@ TEST(MozillaEscapes, DecodesDollarAndBackslashEscapes)
 }
 
 } // namespace
+
+}  // namespace morkreader_test

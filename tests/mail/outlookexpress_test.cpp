@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace outlookexpress_test {
+
 namespace {
 
 using B = TDbxBuilder;
@@ -293,3 +295,5 @@ TEST_F(OutlookExpressIdentities, StoreRootIsExpandedAndTidied)
 }
 
 } // namespace
+
+}  // namespace outlookexpress_test

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace thunderbird_test {
+
 namespace {
 
 // Backslashes doubled, as "prefs.js" and Mork literals write them.
@@ -225,3 +227,5 @@ TEST_F(ThunderbirdTree, DefaultProfileIsFoundThroughTheProfileList)
 }
 
 } // namespace
+
+}  // namespace thunderbird_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace bindstatuscallback_test {
+
 namespace {
 
 template <typename I> HRESULT Query(TBindStatusCallback& callback, rt::ComPtr<I>& out)
@@ -164,3 +166,5 @@ TEST(MonikerTest, AnAsynchronousOpenOfTheBaseReportsStreamOrError)
 }
 
 } // namespace
+
+}  // namespace bindstatuscallback_test

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <random>
 
+namespace catalogue_test {
+
 namespace {
 
 const std::string G1 = "{11111111-0000-0000-0000-000000000001}";
@@ -485,3 +487,5 @@ TEST(Catalogue, RandomizedInputEndsInAResult)
         ASSERT_LE(list.Count(), 64) << round;
     }
 }
+
+}  // namespace catalogue_test

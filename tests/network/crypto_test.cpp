@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace crypto_test {
+
 namespace {
 
 std::string CryptoApiMD5(const std::string& data)
@@ -133,3 +135,5 @@ TEST(CryptoManager, EachManagerHasItsOwnContainerAndLeavesNone)
 }
 
 } // namespace
+
+}  // namespace crypto_test

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+namespace downloader_test {
+
 namespace {
 
 class DownloaderTest : public ::testing::Test {
@@ -229,3 +231,5 @@ TEST(DownloaderListTest, FreesOnlyTheManagersMonikers)
 }
 
 } // namespace
+
+}  // namespace downloader_test

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace errordialogs_test {
+
 using namespace forms;
 
 namespace {
@@ -247,3 +249,5 @@ TEST_F(ErrorDialogTest, ReportDetailsAndPrivacyLinks)
 }
 
 } // namespace
+
+}  // namespace errordialogs_test

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <regex>
 
+namespace errormanager_test {
+
 using namespace forms;
 
 namespace {
@@ -192,3 +194,5 @@ TEST(ErrorReporting, StaysOffOnWindows2000WhateverTheSettings)
 }
 
 } // namespace
+
+}  // namespace errormanager_test

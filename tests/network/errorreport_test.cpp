@@ -9,6 +9,8 @@
 
 #include <regex>
 
+namespace errorreport_test {
+
 namespace {
 
 class ErrorReportTest : public ::testing::Test {
@@ -244,3 +246,5 @@ TEST(ErrorStack, FramesAreModuleAndOffset)
 }
 
 } // namespace
+
+}  // namespace errorreport_test

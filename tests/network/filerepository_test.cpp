@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace filerepository_test {
+
 namespace {
 
 using rt::ComPtr;
@@ -231,3 +233,5 @@ TEST_F(RepositoryTest, DeleteRepositoryRemovesTheUpdateFolder)
 }
 
 } // namespace
+
+}  // namespace filerepository_test

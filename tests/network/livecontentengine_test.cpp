@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+namespace livecontentengine_test {
+
 namespace {
 
 using rt::ComPtr;
@@ -421,3 +423,5 @@ TEST_F(EngineTest, AnotherProcessHoldingTheMutexSkipsTheCheck)
 }
 
 } // namespace
+
+}  // namespace livecontentengine_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qpxfilestream_test {
+
 namespace {
 
 int64_t SizeOnDisk(const std::string& path)
@@ -122,3 +124,5 @@ TEST(QPXFileStream, ReusesTheViewInsideOneGranularityUnit)
 }
 
 } // namespace
+
+}  // namespace qpxfilestream_test

@@ -10,6 +10,8 @@
 
 #include <random>
 
+namespace reporting_test {
+
 namespace {
 
 const std::string StoreKey = "Software\\ReportingTest\\SUD";
@@ -160,3 +162,5 @@ TEST(Reporting, CheckValueAndNameCoding)
         ASSERT_LE(decoded.size(), coded.size() / 2) << coded;
     }
 }
+
+}  // namespace reporting_test

@@ -10,6 +10,8 @@
 
 #include <random>
 
+namespace repositorydefinition_test {
+
 namespace {
 
 using rt::ComPtr;
@@ -370,3 +372,5 @@ TEST_F(DefinitionTest, RandomizedInputsEndInADefinitionOrAnError)
 }
 
 } // namespace
+
+}  // namespace repositorydefinition_test

@@ -8,6 +8,8 @@
 
 #include <map>
 
+namespace softwareupdater_test {
+
 namespace {
 
 const std::string App = "{AAAAAAAA-0000-0000-0000-00000000000A}";
@@ -221,3 +223,5 @@ TEST_F(SoftwareUpdaterTest, NamesFromUpdateInformationStayInTheTemporaryFolder)
     EXPECT_TRUE(Exists(folder_.Path() + "outside.exe"));
     EXPECT_FALSE(Exists(temp + "info.ruf"));
 }
+
+}  // namespace softwareupdater_test

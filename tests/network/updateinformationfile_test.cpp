@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace updateinformationfile_test {
+
 namespace {
 
 const std::string Xml =
@@ -202,3 +204,5 @@ TEST(UpdateInformationFile, RandomizedSignedFilesEndInAResult)
         }
     }
 }
+
+}  // namespace updateinformationfile_test

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+namespace updatercontroller_test {
+
 namespace {
 
 const std::string Kernel = "{C0000000-0000-0000-0000-00000000000C}";
@@ -275,3 +277,5 @@ TEST_F(UpdaterControllerTest, TheSampleBrandingsKeyChecksWhatTheSampleKeySigned)
     EXPECT_EQ(recorder.Count(30011), 0);
     EXPECT_TRUE(controller.Section().UpdateAvailable());
 }
+
+}  // namespace updatercontroller_test

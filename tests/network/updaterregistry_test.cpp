@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace updaterregistry_test {
+
 namespace {
 
 const std::string AppA = "{AAAAAAAA-0000-0000-0000-000000000001}";
@@ -226,3 +228,5 @@ TEST(UpdaterRegistry, SaveBringsComponentKeysInLine)
     ReadRegBinary(key.Get(), "InstalledFiles", files);
     EXPECT_EQ(files.Size(), 0); // written only when there are some
 }
+
+}  // namespace updaterregistry_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace urlmoniker_flow_test {
+
 namespace {
 
 HRESULT RunAsync(TUrlMoniker& moniker, DWORD timeout = 15000)
@@ -319,3 +321,5 @@ TEST_F(UrlMonikerFlowTest, AFailureToStoreTheDataFailsTheTransferWithItsCode)
 }
 
 } // namespace
+
+}  // namespace urlmoniker_flow_test

@@ -6,6 +6,8 @@
 #include <random>
 #include <thread>
 
+namespace urlmoniker_test {
+
 namespace {
 
 std::string StreamText(rt::TStream& data)
@@ -410,3 +412,5 @@ TEST_F(UrlMonikerTest, RandomAnswersEndInAResult)
 }
 
 } // namespace
+
+}  // namespace urlmoniker_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace xmldom_test {
+
 namespace {
 
 class XmlDom : public ::testing::Test {
@@ -66,3 +68,5 @@ TEST_F(XmlDom, WideNodesAreWalkedQuickly)
 }
 
 } // namespace
+
+}  // namespace xmldom_test

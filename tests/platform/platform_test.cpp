@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+namespace platform_test {
+
 namespace {
 
 std::string HexOf(const BYTE* data, DWORD size)
@@ -282,3 +284,5 @@ TEST(Platform, Amd64NsisPackageExtractsOneFile)
     DeleteFileA(extracted.c_str());
     RemoveDirectoryA(folder.c_str());
 }
+
+}  // namespace platform_test

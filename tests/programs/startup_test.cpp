@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace startup_test {
+
 namespace {
 
 // What the three eagerly made things look like now: the filter classes, the URL moniker class
@@ -65,3 +67,5 @@ TEST(InstallerStartup, EagerObjectsAreMadeAtTheirPlaceInTheOrder)
 }
 
 } // namespace
+
+}  // namespace startup_test

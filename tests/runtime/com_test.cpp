@@ -26,6 +26,8 @@ RT_INTERFACE(IComTestCounter, IUnknown, "5F4E3D2C-1B0A-4998-8776-655443322110")
     virtual ULONG STDMETHODCALLTYPE Count() = 0;
 };
 
+namespace com_test {
+
 using namespace rt;
 
 namespace {
@@ -231,3 +233,5 @@ TEST(ComBStr, OwnsAndConvertsItsText)
     moved.Attach(raw);
     EXPECT_EQ(moved.ToString(), "42");
 }
+
+}  // namespace com_test

@@ -9,6 +9,8 @@ RT_INTERFACE(IComServerTestProbe, IUnknown, "3F0C5B8E-2D41-4C6A-9E7B-1A2B3C4D5E7
     virtual HRESULT STDMETHODCALLTYPE Answer(LONG * value) = 0;
 };
 
+namespace comserver_test {
+
 using namespace rt;
 
 namespace {
@@ -146,3 +148,5 @@ TEST_F(ComServerTest, CustomCreatorAndItsFailure)
 }
 
 } // namespace
+
+}  // namespace comserver_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace datetime_test {
+
 using namespace rt;
 
 namespace {
@@ -299,3 +301,5 @@ TEST(DateTime, ClockValuesAgree)
     const LONG bias = zone.Bias + (kind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : 0);
     EXPECT_NEAR(NowUTC(), now + bias / 1440.0, 2.0 / 86400);
 }
+
+}  // namespace datetime_test

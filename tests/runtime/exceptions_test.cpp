@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+namespace exceptions_test {
+
 namespace {
 
 template <typename F>
@@ -105,3 +107,5 @@ TEST(ErrorHelpersTest, PartsOfACaughtException)
 }
 
 }  // namespace
+
+}  // namespace exceptions_test

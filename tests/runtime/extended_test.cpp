@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+namespace extended_test {
+
 using namespace rt;
 
 namespace {
@@ -94,3 +96,5 @@ TEST(Extended, NarrowingRoundsAndSaturates)
     EXPECT_TRUE(std::isnan(nan));
     EXPECT_TRUE(std::signbit(nan));
 }
+
+}  // namespace extended_test

@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+namespace files_test {
+
 using namespace rt;
 
 namespace {
@@ -430,3 +432,5 @@ TEST_F(TempFolder, TextFileErrors)
         EXPECT_EQ(e.Message(), "File access denied");
     }
 }
+
+}  // namespace files_test

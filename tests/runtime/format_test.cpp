@@ -6,6 +6,8 @@
 #include <limits>
 #include <random>
 
+namespace format_test {
+
 using namespace rt;
 
 namespace {
@@ -342,3 +344,5 @@ TEST(IntToText, DecimalHexAndBooleans)
         {BoolToStr(false, true), "False"},
     });
 }
+
+}  // namespace format_test

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+namespace hextext_test {
+
 namespace {
 
 TEST(HexText, EncodesBytesInTheAskedCase)
@@ -57,3 +59,5 @@ TEST(HexText, PercentEncodesWhatTheCallersSetRefuses)
 }
 
 } // namespace
+
+}  // namespace hextext_test

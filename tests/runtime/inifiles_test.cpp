@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace inifiles_test {
+
 using namespace rt;
 
 namespace {
@@ -240,3 +242,5 @@ TEST(IniFile, ThroughTheProfileFunctions)
         EXPECT_EQ(e.Message(), "Unable to write to " + (folder / "no such folder\\x.ini"));
     }
 }
+
+}  // namespace inifiles_test

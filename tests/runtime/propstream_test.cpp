@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace propstream_test {
+
 using namespace rt;
 
 namespace {
@@ -495,3 +497,5 @@ TEST(PropertyFiler, DefinedPropertiesGoThroughTheFiler)
     EXPECT_EQ(extra, 7);
     EXPECT_EQ(blob, (Bytes{5, 6}));
 }
+
+}  // namespace propstream_test

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace seam_test {
+
 namespace {
 
 rt::TSeam<std::optional<int>> depth;
@@ -85,3 +87,5 @@ TEST(Seams, ThreadsSetWhileOthersReadAndCall)
     EXPECT_FALSE(answer.Get());
     EXPECT_GT(calls.load(), 0);
 }
+
+}  // namespace seam_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace stream_test {
+
 using namespace rt;
 
 TEST(MemoryStream, SeekSizeAndCopyFromEdges)
@@ -70,3 +72,5 @@ TEST(MemoryStream, RunsOfWritesGrowTheBlockGeometrically)
     exact.SetSize(100000);
     EXPECT_EQ(exact.Capacity(), 106496);
 }
+
+}  // namespace stream_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace streams_test {
+
 using namespace rt;
 using Microsoft::WRL::ComPtr;
 
@@ -564,3 +566,5 @@ TEST(OleStream, RoundTripThroughTheAdapter)
     TOleStream full(ComPtr<IStream>(new TStreamAdapter(&fixed)).Get());
     EXPECT_THROW(full.WriteBuffer("x", 1), EOleSysError);
 }
+
+}  // namespace streams_test

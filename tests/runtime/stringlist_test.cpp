@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace stringlist_test {
+
 using namespace rt;
 
 namespace {
@@ -525,3 +527,5 @@ TEST(StringList, ChangeEventsAndUpdates)
     EXPECT_EQ(log, (std::vector<std::string>{"changing " + std::to_string(list.Count() - 1),
                                              "change " + std::to_string(list.Count())}));
 }
+
+}  // namespace stringlist_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sysutils_test {
+
 using namespace rt;
 
 TEST(Positions, PosCopyDeleteInsertClampLikePascal)
@@ -217,3 +219,5 @@ TEST(Random, RunsTheLinearCongruentialSequence)
     EXPECT_LT(Random(), 1.0);
     RandSeed = saved;
 }
+
+}  // namespace sysutils_test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace threads_test {
+
 using namespace rt;
 
 namespace {
@@ -483,3 +485,5 @@ TEST(ComInitGuard, UndoesOnlyWhatSucceeded)
         EXPECT_EQ(fresh.Result(), S_OK);
     }).join();
 }
+
+}  // namespace threads_test

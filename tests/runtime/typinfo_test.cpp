@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace typinfo_test {
+
 using namespace rt;
 
 namespace {
@@ -345,3 +347,5 @@ TEST(PublishedClasses, CreateAssignAndRejectBadTables)
                  EPropertyError);
     EXPECT_THROW(TClassInfo("TBad", nullptr, {IntegerProp("A"), IntegerProp("a")}), EPropertyError);
 }
+
+}  // namespace typinfo_test

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace unitinit_test {
+
 using namespace rt;
 
 namespace {
@@ -114,3 +116,5 @@ TEST(UnitRegistry, StepsCannotRegisterWhileTheRegistryRuns)
     registry.InitializeUnits();
     EXPECT_TRUE(refused);
 }
+
+}  // namespace unitinit_test

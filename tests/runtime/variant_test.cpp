@@ -19,6 +19,8 @@ void PrintTo(const Variant& v, std::ostream* os)
 }
 } // namespace rt
 
+namespace variant_test {
+
 using namespace rt;
 
 namespace {
@@ -583,3 +585,5 @@ TEST(Variant, CopiesMovesAndBordersOwnTheirValues)
     foreign.vt = varString;
     EXPECT_THROW(Variant::FromRaw(foreign), EVariantBadVarTypeError);
 }
+
+}  // namespace variant_test

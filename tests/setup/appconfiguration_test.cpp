@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+namespace appconfiguration_test {
+
 namespace {
 
 // What a document source reported: each child's name with its property list. Answers the
@@ -432,3 +434,5 @@ TEST_F(AppConfigurationTest, FolderEntriesLoadAndSaveOnlyWhatIsTheUsers)
                          "Sources.EndUpdate",
                      }));
 }
+
+}  // namespace appconfiguration_test

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace defaultfolders_test {
+
 using namespace setup;
 
 namespace {
@@ -255,3 +257,5 @@ TEST_F(DefaultFolders, MissingProgramsAddNothing)
         scanner(list_);
     EXPECT_EQ(list_.GetCount(), 0);
 }
+
+}  // namespace defaultfolders_test

@@ -4,6 +4,8 @@
 
 #include "setup/firstrun/extensionsclassifier.h"
 
+namespace extensionsclassifier_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -137,3 +139,5 @@ TEST_F(ExtensionsClassifierTest, ScanClassifiesWhatTheMachineDeclares)
 }
 
 } // namespace
+
+}  // namespace extensionsclassifier_test

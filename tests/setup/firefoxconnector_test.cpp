@@ -24,6 +24,8 @@
 #include <map>
 #include <random>
 
+namespace firefoxconnector_test {
+
 using namespace setup;
 
 namespace {
@@ -693,3 +695,5 @@ TEST_F(ConnectorInstall, RandomizedPackagesNeverEscapeAndNeverHalfInstall)
             EXPECT_FALSE(Exists(place + escape)) << place;
     }
 }
+
+}  // namespace firefoxconnector_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace folderfileframe_test {
+
 namespace {
 
 struct TPump : FormsTest {
@@ -486,3 +488,5 @@ TEST_F(FolderFileFrameTest, Screenshot)
 }
 
 } // namespace
+
+}  // namespace folderfileframe_test

@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+namespace folderselection_test {
+
 namespace {
 
 std::wstring StandInPath()
@@ -439,3 +441,5 @@ TEST_F(FolderSelectionTest, CreatesANewFolderAndSelectsItOnceTheTreeShowsIt)
 }
 
 } // namespace
+
+}  // namespace folderselection_test

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace foldersettingspage_test {
+
 using forms::clWhite;
 
 namespace {
@@ -116,3 +118,5 @@ TEST_F(FoldersSettingsPageTest, LoadsOnTheFirstEntryAndSavesOnlyWhenTheWizardFin
 }
 
 } // namespace
+
+}  // namespace foldersettingspage_test

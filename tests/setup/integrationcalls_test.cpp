@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace integrationcalls_test {
+
 using namespace setup;
 
 namespace {
@@ -365,3 +367,5 @@ TEST_F(IntegrationCalls, ComServerFilesByKindAndCommandLine)
         EXPECT_EQ(value, c.value) << c.what;
     }
 }
+
+}  // namespace integrationcalls_test

@@ -5,6 +5,8 @@
 
 #include <random>
 
+namespace mozilladetect_test {
+
 using namespace setup;
 
 namespace {
@@ -199,3 +201,5 @@ TEST_F(MozillaDetection, NetscapeProbes)
     SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Netscape\\Netscape Browser", "CurrentVersion", "8.1.3");
     EXPECT_TRUE(IsNetscapeInstalled());
 }
+
+}  // namespace mozilladetect_test

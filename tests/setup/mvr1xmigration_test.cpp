@@ -10,6 +10,8 @@
 
 #include <random>
 
+namespace mvr1xmigration_test {
+
 using namespace setup;
 
 namespace {
@@ -482,3 +484,5 @@ TEST_F(MigrationTest, ProgressRunsToOneHundredOverElevenSteps)
     helper->ImportSettings();
     EXPECT_EQ(reported, (std::vector<int>{9, 18, 27, 36}));
 }
+
+}  // namespace mvr1xmigration_test

@@ -5,6 +5,8 @@
 #include "setup/firstrun/othereditions.h"
 #include "tests/testpaths.h"
 
+namespace othereditions_test {
+
 using namespace setup;
 
 namespace {
@@ -148,3 +150,5 @@ TEST_F(OtherEditionTest, RootFolderAndSilentRemoval)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], "\"" + program + "\" /S");
 }
+
+}  // namespace othereditions_test

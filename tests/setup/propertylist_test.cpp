@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace propertylist_test {
+
 using nexoracom::IPropertyList;
 using nexoracom::IPropertyListEditor;
 
@@ -316,3 +318,5 @@ TEST(PropertyListRandom, MatchesAModelUnderRandomOperations)
 }
 
 } // namespace
+
+}  // namespace propertylist_test

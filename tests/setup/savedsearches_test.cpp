@@ -8,6 +8,8 @@
 #include <chrono>
 #include <random>
 
+namespace savedsearches_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -236,3 +238,5 @@ TEST_F(SavedSearchesTest, ManyDefaultsAddTheSameSearchesQuickly)
 }
 
 } // namespace
+
+}  // namespace savedsearches_test

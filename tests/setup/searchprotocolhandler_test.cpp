@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace searchprotocolhandler_test {
+
 using namespace setup;
 
 namespace {
@@ -162,3 +164,5 @@ TEST_F(SearchProtocolHandler, UnregisteringWhatWasNeverRegisteredChangesNothing)
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Other.Search"));
     EXPECT_EQ(GetText(HKEY_CURRENT_USER, userChoice, "progid"), "Other.Search");
 }
+
+}  // namespace searchprotocolhandler_test

@@ -4,6 +4,8 @@
 
 #include "setup/firstrun/setupdefaults.h"
 
+namespace setupdefaults_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -179,3 +181,5 @@ TEST_F(SetupDefaultsTest, ToolbarIsOfferedWhenABrowserTakesItAndNothingForbidsIt
 }
 
 } // namespace
+
+}  // namespace setupdefaults_test

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+namespace setupjobs_test {
+
 using namespace setup;
 
 namespace {
@@ -778,3 +780,5 @@ TEST_F(SetupJobsRunTest, AFailingConfigurationCallIsTheJobsFatalError)
     EXPECT_NE(after.back().find("-> failed 0x80070005"), std::string::npos) << after.back();
     EXPECT_EQ(config_->UserConfig().AppConfigured(), false) << "the run stopped there";
 }
+
+}  // namespace setupjobs_test

@@ -6,6 +6,8 @@
 #include "setup/integration/searchprotocolhandler.h"
 #include "tests/setup/setupfixture.h"
 
+namespace setupservices_test {
+
 using namespace setup;
 
 class SetupServices : public TSetupFixture {
@@ -49,3 +51,5 @@ TEST_F(SetupServices, TheIntegrationHandedInRegistersTheProtocolHandler)
                  ::EWindowsSearchProtocolHandlerException);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Nexora.Search"));
 }
+
+}  // namespace setupservices_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace sourcecfglist_test {
+
 namespace {
 
 // "category|path|flags|include|removed" of every entry, in list order.
@@ -162,3 +164,5 @@ TEST(SourceCfgListTest, DialogChoicesBecomeTheFoldersEntries)
 }
 
 } // namespace
+
+}  // namespace sourcecfglist_test

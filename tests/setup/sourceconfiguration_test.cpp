@@ -14,6 +14,8 @@
 #include <thread>
 #include <tuple>
 
+namespace sourceconfiguration_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -505,3 +507,5 @@ TEST_F(SourceConfigurationTest, TypicalConfigurationRecord)
 }
 
 } // namespace
+
+}  // namespace sourceconfiguration_test

@@ -3,6 +3,8 @@
 #include "setup/firstrun/specialfolders.h"
 #include "tests/setup/setupfixture.h"
 
+namespace specialfolders_test {
+
 namespace {
 
 class SpecialFoldersTest : public TSetupFixture {
@@ -93,3 +95,5 @@ TEST_F(SpecialFoldersTest, DisplayPathsAndIconsComeFromTheShellOncePerFolder)
 }
 
 } // namespace
+
+}  // namespace specialfolders_test

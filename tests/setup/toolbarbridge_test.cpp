@@ -11,6 +11,8 @@
 
 #include <thread>
 
+namespace toolbarbridge_test {
+
 using namespace setup;
 
 namespace {
@@ -415,3 +417,5 @@ TEST(ToolbarLibraryExports, TheRealLibraryExportsTheToolbarOperationsTheInstalle
         GTEST_SKIP() << "Tessaro.dll exports none of the installer's toolbar operations yet";
     EXPECT_TRUE(missing.empty()) << "missing: " << ::testing::PrintToString(missing);
 }
+
+}  // namespace toolbarbridge_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace folderpages_test {
+
 using namespace forms;
 
 namespace {
@@ -191,3 +193,5 @@ TEST_F(FolderPagesTest, TheMailPageGivesNextAndBackBackAlsoWhenLoadingRaises)
 }
 
 } // namespace
+
+}  // namespace folderpages_test

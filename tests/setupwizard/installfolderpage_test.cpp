@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace installfolderpage_test {
+
 using namespace forms;
 
 namespace {
@@ -236,3 +238,5 @@ TEST_F(InstallFolderPageTest, BrowseAppendsTheBrandingsInstallationSubFolder)
 }
 
 } // namespace
+
+}  // namespace installfolderpage_test

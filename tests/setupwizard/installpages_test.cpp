@@ -7,6 +7,8 @@
 #include "runtime/streams.h"
 #include "tests/forms/formscript.h"
 
+namespace installpages_test {
+
 using namespace forms;
 
 namespace {
@@ -390,3 +392,5 @@ TEST_F(InstallPagesTest, ThePrivacyLinkOpensItsUrlAndPrintingGoesThroughATempora
 }
 
 } // namespace
+
+}  // namespace installpages_test

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace installscreens_test {
+
 using namespace forms;
 
 namespace {
@@ -172,3 +174,5 @@ TEST_F(InstallScreensTest, TheErrorOnlyWizardFinishesOnItsOnlyPage)
 }
 
 } // namespace
+
+}  // namespace installscreens_test

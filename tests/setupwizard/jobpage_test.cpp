@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace jobpage_test {
+
 using namespace forms;
 
 namespace {
@@ -359,3 +361,5 @@ TEST_F(JobPageTest, ScreenshotOfTheSkinnedWizardWithAJobPageAtHalfItsRun)
 }
 
 } // namespace
+
+}  // namespace jobpage_test

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace layout_test {
+
 using namespace forms;
 
 namespace {
@@ -229,3 +231,5 @@ TEST_F(WizardLayoutTest, TheDialogsShowEveryControlWhole)
 }
 
 } // namespace
+
+}  // namespace layout_test

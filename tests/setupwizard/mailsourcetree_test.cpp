@@ -10,6 +10,8 @@
 #include <random>
 #include <set>
 
+namespace mailsourcetree_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -539,3 +541,5 @@ TEST_F(MailSourceTreeTest, TheFrameLoadsFromItsTimerAndShowsTheClientsIcons)
 }
 
 } // namespace
+
+}  // namespace mailsourcetree_test

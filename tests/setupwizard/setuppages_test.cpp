@@ -9,6 +9,8 @@
 
 #include <sstream>
 
+namespace setuppages_test {
+
 using namespace forms;
 
 namespace {
@@ -528,3 +530,5 @@ TEST_F(SetupPagesTest, TheFinishedPageOffersToUninstallTheOtherEdition)
 }
 
 } // namespace
+
+}  // namespace setuppages_test

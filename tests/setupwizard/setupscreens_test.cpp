@@ -15,6 +15,8 @@
 #include "runtime/seam.h"
 #include "ui/controls/helpctrl.h"
 
+namespace setupscreens_test {
+
 using namespace forms;
 
 namespace {
@@ -218,3 +220,5 @@ TEST_F(SetupScreensTest, TheSetupWizardRunsToTheFinishedPage)
 }
 
 } // namespace
+
+}  // namespace setupscreens_test

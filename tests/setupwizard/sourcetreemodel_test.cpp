@@ -2,6 +2,8 @@
 // configured folders, the click rules, lazy loading, shared roots, and what the tree writes back.
 #include "tests/setupwizard/sourcetreetest.h"
 
+namespace sourcetreemodel_test {
+
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -293,3 +295,5 @@ TEST_F(SourceTreeModelTest, AnUnavailableOrLockedSourceShowsDisabled)
 }
 
 } // namespace
+
+}  // namespace sourcetreemodel_test

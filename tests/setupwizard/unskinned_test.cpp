@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+namespace unskinned_test {
+
 using namespace forms;
 
 namespace {
@@ -66,3 +68,5 @@ TEST_F(UnskinnedWizardChild, Child)
 }
 
 } // namespace
+
+}  // namespace unskinned_test

@@ -6,6 +6,8 @@
 
 #include "forms/framework/timers.h"
 
+namespace wizardcancel_test {
+
 using namespace forms;
 
 namespace {
@@ -326,3 +328,5 @@ TEST_F(WizardKeyboardTest, EscapeWhereCancelIsOnAsksTheDialog)
 }
 
 } // namespace
+
+}  // namespace wizardcancel_test

@@ -2,6 +2,8 @@
 // calls, Back and Next, refusals, finishing, the window's size, the logos and the lock counters.
 #include "tests/setupwizard/wizardtest.h"
 
+namespace wizardnavigation_test {
+
 using namespace forms;
 
 namespace {
@@ -261,3 +263,5 @@ TEST_F(WizardNavigationTest, CaptionsTextsAndTheProcessWideWizard)
 }
 
 } // namespace
+
+}  // namespace wizardnavigation_test

@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+namespace alertdefinitions_test {
+
 using rt::ComPtr;
 using namespace toolbarlib;
 
@@ -252,3 +254,5 @@ TEST_F(AlertDocuments, MutatedDocumentsLoadOrFailCleanly)
 }
 
 } // namespace
+
+}  // namespace alertdefinitions_test

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace brandingmanager_test {
+
 namespace {
 
 using rt::ComPtr;
@@ -391,3 +393,5 @@ TEST(ResourceStringsParser, RandomInput)
 }
 
 } // namespace
+
+}  // namespace brandingmanager_test

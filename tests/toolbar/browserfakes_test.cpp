@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace browserfakes_test {
+
 namespace {
 
 using namespace browserfakes;
@@ -271,3 +273,5 @@ TEST(BrowserFakes, DocumentWithBodyFramesAndWindowEvents)
 }
 
 } // namespace
+
+}  // namespace browserfakes_test

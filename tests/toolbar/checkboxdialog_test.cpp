@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace checkboxdialog_test {
+
 using namespace forms;
 using toolbarlib::ShowGenericCheckBoxDialog;
 using toolbarlib::TGenericCheckBoxDlg;
@@ -197,3 +199,5 @@ TEST_F(CheckBoxDialogTest, AShortMessageKeepsTheNarrowestDialogAndALongOneWrapsW
               dialog.OptionCheckBox->Top() + dialog.OptionCheckBox->Height());
     EXPECT_EQ(dialog.ClientHeight(), dialog.YesButton->Top() + 25 + 20);
 }
+
+}  // namespace checkboxdialog_test

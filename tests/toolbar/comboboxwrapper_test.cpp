@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace comboboxwrapper_test {
+
 using namespace forms;
 using namespace toolbarlib;
 
@@ -119,3 +121,5 @@ TEST_F(ComboBoxWrapper, AComboBoxMadeAgainIsStillWrapped)
 }
 
 } // namespace
+
+}  // namespace comboboxwrapper_test

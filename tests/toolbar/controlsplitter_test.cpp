@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace controlsplitter_test {
+
 using namespace forms;
 using namespace toolbarlib;
 
@@ -216,3 +218,5 @@ TEST_F(ControlSplitter, GripsInTheirThreeDirections)
 }
 
 } // namespace
+
+}  // namespace controlsplitter_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace definitioncontext_test {
+
 namespace {
 
 using toolbarlib::TContextDefinition;
@@ -76,3 +78,5 @@ TEST(IStreamHelpers, SizeReadSeekAndFailures)
 }
 
 } // namespace
+
+}  // namespace definitioncontext_test

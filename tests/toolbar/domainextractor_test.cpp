@@ -4,6 +4,8 @@
 
 #include <random>
 
+namespace domainextractor_test {
+
 namespace {
 
 using toolbarlib::EInvalidAddress;
@@ -107,3 +109,5 @@ TEST(DomainExtractor, RandomAddressesGiveAHostOrARefusal)
 }
 
 } // namespace
+
+}  // namespace domainextractor_test

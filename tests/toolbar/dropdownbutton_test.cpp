@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+namespace dropdownbutton_test {
+
 using namespace forms;
 using toolbarlib::TQPXDropDownButton;
 using toolbarlib::TQPXDropDownControl;
@@ -661,3 +663,5 @@ TEST_F(DropDownButtonFocusTest, ButtonsOnTwoThreadsNeverSeeEachOthersHooks)
     EXPECT_TRUE(otherHot);
     EXPECT_TRUE(otherHooked);
 }
+
+}  // namespace dropdownbutton_test

@@ -26,6 +26,8 @@
 #include <map>
 #include <optional>
 
+namespace dynamicskin_test {
+
 using namespace forms;
 using namespace toolbarlib;
 
@@ -460,3 +462,5 @@ TEST_F(BrandedSkin, SampleOptionFormSkinsInBothForms)
 }
 
 } // namespace
+
+}  // namespace dynamicskin_test

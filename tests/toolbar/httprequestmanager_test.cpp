@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace httprequestmanager_test {
+
 namespace {
 
 using toolbarlib::THTTPRequestManager;
@@ -144,3 +146,5 @@ TEST_F(HttpRequests, UnknownIdentifiers)
 }
 
 } // namespace
+
+}  // namespace httprequestmanager_test

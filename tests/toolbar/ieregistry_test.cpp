@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace ieregistry_test {
+
 using namespace toolbarlib;
 
 namespace {
@@ -383,3 +385,5 @@ TEST_F(IERegistryTest, ServicesFolderFollowsTheUsersLocalAppData)
     EXPECT_EQ(GetIEServicesFolder(),
               "C:\\Users\\u\\Local\\Microsoft\\Internet Explorer\\Services\\");
 }
+
+}  // namespace ieregistry_test

@@ -22,6 +22,8 @@
 #include <set>
 #include <string>
 
+namespace imageloader_test {
+
 using namespace forms;
 using namespace toolbarlib;
 
@@ -254,3 +256,5 @@ TEST(ImageLoader, MutatedResourcesNeverRaise)
 }
 
 } // namespace
+
+}  // namespace imageloader_test

@@ -5,6 +5,8 @@
 #include <objbase.h>
 #include <windows.h>
 
+namespace loadunload_test {
+
 namespace {
 
 // Handles left behind by cycles of: load the library, let it run its probe, free it.
@@ -153,3 +155,5 @@ TEST(LoadUnloadRealInput, MouseInputAfterTheLibraryWentRunsNothingOfIt)
 }
 
 } // namespace
+
+}  // namespace loadunload_test

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <random>
 
+namespace propertylist_test {
+
 namespace {
 
 using namespace toolbarlib;
@@ -373,3 +375,5 @@ TEST(StringVariantMap, ComparisonRulesAndDuplicates)
 }
 
 } // namespace
+
+}  // namespace propertylist_test

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <random>
 
+namespace propertystream_test {
+
 namespace {
 
 using namespace toolbarlib;
@@ -262,3 +264,5 @@ TEST(PropertyStream, RandomBytesEndInAResultOrAReadError)
 }
 
 } // namespace
+
+}  // namespace propertystream_test

@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+namespace resourcestringsrepository_test {
+
 using toolbarlib::GetResourcestringsRepository;
 using toolbarlib::ReleaseResourcestringsRepository;
 using toolbarlib::SetLiveContentEngineFactoryOverride;
@@ -270,3 +272,5 @@ TEST_F(ResourcestringsRepositoryTest, TheRealEngineReadsTheRepositorysText)
     ReleaseResourcestringsRepository();
     RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
 }
+
+}  // namespace resourcestringsrepository_test

@@ -11,6 +11,8 @@
 #include <random>
 #include <thread>
 
+namespace searchhook_test {
+
 using namespace toolbarlib;
 
 namespace {
@@ -221,3 +223,5 @@ TEST_F(SearchHookTest, RandomInputEndsInAnAnswer)
         EXPECT_TRUE(result == S_OK || result == E_FAIL) << result;
     }
 }
+
+}  // namespace searchhook_test

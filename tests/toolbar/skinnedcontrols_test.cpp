@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace skinnedcontrols_test {
+
 using namespace forms;
 using toolbarlib::ITabControlButtonSkin;
 using toolbarlib::ITabControlSkin;
@@ -491,3 +493,5 @@ TEST_F(SkinnedControlsTest, ClassicStripsOnEachSideWithOverflow)
         EXPECT_TRUE(arrow);
     }
 }
+
+}  // namespace skinnedcontrols_test

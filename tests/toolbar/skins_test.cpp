@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace skins_test {
+
 using namespace forms;
 using namespace toolbarlib;
 
@@ -453,3 +455,5 @@ TEST(ToolbarSkins, ButtonSkinsKeepTheirSkinAlive)
 }
 
 } // namespace
+
+}  // namespace skins_test

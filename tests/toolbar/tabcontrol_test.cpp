@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace tabcontrol_test {
+
 using namespace forms;
 using toolbarlib::TQPXCustomTab;
 using toolbarlib::TQPXCustomTabControl;
@@ -330,3 +332,5 @@ TEST_F(TabControlTest, TheMouseOnARealStrip)
     EXPECT_EQ(PixelAt(shot, 70, 10), clBlue);
     EXPECT_EQ(PixelAt(shot, 10, 10), clLime);
 }
+
+}  // namespace tabcontrol_test

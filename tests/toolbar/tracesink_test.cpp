@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace tracesink_test {
+
 namespace {
 
 using toolbarlib::SendTraceMessage;
@@ -92,3 +94,5 @@ TEST_F(TraceSink, OtherThreadsUseTheServerThroughTheirOwnApartment)
 }
 
 } // namespace
+
+}  // namespace tracesink_test

@@ -15,6 +15,8 @@
 #include <random>
 #include <thread>
 
+namespace utilities_test {
+
 namespace {
 
 using namespace toolbarlib;
@@ -246,3 +248,5 @@ TEST_F(DoubleBuffering, ReachesEveryWindowedControlButListViews)
 }
 
 } // namespace
+
+}  // namespace utilities_test

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace webbrowserex_test {
+
 using namespace toolbarlib;
 
 namespace {
@@ -446,3 +448,5 @@ TEST_F(WebBrowserExTest, ShowUIActivatesTheControlAndCloseIsIgnored)
     ASSERT_TRUE(rt::Supports(browser_->OleObject(), browsers));
     EXPECT_EQ(active.Get(), browsers.Get());
 }
+
+}  // namespace webbrowserex_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace brandinggraphics_test {
+
 namespace {
 
 class BrandingGraphicsTest : public ::testing::Test {
@@ -77,3 +79,5 @@ TEST_F(BrandingGraphicsTest, FrameworkKindsWithoutTheToolkit)
 }
 
 } // namespace
+
+}  // namespace brandinggraphics_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace brandingskin_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -325,3 +327,5 @@ TEST(BrandingSkin, SampleBrandingServesItsDefaultSkinInBothForms)
 }
 
 } // namespace
+
+}  // namespace brandingskin_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace checkboxtreeview_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -260,3 +262,5 @@ TEST_F(CheckboxTreeTest, DisabledNodesAreGreyAndTheSelectedCaptionIsHighlighted)
     EXPECT_GT(highlight.right - highlight.left, 10);
     EXPECT_GT(ownEvents, 0);
 }
+
+}  // namespace checkboxtreeview_test

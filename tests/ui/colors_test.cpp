@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace colors_test {
+
 using forms::TColor;
 
 namespace {
@@ -197,3 +199,5 @@ TEST(ColorArithmetic, NearestSolidColour)
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(GetNearestSolidColor(RGB(12, 200, 77)), expected);
 }
+
+}  // namespace colors_test

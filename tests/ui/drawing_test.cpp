@@ -14,6 +14,8 @@
 #include <set>
 #include <vector>
 
+namespace drawing_test {
+
 using forms::TBitmap;
 using forms::TColor;
 
@@ -349,3 +351,5 @@ TEST(DrawingHelpers, DpiScalingAndRectangles)
         EXPECT_EQ(RectIntersects(c.A, r, c.Partial), c.Expected)
             << c.A.left << "," << c.A.top << " partial " << c.Partial;
 }
+
+}  // namespace drawing_test

@@ -17,6 +17,8 @@
 
 #include <string>
 
+namespace enhbuttons_test {
+
 using namespace forms;
 
 namespace {
@@ -334,3 +336,5 @@ TEST_F(EnhancedButtonTest, DeclaredDefaultsAreWhatANewControlStartsWith)
     rt::SetEnumProp(freshCheck, *freshCheck.ClassInfo().FindProp("HorzAlignment"), "haRight");
     EXPECT_EQ(freshCheck.HorzAlignment(), ui::haRight);
 }
+
+}  // namespace enhbuttons_test

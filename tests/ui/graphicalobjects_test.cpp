@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace graphicalobjects_test {
+
 namespace {
 
 const forms::TColor kRed = RGB(255, 0, 0);
@@ -210,3 +212,5 @@ TEST(GraphicalObjects, IconsMeasureTheSmallIconSize)
     EXPECT_EQ(static_cast<TIconGraphicalObject&>(*copy).Width, icon.Width);
     EXPECT_EQ(static_cast<TIconGraphicalObject&>(*copy).Border, 1);
 }
+
+}  // namespace graphicalobjects_test

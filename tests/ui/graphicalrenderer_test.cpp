@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace graphicalrenderer_test {
+
 namespace {
 
 void SetFixed(TCanvasState& state)
@@ -567,3 +569,5 @@ TEST(GraphicalRenderer, ManyFontsInOneCellMeasureAsEachAlone)
         }
     }
 }
+
+}  // namespace graphicalrenderer_test

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace headerpanel_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -97,3 +99,5 @@ TEST_F(QPXPanel2004Test, CaptionSitsInTheBandRightOfTheIcon)
 }
 
 } // namespace
+
+}  // namespace headerpanel_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace helpctrl_test {
+
 using namespace ui;
 
 namespace {
@@ -240,3 +242,5 @@ TEST(HtmlHelpBinding, FindsTheSystemControl)
     EXPECT_TRUE(IsHtmlHelpAvailable());
     EXPECT_NE(GetModuleHandleA("hhctrl.ocx"), nullptr);
 }
+
+}  // namespace helpctrl_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hyperlinks_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -188,3 +190,5 @@ TEST_F(HyperLinkTest, EnterFiresOnClickOnce)
     Pump(20);
     EXPECT_EQ(clicks, 1);
 }
+
+}  // namespace hyperlinks_test

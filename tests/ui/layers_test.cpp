@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace layers_test {
+
 using forms::TBitmap;
 
 namespace {
@@ -276,3 +278,5 @@ TEST(BitmapLayers, FixedColourResolvesSystemColours)
     EXPECT_EQ(forms::TColor(RGB(p[2], p[1], p[0])), face);
     EXPECT_EQ(layer.GetHeight(), UnlimitedLayerSize);
 }
+
+}  // namespace layers_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace minihtml_test {
+
 namespace {
 
 // Each token as "<kind>:<text>".
@@ -114,3 +116,5 @@ TEST(MiniHtml, RandomInputEndsInTokensOrItsError)
         ASSERT_LE(total, input.size() * 3);
     }
 }
+
+}  // namespace minihtml_test

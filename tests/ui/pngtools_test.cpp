@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace pngtools_test {
+
 using forms::TBitmap;
 using forms::TPNGObject;
 
@@ -177,3 +179,5 @@ TEST(PngLayers, IndexesBeyondThePaletteAreARangeError)
     TBitmap bitmap;
     EXPECT_THROW(AssignPngToBitmap(bitmap, *picture), rt::ERangeError);
 }
+
+}  // namespace pngtools_test

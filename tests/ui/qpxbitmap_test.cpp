@@ -18,6 +18,8 @@
 #include <random>
 #include <vector>
 
+namespace qpxbitmap_test {
+
 using forms::TBitmap;
 using forms::TColor;
 
@@ -497,3 +499,5 @@ TEST_F(QPXBitmap, DeviceFormatOnAShallowDisplayIsReadAsTwentyFourBits)
     EXPECT_EQ(bitmap->PixelFormat(), forms::pf24bit);
     EXPECT_EQ(surface.At(1, 1), RGB(127, 127, 127));
 }
+
+}  // namespace qpxbitmap_test

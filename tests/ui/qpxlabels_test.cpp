@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qpxlabels_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -125,3 +127,5 @@ TEST_F(QPXLabelTest, LayoutAndVerticalAlignmentBothMoveTheText)
     auto transparent = CaptureWindow(form->Handle());
     EXPECT_EQ(PixelAt(*transparent, 60, 100), clWhite);
 }
+
+}  // namespace qpxlabels_test

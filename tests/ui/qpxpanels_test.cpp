@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace qpxpanels_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -95,3 +97,5 @@ TEST_F(QPXPanelTest, RightToLeftWindowMirrorsTheCaptionAlignment)
 }
 
 } // namespace
+
+}  // namespace qpxpanels_test

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace ranges_test {
+
 using ui::TRangeList;
 using ui::TRangeObject;
 
@@ -218,3 +220,5 @@ TEST(CanvasStates, CopyStatePartsCopiesWholeGroupsOrChosenProperties)
     dense.Font().SetPixelsPerInch(120);
     EXPECT_TRUE(SameCanvasState(dense, TCanvasState()));
 }
+
+}  // namespace ranges_test

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace skincontroller_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -293,3 +295,5 @@ TEST_F(SkinControllerTest, ThrowingSkinLeavesNothingBehind)
         EXPECT_EQ(PixelAt(*shot, 60, 40), TColor(RGB(255, 0, 0)));
     }
 }
+
+}  // namespace skincontroller_test

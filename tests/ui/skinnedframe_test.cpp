@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace skinnedframe_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -176,3 +178,5 @@ TEST_F(SkinnedFrameTest, FrameKeepsItsSkinAlive)
 }
 
 } // namespace
+
+}  // namespace skinnedframe_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace skinscreenshot_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -68,3 +70,5 @@ TEST_F(SkinScreenshotTest, WizardFrameWithHeaderPanelFromTheSampleBranding)
 }
 
 } // namespace
+
+}  // namespace skinscreenshot_test

@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace sprite_test {
+
 using forms::TColor;
 
 namespace {
@@ -186,3 +188,5 @@ TEST(SpriteBitmap, RefusedOperations)
     }
     EXPECT_THROW(sprite.LoadFromStream(stream), rt::EInvalidGraphicOperation);
 }
+
+}  // namespace sprite_test

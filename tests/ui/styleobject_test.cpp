@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace styleobject_test {
+
 TEST(StyleObject, ReadsFontAttributesByPrefix)
 {
     TStyleObject style;
@@ -50,3 +52,5 @@ TEST(StyleObject, UnreadableValuesLeaveTheirItemAlone)
     EXPECT_EQ(copy.Items(), 0u);
     EXPECT_EQ(copy.State().Font().Style(), 0u);
 }
+
+}  // namespace styleobject_test

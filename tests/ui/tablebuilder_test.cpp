@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace tablebuilder_test {
+
 namespace {
 
 using Ranges = std::vector<std::pair<int, int>>;
@@ -644,3 +646,5 @@ TEST(TableBuilder, RendersASampleCell)
     EXPECT_GT(blue, 10);
     EXPECT_GT(black, 10);
 }
+
+}  // namespace tablebuilder_test

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace tablecontainer_test {
+
 using namespace forms;
 using ui::TQPXTableControlContainer;
 
@@ -423,3 +425,5 @@ TEST_F(TableContainerTest, MessageDialogLayoutScreenshot)
     EXPECT_EQ(swatch.right, 38);
     EXPECT_EQ(swatch.bottom, 38);
 }
+
+}  // namespace tablecontainer_test

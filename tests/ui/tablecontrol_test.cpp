@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace tablecontrol_test {
+
 using namespace forms;
 using ui::TQPXTableContentItem;
 using ui::TQPXTableControl;
@@ -781,3 +783,5 @@ TEST_F(TableControlFocusTest, Screenshot)
     EXPECT_EQ(control->FocusedItem(), Item(2, 1, 1));
     EXPECT_EQ(control->Cursor(), crHandPoint);
 }
+
+}  // namespace tablecontrol_test

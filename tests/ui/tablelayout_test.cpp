@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace tablelayout_test {
+
 namespace {
 
 // Cells ask for the width written as their content; heights wrap that width into lines of 10.
@@ -211,3 +213,5 @@ TEST(TableLayout, SplitterDragStopsAtTheNeighboursMinimumAndCancels)
     EXPECT_TRUE(last.DragSplitterTo(420));
     EXPECT_EQ(table.GetTableRect().right, 420);
 }
+
+}  // namespace tablelayout_test

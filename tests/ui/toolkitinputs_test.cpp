@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+namespace toolkitinputs_test {
+
 namespace {
 
 std::string DataFile(const std::string& name)
@@ -174,3 +176,5 @@ TEST(ToolkitInputs, EachEndsInAResultWithinSeconds)
         EXPECT_LT(spent.count(), 5.0);
     }
 }
+
+}  // namespace toolkitinputs_test

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+namespace visualtables_fuzz_test {
+
 namespace {
 
 std::string Pick(std::mt19937& random, std::initializer_list<const char*> items)
@@ -134,3 +136,5 @@ TEST(TableDefinitionFuzz, FlexibleColumnsFitTheBounds)
         ASSERT_EQ(table.GetTableRect().right, width);
     }
 }
+
+}  // namespace visualtables_fuzz_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace visualtables_test {
+
 namespace {
 
 std::string Value(const TQPXTableAttributeMap& map, const std::string& name)
@@ -297,3 +299,5 @@ TEST(TableModel, AssignCopiesAttributesAndDefinition)
     EXPECT_EQ(a.OwnerDrawID, "o");
     EXPECT_EQ(Value(a.AttributeStrings, "ownerdrawid"), "o");
 }
+
+}  // namespace visualtables_test

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <functional>
 
+namespace xmlgraphic_content_test {
+
 using forms::TColor;
 
 namespace {
@@ -323,3 +325,5 @@ TEST_F(XMLGraphicTest, OversizedPensFramesAndLinesDrawWhatShows)
         c.check(surface);
     }
 }
+
+}  // namespace xmlgraphic_content_test

@@ -7,6 +7,8 @@
 
 #include <random>
 
+namespace xmlgraphic_fuzz_test {
+
 namespace {
 
 const char* const Sample = R"(<XML><XMLGraphic Width="40" Height="30">
@@ -114,3 +116,5 @@ TEST_F(XMLGraphicTest, MutatedDocumentsLoadOrRaiseTheFormatsError)
     EXPECT_GT(loaded, 300);
     EXPECT_GT(refused, 300);
 }
+
+}  // namespace xmlgraphic_fuzz_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace xmlgraphic_test {
+
 using forms::TColor;
 
 namespace {
@@ -481,3 +483,5 @@ TEST(DecimalSeparator, PercentagesFollowTheUsersSeparator)
         EXPECT_DOUBLE_EQ(zones[1].Percentage, 100);
     }
 }
+
+}  // namespace xmlgraphic_test

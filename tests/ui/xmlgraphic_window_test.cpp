@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace xmlgraphic_window_test {
+
 namespace {
 
 TXMLGraphic* shown = nullptr;
@@ -119,3 +121,5 @@ TEST_F(XMLGraphicTest, RoundedGroupInvalidatesItsWindowOnlyForPartialPaints)
     EXPECT_FALSE(window.NeedsPaint());
     shown = nullptr;
 }
+
+}  // namespace xmlgraphic_window_test

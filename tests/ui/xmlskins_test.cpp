@@ -12,6 +12,8 @@
 
 #include <random>
 
+namespace xmlskins_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -193,3 +195,5 @@ TEST(SkinFiles, RandomMutationsLoadOrRaiseTheFormatError)
 }
 
 } // namespace
+
+}  // namespace xmlskins_test

@@ -11,6 +11,8 @@
 
 #include <random>
 
+namespace xmltabskins_test {
+
 using namespace forms;
 using namespace ui;
 
@@ -330,3 +332,5 @@ TEST(TabSkinReading, RandomMutationsLoadOrRaiseTheFormatError)
 }
 
 } // namespace
+
+}  // namespace xmltabskins_test

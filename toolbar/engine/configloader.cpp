@@ -5,10 +5,10 @@
 #include "toolbar/engine/actionbase/actions.h"
 #include "toolbar/engine/definitions/definitionobjects.h"
 
+namespace toolbarengine {
+
 using rt::ComPtr;
 using toolbarlib::IDefinitionContext;
-
-namespace toolbarengine {
 
 HRESULT TKVODefinitionConfigContext::QueryOtherInterface(REFIID iid, void** object)
 {

@@ -53,7 +53,7 @@ const TImageArt kArt[kImageCount] = {{TBox::Blank, false, 0},      {TBox::CheckB
                                      {TBox::CheckBox, true, 0},    {TBox::Radio, false, 0},
                                      {TBox::Radio, false, 'd'},    {TBox::CheckBox, true, 'c'}};
 
-std::unique_ptr<TButtonImageList>& Instance()
+std::unique_ptr<TButtonImageList>& ButtonImageListInstance()
 {
     static std::unique_ptr<TButtonImageList> list;
     return list;
@@ -192,7 +192,7 @@ void TButtonImageList::DrawClassic(forms::TBitmap& strip)
 
 TButtonImageList* GetButtonImages()
 {
-    auto& list = Instance();
+    auto& list = ButtonImageListInstance();
     if (!list) {
         list = std::make_unique<TButtonImageList>();
         list->RefreshImages();

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <stdexcept>
 
+namespace actionmanager_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -437,3 +439,5 @@ TEST_F(ActionManager, ResultPostedToAFreedWorkerIsIgnoredByTheWindow)
 }
 
 } // namespace
+
+}  // namespace actionmanager_test

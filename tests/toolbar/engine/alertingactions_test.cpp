@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+namespace alertingactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -188,3 +190,5 @@ TEST_F(AlertingActions, NamesAndUnknownActions)
 }
 
 } // namespace
+
+}  // namespace alertingactions_test

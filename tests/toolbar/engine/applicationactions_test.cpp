@@ -16,6 +16,8 @@
 
 #include <optional>
 
+namespace applicationactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -298,3 +300,5 @@ TEST_F(ApplicationActions, UninstallToolbarStartsTheUninstallerBesideTheLibrary)
 }
 
 } // namespace
+
+}  // namespace applicationactions_test

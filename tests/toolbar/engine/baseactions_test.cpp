@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace baseactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -251,3 +253,5 @@ TEST_F(BaseActions, ValueRoutinesGoThroughTheEngine)
 }
 
 } // namespace
+
+}  // namespace baseactions_test

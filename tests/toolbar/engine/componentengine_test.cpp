@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace componentengine_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -349,3 +351,5 @@ TEST_F(ComponentEngine, WholeLifeLeavesNothingBehind)
 }
 
 } // namespace
+
+}  // namespace componentengine_test

@@ -10,6 +10,8 @@
 #include <random>
 #include <regex>
 
+namespace configloader_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -425,3 +427,5 @@ TEST_F(ConfigLoader, RandomizedDefinitionsNeverCrash)
 }
 
 } // namespace
+
+}  // namespace configloader_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace controlobjects_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -287,3 +289,5 @@ TEST_F(ControlObjectBase, ListenerStoresWhatTheFormHandsIn)
 }
 
 } // namespace
+
+}  // namespace controlobjects_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editbox_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -180,3 +182,5 @@ TEST_F(EditBox, ClearAndSetText)
 }
 
 } // namespace
+
+}  // namespace editbox_test

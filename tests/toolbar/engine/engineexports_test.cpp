@@ -17,6 +17,8 @@
 
 #include <set>
 
+namespace engineexports_test {
+
 namespace {
 
 using rt::ComPtr;
@@ -413,3 +415,5 @@ TEST_F(EngineExports, EnginesTheExportsMadeKeepTheLibraryInUse)
 }
 
 } // namespace
+
+}  // namespace engineexports_test

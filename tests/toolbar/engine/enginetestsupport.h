@@ -1,6 +1,7 @@
 // What the engine's tests share: COM and the trace server for a test, and a message pump.
 #pragma once
 
+#include "tests/support.h"
 #include "tests/toolbar/tracefixture.h"
 #include "toolbar/engine/actionbase/engineinterfaces.h"
 #include "toolbar/lib/properties/propertylist.h"
@@ -65,25 +66,6 @@ inline std::string WithoutWhere(std::string text)
         text.erase(at, end + 1 - at);
     }
     return text;
-}
-
-// Dispatches this thread's messages until the condition holds or the time runs out; answers the
-// condition.
-inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 10000)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (condition())
-            return true;
-        if (GetTickCount() - start > timeout)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
 }
 
 inline void PumpFor(DWORD milliseconds)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace escapingactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -102,3 +104,5 @@ TEST_F(Escaping, RefusesMissingAndNonTextInputAndUnknownNames)
 }
 
 } // namespace
+
+}  // namespace escapingactions_test

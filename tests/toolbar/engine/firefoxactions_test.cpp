@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace firefoxactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -133,3 +135,5 @@ TEST_F(FirefoxActions, WithoutTheOperationsNothingIsSupported)
 }
 
 } // namespace
+
+}  // namespace firefoxactions_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace globalevents_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -115,3 +117,5 @@ TEST_F(GlobalEvents, FinalizeDropsTheEngine)
 }
 
 } // namespace
+
+}  // namespace globalevents_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace httprequestcontrol_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -141,3 +143,5 @@ TEST_F(HttpRequestControl, SecondExecuteRemovesTheFirstRequest)
 }
 
 } // namespace
+
+}  // namespace httprequestcontrol_test

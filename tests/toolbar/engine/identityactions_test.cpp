@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+namespace identityactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -205,3 +207,5 @@ TEST_F(UserIdentity, ImageFollowsTheStatus)
 }
 
 } // namespace
+
+}  // namespace identityactions_test

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <sstream>
 
+namespace ieactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -411,3 +413,5 @@ TEST_F(IEActions, ShowAndHideGoThroughTheBandSwitchAndAlwaysSucceed)
 }
 
 } // namespace
+
+}  // namespace ieactions_test

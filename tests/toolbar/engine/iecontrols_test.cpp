@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+namespace iecontrols_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -202,3 +204,5 @@ TEST_F(IEControls, ExplorerBarShowAndHide)
 }
 
 } // namespace
+
+}  // namespace iecontrols_test

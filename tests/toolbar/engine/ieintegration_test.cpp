@@ -19,6 +19,8 @@
 
 #include <optional>
 
+namespace ieintegration_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -387,3 +389,5 @@ TEST_F(ExplorerBar, AFailedRegistrationIsReported)
 }
 
 } // namespace
+
+}  // namespace ieintegration_test

@@ -8,6 +8,8 @@
 
 #include <list>
 
+namespace kvoactionmanager_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -304,3 +306,5 @@ TEST_F(DefaultActions, FinalizeReleasesEnginesInOrderUntilOneFails)
 }
 
 } // namespace
+
+}  // namespace kvoactionmanager_test

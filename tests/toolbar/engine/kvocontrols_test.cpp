@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace kvocontrols_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -526,3 +528,5 @@ TEST_F(RuntimeControl, ControlListFinalizesEveryControl)
 }
 
 } // namespace
+
+}  // namespace kvocontrols_test

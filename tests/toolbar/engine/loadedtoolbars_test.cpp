@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+namespace loadedtoolbars_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -158,3 +160,5 @@ TEST_F(LoadedToolbars, ToolbarsOfConcurrentThreadsAreAllListed)
 }
 
 } // namespace
+
+}  // namespace loadedtoolbars_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace nexoraactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -294,3 +296,5 @@ TEST_F(DesktopSearch, Search2xBringsTheWindowToTheFront)
 }
 
 } // namespace
+
+}  // namespace nexoraactions_test

@@ -8,6 +8,8 @@
 #include <optional>
 #include <random>
 
+namespace parameterevaluator_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -279,3 +281,5 @@ TEST_F(Evaluator, RandomTextsNeverRaise)
 }
 
 } // namespace
+
+}  // namespace parameterevaluator_test

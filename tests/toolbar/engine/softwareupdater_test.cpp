@@ -8,6 +8,8 @@
 #include <random>
 #include <thread>
 
+namespace softwareupdater_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -321,3 +323,5 @@ TEST_F(SoftwareUpdate, RandomDescriptionsNeverRaise)
 }
 
 } // namespace
+
+}  // namespace softwareupdater_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace standardcontrols_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -367,3 +369,5 @@ TEST_F(StandardControls, Screenshot)
 }
 
 } // namespace
+
+}  // namespace standardcontrols_test

@@ -10,6 +10,8 @@
 
 #include <random>
 
+namespace submenu_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -314,3 +316,5 @@ TEST_F(SubMenu, GeneratedItemsTexts)
 }
 
 } // namespace
+
+}  // namespace submenu_test

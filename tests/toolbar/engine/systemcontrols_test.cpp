@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace systemcontrols_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -128,3 +130,5 @@ TEST_F(SystemControls, ActionGroupRunsItsEventsAndUnknownTypesAreSkipped)
 }
 
 } // namespace
+
+}  // namespace systemcontrols_test

@@ -18,6 +18,8 @@
 #include <random>
 #include <thread>
 
+namespace usagereporting_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -524,3 +526,5 @@ TEST_F(UsageReportTest, TwoThreadsAskingAtOnceShareOneManager)
 }
 
 } // namespace
+
+}  // namespace usagereporting_test

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+namespace utilityactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -465,3 +467,5 @@ TEST_F(Utility, TheDefaultTableAnswersTheProvidersByName)
 }
 
 } // namespace
+
+}  // namespace utilityactions_test

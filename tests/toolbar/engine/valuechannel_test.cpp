@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <random>
 
+namespace valuechannel_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -400,3 +402,5 @@ TEST_F(ValueChannelProcesses, APeerThatEndsHoldingTheLockIsNotWaitedForEver)
 }
 
 } // namespace
+
+}  // namespace valuechannel_test

@@ -12,6 +12,8 @@
 #include <random>
 #include <sstream>
 
+namespace valuefileactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -407,3 +409,5 @@ TEST_F(Portal, MutatedUserFilesNeverBreakADownload)
 }
 
 } // namespace
+
+}  // namespace valuefileactions_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace valuemanager_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -341,3 +343,5 @@ TEST_F(ValueTest, StoreWriteFailureAnswersFailAndKeepsTheValue)
 }
 
 } // namespace
+
+}  // namespace valuemanager_test

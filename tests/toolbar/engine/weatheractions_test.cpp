@@ -19,6 +19,8 @@
 #include <random>
 #include <thread>
 
+namespace weatheractions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -739,3 +741,5 @@ TEST_F(WeatherActions, TwoThreadsShareTheProvider)
 }
 
 } // namespace
+
+}  // namespace weatheractions_test

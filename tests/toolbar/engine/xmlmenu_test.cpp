@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace xmlmenu_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -299,3 +301,5 @@ TEST_F(XmlMenuModel, RandomizedMenusNeverCrash)
 }
 
 } // namespace
+
+}  // namespace xmlmenu_test

@@ -6,6 +6,8 @@
 
 #include <shlwapi.h>
 
+namespace xmlmenuactions_test {
+
 namespace {
 
 using namespace toolbarengine;
@@ -367,3 +369,5 @@ TEST_F(XmlMenuActions, NamesAndTheEngineTable)
 }
 
 } // namespace
+
+}  // namespace xmlmenuactions_test

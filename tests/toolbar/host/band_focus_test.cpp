@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+namespace band_focus_test {
+
 using bandsite::TBandHost;
 
 namespace {
@@ -249,3 +251,5 @@ TEST_F(BandFocusTest, FocusChangesOfTheFormAreReportedToTheSite)
     EXPECT_EQ(host_->Site->FocusChanges,
               (std::vector<std::string>{"focus in", "focus in", "focus out"}));
 }
+
+}  // namespace band_focus_test

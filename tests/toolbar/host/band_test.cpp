@@ -18,6 +18,8 @@
 
 #include <random>
 
+namespace band_test {
+
 using bandsite::TBandHost;
 
 namespace {
@@ -500,3 +502,5 @@ TEST_F(BandTest, BandInTheHostsRebarScreenshot)
     EXPECT_LE(found.bottom, bandRect.bottom);
     host.Close(Unknown(band.Get()));
 }
+
+}  // namespace band_test

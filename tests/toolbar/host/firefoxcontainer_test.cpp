@@ -14,6 +14,8 @@
 
 #include <random>
 
+namespace firefoxcontainer_test {
+
 using namespace installtest;
 
 namespace {
@@ -529,3 +531,5 @@ TEST_F(FirefoxContainer, TheIntegrationAnswersForTheFirefoxActions)
 }
 
 } // namespace
+
+}  // namespace firefoxcontainer_test

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace iebandinstall_test {
+
 using namespace installtest;
 using browserfakes::TFakeBrowser;
 using toolbarhost::kToolbarUnloadMessage;
@@ -525,3 +527,5 @@ TEST_F(IEBandUninstall, AnEmptyScopeLeavesEveryScope)
 }
 
 } // namespace
+
+}  // namespace iebandinstall_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ieeventsdispatcher_test {
+
 namespace {
 
 struct Url {
@@ -90,3 +92,5 @@ TEST(IEEventsDispatcher, ListenersExceptionReachesTheCaller)
     EXPECT_THROW(dispatcher->DownloadComplete(nullptr), std::runtime_error);
     EXPECT_EQ(journal, (std::vector<std::string>{"A:DownloadComplete"}));
 }
+
+}  // namespace ieeventsdispatcher_test

@@ -21,6 +21,8 @@
 
 #include <random>
 
+namespace installeroperations_test {
+
 using namespace installtest;
 
 namespace {
@@ -443,3 +445,5 @@ TEST_F(InstallerOperations, ClassFactoryAndRegistration)
     EXPECT_EQ(toolbarhost::RegisterServer(), SELFREG_E_CLASS);
     EXPECT_EQ(TextValue(HKEY_CLASSES_ROOT, key, ""), "<none>");
 }
+
+}  // namespace installeroperations_test

@@ -9,6 +9,8 @@
 #include <functional>
 #include <random>
 
+namespace mozillatools_test {
+
 using namespace installtest;
 using toolbarhost::TMozillaConfigSection;
 using toolbarhost::TMozillaRegistry;
@@ -440,3 +442,5 @@ TEST_F(MozillaProfiles, KeywordUrlOfAnotherHostOrWithoutTheCriticalPartStays)
 }
 
 } // namespace
+
+}  // namespace mozillatools_test

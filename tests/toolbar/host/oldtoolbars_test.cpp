@@ -17,6 +17,8 @@
 
 #include <optional>
 
+namespace oldtoolbars_test {
+
 using namespace installtest;
 using toolbarhost::kOldToolbars;
 
@@ -229,3 +231,5 @@ TEST_F(OldToolbars, AnUninstallerThatCannotStartMakesTheAnswerFalse)
 }
 
 } // namespace
+
+}  // namespace oldtoolbars_test

@@ -15,6 +15,8 @@
 
 #include <commctrl.h>
 
+namespace toolbarform_test {
+
 namespace {
 
 using namespace formtest;
@@ -609,3 +611,5 @@ TEST_F(ToolbarFormTest, TheSampleToolbarComesUpAndSearches)
 }
 
 } // namespace
+
+}  // namespace toolbarform_test

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <ole2.h>
 
+namespace toolbarmode_test {
+
 using bandsite::TBandHost;
 
 namespace {
@@ -289,3 +291,5 @@ TEST_F(ToolbarModeTest, HelpOnTheToolbarAsksForItsContextOrThePopupItems)
     band->Form()->SetActivePopup(nullptr);
     host.Close(Unknown(band.Get()));
 }
+
+}  // namespace toolbarmode_test

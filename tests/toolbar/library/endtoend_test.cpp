@@ -16,6 +16,8 @@
 
 #include <sstream>
 
+namespace endtoend_test {
+
 using namespace librarytest;
 
 namespace {
@@ -295,3 +297,5 @@ TEST_F(EndToEnd, RegisteredInstalledShownHiddenAndRemoved)
     RemoveAndCheck(copy);
 }
 #endif
+
+}  // namespace endtoend_test

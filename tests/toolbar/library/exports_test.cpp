@@ -9,6 +9,8 @@
 #include <ole2.h>
 #include <shlobj.h>
 
+namespace exports_test {
+
 using namespace librarytest;
 
 namespace {
@@ -333,3 +335,5 @@ TEST_F(BuiltLibrary, DISABLED_TwentyLoadShowFreeCyclesLeaveNoHandlesOfOurOwn)
     EXPECT_LE(toolbar, runtime + 20)
         << "left behind by the runtime alone " << runtime << ", with Tessaro.dll " << toolbar;
 }
+
+}  // namespace exports_test

@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace popupblocker_test {
+
 namespace {
 
 using namespace popuptest;
@@ -665,3 +667,5 @@ TEST(PopupBlockerWindows, RestoreAndFocusWindowRestoresAMinimizedWindow)
 }
 
 } // namespace
+
+}  // namespace popupblocker_test

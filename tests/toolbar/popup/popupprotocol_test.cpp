@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace popupprotocol_test {
+
 namespace {
 
 using namespace popuptest;
@@ -237,3 +239,5 @@ TEST_F(PopupProtocol, MappingsSmallerThanTheUrlAreNeverPassed)
 }
 
 } // namespace
+
+}  // namespace popupprotocol_test

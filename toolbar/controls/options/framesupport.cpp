@@ -41,7 +41,7 @@ TLabel* NewHeading(TWinControl* parent, int left, int top)
 {
     TLabel* label = NewLabel(parent, left, top);
     label->Font().SetSize(10);
-    label->Font().SetStyle(FontStyle(fsBold));
+    label->Font().SetStyle(forms::FontStyle(fsBold));
     return label;
 }
 

@@ -9,9 +9,9 @@
 #include <initializer_list>
 #include <optional>
 
-using toolbarlib::IDefinitionContext;
-
 namespace toolbarengine {
+
+using toolbarlib::IDefinitionContext;
 
 void AddLoadFailureMessage(IDefinitionContext* context) noexcept
 {

@@ -26,7 +26,7 @@ namespace toolbarengine {
 
 namespace {
 
-rt::TBStr Name(const wchar_t* name)
+rt::TBStr ParameterName(const wchar_t* name)
 {
     return rt::TBStr(std::wstring_view(name));
 }
@@ -38,7 +38,7 @@ bool ReadText(toolbarlib::IPropertyList* list, const wchar_t* name, std::wstring
     if (list == nullptr)
         return false;
     rt::TBStr value;
-    if (list->GetString(Name(name).Get(), value.Out()) != S_OK)
+    if (list->GetString(ParameterName(name).Get(), value.Out()) != S_OK)
         return false;
     text = value.ToWString();
     return true;
@@ -528,7 +528,7 @@ HRESULT TStringActions::DoExecuteAction(const std::wstring& name,
     case Action::GenerateRandomString: {
         LONG length = 0;
         if (Count(parameters) == 0 ||
-            parameters->GetInteger(Name(L"Length").Get(), &length) != S_OK || length <= 0) {
+            parameters->GetInteger(ParameterName(L"Length").Get(), &length) != S_OK || length <= 0) {
             result = rt::Variant(L"");
             return E_FAIL;
         }

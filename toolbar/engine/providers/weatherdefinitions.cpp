@@ -8,10 +8,10 @@
 
 #include <vector>
 
+namespace toolbarengine {
+
 using rt::ComPtr;
 using toolbarlib::IDefinitionContext;
-
-namespace toolbarengine {
 
 namespace {
 
@@ -32,7 +32,7 @@ void AddMessage(IDefinitionContext* context, const std::wstring& text)
         context->AddMessage(rt::TBStr(text).Get());
 }
 
-std::wstring ElementPath(IDefinitionContext* context)
+std::wstring WeatherElementPath(IDefinitionContext* context)
 {
     if (context == nullptr)
         return {};
@@ -60,7 +60,7 @@ public:
         name_ = XmlNodeName(node);
         if (value_.empty() || name_.empty()) {
             AddMessage(context, L"Invalid weather element definition \"" + name_ +
-                                    L"\" within xml structure \"" + ElementPath(context) +
+                                    L"\" within xml structure \"" + WeatherElementPath(context) +
                                     L"\". Value is missing.");
             return false;
         }
@@ -133,7 +133,7 @@ public:
             const std::wstring name = XmlNodeName(child.Get());
             if (!IsWeatherElementName(name)) {
                 AddMessage(context, L"Unknown xml element \"" + name +
-                                        L"\" within xml structure \"" + ElementPath(context) +
+                                        L"\" within xml structure \"" + WeatherElementPath(context) +
                                         L"\".");
                 parsed = false;
                 break;

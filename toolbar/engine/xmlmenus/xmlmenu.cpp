@@ -20,7 +20,7 @@ bool SameName(const std::wstring& a, const wchar_t* b)
     return rt::WideSameText(a, b);
 }
 
-std::wstring ElementPath(toolbarlib::IDefinitionContext* context)
+std::wstring MenuElementPath(toolbarlib::IDefinitionContext* context)
 {
     rt::TBStr path;
     path.Attach(context->GetElementPath());
@@ -99,7 +99,7 @@ bool TextContent(IXMLDOMNode* node, toolbarlib::IDefinitionContext* context, std
     return Fail(context, L"The \"" + XmlNodeName(node) +
                              L"\" node has at least one child node, but it's supposed to contain "
                              L"text only. Here is xml structure parsed so far: " +
-                             ElementPath(context) + L".");
+                             MenuElementPath(context) + L".");
 }
 
 // ---- the bases ---------------------------------------------------------------------------------
@@ -115,7 +115,7 @@ public:
             return Fail(context, L"The expected XML element is \"" + std::wstring(ElementName()) +
                                      L"\", no element was received.  Here is xml structure "
                                      L"parsed so far: " +
-                                     ElementPath(context) + L".");
+                                     MenuElementPath(context) + L".");
         return ParseNamed(node, XmlNodeName(node), context);
     }
 
@@ -129,7 +129,7 @@ public:
             return Fail(context, L"The expected XML element is \"" + std::wstring(expected) +
                                      L"\", while \"" + name +
                                      L"\" was found within xml structure \"" +
-                                     ElementPath(context) + L"\".");
+                                     MenuElementPath(context) + L"\".");
         if (!ParseElement(node, context))
             return false;
         context->PopElement();
@@ -264,7 +264,7 @@ protected:
         return Fail(context, L"The <item> node requires the following child nodes : <img>, "
                              L"<caption>, <value>. They may contain an empty string but must be "
                              L"present. Here is xml structure parsed so far: \"" +
-                                 ElementPath(context) + L"\".");
+                                 MenuElementPath(context) + L"\".");
     }
 
 private:
@@ -311,7 +311,7 @@ protected:
         if (name_.empty())
             return Fail(context, L"The \"name\" attribute was not found ans is mandatory for the "
                                  L"\"service\" element within xml structure \"" +
-                                     ElementPath(context) + L"\".");
+                                     MenuElementPath(context) + L"\".");
         // The list is there when the element has any attribute, its name included.
         attributes_ = TAttributes(std::move(others), !attributes.empty());
         bool items = false;
@@ -335,7 +335,7 @@ protected:
         return Fail(context, L"The <service> node requires the following child node : <items>. "
                              L"It may be empty but must be present. Here is xml structure parsed "
                              L"so far: \"" +
-                                 ElementPath(context) + L"\".");
+                                 MenuElementPath(context) + L"\".");
     }
 
 private:
@@ -409,7 +409,7 @@ protected:
             return true;
         return Fail(context, L"The expected XML element is \"services\", it was not found in the "
                              L"following xml structure: " +
-                                 ElementPath(context) + L".");
+                                 MenuElementPath(context) + L".");
     }
 
 private:

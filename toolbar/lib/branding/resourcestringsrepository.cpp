@@ -66,7 +66,7 @@ struct TRepositoryState {
     rt::TSeam<TLiveContentEngineFactory> factory;
 };
 
-TRepositoryState& State()
+TRepositoryState& RepositoryState()
 {
     static TRepositoryState state;
     return state;
@@ -74,7 +74,7 @@ TRepositoryState& State()
 
 rt::ComPtr<ILiveContentEngine> MakeEngine()
 {
-    if (const TLiveContentEngineFactory factory = State().factory.Get())
+    if (const TLiveContentEngineFactory factory = RepositoryState().factory.Get())
         return factory();
     // As the toolbar makes its engines: the texts are only read from the repository's local
     // copy here, no update is started.
@@ -151,12 +151,12 @@ std::string TResourcestringsRepositoryObject::Text(int index) const
 
 void InitResourcestringsLock()
 {
-    State();
+    RepositoryState();
 }
 
 std::shared_ptr<TResourcestringsRepositoryObject> GetResourcestringsRepository()
 {
-    TRepositoryState& state = State();
+    TRepositoryState& state = RepositoryState();
     std::lock_guard guard(state.creation);
     if (!state.instance)
         state.instance = std::make_shared<TResourcestringsRepositoryObject>();
@@ -167,15 +167,15 @@ void ReleaseResourcestringsRepository()
 {
     std::shared_ptr<TResourcestringsRepositoryObject> old;
     {
-        std::lock_guard guard(State().creation);
-        old = std::move(State().instance);
+        std::lock_guard guard(RepositoryState().creation);
+        old = std::move(RepositoryState().instance);
     }
     // Freed here unless a reader still holds it; then with its last reader.
 }
 
 TLiveContentEngineFactory SetLiveContentEngineFactoryOverride(TLiveContentEngineFactory factory)
 {
-    return State().factory.Set(std::move(factory));
+    return RepositoryState().factory.Set(std::move(factory));
 }
 
 } // namespace toolbarlib

@@ -70,7 +70,7 @@ struct TTraceSinkState {
     }
 };
 
-TTraceSinkState& State()
+TTraceSinkState& TraceSinkState()
 {
     static TTraceSinkState state;
     return state;
@@ -99,7 +99,7 @@ std::wstring TrimTrace(const std::wstring& text)
 // The server to send to, re-created once when the one held has gone.
 rt::ComPtr<IToolbarDebugger> AcquireServer()
 {
-    TTraceSinkState& state = State();
+    TTraceSinkState& state = TraceSinkState();
     std::lock_guard guard(state.lock);
     if (state.disabled)
         return {};
@@ -142,7 +142,7 @@ void SendTraceMessage(int level, const std::string& text)
 
 void DisableTraceSink()
 {
-    TTraceSinkState& state = State();
+    TTraceSinkState& state = TraceSinkState();
     std::lock_guard guard(state.lock);
     state.disabled = true;
     state.Revoke();
@@ -150,7 +150,7 @@ void DisableTraceSink()
 
 void FinalizeTraceSink()
 {
-    TTraceSinkState& state = State();
+    TTraceSinkState& state = TraceSinkState();
     std::lock_guard guard(state.lock);
     state.Revoke();
     state.attempted = false;

@@ -16,11 +16,9 @@
 #include <algorithm>
 #include <utility>
 
-using namespace toolbarlib;
+namespace toolbarlib {
 
 RT_PUBLISH(TPopupConfigSection, ::TBaseConfigSection, POPUP_CONFIG_PROPS(RT_PROP_ENTRY))
-
-namespace toolbarlib {
 
 namespace {
 
