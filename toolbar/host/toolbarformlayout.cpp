@@ -8,6 +8,7 @@
 #include "toolbar/lib/controls/dropdownbutton.h"
 #include "toolbar/lib/skinning/skinnedcontrols.h"
 #include "toolbar/lib/branding/tracesink.h"
+#include "toolbar/lib/utilities.h"
 
 using toolbarlib::SendTraceMessage;
 
@@ -53,6 +54,14 @@ void TWebBrowserToolbarForm::LayoutControls()
                 visuals.push_back(visual);
             }
         const bool overflow = Width() < total;
+        if (overflow && overflowButton_->Parent() != this) {
+            overflowPanel_->SetParent(this);
+            overflowButton_->SetParent(this);
+            // Double-buffered as the rest of the toolbar, with the panel the button drops down.
+            toolbarlib::SetDoubleBufferedRecursive(*overflowPanel_, true);
+            toolbarlib::SetDoubleBufferedRecursive(*overflowButton_, true);
+            toolbarlib::SetDoubleBufferedRecursive(overflowButton_->Panel(), true);
+        }
         const int buttonWidth = overflowButton_->Width();
         panelSize_ = {0, 0};
         int x = 0;
