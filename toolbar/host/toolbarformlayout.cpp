@@ -89,8 +89,18 @@ void TWebBrowserToolbarForm::LayoutControls()
                 }
             }
         }
-        if (formHeight > 0 && formHeight != Height())
+        if (formHeight > 0 && formHeight != Height()) {
+            // One repaint after the resize instead of one per child the new height moves.
+            const bool redraw = HandleAllocated() && IsWindowVisible(Handle());
+            if (redraw)
+                SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
             SetHeight(formHeight);
+            if (redraw) {
+                SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+                RedrawWindow(Handle(), nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+            }
+        }
         overflowButton_->SetHeight(forms::Screen().PixelsPerInch() * kOverflowButtonHeight / 96);
         overflowButton_->SetLeft(Width() - overflowButton_->Width());
         overflowButton_->SetTop(0);
