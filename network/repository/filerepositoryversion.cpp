@@ -6,6 +6,7 @@
 #include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryfiles.h"
 #include "runtime/exceptions.h"
+#include "runtime/handles.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 
@@ -91,6 +92,30 @@ bool TFileRepositoryVersion::ReleaseLock(bool exclusive)
     return CloseHandle(sentinel_.Release()) != FALSE;
 }
 
+namespace {
+
+// A file of up to 1 MiB read into memory in one go, or nil for a larger one (or one that cannot
+// be read whole): a small file costs less read once than opened, digested and mapped.
+std::unique_ptr<rt::TMemoryStream> ReadSmallFile(const std::wstring& path)
+{
+    constexpr LONGLONG kLimit = 1 << 20;
+    rt::TKernelHandle handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!handle || !GetFileSizeEx(handle.Get(), &size) || size.QuadPart > kLimit)
+        return nullptr;
+    auto memory = std::make_unique<rt::TMemoryStream>();
+    memory->SetSize(size.QuadPart);
+    DWORD read = 0;
+    if (size.QuadPart > 0 && (!ReadFile(handle.Get(), memory->Memory(),
+                                        static_cast<DWORD>(size.QuadPart), &read, nullptr) ||
+                              read != static_cast<DWORD>(size.QuadPart)))
+        return nullptr;
+    return memory;
+}
+
+} // namespace
+
 ComPtr<IFileRepositoryDefinition> TFileRepositoryVersion::Definition()
 {
     if (!definitionLoaded_ && initialized_) {
@@ -159,16 +184,26 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::OpenFile(LPCWSTR fileName, ISt
         std::wstring path = folder_ + repodef::NameOf(entry.Get());
         if (!FileExistsW(path))
             return E_FAIL;
-        auto file =
-            std::make_unique<TQPXFileStream>(path, fsamRead, fssShareRead, fsdOpenExisting, -1, 0);
+        // A small file is read once, so that the bytes served are the bytes digested.
+        std::unique_ptr<rt::TMemoryStream> small = verify_ ? ReadSmallFile(path) : nullptr;
+        std::unique_ptr<rt::TStream> file;
+        if (small)
+            file = std::move(small);
+        else
+            file = std::make_unique<TQPXFileStream>(path, fsamRead, fssShareRead, fsdOpenExisting,
+                                                    -1, 0);
         if (verify_) {
             // The digest covers the file as stored, compressed or not.
             BYTE expected[16];
             if (!repodef::MD5Of(entry.Get(), expected))
                 return E_FAIL;
-            // Plain reads: hashing through the mapped stream maps a view per buffer, which
-            // costs as much as the digest itself.
-            const TMD5Digest actual = MD5OfFile(path);
+            // Plain reads for a large file: hashing through the mapped stream maps a view per
+            // buffer, which costs as much as the digest itself.
+            auto* memory = dynamic_cast<rt::TMemoryStream*>(file.get());
+            const TMD5Digest actual =
+                memory != nullptr
+                    ? MD5OfBuffer(memory->Memory(), static_cast<size_t>(memory->Size()))
+                    : MD5OfFile(path);
             if (std::memcmp(actual.data(), expected, 16) != 0)
                 return E_FAIL;
             file->SetPosition(0);

@@ -205,7 +205,14 @@ TMD5Digest MD5OfFile(const std::wstring& fileName)
     if (!file)
         rt::RaiseLastOSError("Opening a file to digest");
     TMD5Context context;
-    std::vector<uint8_t> buffer(256 << 10); // stays in the cache between the read and the digest
+    // Up to 256 KiB at a time stays in the cache between the read and the digest; a small file
+    // gets a buffer of its own size, since making and zeroing the large one costs more than
+    // digesting it.
+    constexpr LONGLONG kChunk = 256 << 10;
+    LARGE_INTEGER size{};
+    const LONGLONG wanted =
+        GetFileSizeEx(file.Get(), &size) ? std::min<LONGLONG>(size.QuadPart + 1, kChunk) : kChunk;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::max<LONGLONG>(wanted, 1)));
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(file.Get(), buffer.data(), DWORD(buffer.size()), &read, nullptr))

@@ -119,6 +119,11 @@ TEST_F(RepositoryTest, OpensListedFilesOnly)
 {
     std::vector<TTestFile> files = kFiles;
     files.push_back({"packed.txt", "http://h/p", 1, Compress("inflated text")});
+    // Up to 1 MiB a file is read into memory, beyond it mapped: both sides and an empty file.
+    const std::string big((1 << 20) + 1, 'b');
+    files.push_back({"big.bin", "http://h/b", 1, big});
+    files.push_back({"limit.bin", "http://h/l", 1, big.substr(1)});
+    files.push_back({"empty.txt", "http://h/e", 1, ""});
     WriteVersion(Update() + "1\\", 1, files);
     WriteBytes(Update() + "1\\unlisted.txt", "secret");
     auto repository = NewRepository();
@@ -129,8 +134,10 @@ TEST_F(RepositoryTest, OpensListedFilesOnly)
     };
     for (const Case& c :
          {Case{L"CONFIG.XML", S_OK, "<config/>"}, Case{L"pics\\deep\\logo.png", S_OK, "PNGDATA"},
-          Case{L"packed.txt", S_OK, "inflated text"}, Case{L"unlisted.txt", E_FAIL, ""},
-          Case{L"extra.txt", E_FAIL, ""}, Case{L"..\\..\\repository.def", E_FAIL, ""}}) {
+          Case{L"packed.txt", S_OK, "inflated text"}, Case{L"big.bin", S_OK, big},
+          Case{L"limit.bin", S_OK, big.substr(1)}, Case{L"empty.txt", S_OK, ""},
+          Case{L"unlisted.txt", E_FAIL, ""}, Case{L"extra.txt", E_FAIL, ""},
+          Case{L"..\\..\\repository.def", E_FAIL, ""}}) {
         SCOPED_TRACE(rt::WideToAnsi(c.name));
         ComPtr<IStream> stream;
         EXPECT_EQ(repository->OpenFile(c.name, stream.GetAddressOf()), c.result);

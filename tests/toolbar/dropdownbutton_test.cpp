@@ -377,9 +377,12 @@ TEST_F(DropDownButtonTest, ThePanelItsPlaceItsControlAndItsCloseRules)
         control = combo;
     };
     form->Show();
+    // A panel never opened has no window: the button's window has no child.
+    EXPECT_EQ(GetWindow(button->Handle(), GW_CHILD), nullptr);
     button->DropDown();
     ASSERT_TRUE(button->PanelOpen());
     TQPXDropDownControl& panel = button->Panel();
+    EXPECT_EQ(panel.Parent(), button);
     const HWND panelWindow = panel.Handle();
     EXPECT_TRUE(IsWindowVisible(panelWindow));
     EXPECT_NE(button->ClickHook(), nullptr);

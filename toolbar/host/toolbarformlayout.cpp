@@ -8,6 +8,7 @@
 #include "toolbar/lib/controls/dropdownbutton.h"
 #include "toolbar/lib/skinning/skinnedcontrols.h"
 #include "toolbar/lib/branding/tracesink.h"
+#include "toolbar/lib/utilities.h"
 
 using toolbarlib::SendTraceMessage;
 
@@ -53,6 +54,14 @@ void TWebBrowserToolbarForm::LayoutControls()
                 visuals.push_back(visual);
             }
         const bool overflow = Width() < total;
+        if (overflow && overflowButton_->Parent() != this) {
+            overflowPanel_->SetParent(this);
+            overflowButton_->SetParent(this);
+            // Double-buffered as the rest of the toolbar, with the panel the button drops down.
+            toolbarlib::SetDoubleBufferedRecursive(*overflowPanel_, true);
+            toolbarlib::SetDoubleBufferedRecursive(*overflowButton_, true);
+            toolbarlib::SetDoubleBufferedRecursive(overflowButton_->Panel(), true);
+        }
         const int buttonWidth = overflowButton_->Width();
         panelSize_ = {0, 0};
         int x = 0;
@@ -80,8 +89,18 @@ void TWebBrowserToolbarForm::LayoutControls()
                 }
             }
         }
-        if (formHeight > 0 && formHeight != Height())
+        if (formHeight > 0 && formHeight != Height()) {
+            // One repaint after the resize instead of one per child the new height moves.
+            const bool redraw = HandleAllocated() && IsWindowVisible(Handle());
+            if (redraw)
+                SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
             SetHeight(formHeight);
+            if (redraw) {
+                SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+                RedrawWindow(Handle(), nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+            }
+        }
         overflowButton_->SetHeight(forms::Screen().PixelsPerInch() * kOverflowButtonHeight / 96);
         overflowButton_->SetLeft(Width() - overflowButton_->Width());
         overflowButton_->SetTop(0);

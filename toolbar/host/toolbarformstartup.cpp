@@ -171,8 +171,8 @@ void TWebBrowserToolbarForm::CreateControls()
     overflowPanel_ = std::make_unique<toolbarlib::TSkinnedFrm>(nullptr);
     overflowPanel_->SetBounds(0, 0, 0, 0);
     overflowPanel_->SetColor(forms::clMenu);
-    overflowPanel_->SetParent(this);
     // Dressed before it gets its parent: each change of a parented button measures and paints.
+    // Both get their parent, and so their windows, from the first layout that overflows.
     overflowButton_ = std::make_unique<toolbarlib::TQPXDropDownButton>(nullptr);
     overflowButton_->SetVisible(false);
     overflowButton_->SetCaption("\xBB");
@@ -181,7 +181,6 @@ void TWebBrowserToolbarForm::CreateControls()
     overflowButton_->SetShowDropDownArrow(false);
     overflowButton_->SetHeight(10);
     overflowButton_->SetAutoSize(true);
-    overflowButton_->SetParent(this);
     overflowButton_->OnGetDropDownControl = [this](rt::TPersistent*, forms::TWinControl*& control) {
         control = overflowPanel_.get();
         overflowButton_->SetDropDownControlWidth(panelSize_.cx + 2 * GetSystemMetrics(SM_CXEDGE));

@@ -573,6 +573,9 @@ TEST_F(ToolbarFormTest, TheSampleToolbarComesUpAndSearches)
     EXPECT_EQ(form_->ControlObjects().size(), 7u);
     EXPECT_EQ(Value(L"ToolbarLoaded"), "True");
     EXPECT_FALSE(form_->OverflowButton()->Visible());
+    // A toolbar that fits makes no windows for the overflow button and panel.
+    EXPECT_FALSE(form_->OverflowButton()->HandleAllocated());
+    EXPECT_FALSE(form_->OverflowPanel()->HandleAllocated());
     EXPECT_NE(form_->FocusControlWindow(), nullptr);
 
     const DESKBANDINFO info = bandsite::TBandHost::BandInfo(band_->GetUnknown());

@@ -113,7 +113,6 @@ TQPXCustomDropDownButton::TQPXCustomDropDownButton(TComponent* owner) : TCustomC
             Changed();
     };
     panel_ = new TQPXDropDownControl(this);
-    panel_->SetParent(this);
     panel_->OnResize = [this](rt::TPersistent*) { SizeDropDownControl(); };
     timer_ = std::make_unique<TTimer>(nullptr);
     timer_->SetEnabled(false);
@@ -182,6 +181,13 @@ void TQPXCustomDropDownButton::SetButtonStyle(int value)
         return;
     style_ = value;
     Changed();
+}
+
+TQPXDropDownControl& TQPXCustomDropDownButton::Panel()
+{
+    if (panel_->Parent() != this)
+        panel_->SetParent(this);
+    return *panel_;
 }
 
 void TQPXCustomDropDownButton::SetDropDownControlWidth(int value)
@@ -533,7 +539,7 @@ void TQPXCustomDropDownButton::Show()
 
     // A top-level window of its own, placed below the button; one that does not fit below opens
     // above it.
-    const HWND panel = panel_->Handle();
+    const HWND panel = Panel().Handle();
     ::SetParent(panel, nullptr);
     const TPoint origin = ClientToScreen(Point(0, 0));
     const int width = panel_->Width(), height = panel_->Height();

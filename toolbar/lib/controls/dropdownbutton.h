@@ -95,7 +95,8 @@ public:
     void SetDropDownControlHeight(int value);
 
     TQPXBitmap& Image() { return *image_; }
-    TQPXDropDownControl& Panel() { return *panel_; }
+    // Parented to the button on first use: a panel nobody opened needs no window.
+    TQPXDropDownControl& Panel();
     uint8_t MouseState() const { return mouseState_; }
     bool PanelOpen() const { return open_; }
     forms::TTimer& FocusTimer() { return *timer_; }
