@@ -1,6 +1,7 @@
 #include "config/brandingconfig.h"
 
 #include "foundation/core/stringtools.h"
+#include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -74,16 +75,6 @@ constexpr TFolderVariable kFolderVariables[] = {
     {L"%username%", -1},
 };
 
-// Whether the placeholder matches somewhere in the text by the replacement's own rule.
-bool HoldsPlaceholder(std::wstring_view text, std::wstring_view placeholder)
-{
-    for (size_t at = text.find(placeholder[0]); at != std::wstring_view::npos;
-         at = text.find(placeholder[0], at + 1))
-        if (rt::WideCompareText(text.substr(at, placeholder.size()), placeholder) == 0)
-            return true;
-    return false;
-}
-
 // Replaces the folder placeholders (any letter case) in one pass; a placeholder whose folder
 // does not exist stays as written.
 std::string ExpandBrandingFolderVariables(const std::string& text)
@@ -96,7 +87,7 @@ std::string ExpandBrandingFolderVariables(const std::string& text)
     std::vector<std::wstring> names;
     std::vector<std::wstring> paths;
     for (const TFolderVariable& variable : kFolderVariables) {
-        if (!HoldsPlaceholder(wide, variable.name))
+        if (!HoldsFolderPlaceholder(wide, variable.name))
             continue;
         std::wstring path;
         if (variable.csidl < 0) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct IShellLinkA;
 
@@ -189,6 +190,9 @@ bool ResetShellIconCache();
 // Replaces "%desktop%", "%programs%", "%localappdata%", "%username%" and the other placeholders of
 // existing folders, in any letter case and in one pass (replaced text is not searched again).
 std::string ExpandFolderVariables(const std::string& Text);
+// Whether a folder placeholder ("%appdata%") matches somewhere in the text, in any letter case:
+// the expanders look up only the folders whose placeholder the text holds.
+bool HoldsFolderPlaceholder(std::wstring_view text, std::wstring_view placeholder);
 
 // ---- shell links -------------------------------------------------------------------------------
 

@@ -85,8 +85,9 @@ std::string ReadFolderValue(HKEY root, const char* key, const char* valueName, b
     return registry.ReadStringSafe(valueName, {});
 }
 
-// Whether the placeholder matches somewhere in the text by the replacement's own rule.
-bool HoldsPlaceholder(std::wstring_view text, std::wstring_view placeholder)
+} // namespace
+
+bool HoldsFolderPlaceholder(std::wstring_view text, std::wstring_view placeholder)
 {
     for (size_t at = text.find(placeholder[0]); at != std::wstring_view::npos;
          at = text.find(placeholder[0], at + 1))
@@ -94,8 +95,6 @@ bool HoldsPlaceholder(std::wstring_view text, std::wstring_view placeholder)
             return true;
     return false;
 }
-
-} // namespace
 
 std::string GetShellFolderPath(TShellFolderKind Kind, bool AllUsers)
 {
@@ -142,7 +141,7 @@ std::string ExpandFolderVariables(const std::string& Text)
     std::vector<std::wstring> placeholders;
     std::vector<std::wstring> paths;
     for (const TFolderPlaceholder& entry : FolderPlaceholders) {
-        if (!HoldsPlaceholder(text, entry.placeholder))
+        if (!HoldsFolderPlaceholder(text, entry.placeholder))
             continue;
         std::string path;
         try {
@@ -156,7 +155,7 @@ std::string ExpandFolderVariables(const std::string& Text)
         paths.push_back(rt::AnsiToWide(path));
     }
     const std::string userName =
-        HoldsPlaceholder(text, L"%username%") ? GetLogonUserName() : std::string();
+        HoldsFolderPlaceholder(text, L"%username%") ? GetLogonUserName() : std::string();
     if (!userName.empty()) {
         placeholders.emplace_back(L"%username%");
         paths.push_back(rt::AnsiToWide(userName));
