@@ -76,8 +76,9 @@ std::string DescribeWhere(const std::source_location& where)
     std::string_view file = where.file_name() ? where.file_name() : "";
     if (file.empty() || where.line() == 0)
         return {};
-    // Every file is compiled the same way (all relative to the build folder, or all absolute),
-    // so this file's own name tells how much of each name lies outside the source tree.
+    // The build records names relative to the source tree; should a build record them otherwise
+    // (all relative to the build folder, or all absolute), this file's own name tells how much of
+    // each name lies outside the source tree.
     static const std::string_view root = [] {
         std::string_view self = std::source_location::current().file_name();
         constexpr std::string_view tail = "runtime/exceptions.cpp";
