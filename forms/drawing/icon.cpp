@@ -19,7 +19,7 @@ namespace {
 constexpr size_t MaxIconFile = size_t(64) << 20;
 constexpr int MaxIconImages = 256;
 
-[[noreturn]] void Invalid(const std::string& what)
+[[noreturn]] void InvalidIcon(const std::string& what)
 {
     throw rt::EInvalidGraphic(what);
 }
@@ -112,7 +112,7 @@ void TIcon::LoadFromStream(rt::TStream& stream)
 {
     const int64_t available = stream.Size() - stream.Position();
     if (available < 6 || size_t(available) > MaxIconFile)
-        Invalid("Icon image is not valid");
+        InvalidIcon("Icon image is not valid");
     std::vector<uint8_t> data(static_cast<size_t>(available));
     stream.ReadBuffer(data.data(), static_cast<int32_t>(data.size()));
     const uint8_t* p = data.data();
@@ -120,7 +120,7 @@ void TIcon::LoadFromStream(rt::TStream& stream)
     const int count = Value<uint16_t>(p + 4);
     if (Value<uint16_t>(p) != 0 || Value<uint16_t>(p + 2) != 1 || count == 0 ||
         count > MaxIconImages || 6 + size_t(count) * 16 > size)
-        Invalid("Icon image is not valid");
+        InvalidIcon("Icon image is not valid");
 
     std::vector<TEntry> entries;
     for (int i = 0; i < count; ++i) {
@@ -129,7 +129,7 @@ void TIcon::LoadFromStream(rt::TStream& stream)
         e.Size = Value<uint32_t>(d + 8);
         e.Offset = Value<uint32_t>(d + 12);
         if (e.Offset > size || e.Size > size - e.Offset || e.Size < 8)
-            Invalid("Icon image is not valid");
+            InvalidIcon("Icon image is not valid");
         const uint8_t* image = p + e.Offset;
         if (IsPng(image, e.Size)) {
             TPNGObject png;
@@ -143,7 +143,7 @@ void TIcon::LoadFromStream(rt::TStream& stream)
             e.Png = true;
         } else {
             if (e.Size < 40 || Value<uint32_t>(image) != 40)
-                Invalid("Icon image is not valid");
+                InvalidIcon("Icon image is not valid");
             const int32_t width = Value<int32_t>(image + 4);
             const int32_t doubled = Value<int32_t>(image + 8);
             const int bits = Value<uint16_t>(image + 14);
@@ -152,19 +152,19 @@ void TIcon::LoadFromStream(rt::TStream& stream)
             if (width <= 0 || width > 1024 || doubled <= 0 || doubled > 2048 || doubled % 2 != 0 ||
                 Value<uint16_t>(image + 12) != 1 || compression != BI_RGB ||
                 (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
-                Invalid("Icon image is not valid");
+                InvalidIcon("Icon image is not valid");
             const int height = doubled / 2;
             const uint64_t colors =
                 bits <= 8 ? (used != 0 && used < (1u << bits) ? used : 1u << bits) : 0;
             if (bits <= 8 && used > (1u << bits))
-                Invalid("Icon image is not valid");
+                InvalidIcon("Icon image is not valid");
             const uint64_t xorBytes = uint64_t(DibRowBytes(width, bits)) * height;
             const uint64_t andBytes = uint64_t(DibRowBytes(width, 1)) * height;
             uint64_t needed = 40 + colors * 4 + xorBytes + andBytes;
             if (bits == 32 && needed > e.Size)
                 needed -= andBytes; // some 32-bit images leave the mask out
             if (needed > e.Size)
-                Invalid("Icon image data is shorter than its header declares");
+                InvalidIcon("Icon image data is shorter than its header declares");
             e.Width = width;
             e.Height = height;
             e.BitCount = bits;
@@ -213,7 +213,7 @@ void TIcon::MakeHandle()
                                         best->Width, best->Height, LR_DEFAULTCOLOR);
     }
     if (icon == nullptr)
-        Invalid("Icon image cannot be made into an icon");
+        InvalidIcon("Icon image cannot be made into an icon");
     handle_.Reset(icon);
     handleWidth_ = best->Width;
     handleHeight_ = best->Height;
@@ -291,7 +291,7 @@ void TIcon::HandleToData(std::vector<uint8_t>& data)
 {
     ICONINFO info{};
     if (!GetIconInfo(handle_.Get(), &info))
-        Invalid("Icon handle is not valid");
+        InvalidIcon("Icon handle is not valid");
     rt::TGdiObject<HBITMAP> color(info.hbmColor);
     rt::TGdiObject<HBITMAP> mask(info.hbmMask);
     const int width = handleWidth_;
