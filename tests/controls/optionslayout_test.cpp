@@ -1,6 +1,7 @@
 // The Options dialog laid out as a user meets it: every frame and a two-column group on pages
 // whose sections give no size (the page keeps its small design size), each page checked for
-// controls covered by a sibling, cut by their parent or without a size.
+// controls covered by a sibling, cut by their parent or without a size, and for frames that
+// would need their scroll bars to show their own controls.
 #include "toolbar/controls/options/optionsdialog.h"
 
 #include "tests/controls/controlstestsupport.h"
@@ -67,6 +68,29 @@ const char kLocations[] = R"(<WEATHERLOCATIONS>
 
 class OptionsLayout : public RealEngineTest {};
 
+// A frame scrolls what lies beyond its client area, which the general check allows; on a page
+// every control of a frame must show without scrolling.
+std::vector<std::string> ControlsBeyondTheirFrame(const TPreferencesBaseFrm& page)
+{
+    std::vector<std::string> faults;
+    for (int i = 0; i < page.ControlCount(); ++i) {
+        const auto* frame = dynamic_cast<const forms::TWinControl*>(page.Control(i)->GetControl());
+        if (frame == nullptr)
+            continue;
+        const forms::TRect client = frame->ClientRect();
+        for (int j = 0; j < frame->ControlCount(); ++j) {
+            const forms::TControl& c = *frame->Controls(j);
+            const forms::TRect r = c.BoundsRect();
+            if (c.Visible() && (r.left < client.left || r.top < client.top ||
+                                r.right > client.right || r.bottom > client.bottom))
+                faults.push_back("beyond " + LayoutName(*frame) + " (client " +
+                                 std::to_string(client.right) + "x" +
+                                 std::to_string(client.bottom) + "): " + LayoutName(c));
+        }
+    }
+    return faults;
+}
+
 TEST_F(OptionsLayout, EveryPageShowsEveryControlWhole)
 {
     WriteRepositoryFile("locations.xml", kLocations);
@@ -82,6 +106,8 @@ TEST_F(OptionsLayout, EveryPageShowsEveryControlWhole)
         SCOPED_TRACE(dialog.TabControl()->GetTab(page)->Caption());
         const std::vector<std::string> faults = LayoutFaults(dialog);
         EXPECT_TRUE(faults.empty()) << JoinLayoutFaults(faults);
+        const std::vector<std::string> scrolled = ControlsBeyondTheirFrame(*dialog.Page(page));
+        EXPECT_TRUE(scrolled.empty()) << JoinLayoutFaults(scrolled);
         // Each frame keeps at least its design size on a page that gave none.
         forms::TControl* first = dialog.Page(page)->Control(0)->GetControl();
         ASSERT_NE(first, nullptr);
@@ -102,6 +128,10 @@ TEST_F(OptionsLayout, EveryPageShowsEveryControlWhole)
     EXPECT_EQ(boxes[0]->Top(), boxes[1]->Top());
     EXPECT_GE(boxes[1]->Left(), boxes[0]->Left() + boxes[0]->Width());
     ShootForm(dialog, "options_toolbar_group");
+    // The custom buttons' list and all five buttons, with no scroll bar over them.
+    dialog.ShowPageAt(1);
+    PumpMessages(50);
+    ShootForm(dialog, "options_custom_buttons");
     dialog.Hide();
 }
 

@@ -14,6 +14,20 @@ namespace {
 // The dock panel's distance to the page's right and bottom edges.
 constexpr int kDockMargin = 10;
 
+// A frame's own controls may reach past the size it was made with; laid out narrower than
+// they reach, the frame scrolls them.
+int ReachedWidth(const TControl& control)
+{
+    int width = control.Width();
+    if (const auto* box = dynamic_cast<const TWinControl*>(&control))
+        for (int i = 0; i < box->ControlCount(); ++i) {
+            const TControl* child = box->Controls(i);
+            if (child->Visible())
+                width = std::max(width, child->Left() + child->Width());
+        }
+    return width;
+}
+
 } // namespace
 
 // --- TOptionBaseFrm -------------------------------------------------------------------------
@@ -94,7 +108,7 @@ void TPreferencesBaseFrm::AddControl(IPreferencesControl* control)
     control->RegisterActions();
     if (TControl* visual = control->GetControl()) {
         // Its width before the layout makes it as wide as the dock panel.
-        widestControl_ = std::max(widestControl_, visual->Width());
+        widestControl_ = std::max(widestControl_, ReachedWidth(*visual));
         visual->SetParent(dockPanel_);
     }
     LayoutControls();

@@ -87,7 +87,8 @@ public:
     // page grows when they need more height.
     void LayoutControls();
     // The size that shows the heading and every control whole: the dock panel at least as wide
-    // as the widest control was made (a frame's design width) and as tall as the laid-out list.
+    // as the widest control was made (a frame's design width) or its own controls reach, and as
+    // tall as the laid-out list.
     forms::TSize NeededSize() const;
 
 protected:

@@ -20,6 +20,9 @@ namespace toolbarcontrols {
 
 namespace {
 
+// The dialog's own message: grow to its pages once the alignment that shrank the host is over.
+constexpr UINT kGrowToPagesMessage = WM_APP + 0x0121;
+
 // The hourglass for the life of the object; the cursor before it comes back also on failure.
 class THourglass {
 public:
@@ -127,12 +130,14 @@ TIEToolbarOptionsTabFrm::TIEToolbarOptionsTabFrm(TComponent* owner) : TBaseOptio
     pageHost_->SetParent(skinnedPanel_);
     pageHost_->SetAlign(alClient);
     pageHost_->SetBoundsRect(skinnedPanel_->ClientRect());
+    pageHost_->OnResize = [this](rt::TPersistent*) { PageHostResized(); };
 }
 
 TIEToolbarOptionsTabFrm::~TIEToolbarOptionsTabFrm()
 {
     // The pages (and with them their preference controls) go before the windows they sit in.
     tabControl_->OnChange = nullptr;
+    pageHost_->OnResize = nullptr;
     for (auto it = pages_.rbegin(); it != pages_.rend(); ++it)
         delete *it;
     pages_.clear();
@@ -334,7 +339,46 @@ void TIEToolbarOptionsTabFrm::FitToPages()
     } else {
         SetWidth(width);
         SetHeight(wantedHeight);
+        fitted_ = true;
+        GrowToPages();
     }
+}
+
+void TIEToolbarOptionsTabFrm::PageHostResized()
+{
+    // The tab strip sizes itself to its tabs, and a selected tab may be wider than it was when
+    // the dialog was fitted; the host then shrinks below its pages, which would cut the pages'
+    // frames and show their scroll bars over their buttons. Inside an alignment a new size of
+    // the dialog would not reach its children, so the growth comes afterwards.
+    if (!fitted_ || scrollFrame_ != nullptr || growPosted_ || !HandleAllocated())
+        return;
+    if (pageHost_->ClientWidth() >= std::max(300, neededWidth_) &&
+        pageHost_->ClientHeight() >= std::max(300, neededHeight_))
+        return;
+    growPosted_ = PostMessageA(Handle(), kGrowToPagesMessage, 0, 0) != FALSE;
+}
+
+void TIEToolbarOptionsTabFrm::GrowToPages()
+{
+    if (scrollFrame_ != nullptr)
+        return;
+    const int missingWidth = std::max(300, neededWidth_) - pageHost_->ClientWidth();
+    const int missingHeight = std::max(300, neededHeight_) - pageHost_->ClientHeight();
+    if (missingWidth > 0)
+        SetWidth(Width() + missingWidth);
+    if (missingHeight > 0)
+        SetHeight(Height() + missingHeight);
+}
+
+void TIEToolbarOptionsTabFrm::Dispatch(TMessage& message)
+{
+    if (message.Msg == kGrowToPagesMessage) {
+        growPosted_ = false;
+        GrowToPages();
+        message.Result = 0;
+        return;
+    }
+    TBaseOptionsFrm::Dispatch(message);
 }
 
 void TIEToolbarOptionsTabFrm::ActivatePage(int index)

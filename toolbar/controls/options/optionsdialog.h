@@ -79,12 +79,15 @@ protected:
     void DoHide() override;
     void KeyDown(WORD& key, forms::TShiftState shift) override;
     void AssignTabIcon(int index, forms::TIcon* icon) override;
+    void Dispatch(forms::TMessage& message) override;
 
 private:
     void SkinChanged();
     void BuildPages();
     void AddPage(toolbarengine::IKVOControl* section);
     void FitToPages();
+    void PageHostResized();
+    void GrowToPages();
     void ActivatePage(int index);
     void OkClick();
 
@@ -103,6 +106,9 @@ private:
     int neededWidth_ = 0;
     int neededHeight_ = 0;
     bool built_ = false;
+    // Set once the dialog was sized to its pages without the scrolling frame.
+    bool fitted_ = false;
+    bool growPosted_ = false;
 };
 
 } // namespace toolbarcontrols

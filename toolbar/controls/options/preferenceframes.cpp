@@ -74,6 +74,9 @@ TPreferencesFrameFactory RegisterPreferencesFrame(const std::string& frameClass,
 TBasePreferencesControlFrm::TBasePreferencesControlFrm(TComponent* owner, HWND parentWindow)
     : TSkinnedFrm(owner), parentWindow_(parentWindow)
 {
+    // The page lays a frame out at least as wide as its controls reach. Scroll bars a narrower
+    // moment showed would stay over the frame's own buttons once it is wide enough again.
+    SetAutoScroll(false);
     SetTransparent(true);
     if (parentWindow != nullptr)
         SetParentWindow(parentWindow);
