@@ -86,9 +86,9 @@ void SetErrorText(const std::string& text)
         SetErrorInfo(0, info.Get());
 }
 
-// The result for the exception being handled at an interface border: the storage's own errors,
-// and Windows and COM errors, keep their codes; memory exhaustion is told in the storage
-// family's own code.
+// The result for the exception being handled at an interface border: the storage's own errors
+// keep their codes; memory exhaustion is told in the storage family's own code; anything else is
+// unexpected, whatever code it carries.
 HRESULT ExceptionResult()
 {
     try {
@@ -100,7 +100,7 @@ HRESULT ExceptionResult()
     } catch (const rt::EOutOfMemory&) {
         return STG_E_INSUFFICIENTMEMORY;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_UNEXPECTED);
+        return E_UNEXPECTED;
     }
 }
 
@@ -130,7 +130,8 @@ bool RemoveStorageFolderTree(const std::string& folder)
             std::string path = folder + "\\" + data.cFileName;
             bool linked = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (!(linked ? RemoveDirectoryA(path.c_str()) != FALSE : RemoveStorageFolderTree(path)))
+                if (!(linked ? RemoveDirectoryA(path.c_str()) != FALSE
+                             : RemoveStorageFolderTree(path)))
                     return false;
             } else {
                 if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
@@ -784,10 +785,9 @@ HRESULT TFilesystemStorageEnumerator::Clone(IEnumSTATSTG** clone)
     rt::ComPtr<TFilesystemStorageEnumerator> copy;
     try {
         copy = rt::MakeComObject<TFilesystemStorageEnumerator>(folder_);
-    } catch (const EFilesystemStorageError& e) {
-        return e.ErrorCode();
     } catch (...) {
-        return rt::ResultFromCaughtException(E_OUTOFMEMORY);
+        // Whatever kept the copy from being made.
+        return E_OUTOFMEMORY;
     }
     if (!active_) {
         copy->Reset();

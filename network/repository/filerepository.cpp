@@ -1,5 +1,6 @@
 #include "network/repository/filerepository.h"
 
+#include "foundation/core/errorlog.h"
 #include "network/repository/filerepositoryversion.h"
 #include "network/repository/repositoryfiles.h"
 #include "runtime/exceptions.h"
@@ -181,6 +182,7 @@ HRESULT STDMETHODCALLTYPE TFileRepository::DeleteRepository()
         }
         return S_OK;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        LogUnexpectedException("Deleting the repository");
+        return E_FAIL;
     }
 }

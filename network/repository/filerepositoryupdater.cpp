@@ -184,7 +184,8 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryUpdater::StartUpdate()
         return S_OK;
     } catch (...) {
         ReleaseMutex();
-        return rt::ResultFromCaughtException(E_FAIL);
+        LogUnexpectedException("Starting an update check");
+        return E_FAIL;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "network/repository/filerepositoryversion.h"
 
+#include "foundation/core/errorlog.h"
 #include "foundation/files/filetools.h"
 #include "network/repository/md5digest.h"
 #include "network/repository/qpxfilestream.h"
@@ -228,7 +229,8 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::OpenFile(LPCWSTR fileName, ISt
         *stream = adapter.Detach();
         return S_OK;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        LogUnexpectedException("Opening a repository file");
+        return E_FAIL;
     }
 }
 
@@ -250,7 +252,8 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::CheckIntegrity()
         }
         return S_OK;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        LogUnexpectedException("Checking a repository version");
+        return E_FAIL;
     }
 }
 

@@ -1,8 +1,12 @@
 #include "network/repository/livecontentengine.h"
 
+#include "foundation/core/errorlog.h"
 #include "network/repository/filerepository.h"
 #include "network/repository/filerepositoryupdater.h"
 #include "runtime/exceptions.h"
+
+// Every exception of OpenFile, CheckIntegrity and ReloadCurrentVersion answers E_FAIL; the error
+// log keeps what it was.
 
 TLiveContentEngine::TLiveContentEngine(bool verify, const std::string& publicKey)
     : repository_(rt::MakeComObject<TFileRepository>(verify, publicKey)),
@@ -18,7 +22,8 @@ HRESULT STDMETHODCALLTYPE TLiveContentEngine::OpenFile(LPCWSTR fileName, IStream
     try {
         return repository_->OpenFile(fileName, stream);
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        LogUnexpectedException("Opening a live-content file");
+        return E_FAIL;
     }
 }
 
@@ -49,7 +54,8 @@ HRESULT STDMETHODCALLTYPE TLiveContentEngine::CheckIntegrity()
     try {
         return repository_->CheckIntegrity();
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        LogUnexpectedException("Checking the live-content repository");
+        return E_FAIL;
     }
 }
 
@@ -63,7 +69,8 @@ HRESULT STDMETHODCALLTYPE TLiveContentEngine::ReloadCurrentVersion()
     try {
         return repository_->ReloadCurrentVersion();
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        LogUnexpectedException("Reloading the live-content version");
+        return E_FAIL;
     }
 }
 

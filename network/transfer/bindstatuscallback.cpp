@@ -1,5 +1,6 @@
 #include "network/transfer/bindstatuscallback.h"
 
+#include "foundation/core/errorlog.h"
 #include "network/transfer/urlmonbinding.h"
 #include "runtime/exceptions.h"
 
@@ -17,7 +18,8 @@ LPWSTR CopyOrNone(const std::wstring& text)
     return text.empty() ? nullptr : TaskMemWideCopy(text);
 }
 
-// The common rule of every operation: no event, E_NOTIMPL; an exception, E_UNEXPECTED. The
+// The common rule of every operation: no event, E_NOTIMPL; an exception, E_UNEXPECTED (the error
+// log keeps what it was). The
 // system's references keep the object alive, but the client may drop its own inside an event, so
 // the call holds one more for its duration.
 // The event is called through a copy: the client empties the events inside some of them.
@@ -31,7 +33,8 @@ HRESULT Forward(TBindStatusCallback* self, const Event& event, Call call)
         const Event handler = event;
         return call(handler);
     } catch (...) {
-        return rt::ResultFromCaughtException(E_UNEXPECTED);
+        LogUnexpectedException("A bind-status callback event");
+        return E_UNEXPECTED;
     }
 }
 

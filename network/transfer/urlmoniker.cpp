@@ -323,7 +323,12 @@ HRESULT TUrlMoniker::HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo)
     }
     bindInfo.dwBindVerb = static_cast<DWORD>(Operation);
     if (Operation == umCustom) {
-        bindInfo.szCustomVerb = TaskMemStringCopy(CustomOpVerb);
+        try {
+            bindInfo.szCustomVerb = TaskMemStringCopy(CustomOpVerb);
+        } catch (...) {
+            LogUnexpectedException("Handing over a download's verb");
+            return E_FAIL;
+        }
         if (!bindInfo.szCustomVerb)
             return E_OUTOFMEMORY;
     }
@@ -342,7 +347,8 @@ HRESULT TUrlMoniker::HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo)
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        LogUnexpectedException("Reading a download's body");
+        return E_FAIL;
     }
     if (body.empty())
         return S_OK;
@@ -560,7 +566,8 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
                 data.WriteBuffer(buffer, static_cast<int32_t>(read));
                 bytesReceived_ += read;
             } catch (...) {
-                answer = rt::ResultFromCaughtException(E_FAIL);
+                LogUnexpectedException("Storing a download's data");
+                answer = E_FAIL;
                 break;
             }
         }

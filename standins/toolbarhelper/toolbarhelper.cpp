@@ -9,7 +9,8 @@
 //   TBHELPER_KEY        the key below HKEY_CURRENT_USER that holds the persisted values;
 //   TBHELPER_STATUS     the integer the operations hand back (0 when not set);
 //   TBHELPER_SUPPORTED  what IsIESearchEngineSupported hands back (1 when not set);
-//   TBHELPER_FAIL       "1": every operation fails with E_FAIL after recording the call.
+//   TBHELPER_FAIL       "1": every operation fails with E_FAIL after recording the call; any
+//                       other number: with that code.
 #include "config/toolbarcominterfaces.h"
 
 #include <windows.h>
@@ -173,7 +174,8 @@ private:
         if (result == nullptr)
             return E_POINTER;
         *result = value;
-        return Env(L"TBHELPER_FAIL") == L"1" ? E_FAIL : S_OK;
+        const LONG failure = EnvNumber(L"TBHELPER_FAIL", 0);
+        return failure == 0 ? S_OK : failure == 1 ? E_FAIL : static_cast<HRESULT>(failure);
     }
 
     std::atomic<ULONG> refs_{1};

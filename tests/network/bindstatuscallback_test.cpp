@@ -1,4 +1,5 @@
 #include "network/transfer/bindstatuscallback.h"
+#include "foundation/core/errorlog.h"
 #include "network/transfer/monikers.h"
 #include "network/transfer/urlmonbinding.h"
 #include "runtime/exceptions.h"
@@ -71,26 +72,25 @@ TEST(BindStatusCallbackTest, CredentialsGoBackAsTaskMemoryOrNone)
     CoTaskMemFree(password);
 }
 
-TEST(BindStatusCallbackTest, FailingEventsAnswerTheirCodeAndLeaveOutArgumentsAlone)
+TEST(BindStatusCallbackTest, FailingEventsAnswerUnexpectedAndLeaveOutArgumentsAlone)
 {
-    // A Windows or COM error keeps its code; anything else is unexpected.
-    struct Case {
-        HRESULT raised;
-        HRESULT expected;
-    };
-    for (const Case c : {Case{S_OK, E_UNEXPECTED}, Case{E_ACCESSDENIED, E_ACCESSDENIED}}) {
+    // Whatever was raised, a COM error with its own code included, the answer is E_UNEXPECTED;
+    // the error log keeps what it was.
+    for (const HRESULT raised : {S_OK, E_ACCESSDENIED}) {
+        const int logged = GetErrorLogCount();
         auto callback = rt::MakeComObject<TBindStatusCallback>();
-        callback->Events.OnBeginningTransaction = [c](const std::wstring&, const std::wstring&,
-                                                      std::wstring& headers) -> HRESULT {
+        callback->Events.OnBeginningTransaction = [raised](const std::wstring&, const std::wstring&,
+                                                           std::wstring& headers) -> HRESULT {
             headers = L"X: y\r\n";
-            rt::OleCheck(c.raised, "Adding the headers");
+            rt::OleCheck(raised, "Adding the headers");
             throw rt::Exception("broken");
         };
         rt::ComPtr<IHttpNegotiate> negotiate;
         ASSERT_EQ(S_OK, Query(*callback.Get(), negotiate));
         LPWSTR additional = reinterpret_cast<LPWSTR>(2);
-        EXPECT_EQ(c.expected, negotiate->BeginningTransaction(L"http://x/", L"", 0, &additional));
+        EXPECT_EQ(E_UNEXPECTED, negotiate->BeginningTransaction(L"http://x/", L"", 0, &additional));
         EXPECT_EQ(reinterpret_cast<LPWSTR>(2), additional);
+        EXPECT_EQ(GetErrorLogCount(), logged + 1);
     }
 }
 
@@ -167,4 +167,4 @@ TEST(MonikerTest, AnAsynchronousOpenOfTheBaseReportsStreamOrError)
 
 } // namespace
 
-}  // namespace bindstatuscallback_test
+} // namespace bindstatuscallback_test

@@ -302,10 +302,11 @@ private:
     DWORD code_;
 };
 
-TEST_F(UrlMonikerFlowTest, AFailureToStoreTheDataFailsTheTransferWithItsCode)
+// E_FAIL whatever the store raised, a Windows error with its own code included.
+TEST_F(UrlMonikerFlowTest, AFailureToStoreTheDataFailsTheTransfer)
 {
     for (const DWORD code : {DWORD(0), DWORD(ERROR_DISK_FULL)}) {
-        const HRESULT expected = code != 0 ? HRESULT_FROM_WIN32(code) : E_FAIL;
+        const HRESULT expected = E_FAIL;
         for (bool asynchronous : {true, false}) {
             SCOPED_TRACE(std::string(asynchronous ? "async" : "sync") + ", code " +
                          std::to_string(code));
@@ -322,4 +323,4 @@ TEST_F(UrlMonikerFlowTest, AFailureToStoreTheDataFailsTheTransferWithItsCode)
 
 } // namespace
 
-}  // namespace urlmoniker_flow_test
+} // namespace urlmoniker_flow_test

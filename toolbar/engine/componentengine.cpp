@@ -164,7 +164,7 @@ HRESULT STDMETHODCALLTYPE TComponentEngine::Initialize(BSTR toolbarDefinitionPat
         return Start(BStrText(toolbarDefinitionPath), BStrText(preferencesDefinitionPath));
     } catch (...) {
         SendTraceMessage(1, UnexpectedExceptionText(GetLastError()));
-        return rt::ResultFromCaughtException(E_FAIL);
+        return E_FAIL; // start-up answers S_OK or E_FAIL
     }
 }
 
@@ -412,7 +412,9 @@ HRESULT STDMETHODCALLTYPE TComponentEngine::CreatePropertyList(toolbarcom::IProp
         *list = ToComPropertyList(toolbarlib::NewPropertyList().Get()).Detach();
         return *list != nullptr ? S_OK : E_FAIL;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        SendTraceMessage(1, L"Creating a property list failed: " +
+                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        return E_FAIL;
     }
 }
 

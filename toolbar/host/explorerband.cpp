@@ -367,7 +367,9 @@ HRESULT TBaseExplorerBand::DoGetBandInfo(DWORD, DWORD viewMode, DESKBANDINFO& in
 
 HRESULT TBaseExplorerBand::SetSite(IUnknown* site)
 {
-    return Guarded("SetSite", [&]() -> HRESULT { return DoSetSite(site); });
+    // The browser is told E_FAIL for any exception here.
+    return Guarded(
+        "SetSite", [&]() -> HRESULT { return DoSetSite(site); }, false);
 }
 
 HRESULT TBaseExplorerBand::DoSetSite(IUnknown* site)

@@ -179,14 +179,15 @@ protected:
     HWND ToolbarWindow() const;
     // Traces a failure that a COM method turned into an HRESULT.
     static void TraceFailure(const char* method);
-    // Runs a COM method's work: anything raised is traced (level 1) and answers E_FAIL.
-    template <typename F> static HRESULT Guarded(const char* method, F&& work)
+    // Runs a COM method's work: anything raised is traced (level 1) and answers its own code
+    // (E_FAIL for others), or E_FAIL whatever it was unless keepCode.
+    template <typename F> static HRESULT Guarded(const char* method, F&& work, bool keepCode = true)
     {
         try {
             return work();
         } catch (...) {
             TraceFailure(method);
-            return rt::ResultFromCaughtException(E_FAIL);
+            return keepCode ? rt::ResultFromCaughtException(E_FAIL) : E_FAIL;
         }
     }
 

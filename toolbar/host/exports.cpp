@@ -7,6 +7,7 @@
 #include "runtime/comserver.h"
 #include "runtime/sysutils.h"
 #include "toolbar/host/toolbarform.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 #include <windows.h>
 
@@ -22,10 +23,23 @@ template <class F> HRESULT Guarded(F operation)
     }
 }
 
+// For the exports whose callers are told E_FAIL for any exception; the trace says which.
+template <class F> HRESULT GuardedFail(const char* name, F operation)
+{
+    try {
+        toolbarhost::EnsureLibraryStarted();
+        return operation();
+    } catch (...) {
+        toolbarlib::SendTraceMessage(1, std::string(name) +
+                                            " failed: " + rt::DescribeCurrentException());
+        return E_FAIL;
+    }
+}
+
 } // namespace
 
-
-// ---- the COM server ------------------------------------------------------------------------------
+// ---- the COM server
+// ------------------------------------------------------------------------------
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID classID, REFIID iid, void** object)
 {
@@ -72,7 +86,8 @@ extern "C" HRESULT STDAPICALLTYPE CreateToolbar(TWebBrowserExplorerBandFrm** for
     });
 }
 
-// ---- the engine exports, with the start-up before them --------------------------------------------
+// ---- the engine exports, with the start-up before them
+// --------------------------------------------
 
 extern "C" void STDMETHODCALLTYPE StartedCreateComponentEngine(
     const wchar_t* toolbarDefinitionPath, const wchar_t* preferencesDefinitionPath,
@@ -101,7 +116,8 @@ extern "C" HRESULT STDMETHODCALLTYPE StartedGetLiveContentEngine(ILiveContentEng
     return Guarded([&] { return GetLiveContentEngine(engine); });
 }
 
-// ---- the installer's exports ----------------------------------------------------------------------
+// ---- the installer's exports
+// ----------------------------------------------------------------------
 
 // The rundll form: window, instance, command-line text, show command.
 #define RUNDLL_EXPORT(name, operation)                                                             \
@@ -109,17 +125,29 @@ extern "C" HRESULT STDMETHODCALLTYPE StartedGetLiveContentEngine(ILiveContentEng
     {                                                                                              \
         return Guarded(operation);                                                                 \
     }
+// The same for the operations that answer E_FAIL for any exception.
+#define RUNDLL_EXPORT_FAIL(name, operation)                                                        \
+    extern "C" HRESULT STDAPICALLTYPE name(HWND, HINSTANCE, LPSTR, int)                            \
+    {                                                                                              \
+        return GuardedFail(#name, operation);                                                      \
+    }
 
-RUNDLL_EXPORT(InstallIEToolbar, toolbarhost::InstallIEToolbarOperation)
-RUNDLL_EXPORT(UninstallIEToolbar, toolbarhost::UninstallIEToolbarOperation)
-RUNDLL_EXPORT(ShowIEToolbar, toolbarhost::ShowIEToolbarOperation)
-RUNDLL_EXPORT(HideIEToolbar, toolbarhost::HideIEToolbarOperation)
+RUNDLL_EXPORT_FAIL(InstallIEToolbar, toolbarhost::InstallIEToolbarOperation)
+RUNDLL_EXPORT_FAIL(UninstallIEToolbar, toolbarhost::UninstallIEToolbarOperation)
+RUNDLL_EXPORT_FAIL(ShowIEToolbar, toolbarhost::ShowIEToolbarOperation)
+RUNDLL_EXPORT_FAIL(HideIEToolbar, toolbarhost::HideIEToolbarOperation)
 RUNDLL_EXPORT(InstallIEExplorerBar, toolbarhost::InstallIEExplorerBarOperation)
-RUNDLL_EXPORT(UninstallIEExplorerBar, toolbarhost::UninstallIEExplorerBarOperation)
-RUNDLL_EXPORT(InstallFirefoxToolbar, toolbarhost::InstallFirefoxToolbarOperation)
-RUNDLL_EXPORT(UninstallFirefoxToolbar, toolbarhost::UninstallFirefoxToolbarOperation)
-RUNDLL_EXPORT(ExtractFirefoxToolbar, toolbarhost::ExtractFirefoxToolbarOperation)
-RUNDLL_EXPORT(DeleteFirefoxToolbar, toolbarhost::DeleteFirefoxToolbarOperation)
+RUNDLL_EXPORT_FAIL(InstallFirefoxToolbar, toolbarhost::InstallFirefoxToolbarOperation)
+RUNDLL_EXPORT_FAIL(UninstallFirefoxToolbar, toolbarhost::UninstallFirefoxToolbarOperation)
+RUNDLL_EXPORT_FAIL(ExtractFirefoxToolbar, toolbarhost::ExtractFirefoxToolbarOperation)
+RUNDLL_EXPORT_FAIL(DeleteFirefoxToolbar, toolbarhost::DeleteFirefoxToolbarOperation)
+
+// Always S_OK, whatever the removal met (traced).
+extern "C" HRESULT STDAPICALLTYPE UninstallIEExplorerBar(HWND, HINSTANCE, LPSTR, int)
+{
+    GuardedFail("UninstallIEExplorerBar", toolbarhost::UninstallIEExplorerBarOperation);
+    return S_OK;
+}
 
 extern "C" HRESULT STDAPICALLTYPE HandleCommandLineParameters(const char* commandLine)
 {
@@ -132,7 +160,7 @@ extern "C" HRESULT STDAPICALLTYPE ExecuteInstallerOperation(const char* name)
 }
 
 extern "C" HRESULT STDAPICALLTYPE ExecuteInstallerOperationWithParam(HWND, HINSTANCE,
-                                                                      LPSTR commandLine, int)
+                                                                     LPSTR commandLine, int)
 {
     // rundll32 hands the rest of its command line over, blanks included.
     return Guarded([&] {

@@ -7,6 +7,7 @@
 #include "foundation/system/sysinfo.h"
 #include "installer/tools/filerenamehelper.h"
 #include "network/updater/updateinformationstream.h"
+#include "runtime/exceptions.h"
 #include "runtime/files.h"
 #include "runtime/inifiles.h"
 #include "runtime/stringlist.h"
@@ -14,6 +15,7 @@
 #include "setup/integration/firefoxconnector.h"
 #include "toolbar/host/enginesession.h"
 #include "toolbar/host/mozillatools.h"
+#include "toolbar/lib/branding/tracesink.h"
 
 namespace toolbarhost {
 
@@ -406,7 +408,10 @@ HRESULT InstallFirefoxContainer()
         }
         return S_OK;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        // Any exception is E_FAIL to the export's caller; the trace says which.
+        toolbarlib::SendTraceMessage(1, "Registering the Firefox container failed: " +
+                                            rt::DescribeCurrentException());
+        return E_FAIL;
     }
 }
 
@@ -421,7 +426,10 @@ HRESULT UninstallFirefoxContainer()
         }
         return S_OK;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        // Any exception is E_FAIL to the export's caller; the trace says which.
+        toolbarlib::SendTraceMessage(1, "Removing the Firefox container failed: " +
+                                            rt::DescribeCurrentException());
+        return E_FAIL;
     }
 }
 

@@ -164,6 +164,15 @@ bool IsToolbarFormWindow(HWND window)
            std::string(className) == kToolbarFormWindowClass;
 }
 
+// Call inside a handler: every operation that answers an HRESULT answers E_FAIL for any
+// exception, and the trace says what it was.
+HRESULT TracedFailure(const char* what)
+{
+    toolbarlib::SendTraceMessage(1,
+                                 std::string(what) + " failed: " + rt::DescribeCurrentException());
+    return E_FAIL;
+}
+
 HRESULT SetVisibilityEverywhere(const std::string& classID, bool show)
 {
     try {
@@ -172,7 +181,7 @@ HRESULT SetVisibilityEverywhere(const std::string& classID, bool show)
             SetIEToolbarBandVisibility(nullptr, rt::StringToGUID(classID), show);
         return S_OK;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        return TracedFailure("Switching the band in the browsers");
     }
 }
 
@@ -214,20 +223,36 @@ bool IsIESilentFlagSet()
            registry->ReadBoolDef(kIESilentValue, false);
 }
 
+namespace {
+
+// The helper's entry below the policy list; empty when the branding names no helper (the values
+// would land on the list's own key).
+std::string ElevationPolicyEntry(const TCoreBranding& branding)
+{
+    std::string appID = rt::Trim(branding.Core().ToolbarHelperCOMServerAppID());
+    if (appID.find_first_not_of(" \\") == std::string::npos)
+        return {};
+    return std::string(kElevationPolicyKey) + "\\" + appID;
+}
+
+} // namespace
+
 void WriteIEElevationPolicy()
 {
     const TCoreBranding branding;
     try {
-        const std::string appID = rt::Trim(branding.Core().ToolbarHelperCOMServerAppID());
-        // Without an id the values would land on the policy list's own key.
-        if (appID.empty()) {
+        const std::string entry = ElevationPolicyEntry(branding);
+        if (entry.empty()) {
             toolbarlib::SendTraceMessage(1, "The branding names no ToolbarHelperCOMServerAppID; "
                                             "no elevation policy is written.");
             return;
         }
-        // Created when missing: a user whose browser never wrote a policy yet needs this one too.
+        // The browser makes the list; without it there is no browser to read a policy.
         TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
-        registry.OpenKey(std::string(kElevationPolicyKey) + "\\" + appID, true);
+        if (!registry.TryOpenKey(kElevationPolicyKey))
+            return;
+        registry.CloseKey();
+        registry.OpenKey(entry, true);
         registry.WriteString("AppPath", toolbarlib::GetBrandingFolder());
         registry.WriteString("AppName", branding.Core().ToolbarHelperExeName());
         registry.WriteInteger("Policy", 3);
@@ -235,21 +260,27 @@ void WriteIEElevationPolicy()
     }
 }
 
+bool IEElevationPolicyExists()
+{
+    const std::string entry = ElevationPolicyEntry(TCoreBranding());
+    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
+    return !entry.empty() && registry.KeyExists(entry);
+}
+
 void RemoveIEElevationPolicy()
 {
     const TCoreBranding branding;
     try {
-        const std::string appID = rt::Trim(branding.Core().ToolbarHelperCOMServerAppID());
-        if (appID.empty())
+        const std::string entry = ElevationPolicyEntry(branding);
+        if (entry.empty())
             return;
-        const std::string key = std::string(kElevationPolicyKey) + "\\" + appID;
         TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
         std::string path;
-        if (!registry.TryOpenKey(key) || !registry.TryReadString("AppPath", path) ||
+        if (!registry.TryOpenKey(entry) || !registry.TryReadString("AppPath", path) ||
             !rt::SameText(rt::IncludeTrailingPathDelimiter(path), toolbarlib::GetBrandingFolder()))
             return;
         registry.CloseKey();
-        registry.DeleteKey(key);
+        registry.DeleteKey(entry);
     } catch (const EQPXRegistryException&) {
     }
 }
@@ -316,7 +347,7 @@ HRESULT InstallIEToolbarBand(bool showNow)
             return SetVisibilityEverywhere(branding.Core().IEContainerClassID(), true);
         return S_OK;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        return TracedFailure("Installing the toolbar band");
     }
 }
 
@@ -341,7 +372,7 @@ HRESULT UninstallIEToolbarBand()
         toolbarlib::UnregisterIEBand(classID);
         return S_OK;
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        return TracedFailure("Removing the toolbar band");
     }
 }
 
@@ -350,7 +381,7 @@ HRESULT ShowIEToolbarBand()
     try {
         return SetVisibilityEverywhere(TCoreBranding().Core().IEContainerClassID(), true);
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        return TracedFailure("Showing the toolbar band");
     }
 }
 
@@ -359,7 +390,7 @@ HRESULT HideIEToolbarBand()
     try {
         return SetVisibilityEverywhere(TCoreBranding().Core().IEContainerClassID(), false);
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        return TracedFailure("Hiding the toolbar band");
     }
 }
 

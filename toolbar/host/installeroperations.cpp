@@ -21,7 +21,9 @@
 #include "toolbar/lib/branding/tracesink.h"
 #include "toolbar/lib/utilities.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace toolbarhost {
 
@@ -29,16 +31,21 @@ namespace {
 
 using toolbarlib::SendTraceMessage;
 
-// Runs one step of a longer operation: a failure is traced and answered with its code, so that
-// the steps after it still run.
-HRESULT Step(const char* what, const std::function<HRESULT()>& step)
+// Runs one step of a longer operation so that the steps after it still run, and traces why it
+// failed: the exception, or the failing answer. keepCode false answers E_FAIL for any exception,
+// as the callers of the Firefox container's exports are told.
+HRESULT Step(const char* what, const std::function<HRESULT()>& step, bool keepCode = true)
 {
+    HRESULT result = S_OK;
     try {
-        return step();
+        result = step();
     } catch (...) {
         SendTraceMessage(1, std::string(what) + " failed: " + rt::DescribeCurrentException());
-        return rt::ResultFromCaughtException(E_FAIL);
+        return keepCode ? rt::ResultFromCaughtException(E_FAIL) : E_FAIL;
     }
+    if (FAILED(result))
+        SendTraceMessage(1, std::string(what) + " failed: 0x" + rt::IntToHex(result, 8));
+    return result;
 }
 
 bool IsVistaOrLater()
@@ -70,25 +77,25 @@ void RegisterLibrary()
         });
 }
 
-// Every step runs; the answer is the first failing step's.
+// Every step runs. The setups that call this count the installation done when any of the four
+// steps succeeded (a machine without Firefox still gets the band); when every one failed, the
+// first failure tells why.
 HRESULT InstallationSteps()
 {
-    HRESULT first = S_OK;
-    const auto note = [&first](HRESULT result) {
-        if (FAILED(result) && SUCCEEDED(first))
-            first = result;
-    };
-    note(Step("Making sure an install id exists", [] {
+    Step("Making sure an install id exists", [] {
         toolbarengine::GetInstallID();
         return S_OK;
-    }));
-    note(ExtractFirefoxToolbarOperation());
-    note(InstallFirefoxToolbarOperation());
-    note(InstallIEToolbarOperation());
-    note(InstallIEExplorerBarOperation());
+    });
+    // Braces: the steps run in this order.
+    const HRESULT results[] = {
+        ExtractFirefoxToolbarOperation(),
+        InstallFirefoxToolbarOperation(),
+        InstallIEToolbarOperation(),
+        InstallIEExplorerBarOperation(),
+    };
     // Registered in any case; its answer is not part of the installation's.
     RegisterLibrary();
-    return first;
+    return CombineInstallationResults(results);
 }
 
 HRESULT WelcomePage()
@@ -168,52 +175,142 @@ HRESULT DeleteToolbarKeys()
     return S_OK;
 }
 
-// The removal steps; E_FAIL when any of them failed (traced), the later ones run all the same.
+// The removal steps. Every step runs, and the answer is S_OK whatever they answered: the
+// uninstaller goes on deleting files in any case, so each step's reason goes to the trace.
 HRESULT RemovalSteps(bool silent)
 {
-    bool failed = false;
-    const auto note = [&failed](HRESULT result) {
-        if (FAILED(result))
-            failed = true;
-    };
-    note(Step("Unregistering the library's classes", UnregisterServer));
-    note(UninstallIEToolbarOperation());
-    note(UninstallIEExplorerBarOperation());
+    Step("Unregistering the library's classes", UnregisterServer);
+    UninstallIEToolbarOperation();
+    UninstallIEExplorerBarOperation();
     std::string uninstallPage;
-    note(Step("Deleting the repository", [silent, &uninstallPage] {
+    Step("Deleting the repository", [silent, &uninstallPage] {
         const TRepositoryAccess repository;
         if (!repository.Initialized())
             return S_OK;
         if (!silent)
             uninstallPage = repository.ApplicationConfigText("UninstallationPageURL");
         return repository.Engine()->DeleteRepository();
-    }));
-    note(UninstallFirefoxToolbarOperation());
-    note(DeleteFirefoxToolbarOperation());
-    note(Step("Resetting the Firefox component registries", [] {
+    });
+    UninstallFirefoxToolbarOperation();
+    DeleteFirefoxToolbarOperation();
+    Step("Resetting the Firefox component registries", [] {
         ResetFirefoxComponentRegistry();
         return S_OK;
-    }));
-    note(Step("Deleting the toolbar's keys", DeleteToolbarKeys));
-    note(Step("Clearing InstallIDMissingAtUpgrade", [] {
+    });
+    Step("Deleting the toolbar's keys", DeleteToolbarKeys);
+    Step("Clearing InstallIDMissingAtUpgrade", [] {
         toolbarengine::GetToolbarConfig()->GlobalUsageReportConfig().SetInstallIDMissingAtUpgrade(
             false);
         return S_OK;
-    }));
+    });
     if (!silent)
         OpenConfiguredPage(uninstallPage, "uninstallation page");
-    return failed ? E_FAIL : S_OK;
+    return S_OK;
+}
+
+// What the embedded install made that was not there before, kept in the toolbar's own key (which
+// the removal deletes): the embedded removal takes back only that, since RootFolderKeyLocation may
+// be an application's own key and the helper's policy another installation's.
+const char kCreatedRootFolderValue[] = "EmbeddedInstallCreatedRootFolder";
+const char kCreatedRootKeysValue[] = "EmbeddedInstallCreatedRootFolderKeys";
+const char kCreatedPolicyValue[] = "EmbeddedInstallCreatedElevationPolicy";
+
+struct TEmbeddedRecord {
+    bool RootFolder = false;
+    // How many levels of RootFolderKeyLocation, counted from its end, the install created.
+    int RootKeys = 0;
+    bool Policy = false;
+};
+
+// The key's names from the root down, without empty ones.
+std::vector<std::string> KeyNames(const std::string& key)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= key.size()) {
+        size_t end = key.find('\\', start);
+        if (end == std::string::npos)
+            end = key.size();
+        if (end > start)
+            names.push_back(key.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// The path of the first count names.
+std::string KeyPath(const std::vector<std::string>& names, size_t count)
+{
+    std::string path;
+    for (size_t i = 0; i < count; ++i)
+        path += (i > 0 ? "\\" : "") + names[i];
+    return path;
+}
+
+void WriteEmbeddedRecord(const char* name, int value)
+{
+    const std::string key = TCoreBranding().Core().BaseToolbarKeyLocation();
+    if (NamesWholeRoot(key))
+        return;
+    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
+    registry.OpenKey(key, true);
+    registry.WriteInteger(name, value);
+}
+
+TEmbeddedRecord ReadEmbeddedRecord()
+{
+    TEmbeddedRecord record;
+    const std::string key = TCoreBranding().Core().BaseToolbarKeyLocation();
+    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
+    if (NamesWholeRoot(key) || !registry.TryOpenKey(key))
+        return record;
+    record.RootFolder = registry.ReadIntegerSafe(kCreatedRootFolderValue, 0) != 0;
+    record.RootKeys = registry.ReadIntegerSafe(kCreatedRootKeysValue, 0);
+    record.Policy = registry.ReadIntegerSafe(kCreatedPolicyValue, 0) != 0;
+    return record;
+}
+
+// Writes the module's folder as the root folder and records what that created.
+HRESULT WriteRootFolder()
+{
+    const std::vector<std::string> names = KeyNames(TCoreBranding().Core().RootFolderKeyLocation());
+    if (names.empty())
+        throw EQPXRegistryException("RootFolderKeyLocation names no key");
+    const std::string key = KeyPath(names, names.size());
+    TQPXRegistry reader(HKEY_LOCAL_MACHINE, KEY_READ);
+    size_t missing = 0;
+    while (missing < names.size() && !reader.KeyExists(KeyPath(names, names.size() - missing)))
+        ++missing;
+    TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
+    registry.OpenKey(key, true);
+    const bool valueThere = registry.ValueExists("RootFolder");
+    registry.WriteString("RootFolder", toolbarlib::GetBrandingFolder());
+    Step("Recording the root folder", [valueThere, missing] {
+        if (!valueThere)
+            WriteEmbeddedRecord(kCreatedRootFolderValue, 1);
+        if (missing > 0)
+            WriteEmbeddedRecord(kCreatedRootKeysValue, static_cast<int>(missing));
+        return S_OK;
+    });
+    return S_OK;
+}
+
+// The library's classes and the browser's elevation policy; a policy entry that the write made
+// is recorded.
+void RegisterEmbeddedLibrary()
+{
+    const bool policyThere = IEElevationPolicyExists();
+    RegisterLibrary();
+    Step("Recording the browser's elevation policy", [policyThere] {
+        if (!policyThere && IEElevationPolicyExists())
+            WriteEmbeddedRecord(kCreatedPolicyValue, 1);
+        return S_OK;
+    });
 }
 
 HRESULT EmbeddedInstall()
 {
-    const HRESULT rootFolder = Step("Writing the root folder", [] {
-        const TCoreBranding branding;
-        TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
-        registry.OpenKey(branding.Core().RootFolderKeyLocation(), true);
-        registry.WriteString("RootFolder", toolbarlib::GetBrandingFolder());
-        return S_OK;
-    });
+    const HRESULT rootFolder = Step("Writing the root folder", WriteRootFolder);
     // The next reader sees the root folder just written.
     toolbarlib::ReleaseBrandingManager();
     HRESULT result = rootFolder;
@@ -222,45 +319,61 @@ HRESULT EmbeddedInstall()
         if (SUCCEEDED(result))
             InstallIEToolbarBand(false);
     }
-    RegisterLibrary();
+    RegisterEmbeddedLibrary();
     return result;
 }
 
-// The root folder the embedded install wrote, when it still names this library's folder (an
-// application installed there since owns it then), and its key when nothing else is left in it.
-HRESULT RemoveEmbeddedRootFolder()
+// The root folder the embedded install made, while it still names this library's folder (an
+// application installed there since owns it then), and the keys it made on the way, from the
+// deepest up, each while nothing else is left in it.
+HRESULT RemoveEmbeddedRootFolder(const TEmbeddedRecord& record)
 {
-    const std::string key = TCoreBranding().Core().RootFolderKeyLocation();
-    if (NamesWholeRoot(key))
+    const std::vector<std::string> names = KeyNames(TCoreBranding().Core().RootFolderKeyLocation());
+    if (names.empty())
         return S_OK;
     TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
     std::string root;
-    if (!registry.TryOpenKey(key) || !registry.TryReadString("RootFolder", root))
-        return S_OK;
-    if (!rt::SameText(rt::IncludeTrailingPathDelimiter(root), toolbarlib::GetBrandingFolder())) {
-        SendTraceMessage(1,
-                         "The root folder " + root + " is not this library's folder and is kept.");
-        return S_OK;
+    if (record.RootFolder && registry.TryOpenKey(KeyPath(names, names.size())) &&
+        registry.TryReadString("RootFolder", root)) {
+        if (rt::SameText(rt::IncludeTrailingPathDelimiter(root), toolbarlib::GetBrandingFolder()))
+            registry.DeleteValue("RootFolder");
+        else
+            SendTraceMessage(1, "The root folder " + root +
+                                    " is not this library's folder and is kept.");
     }
-    registry.DeleteValue("RootFolder");
-    const bool empty = !registry.HasValues() && !registry.HasSubKeys();
     registry.CloseKey();
-    if (empty)
-        registry.DeleteKey(key);
+    const size_t levels = std::min(names.size(), static_cast<size_t>(std::max(record.RootKeys, 0)));
+    for (size_t level = 0; level < levels; ++level) {
+        const std::string key = KeyPath(names, names.size() - level);
+        if (!registry.TryOpenKey(key))
+            continue;
+        const bool empty = !registry.HasValues() && !registry.HasSubKeys();
+        registry.CloseKey();
+        // Not the registry object's tree deletion: a key someone fills meanwhile must stay.
+        if (!empty || RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) != ERROR_SUCCESS)
+            break;
+    }
     return S_OK;
 }
 
-// The removal steps, then what only the embedded install writes: the root folder and the
-// helper's elevation policy.
+// The silent removal, then what the embedded install made: the root folder and the helper's
+// elevation policy. Its answer is the removal's.
 HRESULT EmbeddedUninstall()
 {
-    const HRESULT result = RemovalSteps(true);
-    const HRESULT root = Step("Removing the root folder", RemoveEmbeddedRootFolder);
-    Step("Removing the browser's elevation policy", [] {
-        RemoveIEElevationPolicy();
+    // Read first: the removal deletes the toolbar's key that holds it.
+    TEmbeddedRecord record;
+    Step("Reading what the embedded install made", [&record] {
+        record = ReadEmbeddedRecord();
         return S_OK;
     });
-    return FAILED(result) ? result : root;
+    const HRESULT result = RemovalSteps(true);
+    Step("Removing the root folder", [&record] { return RemoveEmbeddedRootFolder(record); });
+    if (record.Policy)
+        Step("Removing the browser's elevation policy", [] {
+            RemoveIEElevationPolicy();
+            return S_OK;
+        });
+    return result;
 }
 
 HRESULT SetUpgradeFlags()
@@ -322,6 +435,18 @@ const TOperation kOperations[] = {
 
 } // namespace
 
+HRESULT CombineInstallationResults(std::span<const HRESULT> results)
+{
+    HRESULT first = S_OK;
+    for (const HRESULT result : results) {
+        if (SUCCEEDED(result))
+            return S_OK;
+        if (first == S_OK)
+            first = result;
+    }
+    return first;
+}
+
 bool IsWebPageAddress(const std::string& url)
 {
     const std::string lower = rt::LowerCase(rt::Trim(url));
@@ -375,18 +500,24 @@ HRESULT UninstallFirefoxToolbarOperation()
 
 HRESULT ExtractFirefoxToolbarOperation()
 {
-    return Step("Extracting the Firefox container", [] {
-        ExtractFirefoxContainer(FirefoxExtensionFolder());
-        return S_OK;
-    });
+    return Step(
+        "Extracting the Firefox container",
+        [] {
+            ExtractFirefoxContainer(FirefoxExtensionFolder());
+            return S_OK;
+        },
+        false);
 }
 
 HRESULT DeleteFirefoxToolbarOperation()
 {
-    return Step("Deleting the Firefox container", [] {
-        DeleteFirefoxContainer(FirefoxExtensionFolder());
-        return S_OK;
-    });
+    return Step(
+        "Deleting the Firefox container",
+        [] {
+            DeleteFirefoxContainer(FirefoxExtensionFolder());
+            return S_OK;
+        },
+        false);
 }
 
 HRESULT ExecuteInstallerOperation(const char* name)

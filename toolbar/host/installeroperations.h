@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
 
 namespace toolbarhost {
@@ -31,6 +32,10 @@ HRESULT ExecuteInstallerOperation(const char* name);
 // "/cid=<id>" tokens set the campaign id of the global usage-report settings; other tokens are
 // ignored. S_FALSE for a nil or empty text, else S_OK.
 HRESULT HandleCommandLineParameters(const char* commandLine);
+
+// The answer of the installation steps: S_OK when any step succeeded, else the first step's
+// failure (S_OK for none). Exposed for the tests.
+HRESULT CombineInstallationResults(std::span<const HRESULT> results);
 
 // Pages named by the repository are opened only when they are web addresses (http or https); the
 // file could name a program otherwise. Exposed for the tests.

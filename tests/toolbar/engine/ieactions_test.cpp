@@ -314,6 +314,10 @@ TEST_F(IEActions, WithoutAHelperTheValuesAreClearedAndTheActionFails)
     EXPECT_EQ(Run(L"AddIESearchHook", {{L"GUID", rt::Variant(rt::AnsiToWide(kScope))}}), E_FAIL);
     EXPECT_EQ(HelperLog().size(), 2u);
     EXPECT_TRUE(PersistedHelperValues().empty());
+    // A call failing with a code of its own is E_FAIL all the same.
+    SetEnvironmentVariableA("TBHELPER_FAIL", "-2147024891"); // E_ACCESSDENIED
+    EXPECT_EQ(Run(L"AddIESearchHook", {{L"GUID", rt::Variant(rt::AnsiToWide(kScope))}}), E_FAIL);
+    EXPECT_TRUE(PersistedHelperValues().empty());
 }
 
 TEST_F(IEActions, AddIESearchEngineSavesADataIconUnderTheGuidAndDeletesItWhenTheHelperFails)
@@ -393,6 +397,11 @@ TEST_F(IEActions, SearchEngineSupportAsksTheHelperFromIE7On)
     EXPECT_EQ(HelperLog(), std::vector<std::string>{"call IsIESearchEngineSupported"});
     SetEnvironmentVariableA("TBHELPER_SUPPORTED", "0");
     EXPECT_EQ(supported(), "False:Boolean");
+    // A failing helper call is E_FAIL, whatever its own code.
+    SetEnvironmentVariableA("TBHELPER_FAIL", "-2147024891"); // E_ACCESSDENIED
+    rt::Variant failed;
+    EXPECT_EQ(Run(L"IsIESearchEngineSupported", {}, failed), E_FAIL);
+    SetEnvironmentVariableA("TBHELPER_FAIL", nullptr);
     // Without the helper the browser's version answers.
     WriteCore("{00000000-1111-2222-3333-444444444444}");
     EXPECT_EQ(supported(), "True:Boolean");
@@ -414,4 +423,4 @@ TEST_F(IEActions, ShowAndHideGoThroughTheBandSwitchAndAlwaysSucceed)
 
 } // namespace
 
-}  // namespace ieactions_test
+} // namespace ieactions_test

@@ -348,8 +348,9 @@ TEST_F(IEBandInstall, AMissingContainerModuleRegistersNothing)
     EXPECT_EQ(windowWalks_, 0);
 }
 
-// Written also for a user whose browser never kept a policy list; the list's other entries stay.
-TEST_F(IEBandInstall, ElevationPolicyIsWrittenWithTheListCreatedWhenMissing)
+// Written only into the list the browser keeps (the browser makes it); the list's other entries
+// stay.
+TEST_F(IEBandInstall, ElevationPolicyIsWrittenOnlyIntoTheBrowsersList)
 {
     const std::string policies = std::string(kIEKey) + "\\Low Rights\\ElevationPolicy";
     const std::string appKey = policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
@@ -360,30 +361,42 @@ TEST_F(IEBandInstall, ElevationPolicyIsWrittenWithTheListCreatedWhenMissing)
         RegDeleteKeyA(HKEY_CURRENT_USER, otherKey.c_str());
         RegDeleteKeyA(HKEY_CURRENT_USER, policies.c_str());
     };
-    for (const bool listExists : {false, true}) {
-        SCOPED_TRACE(listExists ? "list exists" : "no list yet");
-        clear();
-        if (listExists)
-            SetText(HKEY_CURRENT_USER, otherKey, "AppName", "Other.exe");
-        else if (KeyExists(HKEY_CURRENT_USER, policies))
-            GTEST_SKIP() << "another program's policy entry keeps the list";
-        toolbarhost::WriteIEElevationPolicy();
-        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, appKey, "AppPath"), library_.Path());
-        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, appKey, "AppName"), "BrandHelper.exe");
-        EXPECT_EQ(DwordValue(HKEY_CURRENT_USER, appKey, "Policy"), 3);
-        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, otherKey, "AppName"),
-                  listExists ? "Other.exe" : "<none>");
-        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policies, "AppName"), "<none>");
-    }
-
-    // Without the helper's id the values would land on the list's own key: nothing is written.
     clear();
-    // The branding manager holds the package open until it is let go.
-    toolbarlib::ReleaseBrandingManager();
-    library_.Brand({{"ToolbarHelperCOMServerAppID", " "}});
+    if (KeyExists(HKEY_CURRENT_USER, policies))
+        GTEST_SKIP() << "another program's policy entry keeps the list";
     toolbarhost::WriteIEElevationPolicy();
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, policies));
+    EXPECT_FALSE(toolbarhost::IEElevationPolicyExists());
+
+    SetText(HKEY_CURRENT_USER, otherKey, "AppName", "Other.exe");
+    toolbarhost::WriteIEElevationPolicy();
+    EXPECT_TRUE(toolbarhost::IEElevationPolicyExists());
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, appKey, "AppPath"), library_.Path());
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, appKey, "AppName"), "BrandHelper.exe");
+    EXPECT_EQ(DwordValue(HKEY_CURRENT_USER, appKey, "Policy"), 3);
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, otherKey, "AppName"), "Other.exe");
     EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policies, "AppName"), "<none>");
-    EXPECT_EQ(DwordValue(HKEY_CURRENT_USER, policies, "Policy"), -1);
+
+    // The removal takes the entry and leaves the list.
+    toolbarhost::RemoveIEElevationPolicy();
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, appKey));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, otherKey));
+
+    // Without the helper's id the values would land on the list's own key, and the removal would
+    // take the list: neither happens.
+    for (const char* appID : {" ", "\\", " \\\\ "}) {
+        SCOPED_TRACE(std::string("\"") + appID + "\"");
+        // The branding manager holds the package open until it is let go.
+        toolbarlib::ReleaseBrandingManager();
+        library_.Brand({{"ToolbarHelperCOMServerAppID", appID}});
+        SetText(HKEY_CURRENT_USER, policies, "AppPath", library_.Path());
+        toolbarhost::WriteIEElevationPolicy();
+        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policies, "AppName"), "<none>");
+        EXPECT_EQ(DwordValue(HKEY_CURRENT_USER, policies, "Policy"), -1);
+        toolbarhost::RemoveIEElevationPolicy();
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, policies));
+    }
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, policies.c_str(), "AppPath");
     clear();
 }
 
@@ -528,4 +541,4 @@ TEST_F(IEBandUninstall, AnEmptyScopeLeavesEveryScope)
 
 } // namespace
 
-}  // namespace iebandinstall_test
+} // namespace iebandinstall_test

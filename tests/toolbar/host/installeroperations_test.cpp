@@ -5,6 +5,7 @@
 #include "runtime/comserver.h"
 #include "runtime/seam.h"
 #include "tests/network/httpserver.h"
+#include "tests/toolbar/tracefixture.h"
 #include "tests/toolbar/host/installfixture.h"
 #include "toolbar/engine/providers/toolbarconfig.h"
 #include "toolbar/engine/providers/usagereporting.h"
@@ -12,6 +13,7 @@
 #include "toolbar/host/iebandinstall.h"
 #include "toolbar/host/installeroperations.h"
 #include "toolbar/host/librarystartup.h"
+#include "toolbar/lib/branding/tracesink.h"
 #include "toolbar/lib/utilities.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,43 @@ HRESULT WINAPI FakeWriteableHKCU(HKEY* key)
     return HRESULT_FROM_WIN32(RegCreateKeyExA(HKEY_CURRENT_USER, g_protectedPath.c_str(), 0,
                                               nullptr, 0, KEY_ALL_ACCESS, nullptr, key, nullptr));
 }
+
+// The trace server stand-in, registered for a test and copied into the redirected classes root
+// so that this process finds it; Log() reads what it was sent.
+class TTraceServerInRedirect {
+public:
+    explicit TTraceServerInRedirect(TRegistryRedirect& redirect)
+    {
+        toolbarlib::FinalizeTraceSink();
+        if (!TraceServer::Register())
+            return;
+        const std::string key = "CLSID\\{3FD80551-3DA9-4AF4-BD4B-9F32F67F38B7}";
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+        HKEY registered = nullptr;
+        RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &registered);
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, redirect.Key(HKEY_CLASSES_ROOT));
+        HKEY copy = nullptr;
+        if (registered &&
+            RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &copy, nullptr) == ERROR_SUCCESS) {
+            registered_ = RegCopyTreeA(registered, nullptr, copy) == ERROR_SUCCESS;
+            RegCloseKey(copy);
+        }
+        if (registered)
+            RegCloseKey(registered);
+    }
+    ~TTraceServerInRedirect()
+    {
+        toolbarlib::FinalizeTraceSink();
+        TraceServer::Unregister();
+    }
+    bool Registered() const { return registered_; }
+    std::string Log() const { return server_.Log(); }
+
+private:
+    TraceServer server_;
+    bool registered_ = false;
+};
 
 class InstallerOperations : public ::testing::Test {
 protected:
@@ -155,9 +194,9 @@ TEST_F(InstallerOperations, NamesInAnyCaseEmptyAndUnknown)
     EXPECT_FALSE(user.IsToolbarActivationEventCalled());
 }
 
-// Every step runs whatever an earlier one answered, and the first failure is the answer (the
-// steps' results used to be ANDed, which made one success out of any failure).
-TEST_F(InstallerOperations, InstallationRunsEveryStepAndAnswersTheFirstFailure)
+// Every step runs whatever an earlier one answered; a failing band step leaves the installation
+// a success, since the other steps succeeded. The browser's policy goes only into its own list.
+TEST_F(InstallerOperations, InstallationRunsEveryStepAndSucceedsWhenAnyStepDid)
 {
     const std::string policies =
         "Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
@@ -169,18 +208,41 @@ TEST_F(InstallerOperations, InstallationRunsEveryStepAndAnswersTheFirstFailure)
         }
         RegDeleteTreeA(HKEY_CURRENT_USER, policies.c_str());
         RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + kContainerClassID).c_str());
-        MakeKey(HKEY_CURRENT_USER, policies);
+        if (moduleThere)
+            MakeKey(HKEY_CURRENT_USER, policies);
 
-        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("install_doinstallationoperation"),
-                  moduleThere ? S_OK : E_FAIL);
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("install_doinstallationoperation"), S_OK);
 
         EXPECT_EQ(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID), moduleThere);
         // The steps after the band's: the install id and the browser's elevation policy.
         EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kToolbarKey, "InstallID").size(), 38u);
         EXPECT_EQ(TextValue(HKEY_CURRENT_USER,
                             policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}", "AppName"),
-                  "BrandHelper.exe");
+                  moduleThere ? "BrandHelper.exe" : "<none>");
+        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, policies), moduleThere);
     }
+}
+
+// One success is the installation's success; when every step failed, the first failure says
+// why (ANDing the codes would mix their bits into a code nobody raised).
+TEST(InstallationResults, AnySuccessIsSuccessElseTheFirstFailure)
+{
+    const HRESULT failure = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    const struct {
+        std::vector<HRESULT> results;
+        HRESULT expected;
+    } cases[] = {
+        {{S_OK, S_OK, S_OK, S_OK}, S_OK},
+        {{E_FAIL, E_FAIL, E_FAIL, S_OK}, S_OK},
+        {{failure, S_OK, E_INVALIDARG, E_FAIL}, S_OK},
+        {{E_FAIL, S_FALSE, E_FAIL, E_FAIL}, S_OK},
+        {{E_FAIL, E_FAIL, E_FAIL, E_FAIL}, E_FAIL},
+        {{failure, E_INVALIDARG, E_FAIL, E_OUTOFMEMORY}, failure},
+        {{}, S_OK},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toolbarhost::CombineInstallationResults(c.results), c.expected)
+            << ::testing::PrintToString(c.results);
 }
 
 TEST_F(InstallerOperations, UpgradeNotesAMissingInstallId)
@@ -252,15 +314,23 @@ TEST_F(InstallerOperations, RemovalDeletesWhatTheToolbarKeptAndSilentOpensNothin
     }
 }
 
-// A key that names a whole root is refused, a registry error is no success, and in both cases
-// the later steps run.
-TEST_F(InstallerOperations, RemovalRefusesARootKeyAndReportsRegistryErrors)
+// A key that names a whole root is refused and a registry error is met; the removal answers
+// S_OK all the same (the uninstaller goes on), the later steps run and the trace says why.
+TEST_F(InstallerOperations, RemovalRefusesARootKeyGoesOnAfterRegistryErrorsAndTracesThem)
 {
+    TTraceServerInRedirect trace(redirect_);
+    ASSERT_TRUE(trace.Registered());
     const struct {
         const char* key;
         bool protectedFails;
+        const char* traced;
     } cases[] = {
-        {"", false}, {"   ", false}, {"\\", false}, {" \\ \\\\", false}, {kToolbarKey, true}};
+        {"", false, "names a whole registry root"},
+        {"   ", false, "names a whole registry root"},
+        {"\\", false, "names a whole registry root"},
+        {" \\ \\\\", false, "names a whole registry root"},
+        {kToolbarKey, true, "Deleting the toolbar's keys failed: "},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.key + "\"");
         Brand({{"BaseToolbarKeyLocation", c.key}});
@@ -271,67 +341,108 @@ TEST_F(InstallerOperations, RemovalRefusesARootKeyAndReportsRegistryErrors)
 
         EXPECT_EQ(toolbarhost::ExecuteInstallerOperation(
                       "Uninstall_Silent_DoBeforeFilesDeletionOperation"),
-                  E_FAIL);
+                  S_OK);
 
         g_protectedFails = false;
         EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Sentinel"));
         EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Protected\\Software\\Sentinel"));
         EXPECT_FALSE(Global().InstallIDMissingAtUpgrade());
+        const std::string log = trace.Log();
+        EXPECT_NE(log.find(c.traced), std::string::npos) << log;
     }
 }
 
+// On a machine without the application: the install makes the root folder, its keys and the
+// helper's entry in the browser's policy list; the removal takes back all of it and nothing more.
 TEST_F(InstallerOperations, EmbeddedInstallWritesTheRootAndRegistersWithoutShowing)
 {
-    Brand();
+    // A key of the application's kind: the global key below the maker's and the product's keys.
+    const std::string rootKey = "Software\\BrandMaker\\BrandProduct\\Global";
+    Brand({{"RootFolderKeyLocation", rootKey}});
+    const std::string policies =
+        "Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
+    const std::string policy = policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
+    MakeKey(HKEY_CURRENT_USER, policies);
     toolbarhost::RegisterToolbarBandFactory({});
     browserCalls_ = 0;
     EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
-    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, rootKey, "RootFolder"), library_.Path());
     EXPECT_EQ(library_.Path().back(), '\\');
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID));
     EXPECT_EQ(TextValue(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kBandClassID, ""),
               "Dovirir IDIrodadu");
     EXPECT_EQ(browserCalls_, 0);
-
-    const std::string policy = "Software\\Microsoft\\Internet Explorer\\Low Rights\\"
-                               "ElevationPolicy\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
     EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), library_.Path());
 
     // The removal takes back what the install wrote, the library's class included once regsvr32
-    // /u has run.
+    // /u has run; the browser's list stays.
     EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
     EXPECT_EQ(toolbarhost::UnregisterServer(), S_OK);
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kBandClassID));
-    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), "<none>");
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kRootKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\BrandMaker"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Software"));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, policy));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, policies));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\BrandTest"));
     rt::ComServer().UnregisterFactory(rt::StringToGUID(kBandClassID));
 }
 
-// The root folder and the policy entry go only while they name this library's folder: an
-// application installed there since owns them then.
-TEST_F(InstallerOperations, EmbeddedUninstallKeepsWhatAnotherInstallationWrote)
+// RootFolderKeyLocation may be the application's own key and the policy entry another
+// installation's: the embedded removal takes back only what its install made, and never the
+// browser's list.
+TEST_F(InstallerOperations, EmbeddedUninstallTakesBackOnlyWhatItsInstallMade)
 {
+    const std::string policies =
+        "Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
+    const std::string policy = policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
+    enum TBefore { Nothing, EmptyKey, ApplicationsRoot, PolicyThere, NoPolicyList };
+    const struct {
+        const char* name;
+        TBefore before;
+        bool rootAfter, keyAfter, policyAfter;
+    } cases[] = {
+        {"nothing there", Nothing, false, false, false},
+        {"the application's empty key", EmptyKey, false, true, false},
+        {"the application's root folder", ApplicationsRoot, true, true, false},
+        {"another installation's policy", PolicyThere, false, false, true},
+        {"no policy list", NoPolicyList, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Brand();
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
+        RegDeleteTreeA(HKEY_CURRENT_USER, policies.c_str());
+        if (c.before != NoPolicyList)
+            MakeKey(HKEY_CURRENT_USER, policies);
+        if (c.before == EmptyKey)
+            MakeKey(HKEY_LOCAL_MACHINE, kRootKey);
+        if (c.before == ApplicationsRoot)
+            SetText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", library_.Path());
+        if (c.before == PolicyThere)
+            SetText(HKEY_CURRENT_USER, policy, "AppPath", library_.Path());
+
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+
+        EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"),
+                  c.rootAfter ? library_.Path() : "<none>");
+        EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kRootKey), c.keyAfter);
+        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, policy), c.policyAfter);
+        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, policies), c.before != NoPolicyList);
+    }
+
+    // A root folder the install made that names another folder by now (an application installed
+    // since owns it) stays, and so does its key; and without an install nothing goes at all.
     Brand();
-    const std::string policy = "Software\\Microsoft\\Internet Explorer\\Low Rights\\"
-                               "ElevationPolicy\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
     SetText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", "C:\\Elsewhere\\");
-    SetText(HKEY_CURRENT_USER, policy, "AppPath", "C:\\Elsewhere\\");
     EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
     EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), "C:\\Elsewhere\\");
-    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), "C:\\Elsewhere\\");
-
-    // This library's folder, written in other letters and without the backslash: it goes, and
-    // the key keeps another program's value.
-    std::string folder = rt::UpperCase(library_.Path());
-    folder.pop_back();
-    SetText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", folder);
-    SetText(HKEY_LOCAL_MACHINE, kRootKey, "Other", "kept");
+    SetText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", library_.Path());
     EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
-    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), "<none>");
-    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "Other"), "kept");
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
 }
 
 TEST_F(InstallerOperations, UninstallReportIsSentBeforeTheOperationReturns)
@@ -446,4 +557,4 @@ TEST_F(InstallerOperations, ClassFactoryAndRegistration)
     EXPECT_EQ(TextValue(HKEY_CLASSES_ROOT, key, ""), "<none>");
 }
 
-}  // namespace installeroperations_test
+} // namespace installeroperations_test
