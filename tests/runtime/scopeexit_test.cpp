@@ -1,5 +1,6 @@
 // Scope-exit guards: the action runs once when the scope ends, normally or by an exception, and
-// not at all once released; a moved guard runs only in its new owner.
+// not at all once released; a moved guard runs only in its new owner; a failing clean-up never
+// replaces the error that is already leaving the scope.
 #include "runtime/scopeexit.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,18 @@ TEST(ScopeExit, GuardsUnwindInReverseOrderAndAMovedGuardRunsOnlyOnce)
         auto moved = std::move(second);
     }
     EXPECT_EQ(ran, (std::vector<int>{2, 1}));
+}
+
+TEST(ScopeExit, AFailingActionReachesTheCallerUnlessAnotherErrorIsAlreadyLeavingTheScope)
+{
+    const auto failingCleanUp = [] { throw std::logic_error("clean-up failed"); };
+    EXPECT_THROW({ auto guard = rt::ScopeExit(failingCleanUp); }, std::logic_error);
+    try {
+        auto guard = rt::ScopeExit(failingCleanUp);
+        throw std::runtime_error("work failed");
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "work failed");
+    }
 }
 
 } // namespace scopeexit_test
