@@ -1,5 +1,6 @@
 #include "toolbar/controls/custombuttons.h"
 
+#include "runtime/scopeexit.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/actionbase/actions.h"
@@ -62,17 +63,15 @@ void TTBCustomButtonsControl::FreeButtons()
 void TTBCustomButtonsControl::Rebuild()
 {
     ++updateCount_;
-    try {
+    {
+        const auto updated = rt::ScopeExit([this] { --updateCount_; });
         FreeButtons();
         rt::TStringList lines;
         lines.SetText(rt::WideToAnsi(Control()->GetParamStringDef(L"Buttons", L"")));
         for (int i = 0; i + 1 < lines.GetCount(); i += 2)
             AddButton(lines.Strings(i), lines.Strings(i + 1));
-    } catch (...) {
-        --updateCount_;
-        throw;
     }
-    if (--updateCount_ == 0 && GetVisualControl() != nullptr) {
+    if (updateCount_ == 0 && GetVisualControl() != nullptr) {
         const int width = buttons_.empty() ? 0 : buttons_.back()->Left() + buttons_.back()->Width();
         GetVisualControl()->SetWidth(width);
     }

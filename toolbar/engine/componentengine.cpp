@@ -1,5 +1,6 @@
 #include "toolbar/engine/componentengine.h"
 
+#include "runtime/exceptionparts.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/configloader.h"
 #include "toolbar/engine/controls/editbox.h"
@@ -11,7 +12,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <typeinfo>
 
 using toolbarlib::SendTraceMessage;
 
@@ -24,23 +24,13 @@ std::atomic<long> liveEngines{0};
 // The text of the exception being handled with its class, for the unexpected-exception trace.
 std::wstring UnexpectedExceptionText(DWORD lastError)
 {
-    std::string className = "Exception";
-    std::string message;
-    try {
-        throw;
-    } catch (const rt::Exception& error) {
-        className = error.ClassName();
-        message = error.Message();
-    } catch (const std::exception& error) {
-        className = typeid(error).name();
-        message = error.what();
-    } catch (...) {
-        // A foreign object: no class name of its own and no message to add.
-    }
+    const rt::TExceptionParts parts = rt::ExceptionParts(std::current_exception());
+    // A foreign object has no class name of its own and no message to add.
+    const std::string className = parts.Known ? parts.ClassName : "Exception";
     char code[16];
     std::snprintf(code, sizeof code, "0x%.8lx", static_cast<unsigned long>(lastError));
     return rt::AnsiToWide("Unexpected exception\r\nLast Error:\t" + std::string(code) +
-                          "\r\nClass Name:\t" + className + "\r\nMessage:\t" + message);
+                          "\r\nClass Name:\t" + className + "\r\nMessage:\t" + parts.Message);
 }
 
 } // namespace

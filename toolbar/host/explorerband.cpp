@@ -4,6 +4,7 @@
 #include "forms/framework/menus.h"
 #include "forms/framework/messages.h"
 #include "forms/drawing/screen.h"
+#include "runtime/scopeexit.h"
 #include "toolbar/lib/branding/tracesink.h"
 
 #include <algorithm>
@@ -279,13 +280,10 @@ HRESULT TBaseExplorerBand::DoCloseDW()
     if (form_)
         form_->BandClosing();
     closing_ = true;
-    try {
+    {
+        const auto closed = rt::ScopeExit([this] { closing_ = false; });
         DoShowDW(false);
-    } catch (...) {
-        closing_ = false;
-        throw;
     }
-    closing_ = false;
     if (form_ && form_->ToolbarMode())
         HandOverProcs();
     inputSite_.Reset();

@@ -10,6 +10,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/files.h"
 #include "runtime/inifiles.h"
+#include "runtime/scopeexit.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "setup/integration/firefoxconnector.h"
@@ -237,32 +238,25 @@ void CustomiseFirefoxContainer(const std::string& folder)
     const std::string work = GetUniqueFolderName(Slash(GetTempFolder()) + "firefoxcontainerJAR");
     if (!ForceFolderExists(work))
         return;
-    try {
-        if (rt::FileExists(jar)) {
-            ExtractZipArchive(jar, work);
-            if (CountFiles(work) > 0) {
-                ForceDeleteFile(jar);
-                const std::string content = Slash(work) + "content\\";
-                ReplaceInTextFile(content + "contents.rdf", "veltranetb", id);
-                if (rt::FileExists(content + "firefoxcontainer.xul"))
-                    CustomiseJsConstants(content + "firefoxcontainer.xul", id, registryKey,
-                                         displayName, module);
-                ReplaceInTextFile(content + "DURQConst.js", "marlowescript", script);
-                WriteStoredZipArchive(work, jar);
-            }
-        }
-    } catch (...) {
+    const auto removeWork = rt::ScopeExit([&work] {
         try {
             DeleteFolderTree(work);
         } catch (const rt::Exception&) {
-            // The temporary folder is only litter; the jar's failure is what counts.
+            // The temporary folder is only litter: what happened to the jar is what counts.
         }
-        throw;
-    }
-    try {
-        DeleteFolderTree(work);
-    } catch (const rt::Exception&) {
-        // Errors here are ignored: the branded jar is in place.
+    });
+    if (rt::FileExists(jar)) {
+        ExtractZipArchive(jar, work);
+        if (CountFiles(work) > 0) {
+            ForceDeleteFile(jar);
+            const std::string content = Slash(work) + "content\\";
+            ReplaceInTextFile(content + "contents.rdf", "veltranetb", id);
+            if (rt::FileExists(content + "firefoxcontainer.xul"))
+                CustomiseJsConstants(content + "firefoxcontainer.xul", id, registryKey, displayName,
+                                     module);
+            ReplaceInTextFile(content + "DURQConst.js", "marlowescript", script);
+            WriteStoredZipArchive(work, jar);
+        }
     }
 }
 
@@ -281,12 +275,9 @@ void ExtractFirefoxContainer(const std::string& target)
     // A damaged package, or one naming entries outside its folder, is as good as incomplete.
     if (!CopyAndUnzip(temp, "FirefoxContainer.xpi", true) || !IsContainerFolderComplete(temp))
         return;
-    try {
-        CustomiseFirefoxContainer(temp);
-    } catch (...) {
-        DeleteFirefoxContainer(temp);
-        throw;
-    }
+    auto removeTemp = rt::ScopeExit([&temp] { DeleteFirefoxContainer(temp); });
+    CustomiseFirefoxContainer(temp);
+    removeTemp.Release();
 
     bool copy = true;
     bool alternateJar = false;

@@ -3,6 +3,7 @@
 #include "foundation/system/writeablehkcu.h"
 #include "runtime/comguard.h"
 #include "runtime/files.h"
+#include "runtime/scopeexit.h"
 #include "runtime/seam.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
@@ -296,6 +297,9 @@ void NotifyLoadedIEToolbars()
 void SetIEToolbarBandVisibility(IWebBrowser2* browser, const GUID& classID, bool show)
 {
     SetIESilentFlag(true);
+    // Released at the end, where the flag is cleared outside the guard: clearing writes the
+    // registry, and a failure of that must reach the caller.
+    auto clearSilentFlag = rt::ScopeExit([] { SetIESilentFlag(false); });
     try {
         TBrowserBarArguments arguments(classID, show);
         if (!show)
@@ -320,12 +324,9 @@ void SetIEToolbarBandVisibility(IWebBrowser2* browser, const GUID& classID, bool
                 rt::OleCheck(application->Quit(), "IWebBrowser2.Quit");
         }
     } catch (const rt::Exception&) {
-        SetIESilentFlag(false);
-        return;
-    } catch (...) {
-        SetIESilentFlag(false);
-        throw;
+        // Ends as the block's normal end does: the flag cleared, nothing raised.
     }
+    clearSilentFlag.Release();
     SetIESilentFlag(false);
 }
 

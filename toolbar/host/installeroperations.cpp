@@ -6,6 +6,7 @@
 #include "foundation/system/writeablehkcu.h"
 #include "runtime/exceptions.h"
 #include "runtime/files.h"
+#include "runtime/handles.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/internetexplorer/iecontrols.h"
@@ -162,15 +163,8 @@ HRESULT DeleteToolbarKeys()
     }
     DeleteToolbarKey(HKEY_CURRENT_USER, key);
     if (IsVistaOrLater()) {
-        if (const HKEY protectedRoot = GetIEWriteableHKCU()) {
-            try {
-                DeleteToolbarKey(protectedRoot, key);
-            } catch (...) {
-                RegCloseKey(protectedRoot);
-                throw;
-            }
-            RegCloseKey(protectedRoot);
-        }
+        if (const rt::TRegKey protectedRoot{GetIEWriteableHKCU()})
+            DeleteToolbarKey(protectedRoot.Get(), key);
     }
     return S_OK;
 }

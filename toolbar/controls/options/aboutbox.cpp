@@ -7,6 +7,7 @@
 #include "forms/standardcontrols/stdctrls.h"
 #include "foundation/streams/componentvars.h"
 #include "foundation/system/browser.h"
+#include "runtime/scopeexit.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "runtime/variant.h"
@@ -155,16 +156,11 @@ void TAboutFrm3::LinkClicked(ui::THyperLink* link, const TNotifyEvent& handler,
     }
     const TCursor previous = Screen().Cursor();
     Screen().SetCursor(crHourGlass);
-    try {
-        if (const TAboutUrlOpener hook = UrlOpener().Get())
-            hook(url);
-        else
-            OpenUrl(rt::Variant(url), false, false);
-    } catch (...) {
-        Screen().SetCursor(previous);
-        throw;
-    }
-    Screen().SetCursor(previous);
+    const auto restoreCursor = rt::ScopeExit([previous] { Screen().SetCursor(previous); });
+    if (const TAboutUrlOpener hook = UrlOpener().Get())
+        hook(url);
+    else
+        OpenUrl(rt::Variant(url), false, false);
 }
 
 RT_PUBLISH(TAboutFrm3, TForm)
@@ -183,80 +179,68 @@ void ShowAboutBox(TComponent* owner, const std::string& applicationName,
             open->SetFocus();
         return;
     }
-    auto* box = new TAboutFrm3(owner);
-    TheAboutBox() = box;
-    try {
-        box->AboutPanel()->SetCaption(headerCaption);
-        box->VersionLbl()->SetCaption(versionText);
-        box->VersionLbl()->SetHint(versionHint);
-        box->VersionLbl()->SetShowHint(!versionHint.empty());
+    const auto box = std::make_unique<TAboutFrm3>(owner);
+    TheAboutBox() = box.get();
+    const auto forget = rt::ScopeExit([] { TheAboutBox() = nullptr; });
+    box->AboutPanel()->SetCaption(headerCaption);
+    box->VersionLbl()->SetCaption(versionText);
+    box->VersionLbl()->SetHint(versionHint);
+    box->VersionLbl()->SetShowHint(!versionHint.empty());
 
-        box->WebLink()->SetCaption(!webLinkText.empty() ? webLinkText : webUrl);
-        box->WebLink()->SetVisible(!webUrl.empty());
-        box->SetHelpContext(helpContext);
+    box->WebLink()->SetCaption(!webLinkText.empty() ? webLinkText : webUrl);
+    box->WebLink()->SetVisible(!webUrl.empty());
+    box->SetHelpContext(helpContext);
 
-        std::string info = !legalNoticeText.empty() ? legalNoticeText : kAboutLegalNoticeFallback;
-        if (!additionalText.empty())
-            info += "\r\n\r\n" + additionalText;
-        box->AboutInfoLbl()->SetCaption(info);
-        box->AboutWarningLbl()->SetCaption(!warningText.empty() ? warningText
-                                                                : kAboutWarningFallback);
+    std::string info = !legalNoticeText.empty() ? legalNoticeText : kAboutLegalNoticeFallback;
+    if (!additionalText.empty())
+        info += "\r\n\r\n" + additionalText;
+    box->AboutInfoLbl()->SetCaption(info);
+    box->AboutWarningLbl()->SetCaption(!warningText.empty() ? warningText : kAboutWarningFallback);
 
-        box->InformationWebLink()->SetCaption(!informationLinkText.empty() ? informationLinkText
-                                                                           : informationUrl);
-        box->InformationWebLink()->SetVisible(!informationUrl.empty());
+    box->InformationWebLink()->SetCaption(!informationLinkText.empty() ? informationLinkText
+                                                                       : informationUrl);
+    box->InformationWebLink()->SetVisible(!informationUrl.empty());
 
-        ui::TQPXLabel* infoLbl = box->AboutInfoLbl();
-        ui::TQPXLabel* warningLbl = box->AboutWarningLbl();
-        const int infoBottom = infoLbl->Top() + infoLbl->ClientHeight();
-        if (box->InformationWebLink()->Visible()) {
-            box->InformationWebLink()->SetTop(infoBottom);
-            warningLbl->SetTop(box->InformationWebLink()->Top() +
-                               box->InformationWebLink()->Height() + 10);
-        } else {
-            warningLbl->SetTop(infoBottom + 10);
-        }
-        box->SetClientHeight(warningLbl->Top() + warningLbl->ClientHeight() +
-                             box->BottomPanel()->ClientHeight() + 10);
+    ui::TQPXLabel* infoLbl = box->AboutInfoLbl();
+    ui::TQPXLabel* warningLbl = box->AboutWarningLbl();
+    const int infoBottom = infoLbl->Top() + infoLbl->ClientHeight();
+    if (box->InformationWebLink()->Visible()) {
+        box->InformationWebLink()->SetTop(infoBottom);
+        warningLbl->SetTop(box->InformationWebLink()->Top() + box->InformationWebLink()->Height() +
+                           10);
+    } else {
+        warningLbl->SetTop(infoBottom + 10);
+    }
+    box->SetClientHeight(warningLbl->Top() + warningLbl->ClientHeight() +
+                         box->BottomPanel()->ClientHeight() + 10);
 
-        if (icon != nullptr && !icon->Empty())
-            box->AboutPanel()->SetIcon(icon);
+    if (icon != nullptr && !icon->Empty())
+        box->AboutPanel()->SetIcon(icon);
 
-        std::string caption = box->Caption();
-        if (!title.empty())
-            caption = title + " %APPNAME%";
-        std::string formVariable;
-        if (!GetComponentVars().GetValue("APPNAME", formVariable))
-            caption = ReplaceAll(caption, "%APPNAME%", applicationName);
-        box->SetCaption(caption);
+    std::string caption = box->Caption();
+    if (!title.empty())
+        caption = title + " %APPNAME%";
+    std::string formVariable;
+    if (!GetComponentVars().GetValue("APPNAME", formVariable))
+        caption = ReplaceAll(caption, "%APPNAME%", applicationName);
+    box->SetCaption(caption);
 
-        box->InformationUrl = informationUrl;
-        box->WebUrl = webUrl;
-        box->OnInformationLinkClick = std::move(onInformationLinkClick);
-        box->OnWebLinkClick = std::move(onWebLinkClick);
-        box->WebLink()->Constraints().SetMaxWidth(285);
+    box->InformationUrl = informationUrl;
+    box->WebUrl = webUrl;
+    box->OnInformationLinkClick = std::move(onInformationLinkClick);
+    box->OnWebLinkClick = std::move(onWebLinkClick);
+    box->WebLink()->Constraints().SetMaxWidth(285);
 
-        LONG_PTR previousStyle = 0;
-        if (showInTaskbar) {
-            previousStyle = GetWindowLongPtrA(box->Handle(), GWL_EXSTYLE);
-            SetWindowLongPtrA(box->Handle(), GWL_EXSTYLE, previousStyle | WS_EX_APPWINDOW);
-        }
-        try {
-            box->ShowModal();
-        } catch (...) {
-            if (showInTaskbar)
-                SetWindowLongPtrA(box->Handle(), GWL_EXSTYLE, previousStyle);
-            throw;
-        }
+    LONG_PTR previousStyle = 0;
+    if (showInTaskbar) {
+        previousStyle = GetWindowLongPtrA(box->Handle(), GWL_EXSTYLE);
+        SetWindowLongPtrA(box->Handle(), GWL_EXSTYLE, previousStyle | WS_EX_APPWINDOW);
+    }
+    const auto restoreStyle = rt::ScopeExit([&] {
         if (showInTaskbar)
             SetWindowLongPtrA(box->Handle(), GWL_EXSTYLE, previousStyle);
-    } catch (...) {
-        TheAboutBox() = nullptr;
-        delete box;
-        throw;
-    }
-    TheAboutBox() = nullptr;
-    delete box;
+    });
+    box->ShowModal();
 }
 
 } // namespace toolbarcontrols

@@ -1,5 +1,6 @@
 #include "toolbar/controls/options/numinp.h"
 
+#include "runtime/scopeexit.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
@@ -125,13 +126,10 @@ void TCustomNumInp::Change()
         value_ = Clamped(*number);
     } else {
         restoring_ = true;
-        try {
+        {
+            const auto restored = rt::ScopeExit([this] { restoring_ = false; });
             SetText(rt::IntToStr(value_));
-        } catch (...) {
-            restoring_ = false;
-            throw;
         }
-        restoring_ = false;
         SetSelStart(static_cast<int>(Text().size()));
     }
     TCustomEdit::Change();

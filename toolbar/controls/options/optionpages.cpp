@@ -2,6 +2,7 @@
 
 #include "forms/standardcontrols/image.h"
 #include "forms/standardcontrols/stdctrls.h"
+#include "runtime/scopeexit.h"
 
 #include <algorithm>
 
@@ -148,24 +149,19 @@ void TPreferencesBaseFrm::LayoutControls()
     if (layingOut_)
         return;
     layingOut_ = true;
-    try {
-        int y = 0;
-        for (const auto& control : controls_) {
-            TControl* visual = control->GetControl();
-            if (visual == nullptr)
-                continue;
-            visual->SetBounds(0, y, dockPanel_->Width(), visual->Height());
-            y += visual->Height() + 10;
-            if (y > dockPanel_->Height()) {
-                SetHeight(Height() + y - dockPanel_->Height());
-                dockPanel_->SetHeight(y);
-            }
+    const auto laidOut = rt::ScopeExit([this] { layingOut_ = false; });
+    int y = 0;
+    for (const auto& control : controls_) {
+        TControl* visual = control->GetControl();
+        if (visual == nullptr)
+            continue;
+        visual->SetBounds(0, y, dockPanel_->Width(), visual->Height());
+        y += visual->Height() + 10;
+        if (y > dockPanel_->Height()) {
+            SetHeight(Height() + y - dockPanel_->Height());
+            dockPanel_->SetHeight(y);
         }
-    } catch (...) {
-        layingOut_ = false;
-        throw;
     }
-    layingOut_ = false;
 }
 
 RT_PUBLISH(TPreferencesBaseFrm, TSkinnedOptionBaseFrm)

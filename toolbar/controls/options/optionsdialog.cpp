@@ -5,6 +5,7 @@
 #include "forms/drawing/screen.h"
 #include "forms/standardcontrols/stdctrls.h"
 #include "forms/standardcontrols/image.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/imageloader.h"
 #include "toolbar/lib/branding/resourcestringsrepository.h"
@@ -204,7 +205,10 @@ void TIEToolbarOptionsTabFrm::BuildPages()
     ui::InstallApplicationHelp();
     THourglass hourglass;
     tabControl_->BeginUpdate();
-    try {
+    {
+        // Released once the pages are built: ending the update lays the tabs out, and a
+        // failure of that must reach the caller.
+        auto endUpdate = rt::ScopeExit([this] { tabControl_->EndUpdate(); });
         int count = 0;
         preferencesControls_->GetCount(count);
         for (int i = 0; i < count; ++i) {
@@ -220,9 +224,7 @@ void TIEToolbarOptionsTabFrm::BuildPages()
         rt::ComPtr<toolbarlib::ITabControlSkin> tabSkin(tabControl_->Skin());
         tabControl_->SetSkin(nullptr);
         tabControl_->SetSkin(tabSkin.Get());
-    } catch (...) {
-        tabControl_->EndUpdate();
-        throw;
+        endUpdate.Release();
     }
     tabControl_->EndUpdate();
 
@@ -253,28 +255,25 @@ void TIEToolbarOptionsTabFrm::AddPage(IKVOControl* sectionControl)
     std::unique_ptr<TIcon> tabIcon = LoadSectionIcon(section.Get());
     std::unique_ptr<TIcon> largeIcon = LoadSectionIcon(section.Get());
 
-    TPreferencesBaseFrm* page = CreatePage(pageHost_->Handle());
-    try {
-        page->SetTransparent(true);
-        page->CaptionLabel()->SetCaption(caption);
-        if (largeIcon) {
-            largeIcon->SetSize(48, 48);
-            page->LargeImage()->Picture().SetGraphic(largeIcon.get());
-        }
-        const int ppi = Screen().PixelsPerInch();
-        page->SetWidth(MulDiv(section->GetParamIntegerDef(L"Width", page->Width()), ppi, 96));
-        page->SetHeight(MulDiv(section->GetParamIntegerDef(L"Height", page->Height()), ppi, 96));
-        neededWidth_ = std::max(neededWidth_, page->Width());
-        neededHeight_ = std::max(neededHeight_, page->Height());
-        page->SetParent(pageHost_);
-        page->SetEnabled(false);
-        page->SetVisible(false);
-        page->SetAlign(alClient);
-    } catch (...) {
-        delete page;
-        throw;
+    std::unique_ptr<TPreferencesBaseFrm> newPage(CreatePage(pageHost_->Handle()));
+    TPreferencesBaseFrm* const page = newPage.get();
+    page->SetTransparent(true);
+    page->CaptionLabel()->SetCaption(caption);
+    if (largeIcon) {
+        largeIcon->SetSize(48, 48);
+        page->LargeImage()->Picture().SetGraphic(largeIcon.get());
     }
+    const int ppi = Screen().PixelsPerInch();
+    page->SetWidth(MulDiv(section->GetParamIntegerDef(L"Width", page->Width()), ppi, 96));
+    page->SetHeight(MulDiv(section->GetParamIntegerDef(L"Height", page->Height()), ppi, 96));
+    neededWidth_ = std::max(neededWidth_, page->Width());
+    neededHeight_ = std::max(neededHeight_, page->Height());
+    page->SetParent(pageHost_);
+    page->SetEnabled(false);
+    page->SetVisible(false);
+    page->SetAlign(alClient);
     pages_.push_back(page);
+    newPage.release(); // the dialog's list owns the page now
 
     const int index = tabControl_->AddTab();
     toolbarlib::TQPXSkinnedTabControlTab* tab = tabControl_->SkinnedTab(index);

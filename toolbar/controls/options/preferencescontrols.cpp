@@ -1,6 +1,7 @@
 #include "toolbar/controls/options/preferencescontrols.h"
 
 #include "forms/standardcontrols/stdctrls.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 #include "toolbar/controls/options/preferenceframes.h"
 #include "toolbar/engine/actionbase/actiontable.h"
@@ -329,7 +330,8 @@ void TGroupPreferencesControl::Layout()
     lastHeight_ = panel->Height();
     ++lockCount_;
     ++layoutCount_;
-    try {
+    {
+        const auto unlock = rt::ScopeExit([this] { --lockCount_; });
         const int top0 = label_->Top() + label_->Height() + 5;
         int x = 10;
         int y = top0;
@@ -356,11 +358,7 @@ void TGroupPreferencesControl::Layout()
             panel->SetHeight(std::max(panel->Height(), y));
             panel->SetWidth(std::max(panel->Width(), c->Left() + c->Width()));
         }
-    } catch (...) {
-        --lockCount_;
-        throw;
     }
-    --lockCount_;
     // The layout widens and lengthens the panel itself: that size counts as laid out, so that
     // a later notice of it does not lay out (and widen) again.
     lastWidth_ = panel->Width();
@@ -378,21 +376,16 @@ ui::TCheckBox95* TCheckboxPreferencesControl::CheckBox() const
 TControl* TCheckboxPreferencesControl::CreateControl()
 {
     IKVOControlInternal* link = GetControlLink();
-    auto* box = new ui::TCheckBox95(nullptr);
-    try {
-        box->SetCaption(rt::WideToAnsi(link->GetParamStringDef(L"Caption", L"")));
-        const bool checked = link->GetParamBooleanDef(L"Value", true);
-        box->SetChecked(checked);
-        link->SetControlValue(rt::Variant(checked));
-        box->SetEnabled(link->GetParamBooleanDef(L"Enabled", true));
-        box->SetTransparent(true);
-        box->SetAutoSize(true);
-        box->OnClick = [this](rt::TPersistent*) { Changed(); };
-    } catch (...) {
-        delete box;
-        throw;
-    }
-    return box;
+    auto box = std::make_unique<ui::TCheckBox95>(nullptr);
+    box->SetCaption(rt::WideToAnsi(link->GetParamStringDef(L"Caption", L"")));
+    const bool checked = link->GetParamBooleanDef(L"Value", true);
+    box->SetChecked(checked);
+    link->SetControlValue(rt::Variant(checked));
+    box->SetEnabled(link->GetParamBooleanDef(L"Enabled", true));
+    box->SetTransparent(true);
+    box->SetAutoSize(true);
+    box->OnClick = [this](rt::TPersistent*) { Changed(); };
+    return box.release();
 }
 
 void TCheckboxPreferencesControl::Changed()

@@ -2,6 +2,7 @@
 
 #include "runtime/exceptions.h"
 #include "runtime/hiddenwindow.h"
+#include "runtime/scopeexit.h"
 #include "toolbar/lib/branding/tracesink.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ HRESULT TActionObject::SetName(const std::wstring& name)
         name_ = name;
         return S_OK;
     } catch (...) {
-        return E_OUTOFMEMORY;
+        return E_OUTOFMEMORY; // only the copy can fail, for want of memory
     }
 }
 
@@ -227,12 +228,9 @@ HRESULT TActionManager::ExecuteAction(const std::wstring& name,
             }
             auto* thread = new TAsynchronousActionThread(entry.Get(), parameters, resultValueName,
                                                          window_, persist);
-            try {
-                threads_.push_back(thread);
-            } catch (...) {
-                thread->Free();
-                throw;
-            }
+            auto freeThread = rt::ScopeExit([thread] { thread->Free(); });
+            threads_.push_back(thread);
+            freeThread.Release();
             thread->Start();
             return S_OK;
         }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "forms/framework/controls.h"
+#include "runtime/scopeexit.h"
 #include "toolbar/engine/actionbase/actions.h"
 #include "toolbar/engine/runtimecontrols/ieeventslistener.h"
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"
@@ -241,12 +242,9 @@ rt::ComPtr<T> CreateControlObject(ILiveContentEngine* liveContentEngine, IKVOCon
 {
     rt::ComPtr<T> object =
         rt::MakeComObject<T>(liveContentEngine, control, std::forward<Args>(args)...);
-    try {
-        object->AfterConstruction();
-    } catch (...) {
-        object->Control()->UnregisterControlActions();
-        throw;
-    }
+    auto unregister = rt::ScopeExit([&object] { object->Control()->UnregisterControlActions(); });
+    object->AfterConstruction();
+    unregister.Release();
     return object;
 }
 

@@ -39,7 +39,7 @@ HRESULT AssignText(std::wstring& target, const std::wstring& value) noexcept
         target = value;
         return S_OK;
     } catch (...) {
-        return E_OUTOFMEMORY;
+        return E_OUTOFMEMORY; // only the copy can fail, for want of memory
     }
 }
 

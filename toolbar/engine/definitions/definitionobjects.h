@@ -41,7 +41,7 @@ public:
             items_.emplace_back(item);
             return S_OK;
         } catch (...) {
-            return E_OUTOFMEMORY;
+            return E_OUTOFMEMORY; // only the list's growth can fail, for want of memory
         }
     }
     void Clear() override { items_.clear(); }

@@ -8,6 +8,7 @@
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
 #include "runtime/hiddenwindow.h"
+#include "runtime/scopeexit.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
 #include "toolbar/engine/actionbase/actiontable.h"
@@ -147,15 +148,15 @@ TValueManager::TValueManager(const std::string& keyPath, const std::string& inst
     window_ = rt::AllocateHWnd([this](UINT message, WPARAM wParam, LPARAM lParam) {
         return WindowProc(message, wParam, lParam);
     });
-    try {
-        SetPropA(window_, propertyName_.c_str(), reinterpret_cast<HANDLE>(1));
-        config_ = std::make_unique<TValueManagerConfig>(keyPath, policyKeyPath);
-        AnnouncePresence();
-    } catch (...) {
+    // A manager that is not made must leave no window behind for its peers to find.
+    auto unmake = rt::ScopeExit([this] {
         RemovePropA(window_, propertyName_.c_str());
         rt::DeallocateHWnd(window_);
-        throw;
-    }
+    });
+    SetPropA(window_, propertyName_.c_str(), reinterpret_cast<HANDLE>(1));
+    config_ = std::make_unique<TValueManagerConfig>(keyPath, policyKeyPath);
+    AnnouncePresence();
+    unmake.Release();
 }
 
 TValueManager::~TValueManager()

@@ -3,6 +3,7 @@
 #include "forms/drawing/png.h"
 #include "network/transfer/urlmoniker.h"
 #include "network/repository/xmldom.h"
+#include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/actionbase/actiontable.h"
@@ -92,18 +93,10 @@ bool IsPlainFileName(const std::string& code)
            code.find("..") == std::string::npos;
 }
 
+// Call inside a handler only.
 void TraceException(int level)
 {
-    try {
-        throw;
-    } catch (const rt::Exception& error) {
-        SendTraceMessage(level, rt::AnsiToWide(std::string(error.ClassName()) + ": " +
-                                               error.Message()));
-    } catch (const std::exception& error) {
-        SendTraceMessage(level, rt::AnsiToWide(error.what()));
-    } catch (...) {
-        SendTraceMessage(level, L"Unknown exception");
-    }
+    SendTraceMessage(level, rt::AnsiToWide(rt::DescribeCurrentException()));
 }
 
 // The picture read from the whole repository file; false (traced) when it does not load.

@@ -100,7 +100,7 @@ public:
         try {
             items_.emplace_back(element);
         } catch (...) {
-            return E_OUTOFMEMORY;
+            return E_OUTOFMEMORY; // only the list's growth can fail, for want of memory
         }
         return S_OK;
     }

@@ -3,6 +3,7 @@
 #include "foundation/core/stringtools.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "toolbar/engine/actionbase/baseactions.h"
@@ -63,7 +64,7 @@ HRESULT TKVOControls::Add(IKVOControl* control)
         items_.emplace_back(control);
         return S_OK;
     } catch (...) {
-        return E_OUTOFMEMORY;
+        return E_OUTOFMEMORY; // only the list's growth can fail, for want of memory
     }
 }
 
@@ -195,26 +196,23 @@ TKVOControl::TKVOControl(IKVOControlDefinition* definition, IComponentEngine* en
         path->GetFullId(parentId);
     const std::wstring id = definition_ ? definition_->GetId() : std::wstring();
     fullId_ = parent != nullptr ? parentId + L"." + id : id;
-    try {
-        const rt::ComPtr<IKVOControlsDefinitions> nested =
-            definition_ ? definition_->GetControls() : nullptr;
-        const int count = nested ? nested->GetCount() : 0;
-        for (int index = 0; index < count; ++index) {
-            const rt::ComPtr<IKVOControlDefinition> child = nested->GetItem(index);
-            if (!child)
-                continue;
-            const auto control = rt::MakeComObject<TKVOControl>(child.Get(), engine,
-                                                                liveContentEngine, evaluator, this);
-            if (FAILED(children_->Add(control.Get()))) {
-                control->Finalize();
-                throw rt::EOutOfMemory("Out of memory");
-            }
+    // The children made so far must not keep a half-built control.
+    auto finalizeChildren = rt::ScopeExit([this] { children_->FinalizeAll(); });
+    const rt::ComPtr<IKVOControlsDefinitions> nested =
+        definition_ ? definition_->GetControls() : nullptr;
+    const int count = nested ? nested->GetCount() : 0;
+    for (int index = 0; index < count; ++index) {
+        const rt::ComPtr<IKVOControlDefinition> child = nested->GetItem(index);
+        if (!child)
+            continue;
+        const auto control =
+            rt::MakeComObject<TKVOControl>(child.Get(), engine, liveContentEngine, evaluator, this);
+        if (FAILED(children_->Add(control.Get()))) {
+            control->Finalize();
+            throw rt::EOutOfMemory("Out of memory");
         }
-    } catch (...) {
-        // The children made so far must not keep this half-built control.
-        children_->FinalizeAll();
-        throw;
     }
+    finalizeChildren.Release();
     if (engine_)
         engine_->RegisterActions(static_cast<IActions*>(this));
 }
@@ -338,7 +336,7 @@ HRESULT TKVOControl::GetFullId(std::wstring& id)
         id = fullId_;
         return S_OK;
     } catch (...) {
-        return E_OUTOFMEMORY;
+        return E_OUTOFMEMORY; // only the copy can fail, for want of memory
     }
 }
 

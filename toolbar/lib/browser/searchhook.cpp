@@ -3,6 +3,7 @@
 #include "foundation/system/registry.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
+#include "toolbar/lib/branding/tracesink.h"
 #include "toolbar/lib/browser/safeurlescaper.h"
 
 #include <shlwapi.h>
@@ -144,6 +145,8 @@ HRESULT STDMETHODCALLTYPE TToolbarSearchHook::Translate(LPWSTR buffer, DWORD siz
     } catch (const rt::EOleSysError& error) {
         return FAILED(error.ErrorCode()) ? error.ErrorCode() : E_UNEXPECTED;
     } catch (...) {
+        SendTraceMessage(1, "The search hook could not translate the typed text: " +
+                                rt::DescribeCurrentException());
         return E_UNEXPECTED;
     }
 }

@@ -4,6 +4,7 @@
 #include "forms/framework/forms.h"
 #include "forms/framework/messages.h"
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 #include "toolbar/lib/utilities.h"
 
 #include <algorithm>
@@ -500,26 +501,21 @@ void TQPXCustomDropDownButton::DropDown()
     if (control == nullptr && dropDownMenu_ == nullptr)
         return;
     mouseState_ |= dmDropDownInProgress;
-    try {
-        if (OnDropDown)
-            OnDropDown(this);
-        if (control != nullptr) {
-            if (control != dropControl_) {
-                ReleaseDropDownControl();
-                dropControl_ = control;
-                control->FreeNotification(this);
-            }
-            Show();
-        } else {
-            const TPoint corner = ClientToScreen(Point(0, Height()));
-            dropDownMenu_->Popup(corner.x, corner.y);
-            SetMouseState(mouseState_ & ~(dmMainPressed | dmArrowPressed));
+    const auto done = rt::ScopeExit([this] { mouseState_ &= ~dmDropDownInProgress; });
+    if (OnDropDown)
+        OnDropDown(this);
+    if (control != nullptr) {
+        if (control != dropControl_) {
+            ReleaseDropDownControl();
+            dropControl_ = control;
+            control->FreeNotification(this);
         }
-    } catch (...) {
-        mouseState_ &= ~dmDropDownInProgress;
-        throw;
+        Show();
+    } else {
+        const TPoint corner = ClientToScreen(Point(0, Height()));
+        dropDownMenu_->Popup(corner.x, corner.y);
+        SetMouseState(mouseState_ & ~(dmMainPressed | dmArrowPressed));
     }
-    mouseState_ &= ~dmDropDownInProgress;
 }
 
 void TQPXCustomDropDownButton::Show()

@@ -3,6 +3,7 @@
 #include "toolbar/lib/controls/dropdownbutton_internal.h"
 
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 #include "toolbar/lib/controls/themedelements.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/drawingtools.h"
@@ -26,16 +27,11 @@ void TQPXCustomDropDownButton::Paint()
     const TRect image = ImageRect();
     if (!IsEmpty(image)) {
         paintingImage_ = true;
-        try {
-            image_->SetGrayed(!Enabled());
-            image_->SetBackgroundColor(clBtnFace);
-            image_->SetOpacity(Enabled() ? 100 : 80);
-            image_->Draw(canvas, image);
-        } catch (...) {
-            paintingImage_ = false;
-            throw;
-        }
-        paintingImage_ = false;
+        const auto painted = rt::ScopeExit([this] { paintingImage_ = false; });
+        image_->SetGrayed(!Enabled());
+        image_->SetBackgroundColor(clBtnFace);
+        image_->SetOpacity(Enabled() ? 100 : 80);
+        image_->Draw(canvas, image);
     }
 
     if (Focused() && !(SendMessageA(Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {

@@ -4,6 +4,7 @@
 #include "forms/drawing/bitmap.h"
 #include "forms/drawing/icon.h"
 #include "forms/framework/messages.h"
+#include "runtime/scopeexit.h"
 #include "toolbar/lib/utilities.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/drawingtools.h"
@@ -354,6 +355,20 @@ void TQPXCustomTabControl::EndUpdate()
     }
 }
 
+void TQPXCustomTabControl::MarkTab(uint8_t flag, int marked, int last)
+{
+    BeginUpdate();
+    // Released once the tabs are marked: ending the update lays the strip out, and a failure
+    // of that must reach the caller.
+    auto endUpdate = rt::ScopeExit([this] { EndUpdate(); });
+    for (int i = 0; i <= last; ++i) {
+        TQPXCustomTab* tab = GetTab(i);
+        tab->SetState(i == marked ? tab->State() | flag : tab->State() & ~flag);
+    }
+    endUpdate.Release();
+    EndUpdate();
+}
+
 int TQPXCustomTabControl::AddTab()
 {
     std::unique_ptr<TQPXCustomTab> tab = GetTabClass()();
@@ -390,17 +405,7 @@ void TQPXCustomTabControl::SetActiveTabIndex(int index)
         OnChanging(this, index, allow, old);
     if (!allow)
         return;
-    BeginUpdate();
-    try {
-        for (int i = 0; i < GetTabCount(); ++i) {
-            TQPXCustomTab* tab = GetTab(i);
-            tab->SetState(i == index ? tab->State() | tsSelected : tab->State() & ~tsSelected);
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    MarkTab(tsSelected, index, GetTabCount() - 1);
     if (OnChange)
         OnChange(this, index, old);
 }
@@ -521,17 +526,7 @@ void TQPXCustomTabControl::MouseMove(TShiftState shift, int x, int y)
     TCustomControl::MouseMove(shift, x, y);
     InstallHook();
     const int under = TabAtPos(x, y);
-    BeginUpdate();
-    try {
-        for (int i = 0; i <= lastFit_; ++i) {
-            TQPXCustomTab* tab = GetTab(i);
-            tab->SetState(i == under ? tab->State() | tsHot : tab->State() & ~tsHot);
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    MarkTab(tsHot, under, lastFit_);
     TRect button;
     GetOverflowButtonRect(button);
     const uint8_t overflow = HasOverflow() && PtInRect(&button, POINT{x, y})
@@ -594,15 +589,7 @@ void TQPXCustomTabControl::MouseUp(TMouseButton button, TShiftState shift, int x
 void TQPXCustomTabControl::EndHotTracking()
 {
     RemoveHook();
-    BeginUpdate();
-    try {
-        for (auto& tab : tabs_)
-            tab->SetState(tab->State() & ~tsHot);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    MarkTab(tsHot, -1, GetTabCount() - 1);
     if (overflowState_ & tsHot) {
         overflowState_ &= ~tsHot;
         if (HandleAllocated())

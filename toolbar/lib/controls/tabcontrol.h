@@ -165,6 +165,9 @@ protected:
 private:
     // Stores a value the layout depends on and lays out again when it changed.
     void SetLayoutValue(int& field, int value);
+    // Sets the state flag on the tab at marked (none for -1) and clears it on the others up to
+    // last, in one update.
+    void MarkTab(uint8_t flag, int marked, int last);
     int FitTabs(bool reserveButton);
     int LastVisibleTab() const;
     void InstallHook();

@@ -4,6 +4,7 @@
 #include "foundation/core/stringtools.h"
 #include "foundation/encoders/escapers.h"
 #include "foundation/system/browser.h"
+#include "runtime/scopeexit.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/popups/popupprotocol.h"
@@ -257,13 +258,8 @@ void TPopupBlocker::SaveExceptions()
     }
     config_->SetExceptions(text);
     saving_ = true;
-    try {
-        NotifyPopupWindows(brandingId_, pnExceptionsChanged, "");
-    } catch (...) {
-        saving_ = false;
-        throw;
-    }
-    saving_ = false;
+    const auto saved = rt::ScopeExit([this] { saving_ = false; });
+    NotifyPopupWindows(brandingId_, pnExceptionsChanged, "");
 }
 
 void TPopupBlocker::ReloadExceptionsFromOthers()

@@ -3,6 +3,7 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/stringtools.h"
 #include "foundation/lists/stringlists.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/properties/propertyconvert.h"
 
@@ -126,12 +127,9 @@ HRESULT TPropertyList::Add(BSTR name, VARIANT value)
         if (pendingIndex_.count(folded) != 0 || map_.FindName(key, index))
             return E_FAIL;
         pending_.push_back(TStringVariantPair{std::move(key), copy});
-        try {
-            pendingIndex_.emplace(std::move(folded), pending_.size() - 1);
-        } catch (...) {
-            pending_.pop_back();
-            throw;
-        }
+        auto unqueue = rt::ScopeExit([this] { pending_.pop_back(); });
+        pendingIndex_.emplace(std::move(folded), pending_.size() - 1);
+        unqueue.Release();
         return S_OK;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "forms/framework/messages.h"
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/drawingtools.h"
@@ -114,22 +115,17 @@ void TQPXSkinnedTabControlTab::Paint(TQPXCustomTabControl& control, TCanvas& can
     const int saved = SaveDC(dc);
     TFont font;
     font.Assign(&canvas.Font());
-    try {
-        canvas.Font().Assign(&control.Font());
-        if (buttonSkin_)
-            buttonSkin_->Paint(TabStateToSkinFlags(State()), rect, &canvas);
-        else
-            PaintClassic(control, canvas, rect);
-    } catch (...) {
+    const auto restore = rt::ScopeExit([&] {
         canvas.Font().Assign(&font);
         RestoreDC(dc, saved);
+        // The restored DC holds other objects than the canvas last selected.
         canvas.Refresh();
-        throw;
-    }
-    canvas.Font().Assign(&font);
-    RestoreDC(dc, saved);
-    // The restored DC holds other objects than the canvas last selected.
-    canvas.Refresh();
+    });
+    canvas.Font().Assign(&control.Font());
+    if (buttonSkin_)
+        buttonSkin_->Paint(TabStateToSkinFlags(State()), rect, &canvas);
+    else
+        PaintClassic(control, canvas, rect);
 }
 
 void TQPXSkinnedTabControlTab::PaintClassic(TQPXCustomTabControl& control, TCanvas& canvas,
@@ -211,24 +207,23 @@ void TQPXSkinnedTabControl::SetSkin(ITabControlSkin* skin)
     if (skin == skin_.Get())
         return;
     BeginUpdate();
-    try {
-        skin_ = rt::ComPtr<ITabControlSkin>(skin);
-        SetTabSpacing(GetMetric("QPXM_TABSSPACING"));
-        // The skin counts sides from the top (top, bottom, left, right).
-        static const int positions[] = {2, 3, 0, 1};
-        const int side = GetMetric("QPXM_TABPOSITION");
-        if (side >= 0 && side < 4)
-            SetTabPosition(positions[side]);
-        SetXBorder(GetMetric("QPXM_TABSXBORDER"));
-        SetYBorder(GetMetric("QPXM_TABSYBORDER"));
-        for (int i = 0; i < GetTabCount(); ++i)
-            SkinnedTab(i)->ApplySkin(skin_.Get(), MeasureCanvas());
-        if (HandleAllocated())
-            RecreateWnd();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
+    // Released once the skin is applied: ending the update lays the strip out, and a failure
+    // of that must reach the caller.
+    auto endUpdate = rt::ScopeExit([this] { EndUpdate(); });
+    skin_ = rt::ComPtr<ITabControlSkin>(skin);
+    SetTabSpacing(GetMetric("QPXM_TABSSPACING"));
+    // The skin counts sides from the top (top, bottom, left, right).
+    static const int positions[] = {2, 3, 0, 1};
+    const int side = GetMetric("QPXM_TABPOSITION");
+    if (side >= 0 && side < 4)
+        SetTabPosition(positions[side]);
+    SetXBorder(GetMetric("QPXM_TABSXBORDER"));
+    SetYBorder(GetMetric("QPXM_TABSYBORDER"));
+    for (int i = 0; i < GetTabCount(); ++i)
+        SkinnedTab(i)->ApplySkin(skin_.Get(), MeasureCanvas());
+    if (HandleAllocated())
+        RecreateWnd();
+    endUpdate.Release();
     EndUpdate();
 }
 
@@ -294,21 +289,18 @@ void TQPXSkinnedTabControl::EraseGainedArea(TMessage& message)
         OffsetRgn(before, shift.x, shift.y);
         CombineRgn(grown, grown, before, RGN_OR);
     }
-    const int saved = SaveDC(dc);
+    rt::TSavedDC saved(dc);
     ExtSelectClipRgn(dc, grown, RGN_AND);
     DeleteObject(grown);
     DeleteObject(before);
     DeleteObject(gained);
-    try {
+    {
         TCanvas canvas;
         canvas.SetHandle(dc);
         PaintBackground(canvas, Rect(0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top));
         canvas.SetHandle(nullptr);
-    } catch (...) {
-        RestoreDC(dc, saved);
-        throw;
     }
-    RestoreDC(dc, saved);
+    saved.Restore();
     erasedBounds_ = bounds;
     message.Result = 1;
 }
@@ -362,22 +354,21 @@ void TQPXSkinnedPanel::SetSkin(IPanelSkin* skin)
     if (skin_)
         skin_->SetCaption(Wide(Caption()).c_str());
     DisableAlign();
-    try {
-        SetBorderWidth(GetMetric("QPXM_PANELBORDER"));
-        SetLeftMargin(GetMetric("QPXM_PANELLEFTMARGIN"));
-        SetRightMargin(GetMetric("QPXM_PANELRIGHTMARGIN"));
-        SetTopMargin(GetMetric("QPXM_PANELTOPMARGIN"));
-        SetBottomMargin(GetMetric("QPXM_PANELBOTTOMMARGIN"));
-        Font().SetColor(static_cast<TColor>(GetMetric("TEXTCOLOR")));
-        const int width = GetMetric("QPXM_PANELWIDTH");
-        const int height = GetMetric("QPXM_PANELHEIGHT");
-        SetBounds(Left(), Top(), width != 0 ? width : designWidth_,
-                  height != 0 ? height : designHeight_);
-        SetColor(static_cast<TColor>(GetMetric("COLOR")));
-    } catch (...) {
-        EnableAlign();
-        throw;
-    }
+    // Released once the skin's sizes are set: enabling aligns the children, and a failure of
+    // that must reach the caller.
+    auto enableAlign = rt::ScopeExit([this] { EnableAlign(); });
+    SetBorderWidth(GetMetric("QPXM_PANELBORDER"));
+    SetLeftMargin(GetMetric("QPXM_PANELLEFTMARGIN"));
+    SetRightMargin(GetMetric("QPXM_PANELRIGHTMARGIN"));
+    SetTopMargin(GetMetric("QPXM_PANELTOPMARGIN"));
+    SetBottomMargin(GetMetric("QPXM_PANELBOTTOMMARGIN"));
+    Font().SetColor(static_cast<TColor>(GetMetric("TEXTCOLOR")));
+    const int width = GetMetric("QPXM_PANELWIDTH");
+    const int height = GetMetric("QPXM_PANELHEIGHT");
+    SetBounds(Left(), Top(), width != 0 ? width : designWidth_,
+              height != 0 ? height : designHeight_);
+    SetColor(static_cast<TColor>(GetMetric("COLOR")));
+    enableAlign.Release();
     EnableAlign();
     Realign();
     Invalidate();
