@@ -22,5 +22,8 @@ struct TExceptionParts {
 TExceptionParts ExceptionParts(const std::exception& error);
 // Rethrows to find the type; an empty pointer gives unknown parts.
 TExceptionParts ExceptionParts(const std::exception_ptr& error);
+// Inside a handler: the message alone, without class or place, for texts whose field is the
+// exception's message; "unknown exception" for anything that is no std::exception.
+std::string CurrentExceptionMessage();
 
 } // namespace rt

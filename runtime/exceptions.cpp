@@ -147,6 +147,12 @@ std::string DescribeCurrentException()
     return DescribeException(std::current_exception());
 }
 
+std::string CurrentExceptionMessage()
+{
+    const TExceptionParts parts = ExceptionParts(std::current_exception());
+    return parts.Known ? parts.Message : "unknown exception";
+}
+
 HRESULT ResultFromCaughtException(HRESULT fallback)
 {
     if (!std::current_exception())

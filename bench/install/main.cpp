@@ -3,7 +3,9 @@
 // the floor: the package's own copy and removal time. A second floor adds the platform work the
 // lists must do beside the package, done plainly in the same run: the two shortcuts written by
 // the shell's link object (install), the service's "/cleanup" run and the shell's notice that
-// the icons changed (uninstall, with the user's data).
+// the icons changed (uninstall, with the user's data). Last, what the shell's start of a program
+// costs: the service's "/cleanup" run as the uninstall starts it (StartProgram, waited for) next
+// to CreateProcess of the same command line with the flags the shell gives it.
 // Usage: bench_install <branding folder> <setup package> <scratch folder> [rounds]   (default 5)
 // The branding folder holds the sample's "Branding" folder. Machine and user keys of the sample
 // branding are written and removed again: run it in a throw-away Wine prefix.
@@ -13,6 +15,7 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
 #include "installer/jobs/installjobs.h"
+#include "installer/tools/installertools.h"
 #include "runtime/files.h"
 
 #include <objbase.h>
@@ -110,6 +113,40 @@ DWORD RunPackage(const std::string& package, const std::string& parameters)
     return code;
 }
 
+// Started and waited for as the uninstall starts the service (hidden, through the shell).
+bool ShellStartAndWait(const std::string& program, const std::string& parameters)
+{
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_HIDE;
+    if (!StartProgram(info))
+        return false;
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hProcess);
+    return true;
+}
+
+// The same start without the shell: the command line it builds, hidden, a console of its own.
+bool CreateAndWait(const std::string& program, const std::string& parameters)
+{
+    std::string command = "\"" + program + "\" " + parameters;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                        nullptr, nullptr, &startup, &process))
+        return false;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,6 +223,20 @@ int main(int argc, char** argv)
     FreeInstallerInformation();
     SetInstallerBrandingOverride({});
 
+    // Alternating, so that the machine's drifting load weighs on both alike.
+    const int starts = 20;
+    double shellStarts = 0, plainStarts = 0;
+    failures += RunPackage(package, "/INSTFILES /D=" + folder) != 0;
+    for (int i = 0; i < starts; ++i) {
+        auto start = TClock::now();
+        failures += !ShellStartAndWait(service, "/cleanup");
+        shellStarts += Seconds(start);
+        start = TClock::now();
+        failures += !CreateAndWait(service, "/cleanup");
+        plainStarts += Seconds(start);
+    }
+    failures += RunPackage(package, "/UNINSTFILES /D=" + folder) != 0;
+
     const double installFloor = copy + shortcuts;
     const double uninstallFloor = remove + cleanup;
     std::printf("install job list:    %.3f s per install (%d rounds)\n", install / rounds, rounds);
@@ -200,6 +251,10 @@ int main(int argc, char** argv)
                 remove / rounds, uninstall / remove);
     std::printf("  + service /cleanup and icon notice: %.3f s          ratio %.2f\n",
                 uninstallFloor / rounds, uninstall / uninstallFloor);
+    std::printf("program start through the shell: %.1f ms per start and wait (%d starts)\n",
+                shellStarts * 1000 / starts, starts);
+    std::printf("  CreateProcess of the same:     %.1f ms                       ratio %.2f\n",
+                plainStarts * 1000 / starts, shellStarts / plainStarts);
     std::printf("failures: %d\n", static_cast<int>(failures));
     CoUninitialize();
     return failures == 0 ? 0 : 1;

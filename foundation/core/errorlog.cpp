@@ -67,9 +67,6 @@ void LogUnexpectedException(const std::string& Error, const std::exception* Exce
         if (!text.Known)
             text.ClassName = "Unknown exception";
     }
-    // The system's own exceptions say where they were made, so that a report shows it.
-    if (!text.Where.empty())
-        text.Message += " (at " + text.Where + ")";
     AddErrorLogEntry(Error,
                      rt::Format("Unexpected exception\r\nClass Name:\t%s\r\nMessage:\t%s"
                                 "\r\nLast Error:\t0x%.8x",

@@ -71,16 +71,10 @@ DWORD ExecuteWithExitCode(const std::string& CommandLine, const std::string& Wor
 // Ends the process with exit code 0 when it still runs after GraceMs.
 void TerminateProcessAfterGrace(DWORD ProcessId, DWORD GraceMs);
 
-// Starts Info's file as ShellExecuteExA does for a program (verb, file, parameters, folder, show
-// state; with SEE_MASK_NOCLOSEPROCESS the process handle is left in Info.hProcess). A process
-// that already holds administrator rights, or a system without elevation, creates the process
-// directly: the shell's own lookups add to every start and only matter where it must ask for the
-// rights. Otherwise, with a verb, or when the direct start fails, the shell starts it.
+// Starts Info's file through the shell (ShellExecuteExA: verb, file type, parameters, folder,
+// show state); with SEE_MASK_NOCLOSEPROCESS the process handle is left in Info.hProcess, which is
+// nil whenever the start failed.
 bool StartProgram(SHELLEXECUTEINFOA& Info);
-// Whether this process holds the rights a started program could ask for (an elevated token, or no
-// elevation on this system). An override replaces the answer; returns the override it replaced.
-bool HoldsElevatedRights();
-std::optional<bool> SetElevatedRightsOverride(std::optional<bool> Elevated);
 
 // ---- installer state and messages --------------------------------------------------------------
 

@@ -1,82 +1,12 @@
-// Running a process with a time limit, and starting programs without the shell where it adds
-// nothing.
+// Starting programs through the shell, and running a process with a time limit.
 #include "installer/tools/installertools.h"
 
 #include "runtime/handles.h"
-#include "runtime/seam.h"
 #include "runtime/sysutils.h"
-
-namespace {
-
-rt::TSeam<std::optional<bool>> elevatedRightsOverride;
-
-// A token's elevation does not change while the process runs.
-bool TokenHoldsElevatedRights()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    const rt::TKernelHandle owner(token);
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    if (!GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size))
-        return GetLastError() == ERROR_INVALID_PARAMETER;  // no elevation before Vista
-    return elevation.TokenIsElevated != 0;
-}
-
-// The command line the shell would build for a program: its quoted path and the parameters.
-std::string ProgramCommandLine(const SHELLEXECUTEINFOA& info)
-{
-    std::string command = "\"" + std::string(info.lpFile) + "\"";
-    if (info.lpParameters && *info.lpParameters)
-        command += std::string(" ") + info.lpParameters;
-    return command;
-}
-
-bool CreateProgramProcess(SHELLEXECUTEINFOA& info)
-{
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(info.nShow);
-    PROCESS_INFORMATION process{};
-    std::string command = ProgramCommandLine(info);
-    const char* folder = info.lpDirectory && *info.lpDirectory ? info.lpDirectory : nullptr;
-    // A console program gets a console of its own, as the shell gives it.
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                        nullptr, folder, &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    info.hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
-    if (info.fMask & SEE_MASK_NOCLOSEPROCESS)
-        info.hProcess = process.hProcess;
-    else
-        CloseHandle(process.hProcess);
-    return true;
-}
-
-} // namespace
-
-std::optional<bool> SetElevatedRightsOverride(std::optional<bool> Elevated)
-{
-    return elevatedRightsOverride.Set(Elevated);
-}
-
-bool HoldsElevatedRights()
-{
-    if (const std::optional<bool> elevated = elevatedRightsOverride.Get())
-        return *elevated;
-    static const bool elevated = TokenHoldsElevatedRights();
-    return elevated;
-}
 
 bool StartProgram(SHELLEXECUTEINFOA& Info)
 {
     Info.hProcess = nullptr;
-    const bool plainStart = (!Info.lpVerb || !*Info.lpVerb || _stricmp(Info.lpVerb, "open") == 0) &&
-                            Info.lpFile && *Info.lpFile;
-    if (plainStart && HoldsElevatedRights() && CreateProgramProcess(Info))
-        return true;
     return ShellExecuteExA(&Info) != FALSE;
 }
 

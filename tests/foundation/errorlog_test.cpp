@@ -89,19 +89,14 @@ TEST(ErrorLog, UnexpectedExceptionDescription)
         std::function<void()> log;
         std::string description;
     };
-    // The system's own exceptions say where they were made.
-    const auto at = [](unsigned line) {
-        return " (at tests/foundation/errorlog_test.cpp:" + std::to_string(line) + ")";
-    };
-    const unsigned givenLine = __LINE__ + 1;
+    // The message field holds the message alone, even for exceptions that know where they were
+    // made.
     const rt::EConvertError given("'x' is not a valid integer value");
-    const unsigned raisedLine = __LINE__ + 1;
     const rt::EOSError raised("System Error.  Code: 5.", 5);
     const TCase cases[] = {
         {"given object", [&] { LogUnexpectedException("Import", &given); },
          "Unexpected exception\r\nClass Name:\tEConvertError\r\nMessage:\t'x' is not a valid "
-         "integer value" +
-             at(givenLine) + "\r\nLast Error:\t0x0000007B"},
+         "integer value\r\nLast Error:\t0x0000007B"},
         {"handled in-house exception",
          [&] {
              try {
@@ -112,8 +107,7 @@ TEST(ErrorLog, UnexpectedExceptionDescription)
              }
          },
          "Unexpected exception\r\nClass Name:\tEOSError\r\nMessage:\tSystem Error.  Code: "
-         "5." +
-             at(raisedLine) + "\r\nLast Error:\t0x80070005"},
+         "5.\r\nLast Error:\t0x80070005"},
         {"handled standard exception",
          [] {
              try {

@@ -151,44 +151,40 @@ TEST_F(InstallerTools, ProcessesExitCodesAndTimeLimits)
     }
 }
 
-// Wine gives the process an elevated token, so programs start directly; without the rights the
-// shell starts them. Either way the program gets its parameters, the handle reads its exit code,
-// and a missing program fails without a handle.
-TEST_F(InstallerTools, StartingProgramsDirectlyOrThroughTheShell)
+std::string FileText(const std::string& path)
 {
-    EXPECT_TRUE(HoldsElevatedRights());
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
+// Programs start through the shell even in a process that already holds administrator rights
+// (as Wine's does): the program gets its parameters, the handle reads its exit code, and a
+// missing program fails without a handle.
+TEST_F(InstallerTools, ProgramsStartThroughTheShell)
+{
     const std::string program = folder_ + "\\setup package.exe";
     ASSERT_TRUE(CopyFileA(HelperPath().c_str(), program.c_str(), FALSE));
-    for (const bool elevated : {true, false}) {
-        SCOPED_TRACE(elevated ? "directly" : "through the shell");
-        const auto rights = rt::ScopedSeam(SetElevatedRightsOverride, elevated);
-        const std::string calls = program + ".calls";
-        WriteFileBytes(calls, "");
-        SHELLEXECUTEINFOA info{};
-        info.cbSize = sizeof(info);
-        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-        info.lpFile = program.c_str();
-        info.lpParameters = "/exit=5 /D=C:\\Program Files\\App";
-        info.nShow = SW_HIDE;
-        ASSERT_TRUE(StartProgram(info));
-        const rt::TKernelHandle process(info.hProcess);
-        ASSERT_EQ(WaitForSingleObject(process.Get(), 20000), WAIT_OBJECT_0);
-        DWORD code = 0;
-        EXPECT_TRUE(GetExitCodeProcess(process.Get(), &code));
-        EXPECT_EQ(code, 5u);
-        std::ifstream file(calls, std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(file)), {});
-        file.close();
-        EXPECT_NE(line.find(program + "\" /exit=5 /D=C:\\Program Files\\App\r\n"),
-                  std::string::npos)
-            << line;
-        DeleteFileA(calls.c_str());
+    WriteFileBytes(program + ".calls", "");
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = program.c_str();
+    info.lpParameters = "/exit=5 /D=C:\\Program Files\\App";
+    info.nShow = SW_HIDE;
+    ASSERT_TRUE(StartProgram(info));
+    const rt::TKernelHandle process(info.hProcess);
+    ASSERT_EQ(WaitForSingleObject(process.Get(), 20000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(process.Get(), &code));
+    EXPECT_EQ(code, 5u);
+    const std::string calls = FileText(program + ".calls");
+    EXPECT_NE(calls.find(program + "\" /exit=5 /D=C:\\Program Files\\App\r\n"), std::string::npos)
+        << calls;
 
-        const std::string missing = folder_ + "\\missing.exe";
-        info.lpFile = missing.c_str();
-        EXPECT_FALSE(StartProgram(info));
-        EXPECT_EQ(info.hProcess, nullptr);
-    }
+    const std::string missing = folder_ + "\\missing.exe";
+    info.lpFile = missing.c_str();
+    EXPECT_FALSE(StartProgram(info));
+    EXPECT_EQ(info.hProcess, nullptr);
 }
 
 // A waiting round ends when a message sent from elsewhere arrives (dispatched before it returns)

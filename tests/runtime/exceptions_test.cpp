@@ -60,6 +60,30 @@ TEST(ErrorHelpersTest, ForeignExceptionsAreDescribedByTheirText)
     EXPECT_EQ("no exception", rt::DescribeException(nullptr));
 }
 
+// Texts whose field is the exception's message get the message alone.
+TEST(ErrorHelpersTest, MessageAloneOfACaughtException)
+{
+    struct Case {
+        const char* name;
+        void (*raise)();
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"own", [] { throw rt::EConvertError("kaboom"); }, "kaboom"},
+        {"standard", [] { throw std::out_of_range("bad range"); }, "bad range"},
+        {"foreign", [] { throw 42; }, "unknown exception"},
+    };
+    for (const Case& c : cases) {
+        std::string message = "nothing raised";
+        try {
+            c.raise();
+        } catch (...) {
+            message = rt::CurrentExceptionMessage();
+        }
+        EXPECT_EQ(c.expected, message) << c.name;
+    }
+}
+
 TEST(ErrorHelpersTest, CaughtExceptionsKeepTheirCode)
 {
     struct Case {

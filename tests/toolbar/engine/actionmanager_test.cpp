@@ -1,16 +1,14 @@
 #include "toolbar/engine/actionroad/actionmanager.h"
 
+#include "runtime/exceptions.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
 #include "toolbar/engine/actionbase/actiontable.h"
-#include "toolbar/engine/providers/nexoraactions.h"
-#include "toolbar/engine/providers/weatheractions.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <stdexcept>
 
 namespace actionmanager_test {
 
@@ -19,21 +17,11 @@ namespace {
 using namespace toolbarengine;
 
 // A provider whose names, answers, delays and failures a test sets; it records the names it is
-// asked to run and on which thread. It is free-threaded unless a test says otherwise.
-class TTestProvider final
-    : public rt::TInterfacedObject<IActions, IKVOCancellableActions, IAgileObject> {
+// asked to run and on which thread. Like a provider written outside the library, it keeps the
+// worker-thread promise of its S_OK without telling COM anything about it (no IAgileObject).
+class TTestProvider final : public rt::TInterfacedObject<IActions, IKVOCancellableActions> {
 public:
-    using TBase = rt::TInterfacedObject<IActions, IKVOCancellableActions, IAgileObject>;
     explicit TTestProvider(std::wstring names) : names_(std::move(names)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == __uuidof(IAgileObject) && !freeThreaded) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        return TBase::QueryInterface(iid, object);
-    }
 
     HRESULT STDMETHODCALLTYPE GetActionNames(BSTR* names) override
     {
@@ -59,7 +47,7 @@ public:
                 Sleep(5);
         }
         if (!raise.empty())
-            throw std::runtime_error(raise);
+            throw rt::EConvertError(raise);
         *result = answer.ToRaw();
         ++finished;
         return answerCode;
@@ -88,7 +76,6 @@ public:
 
     bool failNames = false;
     bool allowWorker = false;
-    bool freeThreaded = true;
     int delay = 0;
     std::string raise;
     rt::Variant answer;
@@ -342,28 +329,21 @@ TEST_F(ActionManager, AsynchronousRunRefusedByTheProviderStartsNoThread)
                         "specified and action doesn'nt support it.\n");
 }
 
-TEST_F(ActionManager, WorkerThreadsRunOnlyFreeThreadedProviders)
+TEST_F(ActionManager, ProviderThatAllowsAWorkerRunsThereWithoutAnsweringIAgileObject)
 {
-    // A provider that allows a worker but may only be called on its own thread.
-    const auto bound = Provider(L"Bound");
-    bound->allowWorker = true;
-    bound->freeThreaded = false;
-    EXPECT_EQ(Run(L"Bound", true, L"Value"), E_FAIL);
-    EXPECT_EQ(manager_->ThreadCount(), 0u);
-    EXPECT_EQ(TakeActionFailureText(), L"Failed to execute action: Bound. Its provider allows a "
-                                       L"worker thread but is not free-threaded.");
-    // It still runs on the caller's thread.
-    EXPECT_EQ(Run(L"Bound"), S_OK);
-    EXPECT_EQ(bound->CallThread(0), GetCurrentThreadId());
-    EXPECT_EQ(Traces(), "trace 1 Failed to execute action: Bound. Its provider allows a worker "
-                        "thread but is not free-threaded.\n");
-
-    // The engine's own background providers say they are free-threaded.
-    const rt::ComPtr<IActions> nexora = rt::MakeComObject<TNexoraActions>();
-    const rt::ComPtr<IActions> weather = rt::MakeComObject<TWeatherActions>(nullptr, nullptr);
-    EXPECT_TRUE(IsFreeThreadedProvider(nexora.Get()));
-    EXPECT_TRUE(IsFreeThreadedProvider(weather.Get()));
-    EXPECT_FALSE(IsFreeThreadedProvider(recorder_.Get()));
+    const auto outside = Provider(L"Outside");
+    outside->allowWorker = true;
+    outside->answer = rt::Variant(std::wstring(L"from the worker"));
+    rt::ComPtr<IUnknown> agile;
+    ASSERT_EQ(outside->QueryInterface(__uuidof(IAgileObject),
+                                      reinterpret_cast<void**>(agile.GetAddressOf())),
+              E_NOINTERFACE);
+    EXPECT_EQ(Run(L"Outside", true, L"Value"), S_OK);
+    EXPECT_EQ(manager_->ThreadCount(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return recorder_->received.size() == 1; }));
+    EXPECT_EQ(recorder_->received[0], "Value=from the worker(OleStr);");
+    EXPECT_NE(outside->CallThread(0), GetCurrentThreadId());
+    EXPECT_EQ(Traces(), "");
 }
 
 TEST_F(ActionManager, ProviderExceptionsAreTracedInBothModes)
@@ -373,6 +353,8 @@ TEST_F(ActionManager, ProviderExceptionsAreTracedInBothModes)
     provider->raise = "bad thing";
     EXPECT_EQ(Run(L"boom"), E_FAIL);
     EXPECT_TRUE(rt::VarIsEmpty(result_));
+    // The trace gives the message as the texts below say; the failure's reason keeps the rest.
+    EXPECT_EQ(TakeActionFailureText().rfind(L"EConvertError: bad thing (at tests/", 0), 0u);
     EXPECT_EQ(Run(L"boom", true, L"Value", true), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return Traces().find("Asynchronous") != std::string::npos; }));
     ASSERT_EQ(manager_->Finalize(), S_OK);

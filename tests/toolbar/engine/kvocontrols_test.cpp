@@ -411,8 +411,10 @@ TEST_F(RuntimeControl, StreamThatCannotBeWrittenIsTraced)
     const std::string traces = Traces();
     const std::string head = "trace 1 Error generating temp files for container. File:";
     ASSERT_EQ(traces.rfind(head, 0), 0u) << traces;
-    const size_t end = traces.find(" StreamName:Icon. Error: Exception: No stream (at ");
+    const std::string tail = " StreamName:Icon. Error: No stream\n";
+    const size_t end = traces.find(tail);
     ASSERT_NE(end, std::string::npos) << traces;
+    EXPECT_EQ(end + tail.size(), traces.size()) << traces;
     // The name it would have written, beside the system's reserved ".tmp" file.
     const std::string file = traces.substr(head.size(), end - head.size());
     EXPECT_EQ(file.substr(file.size() - 4), ".bin");

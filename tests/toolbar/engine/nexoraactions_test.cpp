@@ -174,7 +174,7 @@ TEST_F(DesktopSearch, SearchesWithoutAServerFail)
         {L"SearchWithNexora2x",
          {{L"ClassID", rt::Variant(L"not a class")}, {L"Query", query}, {L"Category", category}},
          "trace 1 An exception has been raised while executing action SearchWithNexora2x: "
-         "EConvertError: 'not a class' is not a valid GUID value\n"},
+         "'not a class' is not a valid GUID value\n"},
     };
     for (const auto& c : cases) {
         const size_t before = Traces().size();

@@ -344,7 +344,7 @@ TEST_F(Utility, IsCOMObjectRegisteredLooksForTheServerFile)
             {{L"ClassID", rt::Variant(L"7A3C5E1F")}},
             "",
             "trace 1 An exception has been raised while executing action iscomobjectregistered: "
-            "EConvertError: '7A3C5E1F' is not a valid GUID value\n",
+            "'7A3C5E1F' is not a valid GUID value\n",
             E_FAIL}});
     RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid).c_str());
 }

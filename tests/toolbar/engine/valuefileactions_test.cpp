@@ -216,8 +216,8 @@ TEST_F(ValueFiles, ImportSetsTheValueTheFileNames)
         {"no equals sign", EncodeValueFile(L"Other"), E_FAIL, "", "<none>", ""},
         {"no such file", "-", E_FAIL, "", "<none>", ""},
         {"integer value type", std::string("\x02\x05\0\0\0", 5), E_FAIL, "", "<none>",
-         "trace 1 An exception has been raised while executing action ImportValue: EReadError: "
-         "Invalid property value\n"},
+         "trace 1 An exception has been raised while executing action ImportValue: Invalid "
+         "property value\n"},
     };
     for (const auto& c : cases) {
         engine_->Values()->ClearValue(L"Other");

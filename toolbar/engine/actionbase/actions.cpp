@@ -1,5 +1,6 @@
 #include "toolbar/engine/actionbase/actions.h"
 
+#include "runtime/exceptionparts.h"
 #include "runtime/exceptions.h"
 #include "runtime/sysutils.h"
 #include "toolbar/lib/branding/tracesink.h"
@@ -74,16 +75,6 @@ std::wstring ActionFailureReason(HRESULT result)
     return text.empty() ? std::wstring(code) : text + L" (" + code + L")";
 }
 
-bool IsFreeThreadedProvider(IUnknown* provider)
-{
-    if (provider == nullptr)
-        return false;
-    rt::ComPtr<IUnknown> agile;
-    return SUCCEEDED(provider->QueryInterface(__uuidof(IAgileObject),
-                                              reinterpret_cast<void**>(agile.GetAddressOf()))) &&
-           agile;
-}
-
 std::wstring BStrText(BSTR text)
 {
     return std::wstring(text ? text : L"", SysStringLen(text));
@@ -122,11 +113,12 @@ HRESULT ProvideAction(BSTR name, VARIANT* result,
             *result = value.Detach();
         return answer;
     } catch (...) {
-        const std::wstring text = rt::AnsiToWide(rt::DescribeCurrentException());
         toolbarlib::SendTraceMessage(1, L"An exception has been raised while executing action " +
-                                            BStrText(name) + L": " + text);
+                                            BStrText(name) + L": " +
+                                            rt::AnsiToWide(rt::CurrentExceptionMessage()));
         const HRESULT answer = rt::ResultFromCaughtException(E_FAIL);
-        SetActionFailureText(text);
+        // The failure's reason keeps the class and the place as well.
+        SetActionFailureText(rt::AnsiToWide(rt::DescribeCurrentException()));
         return answer;
     }
 }

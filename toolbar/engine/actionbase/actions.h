@@ -26,13 +26,13 @@ struct IActions : public IUnknown {
                                                     VARIANT* result) = 0;
     // S_OK when the action may run on a worker thread; anything else means it may not.
     //
-    // Threading contract: S_OK promises that the provider may be called from any thread. The
-    // action manager then calls ExecuteAction on a worker thread of its own (COM initialised
-    // apartment-threaded there) through the very pointer it holds from the owning thread, while
-    // the owning thread may go on calling the same provider: such a provider keeps its state
-    // under its own lock and uses no apartment-bound object across threads. It says so to COM as
-    // well, by answering IAgileObject (IsFreeThreadedProvider); the manager refuses a background
-    // run of a provider that answers S_OK here but is not free-threaded.
+    // Threading contract: a provider that answers S_OK must tolerate being called from that
+    // thread. The action manager then calls ExecuteAction on a worker thread of its own (COM
+    // initialised apartment-threaded there) through the very pointer it holds from the owning
+    // thread, without marshalling, while the owning thread may go on calling the same provider:
+    // such a provider keeps its state under its own lock and uses no apartment-bound object
+    // across threads. The manager takes the answer as that promise and asks nothing more of the
+    // provider.
     virtual HRESULT STDMETHODCALLTYPE SupportsAsynchronous(BSTR name) = 0;
 };
 
@@ -69,14 +69,12 @@ std::wstring ActionFailureReason(HRESULT result);
 std::wstring BStrText(BSTR text);
 void ReplaceBStr(BSTR* target, const std::wstring& text);
 
-// Whether a provider may be called from any thread: it answers IAgileObject.
-bool IsFreeThreadedProvider(IUnknown* provider);
-
 // A provider's GetActionNames around a body that adds to the names so far.
 HRESULT ProvideActionNames(BSTR* names, const std::function<HRESULT(std::wstring&)>& body);
 // A provider's ExecuteAction around a body: the result cleared first, the body's result handed
-// out, an exception traced at level 1, left as the failure's text and answered with its own code
-// (E_FAIL when it carries none).
+// out, an exception traced at level 1 with the manager's text and its message, left as the
+// failure's text (class, message and place) and answered with its own code (E_FAIL when it
+// carries none).
 HRESULT ProvideAction(BSTR name, VARIANT* result,
                       const std::function<HRESULT(const std::wstring&, rt::Variant&)>& body);
 

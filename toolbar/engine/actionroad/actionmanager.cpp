@@ -1,5 +1,6 @@
 #include "toolbar/engine/actionroad/actionmanager.h"
 
+#include "runtime/exceptionparts.h"
 #include "runtime/exceptions.h"
 #include "runtime/hiddenwindow.h"
 #include "runtime/scopeexit.h"
@@ -58,8 +59,7 @@ void TAsynchronousActionThread::Execute()
         PostMessageW(window_, WM_ASYNCACTIONDONE, reinterpret_cast<WPARAM>(this), 0);
     } catch (...) {
         SendTraceMessage(1, L"Asynchronous Action Thread raised an exception for action " + name_ +
-                                L" with message: " +
-                                rt::AnsiToWide(rt::DescribeCurrentException()));
+                                L" with message: " + rt::AnsiToWide(rt::CurrentExceptionMessage()));
     }
     if (SUCCEEDED(initialized))
         CoUninitialize();
@@ -217,15 +217,7 @@ HRESULT TActionManager::ExecuteAction(const std::wstring& name,
                 SetActionFailureText(text);
                 return E_FAIL;
             }
-            // The worker calls the provider through this thread's pointer (actions.h).
-            if (!IsFreeThreadedProvider(actions.Get())) {
-                const std::wstring text = L"Failed to execute action: " + name +
-                                          L". Its provider allows a worker thread but is not "
-                                          L"free-threaded.";
-                SendTraceMessage(1, text);
-                SetActionFailureText(text);
-                return E_FAIL;
-            }
+            // The provider's S_OK is its promise to bear the worker's calls (actions.h).
             auto* thread = new TAsynchronousActionThread(entry.Get(), parameters, resultValueName,
                                                          window_, persist);
             auto freeThread = rt::ScopeExit([thread] { thread->Free(); });
@@ -242,11 +234,11 @@ HRESULT TActionManager::ExecuteAction(const std::wstring& name,
             return answer;
         } catch (...) {
             result.Clear();
-            const std::wstring text = rt::AnsiToWide(rt::DescribeCurrentException());
             SendTraceMessage(1, L"An exception has been raised while executing action " + name +
-                                    L": " + text);
+                                    L": " + rt::AnsiToWide(rt::CurrentExceptionMessage()));
             const HRESULT answer = rt::ResultFromCaughtException(E_FAIL);
-            SetActionFailureText(text);
+            // The failure's reason keeps the class and the place as well.
+            SetActionFailureText(rt::AnsiToWide(rt::DescribeCurrentException()));
             return answer;
         }
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"
 
 #include "foundation/core/stringtools.h"
+#include "runtime/exceptionparts.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
 #include "runtime/scopeexit.h"
@@ -124,7 +125,7 @@ std::wstring TStreamTempFiles::WriteStream(const std::wstring& streamName,
     } catch (...) {
         SendTraceMessage(1, L"Error generating temp files for container. File:" + fileName +
                                 L" StreamName:" + streamName + L". Error: " +
-                                rt::AnsiToWide(rt::DescribeCurrentException()));
+                                rt::AnsiToWide(rt::CurrentExceptionMessage()));
         return {};
     }
 }
