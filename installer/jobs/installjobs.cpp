@@ -161,7 +161,7 @@ bool TUninstallMVR1xTasks::Execute()
 
 bool TInstallDoPreInstallTasks::Execute()
 {
-    if (!PreInstallTasks())
+    if (!PreInstallTasks(plan_))
         Call(OnFailed);
     return true;
 }
@@ -244,7 +244,7 @@ bool TInstallDoPostInstallTasks::Execute()
     TInstallerInformation& info = InstallerInformation();
     const std::string folder = rt::IncludeTrailingPathDelimiter(plan_.InstallFolder);
     try {
-        if (!PostInstallTasks())
+        if (!PostInstallTasks(plan_))
             throw EInstallerError("The post-install tasks failed");
         if (rt::FileExists(folder + kStartupLockFileName)) {
             if (!rt::FileExists(folder + kRegisterLockFileName))
@@ -278,7 +278,7 @@ bool TInstallRegisterFilesTasks::Execute()
 
 bool TUninstallDoPreUninstallTasks::Execute()
 {
-    if (!PreUninstallTasks())
+    if (!PreUninstallTasks(plan_))
         Call(OnFailed);
     SendUpgradeProgress(0, 15);
     return true;
@@ -318,7 +318,7 @@ bool TUninstallRemoveFilesTasks::Execute()
 
 bool TUninstallDoPostUninstallTasks::Execute()
 {
-    if (PostUninstallTasks())
+    if (PostUninstallTasks(plan_))
         Call(OnSucceeded);
     else
         Call(OnFailed);
@@ -371,18 +371,6 @@ void BuildUninstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
     post->OnFailed = OnFailed;
     post->OnSucceeded = OnSucceeded;
     List.Add(std::move(post), List.GetCount(), 100);
-}
-
-TInstallPlan MakeInstallPlan(const TInstallerInformation& Run)
-{
-    TInstallPlan plan;
-    plan.PackagePath = Run.InstallerPath();
-    plan.InstallFolder = Run.InstallFolder();
-    plan.UpgradeFromOlderVersion = Run.UpgradeFromOlderVersion();
-    plan.Reinstall = Run.Reinstall;
-    plan.RemoveLegacyInstallation = Run.LegacyInstallationFound();
-    plan.PreUpgradeRemoval = Run.PreUpgradeRemoval();
-    return plan;
 }
 
 void LogBatchJobErrors(TSetupManager& SetupManager)

@@ -29,11 +29,6 @@
 
 namespace {
 
-const std::string& InstallFolder()
-{
-    return InstallerInformation().InstallFolder();
-}
-
 std::string UninstallShellFolder(TShellFolderKind kind, bool allUsers)
 {
     try {
@@ -115,9 +110,9 @@ bool RunHiddenAndWait(const std::string& program, const std::string& parameters)
 
 } // namespace
 
-bool PreUninstallTasks()
+bool PreUninstallTasks(const TInstallPlan& Plan)
 {
-    TInstallerInformation& info = InstallerInformation();
+    const std::string& folder = Plan.InstallFolder;
     IInstallerIntegration* integration = GetInstallerIntegration();
     if (integration)
         integration->ShutdownDeskband(true);
@@ -132,10 +127,10 @@ bool PreUninstallTasks()
             Log(rt::Format("Integrated search unregistration failed: %s", {error.Message()}));
         }
     }
-    if (!info.PreUpgradeRemoval()) {
+    if (!Plan.PreUpgradeRemoval) {
         DeleteBrandingDocumentation();
-        if (info.DeleteUserProfile) {
-            DeleteUserData();
+        if (Plan.DeleteUserProfile) {
+            DeleteUserData(folder);
         } else {
             ClearServiceValues();
             DeleteLegacyKeyInfo();
@@ -145,45 +140,46 @@ bool PreUninstallTasks()
     }
     RemoveStartupEntries();
     RemoveAddRemoveEntry();
-    if (!info.PreUpgradeRemoval()) {
+    if (!Plan.PreUpgradeRemoval) {
         DeleteShortcuts();
-        DeleteFirefoxEndpointsFile();
+        DeleteFirefoxEndpointsFile(folder);
     }
     UnregisterAppPath();
     InstallerAppConfig().UserConfig().SetAppUninstalled(true);
-    if (!rt::DirectoryExists(InstallFolder()))
+    if (!rt::DirectoryExists(folder))
         return false;
     try {
-        if (info.PreUpgradeRemoval())
-            ExecuteUpgradeFiles(InstallFolder());
+        if (Plan.PreUpgradeRemoval)
+            ExecuteUpgradeFiles(folder);
         else
-            ExecuteUnregisterFiles(InstallFolder());
+            ExecuteUnregisterFiles(folder);
     } catch (...) {
         CoFreeUnusedLibraries();
         throw;
     }
     CoFreeUnusedLibraries();
-    DeleteTypeLibraries(InstallFolder());
+    DeleteTypeLibraries(folder);
     return true;
 }
 
-bool PostUninstallTasks()
+bool PostUninstallTasks(const TInstallPlan& Plan)
 {
-    TInstallerInformation& info = InstallerInformation();
-    if (info.PreUpgradeRemoval())
+    if (Plan.PreUpgradeRemoval)
         return true;
-    if (info.DeleteUserProfile) {
-        info.DeleteUserFolderLogs();
+    if (Plan.DeleteUserProfile) {
+        if (!Plan.KeepLogs)
+            TInstallerInformation::DeleteUserFolderLogs();
         DeleteErrorLogFiles();
         RemoveEmptyErrorLogFolders();
         RemoveUserDataFolder();
-        DeleteUserProfileSection();
-        DeleteGlobalConfigSection();
+        DeleteUserProfileSection(Plan.InstallFolder);
+        DeleteGlobalConfigSection(Plan.InstallFolder);
     }
     ReactivateStandaloneToolbars();
     RepairFileRegistrationByOtherBranding();
-    info.CloseLog();
-    info.DeleteOldInstallerLogs();
+    InstallerInformation().CloseLog();
+    if (!Plan.KeepLogs && rt::DirectoryExists(Plan.InstallFolder))
+        TInstallerInformation::DeleteInstallerLogs(Plan.InstallFolder);
     return true;
 }
 
@@ -196,18 +192,18 @@ void CleanUpUninstaller(const std::string& UninstallerPath, const std::string& F
     Log(rt::Format("Deleting temporary files located in %s", {Folder}));
 }
 
-void DeleteUserData()
+void DeleteUserData(const std::string& Folder)
 {
-    if (rt::DirectoryExists(InstallFolder())) {
+    if (rt::DirectoryExists(Folder)) {
         const std::string service =
-            rt::IncludeTrailingPathDelimiter(InstallFolder()) + Core().NexoraServiceExeName();
+            rt::IncludeTrailingPathDelimiter(Folder) + Core().NexoraServiceExeName();
         if (!rt::FileExists(service))
             Log(rt::Format("Could not start service for user file deletion: %s", {service}));
         else if (RunHiddenAndWait(service, "/cleanup"))
             Log("User data folder deleted.");
         else
             Log("User data folder deletion failed.");
-        RunInstallerCommands(InstallFolder(), "DeleteUserData");
+        RunInstallerCommands(Folder, "DeleteUserData");
     }
 
     IRepositoryDeleter* deleter = GetRepositoryDeleter();
@@ -262,15 +258,15 @@ void RemoveUserDataFolder()
             RemoveFolderNowOrAtRestart(level);
 }
 
-void DeleteUserProfileSection()
+void DeleteUserProfileSection(const std::string& Folder)
 {
-    if (!RunInstallerCommands(InstallFolder(), "DeleteUserProfile"))
+    if (!RunInstallerCommands(Folder, "DeleteUserProfile"))
         Log("Failed to delete user profile.");
 }
 
-void DeleteGlobalConfigSection()
+void DeleteGlobalConfigSection(const std::string& Folder)
 {
-    if (!RunInstallerCommands(InstallFolder(), "DeleteGlobalConfig"))
+    if (!RunInstallerCommands(Folder, "DeleteGlobalConfig"))
         Log("Failed to delete global configuration.");
 }
 

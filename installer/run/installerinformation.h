@@ -136,8 +136,8 @@ public:
 
     // Deletes "NexoraInstaller*.log" files of the folder (locked ones at the next restart).
     static void DeleteInstallerLogs(const std::string& Folder);
-    void DeleteOldInstallerLogs();
-    void DeleteUserFolderLogs();
+    // The same in the application's user data folder and the branding's default one.
+    static void DeleteUserFolderLogs();
 
     // ---- installer commands --------------------------------------------------------------------
     // Copies the branding's "Installer\InstallerCommands.ini"; whether it was found.

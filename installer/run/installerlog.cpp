@@ -217,16 +217,8 @@ void TInstallerInformation::DeleteInstallerLogs(const std::string& Folder)
     }
 }
 
-void TInstallerInformation::DeleteOldInstallerLogs()
-{
-    if (!KeepLogs && rt::DirectoryExists(InstallFolder_))
-        DeleteInstallerLogs(InstallFolder_);
-}
-
 void TInstallerInformation::DeleteUserFolderLogs()
 {
-    if (KeepLogs)
-        return;
     const std::string userFolder = GetApplicationUserDataFolder();
     DeleteInstallerLogs(userFolder);
     std::string defaultFolder;

@@ -105,11 +105,12 @@ TShellExecuteHook SetShellExecuteHook(TShellExecuteHook Hook);
 
 // ---- system registrations ----------------------------------------------------------------------
 
-void RegisterAppPath();
+// Folder is the installation folder the entries and the endpoints file name.
+void RegisterAppPath(const std::string& Folder);
 void UnregisterAppPath();
-void RegisterMapiApplicationFiles();
-void WriteFirefoxEndpointsFile();
-void DeleteFirefoxEndpointsFile();
+void RegisterMapiApplicationFiles(const std::string& Folder);
+void WriteFirefoxEndpointsFile(const std::string& Folder);
+void DeleteFirefoxEndpointsFile(const std::string& Folder);
 
 // Registering a program as a MAPI application belongs to the mail-store readers, built after this
 // engine: the program hands their implementation in at start-up.

@@ -141,13 +141,13 @@ bool StartServiceApplication()
                           "/tray /NOREGLCKCHK", "Service started successfully");
 }
 
-void RegisterAppPath()
+void RegisterAppPath(const std::string& Folder)
 {
     const std::string exeName = CoreText(&TApplicationCoreConfig::ApplicationExeName);
     if (exeName.empty())
         return;
     try {
-        const std::string folder = rt::IncludeTrailingPathDelimiter(InstallFolder());
+        const std::string folder = rt::IncludeTrailingPathDelimiter(Folder);
         TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS);
         registry.OpenKey(kAppPathsKey + exeName, true);
         registry.WriteString("", folder + exeName);
@@ -177,12 +177,12 @@ void SetMapiApplicationRegistrar(IMapiApplicationRegistrar* Registrar)
     mapiRegistrar = Registrar;
 }
 
-void RegisterMapiApplicationFiles()
+void RegisterMapiApplicationFiles(const std::string& Folder)
 {
     IMapiApplicationRegistrar* registrar = mapiRegistrar.load();
     if (!registrar)
         return;
-    const std::string folder = rt::IncludeTrailingPathDelimiter(InstallFolder());
+    const std::string folder = rt::IncludeTrailingPathDelimiter(Folder);
     for (const std::string& name : {CoreText(&TApplicationCoreConfig::ApplicationExeName),
                                     CoreText(&TApplicationCoreConfig::NexoraServiceExeName)}) {
         if (name.empty())
@@ -195,10 +195,10 @@ void RegisterMapiApplicationFiles()
     }
 }
 
-void WriteFirefoxEndpointsFile()
+void WriteFirefoxEndpointsFile(const std::string& Folder)
 {
     const std::string file =
-        rt::IncludeTrailingPathDelimiter(InstallFolder()) + kFirefoxEndpointsFile;
+        rt::IncludeTrailingPathDelimiter(Folder) + kFirefoxEndpointsFile;
     const std::string text = rt::Format("[FirefoxEndpoints]\r\nConfigGuid=%s\r\n",
                                         {CoreText(&TApplicationCoreConfig::FirefoxConnectorGUID)});
     const rt::TKernelHandle handle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr,
@@ -209,10 +209,10 @@ void WriteFirefoxEndpointsFile()
     WriteFile(handle.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-void DeleteFirefoxEndpointsFile()
+void DeleteFirefoxEndpointsFile(const std::string& Folder)
 {
     const std::string file =
-        rt::IncludeTrailingPathDelimiter(InstallFolder()) + kFirefoxEndpointsFile;
+        rt::IncludeTrailingPathDelimiter(Folder) + kFirefoxEndpointsFile;
     if (rt::FileExists(file))
         (void)TryDeleteFileNowOrOnReboot(file); // best effort, as every removal step
 }
