@@ -8,7 +8,7 @@
 #include "installer/tools/installercommontools.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerlog.h"
-#include "installer/run/installerservices.h"
+#include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"

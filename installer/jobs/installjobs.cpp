@@ -13,7 +13,7 @@
 #include "installer/legacy/mvr1xappconfig.h"
 #include "installer/legacy/mvr1xbrandings.h"
 #include "installer/legacy/mvr1xuninstaller.h"
-#include "installer/jobs/nsisinstaller.h"
+#include "installer/tools/nsisinstaller.h"
 #include "installer/jobs/uninstalltasks.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -371,22 +371,4 @@ void BuildUninstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
     post->OnFailed = OnFailed;
     post->OnSucceeded = OnSucceeded;
     List.Add(std::move(post), List.GetCount(), 100);
-}
-
-void LogBatchJobErrors(TSetupManager& SetupManager)
-{
-    const TSetupBatchJobErrorList& errors = SetupManager.Errors;
-    for (int i = 0; i < errors.GetCount(); ++i) {
-        const TSetupBatchJobError& error = errors.GetError(i);
-        std::string additional = error.AdditionalInformation;
-        if (error.Lines.Count() > 0)
-            additional += (additional.empty() ? "" : "\r\n") + error.Lines.Text();
-        Log(rt::Format("An unexpected error occurred. See information included below.\r\n\r\n"
-                       "************************\r\n* Unexpected exception *\r\n"
-                       "************************\r\nException class name: %0:s \r\n"
-                       "Exception message: %1:s\r\nDetailed description: %2:s\r\n\r\n%3:s\r\n"
-                       "Additional information:\r\n%4:s\r\n************************\r\n",
-                       {error.ExceptionClassName, error.ExceptionMessage, error.Description,
-                        error.CallStack.Text(), additional}));
-    }
 }

@@ -17,7 +17,7 @@
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
 #include "installer/legacy/mvr1xappconfig.h"
-#include "installer/jobs/nsisinstaller.h"
+#include "installer/tools/nsisinstaller.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"

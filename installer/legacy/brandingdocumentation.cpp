@@ -13,7 +13,7 @@
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
 #include "installer/legacy/mvr1xbrandings.h"
-#include "installer/wizard/uninstallsplash.h"
+#include "installer/legacy/uninstallsplash.h"
 #include "runtime/com.h"
 #include "runtime/files.h"
 #include "runtime/stringlist.h"

@@ -6,6 +6,7 @@
 #include "config/storages/registrystorage.h"
 #include "config/storages/threadsafestorage.h"
 #include "foundation/system/registry.h"
+#include "installer/legacy/mvr1xbrandings.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
 #include "runtime/sysutils.h"

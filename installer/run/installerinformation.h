@@ -25,9 +25,9 @@
 // A job only reads every other field; the main thread does not write them while jobs run.
 #pragma once
 
-#include "installer/legacy/brandingmanagerinformation.h"
+#include "installer/run/brandingmanagerinformation.h"
 #include "installer/run/installercommandline.h"
-#include "installer/legacy/mvr1xbrandings.h"
+#include "installer/run/mvr1xbrandinginformation.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
 

@@ -8,8 +8,8 @@
 #include "config/brandingmanager.h"
 #include "config/storages/gpostorage.h"
 #include "foundation/files/filetools.h"
+#include "installer/base/folderchecks.h"
 #include "installer/run/installerenvironment.h"
-#include "installer/tools/installertools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/productversion.h"
 #include "foundation/streams/tracefile.h"
-#include "installer/tools/filerenamehelper.h"
+#include "installer/base/filerenamehelper.h"
 #include "installer/run/installerenvironment.h"
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"

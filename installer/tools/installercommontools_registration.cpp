@@ -7,7 +7,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
-#include "installer/tools/filerenamehelper.h"
+#include "installer/base/filerenamehelper.h"
 #include "installer/tools/installercommandsprocessor.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"

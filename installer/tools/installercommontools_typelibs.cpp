@@ -3,7 +3,7 @@
 
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
-#include "installer/tools/filerenamehelper.h"
+#include "installer/base/filerenamehelper.h"
 #include "installer/tools/installercommandsprocessor.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"

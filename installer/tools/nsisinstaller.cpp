@@ -1,5 +1,5 @@
 // The NSIS package runner.
-#include "installer/jobs/nsisinstaller.h"
+#include "installer/tools/nsisinstaller.h"
 
 #include "foundation/files/filetools.h"
 #include "installer/run/installerlog.h"
