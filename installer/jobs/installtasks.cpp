@@ -36,7 +36,7 @@ std::string Folder(const TInstallPlan& plan)
 
 std::string ShortcutTarget(const TInstallPlan& plan)
 {
-    return Folder(plan) + Core().ApplicationExeName();
+    return Folder(plan) + installer::Core().ApplicationExeName();
 }
 
 // Writes the link; both outcomes are logged.
@@ -44,9 +44,9 @@ void WriteLink(const TInstallPlan& plan, const std::string& link)
 {
     try {
         CreateShellLink(link, ShortcutTarget(plan), "", plan.InstallFolder, SW_SHOWNORMAL, true);
-        Log(rt::Format("Shortcut created: %s", {link}));
+        installer::Log(rt::Format("Shortcut created: %s", {link}));
     } catch (const rt::Exception&) {
-        Log(rt::Format("Shortcut creation failed: %s", {link}));
+        installer::Log(rt::Format("Shortcut creation failed: %s", {link}));
     }
 }
 
@@ -94,7 +94,7 @@ bool PostInstallTasks(const TInstallPlan& Plan)
         config.GlobalConfig().SetRootFolder(root);
         config.SystemConfig().SetBuildNumber(Plan.BuildNumber);
         config.SystemConfig().SetLanguage(Plan.Language);
-        config.SystemConfig().SetAppId(Core().NexoraKernelClassID());
+        config.SystemConfig().SetAppId(installer::Core().NexoraKernelClassID());
         DocumentBranding(root);
         WriteLegacyRegistryKeys(Plan.InstallFolder);
         config.SystemConfig().SetInstalledBy(rt::AnsiToWide(GetLogonUserName()));
@@ -110,24 +110,24 @@ bool PostInstallTasks(const TInstallPlan& Plan)
                 } catch (const EInstallerError&) {
                     throw;
                 } catch (const rt::Exception& error) {
-                    Log(rt::Format("Integrated search registration failed: %s",
+                    installer::Log(rt::Format("Integrated search registration failed: %s",
                                    {error.Message()}));
                 }
             }
         }
         config.UserConfig().SetAppUninstalled(true);
         InstallerInformation().SetInstallSucceeded(true);
-        Log("Application installed successfully");
+        installer::Log("Application installed successfully");
         return true;
     } catch (const EInstallerError& error) {
-        Log(error.Message());
+        installer::Log(error.Message());
         return false;
     }
 }
 
 void CreateAddRemoveEntry(const TInstallPlan& Plan)
 {
-    const std::string id = Core().WindowsAddRemoveProgramID();
+    const std::string id = installer::Core().WindowsAddRemoveProgramID();
     if (OldBrandingRead(Plan)) {
         const std::string oldId =
             InstallerInformation().InstalledBrandingInformation().WindowsAddRemoveProgramID;
@@ -135,10 +135,11 @@ void CreateAddRemoveEntry(const TInstallPlan& Plan)
             DeleteAddRemoveEntry(oldId);
     }
     if (Switches().CreateAddRemoveEntry() && !Plan.NoAddRemove)
-        WriteAddRemoveEntry(id, Text("WindowsAddRemoveEntry_DisplayName"),
+        WriteAddRemoveEntry(id, installer::Text("WindowsAddRemoveEntry_DisplayName"),
                             AddRemoveUninstallString(Folder(Plan)),
-                            Text("WindowsAddRemoveEntry_InfoAboutURL"), ShortcutTarget(Plan),
-                            Text("WindowsAddRemoveEntry_Publisher"));
+                            installer::Text("WindowsAddRemoveEntry_InfoAboutURL"),
+                            ShortcutTarget(Plan),
+                            installer::Text("WindowsAddRemoveEntry_Publisher"));
     else
         RemoveAddRemoveEntry();
 }
@@ -149,11 +150,11 @@ void UpdateShortcuts(const TInstallPlan& Plan)
         const TBrandingManagerInformation& old =
             InstallerInformation().InstalledBrandingInformation();
         if (!old.StartMenuShortcutDisplayName.empty() &&
-            (old.StartMenuShortcutDisplayName != Text("StartMenuShortcut_DisplayName") ||
-             old.StartMenuSubFolder != Core().StartMenuSubFolder()))
+            (old.StartMenuShortcutDisplayName != installer::Text("StartMenuShortcut_DisplayName") ||
+             old.StartMenuSubFolder != installer::Core().StartMenuSubFolder()))
             DeleteStartMenuShortcut(old.StartMenuShortcutDisplayName, old.StartMenuSubFolder);
         if (!old.DesktopShortcutDisplayName.empty() &&
-            old.DesktopShortcutDisplayName != Text("DesktopShortcut_DisplayName"))
+            old.DesktopShortcutDisplayName != installer::Text("DesktopShortcut_DisplayName"))
             DeleteDesktopShortcut(old.DesktopShortcutDisplayName);
     }
     WriteStartMenuShortcut(Plan);
@@ -162,23 +163,23 @@ void UpdateShortcuts(const TInstallPlan& Plan)
 
 void WriteStartMenuShortcut(const TInstallPlan& Plan)
 {
-    const std::string name = Text("StartMenuShortcut_DisplayName");
-    const std::string subFolder = Core().StartMenuSubFolder();
+    const std::string name = installer::Text("StartMenuShortcut_DisplayName");
+    const std::string subFolder = installer::Core().StartMenuSubFolder();
     if (!Switches().CreateStartMenuShortcut() || Plan.NoStartMenuShortcut) {
         DeleteStartMenuShortcut(name, subFolder);
         return;
     }
     const std::string programs =
         ShellFolder(sfPrograms, IsWindowsVersionAtLeast(OSVersionWindowsNT4));
-    if (programs.empty() || !rt::DirectoryExists(programs) || !rt::FileExists(ShortcutTarget(Plan)) ||
-        name.empty())
+    if (programs.empty() || !rt::DirectoryExists(programs) ||
+        !rt::FileExists(ShortcutTarget(Plan)) || name.empty())
         return;
     const std::string base = rt::IncludeTrailingPathDelimiter(programs);
     const std::string folder = GetFullPath(rt::IncludeTrailingPathDelimiter(base + subFolder));
     // The comparison is on the text: a sub-folder that climbs out through ".." is refused.
     const bool inside = folder.compare(0, base.size(), base) == 0;
     if (!inside || (!subFolder.empty() && !ForceFolderExists(folder))) {
-        Log(rt::Format("Invalid folder for Start menu shortcut: %s", {folder}));
+        installer::Log(rt::Format("Invalid folder for Start menu shortcut: %s", {folder}));
         return;
     }
     WriteLink(Plan, folder + name + ".lnk");
@@ -186,7 +187,7 @@ void WriteStartMenuShortcut(const TInstallPlan& Plan)
 
 void WriteDesktopShortcut(const TInstallPlan& Plan)
 {
-    const std::string name = Text("DesktopShortcut_DisplayName");
+    const std::string name = installer::Text("DesktopShortcut_DisplayName");
     if (!Switches().CreateDesktopShortcut() || Plan.NoDesktopShortcut) {
         DeleteDesktopShortcut(name);
         return;

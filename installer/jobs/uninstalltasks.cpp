@@ -86,7 +86,8 @@ std::vector<std::string> SplitPath(const std::string& text)
     size_t start = 0;
     while (true) {
         const size_t end = text.find('\\', start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             return parts;
         start = end + 1;
@@ -124,7 +125,8 @@ bool PreUninstallTasks(const TInstallPlan& Plan)
         } catch (const EInstallerError&) {
             throw;
         } catch (const rt::Exception& error) {
-            Log(rt::Format("Integrated search unregistration failed: %s", {error.Message()}));
+            installer::Log(
+                rt::Format("Integrated search unregistration failed: %s", {error.Message()}));
         }
     }
     if (!Plan.PreUpgradeRemoval) {
@@ -189,37 +191,38 @@ void CleanUpUninstaller(const std::string& UninstallerPath, const std::string& F
     runner.PackagePath = UninstallerPath;
     runner.DestinationFolder = Folder;
     runner.FinalizeInBackground();
-    Log(rt::Format("Deleting temporary files located in %s", {Folder}));
+    installer::Log(rt::Format("Deleting temporary files located in %s", {Folder}));
 }
 
 void DeleteUserData(const std::string& Folder)
 {
     if (rt::DirectoryExists(Folder)) {
         const std::string service =
-            rt::IncludeTrailingPathDelimiter(Folder) + Core().NexoraServiceExeName();
+            rt::IncludeTrailingPathDelimiter(Folder) + installer::Core().NexoraServiceExeName();
         if (!rt::FileExists(service))
-            Log(rt::Format("Could not start service for user file deletion: %s", {service}));
+            installer::Log(
+                rt::Format("Could not start service for user file deletion: %s", {service}));
         else if (RunHiddenAndWait(service, "/cleanup"))
-            Log("User data folder deleted.");
+            installer::Log("User data folder deleted.");
         else
-            Log("User data folder deletion failed.");
+            installer::Log("User data folder deletion failed.");
         RunInstallerCommands(Folder, "DeleteUserData");
     }
 
     IRepositoryDeleter* deleter = GetRepositoryDeleter();
     switch (deleter ? deleter->DeleteRepository() : rdNoEngine) {
     case rdNoEngine:
-        Log("No live-content engine: file repository not deleted.");
+        installer::Log("No live-content engine: file repository not deleted.");
         break;
     case rdFailed:
-        Log("File repository deletion failed.");
+        installer::Log("File repository deletion failed.");
         break;
     case rdDeleted: {
-        const std::string updateFolder = RepositoryFolder(Core().FileRepositoryUpdateBaseFolder(),
-                                                          GetApplicationUserDataFolder());
+        const std::string updateFolder = RepositoryFolder(
+            installer::Core().FileRepositoryUpdateBaseFolder(), GetApplicationUserDataFolder());
         if (!updateFolder.empty() && !IsRootFolder(updateFolder))
             RemoveFolderNowOrAtRestart(updateFolder);
-        Log("File repository deleted.");
+        installer::Log("File repository deleted.");
         break;
     }
     }
@@ -229,7 +232,8 @@ void DeleteUserData(const std::string& Folder)
         result = DeleteCustomConfigCache(false);
     } catch (const rt::Exception&) {
     }
-    Log(SUCCEEDED(result) ? "Custom config cache deleted." : "Custom config cache deletion failed.");
+    installer::Log(SUCCEEDED(result) ? "Custom config cache deleted."
+                                     : "Custom config cache deletion failed.");
 }
 
 void RemoveUserDataFolder()
@@ -238,13 +242,14 @@ void RemoveUserDataFolder()
     if (folder.empty() || IsRootFolder(folder))
         return;
     if (!IsBelowApplicationDataBase(folder)) {
-        Log(rt::Format("User data folder outside the application data folder kept: %s", {folder}));
+        installer::Log(
+            rt::Format("User data folder outside the application data folder kept: %s", {folder}));
         return;
     }
     RemoveFolderNowOrAtRestart(folder);
 
-    const std::vector<std::string> parts =
-        SplitPath(rt::ExcludeTrailingPathDelimiter(Core().ApplicationDataBaseLocation()));
+    const std::vector<std::string> parts = SplitPath(
+        rt::ExcludeTrailingPathDelimiter(installer::Core().ApplicationDataBaseLocation()));
     std::string parent = rt::ExtractFileDir(folder);
     std::vector<std::string> parents;
     for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
@@ -261,18 +266,18 @@ void RemoveUserDataFolder()
 void DeleteUserProfileSection(const std::string& Folder)
 {
     if (!RunInstallerCommands(Folder, "DeleteUserProfile"))
-        Log("Failed to delete user profile.");
+        installer::Log("Failed to delete user profile.");
 }
 
 void DeleteGlobalConfigSection(const std::string& Folder)
 {
     if (!RunInstallerCommands(Folder, "DeleteGlobalConfig"))
-        Log("Failed to delete global configuration.");
+        installer::Log("Failed to delete global configuration.");
 }
 
 void RemoveAddRemoveEntry()
 {
-    const std::string id = Core().WindowsAddRemoveProgramID();
+    const std::string id = installer::Core().WindowsAddRemoveProgramID();
     if (!id.empty())
         DeleteAddRemoveEntry(id);
 }
@@ -282,8 +287,9 @@ void DeleteStartMenuShortcut(const std::string& Name, const std::string& SubFold
     const std::string programs = ProgramsFolder();
     if (programs.empty() || Name.empty())
         return;
-    const std::string folder = rt::IncludeTrailingPathDelimiter(programs) +
-                               (SubFolder.empty() ? "" : rt::IncludeTrailingPathDelimiter(SubFolder));
+    const std::string folder =
+        rt::IncludeTrailingPathDelimiter(programs) +
+        (SubFolder.empty() ? "" : rt::IncludeTrailingPathDelimiter(SubFolder));
     const std::string link = folder + Name + ".lnk";
     if (!rt::FileExists(link))
         return;
@@ -291,9 +297,9 @@ void DeleteStartMenuShortcut(const std::string& Name, const std::string& SubFold
         DeleteShellLink(link);
         if (!SubFolder.empty())
             RemoveCreatedFolders(programs, folder);
-        Log(rt::Format("Shortcut deleted: %s", {link}));
+        installer::Log(rt::Format("Shortcut deleted: %s", {link}));
     } catch (const rt::Exception&) {
-        Log(rt::Format("Shortcut deletion failed: %s", {link}));
+        installer::Log(rt::Format("Shortcut deletion failed: %s", {link}));
     }
 }
 
@@ -308,16 +314,17 @@ void DeleteDesktopShortcut(const std::string& Name)
     try {
         DeleteShellLink(link);
         ResetShellIconCache();
-        Log(rt::Format("Shortcut deleted: %s", {link}));
+        installer::Log(rt::Format("Shortcut deleted: %s", {link}));
     } catch (const rt::Exception&) {
-        Log(rt::Format("Shortcut deletion failed: %s", {link}));
+        installer::Log(rt::Format("Shortcut deletion failed: %s", {link}));
     }
 }
 
 void DeleteShortcuts()
 {
-    DeleteStartMenuShortcut(Text("StartMenuShortcut_DisplayName"), Core().StartMenuSubFolder());
-    DeleteDesktopShortcut(Text("DesktopShortcut_DisplayName"));
+    DeleteStartMenuShortcut(installer::Text("StartMenuShortcut_DisplayName"),
+                            installer::Core().StartMenuSubFolder());
+    DeleteDesktopShortcut(installer::Text("DesktopShortcut_DisplayName"));
 }
 
 void RemoveStartupEntries()

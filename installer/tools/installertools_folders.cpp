@@ -144,12 +144,12 @@ void RemovePackageLeftovers(const std::string& Folder)
             try {
                 DeleteFolderTree(path);
             } catch (const rt::Exception& error) {
-                Log(rt::Format("Could not remove: %s (%s)", {path, error.Message()}));
+                installer::Log(rt::Format("Could not remove: %s (%s)", {path, error.Message()}));
             }
         } else if (!IsInstallerLogName(name)) {
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (!DeleteFileA(path.c_str()))
-                Log(rt::Format("Could not remove: %s", {path}));
+                installer::Log(rt::Format("Could not remove: %s", {path}));
         }
     }
 }

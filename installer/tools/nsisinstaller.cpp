@@ -203,7 +203,8 @@ void TNSISInstaller::WatchdogTick()
     if (running_ && reportsEnd_ && ProcessEnded()) {
         DWORD code = 0;
         GetExitCodeProcess(process_.Get(), &code);
-        Log(rt::Format("Setup package ended without reporting its result (exit code %d): %s",
+        installer::Log(
+            rt::Format("Setup package ended without reporting its result (exit code %d): %s",
                        {static_cast<int64_t>(code), PackagePath}));
         EndRun(isInstall_, false);
         return;

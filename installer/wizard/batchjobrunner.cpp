@@ -170,7 +170,8 @@ void LogBatchJobErrors(TSetupManager& SetupManager)
         std::string additional = error.AdditionalInformation;
         if (error.Lines.Count() > 0)
             additional += (additional.empty() ? "" : "\r\n") + error.Lines.Text();
-        Log(rt::Format("An unexpected error occurred. See information included below.\r\n\r\n"
+        installer::Log(
+            rt::Format("An unexpected error occurred. See information included below.\r\n\r\n"
                        "************************\r\n* Unexpected exception *\r\n"
                        "************************\r\nException class name: %0:s \r\n"
                        "Exception message: %1:s\r\nDetailed description: %2:s\r\n\r\n%3:s\r\n"
