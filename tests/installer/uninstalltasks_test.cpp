@@ -206,16 +206,16 @@ TEST_F(UninstallTasks, DeleteUserProfileRemovesTheUsersData)
     EXPECT_FALSE(Marked("Global"));
 }
 
-// The installation folder's installer logs go with the removal unless the plan keeps them.
+// The installation folder's installer logs go with the removal unless KEEPLOGS keeps them: the
+// switch reaches the tasks through the plan.
 TEST_F(UninstallTasks, InstallerLogsGoUnlessKept)
 {
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep);
         Install();
         WriteFileBytes(app_ + "NexoraInstaller(7).log", "x");
-        TInstallPlan plan = Plan();
-        plan.KeepLogs = keep;
-        ASSERT_TRUE(PostUninstallTasks(plan));
+        InstallerInformation().KeepLogs = keep;
+        ASSERT_TRUE(PostUninstallTasks(Plan()));
         EXPECT_EQ(rt::FileExists(app_ + "NexoraInstaller(7).log"), keep);
     }
 }
