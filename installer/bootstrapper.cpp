@@ -101,7 +101,7 @@ void TNexoraBootstrapper::RunElevatedAndHandOver()
         return;
     const std::string root =
         rt::IncludeTrailingBackslash(InstallerAppConfig().GlobalConfig().RootFolder());
-    const std::string setup = root + Core().NexoraInstallerExeName();
+    const std::string setup = root + installer::Core().NexoraInstallerExeName();
     if (CanCreateFolder(root) && rt::FileExists(setup)) {
         const TInstallerInformation& run = InstallerInformation();
         std::string params = "/SETUP";

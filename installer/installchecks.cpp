@@ -2,6 +2,7 @@
 
 #include "config/appconfig.h"
 #include "forms/standardcontrols/dialogs.h"
+#include "installer/run/installerenvironment.h"
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
 #include "runtime/files.h"
@@ -14,7 +15,7 @@ namespace {
 void Refuse(const std::string& SilentLine, const std::string& Message)
 {
     if (InstallerInformation().Silent())
-        Log(SilentLine);
+        installer::Log(SilentLine);
     else
         forms::MessageDlg(Message, forms::mtError, forms::MsgDlgBtn(forms::mbOK));
 }
@@ -32,7 +33,7 @@ bool CheckInstalledVersion()
     const std::string folder = rt::IncludeTrailingBackslash(run.InstallFolder());
     if (!rt::FileExists(folder + "uninst.exe"))
         return true;
-    const std::string name = Text("SShortApplicationName");
+    const std::string name = installer::Text("SShortApplicationName");
     if (run.BuildNumber < run.Installed.InstalledBuildNumber) {
         Refuse(rt::Format("Version to install is older than the current version. Version to "
                           "install: %d | Current version: %d",

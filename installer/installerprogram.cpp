@@ -20,14 +20,14 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerevents.h"
 #include "installer/run/installerlog.h"
-#include "installer/run/installerservices.h"
+#include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "installer/installflows.h"
-#include "installer/jobs/nsisinstaller.h"
+#include "installer/tools/nsisinstaller.h"
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"
 #include "installer/uninstallflow.h"
-#include "installer/wizard/uninstallsplash.h"
+#include "installer/legacy/uninstallsplash.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
 
@@ -46,7 +46,7 @@ struct TStop {};
 
 std::string ShortName()
 {
-    return Text("SShortApplicationName");
+    return installer::Text("SShortApplicationName");
 }
 
 bool Silent()
@@ -66,7 +66,8 @@ bool AskedSilent()
 // run that did its work.
 void FailWithoutMode(const std::string& CommandLine)
 {
-    Log(rt::Format("No installer mode given (SETUP, REGISTERFILES, INSTALL, UNINSTALL or "
+    installer::Log(
+        rt::Format("No installer mode given (SETUP, REGISTERFILES, INSTALL, UNINSTALL or "
                    "REPAIR): nothing to do. Command line: %s",
                    {CommandLine}));
     SetInstallerErrorLevel(1);
@@ -117,7 +118,7 @@ void TakeInstanceEvents()
     const unsigned wait = instanceWaitOverride.Get().value_or(kInstallerEventWaitMs);
     bool taken = TakeInstallerInstanceEvent(wait);
     if (taken && !run.PreUpgradeRemoval())
-        taken = TakeBrandGroupEvent(Core().BrandingID());
+        taken = TakeBrandGroupEvent(installer::Core().BrandingID());
     if (taken) {
         SignalInstallerEvent();
         return;
@@ -136,7 +137,7 @@ void CheckOperatingSystem()
     if (!IsWindowsVersionAtLeast(OSVersionWindows2000)) {
         if (!run.Silent())
             ErrorMessage("Your operating system is not supported by Veltrane Nexora.");
-        Log(rt::Format(invalid, {std::string("Windows 2000")}));
+        installer::Log(rt::Format(invalid, {std::string("Windows 2000")}));
         Fail();
     }
     if (!IsWindowsVersionAtLeast(OSVersionWindowsXP) && !run.Silent() &&
@@ -144,7 +145,7 @@ void CheckOperatingSystem()
         forms::MessageDlg(rt::Format("%0:s requires %1:s or later.", {ShortName(), "Windows XP"}) +
                               " " + "Do you wish to continue anyway?",
                           forms::mtWarning, forms::mbYesNo) == forms::mrNo) {
-        Log(rt::Format(invalid, {std::string("Windows XP")}));
+        installer::Log(rt::Format(invalid, {std::string("Windows XP")}));
         Fail();
     }
 }
@@ -158,7 +159,8 @@ void CheckInternetExplorer()
         return;
     if (!Silent())
         ErrorMessage(rt::Format("%s requires Internet Explorer 5.0 or later.", {ShortName()}));
-    Log("Internet Explorer version is invalid or not installed (IE 5.0 or later required)");
+    installer::Log(
+        "Internet Explorer version is invalid or not installed (IE 5.0 or later required)");
     Fail();
 }
 
@@ -174,8 +176,8 @@ void CheckMsxml()
                        "installing this software.",
                        {ShortName()}),
             forms::mtError, forms::mbYesNo) == forms::mrYes)
-        OpenUrl(rt::Variant(Text("MSXMLParserDownload_URL")), false, false);
-    Log("Microsoft XML Parser version is invalid or not installed.");
+        OpenUrl(rt::Variant(installer::Text("MSXMLParserDownload_URL")), false, false);
+    installer::Log("Microsoft XML Parser version is invalid or not installed.");
     Fail();
 }
 
@@ -190,7 +192,7 @@ void CheckRestartPending()
     if (!Silent())
         ErrorMessage(rt::Format("Please restart your computer to complete the installation of %s.",
                                 {ShortName()}));
-    Log("Installer cannot continue current process, system must restart.");
+    installer::Log("Installer cannot continue current process, system must restart.");
     Fail();
 }
 
@@ -200,7 +202,7 @@ void CheckBranding()
         return;
     if (!AskedSilent())
         ComponentMessage(0xC9);
-    Log("Application branding is corrupted. Installation cannot continue.");
+    installer::Log("Application branding is corrupted. Installation cannot continue.");
     SendUpgradeProgress(1, 1);
     Fail();
 }
@@ -237,7 +239,7 @@ bool RunSteps(const std::string& CommandLine)
     if (!IsBrandingLoaded()) {
         if (!AskedSilent())
             ComponentMessage(1);
-        Log("Application branding is missing. Installation cannot continue.");
+        installer::Log("Application branding is missing. Installation cannot continue.");
         SendUpgradeProgress(1, 1);
         Fail();
     }
@@ -325,7 +327,7 @@ void RestartIfRequested()
     TInstallerInformation& run = InstallerInformation();
     if (run.InstallerState() != isInstall || run.Silent() || !run.Choices.RestartRequested)
         return;
-    Log("System restart initiated by user.");
+    installer::Log("System restart initiated by user.");
     RestartWindows(EWX_REBOOT);
 }
 
@@ -379,7 +381,7 @@ void HandleEscapedException(std::exception_ptr Error)
     if (GetInstallerErrorLevel() == 0)
         SetInstallerErrorLevel(1);
     const std::string description = rt::DescribeException(Error);
-    Log("Unexpected error: " + description);
+    installer::Log("Unexpected error: " + description);
     if (AskedSilent()) {
         AddErrorLogEntry("Unexpected error", description);
         return;
@@ -405,7 +407,8 @@ bool ReadUpgradeProgressParameters(const TInstallerCommandLine& Command)
     const std::string& message = Command.UpgradeMessageNumber;
     long long window = 0, number = 0;
     if (!ReadDecimal(handle, window) || !ReadDecimal(message, number)) {
-        Log(rt::Format("Invalid progress parameters provided: Progress handle: %s | Message ID: %s",
+        installer::Log(
+            rt::Format("Invalid progress parameters provided: Progress handle: %s | Message ID: %s",
                        {handle, message}));
         run.UpgradeProgressWindow = nullptr;
         run.UpgradeProgressMessage = 0;
@@ -426,7 +429,7 @@ bool IsMsxmlAvailable()
 
 void RunVersionCheck()
 {
-    const std::string commandLine = Core().VersionCheckCmdLine();
+    const std::string commandLine = installer::Core().VersionCheckCmdLine();
     if (commandLine.empty())
         return;
     rt::TStringList tokens;
@@ -443,7 +446,7 @@ void RunVersionCheck()
     }
     // A silent run shows no dialog: the first design asked here without looking.
     if (Silent()) {
-        Log(rt::Format("Version check program not found: %s", {path}));
+        installer::Log(rt::Format("Version check program not found: %s", {path}));
         return;
     }
     ErrorMessage(rt::Format("At least one component is missing. Try reinstalling the application. "
@@ -470,8 +473,8 @@ void CleanUpInstallerPackage()
     TNSISInstaller package;
     package.PackagePath = run.InstallerPath();
     package.RunFinalize(run.Choices.RestartRequested);
-    Log(rt::Format("Deleting temporary files located in %s",
-                   {rt::ExtractFilePath(run.InstallerPath())}));
+    installer::Log(rt::Format("Deleting temporary files located in %s",
+                              {rt::ExtractFilePath(run.InstallerPath())}));
 }
 
 int RunInstallerProgram(const std::string& CommandLine)

@@ -11,7 +11,7 @@
 #include "installer/tools/installercommontools.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerlog.h"
-#include "installer/run/installerservices.h"
+#include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "installer/legacy/mvr1xbrandings.h"
 #include "installer/setupflow.h"
@@ -27,7 +27,7 @@ namespace {
 
 void NoRights()
 {
-    Log("User does not have enough rights to complete installation operation.");
+    installer::Log("User does not have enough rights to complete installation operation.");
     SetInstallerErrorLevel(1);
 }
 
@@ -71,22 +71,23 @@ void AddFirstRunPages(TSetupManager& Manager, const TInstallerPageClasses& p)
 void InstallApplication(const TInstallerCommandLine& Command)
 {
     TInstallerInformation& run = InstallerInformation();
-    Log("Starting application installation");
+    installer::Log("Starting application installation");
     if (!IsUserAdministrator()) {
         if (!run.Silent())
             forms::MessageDlg(
                 rt::Format("You need administrator privileges on your computer to install %s.",
-                           {Text("SShortApplicationName")}),
+                           {installer::Text("SShortApplicationName")}),
                 forms::mtError, forms::MsgDlgBtn(forms::mbOK));
-        Log("User does not have enough rights to complete installation operation.");
+        installer::Log("User does not have enough rights to complete installation operation.");
         SetInstallerErrorLevel(1);
         return;
     }
     if (!rt::FileExists(run.InstallerPath())) {
         run.SetErrorCode(kErrorInstallerPathMissing);
-        Log(rt::Format("Invalid installer path: %s",
-                       {NameOr(run.InstallerPath(), "no installer path given")}));
-        Log("Application installation failed.");
+        installer::Log(
+            rt::Format("Invalid installer path: %s",
+                       {installer::NameOr(run.InstallerPath(), "no installer path given")}));
+        installer::Log("Application installation failed.");
         SetInstallerErrorLevel(1);
         if (!run.Silent())
             ShowInstallErrorWizard();
@@ -96,8 +97,8 @@ void InstallApplication(const TInstallerCommandLine& Command)
     // leaving the handler with error level 0.
     int64_t space = 0;
     if (!ReadRequiredSpace(Command.SpaceRequired, space)) {
-        Log(rt::Format("Invalid required space: \"%s\"", {Command.SpaceRequired}));
-        Log("Application installation failed.");
+        installer::Log(rt::Format("Invalid required space: \"%s\"", {Command.SpaceRequired}));
+        installer::Log("Application installation failed.");
         SetInstallerErrorLevel(1);
         if (!run.Silent())
             ShowInstallErrorWizard();
@@ -162,7 +163,7 @@ bool ShowInstallWizard()
         AddPages(manager, {{p.InstallError, false}, {p.UninstallMVR1Error, false}});
         finished = services->ShowWizard(manager, false);
     } else {
-        Log("No setup wizard: the installation cannot be shown.");
+        installer::Log("No setup wizard: the installation cannot be shown.");
     }
     if (!finished) {
         run.Choices.RestartRequested = false;
@@ -176,7 +177,7 @@ bool ShowRegisterFilesWizard()
 {
     IInstallerServices* services = GetInstallerServices();
     if (services == nullptr) {
-        Log("No setup wizard: the file registration cannot be shown.");
+        installer::Log("No setup wizard: the file registration cannot be shown.");
         SetInstallerErrorLevel(1);
         return false;
     }
@@ -200,7 +201,7 @@ void FailRegistration()
 void RegisterApplicationFiles()
 {
     TInstallerInformation& run = InstallerInformation();
-    Log("Starting application file registration");
+    installer::Log("Starting application file registration");
     if (!IsUserAdministrator()) {
         NoRights();
         return;
@@ -211,11 +212,11 @@ void RegisterApplicationFiles()
             run.SetErrorCode(kErrorRegisterRootInvalid);
             throw EInstallerError(
                 rt::Format("Unable to start file registration. Invalid folder: %s",
-                           {NameOr(root, "no installation found")}));
+                           {installer::NameOr(root, "no installation found")}));
         }
         run.SetInstallFolder(rt::IncludeTrailingBackslash(root));
         if (rt::FileExists(run.InstallFolder() + kStartupLockFileName)) {
-            Log("File registration aborted. System needs to be restarted.");
+            installer::Log("File registration aborted. System needs to be restarted.");
             return;
         }
         if (run.Silent())
@@ -223,14 +224,14 @@ void RegisterApplicationFiles()
         else
             ShowRegisterFilesWizard();
     } catch (const EInstallerError& error) {
-        Log(error.Message());
+        installer::Log(error.Message());
         FailRegistration();
     }
 }
 
 void RepairApplicationRegistration()
 {
-    Log("Starting file registration repair");
+    installer::Log("Starting file registration repair");
     if (!IsUserAdministrator()) {
         NoRights();
         return;
@@ -241,12 +242,12 @@ void RepairApplicationRegistration()
     std::string cause;
     if (root.empty() || !rt::DirectoryExists(root))
         cause = rt::Format("Cannot repair. Invalid installation folder: %s",
-                           {NameOr(root, "no installation found")});
+                           {installer::NameOr(root, "no installation found")});
     else if (rt::FileExists(rt::IncludeTrailingBackslash(root) + kStartupLockFileName))
         cause = "Cannot repair. System needs to be restarted.";
     if (!cause.empty()) {
-        Log(cause);
-        Log("Application registration repair failed");
+        installer::Log(cause);
+        installer::Log("Application registration repair failed");
         SetInstallerErrorLevel(1);
         return;
     }
@@ -254,12 +255,12 @@ void RepairApplicationRegistration()
     try {
         repaired = RunInstallerCommands(root, "RepairFileRegistration");
     } catch (const EInstallerError& error) {
-        Log(error.Message());
+        installer::Log(error.Message());
     }
     if (repaired) {
-        Log("Application registration repair succeeded");
+        installer::Log("Application registration repair succeeded");
     } else {
-        Log("Application registration repair failed");
+        installer::Log("Application registration repair failed");
         SetInstallerErrorLevel(1);
     }
 }

@@ -8,7 +8,7 @@
 #include "installer/tools/installercommontools.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerlog.h"
-#include "installer/run/installerservices.h"
+#include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "installer/installflows.h"
 #include "installer/jobs/installjobs.h"
@@ -53,11 +53,11 @@ void RunSetup()
     if (run.InstallerState() == isSetup && policy != nullptr &&
         policy->IsPolicyValue("GPOSilentDefaultConfig") &&
         config.GPOEnabledUserConfig().GPOSilentDefaultConfig())
-        Log("Setup is set to silent default configuration by Group Policies Objects.");
+        installer::Log("Setup is set to silent default configuration by Group Policies Objects.");
     const std::string root = config.GlobalConfig().RootFolder();
     if (root.empty() || !rt::DirectoryExists(rt::ExcludeTrailingBackslash(root))) {
-        Log(rt::Format("Cannot start setup. Invalid installation folder: %s",
-                       {NameOr(root, "no installation found")}));
+        installer::Log(rt::Format("Cannot start setup. Invalid installation folder: %s",
+                       {installer::NameOr(root, "no installation found")}));
         SetInstallerErrorLevel(1);
         run.SetErrorCode(kErrorSetupRootInvalid);
         if (!run.Silent())
@@ -66,12 +66,13 @@ void RunSetup()
     }
     run.SetInstallFolder(rt::IncludeTrailingBackslash(root));
     if (rt::FileExists(run.InstallFolder() + kStartupLockFileName)) {
-        Log("Cannot start setup. System must be restarted to complete the installation.");
+        installer::Log(
+            "Cannot start setup. System must be restarted to complete the installation.");
         return;
     }
     if (rt::FileExists(run.InstallFolder() + kRegisterLockFileName) &&
         run.InstallerState() != isRegister) {
-        Log("Cannot start setup. Application files must be registered before allowing "
+        installer::Log("Cannot start setup. Application files must be registered before allowing "
             "application to run.");
         return;
     }
@@ -93,13 +94,13 @@ void RunSetup()
 
 bool ShowSetupWizard()
 {
-    Log("Starting application setup.");
+    installer::Log("Starting application setup.");
     const bool configured = AppConfigured();
     if (!configured)
         DetectExistingUserConfig();
     IInstallerServices* services = GetInstallerServices();
     if (services == nullptr) {
-        Log("No setup wizard: the setup cannot be shown.");
+        installer::Log("No setup wizard: the setup cannot be shown.");
         SetInstallerErrorLevel(1);
         return false;
     }
@@ -153,7 +154,7 @@ void SilentDefaultConfiguration()
         services->BuildFirstTimeSetupJobList(jobs);
         RunJobListSilently(jobs);
     } catch (const EInstallerError& error) {
-        Log(error.Message());
+        installer::Log(error.Message());
         SetInstallerErrorLevel(1);
         return;
     }

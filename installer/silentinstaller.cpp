@@ -86,12 +86,13 @@ void SilentInstall(const TInstallerCommandLine& Command)
     auto fail = [] { SetInstallerErrorLevel(1); };
     if (IsFixedDrive(folder) && rt::DirectoryExists(rt::ExcludeTrailingBackslash(folder)) &&
         !CanWriteToFolder(folder)) {
-        Log(rt::Format("Cannot install. User does not have access rights to: %s", {folder}));
+        installer::Log(
+            rt::Format("Cannot install. User does not have access rights to: %s", {folder}));
         return fail();
     }
     folder = rt::IncludeTrailingBackslash(folder);
     if (!CanCreateFolder(folder)) {
-        Log(rt::Format("Invalid installation folder: %s", {folder}));
+        installer::Log(rt::Format("Invalid installation folder: %s", {folder}));
         return fail();
     }
     if (!run.UpgradeFromOlderVersion() &&
@@ -101,11 +102,11 @@ void SilentInstall(const TInstallerCommandLine& Command)
     }
     const std::string drive = rt::ExtractFileDrive(folder);
     if (!HasEnoughDiskSpace(drive)) {
-        Log(rt::Format("Not enough disk space on %s", {drive}));
+        installer::Log(rt::Format("Not enough disk space on %s", {drive}));
         return fail();
     }
     if (AskCloseBlockingPrograms()) {
-        Log("User cancelled uninstall process.");
+        installer::Log("User cancelled uninstall process.");
         return fail();
     }
     run.SetInstallFolder(folder);
@@ -122,7 +123,7 @@ bool SilentInstallFiles()
         return !task.RestartRequired;
     } catch (const EInstallerError& error) {
         SetInstallerErrorLevel(1);
-        Log(error.Message());
+        installer::Log(error.Message());
         RemoveStartupEntries();
         return false;
     }
@@ -135,7 +136,7 @@ void SilentRegisterFiles()
         FollowSilentRun();
     } catch (const EInstallerError& error) {
         SetInstallerErrorLevel(1);
-        Log(error.Message());
+        installer::Log(error.Message());
         RemoveStartupEntries();
     }
 }
@@ -150,12 +151,12 @@ void TSilentInstallTask::Install(const TInstallPlan& Plan)
         Jobs, Plan, failed, failed,
         [this] {
             RestartRequired = false;
-            Log("Silent install successful.");
+            installer::Log("Silent install successful.");
         },
         [this] {
             RestartRequired = true;
             SetInstallerErrorLevel(3);
-            Log("Silent install successful.");
+            installer::Log("Silent install successful.");
         });
     Run();
 }
@@ -169,7 +170,7 @@ void TSilentInstallTask::Uninstall(const TInstallPlan& Plan)
             SendUpgradeProgress(1, 1);
             throw EInstallerError("Silent removal failed.");
         },
-        [] { Log("Silent removal successful."); });
+        [] { installer::Log("Silent removal successful."); });
     Run();
 }
 

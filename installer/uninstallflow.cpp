@@ -8,7 +8,7 @@
 #include "installer/tools/installercommontools.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerlog.h"
-#include "installer/run/installerservices.h"
+#include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"
@@ -20,7 +20,7 @@ namespace {
 
 void FailureTail()
 {
-    Log("Application removal failed.");
+    installer::Log("Application removal failed.");
     SetInstallerErrorLevel(1);
     if (!InstallerInformation().Silent())
         ShowInstallErrorWizard();
@@ -36,27 +36,28 @@ bool AskYesNo(const std::string& Message)
 void UninstallApplication()
 {
     TInstallerInformation& run = InstallerInformation();
-    Log("Starting application removal.");
+    installer::Log("Starting application removal.");
     if (!IsUserAdministrator()) {
         if (!run.Silent())
             forms::MessageDlg(rt::Format("%s requires that you have administrator privileges on "
                                          "your computer to remove it.",
-                                         {Text("SShortApplicationName")}),
+                                         {installer::Text("SShortApplicationName")}),
                               forms::mtError, forms::MsgDlgBtn(forms::mbOK));
-        Log("User does not have enough rights to complete removal operation.");
+        installer::Log("User does not have enough rights to complete removal operation.");
         SetInstallerErrorLevel(1);
         return;
     }
     if (!rt::FileExists(run.InstallerPath())) {
-        Log(rt::Format("Removal failed. Invalid installer path: %s",
-                       {NameOr(run.InstallerPath(), "no uninstaller path given")}));
+        installer::Log(
+            rt::Format("Removal failed. Invalid installer path: %s",
+                       {installer::NameOr(run.InstallerPath(), "no uninstaller path given")}));
         run.SetErrorCode(kErrorUninstallerPathMissing);
         return FailureTail();
     }
     const std::string root = InstallerAppConfig().GlobalConfig().RootFolder();
     if (root.empty() || !rt::DirectoryExists(rt::ExcludeTrailingBackslash(root))) {
-        Log(rt::Format("Removal failed. Invalid installation folder: %s",
-                       {NameOr(root, "no installation found")}));
+        installer::Log(rt::Format("Removal failed. Invalid installation folder: %s",
+                                  {installer::NameOr(root, "no installation found")}));
         run.SetErrorCode(kErrorUninstallRootInvalid);
         return FailureTail();
     }
@@ -70,10 +71,10 @@ void UninstallApplication()
 void UninstallInteractive()
 {
     TInstallerInformation& run = InstallerInformation();
-    const std::string name = Text("SShortApplicationName");
+    const std::string name = installer::Text("SShortApplicationName");
     if (!AskYesNo(
             rt::Format("Are you sure you want to remove %s and all of its components?", {name}))) {
-        Log("User canceled removal process.");
+        installer::Log("User canceled removal process.");
         SetInstallerErrorLevel(1);
         return;
     }
@@ -82,7 +83,7 @@ void UninstallInteractive()
                             {name})))
         run.DeleteUserProfile = true;
     if (AskCloseBlockingPrograms()) {
-        Log("User canceled removal process.");
+        installer::Log("User canceled removal process.");
         SetInstallerErrorLevel(1);
         return;
     }
@@ -90,7 +91,7 @@ void UninstallInteractive()
         return;
     IInstallerServices* services = GetInstallerServices();
     if (services == nullptr) {
-        Log("No setup wizard: the removal cannot be shown.");
+        installer::Log("No setup wizard: the removal cannot be shown.");
         SetInstallerErrorLevel(1);
         return;
     }
@@ -103,7 +104,7 @@ void UninstallInteractive()
     if (services->ShowWizard(manager, false) && run.UninstallCompleted()) {
         forms::MessageDlg(rt::Format("%s has been successfully removed.", {name}),
                           forms::mtInformation, forms::MsgDlgBtn(forms::mbOK));
-        const std::string survey = Text("ApplicationUninstallSurveyPage_URL");
+        const std::string survey = installer::Text("ApplicationUninstallSurveyPage_URL");
         if (!survey.empty())
             OpenUrl(rt::Variant(survey), false, true);
         CleanUpUninstaller(run.InstallerPath(), run.InstallFolder());
@@ -114,7 +115,7 @@ void SilentUninstall()
 {
     TInstallerInformation& run = InstallerInformation();
     if (AskCloseBlockingPrograms()) {
-        Log("User cancelled uninstall process.");
+        installer::Log("User cancelled uninstall process.");
         SetInstallerErrorLevel(1);
         return;
     }
@@ -130,7 +131,7 @@ void SilentUninstall()
         SendUpgradeProgress(1, 0);
     } catch (const EInstallerError& error) {
         SetInstallerErrorLevel(1);
-        Log(error.Message());
+        installer::Log(error.Message());
         RemoveStartupEntries();
     }
 }

@@ -58,7 +58,7 @@ std::string RunningEventName()
     const TInstallerInformation& run = InstallerInformation();
     if (UsesInstalledService() && !run.Installed.InstalledServiceEventName.empty())
         return run.Installed.InstalledServiceEventName;
-    return Core().NexoraRunningEventName();
+    return installer::Core().NexoraRunningEventName();
 }
 
 std::string ServiceClassID()
@@ -66,7 +66,7 @@ std::string ServiceClassID()
     const TInstallerInformation& run = InstallerInformation();
     if (UsesInstalledService() && !run.Installed.InstalledServiceClassID.empty())
         return run.Installed.InstalledServiceClassID;
-    return Core().ServiceClassID();
+    return installer::Core().ServiceClassID();
 }
 
 } // namespace
@@ -246,7 +246,7 @@ std::string GetApplicationExecutablePath()
     const std::string root = InstallerAppConfig().GlobalConfig().RootFolder();
     if (root.empty() || !IsPathOnFixedDrive(root) || !rt::DirectoryExists(root))
         return {};
-    return rt::IncludeTrailingPathDelimiter(root) + Core().NexoraServiceExeName();
+    return rt::IncludeTrailingPathDelimiter(root) + installer::Core().NexoraServiceExeName();
 }
 
 bool IsApplicationRunningForStop()
@@ -265,7 +265,8 @@ bool RequestApplicationClose()
         RequestNexoraServiceClose(service.Get());
         return true;
     } catch (...) {
-        Log("Close request to the application failed: " + rt::DescribeCurrentException());
+        installer::Log("Close request to the application failed: " +
+                       rt::DescribeCurrentException());
         return false;
     }
 }
@@ -303,14 +304,14 @@ bool StopRunningApplication()
             MessageDlg(
                 rt::Format("Cannot close %s.\r\nPlease close the program and try again.", {name}),
                 mtError, MsgDlgBtn(mbOK));
-        Log("Call to CloseNexoraService() failed. Cannot stop application.");
+        installer::Log("Call to CloseNexoraService() failed. Cannot stop application.");
         SetInstallerErrorLevel(1);
         return false;
     }
     if (silent) {
         if (WaitForFileUnlocked(path, kSilentBudgetMs))
             return true;
-        Log("Could not stop application in required delay.");
+        installer::Log("Could not stop application in required delay.");
         SetInstallerErrorLevel(1);
         return false;
     }
@@ -321,7 +322,7 @@ bool StopRunningApplication()
             return true;
         if (MessageDlg(rt::Format("Could not close %s.\r\nWould you like to try again?", {name}),
                        mtWarning, mbYesNo) != mrYes) {
-            Log("Could not stop application in required delay.");
+            installer::Log("Could not stop application in required delay.");
             SetInstallerErrorLevel(1);
             return false;
         }
@@ -332,7 +333,7 @@ bool StopRunningApplication()
 
 bool IsApplicationRunning()
 {
-    return InstallerEventExists(Core().NexoraRunningEventName());
+    return InstallerEventExists(installer::Core().NexoraRunningEventName());
 }
 
 void WaitForServiceEvent(DWORD Milliseconds)
@@ -340,7 +341,7 @@ void WaitForServiceEvent(DWORD Milliseconds)
     if (!IsApplicationRunning())
         return;
     const rt::TKernelHandle event(
-        OpenEventA(SYNCHRONIZE, FALSE, Core().NexoraServiceEventName().c_str()));
+        OpenEventA(SYNCHRONIZE, FALSE, installer::Core().NexoraServiceEventName().c_str()));
     if (event)
         WaitForSingleObject(event.Get(), Milliseconds);
 }

@@ -13,7 +13,7 @@
 #include "installer/legacy/mvr1xappconfig.h"
 #include "installer/legacy/mvr1xbrandings.h"
 #include "installer/legacy/mvr1xuninstaller.h"
-#include "installer/jobs/nsisinstaller.h"
+#include "installer/tools/nsisinstaller.h"
 #include "installer/jobs/uninstalltasks.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -118,7 +118,7 @@ bool TUninstallMVR1xTasks::Execute()
     const TGroupEventGuard groupEvent;
     const std::string package = plan_.PackagePath;
     if (!rt::FileExists(package)) {
-        Log(rt::Format("Legacy application uninstaller file not found: %s", {package}));
+        installer::Log(rt::Format("Legacy application uninstaller file not found: %s", {package}));
         return true;
     }
     TOutcome outcome;
@@ -134,15 +134,16 @@ bool TUninstallMVR1xTasks::Execute()
             raise.Guard([&] { ReportProgress(percent); });
         };
         runner.OnError = [&info](int code) {
-            Log(FormatLegacyRemovalError(info.LegacyBrandingInformationCopy(), code));
+            installer::Log(FormatLegacyRemovalError(info.LegacyBrandingInformationCopy(), code));
             info.SetLegacyUninstallerErrorCode(code);
         };
         if (runner.Run(BrandingID(), false, true)) {
-            Log(rt::Format("Starting removal of legacy application. Branding: %s", {BrandingID()}));
+            installer::Log(
+                rt::Format("Starting removal of legacy application. Branding: %s", {BrandingID()}));
             WaitForPackage(runner, true, raise);
         } else {
-            Log(rt::Format("Could not start legacy application uninstaller: %s",
-                           {runner.DestinationFolder}));
+            installer::Log(rt::Format("Could not start legacy application uninstaller: %s",
+                                      {runner.DestinationFolder}));
         }
     }
     raise.Rethrow();
@@ -150,10 +151,11 @@ bool TUninstallMVR1xTasks::Execute()
         DeleteLegacyRegistryKeys();
         RemoveLegacyExplorerBar();
         InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(true);
-        Log("Legacy application removal succeeded.");
+        installer::Log("Legacy application removal succeeded.");
     } else if (outcome.Failed) {
         Call(OnFailed);
-        Log(rt::Format("An error occurred during legacy application removal. Error code %d",
+        installer::Log(
+            rt::Format("An error occurred during legacy application removal. Error code %d",
                        {info.LegacyUninstallerErrorCode()}));
     }
     return true;
@@ -161,7 +163,7 @@ bool TUninstallMVR1xTasks::Execute()
 
 bool TInstallDoPreInstallTasks::Execute()
 {
-    if (!PreInstallTasks())
+    if (!PreInstallTasks(plan_))
         Call(OnFailed);
     return true;
 }
@@ -170,7 +172,7 @@ bool TRemovePreviousVersionTasks::Execute()
 {
     const std::string path = rt::IncludeTrailingPathDelimiter(plan_.InstallFolder) + "uninst.exe";
     if (!rt::FileExists(path)) {
-        Log(rt::Format("Uninstaller file not found: %s", {path}));
+        installer::Log(rt::Format("Uninstaller file not found: %s", {path}));
         return true;
     }
     bool started = false;
@@ -181,13 +183,15 @@ bool TRemovePreviousVersionTasks::Execute()
         runner.DestinationFolder = rt::ExtractFileDir(path);
         runner.TerminateOnFree = true;
         runner.OnUninstallFailed = [] {
-            Log("An error occurred during application pre-upgrade removal.");
+            installer::Log("An error occurred during application pre-upgrade removal.");
         };
-        runner.OnUninstallSucceeded = [] { Log("Application pre-upgrade removal succeeded."); };
+        runner.OnUninstallSucceeded = [] {
+            installer::Log("Application pre-upgrade removal succeeded.");
+        };
         runner.OnUninstallProgress = [&, this](int percent) {
             raise.Guard([&] { ReportProgress(percent); });
         };
-        Log("Removal of previous version started");
+        installer::Log("Removal of previous version started");
         const TLogPause pause;
         started = runner.Run();
         if (started)
@@ -195,10 +199,10 @@ bool TRemovePreviousVersionTasks::Execute()
     }
     raise.Rethrow();
     if (started)
-        Log("Removal of previous version finished");
+        installer::Log("Removal of previous version finished");
     else
-        Log(rt::Format("Pre-upgrade removal failed in installation folder: %s",
-                       {plan_.InstallFolder}));
+        installer::Log(rt::Format("Pre-upgrade removal failed in installation folder: %s",
+                                  {plan_.InstallFolder}));
     return true;
 }
 
@@ -216,22 +220,22 @@ bool TInstallCopyFilesTasks::Execute()
         runner.DestinationFolder = plan_.InstallFolder;
         runner.TerminateOnFree = true;
         runner.OnInstallFailed = [&] {
-            Log("Application file copy failed.");
+            installer::Log("Application file copy failed.");
             outcome.Failed = true;
         };
-        runner.OnInstallSucceeded = [] { Log("Application file copy successful."); };
+        runner.OnInstallSucceeded = [] { installer::Log("Application file copy successful."); };
         runner.OnInstallProgress = [&, this](int percent) {
             raise.Guard([&] { ReportProgress(percent); });
         };
         if (runner.RunInstall()) {
-            Log("File copy started");
+            installer::Log("File copy started");
             WaitForPackage(runner, false, raise);
         }
     }
     raise.Rethrow();
     if (outcome.Failed && freshFolder && !plan_.InstallFolder.empty()) {
-        Log(rt::Format("Removing the files of the failed installation from: %s",
-                       {plan_.InstallFolder}));
+        installer::Log(rt::Format("Removing the files of the failed installation from: %s",
+                                  {plan_.InstallFolder}));
         RemovePackageLeftovers(plan_.InstallFolder);
     }
     if (outcome.Failed)
@@ -244,7 +248,7 @@ bool TInstallDoPostInstallTasks::Execute()
     TInstallerInformation& info = InstallerInformation();
     const std::string folder = rt::IncludeTrailingPathDelimiter(plan_.InstallFolder);
     try {
-        if (!PostInstallTasks())
+        if (!PostInstallTasks(plan_))
             throw EInstallerError("The post-install tasks failed");
         if (rt::FileExists(folder + kStartupLockFileName)) {
             if (!rt::FileExists(folder + kRegisterLockFileName))
@@ -268,7 +272,7 @@ bool TInstallRegisterFilesTasks::Execute()
     try {
         ExecuteRegisterFiles(plan_.InstallFolder, [this](int percent) { ReportProgress(percent); });
     } catch (const EInstallerError& error) {
-        Log(error.Message());
+        installer::Log(error.Message());
         Call(OnFailed);
         return true;
     }
@@ -278,7 +282,7 @@ bool TInstallRegisterFilesTasks::Execute()
 
 bool TUninstallDoPreUninstallTasks::Execute()
 {
-    if (!PreUninstallTasks())
+    if (!PreUninstallTasks(plan_))
         Call(OnFailed);
     SendUpgradeProgress(0, 15);
     return true;
@@ -294,10 +298,10 @@ bool TUninstallRemoveFilesTasks::Execute()
         runner.DestinationFolder = plan_.InstallFolder;
         runner.TerminateOnFree = true;
         runner.OnUninstallFailed = [&] {
-            Log("Application removal failed");
+            installer::Log("Application removal failed");
             outcome.Failed = true;
         };
-        runner.OnUninstallSucceeded = [] { Log("Application successfully removed"); };
+        runner.OnUninstallSucceeded = [] { installer::Log("Application successfully removed"); };
         runner.OnUninstallProgress = [&, this](int percent) {
             raise.Guard([&] {
                 ReportProgress(percent);
@@ -306,7 +310,7 @@ bool TUninstallRemoveFilesTasks::Execute()
             });
         };
         if (runner.RunUninstall()) {
-            Log("Starting to remove application files");
+            installer::Log("Starting to remove application files");
             WaitForPackage(runner, false, raise);
         }
     }
@@ -318,7 +322,7 @@ bool TUninstallRemoveFilesTasks::Execute()
 
 bool TUninstallDoPostUninstallTasks::Execute()
 {
-    if (PostUninstallTasks())
+    if (PostUninstallTasks(plan_))
         Call(OnSucceeded);
     else
         Call(OnFailed);
@@ -371,34 +375,4 @@ void BuildUninstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
     post->OnFailed = OnFailed;
     post->OnSucceeded = OnSucceeded;
     List.Add(std::move(post), List.GetCount(), 100);
-}
-
-TInstallPlan MakeInstallPlan(const TInstallerInformation& Run)
-{
-    TInstallPlan plan;
-    plan.PackagePath = Run.InstallerPath();
-    plan.InstallFolder = Run.InstallFolder();
-    plan.UpgradeFromOlderVersion = Run.UpgradeFromOlderVersion();
-    plan.Reinstall = Run.Reinstall;
-    plan.RemoveLegacyInstallation = Run.LegacyInstallationFound();
-    plan.PreUpgradeRemoval = Run.PreUpgradeRemoval();
-    return plan;
-}
-
-void LogBatchJobErrors(TSetupManager& SetupManager)
-{
-    const TSetupBatchJobErrorList& errors = SetupManager.Errors;
-    for (int i = 0; i < errors.GetCount(); ++i) {
-        const TSetupBatchJobError& error = errors.GetError(i);
-        std::string additional = error.AdditionalInformation;
-        if (error.Lines.Count() > 0)
-            additional += (additional.empty() ? "" : "\r\n") + error.Lines.Text();
-        Log(rt::Format("An unexpected error occurred. See information included below.\r\n\r\n"
-                       "************************\r\n* Unexpected exception *\r\n"
-                       "************************\r\nException class name: %0:s \r\n"
-                       "Exception message: %1:s\r\nDetailed description: %2:s\r\n\r\n%3:s\r\n"
-                       "Additional information:\r\n%4:s\r\n************************\r\n",
-                       {error.ExceptionClassName, error.ExceptionMessage, error.Description,
-                        error.CallStack.Text(), additional}));
-    }
 }

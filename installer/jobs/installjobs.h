@@ -12,7 +12,6 @@
 
 #include "installer/run/installplan.h"
 #include "installer/jobs/batchjobs.h"
-#include "installer/wizard/setupmanager.h"
 
 #include <functional>
 #include <string>
@@ -136,6 +135,3 @@ void BuildInstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
                       const TJobCallback& OnCompleted, const TJobCallback& OnRestartRequired);
 void BuildUninstallJobs(TSetupBatchJobList& List, const TInstallPlan& Plan,
                         const TJobCallback& OnFailed, const TJobCallback& OnSucceeded);
-
-// Writes every recorded batch-job error to the installer log, in order.
-void LogBatchJobErrors(TSetupManager& SetupManager);

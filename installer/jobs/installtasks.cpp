@@ -29,25 +29,24 @@ TBrandedInstallerConfig& Switches()
     return *InstallerBranding().InstallerConfig();
 }
 
-std::string Folder()
+std::string Folder(const TInstallPlan& plan)
 {
-    return rt::IncludeTrailingPathDelimiter(InstallerInformation().InstallFolder());
+    return rt::IncludeTrailingPathDelimiter(plan.InstallFolder);
 }
 
-std::string ShortcutTarget()
+std::string ShortcutTarget(const TInstallPlan& plan)
 {
-    return Folder() + Core().ApplicationExeName();
+    return Folder(plan) + installer::Core().ApplicationExeName();
 }
 
 // Writes the link; both outcomes are logged.
-void WriteLink(const std::string& link)
+void WriteLink(const TInstallPlan& plan, const std::string& link)
 {
     try {
-        CreateShellLink(link, ShortcutTarget(), "", InstallerInformation().InstallFolder(),
-                        SW_SHOWNORMAL, true);
-        Log(rt::Format("Shortcut created: %s", {link}));
+        CreateShellLink(link, ShortcutTarget(plan), "", plan.InstallFolder, SW_SHOWNORMAL, true);
+        installer::Log(rt::Format("Shortcut created: %s", {link}));
     } catch (const rt::Exception&) {
-        Log(rt::Format("Shortcut creation failed: %s", {link}));
+        installer::Log(rt::Format("Shortcut creation failed: %s", {link}));
     }
 }
 
@@ -61,49 +60,48 @@ std::string ShellFolder(TShellFolderKind kind, bool allUsers)
     }
 }
 
-bool OldBrandingRead()
+// The pre-install tasks recorded the installed build's branding in the run's record.
+bool OldBrandingRead(const TInstallPlan& plan)
 {
-    TInstallerInformation& info = InstallerInformation();
-    return info.UpgradeFromOlderVersion() && info.InstalledBrandingInformation().Loaded;
+    return plan.UpgradeFromOlderVersion &&
+           InstallerInformation().InstalledBrandingInformation().Loaded;
 }
 
 } // namespace
 
-bool PreInstallTasks()
+bool PreInstallTasks(const TInstallPlan& Plan)
 {
-    TInstallerInformation& info = InstallerInformation();
-    if (info.UpgradeFromOlderVersion()) {
+    if (Plan.UpgradeFromOlderVersion) {
         TBrandingManagerInformation installed;
-        installed.Load(info.InstallFolder(), std::to_string(info.Installed.InstalledBuildNumber),
-                       info.Installed.InstalledLanguage);
-        info.SetInstalledBrandingInformation(installed);
+        installed.Load(Plan.InstallFolder, std::to_string(Plan.InstalledBuildNumber),
+                       Plan.InstalledLanguage);
+        InstallerInformation().SetInstalledBrandingInformation(installed);
     }
-    if (!info.LegacyInstallationFound())
+    if (!Plan.RemoveLegacyInstallation)
         DetectLegacyInstallationQuietly();
     return true;
 }
 
-bool PostInstallTasks()
+bool PostInstallTasks(const TInstallPlan& Plan)
 {
-    TInstallerInformation& info = InstallerInformation();
     TAppConfig& config = InstallerAppConfig();
     try {
         config.GlobalConfig().SetCampaign(InstallerBranding().GetCampaign());
-        ExtractTypeLibraries(info.InstallFolder());
-        WriteFirefoxEndpointsFile();
+        ExtractTypeLibraries(Plan.InstallFolder);
+        WriteFirefoxEndpointsFile(Plan.InstallFolder);
         const std::string root =
-            rt::IncludeTrailingPathDelimiter(ExpandLongPathName(info.InstallFolder()));
+            rt::IncludeTrailingPathDelimiter(ExpandLongPathName(Plan.InstallFolder));
         config.GlobalConfig().SetRootFolder(root);
-        config.SystemConfig().SetBuildNumber(info.BuildNumber);
-        config.SystemConfig().SetLanguage(info.Language);
-        config.SystemConfig().SetAppId(Core().NexoraKernelClassID());
+        config.SystemConfig().SetBuildNumber(Plan.BuildNumber);
+        config.SystemConfig().SetLanguage(Plan.Language);
+        config.SystemConfig().SetAppId(installer::Core().NexoraKernelClassID());
         DocumentBranding(root);
-        WriteLegacyRegistryKeys();
+        WriteLegacyRegistryKeys(Plan.InstallFolder);
         config.SystemConfig().SetInstalledBy(rt::AnsiToWide(GetLogonUserName()));
-        CreateAddRemoveEntry();
-        UpdateShortcuts();
-        RegisterMapiApplicationFiles();
-        RegisterAppPath();
+        CreateAddRemoveEntry(Plan);
+        UpdateShortcuts(Plan);
+        RegisterMapiApplicationFiles(Plan.InstallFolder);
+        RegisterAppPath(Plan.InstallFolder);
         if (IsWindowsVersionAtLeast(OSVersionWindowsVista) &&
             Switches().UseWindowsSearchIntegration()) {
             if (IInstallerIntegration* integration = GetInstallerIntegration()) {
@@ -112,88 +110,90 @@ bool PostInstallTasks()
                 } catch (const EInstallerError&) {
                     throw;
                 } catch (const rt::Exception& error) {
-                    Log(rt::Format("Integrated search registration failed: %s",
+                    installer::Log(rt::Format("Integrated search registration failed: %s",
                                    {error.Message()}));
                 }
             }
         }
         config.UserConfig().SetAppUninstalled(true);
-        info.SetInstallSucceeded(true);
-        Log("Application installed successfully");
+        InstallerInformation().SetInstallSucceeded(true);
+        installer::Log("Application installed successfully");
         return true;
     } catch (const EInstallerError& error) {
-        Log(error.Message());
+        installer::Log(error.Message());
         return false;
     }
 }
 
-void CreateAddRemoveEntry()
+void CreateAddRemoveEntry(const TInstallPlan& Plan)
 {
-    TInstallerInformation& info = InstallerInformation();
-    const std::string id = Core().WindowsAddRemoveProgramID();
-    if (OldBrandingRead()) {
-        const std::string oldId = info.InstalledBrandingInformation().WindowsAddRemoveProgramID;
+    const std::string id = installer::Core().WindowsAddRemoveProgramID();
+    if (OldBrandingRead(Plan)) {
+        const std::string oldId =
+            InstallerInformation().InstalledBrandingInformation().WindowsAddRemoveProgramID;
         if (!oldId.empty() && !rt::SameText(oldId, id))
             DeleteAddRemoveEntry(oldId);
     }
-    if (Switches().CreateAddRemoveEntry() && !info.NoAddRemove)
-        WriteAddRemoveEntry(id, Text("WindowsAddRemoveEntry_DisplayName"),
-                            AddRemoveUninstallString(Folder()),
-                            Text("WindowsAddRemoveEntry_InfoAboutURL"), ShortcutTarget(),
-                            Text("WindowsAddRemoveEntry_Publisher"));
+    if (Switches().CreateAddRemoveEntry() && !Plan.NoAddRemove)
+        WriteAddRemoveEntry(id, installer::Text("WindowsAddRemoveEntry_DisplayName"),
+                            AddRemoveUninstallString(Folder(Plan)),
+                            installer::Text("WindowsAddRemoveEntry_InfoAboutURL"),
+                            ShortcutTarget(Plan),
+                            installer::Text("WindowsAddRemoveEntry_Publisher"));
     else
         RemoveAddRemoveEntry();
 }
 
-void UpdateShortcuts()
+void UpdateShortcuts(const TInstallPlan& Plan)
 {
-    if (OldBrandingRead()) {
-        const TBrandingManagerInformation& old = InstallerInformation().InstalledBrandingInformation();
+    if (OldBrandingRead(Plan)) {
+        const TBrandingManagerInformation& old =
+            InstallerInformation().InstalledBrandingInformation();
         if (!old.StartMenuShortcutDisplayName.empty() &&
-            (old.StartMenuShortcutDisplayName != Text("StartMenuShortcut_DisplayName") ||
-             old.StartMenuSubFolder != Core().StartMenuSubFolder()))
+            (old.StartMenuShortcutDisplayName != installer::Text("StartMenuShortcut_DisplayName") ||
+             old.StartMenuSubFolder != installer::Core().StartMenuSubFolder()))
             DeleteStartMenuShortcut(old.StartMenuShortcutDisplayName, old.StartMenuSubFolder);
         if (!old.DesktopShortcutDisplayName.empty() &&
-            old.DesktopShortcutDisplayName != Text("DesktopShortcut_DisplayName"))
+            old.DesktopShortcutDisplayName != installer::Text("DesktopShortcut_DisplayName"))
             DeleteDesktopShortcut(old.DesktopShortcutDisplayName);
     }
-    WriteStartMenuShortcut();
-    WriteDesktopShortcut();
+    WriteStartMenuShortcut(Plan);
+    WriteDesktopShortcut(Plan);
 }
 
-void WriteStartMenuShortcut()
+void WriteStartMenuShortcut(const TInstallPlan& Plan)
 {
-    const std::string name = Text("StartMenuShortcut_DisplayName");
-    const std::string subFolder = Core().StartMenuSubFolder();
-    if (!Switches().CreateStartMenuShortcut() || InstallerInformation().NoStartMenuShortcut) {
+    const std::string name = installer::Text("StartMenuShortcut_DisplayName");
+    const std::string subFolder = installer::Core().StartMenuSubFolder();
+    if (!Switches().CreateStartMenuShortcut() || Plan.NoStartMenuShortcut) {
         DeleteStartMenuShortcut(name, subFolder);
         return;
     }
     const std::string programs =
         ShellFolder(sfPrograms, IsWindowsVersionAtLeast(OSVersionWindowsNT4));
-    if (programs.empty() || !rt::DirectoryExists(programs) || !rt::FileExists(ShortcutTarget()) ||
-        name.empty())
+    if (programs.empty() || !rt::DirectoryExists(programs) ||
+        !rt::FileExists(ShortcutTarget(Plan)) || name.empty())
         return;
     const std::string base = rt::IncludeTrailingPathDelimiter(programs);
     const std::string folder = GetFullPath(rt::IncludeTrailingPathDelimiter(base + subFolder));
     // The comparison is on the text: a sub-folder that climbs out through ".." is refused.
     const bool inside = folder.compare(0, base.size(), base) == 0;
     if (!inside || (!subFolder.empty() && !ForceFolderExists(folder))) {
-        Log(rt::Format("Invalid folder for Start menu shortcut: %s", {folder}));
+        installer::Log(rt::Format("Invalid folder for Start menu shortcut: %s", {folder}));
         return;
     }
-    WriteLink(folder + name + ".lnk");
+    WriteLink(Plan, folder + name + ".lnk");
 }
 
-void WriteDesktopShortcut()
+void WriteDesktopShortcut(const TInstallPlan& Plan)
 {
-    const std::string name = Text("DesktopShortcut_DisplayName");
-    if (!Switches().CreateDesktopShortcut() || InstallerInformation().NoDesktopShortcut) {
+    const std::string name = installer::Text("DesktopShortcut_DisplayName");
+    if (!Switches().CreateDesktopShortcut() || Plan.NoDesktopShortcut) {
         DeleteDesktopShortcut(name);
         return;
     }
     const std::string desktop = ShellFolder(sfDesktop, true);
     if (desktop.empty() || !rt::DirectoryExists(desktop) || name.empty())
         return;
-    WriteLink(rt::IncludeTrailingPathDelimiter(desktop) + name + ".lnk");
+    WriteLink(Plan, rt::IncludeTrailingPathDelimiter(desktop) + name + ".lnk");
 }

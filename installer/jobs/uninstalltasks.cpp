@@ -17,7 +17,7 @@
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
 #include "installer/legacy/mvr1xappconfig.h"
-#include "installer/jobs/nsisinstaller.h"
+#include "installer/tools/nsisinstaller.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/sysutils.h"
@@ -28,11 +28,6 @@
 #include <vector>
 
 namespace {
-
-const std::string& InstallFolder()
-{
-    return InstallerInformation().InstallFolder();
-}
 
 std::string UninstallShellFolder(TShellFolderKind kind, bool allUsers)
 {
@@ -91,7 +86,8 @@ std::vector<std::string> SplitPath(const std::string& text)
     size_t start = 0;
     while (true) {
         const size_t end = text.find('\\', start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             return parts;
         start = end + 1;
@@ -115,9 +111,9 @@ bool RunHiddenAndWait(const std::string& program, const std::string& parameters)
 
 } // namespace
 
-bool PreUninstallTasks()
+bool PreUninstallTasks(const TInstallPlan& Plan)
 {
-    TInstallerInformation& info = InstallerInformation();
+    const std::string& folder = Plan.InstallFolder;
     IInstallerIntegration* integration = GetInstallerIntegration();
     if (integration)
         integration->ShutdownDeskband(true);
@@ -129,13 +125,14 @@ bool PreUninstallTasks()
         } catch (const EInstallerError&) {
             throw;
         } catch (const rt::Exception& error) {
-            Log(rt::Format("Integrated search unregistration failed: %s", {error.Message()}));
+            installer::Log(
+                rt::Format("Integrated search unregistration failed: %s", {error.Message()}));
         }
     }
-    if (!info.PreUpgradeRemoval()) {
+    if (!Plan.PreUpgradeRemoval) {
         DeleteBrandingDocumentation();
-        if (info.DeleteUserProfile) {
-            DeleteUserData();
+        if (Plan.DeleteUserProfile) {
+            DeleteUserData(folder);
         } else {
             ClearServiceValues();
             DeleteLegacyKeyInfo();
@@ -145,45 +142,46 @@ bool PreUninstallTasks()
     }
     RemoveStartupEntries();
     RemoveAddRemoveEntry();
-    if (!info.PreUpgradeRemoval()) {
+    if (!Plan.PreUpgradeRemoval) {
         DeleteShortcuts();
-        DeleteFirefoxEndpointsFile();
+        DeleteFirefoxEndpointsFile(folder);
     }
     UnregisterAppPath();
     InstallerAppConfig().UserConfig().SetAppUninstalled(true);
-    if (!rt::DirectoryExists(InstallFolder()))
+    if (!rt::DirectoryExists(folder))
         return false;
     try {
-        if (info.PreUpgradeRemoval())
-            ExecuteUpgradeFiles(InstallFolder());
+        if (Plan.PreUpgradeRemoval)
+            ExecuteUpgradeFiles(folder);
         else
-            ExecuteUnregisterFiles(InstallFolder());
+            ExecuteUnregisterFiles(folder);
     } catch (...) {
         CoFreeUnusedLibraries();
         throw;
     }
     CoFreeUnusedLibraries();
-    DeleteTypeLibraries(InstallFolder());
+    DeleteTypeLibraries(folder);
     return true;
 }
 
-bool PostUninstallTasks()
+bool PostUninstallTasks(const TInstallPlan& Plan)
 {
-    TInstallerInformation& info = InstallerInformation();
-    if (info.PreUpgradeRemoval())
+    if (Plan.PreUpgradeRemoval)
         return true;
-    if (info.DeleteUserProfile) {
-        info.DeleteUserFolderLogs();
+    if (Plan.DeleteUserProfile) {
+        if (!Plan.KeepLogs)
+            TInstallerInformation::DeleteUserFolderLogs();
         DeleteErrorLogFiles();
         RemoveEmptyErrorLogFolders();
         RemoveUserDataFolder();
-        DeleteUserProfileSection();
-        DeleteGlobalConfigSection();
+        DeleteUserProfileSection(Plan.InstallFolder);
+        DeleteGlobalConfigSection(Plan.InstallFolder);
     }
     ReactivateStandaloneToolbars();
     RepairFileRegistrationByOtherBranding();
-    info.CloseLog();
-    info.DeleteOldInstallerLogs();
+    InstallerInformation().CloseLog();
+    if (!Plan.KeepLogs && rt::DirectoryExists(Plan.InstallFolder))
+        TInstallerInformation::DeleteInstallerLogs(Plan.InstallFolder);
     return true;
 }
 
@@ -193,37 +191,38 @@ void CleanUpUninstaller(const std::string& UninstallerPath, const std::string& F
     runner.PackagePath = UninstallerPath;
     runner.DestinationFolder = Folder;
     runner.FinalizeInBackground();
-    Log(rt::Format("Deleting temporary files located in %s", {Folder}));
+    installer::Log(rt::Format("Deleting temporary files located in %s", {Folder}));
 }
 
-void DeleteUserData()
+void DeleteUserData(const std::string& Folder)
 {
-    if (rt::DirectoryExists(InstallFolder())) {
+    if (rt::DirectoryExists(Folder)) {
         const std::string service =
-            rt::IncludeTrailingPathDelimiter(InstallFolder()) + Core().NexoraServiceExeName();
+            rt::IncludeTrailingPathDelimiter(Folder) + installer::Core().NexoraServiceExeName();
         if (!rt::FileExists(service))
-            Log(rt::Format("Could not start service for user file deletion: %s", {service}));
+            installer::Log(
+                rt::Format("Could not start service for user file deletion: %s", {service}));
         else if (RunHiddenAndWait(service, "/cleanup"))
-            Log("User data folder deleted.");
+            installer::Log("User data folder deleted.");
         else
-            Log("User data folder deletion failed.");
-        RunInstallerCommands(InstallFolder(), "DeleteUserData");
+            installer::Log("User data folder deletion failed.");
+        RunInstallerCommands(Folder, "DeleteUserData");
     }
 
     IRepositoryDeleter* deleter = GetRepositoryDeleter();
     switch (deleter ? deleter->DeleteRepository() : rdNoEngine) {
     case rdNoEngine:
-        Log("No live-content engine: file repository not deleted.");
+        installer::Log("No live-content engine: file repository not deleted.");
         break;
     case rdFailed:
-        Log("File repository deletion failed.");
+        installer::Log("File repository deletion failed.");
         break;
     case rdDeleted: {
-        const std::string updateFolder = RepositoryFolder(Core().FileRepositoryUpdateBaseFolder(),
-                                                          GetApplicationUserDataFolder());
+        const std::string updateFolder = RepositoryFolder(
+            installer::Core().FileRepositoryUpdateBaseFolder(), GetApplicationUserDataFolder());
         if (!updateFolder.empty() && !IsRootFolder(updateFolder))
             RemoveFolderNowOrAtRestart(updateFolder);
-        Log("File repository deleted.");
+        installer::Log("File repository deleted.");
         break;
     }
     }
@@ -233,7 +232,8 @@ void DeleteUserData()
         result = DeleteCustomConfigCache(false);
     } catch (const rt::Exception&) {
     }
-    Log(SUCCEEDED(result) ? "Custom config cache deleted." : "Custom config cache deletion failed.");
+    installer::Log(SUCCEEDED(result) ? "Custom config cache deleted."
+                                     : "Custom config cache deletion failed.");
 }
 
 void RemoveUserDataFolder()
@@ -242,13 +242,14 @@ void RemoveUserDataFolder()
     if (folder.empty() || IsRootFolder(folder))
         return;
     if (!IsBelowApplicationDataBase(folder)) {
-        Log(rt::Format("User data folder outside the application data folder kept: %s", {folder}));
+        installer::Log(
+            rt::Format("User data folder outside the application data folder kept: %s", {folder}));
         return;
     }
     RemoveFolderNowOrAtRestart(folder);
 
-    const std::vector<std::string> parts =
-        SplitPath(rt::ExcludeTrailingPathDelimiter(Core().ApplicationDataBaseLocation()));
+    const std::vector<std::string> parts = SplitPath(
+        rt::ExcludeTrailingPathDelimiter(installer::Core().ApplicationDataBaseLocation()));
     std::string parent = rt::ExtractFileDir(folder);
     std::vector<std::string> parents;
     for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
@@ -262,21 +263,21 @@ void RemoveUserDataFolder()
             RemoveFolderNowOrAtRestart(level);
 }
 
-void DeleteUserProfileSection()
+void DeleteUserProfileSection(const std::string& Folder)
 {
-    if (!RunInstallerCommands(InstallFolder(), "DeleteUserProfile"))
-        Log("Failed to delete user profile.");
+    if (!RunInstallerCommands(Folder, "DeleteUserProfile"))
+        installer::Log("Failed to delete user profile.");
 }
 
-void DeleteGlobalConfigSection()
+void DeleteGlobalConfigSection(const std::string& Folder)
 {
-    if (!RunInstallerCommands(InstallFolder(), "DeleteGlobalConfig"))
-        Log("Failed to delete global configuration.");
+    if (!RunInstallerCommands(Folder, "DeleteGlobalConfig"))
+        installer::Log("Failed to delete global configuration.");
 }
 
 void RemoveAddRemoveEntry()
 {
-    const std::string id = Core().WindowsAddRemoveProgramID();
+    const std::string id = installer::Core().WindowsAddRemoveProgramID();
     if (!id.empty())
         DeleteAddRemoveEntry(id);
 }
@@ -286,8 +287,9 @@ void DeleteStartMenuShortcut(const std::string& Name, const std::string& SubFold
     const std::string programs = ProgramsFolder();
     if (programs.empty() || Name.empty())
         return;
-    const std::string folder = rt::IncludeTrailingPathDelimiter(programs) +
-                               (SubFolder.empty() ? "" : rt::IncludeTrailingPathDelimiter(SubFolder));
+    const std::string folder =
+        rt::IncludeTrailingPathDelimiter(programs) +
+        (SubFolder.empty() ? "" : rt::IncludeTrailingPathDelimiter(SubFolder));
     const std::string link = folder + Name + ".lnk";
     if (!rt::FileExists(link))
         return;
@@ -295,9 +297,9 @@ void DeleteStartMenuShortcut(const std::string& Name, const std::string& SubFold
         DeleteShellLink(link);
         if (!SubFolder.empty())
             RemoveCreatedFolders(programs, folder);
-        Log(rt::Format("Shortcut deleted: %s", {link}));
+        installer::Log(rt::Format("Shortcut deleted: %s", {link}));
     } catch (const rt::Exception&) {
-        Log(rt::Format("Shortcut deletion failed: %s", {link}));
+        installer::Log(rt::Format("Shortcut deletion failed: %s", {link}));
     }
 }
 
@@ -312,16 +314,17 @@ void DeleteDesktopShortcut(const std::string& Name)
     try {
         DeleteShellLink(link);
         ResetShellIconCache();
-        Log(rt::Format("Shortcut deleted: %s", {link}));
+        installer::Log(rt::Format("Shortcut deleted: %s", {link}));
     } catch (const rt::Exception&) {
-        Log(rt::Format("Shortcut deletion failed: %s", {link}));
+        installer::Log(rt::Format("Shortcut deletion failed: %s", {link}));
     }
 }
 
 void DeleteShortcuts()
 {
-    DeleteStartMenuShortcut(Text("StartMenuShortcut_DisplayName"), Core().StartMenuSubFolder());
-    DeleteDesktopShortcut(Text("DesktopShortcut_DisplayName"));
+    DeleteStartMenuShortcut(installer::Text("StartMenuShortcut_DisplayName"),
+                            installer::Core().StartMenuSubFolder());
+    DeleteDesktopShortcut(installer::Text("DesktopShortcut_DisplayName"));
 }
 
 void RemoveStartupEntries()

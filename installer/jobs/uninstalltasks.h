@@ -6,23 +6,29 @@
 // removal helpers the install side uses to replace an older build's entry and shortcuts.
 #pragma once
 
+#include "installer/run/installplan.h"
+
 #include <string>
 
 // True when the installation folder existed. Every step logs its failure and goes on; only the
 // installer commands' EInstallerError leaves.
-bool PreUninstallTasks();
+bool PreUninstallTasks(const TInstallPlan& Plan);
 // Always True.
-bool PostUninstallTasks();
+bool PostUninstallTasks(const TInstallPlan& Plan);
 
 // Starts the uninstaller's clean-up of its temporary files ("/FINALIZE /D=") without waiting.
 void CleanUpUninstaller(const std::string& UninstallerPath, const std::string& Folder);
 
-void DeleteUserData();
+// The service's clean-up and the DeleteUserData commands of the installation in Folder, the
+// file repository and the custom configuration cache.
+void DeleteUserData(const std::string& Folder);
 // The application's user data folder and the parents its branding names. A drive or share root,
 // or a folder outside the user's application-data folders, is never removed.
 void RemoveUserDataFolder();
-void DeleteUserProfileSection();
-void DeleteGlobalConfigSection();
+// The installer commands' DeleteUserProfile and DeleteGlobalConfig sections of the installation
+// in Folder.
+void DeleteUserProfileSection(const std::string& Folder);
+void DeleteGlobalConfigSection(const std::string& Folder);
 void RemoveAddRemoveEntry();
 void DeleteStartMenuShortcut(const std::string& Name, const std::string& SubFolder);
 void DeleteDesktopShortcut(const std::string& Name);

@@ -13,7 +13,7 @@
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
 #include "installer/legacy/mvr1xbrandings.h"
-#include "installer/wizard/uninstallsplash.h"
+#include "installer/legacy/uninstallsplash.h"
 #include "runtime/com.h"
 #include "runtime/files.h"
 #include "runtime/stringlist.h"
@@ -87,11 +87,11 @@ const char* const kDeletedValues[] = {
 
 void DocumentBranding(const std::string& RootFolder)
 {
-    TApplicationCoreConfig& core = Core();
+    TApplicationCoreConfig& core = installer::Core();
     TAppConfigGlobalConfigSection& global = InstallerAppConfig().GlobalConfig();
     global.SetBrandingID(core.BrandingID());
     global.SetProductGroup(core.BrandingProductGroup());
-    global.SetBrandEditionName(Text("SLongApplicationName"));
+    global.SetBrandEditionName(installer::Text("SLongApplicationName"));
     global.SetServicePath(RootFolder + core.NexoraServiceExeName());
     global.SetRepairCommandLine(
         rt::Format("\"%s\" /REPAIR", {RootFolder + core.NexoraInstallerExeName()}));
@@ -115,23 +115,26 @@ void DocumentBranding(const std::string& RootFolder)
             registry.WriteString(value.Name,
                                  value.Expanded ? core.BuildRegistryKeyPath(text) : text);
         }
-        Log(rt::Format("Branding information registry key created successfully: %s", {key}));
+        installer::Log(
+            rt::Format("Branding information registry key created successfully: %s", {key}));
     } catch (const EQPXRegistryException&) {
-        Log(rt::Format("Failed to create the branding information registry key: %s", {key}));
+        installer::Log(
+            rt::Format("Failed to create the branding information registry key: %s", {key}));
     }
 }
 
 void DeleteBrandingDocumentation()
 {
-    const std::string key = DocumentationKey(Core().BrandingID());
+    const std::string key = DocumentationKey(installer::Core().BrandingID());
     try {
         TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
         registry.OpenKey(key, false);
         for (const char* name : kDeletedValues)
             registry.DeleteValue(name);
-        Log(rt::Format("Branding information deleted from registry key: %s", {key}));
+        installer::Log(rt::Format("Branding information deleted from registry key: %s", {key}));
     } catch (const EQPXRegistryException&) {
-        Log(rt::Format("Failed to delete branding information from registry key: %s", {key}));
+        installer::Log(
+            rt::Format("Failed to delete branding information from registry key: %s", {key}));
     }
 }
 
@@ -145,8 +148,8 @@ void ClearServiceValues()
 
 bool FindInstalledBranding(TMVR2xBrandingInformation& Info)
 {
-    const std::string id = Core().BrandingID();
-    const std::string group = Core().BrandingProductGroup();
+    const std::string id = installer::Core().BrandingID();
+    const std::string group = installer::Core().BrandingProductGroup();
     TMVR2xBrandingDocumenter documenter;
     documenter.LoadBrandings();
     for (int i = 0; i < documenter.Count(); ++i) {
@@ -181,18 +184,18 @@ bool RemoveOtherBranding(const TMVR2xBrandingInformation& Info)
                 parameters += rt::Format(" /%s", {std::string("DELETEUSERPROFILE")});
         }
     } else {
-        proceed =
-            forms::MessageDlg(rt::Format("%0:s must be removed before installing %1:s.\r\n"
-                                         "Do you want to uninstall it now?",
-                                         {Info.BrandEditionName, Text("SLongApplicationName")}),
-                              forms::mtWarning, forms::mbYesNo) == forms::mrYes;
+        proceed = forms::MessageDlg(
+                      rt::Format("%0:s must be removed before installing %1:s.\r\n"
+                                 "Do you want to uninstall it now?",
+                                 {Info.BrandEditionName, installer::Text("SLongApplicationName")}),
+                      forms::mtWarning, forms::mbYesNo) == forms::mrYes;
     }
 
     bool result = false;
     if (proceed) {
         run.OtherBrandRemoved = true;
         bool splash = false;
-        if (!silent && Core().SilentUninstallBrandingFromSameGroup()) {
+        if (!silent && installer::Core().SilentUninstallBrandingFromSameGroup()) {
             parameters = rt::Format(" /%s", {std::string("S")}) +
                          rt::Format(" /%s", {std::string("KEEPPROFILE")});
             ShowUninstallSplash(nullptr, Info.BrandEditionName);
@@ -222,16 +225,17 @@ bool RemoveOtherBranding(const TMVR2xBrandingInformation& Info)
                                "support.",
                                {Info.BrandEditionName}),
                     forms::mtError, forms::MsgDlgBtn(forms::mbOK));
-            Log(rt::Format("An error occurred while starting to remove %0:s: %1:s",
-                           {Info.BrandEditionName, error.Message()}));
+            installer::Log(rt::Format("An error occurred while starting to remove %0:s: %1:s",
+                                      {Info.BrandEditionName, error.Message()}));
             result = false;
         }
         if (splash)
             HideUninstallSplash();
     }
     if (!result)
-        Log(rt::Format("%0:s must be removed before installing %1:s",
-                       {Info.BrandEditionName, Text("SShortApplicationName")}));
+        installer::Log(
+            rt::Format("%0:s must be removed before installing %1:s",
+                       {Info.BrandEditionName, installer::Text("SShortApplicationName")}));
     return result;
 }
 
@@ -245,7 +249,8 @@ bool CheckFolderFreeOfOtherBranding(const std::string& Folder)
     if (other == nullptr)
         return true;
     if (InstallerInformation().Silent())
-        Log(rt::Format("Cannot install in specified installation folder: another application (%s) "
+        installer::Log(
+            rt::Format("Cannot install in specified installation folder: another application (%s) "
                        "is already installed there.",
                        {other->BrandEditionName}));
     else
@@ -261,7 +266,7 @@ std::string GetToolbarReinstallCommand()
     try {
         TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);
         if (!registry.TryOpenKey(std::string(kBrandingDocumentationKey) + "\\Integrations\\" +
-                                 Core().BrandingID()))
+                                 installer::Core().BrandingID()))
             return {};
         const std::string key = registry.ReadString("GlobalConfigRegKey");
         registry.CloseKey();
@@ -281,20 +286,21 @@ void ReactivateStandaloneToolbars()
         return;
     const size_t bar = command.find('|');
     if (bar == std::string::npos) {
-        Log(rt::Format("Invalid stand-alone toolbars reactivation command: %s", {command}));
+        installer::Log(
+            rt::Format("Invalid stand-alone toolbars reactivation command: %s", {command}));
         return;
     }
     int result = 0;
     const bool called =
         RunDllEntryPoint(command.substr(0, bar), command.substr(bar + 1), result, {});
-    Log(rt::Format(called ? "Stand-alone toolbars reactivated: %s | Result: %d"
-                          : "Stand-alone toolbars reactivation failed: %s | Result: %d",
-                   {command, static_cast<int64_t>(result)}));
+    installer::Log(rt::Format(called ? "Stand-alone toolbars reactivated: %s | Result: %d"
+                                     : "Stand-alone toolbars reactivation failed: %s | Result: %d",
+                              {command, static_cast<int64_t>(result)}));
 }
 
 void RepairFileRegistrationByOtherBranding()
 {
-    const std::string own = Core().BrandingID();
+    const std::string own = installer::Core().BrandingID();
     bool repaired = false;
     try {
         rt::TStringList names;
@@ -328,9 +334,10 @@ void RepairFileRegistrationByOtherBranding()
                 repaired = true;
         }
     } catch (...) {
-        Log("Repair by a remaining branding failed: " + rt::DescribeCurrentException());
+        installer::Log("Repair by a remaining branding failed: " + rt::DescribeCurrentException());
         repaired = false;
     }
     if (!repaired)
-        Log("Repair of file registration by another currently installed branding failed");
+        installer::Log(
+            "Repair of file registration by another currently installed branding failed");
 }

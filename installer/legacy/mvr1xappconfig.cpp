@@ -6,6 +6,7 @@
 #include "config/storages/registrystorage.h"
 #include "config/storages/threadsafestorage.h"
 #include "foundation/system/registry.h"
+#include "installer/legacy/mvr1xbrandings.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
 #include "runtime/sysutils.h"
@@ -96,16 +97,15 @@ void FreeMVR1xAppConfig()
     instanceBranding = nullptr;
 }
 
-void WriteLegacyRegistryKeys()
+void WriteLegacyRegistryKeys(const std::string& Folder)
 {
     TMVR1xAppConfig& legacy = GetMVR1xAppConfig();
     TBrandingManager& branding = InstallerBranding();
     TApplicationCoreConfig* core = branding.ApplicationCore();
-    const std::string folder = InstallerInformation().InstallFolder();
     const std::string name = branding.GetResourceString("SShortApplicationName");
 
     TMVR1xAppBrandingConfigSection& own = legacy.BrandingConfig();
-    own.SetRootFolder(folder);
+    own.SetRootFolder(Folder);
     own.SetBrandEditionName(name);
     own.SetProductGroup(core->BrandingProductGroup());
     own.SetRegistryKey(core->BuildRegistryKeyPath(core->GlobalNexoraConfigKeyLocation()) +
@@ -113,7 +113,7 @@ void WriteLegacyRegistryKeys()
     InstallerAppConfig().LegacySystemConfig().SetBuildNumber(kCurrentGenerationBuildNumber);
 
     if (TMVR1xAppGlobalConfigSection* global = legacy.GlobalConfig()) {
-        global->SetRootFolder(folder);
+        global->SetRootFolder(Folder);
         global->SetEditionName(core->BrandingID());
         global->SetBrandEditionID(core->BrandingID());
         global->SetBrandEditionName(name);

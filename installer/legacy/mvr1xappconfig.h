@@ -64,8 +64,8 @@ private:
 TMVR1xAppConfig& GetMVR1xAppConfig();
 void FreeMVR1xAppConfig();
 
-// Post-install: documents this installation in the 1.x layout with build number 99999.
-void WriteLegacyRegistryKeys();
+// Post-install: documents the installation in Folder in the 1.x layout with build number 99999.
+void WriteLegacyRegistryKeys(const std::string& Folder);
 // Pre-uninstall (and after a 1.x removal): removes that documentation and the keys it leaves empty.
 void DeleteLegacyRegistryKeys();
 // The removed 1.x installation's key and version, kept in the global configuration.

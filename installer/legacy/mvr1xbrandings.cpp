@@ -51,13 +51,6 @@ int ReadKeyInteger(const std::string& key, const char* name)
 
 } // namespace
 
-void TMVR1xBrandingInformation::Assign(const TMVR1xBrandingInformation& Other)
-{
-    const bool found = Found;
-    *this = Other;
-    Found = found;
-}
-
 void TMVR16xBrandingDocumenter::Clear()
 {
     items_.clear();

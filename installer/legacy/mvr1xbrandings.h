@@ -6,6 +6,8 @@
 // 99999 and are no 1.x product.
 #pragma once
 
+#include "installer/run/mvr1xbrandinginformation.h"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,24 +16,6 @@
 inline constexpr const char* kLegacyDocumentationKey = "SOFTWARE\\Nexora";
 inline constexpr int kCurrentGenerationBuildNumber = 99999;
 inline constexpr int kBrantellBuildNumber = 500;
-
-// One 1.x installation; missing strings read empty, missing numbers 0.
-class TMVR1xBrandingInformation {
-public:
-    // Copies every field but Found.
-    void Assign(const TMVR1xBrandingInformation& Other);
-
-    std::string BrandEditionID;
-    std::string BrandEditionName;
-    std::string InstallID;
-    std::string ProductGroup;
-    std::string RegistryKey;
-    std::string RootFolder;
-    int BuildNumber = 0;
-    // The search filled this object.
-    bool Found = false;
-    int LastVersionInstalled = 0;
-};
 
 // The 1.6x documentation: one entry per sub-key of "SOFTWARE\Nexora", sorted ignoring case.
 class TMVR16xBrandingDocumenter {

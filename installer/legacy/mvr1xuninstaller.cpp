@@ -46,7 +46,7 @@ bool TMVR1xUninstaller::Execute(const TMVR1xBrandingInformation& Info, bool Remo
     errorCode_ = 0;
     info_.Assign(Info);
     if (!rt::FileExists(path_)) {
-        Log(rt::Format("Legacy application uninstaller file not found: %s", {path_}));
+        installer::Log(rt::Format("Legacy application uninstaller file not found: %s", {path_}));
         return false;
     }
     TNSISMVR1xUninstaller package;
@@ -57,26 +57,27 @@ bool TMVR1xUninstaller::Execute(const TMVR1xBrandingInformation& Info, bool Remo
         succeeded_ = false;
         if (OnFailed)
             OnFailed(errorCode_);
-        Log(rt::Format("An error occurred during legacy application removal. Error code %d",
+        installer::Log(
+            rt::Format("An error occurred during legacy application removal. Error code %d",
                        {static_cast<int64_t>(errorCode_)}));
     };
     package.OnUninstallSucceeded = [this] {
         succeeded_ = true;
         if (OnSucceeded)
             OnSucceeded();
-        Log("Legacy application removal succeeded.");
+        installer::Log("Legacy application removal succeeded.");
     };
     package.OnUninstallProgress = [this](int percent) {
         if (OnProgress)
             OnProgress(percent);
     };
     package.OnError = [this](int code) {
-        Log(FormatLegacyRemovalError(info_, code));
+        installer::Log(FormatLegacyRemovalError(info_, code));
         errorCode_ = code;
     };
     if (package.Run(info_.BrandEditionID, RemoveAll, DeleteGlobalSettings)) {
-        Log(rt::Format("Starting removal of legacy application. Branding: %s",
-                       {info_.BrandEditionID}));
+        installer::Log(rt::Format("Starting removal of legacy application. Branding: %s",
+                                  {info_.BrandEditionID}));
         // The package's reports wake the wait at once (it stands still until they are
         // dispatched), and so does its end; a process that ended with code 259 is polled.
         bool ended = false;
@@ -86,7 +87,7 @@ bool TMVR1xUninstaller::Execute(const TMVR1xBrandingInformation& Info, bool Remo
         // The last report may still wait in the queue when the process ended.
         DispatchThreadMessages();
     } else {
-        Log(rt::Format("Could not start legacy application uninstaller: %s", {folder_}));
+        installer::Log(rt::Format("Could not start legacy application uninstaller: %s", {folder_}));
     }
     return succeeded_;
 }
@@ -138,10 +139,10 @@ bool RemoveOtherLegacyBranding(const TMVR1xBrandingInformation& Info)
         if (!run.Silent())
             forms::MessageDlg(LegacyRemovalErrorMessage(Info, errorCode), forms::mtError,
                               forms::MsgDlgBtn(forms::mbOK));
-        Log(FormatLegacyRemovalError(Info, errorCode));
+        installer::Log(FormatLegacyRemovalError(Info, errorCode));
     }
-    Log(rt::Format("%0:s must be removed before installing %1:s",
-                   {Info.BrandEditionName, ShortApplicationName()}));
+    installer::Log(rt::Format("%0:s must be removed before installing %1:s",
+                              {Info.BrandEditionName, ShortApplicationName()}));
     return false;
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "installer/legacy/mvr1xbrandings.h"
-#include "installer/jobs/nsisinstaller.h"
+#include "installer/tools/nsisinstaller.h"
 
 #include <functional>
 #include <memory>

@@ -1,19 +1,12 @@
-// The command line (TInstallerCommandLine) and how the run record takes it, the setup policies
-// and the log folder.
+// The command line as one value (TInstallerCommandLine); the run record takes it in
+// installerinformation_commandline.cpp.
 #include "installer/run/installercommandline.h"
-#include "installer/run/installerinformation.h"
 
-#include "config/appcomobjects.h"
-#include "config/appconfig.h"
-#include "config/brandingconfig.h"
-#include "config/brandingmanager.h"
-#include "config/storages/gpostorage.h"
 #include "foundation/system/cmdline.h"
-#include "foundation/files/filetools.h"
-#include "installer/run/installerenvironment.h"
-#include "installer/tools/installertools.h"
-#include "runtime/files.h"
+#include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
+
+#include <utility>
 
 namespace {
 
@@ -105,141 +98,4 @@ TInstallerCommandLine ParseInstallerCommandLine(const std::string& CommandLine)
     command.UpgradeProgressHandle = switches.Value("UPGRADEPROGRESSHANDLE");
     command.UpgradeMessageNumber = switches.Value("UPGRADEMSGNUMBER");
     return command;
-}
-
-void TInstallerInformation::ParseCommandLine(const std::string& CommandLine)
-{
-    ParseCommandLine(ParseInstallerCommandLine(CommandLine));
-}
-
-void TInstallerInformation::ParseCommandLine(const TInstallerCommandLine& Command)
-{
-    if (Command.Mode != isUnknown)
-        SetInstallerState(Command.Mode);
-
-    Bootstrap = Command.Bootstrap;
-    SwitchesGiven = Command.SwitchesGiven;
-    SilentRequested =
-        Command.Silent || Command.Upgrade || (InstallerState_ == isUninstall && Command.S);
-
-    bool allowSilent = false;
-    if (TApplicationCoreConfig* core = InstallerBranding().ApplicationCore())
-        allowSilent = core->AllowSilentInstall();
-    SetSilent(Command.Silent && (allowSilent || InstallerState_ == isUninstall));
-
-    if (InstallerState_ == isUninstall) {
-        if (Silent_) {
-            DeleteUserProfile = Command.DeleteUserProfile;
-        } else {
-            SetSilent(Command.S);
-            if (Silent_)
-                DeleteUserProfile = !Command.KeepProfile;
-        }
-        SetAlternateEvent(Command.AlternateEvent);
-    }
-
-    SetPreUpgradeRemoval(Command.Upgrade);
-    if (PreUpgradeRemoval_) {
-        SetSilent(true);
-        DeleteUserProfile = false;
-    }
-
-    if (InstallerState_ == isInstall)
-        SetInstallerPath(Command.InstallerPath);
-    else if (InstallerState_ == isUninstall)
-        SetInstallerPath(Command.UninstallerPath);
-
-    KeepLogs = Command.KeepLogs;
-    NoAddRemove = Command.NoAddRemove;
-    NoStartMenuShortcut = Command.NoStartMenuShortcut;
-    NoDesktopShortcut = Command.NoDesktopShortcut;
-    ShowFinishPage = !Command.NoFinishPage;
-    if (!ShowFinishPage)
-        Choices.StartServiceAtEnd = true;
-    ElevatedPrivileges = Command.ElevatedPrivileges;
-
-    if (Silent_ && InstallerState_ == isInstall) {
-        SetAutoUninstallOtherBrand(Command.AutoUninstallOtherBrand);
-        SetDeleteOtherBrandProfile(Command.DeleteOtherBrandProfile);
-    }
-    if (Silent_)
-        ImportMVR1Profile = Command.ImportMVR1Profile;
-
-    SetSetupState(ssNoSetup);
-    if (Command.ShowSetup)
-        SetSetupState(ssShowSetup);
-    else if (Command.DefaultConfig)
-        SetSetupState(ssDefaultConfig);
-
-    ApplySetupPolicies();
-    UpdateLogFolder(InstallerState_);
-}
-
-void TInstallerInformation::ApplySetupPolicies()
-{
-    if (InstallerState_ != isSetup)
-        return;
-    TAppConfig& config = InstallerAppConfig();
-    try {
-        if (!config.UserConfig().AppConfigured()) {
-            // An application that was never configured reloads its configuration and applies
-            // the policies before the wizard reads them.
-            TApplicationCoreConfig* core = InstallerBranding().ApplicationCore();
-            if (core && !core->NexoraKernelClassID().empty()) {
-                const rt::ComPtr<INexora> application =
-                    CreateNexoraObject<INexora>(core->NexoraKernelClassID());
-                const rt::ComPtr<INexoraConfiguration> configuration =
-                    GetNexoraConfiguration(application.Get());
-                rt::ComPtr<IConfigurationPrivate> privateSide;
-                if (configuration && SUCCEEDED(configuration->QueryInterface(
-                                         __uuidof(IConfigurationPrivate),
-                                         reinterpret_cast<void**>(privateSide.GetAddressOf())))) {
-                    privateSide->Reload();
-                    privateSide->ApplyPolicies();
-                }
-            }
-        }
-    } catch (...) {
-        // Policies that cannot be read leave the switches as the command line set them.
-    }
-    try {
-        TGPOApplicationUserConfigSection& policy = config.GPOEnabledUserConfig();
-        TQPXCachedGPOConfigStorage* storage = config.UserPolicyStorage();
-        if (storage && storage->IsPolicyValue("GPOSilentDefaultConfig") &&
-            policy.GPOSilentDefaultConfig()) {
-            Silent_ = true;
-            SetupState_ = ssDefaultConfig;
-        }
-        IndexAllEmailStores = policy.GPOIndexAllEmailStores();
-    } catch (...) {
-        // Policies that cannot be read leave the switches as the command line set them.
-    }
-}
-
-void TInstallerInformation::UpdateLogFolder(TInstallerState Mode)
-{
-    std::string candidate;
-    switch (Mode) {
-    case isInstall:
-    case isUninstall:
-    case isRegister:
-        if (CanCreateFolder(InstallFolder_))
-            candidate = InstallFolder_;
-        break;
-    case isSetup:
-        candidate = GetApplicationUserDataFolder();
-        if (candidate.empty())
-            if (TApplicationCoreConfig* core = InstallerBranding().ApplicationCore())
-                candidate = core->DefaultNexoraUserFolder();
-        if (!candidate.empty())
-            candidate = rt::IncludeTrailingPathDelimiter(candidate);
-        break;
-    default:
-        break;
-    }
-    if (candidate.empty() || !ForceFolderExists(candidate))
-        return;
-    const std::lock_guard<std::recursive_mutex> guard(logLock_);
-    LogFolder_ = candidate;
-    LogFolderKnown_ = true;
 }

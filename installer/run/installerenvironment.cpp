@@ -37,6 +37,16 @@ TAppConfig& InstallerAppConfig()
     return *GetAppConfig();
 }
 
+TApplicationCoreConfig& installer::Core()
+{
+    return *InstallerBranding().ApplicationCore();
+}
+
+std::string installer::Text(const char* Name)
+{
+    return InstallerBranding().GetResourceString(Name);
+}
+
 TInstallerBrandingOverride SetInstallerBrandingOverride(TInstallerBrandingOverride packageAndConfig)
 {
     return brandingOverride.Set(packageAndConfig);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+class TApplicationCoreConfig;
 class TBrandingManager;
 class TAppConfig;
 
@@ -11,6 +12,15 @@ class TAppConfig;
 TBrandingManager& InstallerBranding();
 // The application configuration of this run.
 TAppConfig& InstallerAppConfig();
+
+namespace installer {
+
+// The short forms the installer's files share: the branding's application core section and one
+// of its resource strings.
+TApplicationCoreConfig& Core();
+std::string Text(const char* Name);
+
+} // namespace installer
 
 // Makes the engine read another package and configuration (a test's scratch package); nil for
 // either restores the process-wide one. The caller keeps both alive while they are set.

@@ -25,9 +25,9 @@
 // A job only reads every other field; the main thread does not write them while jobs run.
 #pragma once
 
-#include "installer/legacy/brandingmanagerinformation.h"
+#include "installer/run/brandingmanagerinformation.h"
 #include "installer/run/installercommandline.h"
-#include "installer/legacy/mvr1xbrandings.h"
+#include "installer/run/mvr1xbrandinginformation.h"
 #include "runtime/stream.h"
 #include "runtime/stringlist.h"
 
@@ -136,8 +136,8 @@ public:
 
     // Deletes "NexoraInstaller*.log" files of the folder (locked ones at the next restart).
     static void DeleteInstallerLogs(const std::string& Folder);
-    void DeleteOldInstallerLogs();
-    void DeleteUserFolderLogs();
+    // The same in the application's user data folder and the branding's default one.
+    static void DeleteUserFolderLogs();
 
     // ---- installer commands --------------------------------------------------------------------
     // Copies the branding's "Installer\InstallerCommands.ini"; whether it was found.

@@ -6,7 +6,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/productversion.h"
 #include "foundation/streams/tracefile.h"
-#include "installer/tools/filerenamehelper.h"
+#include "installer/base/filerenamehelper.h"
 #include "installer/run/installerenvironment.h"
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
@@ -217,16 +217,8 @@ void TInstallerInformation::DeleteInstallerLogs(const std::string& Folder)
     }
 }
 
-void TInstallerInformation::DeleteOldInstallerLogs()
-{
-    if (!KeepLogs && rt::DirectoryExists(InstallFolder_))
-        DeleteInstallerLogs(InstallFolder_);
-}
-
 void TInstallerInformation::DeleteUserFolderLogs()
 {
-    if (KeepLogs)
-        return;
     const std::string userFolder = GetApplicationUserDataFolder();
     DeleteInstallerLogs(userFolder);
     std::string defaultFolder;

@@ -1,22 +1,17 @@
-// The short forms the installer's files share: a line to the run's log, the branding's
-// application core section and one of its resource strings.
+// The line to the run's log that the installer's files share, and the text of a name in a log
+// line. In namespace installer, as the branding's short forms of installerenvironment.h: a unit of
+// the unity build that has a Log or Text of its own does not meet these by chance.
 #pragma once
 
-#include "config/brandingconfig.h"
-#include "config/brandingmanager.h"
-#include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
 
 #include <string>
 
+namespace installer {
+
 inline void Log(const std::string& Message)
 {
     InstallerInformation().Log(Message);
-}
-
-inline TApplicationCoreConfig& Core()
-{
-    return *InstallerBranding().ApplicationCore();
 }
 
 // A name for a log line, or what is missing in its place: no line ends in an empty name.
@@ -25,7 +20,4 @@ inline std::string NameOr(const std::string& Name, const char* Missing)
     return Name.empty() ? std::string("(") + Missing + ")" : Name;
 }
 
-inline std::string Text(const char* Name)
-{
-    return InstallerBranding().GetResourceString(Name);
-}
+} // namespace installer

@@ -57,7 +57,7 @@ bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer
             command += " /regserverexitcode";
         return ExecuteWithExitCode(command, rt::ExtractFilePath(Path), SW_HIDE, 300000) == 0;
     } catch (...) {
-        Log("Cannot run COM server " + Path + ": " + rt::DescribeCurrentException());
+        installer::Log("Cannot run COM server " + Path + ": " + rt::DescribeCurrentException());
         return false;
     }
 }
@@ -82,16 +82,16 @@ bool TInstallerCommandCallDllProc::Execute(const std::string& Parameters)
             argument = parts[1];
     }
     if (!rt::FileExists(library)) {
-        Log(rt::Format("DLL function call error. DLL does not exist: %s", {library}));
+        installer::Log(rt::Format("DLL function call error. DLL does not exist: %s", {library}));
         return noFail;
     }
     int result = 0;
     const bool called = RunDllEntryPoint(library, function, result, argument);
     if (!called)
         result = 0;
-    Log(rt::Format(called ? "Call to DLL function succeeded: %s,%s(%s) | Result code: %d"
-                          : "Call to DLL function failed: %s,%s(%s) | Result code: %d",
-                   {library, function, argument, result}));
+    installer::Log(rt::Format(called ? "Call to DLL function succeeded: %s,%s(%s) | Result code: %d"
+                                     : "Call to DLL function failed: %s,%s(%s) | Result code: %d",
+                              {library, function, argument, result}));
     return called || noFail;
 }
 
@@ -99,12 +99,12 @@ bool TInstallerCommandRegisterDll::Execute(const std::string& Parameters)
 {
     const std::string library = ResolvePath(Parameters);
     if (!rt::FileExists(library)) {
-        Log(rt::Format("DLL registration error. DLL does not exist: %s", {library}));
+        installer::Log(rt::Format("DLL registration error. DLL does not exist: %s", {library}));
         return false;
     }
     const bool ok = RegisterComServerDll(ExpandLongPathName(library), true);
-    Log(rt::Format(ok ? "DLL successfully registered: %s" : "DLL registration failed: %s",
-                   {library}));
+    installer::Log(rt::Format(
+        ok ? "DLL successfully registered: %s" : "DLL registration failed: %s", {library}));
     return ok;
 }
 
@@ -115,8 +115,8 @@ bool TInstallerCommandUnregisterDll::Execute(const std::string& Parameters)
     if (!rt::FileExists(library))
         return true;
     const bool ok = RegisterComServerDll(ExpandLongPathName(library), false);
-    Log(rt::Format(ok ? "DLL successfully unregistered: %s" : "DLL unregistration failed: %s",
-                   {library}));
+    installer::Log(rt::Format(
+        ok ? "DLL successfully unregistered: %s" : "DLL unregistration failed: %s", {library}));
     return ok || HasOption(fields, "NoFail");
 }
 
@@ -125,14 +125,14 @@ bool TInstallerCommandRegisterExe::Execute(const std::string& Parameters)
     const std::vector<std::string> fields = Fields(Parameters, ',');
     const std::string program = ResolvePath(fields[0]);
     if (!rt::FileExists(program)) {
-        Log(rt::Format("EXE registration error. Exe does not exist: %s", {program}));
+        installer::Log(rt::Format("EXE registration error. Exe does not exist: %s", {program}));
         return false;
     }
     const bool comServer =
         fields.size() > 1 && rt::SameText(rt::Trim(fields[1]), "VeltraneComServer");
     const bool ok = RegisterComServerExe(program, true, comServer);
-    Log(rt::Format(ok ? "EXE successfully registered: %s" : "EXE registration failed: %s",
-                   {program}));
+    installer::Log(rt::Format(
+        ok ? "EXE successfully registered: %s" : "EXE registration failed: %s", {program}));
     return ok;
 }
 
@@ -143,8 +143,8 @@ bool TInstallerCommandUnregisterExe::Execute(const std::string& Parameters)
     if (!rt::FileExists(program))
         return true;
     const bool ok = RegisterComServerExe(program, false, HasOption(fields, "VeltraneComServer"));
-    Log(rt::Format(ok ? "EXE successfully unregistered: %s" : "EXE unregistration failed: %s",
-                   {program}));
+    installer::Log(rt::Format(
+        ok ? "EXE successfully unregistered: %s" : "EXE unregistration failed: %s", {program}));
     return ok || HasOption(fields, "NoFail");
 }
 
@@ -155,7 +155,7 @@ bool TInstallerCommandExecute::Execute(const std::string& Parameters)
     SplitCommandLine(Parameters, file, tokens);
     const std::string path = ResolvePath(file);
     if (file.empty() || !rt::FileExists(path)) {
-        Log(rt::Format("Execute command error. File not found: %s", {path}));
+        installer::Log(rt::Format("Execute command error. File not found: %s", {path}));
         return false;
     }
     std::string arguments;
@@ -163,8 +163,8 @@ bool TInstallerCommandExecute::Execute(const std::string& Parameters)
         if (!tokens.Get(i).empty())
             arguments += " \"" + tokens.Get(i) + "\"";
     const bool ok = ShellExecuteAndWait(path, arguments, SW_HIDE, "", 2);
-    Log(rt::Format(ok ? "Execute command succeeded: %s" : "Execute command failed: %s",
-                   {Parameters}));
+    installer::Log(rt::Format(ok ? "Execute command succeeded: %s" : "Execute command failed: %s",
+                              {Parameters}));
     return ok;
 }
 
@@ -183,7 +183,7 @@ bool TInstallerCommandExtractTLB::Execute(const std::string& Parameters)
         ExtractTypeLibraryToFolder(fields[0], fields.size() > 1 ? fields[1] : std::string());
         return true;
     } catch (const EInstallerError& e) {
-        Log(e.Message());
+        installer::Log(e.Message());
         return false;
     }
 }
@@ -203,12 +203,13 @@ bool TInstallerCommandDeleteRegKeyCascade::Execute(const std::string& Parameters
                        key.compare(0, root.size(), root) == 0 &&
                        CountPathLevels(key) > CountPathLevels(root);
     if (!valid) {
-        Log(rt::Format("Invalid parameters for DeleteRegKeyCascade command: %s", {Parameters}));
+        installer::Log(
+            rt::Format("Invalid parameters for DeleteRegKeyCascade command: %s", {Parameters}));
         return false;
     }
     if (DeleteRegistryKeyCascade(hive, root, key))
-        Log(rt::Format("Registry key deleted: HKey: %s | Root key: %s | Key: %s",
-                       {fields[0], root, key}));
+        installer::Log(rt::Format("Registry key deleted: HKey: %s | Root key: %s | Key: %s",
+                                  {fields[0], root, key}));
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
-#include "installer/tools/filerenamehelper.h"
+#include "installer/base/filerenamehelper.h"
 #include "installer/tools/installercommandsprocessor.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
@@ -58,7 +58,7 @@ void ExecuteRegisterFiles(const std::string& Folder, const TInstallerProgressEve
 void ExecuteUnregisterFiles(const std::string& Folder)
 {
     if (!RunInstallerCommands(Folder, "UnregisterFiles"))
-        Log("Application file unregistration failed");
+        installer::Log("Application file unregistration failed");
     if (connectorInstaller != nullptr)
         connectorInstaller->UninstallFirefoxConnector();
 }
@@ -66,7 +66,7 @@ void ExecuteUnregisterFiles(const std::string& Folder)
 void ExecuteUpgradeFiles(const std::string& Folder)
 {
     if (!RunInstallerCommands(Folder, "UpgradeFiles"))
-        Log("Application file upgrade failed");
+        installer::Log("Application file upgrade failed");
 }
 
 void RegisterFilesAfterRestart(const std::string& Folder)
@@ -92,11 +92,12 @@ void RegisterFilesAfterRestart(const std::string& Folder)
         }
     }
     if (WriteRunKeyValue(name, value, true)) {
-        Log(rt::Format("Files will be registered after restart: Key: %s | Name: %s | Value: %s",
+        installer::Log(
+            rt::Format("Files will be registered after restart: Key: %s | Name: %s | Value: %s",
                        {kRunKeyPath, name, value}));
         return;
     }
-    Log(rt::Format(
+    installer::Log(rt::Format(
         "Failed to force file registration after restart: Key: %s | Name: %s | Value: %s",
         {kRunKeyPath, name, value}));
     throw ERegisterAfterRebootError("");
@@ -106,7 +107,8 @@ void DeleteRegisterAfterRestartValue()
 {
     const std::string name = RegisterAfterRestartName();
     DeleteRunKeyValue(name, true);
-    Log(rt::Format("Successfully removed registry entry: Key: %s | Name: %s", {kRunKeyPath, name}));
+    installer::Log(
+        rt::Format("Successfully removed registry entry: Key: %s | Name: %s", {kRunKeyPath, name}));
 }
 
 void CreateLockFile(const std::string& Path)
@@ -114,9 +116,9 @@ void CreateLockFile(const std::string& Path)
     ClearPendingFileOperations(Path);
     const rt::TKernelHandle file(CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    Log(rt::Format(file.Valid() ? "Register lock file created: %s"
-                                : "Register lock file creation failed: %s",
-                   {Path}));
+    installer::Log(rt::Format(file.Valid() ? "Register lock file created: %s"
+                                           : "Register lock file creation failed: %s",
+                              {Path}));
     ClearWininitDeleteEntries(Path);
 }
 
@@ -124,12 +126,12 @@ void DeleteRegisterLockFile(const std::string& Path)
 {
     ClearPendingFileOperations(Path);
     try {
-        Log(rt::Format(DeleteFileNowOrOnReboot(Path)
-                           ? "Register lock file deleted: %s"
-                           : "Register lock file will be deleted at next restart: %s",
-                       {Path}));
+        installer::Log(rt::Format(DeleteFileNowOrOnReboot(Path)
+                                      ? "Register lock file deleted: %s"
+                                      : "Register lock file will be deleted at next restart: %s",
+                                  {Path}));
     } catch (const rt::Exception&) {
-        Log(rt::Format("Register lock file deletion failed: %s", {Path}));
+        installer::Log(rt::Format("Register lock file deletion failed: %s", {Path}));
     }
 }
 
@@ -159,8 +161,8 @@ void StartSetupCleaner(const std::string& Folder)
     if (!ShellExecuteAndWait(exe, parameters, SW_HIDE, "", 2))
         throw ESetupCleanerError(
             rt::Format("Setup cleaner could not start: %s | Parameters: %s", {exe, parameters}));
-    Log(rt::Format("Setup cleaner executable started successfully: %s | Parameters: %s",
-                   {exe, parameters}));
+    installer::Log(rt::Format("Setup cleaner executable started successfully: %s | Parameters: %s",
+                              {exe, parameters}));
 }
 
 bool RestartWindows(UINT Flags)

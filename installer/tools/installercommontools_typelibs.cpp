@@ -3,7 +3,7 @@
 
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
-#include "installer/tools/filerenamehelper.h"
+#include "installer/base/filerenamehelper.h"
 #include "installer/tools/installercommandsprocessor.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
@@ -52,7 +52,7 @@ bool ExtractTypeLibraryFile(const std::string& TargetPath, const std::string& Re
     if (!rt::FileExists(TargetPath)) {
         ReadTypeLibrary(ResourceName, TargetPath, library);
         WriteTypeLibrary(library, TargetPath);
-        Log(rt::Format("Extracted TLB file: %s", {TargetPath}));
+        installer::Log(rt::Format("Extracted TLB file: %s", {TargetPath}));
         return false;
     }
     char temp[MAX_PATH] = {};
@@ -69,12 +69,12 @@ bool ExtractTypeLibraryFile(const std::string& TargetPath, const std::string& Re
     }
     if (SameContent(TargetPath, tempPath)) {
         DeleteFileA(tempPath.c_str());
-        Log(rt::Format("Current TLB matches with new version. TLB not extracted: %s",
-                       {TargetPath}));
+        installer::Log(rt::Format("Current TLB matches with new version. TLB not extracted: %s",
+                                  {TargetPath}));
         return false;
     }
     if (ForceMoveFile(tempPath, TargetPath)) {
-        Log(rt::Format("Extracted TLB file: %s", {TargetPath}));
+        installer::Log(rt::Format("Extracted TLB file: %s", {TargetPath}));
         return false;
     }
     // In use: the library is replaced when Windows restarts.
@@ -85,7 +85,8 @@ bool ExtractTypeLibraryFile(const std::string& TargetPath, const std::string& Re
         throw ETLBCreationError(
             rt::Format("Failed to create TLB file for next restart: %s", {TargetPath}));
     }
-    Log(rt::Format("TLB file will be created after next restart: %s | %s", {TargetPath, tempPath}));
+    installer::Log(
+        rt::Format("TLB file will be created after next restart: %s | %s", {TargetPath, tempPath}));
     return true;
 }
 
@@ -116,9 +117,9 @@ void ExtractTypeLibraries(const std::string& Folder)
     CreateLockFile(lockFile);
     ClearReadOnlyAttribute(lockFile);
     if (TryDeleteFileOnReboot(lockFile))
-        Log(rt::Format("Lock file will be deleted at next restart: %s", {lockFile}));
+        installer::Log(rt::Format("Lock file will be deleted at next restart: %s", {lockFile}));
     else
-        Log(rt::Format("Lock file cannot be deleted after restart: %s", {lockFile}));
+        installer::Log(rt::Format("Lock file cannot be deleted after restart: %s", {lockFile}));
 }
 
 bool DeleteTypeLibraryFile(const std::string& Path)
@@ -130,16 +131,16 @@ bool DeleteTypeLibraryFile(const std::string& Path)
     try {
         now = DeleteFileNowOrOnReboot(Path);
     } catch (const rt::Exception&) {
-        Log(rt::Format("Failed to delete TLB: %s", {Path}));
+        installer::Log(rt::Format("Failed to delete TLB: %s", {Path}));
         return false;
     }
-    Log(rt::Format(now ? "Deleted TLB file: %s" : "TLB file will be deleted after next restart: %s",
-                   {Path}));
+    installer::Log(rt::Format(
+        now ? "Deleted TLB file: %s" : "TLB file will be deleted after next restart: %s", {Path}));
     return now;
 }
 
 void DeleteTypeLibraries(const std::string& Folder)
 {
     if (!RunInstallerCommands(Folder, "DeleteTLBFiles"))
-        Log("TLB files deletion failed");
+        installer::Log("TLB files deletion failed");
 }

@@ -1,5 +1,5 @@
-// The installer's environment tools: checks of an installation folder (valid, creatable, writable,
-// enough space, default location), running a process with a time limit, the exit code and the
+// The installer's environment tools: checks of an installation folder (writable, enough space,
+// default location; whether it is valid and creatable is base/folderchecks.h), running a process with a time limit, the exit code and the
 // progress messages to an upgrading installer, the branding check done before any flow, starting
 // the installed application, registrations in the system, the licence text, and the log lines
 // around the per-user start-with-Windows value. Everything logs through the installer log; only
@@ -7,6 +7,7 @@
 #pragma once
 
 #include "foundation/core/exceptions.h"
+#include "installer/base/folderchecks.h"
 #include "runtime/stream.h"
 
 #include <windows.h>
@@ -18,13 +19,6 @@
 
 // ---- folder checks -----------------------------------------------------------------------------
 
-// A path on a fixed drive whose parts are valid file names; a drive root is valid.
-bool IsValidLocalFolderPath(const std::string& Path);
-// The deepest existing folder on the way up from Path (no trailing backslash); empty when the
-// drive does not exist or nothing exists.
-std::string FindDeepestExistingFolder(const std::string& Path);
-// Whether the folder exists or could be created; a trial creation is undone again.
-bool CanCreateFolder(const std::string& Path);
 // Program Files joined with the branding's installation sub-folder; empty when unusable.
 std::string GetDefaultInstallFolder();
 // Whether the drive ("X:" or "X:\") has more free KB than the run requires.
@@ -99,11 +93,12 @@ TShellExecuteHook SetShellExecuteHook(TShellExecuteHook Hook);
 
 // ---- system registrations ----------------------------------------------------------------------
 
-void RegisterAppPath();
+// Folder is the installation folder the entries and the endpoints file name.
+void RegisterAppPath(const std::string& Folder);
 void UnregisterAppPath();
-void RegisterMapiApplicationFiles();
-void WriteFirefoxEndpointsFile();
-void DeleteFirefoxEndpointsFile();
+void RegisterMapiApplicationFiles(const std::string& Folder);
+void WriteFirefoxEndpointsFile(const std::string& Folder);
+void DeleteFirefoxEndpointsFile(const std::string& Folder);
 
 // Registering a program as a MAPI application belongs to the mail-store readers, built after this
 // engine: the program hands their implementation in at start-up.

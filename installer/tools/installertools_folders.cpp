@@ -37,72 +37,6 @@ TDiskFreeSpaceHook SetDiskFreeSpaceHook(TDiskFreeSpaceHook Hook)
     return diskFreeSpaceHook.Set(Hook);
 }
 
-bool IsValidLocalFolderPath(const std::string& Path)
-{
-    if (!IsPathOnFixedDrive(Path))
-        return false;
-    if (Path.size() >= 2 && Path.compare(Path.size() - 2, 2, "\\\\") == 0)
-        return false;
-    const std::string folder = rt::ExcludeTrailingBackslash(rt::IncludeTrailingBackslash(Path));
-    const std::string drive = rt::ExtractFileDrive(folder);
-    const std::string rest = folder.substr(drive.size());
-    if (rest.empty())
-        return true;
-    if (rest[0] != '\\')
-        return false;
-    size_t start = 1;
-    while (true) {
-        const size_t end = rest.find('\\', start);
-        if (!IsValidFileName(rest.substr(start, end == std::string::npos ? end : end - start)))
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
-std::string FindDeepestExistingFolder(const std::string& Path)
-{
-    const std::string drive = rt::ExtractFileDrive(Path);
-    if (drive.empty() || !rt::DirectoryExists(rt::IncludeTrailingBackslash(drive)))
-        return {};
-    std::string folder = rt::ExcludeTrailingBackslash(Path);
-    while (!folder.empty()) {
-        if (rt::DirectoryExists(folder))
-            return rt::ExcludeTrailingBackslash(folder);
-        const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    return {};
-}
-
-bool CanCreateFolder(const std::string& Path)
-{
-    if (Path.empty() || Path.rfind("\\\\", 0) == 0 || !IsValidLocalFolderPath(Path))
-        return false;
-    const std::string longPath = ExpandLongPathName(Path);
-    if (CountPathLevels(longPath) < 2)
-        return false;
-    if (rt::DirectoryExists(longPath))
-        return true;
-    const std::string deepest = FindDeepestExistingFolder(longPath);
-    if (!ForceFolderExists(longPath))
-        return false;
-    // Leave the disk as it was: remove what the trial created, deepest first.
-    std::string folder = rt::ExcludeTrailingBackslash(longPath);
-    while (!folder.empty() && !rt::SameText(folder, deepest)) {
-        if (!RemoveDirectoryA(folder.c_str()))
-            break;
-        const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    return true;
-}
-
 std::string GetDefaultInstallFolder()
 {
     std::string programFiles;
@@ -210,12 +144,12 @@ void RemovePackageLeftovers(const std::string& Folder)
             try {
                 DeleteFolderTree(path);
             } catch (const rt::Exception& error) {
-                Log(rt::Format("Could not remove: %s (%s)", {path, error.Message()}));
+                installer::Log(rt::Format("Could not remove: %s (%s)", {path, error.Message()}));
             }
         } else if (!IsInstallerLogName(name)) {
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (!DeleteFileA(path.c_str()))
-                Log(rt::Format("Could not remove: %s", {path}));
+                installer::Log(rt::Format("Could not remove: %s", {path}));
         }
     }
 }

@@ -67,14 +67,14 @@ bool StartInstalled(const std::string& exeName, const std::string& parameters,
         root = rt::IncludeTrailingPathDelimiter(root);
     const std::string exe = root + exeName;
     if (exeName.empty() || !rt::FileExists(exe)) {
-        Log(rt::Format("Could not find the executable file: %s", {exe}));
+        installer::Log(rt::Format("Could not find the executable file: %s", {exe}));
         return false;
     }
     const std::string arguments = InstallerInformation().Silent()
                                       ? rt::Format("%s %s", {parameters, "/silentinstall"})
                                       : parameters;
     ShellExecuteVia("open", exe, arguments, SW_SHOWNORMAL);
-    Log(startedText);
+    installer::Log(startedText);
     return true;
 }
 
@@ -83,7 +83,7 @@ bool StartInstalled(const std::string& exeName, const std::string& parameters,
 void SetInstallerErrorLevel(int Level)
 {
     installerErrorLevel = Level;
-    Log(rt::Format("Installer error level changed to: %d", {Level}));
+    installer::Log(rt::Format("Installer error level changed to: %d", {Level}));
 }
 
 int GetInstallerErrorLevel()
@@ -119,7 +119,7 @@ bool CheckBrandingForInstaller()
         rt::TMemoryStream scratch;
         return branding.ReadBrandingFileToStream("Installer", "InstallerCommands.ini", scratch);
     } catch (...) {
-        Log("Application branding cannot be read: " + rt::DescribeCurrentException());
+        installer::Log("Application branding cannot be read: " + rt::DescribeCurrentException());
         return false;
     }
 }
@@ -141,13 +141,13 @@ bool StartServiceApplication()
                           "/tray /NOREGLCKCHK", "Service started successfully");
 }
 
-void RegisterAppPath()
+void RegisterAppPath(const std::string& Folder)
 {
     const std::string exeName = CoreText(&TApplicationCoreConfig::ApplicationExeName);
     if (exeName.empty())
         return;
     try {
-        const std::string folder = rt::IncludeTrailingPathDelimiter(InstallFolder());
+        const std::string folder = rt::IncludeTrailingPathDelimiter(Folder);
         TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS);
         registry.OpenKey(kAppPathsKey + exeName, true);
         registry.WriteString("", folder + exeName);
@@ -177,12 +177,12 @@ void SetMapiApplicationRegistrar(IMapiApplicationRegistrar* Registrar)
     mapiRegistrar = Registrar;
 }
 
-void RegisterMapiApplicationFiles()
+void RegisterMapiApplicationFiles(const std::string& Folder)
 {
     IMapiApplicationRegistrar* registrar = mapiRegistrar.load();
     if (!registrar)
         return;
-    const std::string folder = rt::IncludeTrailingPathDelimiter(InstallFolder());
+    const std::string folder = rt::IncludeTrailingPathDelimiter(Folder);
     for (const std::string& name : {CoreText(&TApplicationCoreConfig::ApplicationExeName),
                                     CoreText(&TApplicationCoreConfig::NexoraServiceExeName)}) {
         if (name.empty())
@@ -195,10 +195,10 @@ void RegisterMapiApplicationFiles()
     }
 }
 
-void WriteFirefoxEndpointsFile()
+void WriteFirefoxEndpointsFile(const std::string& Folder)
 {
     const std::string file =
-        rt::IncludeTrailingPathDelimiter(InstallFolder()) + kFirefoxEndpointsFile;
+        rt::IncludeTrailingPathDelimiter(Folder) + kFirefoxEndpointsFile;
     const std::string text = rt::Format("[FirefoxEndpoints]\r\nConfigGuid=%s\r\n",
                                         {CoreText(&TApplicationCoreConfig::FirefoxConnectorGUID)});
     const rt::TKernelHandle handle(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr,
@@ -209,10 +209,10 @@ void WriteFirefoxEndpointsFile()
     WriteFile(handle.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-void DeleteFirefoxEndpointsFile()
+void DeleteFirefoxEndpointsFile(const std::string& Folder)
 {
     const std::string file =
-        rt::IncludeTrailingPathDelimiter(InstallFolder()) + kFirefoxEndpointsFile;
+        rt::IncludeTrailingPathDelimiter(Folder) + kFirefoxEndpointsFile;
     if (rt::FileExists(file))
         (void)TryDeleteFileNowOrOnReboot(file); // best effort, as every removal step
 }
@@ -223,10 +223,10 @@ bool LoadLicenseText(rt::TStream& Stream)
     try {
         read = InstallerBranding().ReadBrandingFileToStream("Installer", "License.txt", Stream);
     } catch (...) {
-        Log("License text cannot be read: " + rt::DescribeCurrentException());
+        installer::Log("License text cannot be read: " + rt::DescribeCurrentException());
         read = false;
     }
-    Log(read ? "License successfully loaded." : "Error while loading license.");
+    installer::Log(read ? "License successfully loaded." : "Error while loading license.");
     return read;
 }
 
@@ -238,14 +238,15 @@ void PrintFile(const std::string& Path)
 void SetStartWithWindowsLogged()
 {
     if (AddTrayLauncher(InstallFolder()))
-        Log("Application set to start when computer starts for current user ");
+        installer::Log("Application set to start when computer starts for current user ");
     else
-        Log("Failed to set application to start when computer starts for current user ");
+        installer::Log("Failed to set application to start when computer starts for current user ");
 }
 
 void RemoveStartWithWindowsLogged()
 {
     RemoveTrayLauncher();
-    Log(rt::Format("Successfully removed MS Windows startup registry entry: Key: %s | Name: %s",
+    installer::Log(
+        rt::Format("Successfully removed MS Windows startup registry entry: Key: %s | Name: %s",
                    {kRunKey, TrayLauncherValueName()}));
 }

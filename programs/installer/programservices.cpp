@@ -112,7 +112,7 @@ bool TMapiRegistrar::RegisterMapiApplication(const std::string& ExeFileName)
 
 TRepositoryDeletion TRepositoryDeleter::DeleteRepository()
 {
-    TApplicationCoreConfig& core = Core();
+    TApplicationCoreConfig& core = installer::Core();
     char module[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, module, MAX_PATH);
     const std::string base =

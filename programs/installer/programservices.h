@@ -3,7 +3,7 @@
 #pragma once
 
 #include "installer/run/installerintegration.h"
-#include "installer/run/installerservices.h"
+#include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 
 class TProgramServices : public IInstallerServices {

@@ -19,7 +19,7 @@
 #include "installer/run/installerevents.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerintegration.h"
-#include "installer/run/installerservices.h"
+#include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "mail/mapieventlogger.h"
 #include "network/errors/errormanager.h"

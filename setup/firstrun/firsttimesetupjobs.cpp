@@ -157,9 +157,9 @@ public:
     {
         IFirefoxConnectorRegistrar* const registrar = connectorRegistrar.Get();
         if (registrar == nullptr)
-            Log("No Firefox connector installation: connector not registered.");
+            installer::Log("No Firefox connector installation: connector not registered.");
         else if (!registrar->RegisterFirefoxConnector(InstallFolder))
-            Log("Registering the Firefox connector failed.");
+            installer::Log("Registering the Firefox connector failed.");
     }
 };
 

@@ -141,7 +141,7 @@ void UninstallOtherEdition(const std::string& BrandingID)
     try {
         ExecuteWithExitCode("\"" + program + "\" /S", folder, SW_SHOWNORMAL, kUninstallTimeLimitMs);
     } catch (const EExecuteWithExitCodeError& error) {
-        Log("Uninstalling the other edition failed: " + error.Message());
+        installer::Log("Uninstalling the other edition failed: " + error.Message());
     }
 }
 

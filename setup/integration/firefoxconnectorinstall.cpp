@@ -8,7 +8,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
 #include "foundation/system/registry.h"
-#include "installer/tools/filerenamehelper.h"
+#include "installer/base/filerenamehelper.h"
 #include "installer/run/installerenvironment.h"
 #include "runtime/files.h"
 #include "runtime/seam.h"

@@ -13,6 +13,7 @@
 #include "installer/tools/installertools.h"
 #include "installer/jobs/installjobs.h"
 #include "installer/jobs/uninstalltasks.h"
+#include "installer/wizard/batchjobrunner.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"

@@ -9,7 +9,7 @@
 #include "forms/standardcontrols/extctrls.h"
 #include "forms/standardcontrols/stdctrls.h"
 #include "forms/framework/timers.h"
-#include "installer/jobs/batchjobs.h"
+#include "installer/wizard/batchjobrunner.h"
 #include "runtime/threads.h"
 #include "setup/wizard/mvrsetupbasepage.h"
 

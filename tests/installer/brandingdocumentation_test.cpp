@@ -3,7 +3,7 @@
 // the install helper recording their command lines.
 #include "installer/legacy/brandingdocumentation.h"
 #include "installer/legacy/mvr1xbrandings.h"
-#include "installer/wizard/uninstallsplash.h"
+#include "installer/legacy/uninstallsplash.h"
 
 #include "config/appconfig.h"
 #include "foundation/system/registry.h"

@@ -1,5 +1,5 @@
 #include "installer/legacy/brandingdocumenter.h"
-#include "installer/legacy/brandingmanagerinformation.h"
+#include "installer/run/brandingmanagerinformation.h"
 #include "tests/installer/installerfixture.h"
 
 namespace brandingdocumenter_test {

@@ -3,9 +3,9 @@
 // application or the service, each with its dialog and error level.
 #include "installer/tools/installercommontools.h"
 #include "installer/installerprogram.h"
-#include "installer/run/installerservices.h"
+#include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
-#include "installer/wizard/uninstallsplash.h"
+#include "installer/legacy/uninstallsplash.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
 #include "runtime/seam.h"

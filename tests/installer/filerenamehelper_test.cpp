@@ -1,6 +1,6 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
-#include "installer/tools/filerenamehelper.h"
+#include "installer/base/filerenamehelper.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
 #include "tests/installer/installerfixture.h"

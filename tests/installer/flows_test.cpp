@@ -3,7 +3,7 @@
 // removal through the dialog seam, and the failures the flows must report through the error
 // level rather than let pass.
 #include "installer/installerprogram.h"
-#include "installer/run/installerservices.h"
+#include "installer/installerservices.h"
 #include "installer/installflows.h"
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"

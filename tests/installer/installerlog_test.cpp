@@ -239,23 +239,15 @@ TEST_F(InstallerLog, InstallerCommandsAndOldLogs)
     EXPECT_TRUE(Exists(logs + "Other.log"));
     EXPECT_TRUE(Exists(logs + "NexoraInstaller.txt"));
 
-    // The user's data folder (here the branding's default one) and the installation folder,
-    // unless the logs are to be kept.
+    // The user's data folder (here the branding's default one); the installation folder's logs
+    // are left to the caller.
     StartRun({{"DefaultNexoraUserFolder", folder_ + "\\User"}});
-    TInstallerInformation& info2 = InstallerInformation();
-    info2.SetInstallFolder(folder_ + "\\App");
+    InstallerInformation().SetInstallFolder(folder_ + "\\App");
     WriteFileBytes(folder_ + "\\User\\NexoraInstaller.log", "x");
     WriteFileBytes(folder_ + "\\App\\NexoraInstaller.log", "x");
-    info2.KeepLogs = true;
-    info2.DeleteUserFolderLogs();
-    info2.DeleteOldInstallerLogs();
-    EXPECT_TRUE(Exists(folder_ + "\\User\\NexoraInstaller.log"));
-    EXPECT_TRUE(Exists(folder_ + "\\App\\NexoraInstaller.log"));
-    info2.KeepLogs = false;
-    info2.DeleteUserFolderLogs();
-    info2.DeleteOldInstallerLogs();
+    TInstallerInformation::DeleteUserFolderLogs();
     EXPECT_FALSE(Exists(folder_ + "\\User\\NexoraInstaller.log"));
-    EXPECT_FALSE(Exists(folder_ + "\\App\\NexoraInstaller.log"));
+    EXPECT_TRUE(Exists(folder_ + "\\App\\NexoraInstaller.log"));
 }
 
 } // namespace

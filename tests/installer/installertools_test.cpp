@@ -402,7 +402,7 @@ TEST_F(InstallerTools, SystemRegistrations)
     const std::string install = folder_ + "\\App\\";
     WriteFileBytes(install + exe, "x");
 
-    RegisterAppPath();
+    RegisterAppPath(install);
     const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + exe;
     char data[MAX_PATH] = {};
     DWORD size = sizeof(data);
@@ -419,15 +419,15 @@ TEST_F(InstallerTools, SystemRegistrations)
     HKEY opened = nullptr;
     EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
 
-    WriteFirefoxEndpointsFile();
+    WriteFirefoxEndpointsFile(install);
     EXPECT_EQ(ReadAll(install + "IndrixPlugIns-s.ini"),
               "[FirefoxEndpoints]\r\nConfigGuid={ABCDEF01-2222-3333-4444-555555555555}\r\n");
-    DeleteFirefoxEndpointsFile();
+    DeleteFirefoxEndpointsFile(install);
     EXPECT_FALSE(Exists(install + "IndrixPlugIns-s.ini"));
 
     TRecordingRegistrar registrar;
     SetMapiApplicationRegistrar(&registrar);
-    RegisterMapiApplicationFiles();
+    RegisterMapiApplicationFiles(install);
     ASSERT_GE(registrar.names.size(), 2u);
     EXPECT_EQ(registrar.names.front(), exe);
     EXPECT_EQ(registrar.names.back(), "Svc.exe");

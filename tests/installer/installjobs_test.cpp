@@ -6,7 +6,8 @@
 #include "installer/run/installerinformation.h"
 #include "installer/jobs/installjobs.h"
 #include "installer/jobs/uninstalltasks.h"
-#include "installer/jobs/nsisinstaller.h"
+#include "installer/tools/nsisinstaller.h"
+#include "installer/wizard/batchjobrunner.h"
 #include "runtime/seam.h"
 #include "tests/installer/taskfixture.h"
 

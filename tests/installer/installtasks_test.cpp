@@ -22,7 +22,7 @@ TEST_F(InstallTasks, PostInstallWritesEveryValueAndArtefact)
     StartInstall();
     InstallerInformation().BuildNumber = 4321;
     InstallerInformation().Language = "ENU";
-    ASSERT_TRUE(PostInstallTasks());
+    ASSERT_TRUE(PostInstallTasks(Plan()));
 
     TAppConfig& config = InstallerAppConfig();
     // The long form of the folder given in its short form, with the trailing backslash.
@@ -60,7 +60,7 @@ TEST_F(InstallTasks, PostInstallWritesEveryValueAndArtefact)
 TEST_F(InstallTasks, TypeLibraryFailureStopsTheLaterSteps)
 {
     StartInstall({}, "[ExtractTLBFiles]\r\nEXTRACTTLB=none.tlb|none.tlb\r\n");
-    EXPECT_FALSE(PostInstallTasks());
+    EXPECT_FALSE(PostInstallTasks(Plan()));
     EXPECT_TRUE(LogHas("TLB files extraction failed"));
     EXPECT_EQ(InstallerAppConfig().GlobalConfig().RootFolder(), "");
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
@@ -71,7 +71,7 @@ TEST_F(InstallTasks, TypeLibraryFailureStopsTheLaterSteps)
 TEST_F(InstallTasks, StartMenuFolderOutsideProgramsGivesNoLink)
 {
     StartInstall({{"StartMenuSubFolder", "..\\Escaped"}});
-    ASSERT_TRUE(PostInstallTasks());
+    ASSERT_TRUE(PostInstallTasks(Plan()));
     EXPECT_FALSE(rt::DirectoryExists(folder_ + "\\Escaped"));
     EXPECT_TRUE(LogHas("Invalid folder for Start menu shortcut: " + folder_ + "\\Escaped\\"));
     // The other shortcut is not affected.
@@ -97,8 +97,8 @@ TEST_F(InstallTasks, UpgradeReplacesTheOldEntryAndShortcuts)
     old.StartMenuShortcutDisplayName = "Old Search";
     old.StartMenuSubFolder = "Old Group";
     old.DesktopShortcutDisplayName = "Old Desktop";
-    CreateAddRemoveEntry();
-    UpdateShortcuts();
+    CreateAddRemoveEntry(Plan());
+    UpdateShortcuts(Plan());
 
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + "OldQuillfen"));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
@@ -113,16 +113,16 @@ TEST_F(InstallTasks, UpgradeReplacesTheOldEntryAndShortcuts)
 TEST_F(InstallTasks, UnwantedEntryAndShortcutsAreRemoved)
 {
     StartInstall();
-    CreateAddRemoveEntry();
-    UpdateShortcuts();
+    CreateAddRemoveEntry(Plan());
+    UpdateShortcuts(Plan());
     ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
     ASSERT_TRUE(rt::FileExists(StartMenuLink()));
     TInstallerInformation& info = InstallerInformation();
     info.NoAddRemove = true;
     info.NoStartMenuShortcut = true;
     info.NoDesktopShortcut = true;
-    CreateAddRemoveEntry();
-    UpdateShortcuts();
+    CreateAddRemoveEntry(Plan());
+    UpdateShortcuts(Plan());
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
     EXPECT_FALSE(rt::FileExists(StartMenuLink()));
     EXPECT_FALSE(rt::DirectoryExists(programs_ + "\\Quillfen Desktop Search"));
@@ -134,7 +134,7 @@ TEST_F(InstallTasks, SearchHandlerFailureIsLoggedAndTheTasksGoOn)
 {
     StartInstall();
     integration_.Failure = "no search service";
-    EXPECT_TRUE(PostInstallTasks());
+    EXPECT_TRUE(PostInstallTasks(Plan()));
     EXPECT_TRUE(LogHas("Integrated search registration failed: no search service"));
     EXPECT_TRUE(InstallerAppConfig().UserConfig().AppUninstalled());
 
@@ -142,11 +142,11 @@ TEST_F(InstallTasks, SearchHandlerFailureIsLoggedAndTheTasksGoOn)
     integration_.Calls.clear();
     const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
                                         TRunningWindowsVersion{OSVersionWindowsXP, true});
-    EXPECT_TRUE(PostInstallTasks());
+    EXPECT_TRUE(PostInstallTasks(Plan()));
     installerConfig_["UseWindowsSearchIntegration"] = "0";
     SetRunningWindowsVersionOverride(std::nullopt);
     StartInstall();
-    EXPECT_TRUE(PostInstallTasks());
+    EXPECT_TRUE(PostInstallTasks(Plan()));
     EXPECT_TRUE(integration_.Calls.empty());
 }
 

@@ -298,7 +298,7 @@ TEST_F(LegacyVersions, ThisGenerationsDocumentationIsWrittenAndRemovedWithItsKey
 {
     InstallerInformation().SetInstallFolder(folder_ + "\\");
     Set(oldKey_, "Foreign", "kept");
-    WriteLegacyRegistryKeys();
+    WriteLegacyRegistryKeys(folder_ + "\\");
 
     const std::string own = kLegacyKey + brandingId_;
     TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);

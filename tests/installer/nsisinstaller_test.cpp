@@ -1,5 +1,5 @@
 // The package runner against a real NSIS package that speaks the progress protocol.
-#include "installer/jobs/nsisinstaller.h"
+#include "installer/tools/nsisinstaller.h"
 #include "runtime/seam.h"
 #include "tests/installer/installerfixture.h"
 

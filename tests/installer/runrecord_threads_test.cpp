@@ -2,6 +2,7 @@
 // while the main thread reads it, and every read sees one whole value.
 #include "installer/run/installerinformation.h"
 #include "installer/jobs/batchjobs.h"
+#include "installer/wizard/batchjobrunner.h"
 #include "installer/wizard/setupmanager.h"
 #include "tests/installer/installerfixture.h"
 

@@ -1,5 +1,6 @@
 // Batch jobs: range mapping, list order, error records and the runner's contract.
 #include "installer/jobs/batchjobs.h"
+#include "installer/wizard/batchjobrunner.h"
 #include "installer/wizard/setupmanager.h"
 #include "runtime/exceptions.h"
 

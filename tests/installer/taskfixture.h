@@ -9,6 +9,7 @@
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/run/installerintegration.h"
+#include "installer/run/installplan.h"
 #include "installer/tools/installertools.h"
 #include "runtime/files.h"
 #include "runtime/sysutils.h"
@@ -267,6 +268,9 @@ protected:
         InstallerInformation().SetInstallFolder(folder);
         WriteFileBytes(app_ + "Nexora-" + brandingId_ + ".exe", "MZ");
     }
+
+    // What the tasks are handed: the plan of the run as the record holds it now.
+    static TInstallPlan Plan() { return MakeInstallPlan(InstallerInformation()); }
 
     std::string StartMenuLink() const
     {

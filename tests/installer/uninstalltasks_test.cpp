@@ -69,7 +69,7 @@ protected:
     void Install(const TValues& values = {})
     {
         StartInstall(values, kCommands, false);
-        ASSERT_TRUE(PostInstallTasks());
+        ASSERT_TRUE(PostInstallTasks(Plan()));
         const std::string service = std::string(NEXORA_STANDINS_BIN) + "\\NexoraAppService.exe";
         ASSERT_TRUE(CopyFileA(service.c_str(),
                               (app_ + "NexoraService-" + brandingId_ + ".exe").c_str(), FALSE));
@@ -95,7 +95,7 @@ TEST_F(UninstallTasks, PreUpgradeRemovalKeepsTheUsersDataAndRegistersAgain)
     Install();
     InstallerInformation().SetPreUpgradeRemoval(true);
     InstallerInformation().DeleteUserProfile = true;
-    ASSERT_TRUE(PreUninstallTasks());
+    ASSERT_TRUE(PreUninstallTasks(Plan()));
     EXPECT_FALSE(Marked("Upgrade"));
     EXPECT_TRUE(Marked("Unregister"));
     EXPECT_TRUE(Documented());
@@ -106,7 +106,7 @@ TEST_F(UninstallTasks, PreUpgradeRemovalKeepsTheUsersDataAndRegistersAgain)
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
     EXPECT_TRUE(ReadFileText(callLog_).find("Service.Cleanup") == std::string::npos);
 
-    ASSERT_TRUE(PostUninstallTasks());
+    ASSERT_TRUE(PostUninstallTasks(Plan()));
     EXPECT_TRUE(rt::DirectoryExists(dataFolder_));
     EXPECT_TRUE(Marked("Profile"));
     EXPECT_FALSE(LogHas("Log completed"));
@@ -148,7 +148,7 @@ TEST_F(UninstallTasks, TheSetupLayersIntegrationRunsThroughTheTasks)
     Install();
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\" + protocol.Handler));
     InstallerInformation().SetSilent(true);
-    ASSERT_TRUE(PreUninstallTasks());
+    ASSERT_TRUE(PreUninstallTasks(Plan()));
     EXPECT_EQ(registrar->Removed, std::vector<std::string>{band});
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\" + protocol.Handler));
     EXPECT_TRUE(integration_.Calls.empty());
@@ -159,7 +159,7 @@ TEST_F(UninstallTasks, KeepProfileDeletesTheGlobalValuesOnly)
     Install();
     ASSERT_FALSE(InstallerAppConfig().GlobalConfig().ServicePath().empty());
     InstallerInformation().SetSilent(true);
-    ASSERT_TRUE(PreUninstallTasks());
+    ASSERT_TRUE(PreUninstallTasks(Plan()));
     EXPECT_TRUE(Marked("Upgrade"));
     EXPECT_FALSE(Marked("Unregister"));
     EXPECT_EQ(InstallerAppConfig().GlobalConfig().RootFolder(), "");
@@ -176,7 +176,7 @@ TEST_F(UninstallTasks, KeepProfileDeletesTheGlobalValuesOnly)
     EXPECT_EQ(integration_.Calls,
               (std::vector<std::string>{"Register", "ShutdownDeskband", "Unregister"}));
 
-    ASSERT_TRUE(PostUninstallTasks());
+    ASSERT_TRUE(PostUninstallTasks(Plan()));
     EXPECT_TRUE(rt::DirectoryExists(dataFolder_));
     EXPECT_TRUE(Marked("Profile"));
     EXPECT_TRUE(Marked("Global"));
@@ -190,7 +190,7 @@ TEST_F(UninstallTasks, DeleteUserProfileRemovesTheUsersData)
     SetRepositoryDeleter(&repository);
     ASSERT_TRUE(ForceFolderExists(dataFolder_ + "\\LiveContentUpdates"));
     InstallerInformation().DeleteUserProfile = true;
-    ASSERT_TRUE(PreUninstallTasks());
+    ASSERT_TRUE(PreUninstallTasks(Plan()));
     EXPECT_NE(ReadFileText(callLog_).find("Service.Cleanup"), std::string::npos);
     EXPECT_TRUE(LogHas("User data folder deleted."));
     EXPECT_EQ(repository.Calls, 1);
@@ -198,12 +198,26 @@ TEST_F(UninstallTasks, DeleteUserProfileRemovesTheUsersData)
     EXPECT_FALSE(rt::DirectoryExists(dataFolder_ + "\\LiveContentUpdates"));
     EXPECT_FALSE(Documented());
 
-    ASSERT_TRUE(PostUninstallTasks());
+    ASSERT_TRUE(PostUninstallTasks(Plan()));
     EXPECT_FALSE(rt::DirectoryExists(dataFolder_));
     EXPECT_FALSE(rt::DirectoryExists(localAppData_ + "\\Quillfen"));
     EXPECT_TRUE(rt::DirectoryExists(localAppData_));
     EXPECT_FALSE(Marked("Profile"));
     EXPECT_FALSE(Marked("Global"));
+}
+
+// The installation folder's installer logs go with the removal unless KEEPLOGS keeps them: the
+// switch reaches the tasks through the plan.
+TEST_F(UninstallTasks, InstallerLogsGoUnlessKept)
+{
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        Install();
+        WriteFileBytes(app_ + "NexoraInstaller(7).log", "x");
+        InstallerInformation().KeepLogs = keep;
+        ASSERT_TRUE(PostUninstallTasks(Plan()));
+        EXPECT_EQ(rt::FileExists(app_ + "NexoraInstaller(7).log"), keep);
+    }
 }
 
 TEST_F(UninstallTasks, RepositoryDeletedByTheNetworkEngine)
@@ -213,7 +227,7 @@ TEST_F(UninstallTasks, RepositoryDeletedByTheNetworkEngine)
     ASSERT_TRUE(ForceFolderExists(update));
     TNetworkRepositoryDeleter repository(update);
     SetRepositoryDeleter(&repository);
-    DeleteUserData();
+    DeleteUserData(Plan().InstallFolder);
     EXPECT_TRUE(LogHas("File repository deleted."));
     EXPECT_FALSE(rt::DirectoryExists(update));
 }
@@ -259,7 +273,7 @@ TEST_F(UninstallTasks, AbsoluteRepositoryUpdateFolderRemoved)
     ASSERT_TRUE(ForceFolderExists(update));
     TRecordingRepositoryDeleter repository;
     SetRepositoryDeleter(&repository);
-    DeleteUserData();
+    DeleteUserData(Plan().InstallFolder);
     EXPECT_EQ(repository.Calls, 1);
     EXPECT_TRUE(LogHas("File repository deleted."));
     EXPECT_FALSE(rt::DirectoryExists(update));
@@ -271,14 +285,14 @@ TEST_F(UninstallTasks, RepositoryStepsWithoutOrWithAFailingEngine)
 {
     Install();
     ASSERT_TRUE(ForceFolderExists(dataFolder_ + "\\LiveContentUpdates"));
-    DeleteUserData();
+    DeleteUserData(Plan().InstallFolder);
     EXPECT_TRUE(LogHas("No live-content engine: file repository not deleted."));
     EXPECT_FALSE(LogHas("File repository deleted."));
 
     TRecordingRepositoryDeleter repository;
     repository.Result = rdFailed;
     SetRepositoryDeleter(&repository);
-    DeleteUserData();
+    DeleteUserData(Plan().InstallFolder);
     EXPECT_TRUE(LogHas("File repository deletion failed."));
     EXPECT_TRUE(rt::DirectoryExists(dataFolder_ + "\\LiveContentUpdates"));
     EXPECT_TRUE(LogHas("Custom config cache"));
@@ -344,7 +358,7 @@ TEST_F(UninstallTasks, MissingInstallFolder)
 {
     Install();
     InstallerInformation().SetInstallFolder(folder_ + "\\Gone\\");
-    EXPECT_FALSE(PreUninstallTasks());
+    EXPECT_FALSE(PreUninstallTasks(Plan()));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
     EXPECT_TRUE(Marked("Upgrade"));
     EXPECT_TRUE(Marked("Unregister"));
@@ -360,7 +374,7 @@ TEST_F(UninstallTasks, SearchHandlerUndoneOnEveryVista)
         integration_.Calls.clear();
         const auto running =
             rt::ScopedSeam(SetRunningWindowsVersionOverride, TRunningWindowsVersion{version, true});
-        PreUninstallTasks();
+        PreUninstallTasks(Plan());
         EXPECT_EQ(integration_.Called("Unregister"), expected);
     }
 }
@@ -426,7 +440,7 @@ TEST_F(SampleBrandingUninstall, ProfileCleanUpRemovesTheToolbarsKey)
     RegCloseKey(key);
     EXPECT_EQ(enabled, 0u);
 
-    DeleteUserProfileSection();
+    DeleteUserProfileSection(InstallerInformation().InstallFolder());
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, toolbarKey));
     EXPECT_FALSE(LogHas("Failed to delete user profile."));
 }

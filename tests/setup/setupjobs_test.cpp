@@ -4,6 +4,7 @@
 
 #include "config/brandingconfig.h"
 #include "installer/run/installerevents.h"
+#include "installer/wizard/batchjobrunner.h"
 #include "installer/wizard/setupmanager.h"
 #include "runtime/files.h"
 #include "runtime/seam.h"

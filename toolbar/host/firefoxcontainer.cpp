@@ -5,7 +5,7 @@
 #include "foundation/files/ziparchive.h"
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
-#include "installer/tools/filerenamehelper.h"
+#include "installer/base/filerenamehelper.h"
 #include "network/updater/updateinformationstream.h"
 #include "runtime/exceptions.h"
 #include "runtime/files.h"

@@ -1,4 +1,4 @@
-#include "installer/run/installerservices.h"
+#include "installer/installerservices.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "installer/legacy/brandingmanagerinformation.h"
+#include "installer/run/brandingmanagerinformation.h"
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"

@@ -1,4 +1,4 @@
-#include "installer/wizard/uninstallsplash.h"
+#include "installer/legacy/uninstallsplash.h"
 
 #include "config/brandingmanager.h"
 #include "forms/drawing/png.h"

@@ -1,5 +1,5 @@
 // The NSIS package runner.
-#include "installer/jobs/nsisinstaller.h"
+#include "installer/tools/nsisinstaller.h"
 
 #include "foundation/files/filetools.h"
 #include "installer/run/installerlog.h"
@@ -203,7 +203,8 @@ void TNSISInstaller::WatchdogTick()
     if (running_ && reportsEnd_ && ProcessEnded()) {
         DWORD code = 0;
         GetExitCodeProcess(process_.Get(), &code);
-        Log(rt::Format("Setup package ended without reporting its result (exit code %d): %s",
+        installer::Log(
+            rt::Format("Setup package ended without reporting its result (exit code %d): %s",
                        {static_cast<int64_t>(code), PackagePath}));
         EndRun(isInstall_, false);
         return;

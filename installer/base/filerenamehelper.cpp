@@ -1,4 +1,4 @@
-#include "installer/tools/filerenamehelper.h"
+#include "installer/base/filerenamehelper.h"
 
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
