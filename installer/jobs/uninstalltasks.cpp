@@ -20,6 +20,7 @@
 #include "installer/jobs/nsisinstaller.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 
 #include <objbase.h>
@@ -153,16 +154,13 @@ bool PreUninstallTasks()
     InstallerAppConfig().UserConfig().SetAppUninstalled(true);
     if (!rt::DirectoryExists(InstallFolder()))
         return false;
-    try {
+    {
+        const auto freed = rt::ScopeExit([&] { CoFreeUnusedLibraries(); });
         if (info.PreUpgradeRemoval())
             ExecuteUpgradeFiles(InstallFolder());
         else
             ExecuteUnregisterFiles(InstallFolder());
-    } catch (...) {
-        CoFreeUnusedLibraries();
-        throw;
     }
-    CoFreeUnusedLibraries();
     DeleteTypeLibraries(InstallFolder());
     return true;
 }
