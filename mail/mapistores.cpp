@@ -6,6 +6,7 @@
 #include "mail/mapisession.h"
 
 #include "foundation/core/errorlog.h"
+#include "runtime/scopeexit.h"
 
 #include <exception>
 
@@ -211,15 +212,12 @@ TQPXMapiFolder* TQPXMsgStore::GetIpmSubtree()
     if (store == nullptr)
         return nullptr;
     SPropValue* value = nullptr;
-    try {
-        CheckMapiResult(MapiHrGetOneProp(store, PR_IPM_SUBTREE_ENTRYID, &value), store);
-        ipmSubtree_ = std::make_unique<TQPXMapiFolder>(*this, TQPXEntryID(*value));
-    } catch (...) {
+    const auto freed = rt::ScopeExit([&value] {
         if (value)
             MapiFreeBuffer(value);
-        throw;
-    }
-    MapiFreeBuffer(value);
+    });
+    CheckMapiResult(MapiHrGetOneProp(store, PR_IPM_SUBTREE_ENTRYID, &value), store);
+    ipmSubtree_ = std::make_unique<TQPXMapiFolder>(*this, TQPXEntryID(*value));
     return ipmSubtree_.get();
 }
 

@@ -3,6 +3,7 @@
 #include "mail/mapisession.h"
 
 #include "foundation/lists/typedlist.h"
+#include "runtime/scopeexit.h"
 
 #include <objbase.h>
 
@@ -84,15 +85,9 @@ TQPXMapiSession* GetThreadMapiSession()
 {
     TQPXThreadList& threads = moduleState.threads;
     threads.AcquireReadLock();
-    try {
-        TQPXMapiSession* session =
-            threads.GetItem(threads.IndexOfKey(GetCurrentThreadId()))->Session;
-        if (!session->LoggedOn())
-            session->Logon();
-        threads.ReleaseReadLock();
-        return session;
-    } catch (...) {
-        threads.ReleaseReadLock();
-        throw;
-    }
+    const auto released = rt::ScopeExit([&threads] { threads.ReleaseReadLock(); });
+    TQPXMapiSession* session = threads.GetItem(threads.IndexOfKey(GetCurrentThreadId()))->Session;
+    if (!session->LoggedOn())
+        session->Logon();
+    return session;
 }

@@ -138,6 +138,7 @@ std::string DescribeException(const std::exception_ptr& error)
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
+        // Neither ours nor a std::exception: it carries no text to describe it by.
         return "unknown exception";
     }
 }
@@ -170,6 +171,7 @@ HRESULT ResultFromCaughtException(HRESULT fallback)
     } catch (const EAbort&) {
         return E_ABORT;
     } catch (...) {
+        // It carries no code of its own: the caller's fallback says what failed.
         return fallback;
     }
 }

@@ -12,18 +12,6 @@ namespace rt {
 
 namespace {
 
-template <typename Body> void Updating(TStrings& strings, Body body)
-{
-    strings.BeginUpdate();
-    try {
-        body();
-    } catch (...) {
-        strings.EndUpdate();
-        throw;
-    }
-    strings.EndUpdate();
-}
-
 // Removes blanks and control characters at both ends.
 std::string Trim(const std::string& s)
 {
@@ -101,7 +89,7 @@ void ReadProfileNames(const char* section, const std::string& fileName, TStrings
             break;
         buffer.resize(buffer.size() * 2);
     }
-    Updating(strings, [&] {
+    UpdateStrings(strings, [&] {
         strings.Clear();
         const char* p = buffer.data();
         const char* end = p + length;
@@ -201,7 +189,7 @@ void TIniFile::ReadSectionValues(const std::string& section, TStrings& strings)
 {
     TStringList keys;
     ReadSection(section, keys);
-    Updating(strings, [&] {
+    UpdateStrings(strings, [&] {
         strings.Clear();
         for (int i = 0; i < keys.Count(); ++i)
             strings.Add(keys.Get(i) + "=" + ReadString(section, keys.Get(i), std::string()));
@@ -255,7 +243,7 @@ TStringList* TMemIniFile::AddSection(const std::string& section)
 
 void TMemIniFile::GetStrings(TStrings& list) const
 {
-    Updating(list, [&] {
+    UpdateStrings(list, [&] {
         for (int i = 0; i < sections_.Count(); ++i) {
             list.Add("[" + sections_.Get(i) + "]");
             list.AddStrings(*static_cast<TStringList*>(sections_.GetObject(i)));
@@ -311,7 +299,7 @@ void TMemIniFile::WriteString(const std::string& section, const std::string& ide
 
 void TMemIniFile::ReadSection(const std::string& section, TStrings& strings)
 {
-    Updating(strings, [&] {
+    UpdateStrings(strings, [&] {
         strings.Clear();
         if (TStringList* lines = FindSection(section))
             for (int i = 0; i < lines->Count(); ++i)
@@ -321,7 +309,7 @@ void TMemIniFile::ReadSection(const std::string& section, TStrings& strings)
 
 void TMemIniFile::ReadSections(TStrings& strings)
 {
-    Updating(strings, [&] {
+    UpdateStrings(strings, [&] {
         strings.Clear();
         for (int i = 0; i < sections_.Count(); ++i)
             strings.Add(sections_.Get(i));
@@ -330,7 +318,7 @@ void TMemIniFile::ReadSections(TStrings& strings)
 
 void TMemIniFile::ReadSectionValues(const std::string& section, TStrings& strings)
 {
-    Updating(strings, [&] {
+    UpdateStrings(strings, [&] {
         strings.Clear();
         if (TStringList* lines = FindSection(section))
             strings.AddStrings(*lines);

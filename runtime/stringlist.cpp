@@ -93,19 +93,6 @@ bool NeedsQuotes(const std::string& s, char delimiter, char quote)
     return false;
 }
 
-// Runs body between BeginUpdate and EndUpdate, also when it raises.
-template <typename Body> void Updating(TStrings& strings, Body body)
-{
-    strings.BeginUpdate();
-    try {
-        body();
-    } catch (...) {
-        strings.EndUpdate();
-        throw;
-    }
-    strings.EndUpdate();
-}
-
 std::string JoinDelimited(const TStrings& strings, char delimiter, char quote)
 {
     int count = strings.Count();
@@ -124,7 +111,7 @@ std::string JoinDelimited(const TStrings& strings, char delimiter, char quote)
 
 void SplitDelimited(TStrings& strings, const std::string& text, char delimiter, char quote)
 {
-    Updating(strings, [&] {
+    UpdateStrings(strings, [&] {
         strings.Clear();
         const char* p = text.c_str();
         while (IsBlank(*p))
@@ -215,7 +202,7 @@ void TStrings::InsertObject(int index, const std::string& s, TObject* object)
 
 void TStrings::Exchange(int index1, int index2)
 {
-    Updating(*this, [&] {
+    UpdateStrings(*this, [&] {
         std::string s = Get(index1);
         TObject* object = GetObject(index1);
         Put(index1, Get(index2));
@@ -229,7 +216,7 @@ void TStrings::Move(int curIndex, int newIndex)
 {
     if (curIndex == newIndex)
         return;
-    Updating(*this, [&] {
+    UpdateStrings(*this, [&] {
         std::string s = Get(curIndex);
         TObject* object = GetObject(curIndex);
         // Checked before the line is taken out, so that a bad target loses nothing.
@@ -269,7 +256,7 @@ int TStrings::IndexOfObject(const TObject* object) const
 
 void TStrings::AddStrings(const TStrings& strings)
 {
-    Updating(*this, [&] {
+    UpdateStrings(*this, [&] {
         int count = strings.Count();
         for (int i = 0; i < count; ++i)
             AddObject(strings.Get(i), strings.GetObject(i));
@@ -280,7 +267,7 @@ void TStrings::Assign(const TStrings& source)
 {
     if (&source == this)
         return;
-    Updating(*this, [&] {
+    UpdateStrings(*this, [&] {
         Clear();
         delimiter_ = source.delimiter_;
         quoteChar_ = source.quoteChar_;
@@ -302,7 +289,7 @@ std::string TStrings::GetTextStr() const
 
 void TStrings::SetTextStr(const std::string& text)
 {
-    Updating(*this, [&] {
+    UpdateStrings(*this, [&] {
         Clear();
         const char* p = text.c_str();
         while (*p) {
@@ -320,7 +307,7 @@ void TStrings::SetTextStr(const std::string& text)
 
 void TStrings::LoadFromStream(TStream& stream)
 {
-    Updating(*this, [&] {
+    UpdateStrings(*this, [&] {
         int64_t size = std::max<int64_t>(stream.Size() - stream.Position(), 0);
         std::string text(static_cast<size_t>(size), '\0');
         // Streams may hand out less than asked per call: read until done or nothing comes.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/list.h"
+#include "runtime/scopeexit.h"
 #include "runtime/stream.h"
 
 #include <functional>
@@ -106,6 +107,23 @@ private:
     char quoteChar_ = '"';
     char nameValueSeparator_ = '=';
 };
+
+// Runs body between BeginUpdate and EndUpdate, so that its changes are announced once, also
+// when it raises; then its failure is the one the caller sees, not the announcement's.
+template <typename Body> void UpdateStrings(TStrings& strings, Body body)
+{
+    strings.BeginUpdate();
+    auto endOnFailure = ScopeExit([&strings] {
+        try {
+            strings.EndUpdate();
+        } catch (...) {
+            // A handler that fails while a failure is on its way out has nothing to add.
+        }
+    });
+    body();
+    endOnFailure.Release();
+    strings.EndUpdate();
+}
 
 // The string list. Index errors raise EStringListError "List index out of bounds (%d)".
 // Strings compare in the user locale, ignoring case unless CaseSensitive. With OwnsObjects

@@ -1,6 +1,7 @@
 #include "runtime/textfile.h"
 
 #include "runtime/exceptions.h"
+#include "runtime/scopeexit.h"
 
 #include <algorithm>
 
@@ -216,15 +217,9 @@ void TTextFile::CloseFile()
 {
     if (mode_ == Mode::Closed)
         RaiseInOutError(ErrorNotOpen);
-    if (mode_ == Mode::Output) {
-        try {
-            WriteBuffer();
-        } catch (...) {
-            ReleaseHandle();
-            throw;
-        }
-    }
-    ReleaseHandle();
+    const auto released = rt::ScopeExit([this] { ReleaseHandle(); });
+    if (mode_ == Mode::Output)
+        WriteBuffer();
 }
 
 void TTextFile::ReleaseHandle()

@@ -9,6 +9,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
 #include "runtime/hiddenwindow.h"
+#include "runtime/scopeexit.h"
 
 #include <memory>
 
@@ -176,20 +177,15 @@ void TApplication::Run()
     if (mainForm_ == nullptr)
         return;
     running_ = true;
-    try {
-        mainForm_->Show();
-        while (!terminated_) {
-            try {
-                HandleMessage();
-            } catch (...) {
-                HandleException(std::current_exception());
-            }
+    const auto stopped = rt::ScopeExit([this] { running_ = false; });
+    mainForm_->Show();
+    while (!terminated_) {
+        try {
+            HandleMessage();
+        } catch (...) {
+            HandleException(std::current_exception());
         }
-    } catch (...) {
-        running_ = false;
-        throw;
     }
-    running_ = false;
 }
 
 bool TApplication::ProcessMessage(MSG& msg)

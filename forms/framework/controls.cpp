@@ -5,6 +5,7 @@
 #include "forms/framework/application.h"
 #include "forms/framework/controls_internal.h"
 #include "forms/framework/forms.h"
+#include "runtime/scopeexit.h"
 
 #include <algorithm>
 
@@ -1053,15 +1054,11 @@ void TGraphicControl::Dispatch(TMessage& message)
         if (message.WParam != 0 && !(ComponentState() & csDestroying)) {
             canvas_.Lock();
             canvas_.SetHandle(reinterpret_cast<HDC>(message.WParam));
-            try {
-                Paint();
-            } catch (...) {
+            const auto released = rt::ScopeExit([this] {
                 canvas_.SetHandle(nullptr);
                 canvas_.Unlock();
-                throw;
-            }
-            canvas_.SetHandle(nullptr);
-            canvas_.Unlock();
+            });
+            Paint();
         }
         return;
     }

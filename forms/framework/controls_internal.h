@@ -3,6 +3,8 @@
 
 #include "forms/framework/controls.h"
 
+#include <functional>
+
 namespace forms::detail {
 
 // The control the mouse is over (for CM_MOUSEENTER / CM_MOUSELEAVE), per thread.
@@ -16,5 +18,8 @@ void DragControlGone(TControl* control);
 bool DragMessage(TControl* control, TMessage& message);
 // The module whose window classes the framework registers (the program or the library).
 HINSTANCE ModuleInstance();
+// Runs paint with canvas drawing on dc, a WM_PAINT's DC that the canvas only borrows: the canvas
+// stays locked and holds dc until paint returns or raises.
+void PaintOnCanvas(TControlCanvas& canvas, HDC dc, const std::function<void()>& paint);
 
 } // namespace forms::detail

@@ -3,7 +3,9 @@
 #include "forms/framework/forms.h"
 
 #include "forms/framework/application.h"
+#include "forms/framework/controls_internal.h"
 #include "runtime/exceptions.h"
+#include "runtime/scopeexit.h"
 
 #include <algorithm>
 #include <vector>
@@ -296,25 +298,29 @@ TModalResult TCustomForm::ShowModal()
     HWND activeWindow = GetActiveWindow();
     const std::vector<HWND> disabled = DisableTaskWindows(Handle());
     modalResult_ = mrNone;
-    try {
-        Show();
-        SendMessageA(Handle(), CM_ACTIVATE, 0, 0);
-        do {
-            Application().HandleMessage();
-            if (Application().Terminated())
-                modalResult_ = mrCancel;
-            else if (modalResult_ != mrNone)
-                CloseModal();
-        } while (modalResult_ == mrNone);
-        SendMessageA(Handle(), CM_DEACTIVATE, 0, 0);
-        if (GetActiveWindow() != Handle())
-            activeWindow = nullptr;
-    } catch (...) {
+    // A loop that fails leaves the other windows usable and this one hidden.
+    auto undoModal = rt::ScopeExit([&] {
         EnableTaskWindows(disabled);
         modal_ = false;
-        Hide();
-        throw;
-    }
+        try {
+            Hide();
+        } catch (...) {
+            // The failure of the loop is the one the caller sees, not a second one on the way out.
+        }
+    });
+    Show();
+    SendMessageA(Handle(), CM_ACTIVATE, 0, 0);
+    do {
+        Application().HandleMessage();
+        if (Application().Terminated())
+            modalResult_ = mrCancel;
+        else if (modalResult_ != mrNone)
+            CloseModal();
+    } while (modalResult_ == mrNone);
+    SendMessageA(Handle(), CM_DEACTIVATE, 0, 0);
+    if (GetActiveWindow() != Handle())
+        activeWindow = nullptr;
+    undoModal.Release();
     // Enable the others before hiding, so that Windows gives the activation back to one.
     EnableTaskWindows(disabled);
     if (activeWindow != nullptr && IsWindow(activeWindow))
@@ -416,7 +422,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     if (control->controlState_ & csFocusing)
         return false;
     control->controlState_ |= csFocusing;
-    try {
+    {
+        const auto focused = rt::ScopeExit([control] { control->controlState_ &= ~csFocusing; });
         if (focusedControl_ == nullptr)
             focusedControl_ = this;
         while (focusedControl_ != nullptr && !focusedControl_->ContainsControl(control)) {
@@ -431,11 +438,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
             focusedControl_ = next;
             next->Perform(CM_ENTER);
         }
-    } catch (...) {
-        control->controlState_ &= ~csFocusing;
-        throw;
     }
-    control->controlState_ &= ~csFocusing;
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
     return true;
 }
@@ -521,16 +524,12 @@ void TCustomForm::Dispatch(TMessage& message)
             info->ptMaxTrackSize.y = Constraints().MaxHeight();
         return;
     }
-    case WM_PAINT:
+    case WM_PAINT: {
         controlState_ |= csCustomPaint;
-        try {
-            TScrollingWinControl::Dispatch(message);
-        } catch (...) {
-            controlState_ &= ~csCustomPaint;
-            throw;
-        }
-        controlState_ &= ~csCustomPaint;
+        const auto painted = rt::ScopeExit([this] { controlState_ &= ~csCustomPaint; });
+        TScrollingWinControl::Dispatch(message);
         return;
+    }
     case CM_VISIBLECHANGED:
         ShowingChanged();
         return;
@@ -573,18 +572,7 @@ void TCustomForm::Dispatch(TMessage& message)
 
 void TCustomForm::PaintWindow(HDC dc)
 {
-    canvas_.Lock();
-    canvas_.FreeHandle();
-    canvas_.SetHandle(dc);
-    try {
-        Paint();
-    } catch (...) {
-        canvas_.SetHandle(nullptr);
-        canvas_.Unlock();
-        throw;
-    }
-    canvas_.SetHandle(nullptr);
-    canvas_.Unlock();
+    detail::PaintOnCanvas(canvas_, dc, [this] { Paint(); });
 }
 
 void TCustomForm::Paint()

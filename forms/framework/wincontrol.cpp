@@ -6,6 +6,7 @@
 #include "forms/framework/controls_internal.h"
 #include "forms/framework/forms.h"
 #include "runtime/exceptions.h"
+#include "runtime/scopeexit.h"
 
 #include <algorithm>
 #include <map>
@@ -253,15 +254,13 @@ void TWinControl::CreateWnd()
     RegisterWindowClass(params);
     creationControl = this;
     controlState_ |= csCreating;
-    try {
+    {
+        const auto created = rt::ScopeExit([this] {
+            creationControl = nullptr;
+            controlState_ &= ~csCreating;
+        });
         CreateWindowHandle(params);
-    } catch (...) {
-        creationControl = nullptr;
-        controlState_ &= ~csCreating;
-        throw;
     }
-    creationControl = nullptr;
-    controlState_ &= ~csCreating;
     if (handle_ == nullptr)
         rt::RaiseLastOSError("Creating the window of " + std::string(ClassName()));
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), 0);

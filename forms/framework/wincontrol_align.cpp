@@ -4,6 +4,7 @@
 #include "forms/framework/controls_internal.h"
 #include "forms/framework/forms.h"
 #include "runtime/exceptions.h"
+#include "runtime/scopeexit.h"
 
 #include <algorithm>
 #include <map>
@@ -119,22 +120,14 @@ void TWinControl::Realign()
         return;
     TRect rect = ClientRect();
     ++alignLevel_;
-    try {
+    {
+        const auto aligned = rt::ScopeExit([this] { --alignLevel_; });
         AlignControls(nullptr, rect);
-    } catch (...) {
-        --alignLevel_;
-        throw;
     }
-    --alignLevel_;
     if (!autoSizing_) {
         autoSizing_ = true;
-        try {
-            AdjustSize();
-        } catch (...) {
-            autoSizing_ = false;
-            throw;
-        }
-        autoSizing_ = false;
+        const auto sized = rt::ScopeExit([this] { autoSizing_ = false; });
+        AdjustSize();
     }
 }
 
@@ -194,16 +187,11 @@ void TWinControl::AlignControls(TControl*, TRect& rect)
     const TRect client = ClientRect();
     AdjustClientRect(rect);
     ++aligning_;
-    try {
-        for (const TAlign align : {alTop, alBottom, alLeft, alRight, alClient})
-            DoAlign(align, rect);
-        for (TControl* control : std::vector<TControl*>(controls_))
-            control->ApplyAnchors(client);
-    } catch (...) {
-        --aligning_;
-        throw;
-    }
-    --aligning_;
+    const auto aligned = rt::ScopeExit([this] { --aligning_; });
+    for (const TAlign align : {alTop, alBottom, alLeft, alRight, alClient})
+        DoAlign(align, rect);
+    for (TControl* control : std::vector<TControl*>(controls_))
+        control->ApplyAnchors(client);
 }
 
 bool TWinControl::CanAutoSize(int& newWidth, int& newHeight)
@@ -242,14 +230,17 @@ void TWinControl::ChangeScale(int multiplier, int divider)
     if (multiplier == divider || divider == 0)
         return;
     DisableAlign();
-    try {
-        for (TControl* control : std::vector<TControl*>(controls_))
-            control->ChangeScale(multiplier, divider);
-        TControl::ChangeScale(multiplier, divider);
-    } catch (...) {
-        EnableAlign();
-        throw;
-    }
+    auto enableOnFailure = rt::ScopeExit([this] {
+        try {
+            EnableAlign();
+        } catch (...) {
+            // The failure that stopped the scaling is the one to report, not the realignment's.
+        }
+    });
+    for (TControl* control : std::vector<TControl*>(controls_))
+        control->ChangeScale(multiplier, divider);
+    TControl::ChangeScale(multiplier, divider);
+    enableOnFailure.Release();
     EnableAlign();
 }
 

@@ -6,6 +6,7 @@
 #include "forms/framework/forms.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 
 #include <algorithm>
 #include <map>
@@ -14,6 +15,18 @@
 namespace forms {
 
 // --- painting ------------------------------------------------------------------------------
+
+void detail::PaintOnCanvas(TControlCanvas& canvas, HDC dc, const std::function<void()>& paint)
+{
+    canvas.Lock();
+    canvas.FreeHandle();
+    canvas.SetHandle(dc);
+    const auto released = rt::ScopeExit([&canvas] {
+        canvas.SetHandle(nullptr);
+        canvas.Unlock();
+    });
+    paint();
+}
 
 void TWinControl::Invalidate()
 {
@@ -185,13 +198,8 @@ void TCustomControl::Dispatch(TMessage& message)
 {
     if (message.Msg == WM_PAINT) {
         controlState_ |= csCustomPaint;
-        try {
-            TWinControl::Dispatch(message);
-        } catch (...) {
-            controlState_ &= ~csCustomPaint;
-            throw;
-        }
-        controlState_ &= ~csCustomPaint;
+        const auto painted = rt::ScopeExit([this] { controlState_ &= ~csCustomPaint; });
+        TWinControl::Dispatch(message);
         return;
     }
     TWinControl::Dispatch(message);
@@ -199,18 +207,7 @@ void TCustomControl::Dispatch(TMessage& message)
 
 void TCustomControl::PaintWindow(HDC dc)
 {
-    canvas_.Lock();
-    canvas_.FreeHandle();
-    canvas_.SetHandle(dc);
-    try {
-        Paint();
-    } catch (...) {
-        canvas_.SetHandle(nullptr);
-        canvas_.Unlock();
-        throw;
-    }
-    canvas_.SetHandle(nullptr);
-    canvas_.Unlock();
+    detail::PaintOnCanvas(canvas_, dc, [this] { Paint(); });
 }
 
 } // namespace forms

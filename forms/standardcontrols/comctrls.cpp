@@ -1,6 +1,8 @@
 // The tree view and the progress bar over comctl32.
 #include "forms/standardcontrols/comctrls.h"
 
+#include "runtime/scopeexit.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -797,13 +799,10 @@ void TTreeView::CustomDraw(TMessage& message)
         canvas_.Brush().SetColor(backColor);
         bool paintImages = true;
         bool defaultDraw = true;
-        try {
-            OnAdvancedCustomDrawItem(this, node, state, pre ? cdPrePaint : cdPostPaint, paintImages,
-                                     defaultDraw);
-        } catch (...) {
-            canvas_.SetHandle(nullptr);
-            throw;
-        }
+        auto dropOnFailure = rt::ScopeExit([this] { canvas_.SetHandle(nullptr); });
+        OnAdvancedCustomDrawItem(this, node, state, pre ? cdPrePaint : cdPostPaint, paintImages,
+                                 defaultDraw);
+        dropOnFailure.Release();
         if (pre) {
             // What the handler changed on the canvas is what the tree paints with.
             if (canvas_.Font().Color() != textColor)

@@ -1,7 +1,10 @@
 #include "foundation/core/notifier.h"
 
+#include "runtime/scopeexit.h"
+
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -84,29 +87,33 @@ void TNotificationCtrl::Notify(int32_t code, void* sender, const TNotifyParam* p
     const int32_t size = static_cast<int32_t>(values.size());
     const bool wasDispatching = dispatching_;
     dispatching_ = true;
-    try {
-        if (const TRangeObjects* links = ranges_.Lookup(code)) {
-            for (size_t i = 0; i < links->size(); ++i) {
-                const TNotifyLink* link = static_cast<const TNotifyLink*>((*links)[i]);
-                if (link->Accepts(code, sender))
-                    link->Callback.Code(link->Callback.Data, code, sender, data, size);
-            }
-        }
-        // Links subscribed during the dispatch already hear it; the list may grow meanwhile.
-        for (size_t i = 0; i < pending_.size(); ++i) {
-            const TNotifyLink* link = pending_[i];
-            if (link->Accepts(code, sender))
-                link->Callback.Code(link->Callback.Data, code, sender, data, size);
-        }
-    } catch (...) {
+    const auto finish = [this, wasDispatching] {
         dispatching_ = wasDispatching;
         if (!wasDispatching)
             ApplyPending();
-        throw;
+    };
+    auto finishOnFailure = rt::ScopeExit([&finish] {
+        try {
+            finish();
+        } catch (...) {
+            // The callback's failure is the one to report, not a second one while finishing.
+        }
+    });
+    if (const TRangeObjects* links = ranges_.Lookup(code)) {
+        for (size_t i = 0; i < links->size(); ++i) {
+            const TNotifyLink* link = static_cast<const TNotifyLink*>((*links)[i]);
+            if (link->Accepts(code, sender))
+                link->Callback.Code(link->Callback.Data, code, sender, data, size);
+        }
     }
-    dispatching_ = wasDispatching;
-    if (!wasDispatching)
-        ApplyPending();
+    // Links subscribed during the dispatch already hear it; the list may grow meanwhile.
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const TNotifyLink* link = pending_[i];
+        if (link->Accepts(code, sender))
+            link->Callback.Code(link->Callback.Data, code, sender, data, size);
+    }
+    finishOnFailure.Release();
+    finish();
 }
 
 void TNotificationCtrl::ApplyPending()
@@ -224,13 +231,9 @@ int32_t TNotifier::SubscribeRange(int32_t low, int32_t high, void* senderFilter,
                                   TNotificationCallback callback)
 {
     TNotificationCtrl& ctrl = Ctrl();
-    TNotifyLink* link = ctrl.CreateLink(low, high, callback, senderFilter);
-    try {
-        links_.Add(link);
-    } catch (...) {
-        delete link;
-        throw;
-    }
+    std::unique_ptr<TNotifyLink> owned(ctrl.CreateLink(low, high, callback, senderFilter));
+    links_.Add(owned.get());
+    TNotifyLink* link = owned.release();
     ctrl.AddLink(link);
     return link->Id;
 }

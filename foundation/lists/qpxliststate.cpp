@@ -1,6 +1,8 @@
 // The work of every list operation (plain state) and its locking (thread-safe state).
 #include "foundation/lists/qpxliststate.h"
 
+#include "runtime/scopeexit.h"
+
 #include <cstring>
 
 namespace {
@@ -67,15 +69,15 @@ int32_t TQPXListStateNotThreadSafe::InsertRecord(int32_t index, const void* reco
             list_.MoveItems(list_.Record(index + 1), slot, count - index);
     }
     std::memset(slot, 0, static_cast<size_t>(list_.itemSize_));
-    try {
-        list_.CopyItem(record, slot);
-    } catch (...) {
+    // A copy that fails closes the slot it was to fill again.
+    auto closeOnFailure = rt::ScopeExit([&] {
         if (fromFront)
             list_.CloseFrontSlot(index);
         else if (index < count)
             list_.MoveItems(slot, list_.Record(index + 1), count - index);
-        throw;
-    }
+    });
+    list_.CopyItem(record, slot);
+    closeOnFailure.Release();
     list_.count_ = count + 1;
     SetFindCache(index, slot);
     return index;

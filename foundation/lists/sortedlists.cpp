@@ -1,6 +1,7 @@
 #include "foundation/lists/sortedlists.h"
 
 #include "foundation/core/exceptions.h"
+#include "runtime/scopeexit.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -237,17 +238,14 @@ void* TObjectRecordList::AddRecord(void* key)
         throw rt::EOutOfMemory("Out of memory");
     std::memcpy(record, &key, sizeof key);
     int32_t index = GetCount();
-    try {
-        if (index > 0 && CompareKey(nullptr, List().Last(), key) < 0) {
-            List().Add(record);
-        } else {
-            Find(key, index);
-            List().Insert(index, record);
-        }
-    } catch (...) {
-        std::free(record);
-        throw;
+    auto freeOnFailure = rt::ScopeExit([record] { std::free(record); });
+    if (index > 0 && CompareKey(nullptr, List().Last(), key) < 0) {
+        List().Add(record);
+    } else {
+        Find(key, index);
+        List().Insert(index, record);
     }
+    freeOnFailure.Release();
     SetLastFound(record, index);
     return record;
 }

@@ -108,17 +108,9 @@ protected:
     // Plain items keep whatever bytes their slot held, as in the byte-level list.
     void InitializeItems(void* first, int32_t count) override
     {
-        if constexpr (!std::is_trivially_default_constructible_v<T>) {
-            T* items = static_cast<T*>(first);
-            int32_t made = 0;
-            try {
-                for (; made < count; ++made)
-                    ::new (items + made) T();
-            } catch (...) {
-                std::destroy(items, items + made);
-                throw;
-            }
-        }
+        // A constructor that raises takes the items made before it down again.
+        if constexpr (!std::is_trivially_default_constructible_v<T>)
+            std::uninitialized_value_construct_n(static_cast<T*>(first), count);
     }
 
     void FinalizeItems(void* first, int32_t count) override

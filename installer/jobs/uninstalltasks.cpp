@@ -20,6 +20,7 @@
 #include "installer/tools/nsisinstaller.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 
 #include <objbase.h>
@@ -150,16 +151,13 @@ bool PreUninstallTasks(const TInstallPlan& Plan)
     InstallerAppConfig().UserConfig().SetAppUninstalled(true);
     if (!rt::DirectoryExists(folder))
         return false;
-    try {
+    {
+        const auto freed = rt::ScopeExit([&] { CoFreeUnusedLibraries(); });
         if (Plan.PreUpgradeRemoval)
             ExecuteUpgradeFiles(folder);
         else
             ExecuteUnregisterFiles(folder);
-    } catch (...) {
-        CoFreeUnusedLibraries();
-        throw;
     }
-    CoFreeUnusedLibraries();
     DeleteTypeLibraries(folder);
     return true;
 }

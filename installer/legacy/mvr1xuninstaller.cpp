@@ -9,6 +9,7 @@
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
 #include "runtime/files.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 
 namespace {
@@ -126,14 +127,12 @@ bool RemoveOtherLegacyBranding(const TMVR1xBrandingInformation& Info)
         int errorCode = 0;
         bool removed = false;
         ReleaseBrandGroupEvent();
-        try {
+        {
+            const auto retaken = rt::ScopeExit(
+                [] { TakeBrandGroupEvent(InstallerBranding().ApplicationCore()->BrandingID()); });
             removed =
                 RemoveLegacyBranding(Info, run.InstallerPath(), deleteProfile, errorCode, false);
-        } catch (...) {
-            TakeBrandGroupEvent(InstallerBranding().ApplicationCore()->BrandingID());
-            throw;
         }
-        TakeBrandGroupEvent(InstallerBranding().ApplicationCore()->BrandingID());
         if (removed)
             return true;
         if (!run.Silent())

@@ -10,6 +10,7 @@
 #include "installer/run/installerlog.h"
 #include "runtime/files.h"
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 #include "runtime/stream.h"
 #include "runtime/sysutils.h"
 
@@ -60,13 +61,10 @@ bool ExtractTypeLibraryFile(const std::string& TargetPath, const std::string& Re
         throw ETLBCreationError(rt::Format("Temporary TLB file creation error: %0:s | Error: %1:s",
                                            {TargetPath, rt::SysErrorMessage(GetLastError())}));
     const std::string tempPath = temp;
-    try {
-        ReadTypeLibrary(ResourceName, tempPath, library);
-        WriteTypeLibrary(library, tempPath);
-    } catch (...) {
-        DeleteFileA(tempPath.c_str());
-        throw;
-    }
+    auto deleteOnFailure = rt::ScopeExit([&tempPath] { DeleteFileA(tempPath.c_str()); });
+    ReadTypeLibrary(ResourceName, tempPath, library);
+    WriteTypeLibrary(library, tempPath);
+    deleteOnFailure.Release();
     if (SameContent(TargetPath, tempPath)) {
         DeleteFileA(tempPath.c_str());
         installer::Log(rt::Format("Current TLB matches with new version. TLB not extracted: %s",

@@ -8,6 +8,7 @@
 #include "network/errors/errorstack.h"
 #include "runtime/datetime.h"
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 #include "runtime/seam.h"
 #include "runtime/sysutils.h"
 
@@ -146,13 +147,9 @@ void TBaseAppErrorManager::HandleException(const std::exception* exceptionObject
         TExceptionTracer& tracer = GetExceptionTracer();
         tracer.SetFilterEnabled(Filter.Get(), false);
         SetReportLists(GetErrorReport(), callStack, registers);
-        try {
-            ShowErrorDialog(exceptionObject, modal, text);
-        } catch (...) {
-            tracer.SetFilterEnabled(Filter.Get(), true);
-            throw;
-        }
-        tracer.SetFilterEnabled(Filter.Get(), true);
+        const auto filtering =
+            rt::ScopeExit([this, &tracer] { tracer.SetFilterEnabled(Filter.Get(), true); });
+        ShowErrorDialog(exceptionObject, modal, text);
         return;
     }
     if (!ShowSimpleMessage) {

@@ -52,6 +52,7 @@ std::string MessageOf(std::exception_ptr error, const std::exception*& object)
     } catch (const std::exception& e) {
         object = &e; // the exception_ptr keeps it alive
     } catch (...) {
+        // No std::exception: there is no object to hand over and no message but this one.
         return "Unknown exception";
     }
     return rt::ExceptionParts(*object).Message;

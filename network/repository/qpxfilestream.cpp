@@ -2,6 +2,7 @@
 
 #include "foundation/core/stringtools.h"
 #include "foundation/system/systools.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 
 #include <algorithm>
@@ -94,36 +95,33 @@ uint8_t* TQPXFileStream::MapView(int64_t count, int64_t offset)
         start -= granularity_;
     if (view_ != nullptr && viewStart_ == start && viewLength_ == end - start)
         return view_ + (offset - start);
-    try {
-        UnmapView();
-        if (!mapping_) {
-            bool readOnly = accessMode_ == fsamRead;
-            mapping_.Reset(CreateFileMappingW(
-                file_.Get(), nullptr, readOnly ? PAGE_READONLY : PAGE_READWRITE, 0, 0, nullptr));
-            if (!mapping_)
-                throw EQPXFileStreamMappingError(LastErrorText());
-        }
-        DWORD access = accessMode_ == fsamRead ? FILE_MAP_READ : FILE_MAP_ALL_ACCESS;
-        void* view =
-            MapViewOfFile(mapping_.Get(), access, static_cast<DWORD>(start >> 32),
-                          static_cast<DWORD>(start & 0xFFFFFFFF), static_cast<SIZE_T>(end - start));
-        if (view == nullptr) {
-            DWORD code = GetLastError();
-            if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY)
-                throw rt::EOutOfMemory("Out of memory");
-            throw EQPXFileStreamMapViewError(
-                rt::Format("An error occurred while mapping a view on the file: %s",
-                           {rt::SysErrorMessage(code)}));
-        }
-        view_ = static_cast<uint8_t*>(view);
-        viewStart_ = start;
-        viewLength_ = end - start;
-        ++viewMaps_;
-        return view_ + (offset - start);
-    } catch (...) {
-        error_ = true;
-        throw;
+    auto failed = rt::ScopeExit([this] { error_ = true; });
+    UnmapView();
+    if (!mapping_) {
+        bool readOnly = accessMode_ == fsamRead;
+        mapping_.Reset(CreateFileMappingW(
+            file_.Get(), nullptr, readOnly ? PAGE_READONLY : PAGE_READWRITE, 0, 0, nullptr));
+        if (!mapping_)
+            throw EQPXFileStreamMappingError(LastErrorText());
     }
+    DWORD access = accessMode_ == fsamRead ? FILE_MAP_READ : FILE_MAP_ALL_ACCESS;
+    void* view =
+        MapViewOfFile(mapping_.Get(), access, static_cast<DWORD>(start >> 32),
+                      static_cast<DWORD>(start & 0xFFFFFFFF), static_cast<SIZE_T>(end - start));
+    if (view == nullptr) {
+        DWORD code = GetLastError();
+        if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY)
+            throw rt::EOutOfMemory("Out of memory");
+        throw EQPXFileStreamMapViewError(
+            rt::Format("An error occurred while mapping a view on the file: %s",
+                       {rt::SysErrorMessage(code)}));
+    }
+    view_ = static_cast<uint8_t*>(view);
+    viewStart_ = start;
+    viewLength_ = end - start;
+    ++viewMaps_;
+    failed.Release();
+    return view_ + (offset - start);
 }
 
 void TQPXFileStream::UnmapView()

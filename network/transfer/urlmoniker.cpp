@@ -6,6 +6,7 @@
 #include "network/transfer/urlmonbinding.h"
 #include "network/transfer/urlmonikertimeout.h"
 #include "runtime/exceptions.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 
 #include <algorithm>
@@ -124,13 +125,10 @@ std::unique_ptr<rt::TStream> TUrlMoniker::OpenStream()
     Asynchronous = false;
     auto stream = std::make_unique<rt::TMemoryStream>();
     SetData(stream.get());
-    try {
+    {
+        const auto detached = rt::ScopeExit([this] { SetData(nullptr); });
         Execute();
-    } catch (...) {
-        SetData(nullptr);
-        throw;
     }
-    SetData(nullptr);
     stream->SetPosition(0);
     return stream;
 }
@@ -157,85 +155,84 @@ void TUrlMoniker::Execute()
     cancelRequested_ = false;
     TExecuteFrame frame;
     frame_ = &frame;
-    try {
-        Data().SetSize(0);
-        statusCode_ = 0;
-        contentType_.clear();
-        urlList_.Clear();
-        redirectionCount_ = 0;
-        abortReason_ = arNone;
-        dataError_ = S_OK;
-        operationResult_ = S_OK;
-        running_ = true;
-
-        callback_ = rt::MakeComObject<TBindStatusCallback>();
-        callback_->Events.OnGetBindInfo = [this](DWORD& flags, BINDINFO& info) {
-            return HandleGetBindInfo(flags, info);
-        };
-        callback_->Events.OnStartBinding = [this](IBinding* binding) {
-            return HandleStartBinding(binding);
-        };
-        callback_->Events.OnProgress = [this](ULONG progress, ULONG progressMax, ULONG statusCode,
-                                              const std::wstring& text) {
-            return HandleProgress(progress, progressMax, statusCode, text);
-        };
-        callback_->Events.OnDataAvailable = [this](DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) {
-            return HandleDataAvailable(medium);
-        };
-        callback_->Events.OnStopBinding = [this](HRESULT result, const std::wstring&) {
-            return HandleStopBinding(result);
-        };
-        callback_->Events.OnBeginningTransaction = [this](const std::wstring&, const std::wstring&,
-                                                          std::wstring& additional) {
-            return HandleBeginningTransaction(additional);
-        };
-        callback_->Events.OnResponse = [this](DWORD code, const std::wstring& responseHeaders,
-                                              const std::wstring&, std::wstring&) {
-            return HandleResponse(code, responseHeaders);
-        };
-        callback_->Events.OnAuthenticate = [this](HWND& window, std::wstring& user,
-                                                  std::wstring& password) {
-            return HandleAuthenticate(window, user, password);
-        };
-
-        rt::ComPtr<IMoniker> moniker;
-        HRESULT hr = UrlMonCreateURLMoniker(nullptr, TargetURL(), moniker.GetAddressOf());
-        if (FAILED(hr))
-            throw EUMkCreateMonikerFailed(hr);
-        moniker_ = moniker;
-        rt::ComPtr<IBindCtx> bindCtx;
-        hr = UrlMonCreateAsyncBindCtx(0, callback_.Get(), nullptr, bindCtx.GetAddressOf());
-        if (FAILED(hr))
-            throw EUMkCreateBindCtxFailed(hr);
-        bindCtx_ = bindCtx;
-
-        // The end of the binding may run inside this call and release our own references, and a
-        // handler may even destroy this object: only locals and the frame are safe afterwards.
-        rt::ComPtr<IStream> stream;
-        hr = moniker->BindToStorage(bindCtx.Get(), nullptr, IID_IStream,
-                                    reinterpret_cast<void**>(stream.GetAddressOf()));
-
-        if (!frame.gone) {
-            frame.abortReason = abortReason_;
-            frame.asynchronous = Asynchronous;
-            frame.operationResult = operationResult_;
-            frame.statusCode = statusCode_;
-        }
-        // An asynchronous transfer whose end was already reported is not reported again.
-        if (frame.ended && frame.asynchronous)
-            hr = S_OK;
-        if (FAILED(hr))
-            throw EUMkBindFailed(MapResult(hr, frame.abortReason), frame.statusCode);
-        if (!frame.asynchronous && FAILED(frame.operationResult))
-            throw EUMkBindFailed(frame.operationResult, frame.statusCode);
-    } catch (...) {
+    auto failed = rt::ScopeExit([this, &frame] {
         if (!frame.gone) {
             frame_ = nullptr;
             // A transfer that the system never ended leaves nothing running behind.
             ReleaseTransfer();
         }
-        throw;
+    });
+    Data().SetSize(0);
+    statusCode_ = 0;
+    contentType_.clear();
+    urlList_.Clear();
+    redirectionCount_ = 0;
+    abortReason_ = arNone;
+    dataError_ = S_OK;
+    operationResult_ = S_OK;
+    running_ = true;
+
+    callback_ = rt::MakeComObject<TBindStatusCallback>();
+    callback_->Events.OnGetBindInfo = [this](DWORD& flags, BINDINFO& info) {
+        return HandleGetBindInfo(flags, info);
+    };
+    callback_->Events.OnStartBinding = [this](IBinding* binding) {
+        return HandleStartBinding(binding);
+    };
+    callback_->Events.OnProgress = [this](ULONG progress, ULONG progressMax, ULONG statusCode,
+                                          const std::wstring& text) {
+        return HandleProgress(progress, progressMax, statusCode, text);
+    };
+    callback_->Events.OnDataAvailable = [this](DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) {
+        return HandleDataAvailable(medium);
+    };
+    callback_->Events.OnStopBinding = [this](HRESULT result, const std::wstring&) {
+        return HandleStopBinding(result);
+    };
+    callback_->Events.OnBeginningTransaction = [this](const std::wstring&, const std::wstring&,
+                                                      std::wstring& additional) {
+        return HandleBeginningTransaction(additional);
+    };
+    callback_->Events.OnResponse = [this](DWORD code, const std::wstring& responseHeaders,
+                                          const std::wstring&, std::wstring&) {
+        return HandleResponse(code, responseHeaders);
+    };
+    callback_->Events.OnAuthenticate = [this](HWND& window, std::wstring& user,
+                                              std::wstring& password) {
+        return HandleAuthenticate(window, user, password);
+    };
+
+    rt::ComPtr<IMoniker> moniker;
+    HRESULT hr = UrlMonCreateURLMoniker(nullptr, TargetURL(), moniker.GetAddressOf());
+    if (FAILED(hr))
+        throw EUMkCreateMonikerFailed(hr);
+    moniker_ = moniker;
+    rt::ComPtr<IBindCtx> bindCtx;
+    hr = UrlMonCreateAsyncBindCtx(0, callback_.Get(), nullptr, bindCtx.GetAddressOf());
+    if (FAILED(hr))
+        throw EUMkCreateBindCtxFailed(hr);
+    bindCtx_ = bindCtx;
+
+    // The end of the binding may run inside this call and release our own references, and a
+    // handler may even destroy this object: only locals and the frame are safe afterwards.
+    rt::ComPtr<IStream> stream;
+    hr = moniker->BindToStorage(bindCtx.Get(), nullptr, IID_IStream,
+                                reinterpret_cast<void**>(stream.GetAddressOf()));
+
+    if (!frame.gone) {
+        frame.abortReason = abortReason_;
+        frame.asynchronous = Asynchronous;
+        frame.operationResult = operationResult_;
+        frame.statusCode = statusCode_;
     }
+    // An asynchronous transfer whose end was already reported is not reported again.
+    if (frame.ended && frame.asynchronous)
+        hr = S_OK;
+    if (FAILED(hr))
+        throw EUMkBindFailed(MapResult(hr, frame.abortReason), frame.statusCode);
+    if (!frame.asynchronous && FAILED(frame.operationResult))
+        throw EUMkBindFailed(frame.operationResult, frame.statusCode);
+    failed.Release();
     if (!frame.gone)
         frame_ = nullptr;
 }

@@ -2,15 +2,16 @@
 
 #include "config/appcominstances.h"
 #include "config/appconfig.h"
-#include "forms/standardcontrols/dialogs.h"
 #include "forms/drawing/icon.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "foundation/files/filetools.h"
 #include "installer/run/installerenvironment.h"
 #include "runtime/files.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
-#include "setup/folders/folderselection.h"
 #include "setup/firstrun/setupapplication.h"
 #include "setup/firstrun/specialfolders.h"
+#include "setup/folders/folderselection.h"
 
 #include <shellapi.h>
 
@@ -212,14 +213,11 @@ void TFolderFileFrm::LoadFolders()
 {
     sourceRecords_->Clear();
     FolderListView->Items().BeginUpdate();
-    try {
+    {
+        const auto redrawn = rt::ScopeExit([&] { FolderListView->Items().EndUpdate(); });
         LoadFromConfiguration();
         RebuildList();
-    } catch (...) {
-        FolderListView->Items().EndUpdate();
-        throw;
     }
-    FolderListView->Items().EndUpdate();
     UpdateButtons();
 }
 
@@ -246,36 +244,31 @@ void TFolderFileFrm::RebuildList()
             selected.push_back(data->Path);
     TListItems& rows = FolderListView->Items();
     rows.BeginUpdate();
-    try {
-        rows.Clear();
-        pathItems_->Clear();
-        for (int32_t i = 0; i < sourceRecords_->Count(); ++i) {
-            const TSourceRecord record = sourceRecords_->GetRecord(i);
-            if ((record.Flags & kSourceFlagHidden) || record.Removed)
-                continue;
-            TListItem* row = nullptr;
-            int32_t found = -1;
-            if (pathItems_->Find(Ansi(record.Path), found)) {
-                row = static_cast<TListItem*>(pathItems_->GetObject(found));
-            } else {
-                row = rows.Add();
-                auto* data = new TViewItemData;
-                data->Path = record.Path;
-                row->SetData(data);
-                pathItems_->AddObject(Ansi(record.Path), row);
-            }
-            RowData(row)->Merge(record.Category, record.Include, record.Flags);
-            UpdateRow(row);
+    const auto redrawn = rt::ScopeExit([&] { rows.EndUpdate(); });
+    rows.Clear();
+    pathItems_->Clear();
+    for (int32_t i = 0; i < sourceRecords_->Count(); ++i) {
+        const TSourceRecord record = sourceRecords_->GetRecord(i);
+        if ((record.Flags & kSourceFlagHidden) || record.Removed)
+            continue;
+        TListItem* row = nullptr;
+        int32_t found = -1;
+        if (pathItems_->Find(Ansi(record.Path), found)) {
+            row = static_cast<TListItem*>(pathItems_->GetObject(found));
+        } else {
+            row = rows.Add();
+            auto* data = new TViewItemData;
+            data->Path = record.Path;
+            row->SetData(data);
+            pathItems_->AddObject(Ansi(record.Path), row);
         }
-        FolderListView->AlphaSort();
-        for (const std::wstring& path : selected)
-            if (TListItem* row = RowOfPath(path))
-                row->SetSelected(true);
-    } catch (...) {
-        rows.EndUpdate();
-        throw;
+        RowData(row)->Merge(record.Category, record.Include, record.Flags);
+        UpdateRow(row);
     }
-    rows.EndUpdate();
+    FolderListView->AlphaSort();
+    for (const std::wstring& path : selected)
+        if (TListItem* row = RowOfPath(path))
+            row->SetSelected(true);
 }
 
 void TFolderFileFrm::UpdateRow(TListItem* Row)
@@ -350,14 +343,8 @@ void TFolderFileFrm::AdjustColumns()
 TModalResult TFolderFileFrm::ShowDialog(TFolderSelectionFrm& Dialog)
 {
     dialog_ = &Dialog;
-    try {
-        const TModalResult result = ShowFolderDialog(Dialog);
-        dialog_ = nullptr;
-        return result;
-    } catch (...) {
-        dialog_ = nullptr;
-        throw;
-    }
+    const auto closed = rt::ScopeExit([this] { dialog_ = nullptr; });
+    return ShowFolderDialog(Dialog);
 }
 
 std::wstring TFolderFileFrm::AddFolder()
@@ -371,7 +358,8 @@ std::wstring TFolderFileFrm::AddFolder()
 
     TListItems& rows = FolderListView->Items();
     rows.BeginUpdate();
-    try {
+    {
+        const auto redrawn = rt::ScopeExit([&] { rows.EndUpdate(); });
         // The folder listed before, in any letter case, gives way to the new choice.
         while (TListItem* old = RowOfPath(path)) {
             const std::wstring oldPath = RowData(old)->Path;
@@ -387,11 +375,7 @@ std::wstring TFolderFileFrm::AddFolder()
         row->SetSelected(true);
         ApplyDialog(row, *dialog);
         RebuildList();
-    } catch (...) {
-        rows.EndUpdate();
-        throw;
     }
-    rows.EndUpdate();
     UpdateButtons();
     return path;
 }

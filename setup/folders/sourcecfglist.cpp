@@ -1,5 +1,7 @@
 #include "setup/folders/sourcecfglist.h"
 
+#include "runtime/scopeexit.h"
+
 #include <windows.h>
 
 namespace {
@@ -75,15 +77,8 @@ void TSourceCfgList::MarkRemoved(const std::wstring& Path)
 
 TSourceRecord TSourceCfgList::GetRecord(int32_t Index)
 {
-    BeginRead();
-    try {
-        TSourceRecord copy = *GetItem(Index);
-        EndRead();
-        return copy;
-    } catch (...) {
-        EndRead();
-        throw;
-    }
+    TQPXListReadLock reading(*this);
+    return *GetItem(Index);
 }
 
 void TViewItemData::Merge(const std::wstring& Category, bool EntryInclude, int32_t EntryFlags)
@@ -155,19 +150,22 @@ void LoadSourceRecords(const TSourcesConfig& Sources, TSourceCfgList& List)
     List.SetDuplicates(ldIgnore);
     List.SetSorted(true);
     Sources.BeginRead();
-    try {
-        const int32_t count = Sources.Count();
-        for (int32_t i = 0; i < count; ++i) {
-            const TSourceConfig entry = Sources.Item(i);
-            const std::wstring category = entry.Category();
-            if (category.size() < 4 || CompareTextIgnoringCase(category.substr(0, 4), kFile) != 0)
-                continue;
-            List.AddOrMerge(category, entry.Path(), entry.Flags(), entry.Include(), false);
+    auto endOnFailure = rt::ScopeExit([&] {
+        try {
+            Sources.EndRead();
+        } catch (...) {
+            // The failure under way is the one to report, not a second one on the way out.
         }
-    } catch (...) {
-        Sources.EndRead();
-        throw;
+    });
+    const int32_t count = Sources.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        const TSourceConfig entry = Sources.Item(i);
+        const std::wstring category = entry.Category();
+        if (category.size() < 4 || CompareTextIgnoringCase(category.substr(0, 4), kFile) != 0)
+            continue;
+        List.AddOrMerge(category, entry.Path(), entry.Flags(), entry.Include(), false);
     }
+    endOnFailure.Release();
     Sources.EndRead();
 }
 
@@ -176,25 +174,28 @@ void SaveSourceRecords(TSourceCfgList& List, const TSourcesConfig& Primary,
 {
     constexpr int32_t kApplications = kSourceFlagKeep | kSourceFlagLocked | kSourceFlagHidden;
     Primary.BeginUpdate();
-    try {
-        for (int32_t i = 0; i < List.Count(); ++i) {
-            const TSourceRecord record = List.GetRecord(i);
-            if (record.Flags & kApplications)
-                continue;
-            const bool monitored = CompareTextIgnoringCase(record.Category, kFile) == 0;
-            if (record.Removed) {
-                Primary.RemoveSourceAt(record.Category, record.Path);
-                if (monitored)
-                    Monitored.RemoveSourceAt(record.Category, record.Path);
-            } else {
-                Primary.AddSource(record.Category, record.Path, record.Include, record.Flags);
-                if (monitored)
-                    Monitored.AddSource(record.Category, record.Path, record.Include, record.Flags);
-            }
+    auto endOnFailure = rt::ScopeExit([&] {
+        try {
+            Primary.EndUpdate();
+        } catch (...) {
+            // The failure under way is the one to report, not a second one on the way out.
         }
-    } catch (...) {
-        Primary.EndUpdate();
-        throw;
+    });
+    for (int32_t i = 0; i < List.Count(); ++i) {
+        const TSourceRecord record = List.GetRecord(i);
+        if (record.Flags & kApplications)
+            continue;
+        const bool monitored = CompareTextIgnoringCase(record.Category, kFile) == 0;
+        if (record.Removed) {
+            Primary.RemoveSourceAt(record.Category, record.Path);
+            if (monitored)
+                Monitored.RemoveSourceAt(record.Category, record.Path);
+        } else {
+            Primary.AddSource(record.Category, record.Path, record.Include, record.Flags);
+            if (monitored)
+                Monitored.AddSource(record.Category, record.Path, record.Include, record.Flags);
+        }
     }
+    endOnFailure.Release();
     Primary.EndUpdate();
 }

@@ -4,6 +4,7 @@
 #include "forms/drawing/icon.h"
 #include "foundation/core/stringtools.h"
 #include "foundation/lists/stringlists.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 #include "runtime/variant.h"
 #include "setup/firstrun/setupapplication.h"
@@ -643,12 +644,15 @@ void TDocumentSourceTreeViewManager::TreeViewStateImageClick(ui::TCheckboxTreeVi
     // A click may load and mark thousands of nodes: the tree is drawn once afterwards.
     forms::TTreeNodes& items = treeView_.Items();
     items.BeginUpdate();
-    try {
-        ClickNode(Node, *data);
-    } catch (...) {
-        items.EndUpdate();
-        throw;
-    }
+    auto endOnFailure = rt::ScopeExit([&] {
+        try {
+            items.EndUpdate();
+        } catch (...) {
+            // The click's failure is the one to report, not a second one while redrawing.
+        }
+    });
+    ClickNode(Node, *data);
+    endOnFailure.Release();
     items.EndUpdate();
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/files/ziparchive.h"
 #include "installer/run/installerenvironment.h"
 #include "runtime/files.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 
 #include <windows.h>
@@ -195,30 +196,24 @@ void RebrandJar(const std::string& folder, const TConnectorBranding& branding)
         rt::ExcludeTrailingPathDelimiter(GetUniqueFolderName(std::string(temp) + "spconnectorJAR"));
     if (!CreateDirectoryA(work.c_str(), nullptr))
         return;
-    try {
-        ExtractZipArchive(jar, work);
-        if (IsFolderEmpty(work)) {
-            // No entry came out: the jar stays as it is.
-            DeleteFolderTree(work);
-            return;
-        }
-        ReplaceInFile(work + "\\content\\contents.rdf", "veltrane", branding.Namespace);
-        RewriteConnectorXul(work + "\\content\\connector.xul", branding);
-        DeleteFileA(jar.c_str());
-        WriteStoredZipArchive(work, jar);
-    } catch (...) {
+    auto removeWork = rt::ScopeExit([&work] {
         try {
             DeleteFolderTree(work);
         } catch (...) {
-            // Clean-up only: the failure that brought us here is the one to report.
+            // Left in the temporary folder: the jar's own failure, if any, is the one to report.
         }
-        throw;
-    }
-    try {
+    });
+    ExtractZipArchive(jar, work);
+    if (IsFolderEmpty(work)) {
+        // No entry came out: the jar stays as it is.
         DeleteFolderTree(work);
-    } catch (...) {
-        // Left in the temporary folder: the jar itself is done.
+        removeWork.Release();
+        return;
     }
+    ReplaceInFile(work + "\\content\\contents.rdf", "veltrane", branding.Namespace);
+    RewriteConnectorXul(work + "\\content\\connector.xul", branding);
+    DeleteFileA(jar.c_str());
+    WriteStoredZipArchive(work, jar);
 }
 
 } // namespace

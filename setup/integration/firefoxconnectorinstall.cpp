@@ -11,6 +11,7 @@
 #include "installer/base/filerenamehelper.h"
 #include "installer/run/installerenvironment.h"
 #include "runtime/files.h"
+#include "runtime/scopeexit.h"
 #include "runtime/seam.h"
 #include "runtime/streams.h"
 #include "runtime/sysutils.h"
@@ -132,47 +133,40 @@ void InstallOrUpgradeConnector(const std::string& Target)
     const std::string target = rt::ExcludeTrailingPathDelimiter(Target);
     const std::string staging =
         rt::ExcludeTrailingPathDelimiter(GetUniqueFolderName(TempFolder() + connectorFolderName));
-    try {
-        if (!ExtractConnectorPackage(staging) || !IsConnectorFolderComplete(staging)) {
-            RemoveStagingFolder(staging);
-            return;
-        }
-        BrandConnectorFolder(staging, ReadConnectorBranding());
+    const auto removeStaging = rt::ScopeExit([&staging] { RemoveStagingFolder(staging); });
+    if (!ExtractConnectorPackage(staging) || !IsConnectorFolderComplete(staging))
+        return;
+    BrandConnectorFolder(staging, ReadConnectorBranding());
 
-        bool copy = true;
-        std::string jar = jarName;
-        if (IsConnectorFolderComplete(target)) {
-            copy = CompareVersionNumbers(ReadConnectorVersion(staging),
-                                         ReadConnectorVersion(target)) == 1;
-            if (copy) {
-                const std::string library = Path(target, bridgeLibrary);
-                bool deleted = false;
-                // When it cannot be moved, copying over it fails below and the old one stays.
-                if (rt::FileExists(library) && IsFileLocked(library))
-                    MoveLockedFileAside(library, deleted);
-                const std::string installedJar = Path(target, std::string("chrome\\") + jarName);
-                if (rt::FileExists(installedJar) && IsFileLocked(installedJar)) {
-                    if (!ForceMoveFile(Path(staging, std::string("chrome\\") + jarName),
-                                       Path(staging, std::string("chrome\\") + secondJarName)))
-                        throw EQPXException("The connector's jar cannot be renamed in " + staging +
-                                            ".");
-                    ReplaceInFile(Path(staging, "chrome.manifest"), jarName, secondJarName);
-                    ReplaceInFile(Path(staging, "install.rdf"), jarName, secondJarName);
-                    jar = secondJarName;
-                }
+    bool copy = true;
+    std::string jar = jarName;
+    if (IsConnectorFolderComplete(target)) {
+        copy = CompareVersionNumbers(ReadConnectorVersion(staging),
+                                     ReadConnectorVersion(target)) == 1;
+        if (copy) {
+            const std::string library = Path(target, bridgeLibrary);
+            bool deleted = false;
+            // When it cannot be moved, copying over it fails below and the old one stays.
+            if (rt::FileExists(library) && IsFileLocked(library))
+                MoveLockedFileAside(library, deleted);
+            const std::string installedJar = Path(target, std::string("chrome\\") + jarName);
+            if (rt::FileExists(installedJar) && IsFileLocked(installedJar)) {
+                if (!ForceMoveFile(Path(staging, std::string("chrome\\") + jarName),
+                                   Path(staging, std::string("chrome\\") + secondJarName)))
+                    throw EQPXException("The connector's jar cannot be renamed in " + staging +
+                                        ".");
+                ReplaceInFile(Path(staging, "chrome.manifest"), jarName, secondJarName);
+                ReplaceInFile(Path(staging, "install.rdf"), jarName, secondJarName);
+                jar = secondJarName;
             }
         }
-        if (copy) {
-            ForceFolderExists(target);
-            // A file that cannot be overwritten keeps its old version, as a locked one would.
-            CopyFolder(staging, target, true);
-        }
-        ClearConnectorPendingOperations(target, jar);
-    } catch (...) {
-        RemoveStagingFolder(staging);
-        throw;
     }
-    RemoveStagingFolder(staging);
+    if (copy) {
+        ForceFolderExists(target);
+        // A file that cannot be overwritten keeps its old version, as a locked one would.
+        CopyFolder(staging, target, true);
+    }
+    ClearConnectorPendingOperations(target, jar);
 }
 
 void RemoveConnectorFiles(const std::string& Folder)

@@ -11,6 +11,7 @@
 #include "installer/run/installerenvironment.h"
 #include "network/repository/livecontentengineinterface.h"
 #include "runtime/files.h"
+#include "runtime/scopeexit.h"
 #include "setup/integration/integrationcalls.h"
 
 #include <atomic>
@@ -69,37 +70,36 @@ rt::ComPtr<IComponentEngine> BindComponentEngine(const wchar_t* toolbarConfigNam
 {
     const std::string path = ToolbarLibraryPath();
     bool tookLiveContentEngine = false;
-    try {
-        if (!liveContentEngine) {
-            auto getLive = reinterpret_cast<TGetLiveContentEngineProc>(
-                BindExport(path, "GetLiveContentEngine", liveContentProc));
-            ILiveContentEngine* engine = nullptr;
-            // A failure code comes with an engine whose start-up failed: the engine is kept.
-            const HRESULT result = getLive(&engine);
-            if (!engine)
-                RaiseNoEngine("GetLiveContentEngine", path, result);
-            liveContentEngine.Attach(engine);
-            tookLiveContentEngine = true;
-        }
-        auto getEngine = reinterpret_cast<TGetComponentEngineProc>(
-            BindExport(path, "GetComponentEngine", componentEngineProc));
-        IComponentEngine* engine = nullptr;
-        const HRESULT result = getEngine(toolbarConfigName, preferencesConfigName, browserName,
-                                         liveContentEngine.Get(), &engine);
-        if (!engine)
-            RaiseNoEngine("GetComponentEngine", path, result);
-        rt::ComPtr<IComponentEngine> bound;
-        bound.Attach(engine);
-        return bound;
-    } catch (...) {
+    auto undoOnFailure = rt::ScopeExit([&tookLiveContentEngine] {
         if (tookLiveContentEngine)
             liveContentEngine.Reset();
         if (!ieComponentEngine && !firefoxComponentEngine) {
             liveContentEngine.Reset();
             FreeLibraryModule();
         }
-        throw;
+    });
+    if (!liveContentEngine) {
+        auto getLive = reinterpret_cast<TGetLiveContentEngineProc>(
+            BindExport(path, "GetLiveContentEngine", liveContentProc));
+        ILiveContentEngine* engine = nullptr;
+        // A failure code comes with an engine whose start-up failed: the engine is kept.
+        const HRESULT result = getLive(&engine);
+        if (!engine)
+            RaiseNoEngine("GetLiveContentEngine", path, result);
+        liveContentEngine.Attach(engine);
+        tookLiveContentEngine = true;
     }
+    auto getEngine = reinterpret_cast<TGetComponentEngineProc>(
+        BindExport(path, "GetComponentEngine", componentEngineProc));
+    IComponentEngine* engine = nullptr;
+    const HRESULT result = getEngine(toolbarConfigName, preferencesConfigName, browserName,
+                                     liveContentEngine.Get(), &engine);
+    if (!engine)
+        RaiseNoEngine("GetComponentEngine", path, result);
+    rt::ComPtr<IComponentEngine> bound;
+    bound.Attach(engine);
+    undoOnFailure.Release();
+    return bound;
 }
 
 void ReleaseComponentEngine(rt::ComPtr<IComponentEngine>& engine,
@@ -274,25 +274,23 @@ void TToolbarConfig::SetSearchProviderWarnMe(bool value)
 
 TVeltraneToolbarBridge::TVeltraneToolbarBridge()
 {
-    try {
-        ieEngine_ = GetIEComponentEngine();
-        firefoxEngine_ = GetFirefoxComponentEngine();
-        toolbarConfig_ = std::make_unique<TToolbarConfig>(ieEngine_, firefoxEngine_);
-        ieSearchEngineSupported_ = AskEngine(ieEngine_.Get(), "IsIESearchEngineSupported");
-        firefoxSearchEngineSupported_ =
-            AskEngine(firefoxEngine_.Get(), "IsFirefoxSearchEngineSupported");
-    } catch (...) {
-        // The destructor does not run for a half-made bridge: what was bound goes here.
-        toolbarConfig_.reset();
-        ieEngine_.Reset();
-        firefoxEngine_.Reset();
-        ReleaseIEComponentEngine();
-        ReleaseFirefoxComponentEngine();
-        throw;
-    }
+    // The destructor does not run for a half-made bridge: what was bound goes here.
+    auto unbindOnFailure = rt::ScopeExit([this] { Unbind(); });
+    ieEngine_ = GetIEComponentEngine();
+    firefoxEngine_ = GetFirefoxComponentEngine();
+    toolbarConfig_ = std::make_unique<TToolbarConfig>(ieEngine_, firefoxEngine_);
+    ieSearchEngineSupported_ = AskEngine(ieEngine_.Get(), "IsIESearchEngineSupported");
+    firefoxSearchEngineSupported_ =
+        AskEngine(firefoxEngine_.Get(), "IsFirefoxSearchEngineSupported");
+    unbindOnFailure.Release();
 }
 
 TVeltraneToolbarBridge::~TVeltraneToolbarBridge()
+{
+    Unbind();
+}
+
+void TVeltraneToolbarBridge::Unbind()
 {
     toolbarConfig_.reset();
     ieEngine_.Reset();

@@ -96,6 +96,9 @@ public:
     bool FirefoxSearchEngineSupported() const { return firefoxSearchEngineSupported_; }
 
 private:
+    // Lets go of the configuration and both engines, in that order.
+    void Unbind();
+
     rt::ComPtr<IComponentEngine> ieEngine_;
     rt::ComPtr<IComponentEngine> firefoxEngine_;
     std::unique_ptr<TToolbarConfig> toolbarConfig_;

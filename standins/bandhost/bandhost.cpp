@@ -73,6 +73,7 @@ public:
             try {
                 return rt::Variant::FromRaw(*value).AsString();
             } catch (...) {
+                // A value with no text form is still recorded, as a mark.
                 return std::string("?");
             }
         };

@@ -94,6 +94,7 @@ public:
             *clone = rt::MakeComObject<TSnapshotEnumerator>(entries_, position_).Detach();
             return S_OK;
         } catch (...) {
+            // Nothing here raises but an allocation.
             *clone = nullptr;
             return E_OUTOFMEMORY;
         }
@@ -150,6 +151,7 @@ public:
             *stream = copy.Detach();
             return S_OK;
         } catch (...) {
+            // Nothing here raises but an allocation: the COM calls answer by result.
             return E_OUTOFMEMORY;
         }
     }
@@ -187,6 +189,7 @@ public:
             *storage = rt::MakeComObject<TReadOnlyStorage>(file_, std::move(path)).Detach();
             return S_OK;
         } catch (...) {
+            // Nothing here raises but an allocation: the COM calls answer by result.
             return E_OUTOFMEMORY;
         }
     }
@@ -241,6 +244,7 @@ public:
             *enumerator = rt::MakeComObject<TSnapshotEnumerator>(std::move(entries), 0).Detach();
             return S_OK;
         } catch (...) {
+            // Nothing here raises but an allocation: the COM calls answer by result.
             return E_OUTOFMEMORY;
         }
     }
@@ -319,6 +323,7 @@ extern "C" HRESULT WINAPI OpenCompoundFile(const wchar_t* fileName, DWORD mode, 
                        .Detach();
         return S_OK;
     } catch (...) {
+        // Nothing here raises but an allocation: the COM calls answer by result.
         return E_OUTOFMEMORY;
     }
 }

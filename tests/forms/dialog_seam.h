@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms/standardcontrols/dialogs.h"
+#include "runtime/seam.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,9 @@ inline forms::TDialogHook UnexpectedDialogHook()
 
 class TDialogSeam {
 public:
-    TDialogSeam()
-    {
-        previous_ = forms::SetDialogHook([this](const forms::TDialogRequest& request) {
-            Asked.push_back(request);
-            if (answers_.empty()) {
-                ADD_FAILURE() << "Unexpected dialog \"" << request.Caption
-                              << "\": " << request.Text;
-                return forms::TDialogAnswer{forms::mrCancel, {}};
-            }
-            forms::TDialogAnswer answer = answers_.front();
-            answers_.pop_front();
-            return answer;
-        });
-    }
+    TDialogSeam() = default;
     ~TDialogSeam()
     {
-        forms::SetDialogHook(previous_ ? std::move(previous_) : UnexpectedDialogHook());
         EXPECT_TRUE(answers_.empty()) << answers_.size() << " expected dialog(s) never shown";
     }
     TDialogSeam(const TDialogSeam&) = delete;
@@ -51,6 +38,24 @@ public:
     std::vector<forms::TDialogRequest> Asked;
 
 private:
+    forms::TDialogAnswer Show(const forms::TDialogRequest& request)
+    {
+        Asked.push_back(request);
+        if (answers_.empty()) {
+            ADD_FAILURE() << "Unexpected dialog \"" << request.Caption << "\": " << request.Text;
+            return forms::TDialogAnswer{forms::mrCancel, {}};
+        }
+        forms::TDialogAnswer answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+
     std::deque<forms::TDialogAnswer> answers_;
-    forms::TDialogHook previous_;
+    // Declared last, so that the hook is gone before what it answers from. Where no hook was set
+    // before, the unexpected one follows: an empty hook would show the real dialog.
+    rt::TScopedSeam<forms::TDialogHook> hook_{
+        [](forms::TDialogHook hook) {
+            return forms::SetDialogHook(hook ? std::move(hook) : UnexpectedDialogHook());
+        },
+        [this](const forms::TDialogRequest& request) { return Show(request); }};
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <optional>
+
 namespace dialogs_test {
 
 using namespace forms;
@@ -13,8 +15,11 @@ namespace {
 // No test of this program may reach a real dialog: without a seam of its own, a dialog fails.
 class TNoDialogsEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { SetDialogHook(UnexpectedDialogHook()); }
-    void TearDown() override { SetDialogHook(nullptr); }
+    void SetUp() override { guard_.emplace(SetDialogHook, UnexpectedDialogHook()); }
+    void TearDown() override { guard_.reset(); }
+
+private:
+    std::optional<rt::TScopedSeam<TDialogHook>> guard_;
 };
 [[maybe_unused]] auto* const noDialogs =
     ::testing::AddGlobalTestEnvironment(new TNoDialogsEnvironment);

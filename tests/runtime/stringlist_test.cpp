@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -526,6 +527,34 @@ TEST(StringList, ChangeEventsAndUpdates)
     list.EndUpdate();
     EXPECT_EQ(log, (std::vector<std::string>{"changing " + std::to_string(list.Count() - 1),
                                              "change " + std::to_string(list.Count())}));
+}
+
+TEST(StringList, AnUpdateThatFailsStillEndsAndReportsItsOwnFailure)
+{
+    TStringList list;
+    list.SetSorted(true);
+    list.SetDuplicates(dupError);
+    int changes = 0;
+    bool handlerFails = false;
+    list.OnChange = [&](TObject*) {
+        ++changes;
+        if (handlerFails)
+            throw std::runtime_error("handler");
+    };
+
+    EXPECT_THROW(list.SetText("a\r\na"), EStringListError);
+    EXPECT_EQ(changes, 1) << "the update ended and announced what changed";
+
+    // Failing again on the way out, the handler does not hide the failure that ended the update,
+    // but a handler failing after an update that worked reaches the caller.
+    handlerFails = true;
+    EXPECT_THROW(list.SetText("b\r\nb"), EStringListError);
+    EXPECT_THROW(list.SetCommaText("c,d"), std::runtime_error);
+
+    handlerFails = false;
+    changes = 0;
+    list.Add("e");
+    EXPECT_EQ(changes, 1) << "no update was left open";
 }
 
 }  // namespace stringlist_test

@@ -55,6 +55,7 @@ std::string MessageOf(const std::exception_ptr& error)
     } catch (const Exception& e) {
         return std::string(e.ClassName()) + ": " + e.Message();
     } catch (...) {
+        // What the tests compare: anything that is not one of ours.
         return "other";
     }
 }

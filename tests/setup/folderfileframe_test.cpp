@@ -42,7 +42,7 @@ protected:
             EXPECT_EQ(frame->Dialog(), &dialog);
             return answer ? answer(dialog) : forms::mrCancel;
         });
-        forms::SetDialogHook([this](const forms::TDialogRequest& request) {
+        dialogs_.emplace(forms::SetDialogHook, [this](const forms::TDialogRequest& request) {
             questions.push_back(request.Text);
             EXPECT_EQ(request.Type, forms::mtWarning);
             EXPECT_EQ(request.Buttons, forms::mbYesNo);
@@ -59,6 +59,7 @@ protected:
     void TearDown() override
     {
         folderDialog_.reset();
+        dialogs_.reset();
         InstallerAppConfig().GPOEnabledUserConfig().SetGPOFileIndexingDenied(false);
         GetAppConfig()->GPOEnabledUserConfig().SetGPOHiddenSearchCategories("");
         form.reset();
@@ -122,6 +123,7 @@ protected:
 
     // Seams the tests set; each comes back when the test ends.
     std::optional<rt::TScopedSeam<TFolderDialogHook>> folderDialog_;
+    std::optional<rt::TScopedSeam<forms::TDialogHook>> dialogs_;
 };
 
 TEST_F(FolderFileFrameTest, ShowsOneRowPerFolderWithItsKindsInTheListsOrder)

@@ -1,8 +1,9 @@
 #include "ui/tablecontrol/qpxtablecontrolcontainers.h"
 
-#include "forms/framework/messages.h"
 #include "forms/drawing/screen.h"
+#include "forms/framework/messages.h"
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 
@@ -160,25 +161,20 @@ void TQPXTableControlContainer::PlaceChildren()
     const int dx = HorzScrollBar().Position();
     const int dy = VertScrollBar().Position();
     BeginChildrenMove();
-    try {
-        for (int r = 0; r < table_->RowCount(); ++r)
-            for (const auto& cell : table_->Rows.Items(r).Cells) {
-                TControl* child = BoundControl(*cell);
-                if (child == nullptr)
-                    continue;
-                TRect bounds = cell->Bounds;
-                OffsetRect(&bounds, -dx, -dy);
-                const int padding = cell->Padding;
-                child->SetBounds(bounds.left + padding, bounds.top + padding,
-                                 std::max<int>(bounds.right - bounds.left - 2 * padding, 0),
-                                 std::max<int>(bounds.bottom - bounds.top - 2 * padding, 0));
-                placed_[child] = child->BoundsRect();
-            }
-    } catch (...) {
-        EndChildrenMove();
-        throw;
-    }
-    EndChildrenMove();
+    const auto moved = rt::ScopeExit([&] { EndChildrenMove(); });
+    for (int r = 0; r < table_->RowCount(); ++r)
+        for (const auto& cell : table_->Rows.Items(r).Cells) {
+            TControl* child = BoundControl(*cell);
+            if (child == nullptr)
+                continue;
+            TRect bounds = cell->Bounds;
+            OffsetRect(&bounds, -dx, -dy);
+            const int padding = cell->Padding;
+            child->SetBounds(bounds.left + padding, bounds.top + padding,
+                             std::max<int>(bounds.right - bounds.left - 2 * padding, 0),
+                             std::max<int>(bounds.bottom - bounds.top - 2 * padding, 0));
+            placed_[child] = child->BoundsRect();
+        }
 }
 
 void TQPXTableControlContainer::AlignControls(TControl*, TRect&)
@@ -366,16 +362,12 @@ void TQPXTableControlContainer::Dispatch(TMessage& message)
     case WM_ERASEBKGND:
         WMEraseBkgndContainer(message);
         return;
-    case WM_PAINT:
+    case WM_PAINT: {
         controlState_ |= csCustomPaint;
-        try {
-            TScrollingWinControl::Dispatch(message);
-        } catch (...) {
-            controlState_ &= ~csCustomPaint;
-            throw;
-        }
-        controlState_ &= ~csCustomPaint;
+        const auto painted = rt::ScopeExit([this] { controlState_ &= ~csCustomPaint; });
+        TScrollingWinControl::Dispatch(message);
         return;
+    }
     case WM_CANCELMODE:
         TScrollingWinControl::Dispatch(message);
         EndResize(true);

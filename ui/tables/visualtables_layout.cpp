@@ -1,5 +1,6 @@
 // The table's layout: sharing the bounds among columns and rows, placing cells, hit tests and
 // splitter drags. Columns and rows are treated alike along their dimension.
+#include "runtime/scopeexit.h"
 #include "ui/tables/visualtables.h"
 
 #include <algorithm>
@@ -352,30 +353,25 @@ int TQPXTable::HitTest(TQPXTableHitInfo& info) const
 void TQPXTable::FreezeFlexibleSizes()
 {
     Updating = true;
-    try {
-        for (int d = 0; d < 2; ++d) {
-            const auto dimension = static_cast<TQPXTableDimension>(d);
-            for (int i = 0; i < ItemCount(dimension); ++i) {
-                TQPXTableSizedCollectionItem& item = Item(dimension, i);
-                if (item.SizeType() == stPercentage)
-                    (dimension == tdWidth ? item.Attributes.WidthType
-                                          : item.Attributes.HeightType) = stProportional;
-            }
+    const auto updated = rt::ScopeExit([&] { Updating = false; });
+    for (int d = 0; d < 2; ++d) {
+        const auto dimension = static_cast<TQPXTableDimension>(d);
+        for (int i = 0; i < ItemCount(dimension); ++i) {
+            TQPXTableSizedCollectionItem& item = Item(dimension, i);
+            if (item.SizeType() == stPercentage)
+                (dimension == tdWidth ? item.Attributes.WidthType
+                                      : item.Attributes.HeightType) = stProportional;
         }
-        Layout();
-        for (int d = 0; d < 2; ++d) {
-            const auto dimension = static_cast<TQPXTableDimension>(d);
-            int sum = 0;
-            for (int i = 0; i < ItemCount(dimension); ++i)
-                if (Item(dimension, i).SizeType() == stProportional)
-                    sum += Item(dimension, i).AttributeSize();
-            (dimension == tdWidth ? Columns.ProportionalCount : Rows.ProportionalCount) = sum;
-        }
-    } catch (...) {
-        Updating = false;
-        throw;
     }
-    Updating = false;
+    Layout();
+    for (int d = 0; d < 2; ++d) {
+        const auto dimension = static_cast<TQPXTableDimension>(d);
+        int sum = 0;
+        for (int i = 0; i < ItemCount(dimension); ++i)
+            if (Item(dimension, i).SizeType() == stProportional)
+                sum += Item(dimension, i).AttributeSize();
+        (dimension == tdWidth ? Columns.ProportionalCount : Rows.ProportionalCount) = sum;
+    }
 }
 
 // ---- splitter drags

@@ -3,6 +3,7 @@
 
 #include "foundation/system/xmldocument.h"
 #include "runtime/comguard.h"
+#include "runtime/scopeexit.h"
 #include "runtime/stringlist.h"
 #include "runtime/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
@@ -129,14 +130,13 @@ void TXMLGraphic::LoadFromXMLElement(IXMLDOMNode* element)
 {
     layers_->Clear();
     loadedLayers_ = 0;
-    try {
-        layers_->LoadFromXML(element, 0);
-    } catch (...) {
-        // A refused document leaves no half-read picture behind.
+    // A refused document leaves no half-read picture behind.
+    auto clearOnFailure = rt::ScopeExit([this] {
         layers_->Clear();
         cachedWidth_ = cachedHeight_ = -1;
-        throw;
-    }
+    });
+    layers_->LoadFromXML(element, 0);
+    clearOnFailure.Release();
     declaredWidth_ = GetXMLAttributeInteger("Width", element, 0);
     declaredHeight_ = GetXMLAttributeInteger("Height", element, 0);
     cachedWidth_ = cachedHeight_ = -1;
@@ -203,14 +203,8 @@ rt::Variant TXMLGraphic::ResolveLayerValue(const std::string& name, const rt::Va
     // A reference that leads back to itself (a group's width made of a child that asks for
     // that width) ends at the depth limit instead of running out of stack.
     ++referenceDepth_;
-    try {
-        rt::Variant value = layer->ResolveVariable(name.substr(dot + 1), defaultValue);
-        --referenceDepth_;
-        return value;
-    } catch (...) {
-        --referenceDepth_;
-        throw;
-    }
+    const auto resolved = rt::ScopeExit([this] { --referenceDepth_; });
+    return layer->ResolveVariable(name.substr(dot + 1), defaultValue);
 }
 
 void TXMLGraphic::Assign(const rt::TPersistent* source)

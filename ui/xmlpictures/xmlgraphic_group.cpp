@@ -1,5 +1,6 @@
 // The group layer (element Layer): borders, background, rounded clipping and opacity.
 #include "runtime/handles.h"
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/bitmaps/qpxbitmap.h"
@@ -206,45 +207,39 @@ void TXMLGraphicLayer::Draw(forms::TCanvas& canvas, const TRect& rect)
     rt::TGdiObject<HRGN> saved(CreateRectRgn(0, 0, 0, 0));
     const bool hadClip = GetClipRgn(dc, saved.Get()) == 1;
     ExtSelectClipRgn(dc, region.Get(), RGN_AND);
-    try {
-        if (AlphaPct >= 100)
-            DrawContent(canvas, rect);
-        else if (TRect part{}; RectWidth(rect) > 0 && RectHeight(rect) > 0 &&
-                               IntersectRect(&part, &rect, &clip)) {
-            // Composed off screen, then blended with the opacity. Only the part that can show is
-            // composed; the content is laid out in the whole rectangle, moved to the part's
-            // corner.
-            // Started as a copy of what lies below, the picture composed over it changes
-            // nothing where the children paint nothing: only their part is composed.
-            const bool copied = BgColor == forms::clNone && (AnyBorder() || children_->AllTransparent());
-            TRect painted{};
-            if (copied && ChildrenBounds(*this, rect, painted) && !IntersectRect(&part, &part, &painted))
-                part = TRect{};
-            if (IsRectEmpty(&part)) {
-                SelectClipRgn(dc, hadClip ? saved.Get() : nullptr);
-                return;
-            }
-            // One scratch picture per group, kept between draws (making a bitmap costs more
-            // than composing a small one); it starts as a new one would, black or the copy.
-            if (!scratch_)
-                scratch_ = std::make_unique<TQPXBitmap>();
-            TQPXBitmap& bitmap = *scratch_;
-            bitmap.SetPixelFormat(forms::pf24bit);
-            bitmap.SetSize(RectWidth(part), RectHeight(part));
-            bitmap.SetOpacity(uint8_t(AlphaPct));
-            TCanvasLock bitmapLock(bitmap.Canvas());
-            BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dc, part.left,
-                   part.top, copied ? SRCCOPY : BLACKNESS);
-            TRect content = rect;
-            OffsetRect(&content, -part.left, -part.top);
-            DrawContent(bitmap.Canvas(), content);
-            bitmap.DrawAt(dc, part.left, part.top);
-        }
-    } catch (...) {
-        SelectClipRgn(dc, hadClip ? saved.Get() : nullptr);
-        throw;
+    const auto unclipped =
+        rt::ScopeExit([&] { SelectClipRgn(dc, hadClip ? saved.Get() : nullptr); });
+    if (AlphaPct >= 100)
+        DrawContent(canvas, rect);
+    else if (TRect part{}; RectWidth(rect) > 0 && RectHeight(rect) > 0 &&
+                           IntersectRect(&part, &rect, &clip)) {
+        // Composed off screen, then blended with the opacity. Only the part that can show is
+        // composed; the content is laid out in the whole rectangle, moved to the part's
+        // corner.
+        // Started as a copy of what lies below, the picture composed over it changes
+        // nothing where the children paint nothing: only their part is composed.
+        const bool copied = BgColor == forms::clNone && (AnyBorder() || children_->AllTransparent());
+        TRect painted{};
+        if (copied && ChildrenBounds(*this, rect, painted) && !IntersectRect(&part, &part, &painted))
+            part = TRect{};
+        if (IsRectEmpty(&part))
+            return;
+        // One scratch picture per group, kept between draws (making a bitmap costs more
+        // than composing a small one); it starts as a new one would, black or the copy.
+        if (!scratch_)
+            scratch_ = std::make_unique<TQPXBitmap>();
+        TQPXBitmap& bitmap = *scratch_;
+        bitmap.SetPixelFormat(forms::pf24bit);
+        bitmap.SetSize(RectWidth(part), RectHeight(part));
+        bitmap.SetOpacity(uint8_t(AlphaPct));
+        TCanvasLock bitmapLock(bitmap.Canvas());
+        BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dc, part.left,
+               part.top, copied ? SRCCOPY : BLACKNESS);
+        TRect content = rect;
+        OffsetRect(&content, -part.left, -part.top);
+        DrawContent(bitmap.Canvas(), content);
+        bitmap.DrawAt(dc, part.left, part.top);
     }
-    SelectClipRgn(dc, hadClip ? saved.Get() : nullptr);
 }
 
 

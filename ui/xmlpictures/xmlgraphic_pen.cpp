@@ -1,4 +1,5 @@
 // The line layer (element Pen): lines between expression points, repeated in steps.
+#include "runtime/scopeexit.h"
 #include "runtime/sysutils.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/drawingtools.h"
@@ -122,52 +123,55 @@ void TXMLGraphicPenLayer::Draw(forms::TCanvas& canvas, const TRect& container)
     TRect r = ComputeLayerRect(container);
     forms::TPen saved;
     saved.Assign(canvas.Pen());
-    try {
-        const TRect clip = canvas.ClipRect();
-        TRect visible{};
-        IntersectRect(&visible, &r, &clip);
-        canvas.SetPen(pen_);
-        // Lines are cut to what can show: the platform walks a long patterned line pixel by pixel.
-        const TRect bounds = DrawingBounds(clip, pen_.Width());
-        // The points depend only on the drawing rectangle's size, which the steps keep.
-        drawRect_ = r;
-        std::vector<std::array<int, 4>> points;
-        points.reserve(lines_.size());
-        for (const auto& line : lines_) {
-            std::array<int, 4> p{};
-            if (LinePoints(line, p))
-                points.push_back(p);
+    auto restoreOnFailure = rt::ScopeExit([&] {
+        try {
+            canvas.SetPen(saved);
+        } catch (...) {
+            // The drawing's failure is the one to report, not a second one while restoring the pen.
         }
-        TRect overlap{};
-        // A layer reaching far outside the visible part would repeat for each step it takes to
-        // get there; the steps are bounded.
-        for (int step = 0; step < MaxXMLGraphicRepeats && IntersectRect(&overlap, &r, &visible);
-             ++step) {
-            drawRect_ = r;
-            for (const auto& p : points) {
-                int x1 = ClampCoordinate((long long)r.left + p[0]);
-                int y1 = ClampCoordinate((long long)r.top + p[1]);
-                int x2 = ClampCoordinate((long long)r.left + p[2]);
-                int y2 = ClampCoordinate((long long)r.top + p[3]);
-                TRect box = forms::Rect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
-                                        std::max(y1, y2));
-                if (x1 == x2)
-                    ++box.right;
-                if (y1 == y2)
-                    ++box.bottom;
-                TRect hit{};
-                if (IntersectRect(&hit, &box, &visible) && ClipLine(x1, y1, x2, y2, bounds)) {
-                    canvas.MoveTo(x1, y1);
-                    canvas.LineTo(x2, y2);
-                }
-            }
-            if (RepeatXOffset == 0 && RepeatYOffset == 0)
-                break;
-            OffsetRect(&r, RepeatXOffset, RepeatYOffset);
-        }
-    } catch (...) {
-        canvas.SetPen(saved);
-        throw;
+    });
+    const TRect clip = canvas.ClipRect();
+    TRect visible{};
+    IntersectRect(&visible, &r, &clip);
+    canvas.SetPen(pen_);
+    // Lines are cut to what can show: the platform walks a long patterned line pixel by pixel.
+    const TRect bounds = DrawingBounds(clip, pen_.Width());
+    // The points depend only on the drawing rectangle's size, which the steps keep.
+    drawRect_ = r;
+    std::vector<std::array<int, 4>> points;
+    points.reserve(lines_.size());
+    for (const auto& line : lines_) {
+        std::array<int, 4> p{};
+        if (LinePoints(line, p))
+            points.push_back(p);
     }
+    TRect overlap{};
+    // A layer reaching far outside the visible part would repeat for each step it takes to
+    // get there; the steps are bounded.
+    for (int step = 0; step < MaxXMLGraphicRepeats && IntersectRect(&overlap, &r, &visible);
+         ++step) {
+        drawRect_ = r;
+        for (const auto& p : points) {
+            int x1 = ClampCoordinate((long long)r.left + p[0]);
+            int y1 = ClampCoordinate((long long)r.top + p[1]);
+            int x2 = ClampCoordinate((long long)r.left + p[2]);
+            int y2 = ClampCoordinate((long long)r.top + p[3]);
+            TRect box = forms::Rect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+                                    std::max(y1, y2));
+            if (x1 == x2)
+                ++box.right;
+            if (y1 == y2)
+                ++box.bottom;
+            TRect hit{};
+            if (IntersectRect(&hit, &box, &visible) && ClipLine(x1, y1, x2, y2, bounds)) {
+                canvas.MoveTo(x1, y1);
+                canvas.LineTo(x2, y2);
+            }
+        }
+        if (RepeatXOffset == 0 && RepeatYOffset == 0)
+            break;
+        OffsetRect(&r, RepeatXOffset, RepeatYOffset);
+    }
+    restoreOnFailure.Release();
     canvas.SetPen(saved);
 }

@@ -92,6 +92,7 @@ int main(int argc, char** argv)
         try {
             return Report(argv[2]);
         } catch (...) {
+            // The parent test reads the exit code; there is nobody to tell more.
             return 4;
         }
     }
