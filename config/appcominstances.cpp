@@ -2,7 +2,7 @@
 
 #include "config/appcomobjects.h"
 #include "config/appconfig.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "config/appcominterfaces.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 // this system does not call; new methods go at the end of a list.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <oaidl.h>
 

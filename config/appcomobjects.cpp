@@ -2,8 +2,8 @@
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 
 CLSID NexoraClassIDFromText(const std::string& ClassText)
 {

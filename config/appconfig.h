@@ -11,7 +11,7 @@
 #pragma once
 
 #include "config/configsection.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <windows.h>
 

@@ -4,9 +4,9 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
-#include "runtime/threads.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/threads/threads.h"
 
 #include <atomic>
 

@@ -3,8 +3,8 @@
 #include "foundation/core/stringtools.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 #include <shlobj.h>

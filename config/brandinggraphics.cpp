@@ -3,8 +3,8 @@
 
 #include "config/brandingmanager.h"
 #include "forms/drawing/bitmap.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <atomic>
 

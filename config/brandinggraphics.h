@@ -10,7 +10,7 @@
 #include "forms/drawing/graphic.h"
 #include "forms/drawing/icon.h"
 #include "forms/drawing/png.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <objidl.h>
 

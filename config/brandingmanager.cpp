@@ -13,10 +13,10 @@
 #include "foundation/system/productversion.h"
 #include "foundation/core/stringtools.h"
 #include "foundation/system/versioninfo.h"
-#include "runtime/files.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
-#include "runtime/threads.h"
+#include "runtime/files/files.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/threads/threads.h"
 
 #include <atomic>
 #include <vector>

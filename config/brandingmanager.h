@@ -12,8 +12,8 @@
 #pragma once
 
 #include "foundation/lists/stringmaps.h"
-#include "runtime/com.h"
-#include "runtime/stream.h"
+#include "runtime/com/com.h"
+#include "runtime/streams/stream.h"
 
 #include <objidl.h>
 

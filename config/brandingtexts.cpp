@@ -1,8 +1,8 @@
 #include "config/brandingtexts.h"
 
 #include "foundation/lists/stringlists.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -14,8 +14,8 @@
 #pragma once
 
 #include "foundation/lists/stringmaps.h"
-#include "runtime/exceptions.h"
-#include "runtime/stream.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/streams/stream.h"
 
 #include <functional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "foundation/streams/persistentfilers.h"
 #include "foundation/core/stringtools.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <variant>
 

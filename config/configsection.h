@@ -8,10 +8,10 @@
 
 #include "config/storages/configstorage.h"
 #include "foundation/encoders/encoders.h"
-#include "runtime/collection.h"
-#include "runtime/stream.h"
-#include "runtime/typinfo.h"
-#include "runtime/variant.h"
+#include "runtime/lists/collection.h"
+#include "runtime/persistence/typinfo.h"
+#include "runtime/streams/stream.h"
+#include "runtime/variants/variant.h"
 
 #include <cstdint>
 #include <map>

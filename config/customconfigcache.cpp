@@ -4,8 +4,8 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <set>
 #include <string>

@@ -4,7 +4,7 @@
 // here is ignored: the files are a help for support, never a reason to stop.
 #pragma once
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "config/storages/registrystorage.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 
 #include <windows.h>
 

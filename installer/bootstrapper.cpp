@@ -8,8 +8,8 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <climits>
 

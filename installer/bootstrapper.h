@@ -6,7 +6,7 @@
 #pragma once
 
 #include "installer/run/installerinformation.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <windows.h>
 

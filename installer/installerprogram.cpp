@@ -28,8 +28,8 @@
 #include "installer/silentinstaller.h"
 #include "installer/uninstallflow.h"
 #include "installer/legacy/uninstallsplash.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <msxml2.h>
 #include <objbase.h>

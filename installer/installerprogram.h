@@ -7,7 +7,7 @@
 #pragma once
 
 #include "installer/run/installercommandline.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 #include <optional>
 #include <string>

@@ -16,8 +16,8 @@
 #include "installer/legacy/mvr1xbrandings.h"
 #include "installer/silentinstaller.h"
 #include "installer/jobs/uninstalltasks.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 
 namespace {

@@ -12,8 +12,8 @@
 #include "installer/legacy/mvr1xbrandings.h"
 #include "installer/setupflow.h"
 #include "installer/jobs/uninstalltasks.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <objbase.h>
 

@@ -13,8 +13,8 @@
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"
 #include "installer/jobs/uninstalltasks.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

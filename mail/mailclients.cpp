@@ -5,8 +5,8 @@
 #include "foundation/system/versioninfo.h"
 #include "mail/outlookexpress.h"
 #include "mail/thunderbirdprofile.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/system/dllproc.h"
 #include "foundation/core/errorlog.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 #include <exception>
 #include <mutex>

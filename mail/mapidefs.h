@@ -4,7 +4,7 @@
 // the stand-in provider of the tests speaks through the same declarations.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <windows.h>
 

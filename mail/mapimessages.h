@@ -4,7 +4,7 @@
 
 #include "mail/mapiprops.h"
 
-#include "runtime/datetime.h"
+#include "runtime/text/datetime.h"
 
 #include <memory>
 #include <mutex>

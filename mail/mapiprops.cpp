@@ -2,7 +2,7 @@
 
 #include "mail/mapiapi.h"
 #include "mail/mapierrors.h"
-#include "runtime/hextext.h"
+#include "runtime/text/hextext.h"
 
 #include <cstring>
 

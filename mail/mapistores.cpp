@@ -6,7 +6,7 @@
 #include "mail/mapisession.h"
 
 #include "foundation/core/errorlog.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 
 #include <exception>
 

@@ -3,7 +3,7 @@
 #include "mail/mapisession.h"
 
 #include "foundation/lists/typedlist.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 
 #include <objbase.h>
 

@@ -2,7 +2,7 @@
 // writers so that a file in use by its program can still be read.
 #pragma once
 
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "mail/morkreader.h"
 
 #include "mail/mozillaescape.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "mail/mozillaescape.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

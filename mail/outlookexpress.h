@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/core/exceptions.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <windows.h>
 

@@ -3,10 +3,10 @@
 #include "mail/outlookexpress.h"
 
 // Before the runtime's file tools, whose FindClose would hide the system's.
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 #include <set>

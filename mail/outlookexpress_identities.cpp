@@ -2,12 +2,12 @@
 #include "mail/outlookexpress.h"
 
 // Before the runtime's file tools, whose FindClose would hide the system's.
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include "foundation/system/registry.h"
 #include "foundation/core/stringtools.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "mail/thunderbirdfolders.h"
 
 // Before the runtime's file tools, whose FindClose would hide the system's.
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include "foundation/core/stringtools.h"
 #include "mail/mappedfile.h"
 #include "mail/morkreader.h"
-#include "runtime/exceptions.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

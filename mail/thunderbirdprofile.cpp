@@ -4,8 +4,8 @@
 #include "foundation/files/filetools.h"
 #include "foundation/lists/stringmaps.h"
 #include "foundation/core/stringtools.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -10,9 +10,9 @@
 #include "foundation/system/sysinfo.h"
 #include "network/reportingmanager.h"
 #include "network/updater/softwareupdatertools.h"
-#include "runtime/datetime.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/datetime.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <cmath>
 

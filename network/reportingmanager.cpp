@@ -3,12 +3,12 @@
 #include "foundation/encoders/escapers.h"
 #include "foundation/system/timetools.h"
 #include "foundation/system/registry.h"
-#include "runtime/com.h"
-#include "runtime/datetime.h"
-#include "runtime/handles.h"
-#include "runtime/hextext.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/text/datetime.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/hextext.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Branding packages built by tests: the same files as a folder or as a compound file.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>

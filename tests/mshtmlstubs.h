@@ -3,7 +3,7 @@
 // interface entry of the object base: rt::ComChain<THTMLElementStub, IHTMLElement, IDispatch>.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 // Small file and registry helpers shared by the test programs.
 #pragma once
 
-#include "runtime/exceptions.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

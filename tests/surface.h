@@ -3,7 +3,7 @@
 #pragma once
 
 #include "forms/drawing/graphics.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <windows.h>
 

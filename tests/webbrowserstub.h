@@ -5,7 +5,7 @@
 //                                      IWebBrowser, IDispatch>>
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <windows.h>
 

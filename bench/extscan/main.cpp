@@ -7,8 +7,8 @@
 #include "config/appconfig.h"
 #include "config/brandingmanager.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 #include "setup/firstrun/extensionsclassifier.h"
 #include "standins/nexoraapp/contract.h"
 

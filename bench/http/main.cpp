@@ -11,7 +11,7 @@
 // transfers with curl against it.
 // Usage: bench_http [requests] [megabytes] [rounds]   (default 1000, 50 and 3)
 #include "network/transfer/urlmoniker.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "tests/network/httpserver.h"
 
 #include <objbase.h>

@@ -16,7 +16,7 @@
 #include "installer/run/installerinformation.h"
 #include "installer/jobs/installjobs.h"
 #include "installer/tools/installertools.h"
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 
 #include <objbase.h>
 #include <shlobj.h>

@@ -4,7 +4,7 @@
 // every node of it (the readers), the header split and its names sorted (the cookies).
 // Usage: bench_readers [name part]   (under Wine; writes to the temporary folder)
 #include "network/repository/xmldom.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/controls/session/cookiemanager.h"
 #include "toolbar/engine/configloader.h"
 #include "toolbar/engine/providers/weatherdefinitions.h"

@@ -3,9 +3,9 @@
 // Usage: bench_repository <folder> [megabytes]   (default 200; the version is written first)
 #include "network/repository/filerepository.h"
 #include "network/repository/md5digest.h"
-#include "runtime/com.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <objbase.h>
 #include <wincrypt.h>

@@ -8,7 +8,7 @@
 //             cookie manager recording every cookie.
 // Usage: bench_sessionobserver [requests per mode]   (default 2000)
 #include "network/transfer/urlmoniker.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/controls/httpprotocolkit.h"
 #include "tests/network/httpserver.h"
 #include "toolbar/controls/session/cookiemanager.h"

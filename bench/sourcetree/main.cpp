@@ -10,7 +10,7 @@
 #include "forms/standardcontrols/comctrls.h"
 #include "forms/framework/forms.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "setup/folders/emailframe.h"
 #include "setup/firstrun/setupapplication.h"
 #include "standins/nexoraapp/contract.h"

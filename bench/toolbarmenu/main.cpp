@@ -7,7 +7,7 @@
 #include "bench/enginebranding.h"
 #include "forms/drawing/png.h"
 #include "network/repository/livecontentengineinterface.h"
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 #include "toolbar/engine/componentengine.h"
 #include "toolbar/engine/controls/standardcontrols.h"
 

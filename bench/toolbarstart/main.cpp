@@ -8,7 +8,7 @@
 #include "bench/enginebranding.h"
 #include "network/repository/livecontentengine.h"
 #include "network/repository/xmldom.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/providers/toolbarconfig.h"
 #include "toolbar/host/toolbarform.h"
 

@@ -3,8 +3,8 @@
 // picture drawn with direct GDI calls as the floor. Prints loads and draws per second.
 // Usage: bench_xmlpicture [rounds]   (default 1000)
 #include "forms/drawing/bitmap.h"
-#include "runtime/comguard.h"
-#include "runtime/streams.h"
+#include "runtime/com/comguard.h"
+#include "runtime/streams/streams.h"
 #include "ui/xmlpictures/xmlgraphic.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 #include "config/storages/compoundfile.h"
 
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <atomic>
 #include <mutex>

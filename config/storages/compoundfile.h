@@ -5,8 +5,8 @@
 // answers with a storage that supports at least OpenStream, OpenStorage and Stat.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/exceptions.h"
+#include "runtime/com/com.h"
+#include "runtime/core/exceptions.h"
 
 #include <objidl.h>
 

@@ -15,7 +15,7 @@
 // Value names are 8-bit texts.
 #pragma once
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "config/storages/filesystemstorage.h"
 
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <cstring>
 #include <memory>

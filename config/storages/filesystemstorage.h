@@ -4,9 +4,9 @@
 #pragma once
 
 #include "foundation/core/exceptions.h"
-#include "runtime/com.h"
-#include "runtime/handles.h"
-#include "runtime/streams.h"
+#include "runtime/com/com.h"
+#include "runtime/core/handles.h"
+#include "runtime/streams/streams.h"
 
 #include <objidl.h>
 

@@ -3,7 +3,7 @@
 #include "foundation/system/dllproc.h"
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 namespace {
 

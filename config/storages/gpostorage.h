@@ -15,7 +15,7 @@
 
 #include "config/storages/configstorage.h"
 #include "config/storages/memorystorage.h"
-#include "runtime/threads.h"
+#include "runtime/threads/threads.h"
 
 #include <windows.h>
 

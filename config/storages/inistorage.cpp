@@ -1,7 +1,7 @@
 #include "config/storages/inistorage.h"
 
 #include "config/storages/valuetext.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <cmath>
 #include <exception>

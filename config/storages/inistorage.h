@@ -6,7 +6,7 @@
 #pragma once
 
 #include "config/storages/configstorage.h"
-#include "runtime/inifiles.h"
+#include "runtime/files/inifiles.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "config/storages/overridestorage.h"
 
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 
 #include <exception>
 

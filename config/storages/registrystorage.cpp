@@ -1,9 +1,9 @@
 #include "config/storages/registrystorage.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include "config/storages/valuetext.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <shlobj.h>
 

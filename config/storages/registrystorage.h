@@ -7,7 +7,7 @@
 
 #include "config/storages/configstorage.h"
 #include "foundation/system/registry.h"
-#include "runtime/threads.h"
+#include "runtime/threads/threads.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "config/storages/valuetext.h"
 #include "foundation/core/stringtools.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 #include <vector>

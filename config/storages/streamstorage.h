@@ -12,7 +12,7 @@
 
 #include "config/storages/configstorage.h"
 #include "foundation/core/exceptions.h"
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 
 #include <objidl.h>
 

@@ -1,6 +1,6 @@
 #include "config/storages/structuredstorage.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "config/storages/streamstorage.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <objidl.h>
 

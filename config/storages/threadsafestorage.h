@@ -3,7 +3,7 @@
 #pragma once
 
 #include "config/storages/configstorage.h"
-#include "runtime/threads.h"
+#include "runtime/threads/threads.h"
 
 #include <memory>
 #include <string>

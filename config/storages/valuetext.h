@@ -2,7 +2,7 @@
 // own, as stored values always had it) and binaries as Base64 on one line.
 #pragma once
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <string>
 #include <string_view>

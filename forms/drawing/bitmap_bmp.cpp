@@ -2,7 +2,7 @@
 #include "forms/drawing/bitmap.h"
 #include "forms/drawing/bitmap_dib.h"
 
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 // DIB headers, colour tables and rows.
 #include "forms/drawing/bitmap_dib.h"
 
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // TGraphic: the shared part of every picture kind.
 #include "forms/drawing/graphic.h"
 
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 
 namespace forms {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "forms/drawing/graphics.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <cstdint>
 #include <string>

@@ -3,9 +3,9 @@
 // the files beside it.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/handles.h"
-#include "runtime/typinfo.h"
+#include "runtime/com/com.h"
+#include "runtime/core/handles.h"
+#include "runtime/persistence/typinfo.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Colours: RGB values of system colours and the colour identifiers.
 #include "forms/drawing/graphics.h"
 
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 namespace forms {
 

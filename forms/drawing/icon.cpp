@@ -5,7 +5,7 @@
 #include "forms/drawing/bitmap_dib.h"
 #include "forms/drawing/png.h"
 
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "forms/drawing/imagelist.h"
 
 #include "forms/drawing/icon.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #include "forms/drawing/jpeg.h"
 #include "forms/drawing/png.h"
 
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <mutex>
 #include <vector>

@@ -1,8 +1,8 @@
 // The screen object: density with its test override, and the cursors.
 #include "forms/drawing/screen.h"
 
-#include "runtime/handles.h"
-#include "runtime/seam.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 
 #include <algorithm>
 

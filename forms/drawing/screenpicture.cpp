@@ -2,7 +2,7 @@
 
 #include "forms/drawing/bitmap.h"
 #include "forms/drawing/png.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 namespace forms {
 

@@ -5,11 +5,11 @@
 #include "forms/framework/forms.h"
 #include "forms/framework/menus.h"
 #include "forms/framework/timers.h"
-#include "runtime/exceptionparts.h"
-#include "runtime/exceptions.h"
-#include "runtime/handles.h"
-#include "runtime/hiddenwindow.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/exceptionparts.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/threads/hiddenwindow.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 
 #include "forms/framework/component.h"
 #include "forms/framework/controls.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <exception>
 #include <functional>

@@ -1,7 +1,7 @@
 // Ownership, names and free notifications of components.
 #include "forms/framework/component.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "forms/framework/messages.h"
-#include "runtime/typinfo.h"
+#include "runtime/persistence/typinfo.h"
 
 #include <cstdint>
 #include <string>

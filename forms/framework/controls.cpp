@@ -5,7 +5,7 @@
 #include "forms/framework/application.h"
 #include "forms/framework/controls_internal.h"
 #include "forms/framework/forms.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 
 #include <algorithm>
 

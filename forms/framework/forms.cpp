@@ -4,8 +4,8 @@
 
 #include "forms/framework/application.h"
 #include "forms/framework/controls_internal.h"
-#include "runtime/exceptions.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/scopeexit.h"
 
 #include <algorithm>
 #include <vector>

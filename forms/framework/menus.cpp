@@ -3,8 +3,8 @@
 
 #include "forms/framework/application.h"
 #include "forms/drawing/imagelist.h"
-#include "runtime/handles.h"
-#include "runtime/hiddenwindow.h"
+#include "runtime/core/handles.h"
+#include "runtime/threads/hiddenwindow.h"
 
 #include <algorithm>
 #include <map>

@@ -2,7 +2,7 @@
 #include "forms/framework/timers.h"
 
 #include "forms/framework/application.h"
-#include "runtime/hiddenwindow.h"
+#include "runtime/threads/hiddenwindow.h"
 
 namespace forms {
 

@@ -3,8 +3,8 @@
 #include "forms/framework/controls.h"
 #include "forms/framework/controls_internal.h"
 #include "forms/framework/forms.h"
-#include "runtime/exceptions.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/scopeexit.h"
 
 #include <algorithm>
 #include <map>

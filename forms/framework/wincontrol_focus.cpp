@@ -4,7 +4,7 @@
 #include "forms/framework/controls.h"
 #include "forms/framework/controls_internal.h"
 #include "forms/framework/forms.h"
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <algorithm>
 #include <map>

@@ -4,9 +4,9 @@
 #include "forms/framework/controls.h"
 #include "forms/framework/controls_internal.h"
 #include "forms/framework/forms.h"
-#include "runtime/exceptions.h"
-#include "runtime/handles.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 // The tree view and the progress bar over comctl32.
 #include "forms/standardcontrols/comctrls.h"
 
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,9 +3,9 @@
 
 #include "forms/framework/application.h"
 #include "forms/standardcontrols/stdctrls.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 #include <commdlg.h>
 #include <shlobj.h>

@@ -1,6 +1,6 @@
 #include "forms/standardcontrols/groupbox.h"
 
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 namespace forms {
 

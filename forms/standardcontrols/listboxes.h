@@ -4,7 +4,7 @@
 #pragma once
 
 #include "forms/framework/forms.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <functional>
 #include <memory>

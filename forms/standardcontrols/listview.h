@@ -5,7 +5,7 @@
 
 #include "forms/standardcontrols/comctrls.h"
 #include "forms/framework/panels.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <functional>
 #include <memory>

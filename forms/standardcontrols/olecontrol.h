@@ -9,7 +9,7 @@
 #pragma once
 
 #include "forms/framework/controls.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <exdisp.h>
 #include <ocidl.h>

@@ -1,6 +1,6 @@
 #include "forms/standardcontrols/shelltreeview.h"
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <shellapi.h>
 #include <shlwapi.h>

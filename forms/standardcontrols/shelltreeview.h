@@ -4,7 +4,7 @@
 #pragma once
 
 #include "forms/standardcontrols/comctrls.h"
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <shlobj.h>
 

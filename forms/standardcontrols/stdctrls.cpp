@@ -2,7 +2,7 @@
 #include "forms/standardcontrols/stdctrls.h"
 
 #include "forms/standardcontrols/labeltext.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 namespace forms {
 

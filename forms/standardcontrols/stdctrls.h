@@ -6,7 +6,7 @@
 
 #include "forms/framework/forms.h"
 #include "forms/framework/panels.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <functional>
 #include <memory>

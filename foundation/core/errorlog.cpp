@@ -1,12 +1,12 @@
 #include "foundation/core/errorlog.h"
 
 #include "foundation/files/filetools.h"
-#include "runtime/datetime.h"
-#include "runtime/exceptionparts.h"
-#include "runtime/exceptions.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
-#include "runtime/threads.h"
+#include "runtime/core/exceptionparts.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/files/files.h"
+#include "runtime/text/datetime.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/threads/threads.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 //   "Description:" TAB description, "Thread:" TAB "MainThread" or the thread id in decimal.
 #pragma once
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <exception>
 #include <string>

@@ -1,6 +1,6 @@
 #include "foundation/core/exceptions.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 EQPXWindowsError::EQPXWindowsError(const char* className, int32_t code)
     : EQPXException(std::string(className) + " (Error Code: " + std::to_string(code) + ")"),

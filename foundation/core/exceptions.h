@@ -3,7 +3,7 @@
 // names its own class in the message, so the class names below are visible to users and logs.
 #pragma once
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/core/notifier.h"
 
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 
 #include <algorithm>
 #include <atomic>

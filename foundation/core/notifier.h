@@ -9,8 +9,8 @@
 #pragma once
 
 #include "foundation/lists/rangelist.h"
-#include "runtime/com.h"
-#include "runtime/list.h"
+#include "runtime/com/com.h"
+#include "runtime/lists/list.h"
 
 #include <windows.h>
 

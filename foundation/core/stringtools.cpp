@@ -2,7 +2,7 @@
 
 #include "foundation/core/exceptions.h"
 #include "foundation/streams/stringstreams.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

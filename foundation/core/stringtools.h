@@ -4,7 +4,7 @@
 // environment-variable expansion. 8-bit texts are in the system code page, wide texts UTF-16.
 #pragma once
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <bitset>
 #include <cstdint>

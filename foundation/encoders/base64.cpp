@@ -1,6 +1,6 @@
 #include "foundation/encoders/base64.h"
 
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "foundation/encoders/encoders.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 #include <string>

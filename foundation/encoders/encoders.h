@@ -4,7 +4,7 @@
 // never creates an encoder of the other.
 #pragma once
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "foundation/encoders/encoderstream.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/streams.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/streams/streams.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "foundation/encoders/escapers.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/hextext.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/hextext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "foundation/encoders/scrambler.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
-#include "runtime/threads.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/threads/threads.h"
 
 #include <limits>
 #include <vector>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "foundation/expressions/expressiontokens.h"
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 
 #include <cstdint>
 #include <functional>

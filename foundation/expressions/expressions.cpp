@@ -1,6 +1,6 @@
 #include "foundation/expressions/expressions.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 // ---- Node list -------------------------------------------------------------------------------
 

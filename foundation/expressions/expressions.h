@@ -13,7 +13,7 @@
 #include "foundation/expressions/expressionprogram.h"
 #include "foundation/expressions/expressiontokenizer.h"
 #include "foundation/expressions/expressiontokens.h"
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "foundation/expressions/expressiontokens.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <array>
 

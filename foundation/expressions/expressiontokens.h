@@ -4,8 +4,8 @@
 // they compute.
 #pragma once
 
-#include "runtime/exceptions.h"
-#include "runtime/variant.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/variants/variant.h"
 
 #include <cstdint>
 #include <memory>

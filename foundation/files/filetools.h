@@ -9,7 +9,7 @@
 #pragma once
 
 #include "foundation/core/exceptions.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <windows.h>
 

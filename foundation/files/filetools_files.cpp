@@ -1,10 +1,10 @@
 // Single files: attributes, size texts, deletion, copy and move over read-only targets, content
 // comparison, locks and name validity.
 #include "foundation/files/filetools.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <cstring>
 #include <vector>

@@ -5,10 +5,10 @@
 #include "foundation/system/dllproc.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/systools.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

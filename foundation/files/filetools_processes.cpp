@@ -4,7 +4,7 @@
 
 #include "foundation/system/dllproc.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <shellapi.h>
 

@@ -2,12 +2,12 @@
 // the installer. The NT family keeps them as the system's delayed moves; the 9x family reads
 // "[rename]" of WININIT.INI at start-up.
 #include "foundation/files/filetools.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/files.h"
-#include "runtime/stringlist.h"
+#include "runtime/files/files.h"
+#include "runtime/lists/stringlist.h"
 
 namespace {
 

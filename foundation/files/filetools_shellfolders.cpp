@@ -5,8 +5,8 @@
 #include "foundation/system/registry.h"
 #include "foundation/core/stringtools.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <shlobj.h>
 

@@ -2,9 +2,9 @@
 #include "foundation/files/filetools.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/com.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <objbase.h>
 #include <ole2.h>

@@ -1,7 +1,7 @@
 // ZIP archives over minizip.
 #include "foundation/files/ziparchive.h"
 
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>

@@ -1,7 +1,7 @@
 #include "foundation/lists/memorychunks.h"
 
 #include "foundation/system/systools.h"
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <windows.h>
 

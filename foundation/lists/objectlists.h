@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/lists/qpxlist.h"
-#include "runtime/list.h"
+#include "runtime/lists/list.h"
 
 #include <cstdint>
 

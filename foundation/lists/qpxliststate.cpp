@@ -1,7 +1,7 @@
 // The work of every list operation (plain state) and its locking (thread-safe state).
 #include "foundation/lists/qpxliststate.h"
 
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "foundation/lists/sortedlists.h"
 
 #include "foundation/core/exceptions.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 
 #include <cstdlib>
 #include <cstring>

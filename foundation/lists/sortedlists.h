@@ -6,7 +6,7 @@
 // These lists take no locks: each user keeps one per thread or guards it.
 #pragma once
 
-#include "runtime/list.h"
+#include "runtime/lists/list.h"
 
 #include <cstdint>
 #include <functional>

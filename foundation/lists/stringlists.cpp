@@ -1,6 +1,6 @@
 #include "foundation/lists/stringlists.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

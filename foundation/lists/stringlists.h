@@ -6,8 +6,8 @@
 #pragma once
 
 #include "foundation/lists/typedlist.h"
-#include "runtime/stream.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/streams/stream.h"
 
 #include <cstdint>
 #include <string>

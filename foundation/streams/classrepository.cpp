@@ -1,6 +1,6 @@
 #include "foundation/streams/classrepository.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Finds classes by name, also classes that are no TPersistent descendants: those are kept here,
-// persistent ones go to the runtime's class registry (runtime/classes.h). A class outside the
-// TPersistent tree takes part by giving itself a rt::TClassInfo whose chain of parents does not
-// reach TPersistent.
+// persistent ones go to the runtime's class registry (runtime/persistence/classes.h). A class
+// outside the TPersistent tree takes part by giving itself a rt::TClassInfo whose chain of parents
+// does not reach TPersistent.
 #pragma once
 
-#include "runtime/classes.h"
-#include "runtime/typinfo.h"
+#include "runtime/persistence/classes.h"
+#include "runtime/persistence/typinfo.h"
 
 #include <initializer_list>
 #include <map>

@@ -1,6 +1,6 @@
 #include "foundation/streams/componentvars.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -2,10 +2,10 @@
 // whose classes can be created from a class reference, and deep copies made by streaming.
 #pragma once
 
-#include "runtime/collection.h"
-#include "runtime/propstream.h"
-#include "runtime/stream.h"
-#include "runtime/typinfo.h"
+#include "runtime/lists/collection.h"
+#include "runtime/persistence/propstream.h"
+#include "runtime/persistence/typinfo.h"
+#include "runtime/streams/stream.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "foundation/streams/qpxinifile.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

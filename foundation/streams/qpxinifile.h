@@ -1,10 +1,10 @@
 // An in-memory ini file read from a stream, with access to a section's raw lines.
 #pragma once
 
-#include "runtime/inifiles.h"
-#include "runtime/stream.h"
+#include "runtime/files/inifiles.h"
+#include "runtime/streams/stream.h"
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <map>
 #include <string>

@@ -3,7 +3,7 @@
 // None of them raises for a position: seeks clamp to the data.
 #pragma once
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <cstdint>
 #include <string>

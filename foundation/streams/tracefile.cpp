@@ -1,7 +1,7 @@
 #include "foundation/streams/tracefile.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/files.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/files/files.h"
 
 TTraceFile::TTraceFile(const std::string& FileName, bool Append) : FileName_(FileName)
 {

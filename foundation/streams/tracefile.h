@@ -2,7 +2,7 @@
 // Not locked: one writer at a time.
 #pragma once
 
-#include "runtime/textfile.h"
+#include "runtime/files/textfile.h"
 
 #include <string>
 

@@ -6,8 +6,8 @@
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/versioninfo.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <cctype>
 #include <mutex>

@@ -11,9 +11,9 @@
 // The browser list, the DDE conversation and the automation objects belong to the UI thread.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/threads.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/threads/threads.h"
+#include "runtime/variants/variant.h"
 
 #include <windows.h>
 

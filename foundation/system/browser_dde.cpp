@@ -5,8 +5,8 @@
 #include "foundation/system/browser_dde.h"
 #include "foundation/system/cmdline.h"
 #include "foundation/core/stringtools.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <ddeml.h>
 #include <shellapi.h>

@@ -3,8 +3,8 @@
 #include "foundation/system/browser.h"
 
 #include "foundation/system/registry.h"
-#include "runtime/comguard.h"
-#include "runtime/exceptions.h"
+#include "runtime/com/comguard.h"
+#include "runtime/core/exceptions.h"
 
 #include <shellapi.h>
 

@@ -2,7 +2,7 @@
 #include "foundation/system/cmdline.h"
 
 #include "foundation/core/stringtools.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

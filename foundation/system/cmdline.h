@@ -3,7 +3,7 @@
 // Positions and indexes are 1-based; 0 means not found.
 #pragma once
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <cstdint>
 #include <span>

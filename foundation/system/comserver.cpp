@@ -1,8 +1,8 @@
 #include "foundation/system/comserver.h"
 
 #include "foundation/system/registry.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #pragma once
 
 #include "foundation/core/exceptions.h"
-#include "runtime/handles.h"
-#include "runtime/stream.h"
-#include "runtime/stringlist.h"
+#include "runtime/core/handles.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/streams/stream.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // checks.
 #include "foundation/system/registry.h"
 
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 #include <utility>
 #include <vector>

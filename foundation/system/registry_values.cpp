@@ -3,7 +3,7 @@
 
 #include "foundation/core/stringtools.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/lists/typedlist.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <windows.h>
 

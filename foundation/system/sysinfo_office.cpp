@@ -2,7 +2,7 @@
 #include "foundation/system/sysinfo.h"
 
 #include "foundation/system/registry.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <iterator>
 

@@ -1,9 +1,9 @@
 // Finding running programs in the process snapshot.
 #include "foundation/system/sysinfo.h"
 
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <tlhelp32.h>
 

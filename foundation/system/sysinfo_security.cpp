@@ -3,9 +3,9 @@
 
 #include "foundation/system/dllproc.h"
 #include "foundation/system/registry.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 #include <cstring>
 #include <memory>

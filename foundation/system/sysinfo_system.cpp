@@ -1,11 +1,11 @@
 // Well-known folders, the module handle, free drive space and the screen's colour count.
 #include "foundation/system/sysinfo.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

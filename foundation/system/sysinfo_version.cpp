@@ -1,7 +1,7 @@
 // The Windows version tests.
 #include "foundation/system/sysinfo.h"
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "foundation/system/threadcreator.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/threads.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/threads/threads.h"
 
 #include <dbghelp.h>
 

@@ -3,7 +3,7 @@
 // zone's rules are applied to the year of the value being converted.
 #pragma once
 
-#include "runtime/datetime.h"
+#include "runtime/text/datetime.h"
 
 #include <windows.h>
 

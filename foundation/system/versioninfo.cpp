@@ -1,7 +1,7 @@
 // Version resources through the Windows version API.
 #include "foundation/system/versioninfo.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <cstring>
 

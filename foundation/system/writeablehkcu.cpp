@@ -3,7 +3,7 @@
 #include "foundation/system/dllproc.h"
 #include "foundation/system/sysinfo.h"
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // loader and the installer's check that MSXML is there all come through it.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/windows/linkcolors.h"
 
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <windows.h>
 

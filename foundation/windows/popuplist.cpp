@@ -1,7 +1,7 @@
 #include "foundation/windows/popuplist.h"
 
-#include "runtime/hiddenwindow.h"
-#include "runtime/threads.h"
+#include "runtime/threads/hiddenwindow.h"
+#include "runtime/threads/threads.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "foundation/windows/subclass.h"
 
 #include "forms/framework/component.h"
-#include "runtime/threads.h"
+#include "runtime/threads/threads.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,7 @@
 
 #include "foundation/core/exceptions.h"
 #include "forms/framework/controls.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <unknwn.h>
 #include <windows.h>

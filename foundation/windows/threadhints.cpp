@@ -2,7 +2,7 @@
 
 #include "forms/framework/messages.h"
 #include "forms/drawing/screen.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <algorithm>
 #include <map>

@@ -3,9 +3,9 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

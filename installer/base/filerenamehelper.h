@@ -8,7 +8,7 @@
 // raise, and an empty path does nothing.
 #pragma once
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "installer/base/folderchecks.h"
 
 #include "foundation/files/filetools.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

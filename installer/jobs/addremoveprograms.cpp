@@ -4,8 +4,8 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/system/registry.h"
 #include "installer/run/installerinformation.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 #include <array>

@@ -12,9 +12,9 @@
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 
 #include <memory>
 #include <mutex>

@@ -4,7 +4,7 @@
 // (wizard/batchjobrunner.h).
 #pragma once
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <atomic>
 #include <cstdint>

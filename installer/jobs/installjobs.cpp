@@ -15,8 +15,8 @@
 #include "installer/legacy/mvr1xuninstaller.h"
 #include "installer/tools/nsisinstaller.h"
 #include "installer/jobs/uninstalltasks.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

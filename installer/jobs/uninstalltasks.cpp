@@ -18,10 +18,10 @@
 #include "installer/tools/installertools.h"
 #include "installer/legacy/mvr1xappconfig.h"
 #include "installer/tools/nsisinstaller.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/text/sysutils.h"
 
 #include <objbase.h>
 #include <windows.h>

@@ -2,8 +2,8 @@
 
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

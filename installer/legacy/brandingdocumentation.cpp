@@ -14,10 +14,10 @@
 #include "installer/tools/installertools.h"
 #include "installer/legacy/mvr1xbrandings.h"
 #include "installer/legacy/uninstallsplash.h"
-#include "runtime/com.h"
-#include "runtime/files.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/files/files.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "installer/legacy/mvr1xbrandings.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <mutex>
 

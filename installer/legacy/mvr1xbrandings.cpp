@@ -7,8 +7,8 @@
 #include "foundation/system/registry.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
-#include "runtime/files.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "forms/drawing/png.h"
 #include "forms/standardcontrols/stdctrls.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/stream.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/sysutils.h"
 
 #include <memory>
 #include <mutex>

@@ -3,8 +3,8 @@
 #include "installer/run/installercommandline.h"
 
 #include "foundation/system/cmdline.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 
 #include <utility>
 

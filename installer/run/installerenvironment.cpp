@@ -5,9 +5,9 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
-#include "runtime/files.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "foundation/system/registry.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -5,8 +5,8 @@
 #include "foundation/system/productversion.h"
 #include "foundation/streams/tracefile.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <atomic>
 #include <mutex>

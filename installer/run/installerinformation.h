@@ -28,8 +28,8 @@
 #include "installer/run/brandingmanagerinformation.h"
 #include "installer/run/installercommandline.h"
 #include "installer/run/mvr1xbrandinginformation.h"
-#include "runtime/stream.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/streams/stream.h"
 
 #include <windows.h>
 

@@ -10,8 +10,8 @@
 #include "foundation/files/filetools.h"
 #include "installer/base/folderchecks.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 void TInstallerInformation::ParseCommandLine(const std::string& CommandLine)
 {

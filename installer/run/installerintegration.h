@@ -4,7 +4,7 @@
 // tasks skip what it would do and say so in the log.
 #pragma once
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <string>
 

@@ -8,11 +8,11 @@
 #include "foundation/streams/tracefile.h"
 #include "installer/base/filerenamehelper.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/datetime.h"
-#include "runtime/exceptions.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/datetime.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/files/files.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <shlobj.h>
 

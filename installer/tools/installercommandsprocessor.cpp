@@ -7,9 +7,9 @@
 #include "installer/tools/installercommands.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
-#include "runtime/variant.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/variants/variant.h"
 
 #include <cmath>
 #include <vector>

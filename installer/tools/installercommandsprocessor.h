@@ -5,8 +5,8 @@
 
 #include "foundation/streams/qpxinifile.h"
 #include "installer/tools/installercommontools.h"
-#include "runtime/stream.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/streams/stream.h"
 
 #include <map>
 #include <memory>

@@ -5,7 +5,7 @@
 // step writes one fixed line to the installer log.
 #pragma once
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <windows.h>
 

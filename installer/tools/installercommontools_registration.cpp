@@ -12,10 +12,10 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/scopeexit.h"
-#include "runtime/stream.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/sysutils.h"
 
 namespace {
 

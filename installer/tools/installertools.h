@@ -8,7 +8,7 @@
 
 #include "foundation/core/exceptions.h"
 #include "installer/base/folderchecks.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -7,10 +7,10 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <utility>
 #include <vector>

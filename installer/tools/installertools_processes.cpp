@@ -1,8 +1,8 @@
 // Starting programs through the shell, and running a process with a time limit.
 #include "installer/tools/installertools.h"
 
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 
 bool StartProgram(SHELLEXECUTEINFOA& Info)
 {

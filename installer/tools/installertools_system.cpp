@@ -11,11 +11,11 @@
 #include "installer/run/installerevents.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <shellapi.h>
 

@@ -4,10 +4,10 @@
 #include "foundation/files/filetools.h"
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
-#include "runtime/exceptions.h"
-#include "runtime/hiddenwindow.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/threads/hiddenwindow.h"
 
 namespace {
 

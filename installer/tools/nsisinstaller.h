@@ -10,7 +10,7 @@
 // blocks it until its message is dispatched, so the wait should end when one arrives).
 #pragma once
 
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <windows.h>
 #include <shellapi.h>

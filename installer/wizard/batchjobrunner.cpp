@@ -2,7 +2,7 @@
 
 #include "installer/run/installerlog.h"
 #include "installer/wizard/setupmanager.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -10,8 +10,8 @@
 #include "forms/standardcontrols/stdctrls.h"
 #include "forms/framework/timers.h"
 #include "network/transfer/urlmoniker.h"
-#include "runtime/stream.h"
-#include "runtime/streams.h"
+#include "runtime/streams/stream.h"
+#include "runtime/streams/streams.h"
 
 #include <functional>
 #include <memory>

@@ -4,9 +4,9 @@
 #include "foundation/system/browser.h"
 #include "network/errors/erroremail.h"
 #include "network/errors/errorreport.h"
-#include "runtime/seam.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/seam.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 
 using namespace forms;
 

@@ -6,11 +6,11 @@
 #include "network/errors/errordialogs.h"
 #include "network/errors/errorreport.h"
 #include "network/errors/errorstack.h"
-#include "runtime/datetime.h"
-#include "runtime/handles.h"
-#include "runtime/scopeexit.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/datetime.h"
+#include "runtime/text/sysutils.h"
 
 using namespace forms;
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "network/errors/errortracer.h"
-#include "runtime/stream.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/streams/stream.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,9 +4,9 @@
 #include "foundation/core/errorlog.h"
 #include "foundation/core/stringtools.h"
 #include "foundation/system/versioninfo.h"
-#include "runtime/datetime.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/datetime.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -7,8 +7,8 @@
 
 #include "config/configsection.h"
 #include "foundation/system/productversion.h"
-#include "runtime/stream.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/streams/stream.h"
 
 #include <cstdint>
 #include <memory>

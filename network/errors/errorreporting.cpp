@@ -7,8 +7,8 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "network/errors/errordialogs.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 bool IsErrorReportingEnabled()
 {

@@ -1,7 +1,7 @@
 #include "network/errors/errordialogs.h"
 
 #include "network/transfer/urlmonikererrors.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 using namespace forms;
 

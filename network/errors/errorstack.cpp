@@ -1,6 +1,6 @@
 #include "network/errors/errorstack.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <dbghelp.h>
 

@@ -3,7 +3,7 @@
 // module's symbols tell it. Offsets stay meaningful when the module loads elsewhere.
 #pragma once
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <windows.h>
 

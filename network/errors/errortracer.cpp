@@ -2,9 +2,9 @@
 
 #include "forms/framework/application.h"
 #include "network/errors/errorstack.h"
-#include "runtime/exceptionparts.h"
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptionparts.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 #include <array>

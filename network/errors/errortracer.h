@@ -4,8 +4,8 @@
 // hook for a fault that would otherwise end the process unseen.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/stringlist.h"
+#include "runtime/com/com.h"
+#include "runtime/lists/stringlist.h"
 
 #include <windows.h>
 

@@ -8,9 +8,9 @@
 #include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryfiles.h"
 #include "network/transfer/urlmoniker.h"
-#include "runtime/datetime.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/datetime.h"
+#include "runtime/text/sysutils.h"
 
 #include <objbase.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "network/repository/filerepositoryinterfaces.h"
-#include "runtime/threads.h"
+#include "runtime/threads/threads.h"
 
 #include <atomic>
 #include <mutex>

@@ -3,8 +3,8 @@
 #include "foundation/core/errorlog.h"
 #include "network/repository/filerepositoryversion.h"
 #include "network/repository/repositoryfiles.h"
-#include "runtime/exceptions.h"
-#include "runtime/handles.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
 
 #include <algorithm>
 #include <set>

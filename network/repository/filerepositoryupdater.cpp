@@ -4,9 +4,9 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "network/repository/repositoryfiles.h"
-#include "runtime/datetime.h"
-#include "runtime/hiddenwindow.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/datetime.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/threads/hiddenwindow.h"
 
 using rt::ComPtr;
 

@@ -5,7 +5,7 @@
 
 #include "network/repository/checkforupdatethread.h"
 #include "network/repository/livecontentengineinterface.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <string>
 #include <vector>

@@ -6,10 +6,10 @@
 #include "network/repository/qpxfilestream.h"
 #include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryfiles.h"
-#include "runtime/exceptions.h"
-#include "runtime/handles.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <cstring>
 #include <memory>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "network/repository/filerepositoryinterfaces.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <string>
 

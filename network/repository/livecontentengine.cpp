@@ -3,7 +3,7 @@
 #include "foundation/core/errorlog.h"
 #include "network/repository/filerepository.h"
 #include "network/repository/filerepositoryupdater.h"
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 // Every exception of OpenFile, CheckIntegrity and ReloadCurrentVersion answers E_FAIL; the error
 // log keeps what it was.

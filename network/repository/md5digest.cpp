@@ -1,8 +1,8 @@
 #include "network/repository/md5digest.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/handles.h"
-#include "runtime/hextext.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/hextext.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // against the digests their definition lists.
 #pragma once
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <array>
 #include <cstddef>

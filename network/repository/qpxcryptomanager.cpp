@@ -1,9 +1,9 @@
 #include "network/repository/qpxcryptomanager.h"
 
 #include "network/repository/repositoryfiles.h"
-#include "runtime/com.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <memory>
 #include <vector>

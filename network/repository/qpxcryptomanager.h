@@ -5,7 +5,7 @@
 // order][payload].
 #pragma once
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <windows.h>
 

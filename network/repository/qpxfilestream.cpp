@@ -2,8 +2,8 @@
 
 #include "foundation/core/stringtools.h"
 #include "foundation/system/systools.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 #include <cstring>

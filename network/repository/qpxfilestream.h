@@ -4,9 +4,9 @@
 // size when flushed.
 #pragma once
 
-#include "runtime/exceptions.h"
-#include "runtime/handles.h"
-#include "runtime/stream.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
+#include "runtime/streams/stream.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // library's definition readers share IDefinitionContext.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <msxml2.h>
 

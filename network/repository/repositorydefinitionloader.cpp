@@ -4,8 +4,8 @@
 #include "network/repository/repositorydefinitioncontext.h"
 #include "network/repository/repositorydefinitionobjects.h"
 #include "network/repository/repositoryfiles.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <memory>
 

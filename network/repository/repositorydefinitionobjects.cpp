@@ -3,8 +3,8 @@
 #include "foundation/encoders/base64.h"
 #include "network/repository/repositorydefinitioncontext.h"
 #include "network/repository/repositoryfiles.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 #include <cstring>

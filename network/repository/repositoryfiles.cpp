@@ -1,9 +1,9 @@
 #include "network/repository/repositoryfiles.h"
 
 #include "foundation/files/filetools.h"
-#include "runtime/exceptions.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <zlib.h>
 

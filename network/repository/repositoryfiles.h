@@ -3,7 +3,7 @@
 // rule for file names that a definition may list, and wide-path basics.
 #pragma once
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <objidl.h>
 

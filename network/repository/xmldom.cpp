@@ -1,7 +1,7 @@
 #include "network/repository/xmldom.h"
 
 #include "foundation/system/xmldocument.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 using rt::ComPtr;
 

@@ -1,7 +1,7 @@
 // MSXML documents for the system's own XML readers, and the node helpers they share.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <msxml2.h>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/core/errorlog.h"
 #include "network/transfer/urlmonbinding.h"
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // is set, so the system never meets an interface that can only answer "not implemented".
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <urlmon.h>
 

@@ -3,9 +3,9 @@
 // of an asynchronous open listens to.
 #pragma once
 
-#include "runtime/exceptions.h"
-#include "runtime/stream.h"
-#include "runtime/typinfo.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/persistence/typinfo.h"
+#include "runtime/streams/stream.h"
 
 #include <cstdint>
 #include <exception>

@@ -2,7 +2,7 @@
 
 #include "foundation/system/dllproc.h"
 #include "foundation/system/versioninfo.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <cstring>
 

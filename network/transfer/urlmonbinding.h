@@ -2,7 +2,7 @@
 // client hands to it: task-memory string copies, the library's version, the form-variable joiner.
 #pragma once
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <urlmon.h>
 

@@ -5,9 +5,9 @@
 #include "foundation/system/timetools.h"
 #include "network/transfer/urlmonbinding.h"
 #include "network/transfer/urlmonikertimeout.h"
-#include "runtime/exceptions.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 #include <new>

@@ -7,10 +7,10 @@
 #include "network/transfer/bindstatuscallback.h"
 #include "network/transfer/monikers.h"
 #include "network/transfer/urlmonikererrors.h"
-#include "runtime/com.h"
-#include "runtime/datetime.h"
-#include "runtime/stringlist.h"
-#include "runtime/threads.h"
+#include "runtime/com/com.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/datetime.h"
+#include "runtime/threads/threads.h"
 
 #include <urlmon.h>
 

@@ -1,8 +1,8 @@
 #include "network/transfer/urlmonikerdownloader.h"
 
 #include "foundation/core/errorlog.h"
-#include "runtime/hiddenwindow.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/threads/hiddenwindow.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "network/transfer/urlmonikererrors.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 EUrlMonikerCOMError::EUrlMonikerCOMError(const char* className, HRESULT resultCode)
     : EUrlMonikerError(

@@ -1,7 +1,7 @@
 #include "network/transfer/urlmonikertimeout.h"
 
 #include "network/transfer/urlmoniker.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 TUrlMonikerTimeoutThread* TUrlMonikerTimeoutThread::Start(TUrlMoniker& moniker, uint32_t timeout)
 {

@@ -2,8 +2,8 @@
 // runs out while the transfer is still running aborts it as timed out.
 #pragma once
 
-#include "runtime/handles.h"
-#include "runtime/threads.h"
+#include "runtime/core/handles.h"
+#include "runtime/threads/threads.h"
 
 #include <cstdint>
 

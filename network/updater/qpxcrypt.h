@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundation/core/exceptions.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 #include "network/updater/softwareupdatertools.h"
 #include "network/updater/softwareupdatervarpath.h"
 #include "network/updater/updateinformationregistry.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "network/updater/softwarecomponentlist.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <string>
 

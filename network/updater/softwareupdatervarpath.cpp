@@ -2,7 +2,7 @@
 
 #include "foundation/files/filetools.h"
 #include "network/updater/updaterregistry.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "network/updater/softwareupdatertools.h"
 #include "network/transfer/urlmoniker.h"
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 
 TUpdateFileRetrieverHttp::TUpdateFileRetrieverHttp()
     : notifier_(rt::MakeComObject<TNotifier>(this)),

@@ -3,7 +3,7 @@
 #include "foundation/encoders/encoderstream.h"
 #include "foundation/core/notifier.h"
 #include "network/updater/softwareupdatertools.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 namespace {
 

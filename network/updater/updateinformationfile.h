@@ -3,7 +3,7 @@
 #pragma once
 
 #include "network/updater/updateinformationstream.h"
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 
 #include <functional>
 #include <memory>

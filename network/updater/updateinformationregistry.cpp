@@ -1,7 +1,7 @@
 #include "network/updater/updateinformationregistry.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "network/updater/updateinformationstream.h"
 
 #include "network/repository/repositorydefinitionobjects.h"
-#include "runtime/com.h"
-#include "runtime/comguard.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/com/comguard.h"
+#include "runtime/text/sysutils.h"
 
 #include <msxml2.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "network/updater/softwarecomponentlist.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "foundation/core/exceptions.h"
-#include "runtime/handles.h"
-#include "runtime/stream.h"
+#include "runtime/core/handles.h"
+#include "runtime/streams/stream.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // first-run setup wizard.
 #include "installer/installerprogram.h"
 #include "programs/installer/startup.h"
-#include "runtime/unitinit.h"
+#include "runtime/core/unitinit.h"
 
 #include <windows.h>
 

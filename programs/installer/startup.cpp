@@ -26,7 +26,7 @@
 #include "network/errors/errorreport.h"
 #include "network/transfer/urlmoniker.h"
 #include "programs/installer/programservices.h"
-#include "runtime/unitinit.h"
+#include "runtime/core/unitinit.h"
 #include "setup/wizard/foldersettingspage.h"
 #include "setup/wizard/installpages.h"
 #include "setup/integration/integrationcalls.h"

@@ -2,7 +2,7 @@
 // the services each layer declared for the program, handed in once.
 #pragma once
 
-#include "runtime/unitinit.h"
+#include "runtime/core/unitinit.h"
 
 // Registers the start and end steps with the unit registry, the program's own unless another
 // is given.

@@ -5,7 +5,7 @@
 
 #include "config/appcominterfaces.h"
 #include "foundation/lists/stringlists.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <cstdint>
 #include <string>

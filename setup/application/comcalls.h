@@ -1,8 +1,8 @@
 // What the setup's wrappers of the application's interfaces share.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/exceptions.h"
+#include "runtime/com/com.h"
+#include "runtime/core/exceptions.h"
 
 #include <source_location>
 #include <string>

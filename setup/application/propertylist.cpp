@@ -1,8 +1,8 @@
 #include "setup/application/propertylist.h"
 
 #include "foundation/core/exceptions.h"
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 
 #include <new>
 

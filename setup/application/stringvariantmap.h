@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/lists/stringlists.h"
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 
 #include <cstdint>
 #include <string>

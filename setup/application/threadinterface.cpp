@@ -1,6 +1,6 @@
 #include "setup/application/threadinterface.h"
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 TThreadSharedObject::TThreadSharedObject(IUnknown* Object, REFIID Interface) : interface_(Interface)
 {

@@ -5,7 +5,7 @@
 // have initialised COM; so must the thread that destroys the holder.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 class TThreadSharedObject {
 public:

@@ -3,9 +3,9 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
-#include "runtime/files.h"
-#include "runtime/com.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/com/com.h"
+#include "runtime/text/sysutils.h"
 
 #include <objidl.h>
 #include <shlobj.h>

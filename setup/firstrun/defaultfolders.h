@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/files/filetools.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <windows.h>
 

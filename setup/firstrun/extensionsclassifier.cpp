@@ -1,7 +1,7 @@
 #include "setup/firstrun/extensionsclassifier.h"
 
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 #include "setup/firstrun/setupapplication.h"
 
 #include <windows.h>

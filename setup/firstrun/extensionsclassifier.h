@@ -3,7 +3,7 @@
 // machine declared through a content type in HKEY_CLASSES_ROOT.
 #pragma once
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <string>
 

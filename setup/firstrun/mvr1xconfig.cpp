@@ -3,7 +3,7 @@
 #include "config/storages/overridestorage.h"
 #include "config/storages/registrystorage.h"
 #include "config/storages/threadsafestorage.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <cstring>
 

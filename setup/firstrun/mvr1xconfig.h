@@ -4,7 +4,7 @@
 #pragma once
 
 #include "config/configsection.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "config/appcominterfaces.h"
-#include "runtime/com.h"
-#include "runtime/stringlist.h"
+#include "runtime/com/com.h"
+#include "runtime/lists/stringlist.h"
 #include "setup/application/appsources.h"
 
 #include <functional>

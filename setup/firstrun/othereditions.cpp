@@ -9,9 +9,9 @@
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
 #include "installer/legacy/mvr1xbrandings.h"
-#include "runtime/files.h"
-#include "runtime/stream.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/sysutils.h"
 #include "setup/application/appconfiguration.h"
 
 #include <memory>

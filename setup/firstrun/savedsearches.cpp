@@ -5,7 +5,7 @@
 #include "forms/standardcontrols/dialogs.h"
 #include "foundation/streams/qpxinifile.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <array>
 #include <mutex>

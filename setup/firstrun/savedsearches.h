@@ -6,8 +6,8 @@
 #pragma once
 
 #include "foundation/encoders/escapers.h"
-#include "runtime/stream.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/streams/stream.h"
 
 #include <memory>
 #include <string>

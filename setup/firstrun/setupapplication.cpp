@@ -5,7 +5,7 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/threads.h"
+#include "runtime/threads/threads.h"
 #include "setup/application/threadinterface.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "config/appcominterfaces.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "setup/application/appconfiguration.h"
 #include "setup/application/appplugins.h"
 

@@ -6,7 +6,7 @@
 #include "installer/installchecks.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "setup/integration/integrationcalls.h"
 #include "setup/integration/mailclientprobes.h"
 #include "setup/firstrun/setupapplication.h"

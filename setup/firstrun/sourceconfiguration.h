@@ -7,7 +7,7 @@
 
 #include "setup/application/appconfiguration.h"
 #include "setup/application/appsources.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <windows.h>
 

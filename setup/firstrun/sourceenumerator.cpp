@@ -1,7 +1,7 @@
 #include "setup/firstrun/sourceenumerator.h"
 
-#include "runtime/sysutils.h"
-#include "runtime/variant.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/variants/variant.h"
 #include "setup/application/propertylist.h"
 
 namespace setup {

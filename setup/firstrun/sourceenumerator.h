@@ -4,7 +4,7 @@
 #pragma once
 
 #include "config/appcominterfaces.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "setup/application/appplugins.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "setup/firstrun/specialfolders.h"
 
 #include "foundation/files/filetools.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <shlobj.h>
 #include <shellapi.h>

@@ -1,6 +1,6 @@
 #include "setup/folders/emailframe.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "setup/firstrun/setupapplication.h"
 
 #include <windows.h>

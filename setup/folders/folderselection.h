@@ -10,7 +10,7 @@
 #include "forms/standardcontrols/shelltreeview.h"
 #include "forms/standardcontrols/stdctrls.h"
 #include "forms/framework/timers.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "ui/controls/enhbuttons.h"
 #include "ui/controls/qpxlabels.h"
 #include "ui/controls/qpxpanels.h"

@@ -1,7 +1,7 @@
 #include "setup/folders/mailsourcetree.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "setup/firstrun/setupapplication.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "setup/folders/sourcecfglist.h"
 
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 
 #include <windows.h>
 

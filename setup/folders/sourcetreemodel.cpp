@@ -4,9 +4,9 @@
 #include "forms/drawing/icon.h"
 #include "foundation/core/stringtools.h"
 #include "foundation/lists/stringlists.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
-#include "runtime/variant.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/variants/variant.h"
 #include "setup/firstrun/setupapplication.h"
 #include "setup/firstrun/sourceenumerator.h"
 

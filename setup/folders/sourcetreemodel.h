@@ -9,7 +9,7 @@
 
 #include "config/appcominterfaces.h"
 #include "forms/standardcontrols/comctrls.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "setup/application/appconfiguration.h"
 #include "setup/application/appplugins.h"
 #include "ui/controls/checkboxtreeview.h"

@@ -6,9 +6,9 @@
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/files.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -10,11 +10,11 @@
 #include "foundation/system/registry.h"
 #include "installer/base/filerenamehelper.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/files.h"
-#include "runtime/scopeexit.h"
-#include "runtime/seam.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

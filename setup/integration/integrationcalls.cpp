@@ -8,9 +8,9 @@
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/versioninfo.h"
-#include "runtime/files.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 #include <mutex>
 

@@ -3,8 +3,8 @@
 #include "foundation/system/sysinfo.h"
 #include "mail/mailclients.h"
 #include "mail/outlookexpress.h"
-#include "runtime/files.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
 
 namespace setup {
 

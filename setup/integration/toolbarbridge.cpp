@@ -10,8 +10,8 @@
 #include "foundation/system/sysinfo.h"
 #include "installer/run/installerenvironment.h"
 #include "network/repository/livecontentengineinterface.h"
-#include "runtime/files.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/files/files.h"
 #include "setup/integration/integrationcalls.h"
 
 #include <atomic>

@@ -7,8 +7,8 @@
 
 #include "config/toolbarcominterfaces.h"
 #include "foundation/core/exceptions.h"
-#include "runtime/com.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/variants/variant.h"
 
 #include <memory>
 #include <string>

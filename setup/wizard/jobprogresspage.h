@@ -10,7 +10,7 @@
 #include "forms/standardcontrols/stdctrls.h"
 #include "forms/framework/timers.h"
 #include "installer/wizard/batchjobrunner.h"
-#include "runtime/threads.h"
+#include "runtime/threads/threads.h"
 #include "setup/wizard/mvrsetupbasepage.h"
 
 #include <atomic>

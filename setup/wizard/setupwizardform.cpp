@@ -4,7 +4,7 @@
 #include "config/brandinggraphics.h"
 #include "forms/framework/application.h"
 #include "foundation/streams/componentvars.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 #include "ui/skinning/brandingskin.h"
 #include "ui/bitmaps/colorlibrary.h"
 

@@ -28,7 +28,7 @@
 //   wait <milliseconds>         the message loop runs
 //   close                       CloseDW, the band released
 #include "forms/drawing/screenpicture.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "tests/toolbar/bandsite.h"
 
 #include <commctrl.h>

@@ -6,7 +6,7 @@
 // below the root (exclusively, for reading), does its work and lets go. Streams come back as
 // in-memory copies, enumerations as snapshots, so any number of them may be open at once.
 // Anything that would change the file is refused with STG_E_ACCESSDENIED.
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <objbase.h>
 

@@ -3,7 +3,7 @@
 // its state under a lock, so a pointer is good in every apartment) and BSTR helpers.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "standins/nexoraapp/standin.h"
 
 #include <windows.h>

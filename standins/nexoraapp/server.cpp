@@ -1,6 +1,6 @@
 // The in-process server: class factories, unloading and registration.
 #include "standins/nexoraapp/standin.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 #include "config/appcomobjects.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/comguard.h"
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/comguard.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/support.h"
 

@@ -4,9 +4,9 @@
 #include "config/storages/gpostorage.h"
 #include "config/storages/memorystorage.h"
 #include "foundation/system/writeablehkcu.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
-#include "runtime/typinfo.h"
+#include "runtime/core/seam.h"
+#include "runtime/persistence/typinfo.h"
+#include "runtime/text/sysutils.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>

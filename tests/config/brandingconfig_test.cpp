@@ -2,11 +2,11 @@
 #include "config/storages/filesystemstorage.h"
 #include "config/storages/streamstorage.h"
 #include "config/storages/structuredstorage.h"
-#include "runtime/comguard.h"
-#include "runtime/files.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
-#include "runtime/variant.h"
+#include "runtime/com/comguard.h"
+#include "runtime/files/files.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/variants/variant.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>

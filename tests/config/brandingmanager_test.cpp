@@ -5,9 +5,9 @@
 #include "config/brandingtexts.h"
 #include "config/storages/compoundfile.h"
 #include "foundation/system/cmdline.h"
-#include "runtime/exceptions.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
 

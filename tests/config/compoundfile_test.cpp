@@ -2,7 +2,7 @@
 #include "tests/support.h"
 
 #include "config/storages/filesystemstorage.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

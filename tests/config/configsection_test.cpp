@@ -2,8 +2,8 @@
 #include "config/storages/streamstorage.h"
 #include "foundation/encoders/base64.h"
 #include "foundation/streams/persistentfilers.h"
-#include "runtime/com.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "config/storages/filesystemstorage.h"
 #include "tests/support.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

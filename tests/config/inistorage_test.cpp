@@ -1,6 +1,6 @@
 #include "config/storages/inistorage.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

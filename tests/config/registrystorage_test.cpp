@@ -1,6 +1,6 @@
 #include "config/configsection.h"
 #include "config/storages/registrystorage.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "config/storages/gpostorage.h"
 #include "config/storages/memorystorage.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "config/storages/streamstorage.h"
-#include "runtime/com.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "config/storages/structuredstorage.h"
-#include "runtime/comguard.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/comguard.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

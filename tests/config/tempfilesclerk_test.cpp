@@ -2,7 +2,7 @@
 
 #include "config/storages/registrystorage.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>

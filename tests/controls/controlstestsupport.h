@@ -5,7 +5,7 @@
 
 #include "forms/framework/application.h"
 #include "forms/drawing/screen.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 #include "tests/controls/fakecontroltree.h"
 #include "tests/screenshot.h"
 #include "tests/toolbar/engine/kvotestsupport.h"

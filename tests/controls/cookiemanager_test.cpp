@@ -1,6 +1,6 @@
 // The cookie manager's handlers fed directly (URL, header text), firing through a fake engine
 // link; its dates, domains and the "GetCookieValue" answer.
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/controls/cookieparameters.h"
 #include "tests/controls/fakeenginelink.h"
 #include "toolbar/controls/session/cookiemanager.h"

@@ -1,7 +1,7 @@
 // The parameters of "GetCookieValue" for the cookie manager's tests.
 #pragma once
 
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 #include "toolbar/engine/actionbase/engineinterfaces.h"
 #include "toolbar/lib/properties/propertylist.h"
 

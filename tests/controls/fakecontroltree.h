@@ -3,10 +3,10 @@
 // (values set, events fired, action providers registered) in one log shared by the tree.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/variants/variant.h"
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"
 
 #include <map>

@@ -4,8 +4,8 @@
 // (streams by name) from tables the test fills.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/variants/variant.h"
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"
 #include "toolbar/lib/properties/propertylist.h"
 

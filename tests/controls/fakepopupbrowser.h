@@ -4,8 +4,8 @@
 #pragma once
 
 #include "forms/framework/panels.h"
-#include "runtime/com.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/controls/webpopupbrowser.h"
 
 #include <gtest/gtest.h>

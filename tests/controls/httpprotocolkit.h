@@ -4,7 +4,7 @@
 // answer the rest through COM aggregation.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/controls/session/sessionwrappers.h"
 
 #include <urlmon.h>

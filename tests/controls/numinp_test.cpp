@@ -3,7 +3,7 @@
 // that must keep Value in the range.
 #include "toolbar/controls/options/numinp.h"
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/controls/controlstestsupport.h"
 
 #include <random>

@@ -5,7 +5,7 @@
 #include "toolbar/controls/options/optionsdialog.h"
 
 #include "forms/standardcontrols/stdctrls.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/controls/controlstestsupport.h"
 #include "tests/forms/formscript.h"
 #include "tests/screenshot.h"

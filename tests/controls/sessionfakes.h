@@ -3,7 +3,7 @@
 // provider and a recording IHttpNegotiate, and an outer unknown for aggregation.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/controls/session/sessionwrappers.h"
 
 #include <urlmon.h>

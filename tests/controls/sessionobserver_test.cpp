@@ -1,7 +1,7 @@
 // The session observer registered in this process while the HTTP client fetches from the loopback
 // server: the system's own HTTP protocol runs inside the wrappers.
 #include "network/transfer/urlmoniker.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/controls/cookieparameters.h"
 #include "tests/controls/fakeenginelink.h"
 #include "tests/controls/httpprotocolkit.h"

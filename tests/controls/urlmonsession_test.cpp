@@ -3,7 +3,7 @@
 // These tests record how (aggregated or not, which handler of two), so that a change of the
 // platform shows up here before it shows up as missing cookie events.
 #include "network/transfer/urlmoniker.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "tests/network/networktest.h"
 
 #include <gtest/gtest.h>

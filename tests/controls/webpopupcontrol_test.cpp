@@ -2,7 +2,7 @@
 // position table, the timer that follows the toolbar and closes after the delay, the script
 // commands, the page's host settings, the "Content" stream, a new browser for every show, and
 // its hooks gone with the control. The browser is the recording fake (Wine has no HTML engine).
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/controls/controlobjectcast.h"
 #include "tests/controls/fakepopupbrowser.h"

@@ -1,5 +1,5 @@
 #include "forms/framework/timers.h"
-#include "runtime/threads.h"
+#include "runtime/threads/threads.h"
 #include "tests/forms/framework.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // screenshot helper.
 #include "tests/forms/capture.h"
 
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 #include "tests/screenshot.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "forms/drawing/graphics.h"
 #include "forms/drawing/screen.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 #include <gtest/gtest.h>
 

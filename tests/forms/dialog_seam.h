@@ -3,7 +3,7 @@
 #pragma once
 
 #include "forms/standardcontrols/dialogs.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 #include <gtest/gtest.h>
 

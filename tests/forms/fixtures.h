@@ -2,7 +2,7 @@
 // (PNG chunks with zlib's deflate and CRC, BMP and ICO headers by hand).
 #pragma once
 
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "forms/standardcontrols/labeltext.h"
 
 #include "forms/drawing/bitmap.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 #include "tests/screenshot.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // to do: "Visible=true|false", "Busy" (asked), "Stop", "Navigate2 <url>".
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "tests/webbrowserstub.h"
 
 #include <windows.h>

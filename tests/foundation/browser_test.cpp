@@ -2,10 +2,10 @@
 
 #include "browser_fakeie.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/comguard.h"
-#include "runtime/files.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/comguard.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>

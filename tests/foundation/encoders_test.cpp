@@ -2,7 +2,7 @@
 #include "foundation/encoders/encoders.h"
 #include "foundation/lists/memorychunks.h"
 
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "foundation/core/errorlog.h"
 
 #include "foundation/files/filetools.h"
-#include "runtime/datetime.h"
-#include "runtime/exceptions.h"
-#include "runtime/stringlist.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/datetime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/encoders/escapers.h"
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <gtest/gtest.h>
 

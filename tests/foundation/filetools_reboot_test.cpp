@@ -2,8 +2,8 @@
 #include "tests/support.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "foundation/files/filetools.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/support.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/com.h"
-#include "runtime/comguard.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/com/comguard.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

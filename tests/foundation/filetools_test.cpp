@@ -3,10 +3,10 @@
 
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/files.h"
-#include "runtime/seam.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

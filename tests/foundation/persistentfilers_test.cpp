@@ -1,6 +1,6 @@
 #include "foundation/streams/persistentfilers.h"
 
-#include "runtime/classes.h"
+#include "runtime/persistence/classes.h"
 
 #include <gtest/gtest.h>
 

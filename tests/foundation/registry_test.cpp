@@ -1,7 +1,7 @@
 #include "foundation/system/registry.h"
 
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "foundation/encoders/encoderstream.h"
 #include "foundation/encoders/scrambler.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

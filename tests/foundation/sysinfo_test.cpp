@@ -1,11 +1,11 @@
 #include "foundation/streams/qpxinifile.h"
 #include "foundation/system/sysinfo.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/files.h"
-#include "runtime/seam.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "foundation/system/timetools.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

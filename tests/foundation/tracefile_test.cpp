@@ -1,7 +1,7 @@
 #include "foundation/streams/tracefile.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include "forms/framework/component.h"
 #include "forms/framework/menus.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
-#include "runtime/threads.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/threads/threads.h"
 #include "window_fixture.h"
 
 #include <functional>

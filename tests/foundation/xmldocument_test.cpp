@@ -1,6 +1,6 @@
 #include "foundation/system/xmldocument.h"
 
-#include "runtime/comguard.h"
+#include "runtime/com/comguard.h"
 
 #include <shlobj.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/files/ziparchive.h"
 
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "tests/support.h"
 #include "tests/zipentries.h"
 

@@ -6,9 +6,9 @@
 #include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "installer/legacy/uninstallsplash.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/installer/installerfixture.h"
 

@@ -1,8 +1,8 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/base/filerenamehelper.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 #include "tests/installer/installerfixture.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include "config/appconfig.h"
 #include "installer/installchecks.h"
 #include "installer/tools/installertools.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/installer/installerfixture.h"
 

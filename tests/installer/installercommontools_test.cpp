@@ -3,15 +3,15 @@
 #include "installer/tools/installercommontools.h"
 #include "installer/jobs/applicationstopper.h"
 #include "installer/run/installerintegration.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/installer/installerfixture.h"
 
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 #include "setup/firstrun/setupservices.h"
 
 namespace installercommontools_test {

@@ -7,7 +7,7 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerevents.h"
 #include "installer/run/installerinformation.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "installer/run/installerinformation.h"
 #include "foundation/files/filetools.h"
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "tests/installer/installerfixture.h"
 
 #include <thread>

@@ -2,12 +2,12 @@
 #include "foundation/system/cmdline.h"
 #include "foundation/files/filetools.h"
 #include "installer/tools/installertools.h"
-#include "runtime/files.h"
-#include "runtime/handles.h"
-#include "runtime/hiddenwindow.h"
-#include "runtime/seam.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/core/handles.h"
+#include "runtime/threads/hiddenwindow.h"
+#include "runtime/core/seam.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "tests/installer/installerfixture.h"
 
 #include <atomic>

@@ -8,7 +8,7 @@
 #include "installer/jobs/uninstalltasks.h"
 #include "installer/tools/nsisinstaller.h"
 #include "installer/wizard/batchjobrunner.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/installer/taskfixture.h"
 
 #include <typeinfo>

@@ -4,7 +4,7 @@
 #include "installer/jobs/addremoveprograms.h"
 #include "installer/run/installerinformation.h"
 #include "installer/jobs/installtasks.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/installer/taskfixture.h"
 
 namespace installtasks_test {

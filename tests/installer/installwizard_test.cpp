@@ -10,7 +10,7 @@
 #include "installer/tools/installertools.h"
 #include "setup/wizard/installfolderpage.h"
 #include "setup/wizard/installpages.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "setup/wizard/setuppages.h"
 #include "setup/wizard/setupwizardform.h"
 #include "tests/installer/taskfixture.h"

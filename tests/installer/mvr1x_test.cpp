@@ -8,7 +8,7 @@
 #include "config/appconfig.h"
 #include "foundation/system/registry.h"
 #include "installerfixture.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/dialog_seam.h"
 
 #include <cstdlib>

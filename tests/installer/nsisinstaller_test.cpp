@@ -1,6 +1,6 @@
 // The package runner against a real NSIS package that speaks the progress protocol.
 #include "installer/tools/nsisinstaller.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/installer/installerfixture.h"
 
 #include <cstdlib>

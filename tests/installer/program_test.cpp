@@ -2,8 +2,8 @@
 // names made unique to the test): exit codes, the log, the named events and what an install
 // leaves are watched from here. The bootstrapper's parameter rebuilding runs in this process.
 #include "installer/bootstrapper.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 #include "tests/installer/taskfixture.h"
 #include "tests/toolbar/samplecontent.h"
 

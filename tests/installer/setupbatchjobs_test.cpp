@@ -2,7 +2,7 @@
 #include "installer/jobs/batchjobs.h"
 #include "installer/wizard/batchjobrunner.h"
 #include "installer/wizard/setupmanager.h"
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "installer/run/installerintegration.h"
 #include "installer/run/installplan.h"
 #include "installer/tools/installertools.h"
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/installer/installerfixture.h"
 

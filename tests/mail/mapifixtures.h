@@ -5,7 +5,7 @@
 #include "tests/mail/mailfixtures.h"
 
 #include "mail/mapiapi.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 #include <windows.h>
 

@@ -8,7 +8,7 @@
 #include "mail/mapistores.h"
 
 #include "foundation/core/errorlog.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 #include <memory>
 

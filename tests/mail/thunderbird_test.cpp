@@ -2,7 +2,7 @@
 // the tests.
 #include "mail/thunderbirdfolders.h"
 #include "mail/thunderbirdprofile.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "tests/mail/mailfixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "network/repository/md5digest.h"
 #include "network/repository/qpxcryptomanager.h"
-#include "runtime/exceptions.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "tests/network/repositorytest.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "network/errors/errordialogs.h"
 #include "network/errors/errorreport.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/network/errortestsupport.h"
 #include "tests/network/networktest.h"
 

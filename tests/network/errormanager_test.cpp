@@ -3,8 +3,8 @@
 #include "network/errors/errorreporting.h"
 #include "network/errors/errortracer.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/exceptions.h"
-#include "runtime/seam.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/seam.h"
 #include "tests/network/errortestsupport.h"
 
 #include <gtest/gtest.h>

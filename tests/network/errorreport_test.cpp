@@ -2,7 +2,7 @@
 #include "network/errors/erroremail.h"
 #include "network/errors/errorreport.h"
 #include "network/errors/errorstack.h"
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 #include "tests/network/errortestsupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "foundation/system/registry.h"
 #include "network/repository/livecontentengine.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 

@@ -2,7 +2,7 @@
 // report.
 #include "network/reportingmanager.h"
 #include "foundation/system/timetools.h"
-#include "runtime/datetime.h"
+#include "runtime/text/datetime.h"
 #include "tests/network/networktest.h"
 #include "tests/network/updatertest.h"
 

@@ -2,7 +2,7 @@
 #include "network/repository/repositorydefinitioncontext.h"
 #include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryfiles.h"
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 

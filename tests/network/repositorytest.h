@@ -3,8 +3,8 @@
 #pragma once
 
 #include "network/repository/md5digest.h"
-#include "runtime/com.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/text/sysutils.h"
 #include "tests/support.h"
 
 #include <windows.h>

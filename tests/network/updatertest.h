@@ -5,8 +5,8 @@
 #include "foundation/core/notifier.h"
 #include "network/updater/softwareupdatertools.h"
 #include "network/updater/updateinformationfile.h"
-#include "runtime/com.h"
-#include "runtime/streams.h"
+#include "runtime/com/com.h"
+#include "runtime/streams/streams.h"
 #include "tests/network/repositorytest.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 // Redirections, the inactivity watchdog, cancelling and the end of a transfer.
 #include "network/transfer/urlmoniker.h"
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 #include "tests/network/networktest.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <gtest/gtest.h>
 

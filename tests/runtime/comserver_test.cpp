@@ -1,4 +1,4 @@
-#include "runtime/comserver.h"
+#include "runtime/com/comserver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "runtime/datetime.h"
+#include "runtime/text/datetime.h"
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <gtest/gtest.h>
 

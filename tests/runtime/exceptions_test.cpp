@@ -1,7 +1,7 @@
 // The error helpers: where an error was made, how a caught one is described and translated.
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
-#include "runtime/exceptionparts.h"
+#include "runtime/core/exceptionparts.h"
 
 #include <gtest/gtest.h>
 

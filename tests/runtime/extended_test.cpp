@@ -1,4 +1,4 @@
-#include "runtime/extended.h"
+#include "runtime/persistence/extended.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "tests/support.h"
 
-#include "runtime/textfile.h"
+#include "runtime/files/textfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/hextext.h"
+#include "runtime/text/hextext.h"
 
 #include <gtest/gtest.h>
 

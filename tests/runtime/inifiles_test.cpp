@@ -1,4 +1,4 @@
-#include "runtime/inifiles.h"
+#include "runtime/files/inifiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/propstream.h"
+#include "runtime/persistence/propstream.h"
 
 #include <gtest/gtest.h>
 

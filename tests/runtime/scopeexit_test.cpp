@@ -1,7 +1,7 @@
 // Scope-exit guards: the action runs once when the scope ends, normally or by an exception, and
 // not at all once released; a moved guard runs only in its new owner; a failing clean-up never
 // replaces the error that is already leaving the scope.
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Seams: a scoped setting comes back however the scope ends, nested scopes unwind in order, and
 // threads may set a seam while others read and call it.
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 #include <gtest/gtest.h>
 

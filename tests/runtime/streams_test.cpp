@@ -1,4 +1,4 @@
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 
 #include <gtest/gtest.h>
 

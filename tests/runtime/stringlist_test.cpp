@@ -1,5 +1,5 @@
-#include "runtime/list.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/list.h"
+#include "runtime/lists/stringlist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 

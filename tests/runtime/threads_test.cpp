@@ -1,7 +1,7 @@
-#include "runtime/comguard.h"
-#include "runtime/exceptions.h"
-#include "runtime/hiddenwindow.h"
-#include "runtime/threads.h"
+#include "runtime/com/comguard.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/threads/hiddenwindow.h"
+#include "runtime/threads/threads.h"
 
 #include <gtest/gtest.h>
 

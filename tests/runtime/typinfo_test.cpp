@@ -1,4 +1,4 @@
-#include "runtime/typinfo.h"
+#include "runtime/persistence/typinfo.h"
 
 #include <gtest/gtest.h>
 

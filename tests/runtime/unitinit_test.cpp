@@ -1,5 +1,5 @@
-#include "runtime/exceptions.h"
-#include "runtime/unitinit.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/unitinit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 
 #include <gtest/gtest.h>
 

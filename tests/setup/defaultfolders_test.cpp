@@ -1,8 +1,8 @@
 #include "setup/firstrun/defaultfolders.h"
 
 #include "foundation/files/filetools.h"
-#include "runtime/comguard.h"
-#include "runtime/seam.h"
+#include "runtime/com/comguard.h"
+#include "runtime/core/seam.h"
 #include "tests/setup/setupfixture.h"
 
 #include <random>

@@ -4,7 +4,7 @@
 #include "setup/folders/folderfileframe.h"
 
 #include "forms/standardcontrols/dialogs.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "setup/folders/folderselection.h"
 #include "setup/firstrun/specialfolders.h"
 #include "tests/screenshot.h"

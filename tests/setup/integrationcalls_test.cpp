@@ -1,7 +1,7 @@
 #include "setup/integration/integrationcalls.h"
 
-#include "runtime/handles.h"
-#include "runtime/seam.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 #include "tests/setup/setupfixture.h"
 #include "tests/testpaths.h"
 

@@ -1,7 +1,7 @@
 #include "setup/application/propertylist.h"
 
-#include "runtime/com.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/variants/variant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Saved searches: the escaped line format, the stored value, and adding the branding's defaults
 // once.
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/setup/firstrunfixture.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "setup/integration/searchprotocolhandler.h"
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/setup/setupfixture.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 // the user's shell folders pointing into the folder.
 #pragma once
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/support.h"
 
 #include <windows.h>

@@ -6,8 +6,8 @@
 #include "installer/run/installerevents.h"
 #include "installer/wizard/batchjobrunner.h"
 #include "installer/wizard/setupmanager.h"
-#include "runtime/files.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
 #include "setup/firstrun/firsttimesetupjobs.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "installer/run/installerintegration.h"
 #include "foundation/system/registry.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "setup/integration/searchprotocolhandler.h"
 #include "tests/setup/setupfixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "setup/firstrun/extensionsclassifier.h"
 #include "setup/firstrun/sourceenumerator.h"
 

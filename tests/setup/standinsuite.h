@@ -2,7 +2,7 @@
 // each test. Registrations are counted, so suites of several programs may overlap.
 #pragma once
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "setup/application/appsources.h"
 #include "standins/nexoraapp/contract.h"
 

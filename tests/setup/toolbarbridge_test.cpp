@@ -4,7 +4,7 @@
 #include "config/brandingmanager.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/run/installerenvironment.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "setup/integration/integrationcalls.h"
 #include "tests/setup/setupfixture.h"
 #include "tests/testpaths.h"

@@ -3,9 +3,9 @@
 #include "tests/setupwizard/installpagestest.h"
 
 #include "foundation/files/filetools.h"
-#include "runtime/files.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 #include "setup/folders/folderselection.h"
 
 #include <functional>

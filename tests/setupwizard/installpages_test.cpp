@@ -3,8 +3,8 @@
 #include "tests/setupwizard/installpagestest.h"
 
 #include "installer/jobs/applicationstopper.h"
-#include "runtime/files.h"
-#include "runtime/streams.h"
+#include "runtime/files/files.h"
+#include "runtime/streams/streams.h"
 #include "tests/forms/formscript.h"
 
 namespace installpages_test {

@@ -13,7 +13,7 @@
 #include "setup/wizard/installfolderpage.h"
 #include "setup/wizard/installpages.h"
 #include "setup/integration/integrationcalls.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/setupwizard/wizardtest.h"
 

@@ -3,7 +3,7 @@
 #include "tests/setupwizard/setuppagestest.h"
 
 #include "installer/legacy/brandingdocumenter.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "setup/integration/toolbarbridge.h"
 #include "tests/testpaths.h"
 

@@ -14,10 +14,10 @@
 #include "setup/firstrun/setupdefaults.h"
 #include "setup/firstrun/firsttimesetupjobs.h"
 #include "setup/wizard/setuppages.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 #include "config/brandingconfig.h"
 #include "tests/brandingpackage.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/setup/standinsuite.h"
 #include "tests/setupwizard/wizardtest.h"
 

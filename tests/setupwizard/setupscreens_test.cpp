@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <optional>
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "ui/controls/helpctrl.h"
 
 namespace setupscreens_test {

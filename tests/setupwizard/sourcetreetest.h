@@ -4,9 +4,9 @@
 #pragma once
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/comguard.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/comguard.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 #include "setup/folders/mailsourcetree.h"
 #include "setup/firstrun/setupapplication.h"
 #include "setup/folders/sourcetreemodel.h"

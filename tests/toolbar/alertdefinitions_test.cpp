@@ -2,7 +2,7 @@
 // trace lines of what was refused, temporary files, and a randomized run over mutated documents.
 #include "toolbar/lib/alertdefinitions.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "tests/toolbar/tracefixture.h"
 #include "toolbar/lib/branding/tracesink.h"
 

@@ -11,7 +11,7 @@
 //   release. Events go into the band through the fake browser's DWebBrowserEvents2 point.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "tests/toolbar/browserfakes.h"
 
 #include <commctrl.h>

@@ -4,9 +4,9 @@
 #include "config/storages/compoundfile.h"
 #include "config/storages/memorystorage.h"
 #include "foundation/core/exceptions.h"
-#include "runtime/com.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
 

@@ -20,8 +20,8 @@
 // parentElement) keep each other alive: such tests leak a few objects, which is harmless here.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/variants/variant.h"
 #include "tests/webbrowserstub.h"
 #include "toolbar/lib/browser/browserinterfaces.h"
 

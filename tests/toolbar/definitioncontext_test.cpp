@@ -2,7 +2,7 @@
 #include "toolbar/lib/xmltools.h"
 
 #include "foundation/core/exceptions.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "toolbar/lib/utilities.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "ui/controls/qpxbuttonimages.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The dynamic skin: which root a file comes from, global colours, skins by service and by file,
 // pictures loaded once and kept alive by the skins that show them, and the skin over a branding
 // package in both forms (the sample's option-form skins included, with screenshots).
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "toolbar/lib/skinning/dynamicskin.h"
-#include "toolbar/lib/skinning/xmlskins.h"
-#include "toolbar/lib/skinning/xmltabskins.h"
+#include "toolbar/lib/skinning/toolbarxmlskins.h"
+#include "toolbar/lib/skinning/toolbarxmltabskins.h"
 
 #include "config/storages/compoundfile.h"
 #include "config/storages/filesystemstorage.h"
 #include "forms/drawing/bitmap.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 #include "tests/brandingpackage.h"
 #include "tests/forms/fixtures.h"
 #include "tests/screenshot.h"

@@ -11,8 +11,8 @@
 // Everything lives on the test's thread.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/variants/variant.h"
 #include "tests/mshtmlstubs.h"
 #include "tests/toolbar/browserfakes.h"
 

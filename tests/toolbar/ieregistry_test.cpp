@@ -3,7 +3,7 @@
 #include "toolbar/lib/browser/ieregistry.h"
 
 #include "foundation/system/registry.h"
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>

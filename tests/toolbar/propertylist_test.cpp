@@ -2,9 +2,9 @@
 #include "toolbar/lib/properties/propertylist.h"
 
 #include "foundation/core/exceptions.h"
-#include "runtime/com.h"
-#include "runtime/datetime.h"
-#include "runtime/stringlist.h"
+#include "runtime/com/com.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/datetime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "toolbar/lib/properties/propertyconvert.h"
 #include "toolbar/lib/properties/propertystream.h"
 
-#include "runtime/com.h"
-#include "runtime/datetime.h"
-#include "runtime/exceptions.h"
-#include "runtime/stream.h"
-#include "runtime/streams.h"
+#include "runtime/com/com.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/streams/stream.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/datetime.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 #include "tests/toolbar/tracefixture.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "forms/drawing/bitmap.h"
 #include "forms/framework/messages.h"
 #include "forms/framework/panels.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "toolbar/lib/branding/brandingmanager.h"

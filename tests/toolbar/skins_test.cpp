@@ -1,14 +1,14 @@
 // The toolbar's skins: state flags, which tab or drop-down picture the flags choose, overlaps,
 // the variant by colour depth, metric names, what the pictures are lent, and loads that give no
 // usable skin.
-#include "toolbar/lib/skinning/skins.h"
-#include "toolbar/lib/skinning/xmlskins.h"
-#include "toolbar/lib/skinning/xmltabskins.h"
+#include "toolbar/lib/skinning/toolbarskins.h"
+#include "toolbar/lib/skinning/toolbarxmlskins.h"
+#include "toolbar/lib/skinning/toolbarxmltabskins.h"
 
 #include "forms/drawing/bitmap.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/seam.h"
-#include "runtime/streams.h"
+#include "runtime/core/seam.h"
+#include "runtime/streams/streams.h"
 #include "tests/ui/uitest.h"
 #include "ui/bitmaps/colorlibrary.h"
 

@@ -1,10 +1,10 @@
 #include "toolbar/lib/datetimeparser.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "toolbar/lib/utilities.h"
 
 #include "foundation/core/exceptions.h"
-#include "runtime/datetime.h"
-#include "runtime/exceptions.h"
+#include "runtime/text/datetime.h"
+#include "runtime/core/exceptions.h"
 #include "forms/standardcontrols/listview.h"
 #include "forms/framework/panels.h"
 #include "forms/standardcontrols/stdctrls.h"

@@ -4,7 +4,7 @@
 #include "ui/skinning/brandingskin.h"
 
 #include "config/storages/filesystemstorage.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 #include "tests/support.h"
 #include "tests/testpaths.h"
 #include "tests/ui/uitest.h"

@@ -1,6 +1,6 @@
 // The check-box tree: node state helpers, where clicks and Space go, the state images and how
 // disabled nodes are drawn.
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "ui/controls/checkboxtreeview.h"
 #include "ui/controls/qpxbuttonimages.h"
 

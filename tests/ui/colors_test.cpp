@@ -2,9 +2,9 @@
 // blending and contrast.
 #include "ui/bitmaps/colorlibrary.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/seam.h"
-#include "runtime/stringlist.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/seam.h"
+#include "runtime/lists/stringlist.h"
 
 #include <gtest/gtest.h>
 

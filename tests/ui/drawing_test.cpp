@@ -3,7 +3,7 @@
 #include "ui/bitmaps/drawingtools.h"
 
 #include "forms/drawing/screen.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/ui/uitest.h"
 #include "ui/bitmaps/bitmaplayers.h"
 #include "ui/bitmaps/colorlibrary.h"

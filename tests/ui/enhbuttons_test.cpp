@@ -8,7 +8,7 @@
 #include "forms/framework/messages.h"
 #include "forms/drawing/screen.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/framework.h"
 #include "tests/ui/uitest.h"
 

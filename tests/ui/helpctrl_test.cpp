@@ -3,7 +3,7 @@
 // stand-in; only the binding to the system's control runs for real.
 #include "ui/controls/helpctrl.h"
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/dialog_seam.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "ui/bitmaps/bitmaplayers.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 #include <gtest/gtest.h>
 

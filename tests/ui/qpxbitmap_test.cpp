@@ -4,7 +4,7 @@
 
 #include "forms/drawing/icon.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/screenshot.h"
 #include "tests/support.h"
 #include "tests/ui/uitest.h"

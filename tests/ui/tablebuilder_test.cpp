@@ -3,8 +3,8 @@
 // the hook order, a randomized run over generated markup and a rendered sample cell.
 #include "foundation/encoders/base64.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/seam.h"
-#include "runtime/stream.h"
+#include "runtime/core/seam.h"
+#include "runtime/streams/stream.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
 #include "ui/tablecontrol/celltagobjects.h"

@@ -3,8 +3,8 @@
 // cell by cell and laid out, measured and painted as the table control does, and XML pictures
 // loaded and drawn at their own size.
 #include "forms/drawing/bitmap.h"
-#include "runtime/comguard.h"
-#include "runtime/streams.h"
+#include "runtime/com/comguard.h"
+#include "runtime/streams/streams.h"
 #include "tests/support.h"
 #include "ui/tablecontrol/celltagobjects.h"
 #include "ui/tablecontrol/tablebuilder.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "forms/drawing/graphics.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "ui/controls/cursorpos.h"
 
 #include <map>

@@ -4,7 +4,7 @@
 
 #include "forms/framework/forms.h"
 #include "forms/drawing/graphics.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 #include "tests/forms/framework.h"
 #include "tests/surface.h"
 

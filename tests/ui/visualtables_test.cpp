@@ -1,6 +1,6 @@
 // The table definition language and model: sizes, attributes, the span grid and inheritance.
 #include "forms/drawing/screen.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "ui/tables/visualtables.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // references, rounding, screen density), groups, gradients and rectangles, drawn into 32-bit
 // DIB sections.
 #include "forms/drawing/screen.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
 #include "tests/ui/xmlgraphictest.h"

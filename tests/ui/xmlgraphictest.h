@@ -4,8 +4,8 @@
 #pragma once
 
 #include "forms/drawing/bitmap.h"
-#include "runtime/comguard.h"
-#include "runtime/streams.h"
+#include "runtime/com/comguard.h"
+#include "runtime/streams/streams.h"
 #include "tests/surface.h"
 #include "ui/xmlpictures/xmlgraphic.h"
 

@@ -3,8 +3,8 @@
 #include "ui/skinning/xmlskins.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/seam.h"
-#include "runtime/streams.h"
+#include "runtime/core/seam.h"
+#include "runtime/streams/streams.h"
 #include "tests/ui/growth.h"
 #include "tests/ui/uitest.h"
 

@@ -4,7 +4,7 @@
 #include "ui/skinning/xmltabskins.h"
 
 #include "forms/drawing/bitmap.h"
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 #include "tests/ui/uitest.h"
 
 #include <gtest/gtest.h>

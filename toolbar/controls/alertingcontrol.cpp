@@ -1,8 +1,8 @@
 // The alerting button.
 #include "toolbar/controls/alertingcontrol.h"
 
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/controls/countformat.h"
 #include "toolbar/engine/actionbase/engineinterfaces.h"
 #include "toolbar/lib/imageloader.h"

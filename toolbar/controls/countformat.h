@@ -1,8 +1,8 @@
 // Captions that show a count: a PARAM's format text with one integer.
 #pragma once
 
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "toolbar/controls/custombuttons.h"
 
-#include "runtime/scopeexit.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actions.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/controls/qpxpanels.h"

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "forms/framework/timers.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/lib/controls/dropdownpanel.h"
 
 #include <oleidl.h>

@@ -1,7 +1,7 @@
 #include "toolbar/controls/favorites.h"
 
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actions.h"
 #include "toolbar/lib/properties/propertyconvert.h"
 #include "ui/bitmaps/drawingtools.h"

@@ -1,6 +1,6 @@
 #include "toolbar/controls/highlight.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/controls/refinetokenizer.h"
 #include "toolbar/lib/properties/propertyconvert.h"
 #include "ui/bitmaps/colorlibrary.h"

@@ -6,7 +6,7 @@
 
 #include "forms/drawing/graphics.h"
 #include "forms/framework/timers.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 #include "toolbar/engine/controls/standardcontrols.h"
 
 #include <windows.h>

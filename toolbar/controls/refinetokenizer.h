@@ -3,7 +3,7 @@
 // words of their own.
 #pragma once
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // The production browser of the web popups: the extended web browser control.
 #include "toolbar/controls/webpopupbrowser.h"
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "toolbar/lib/browser/webbrowserex.h"
 
 #include <exdisp.h>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "forms/framework/controls.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <mshtmhst.h>
 #include <objidl.h>

@@ -1,7 +1,7 @@
 // The web popup control.
 #include "toolbar/controls/webpopupcontrol.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actions.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/lib/branding/brandingmanager.h"

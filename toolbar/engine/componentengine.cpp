@@ -1,7 +1,7 @@
 #include "toolbar/engine/componentengine.h"
 
-#include "runtime/exceptionparts.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptionparts.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/configloader.h"
 #include "toolbar/engine/controls/editbox.h"
 #include "toolbar/engine/controls/httprequestcontrol.h"

@@ -1,7 +1,7 @@
 #include "toolbar/engine/configloader.h"
 
 #include "network/repository/xmldom.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actions.h"
 #include "toolbar/engine/definitions/definitionobjects.h"
 

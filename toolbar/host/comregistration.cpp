@@ -1,9 +1,9 @@
 #include "toolbar/host/comregistration.h"
 
 #include "foundation/files/filetools.h"
-#include "runtime/comserver.h"
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/comserver.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/branding/tracesink.h"
 
 #include <windows.h>

@@ -2,8 +2,8 @@
 
 #include "network/repository/livecontentengine.h"
 #include "network/repository/repositoryfiles.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/componentengine.h"
 #include "toolbar/host/repositoryaccess.h"
 #include "toolbar/lib/branding/brandingmanager.h"

@@ -1,9 +1,9 @@
 #include "toolbar/host/enginesession.h"
 
 #include "foundation/core/exceptions.h"
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
-#include "runtime/variant.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
+#include "runtime/variants/variant.h"
 #include "toolbar/host/engineexports.h"
 #include "toolbar/lib/branding/tracesink.h"
 

@@ -5,7 +5,7 @@
 
 #include "config/toolbarcominterfaces.h"
 #include "network/repository/livecontentengineinterface.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 
 #include <memory>

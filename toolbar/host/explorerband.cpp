@@ -4,7 +4,7 @@
 #include "forms/framework/menus.h"
 #include "forms/framework/messages.h"
 #include "forms/drawing/screen.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 #include "toolbar/lib/branding/tracesink.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "forms/framework/menus.h"
 #include "forms/framework/timers.h"
 #include "forms/standardcontrols/toolbar.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <shlobj.h>
 

@@ -4,8 +4,8 @@
 #include "toolbar/host/engineexports.h"
 #include "toolbar/host/installeroperations.h"
 #include "toolbar/host/librarystartup.h"
-#include "runtime/comserver.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/comserver.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/host/toolbarform.h"
 #include "toolbar/lib/branding/tracesink.h"
 

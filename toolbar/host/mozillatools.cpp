@@ -3,10 +3,10 @@
 #include "foundation/core/stringtools.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
-#include "runtime/files.h"
-#include "runtime/streams.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/utilities.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "network/repository/livecontentengineinterface.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 
 #include <string>

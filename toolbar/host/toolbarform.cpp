@@ -2,7 +2,7 @@
 
 #include "foundation/windows/methodthunks.h"
 #include "foundation/windows/threadhints.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/controls/controlobjects.h"
 #include "toolbar/engine/actionbase/engineinterfaces.h"
 #include "toolbar/engine/namedvalues/loadedtoolbars.h"

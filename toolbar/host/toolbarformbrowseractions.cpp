@@ -3,7 +3,7 @@
 #include "toolbar/host/toolbarform.h"
 
 #include "foundation/core/stringtools.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/host/iebandinstall.h"
 #include "toolbar/host/toolbarformparts.h"

@@ -4,9 +4,9 @@
 
 #include "network/repository/livecontentengine.h"
 #include "network/repository/repositoryfiles.h"
-#include "runtime/exceptions.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/controls/alertingcontrol.h"
 #include "toolbar/controls/session/cookiemanagercontrol.h"
 #include "toolbar/controls/custombuttons.h"

@@ -2,7 +2,7 @@
 // to the browser's DWebBrowserEvents2 events and hands each to a callback.
 #pragma once
 
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 #include "toolbar/host/explorerband.h"
 
 #include <exdisp.h>

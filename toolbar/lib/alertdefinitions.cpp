@@ -3,8 +3,8 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/files/filetools.h"
 #include "network/repository/xmldom.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/branding/tracesink.h"
 #include "toolbar/lib/xmltools.h"
 

@@ -15,7 +15,7 @@
 // Used inside the toolbar only: plain C++ interfaces whose methods never raise.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/lib/definitioncontext.h"
 
 #include <msxml2.h>

@@ -1,8 +1,8 @@
 #include "toolbar/lib/datetimeparser.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // A date-time read from text by a format picture (cookie expiry dates and the like).
 #pragma once
 
-#include "runtime/datetime.h"
+#include "runtime/text/datetime.h"
 
 #include <string>
 #include <vector>

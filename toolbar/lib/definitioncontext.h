@@ -3,7 +3,7 @@
 // the document it arose.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "toolbar/lib/httprequestmanager.h"
 
-#include "runtime/hiddenwindow.h"
+#include "runtime/threads/hiddenwindow.h"
 
 #include <atomic>
 

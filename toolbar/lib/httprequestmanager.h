@@ -4,7 +4,7 @@
 #pragma once
 
 #include "network/transfer/urlmoniker.h"
-#include "runtime/stream.h"
+#include "runtime/streams/stream.h"
 
 #include <windows.h>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "forms/drawing/graphic.h"
-#include "runtime/com.h"
-#include "runtime/typinfo.h"
+#include "runtime/com/com.h"
+#include "runtime/persistence/typinfo.h"
 
 #include <objidl.h>
 

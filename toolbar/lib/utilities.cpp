@@ -4,9 +4,9 @@
 #include "foundation/system/browser.h"
 #include "foundation/core/exceptions.h"
 #include "forms/standardcontrols/listview.h"
-#include "runtime/com.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/properties/propertyconvert.h"
 
 #include <exdisp.h>

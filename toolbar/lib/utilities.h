@@ -3,8 +3,8 @@
 #pragma once
 
 #include "foundation/encoders/escapers.h"
-#include "runtime/list.h"
-#include "runtime/variant.h"
+#include "runtime/lists/list.h"
+#include "runtime/variants/variant.h"
 
 #include <windows.h>
 

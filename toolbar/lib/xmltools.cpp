@@ -1,9 +1,9 @@
 #include "toolbar/lib/xmltools.h"
 
 #include "foundation/files/filetools.h"
-#include "runtime/com.h"
-#include "runtime/exceptions.h"
-#include "runtime/handles.h"
+#include "runtime/com/com.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "ui/bitmaps/bitmaplayers.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <algorithm>
 #include <cmath>

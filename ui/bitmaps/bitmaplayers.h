@@ -4,7 +4,7 @@
 #pragma once
 
 #include "forms/drawing/bitmap.h"
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "ui/bitmaps/colorlibrary.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "forms/drawing/graphics.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <cstdint>
 #include <string>

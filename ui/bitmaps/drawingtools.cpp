@@ -1,7 +1,7 @@
 #include "ui/bitmaps/drawingtools.h"
 
 #include "forms/drawing/screen.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 using forms::TRect;
 

@@ -1,8 +1,8 @@
 #include "ui/bitmaps/drawingtools.h"
 
 #include "foundation/system/dllproc.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 #include "ui/bitmaps/colorlibrary.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "forms/drawing/icon.h"
 #include "foundation/system/dllproc.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 #include "ui/bitmaps/drawingtools.h"
 
 #include <emmintrin.h>

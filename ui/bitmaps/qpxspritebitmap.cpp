@@ -1,7 +1,7 @@
 #include "ui/bitmaps/qpxspritebitmap.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/bitmaps/qpxbitmap.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "forms/drawing/bitmap.h"
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 
 #include <array>
 #include <memory>

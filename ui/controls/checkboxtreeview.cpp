@@ -1,6 +1,6 @@
 #include "ui/controls/checkboxtreeview.h"
 
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 #include "ui/controls/cursorpos.h"
 #include "ui/controls/qpxbuttonimages.h"
 

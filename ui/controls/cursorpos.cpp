@@ -1,6 +1,6 @@
 #include "ui/controls/cursorpos.h"
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 #include <utility>
 

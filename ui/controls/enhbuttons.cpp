@@ -5,8 +5,8 @@
 #include "forms/framework/messages.h"
 #include "forms/drawing/screen.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 #include "ui/bitmaps/drawingtools.h"
 
 #include <shlwapi.h>

@@ -6,12 +6,12 @@
 #include "forms/framework/application.h"
 #include "forms/standardcontrols/dialogs.h"
 #include "foundation/system/browser.h"
-#include "runtime/handles.h"
-#include "runtime/inifiles.h"
-#include "runtime/seam.h"
-#include "runtime/stream.h"
-#include "runtime/stringlist.h"
-#include "runtime/variant.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/inifiles.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/streams/stream.h"
+#include "runtime/variants/variant.h"
 
 #include <memory>
 #include <mutex>

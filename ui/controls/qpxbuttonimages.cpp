@@ -1,7 +1,7 @@
 #include "ui/controls/qpxbuttonimages.h"
 
 #include "forms/drawing/bitmap.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 
 #include <uxtheme.h>
 #include <vssym32.h>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "forms/drawing/imagelist.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <functional>
 

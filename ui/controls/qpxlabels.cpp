@@ -2,7 +2,7 @@
 
 #include "forms/standardcontrols/labeltext.h"
 #include "forms/framework/messages.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #include "ui/richtext/qpxstyleobject.h"
 
 #include "foundation/system/cmdline.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/colorlibrary.h"
 
 #include <array>

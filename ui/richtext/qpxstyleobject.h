@@ -3,7 +3,7 @@
 // attribute of its element and reads those named "font...".
 #pragma once
 
-#include "runtime/stringlist.h"
+#include "runtime/lists/stringlist.h"
 #include "ui/richtext/canvasstates.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "ui/richtext/ranges.h"
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // in range classes derived from TRangeObject.
 #pragma once
 
-#include "runtime/list.h"
+#include "runtime/lists/list.h"
 
 #include <memory>
 #include <vector>

@@ -4,8 +4,8 @@
 // then "Resources").
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/stream.h"
+#include "runtime/com/com.h"
+#include "runtime/streams/stream.h"
 #include "ui/skinning/skins.h"
 #include "ui/xmlpictures/xmlgraphic.h"
 

@@ -3,8 +3,8 @@
 
 #include "forms/framework/panels.h"
 #include "forms/standardcontrols/stdctrls.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/drawingtools.h"
 

@@ -7,8 +7,8 @@
 #include "forms/framework/component.h"
 #include "forms/framework/controls.h"
 #include "foundation/windows/subclass.h"
-#include "runtime/com.h"
-#include "runtime/exceptions.h"
+#include "runtime/com/com.h"
+#include "runtime/core/exceptions.h"
 #include "ui/skinning/skins.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // The skinned frame: background through the skin, the parent's background when transparent.
 #include "ui/skinning/skinnedframe.h"
 
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 #include "ui/bitmaps/drawingtools.h"
 
 namespace ui {

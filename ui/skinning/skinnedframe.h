@@ -3,7 +3,7 @@
 #pragma once
 
 #include "forms/framework/forms.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "ui/skinning/skins.h"
 
 #include <functional>

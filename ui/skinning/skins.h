@@ -4,8 +4,8 @@
 #pragma once
 
 #include "forms/drawing/graphic.h"
-#include "runtime/com.h"
-#include "runtime/stringlist.h"
+#include "runtime/com/com.h"
+#include "runtime/lists/stringlist.h"
 
 #include <windows.h>
 

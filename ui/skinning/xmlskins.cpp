@@ -2,9 +2,9 @@
 #include "ui/skinning/xmlskins.h"
 
 #include "foundation/system/sysinfo.h"
-#include "runtime/comguard.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/comguard.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/xmlpictures/xmlattributes.h"
 

@@ -3,8 +3,8 @@
 // "Skin") give a background picture, margins, sizes, a text colour and named metrics.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/stream.h"
+#include "runtime/com/com.h"
+#include "runtime/streams/stream.h"
 #include "ui/skinning/skins.h"
 #include "ui/xmlpictures/xmlgraphic.h"
 

@@ -2,8 +2,8 @@
 // and the per-button sub-skins with their lent texts and pictures.
 #include "ui/skinning/xmltabskins.h"
 
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 #include "ui/xmlpictures/xmlattributes.h"
 
 #include <bit>

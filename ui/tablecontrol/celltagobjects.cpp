@@ -2,11 +2,11 @@
 
 #include "foundation/encoders/base64.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/exceptions.h"
-#include "runtime/handles.h"
-#include "runtime/seam.h"
-#include "runtime/stream.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/sysutils.h"
 
 #include <uxtheme.h>
 #include <vssym32.h>

@@ -1,7 +1,7 @@
 #include "ui/tablecontrol/qpxtablecontrol.h"
 
 #include "forms/framework/messages.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 #include "ui/tablecontrol/celltagobjects.h"
 #include "ui/bitmaps/colorlibrary.h"
 

@@ -2,9 +2,9 @@
 
 #include "forms/drawing/screen.h"
 #include "forms/framework/messages.h"
-#include "runtime/handles.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "ui/tablecontrol/tablebuilder.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/colorlibrary.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The table's layout: sharing the bounds among columns and rows, placing cells, hit tests and
 // splitter drags. Columns and rows are treated alike along their dimension.
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 #include "ui/tables/visualtables.h"
 
 #include <algorithm>

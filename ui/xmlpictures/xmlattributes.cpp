@@ -1,7 +1,7 @@
 #include "ui/xmlpictures/xmlattributes.h"
 
 #include "foundation/core/stringtools.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/colorlibrary.h"
 
 std::string XMLNodeName(IXMLDOMNode* node)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "forms/drawing/graphics.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <msxml2.h>
 

@@ -2,10 +2,10 @@
 #include "ui/xmlpictures/xmlgraphic.h"
 
 #include "foundation/system/xmldocument.h"
-#include "runtime/comguard.h"
-#include "runtime/scopeexit.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/comguard.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/xmlpictures/xmlgraphic_internal.h"
 

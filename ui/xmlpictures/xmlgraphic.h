@@ -6,8 +6,8 @@
 
 #include "forms/drawing/graphic.h"
 #include "foundation/expressions/expressions.h"
-#include "runtime/exceptions.h"
-#include "runtime/variant.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/variants/variant.h"
 #include "ui/richtext/qpxstyleobject.h"
 #include "ui/xmlpictures/xmlattributes.h"
 

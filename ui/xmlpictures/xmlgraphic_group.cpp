@@ -1,7 +1,7 @@
 // The group layer (element Layer): borders, background, rounded clipping and opacity.
-#include "runtime/handles.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/bitmaps/qpxbitmap.h"
 #include "ui/xmlpictures/xmlgraphic.h"

@@ -1,7 +1,7 @@
 // The image layer and its stretch information: pictures supplied by name, drawn as nine-slice
 // sprites.
 #include "forms/drawing/icon.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/bitmaps/qpxbitmap.h"
 #include "ui/bitmaps/qpxspritebitmap.h"

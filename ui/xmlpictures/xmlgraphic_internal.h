@@ -2,7 +2,7 @@
 #pragma once
 
 #include "forms/drawing/graphics.h"
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 
 #include <windows.h>
 

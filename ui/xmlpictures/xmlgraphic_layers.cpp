@@ -1,6 +1,6 @@
 // The layer base, the layer list and the layers placed by expressions.
 #include "forms/drawing/screen.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/xmlpictures/xmlgraphic.h"
 #include "ui/xmlpictures/xmlgraphic_internal.h"

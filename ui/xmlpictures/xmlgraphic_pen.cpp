@@ -1,6 +1,6 @@
 // The line layer (element Pen): lines between expression points, repeated in steps.
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/xmlpictures/xmlgraphic.h"

@@ -1,6 +1,6 @@
 // The gradient and rectangle layers.
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/xmlpictures/xmlgraphic.h"
 #include "ui/xmlpictures/xmlgraphic_internal.h"

@@ -1,8 +1,8 @@
 // The text layer: a literal text or one supplied by name, with a style, alignment, wrapping and
 // ellipsis.
 #include "forms/drawing/bitmap.h"
-#include "runtime/handles.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/xmlpictures/xmlgraphic.h"
 #include "ui/xmlpictures/xmlgraphic_internal.h"

@@ -6,7 +6,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // the folder the sample branding's FileRepositoryBaseFolder ("%rootfolder%\LiveContent") names
 // once the toolbar is installed there. NEXORA_SOURCE_DIR names the checkout (a Wine path).
 // Exit code 0, or 1 with a message.
-#include "runtime/files.h"
+#include "runtime/files/files.h"
 #include "tests/testpaths.h"
 
 #define NEXORA_SOURCE_DIR NexoraTestPath("NEXORA_SOURCE_DIR")

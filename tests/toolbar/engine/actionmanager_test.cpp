@@ -1,6 +1,6 @@
 #include "toolbar/engine/actionroad/actionmanager.h"
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 

@@ -2,7 +2,7 @@
 // A component engine that only runs actions: no controls, no registrations, nothing to start.
 // Tests and benchmarks derive from it and answer ExecuteAction themselves.
 #include "config/toolbarcominterfaces.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/engine/actionbase/engineinterfaces.h"
 #include "toolbar/lib/properties/propertylist.h"
 

@@ -1,6 +1,6 @@
 #include "toolbar/engine/componentengine.h"
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/engine/actionbase/baseactions.h"
 

@@ -1,7 +1,7 @@
 #include "toolbar/engine/configloader.h"
 #include "toolbar/engine/definitions/definitionobjects.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // library's process-wide branding manager reads that package, and frees it at the end.
 #include "config/toolbarcominterfaces.h"
 #include "foundation/files/filetools.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "toolbar/host/engineexports.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 #include "network/repository/livecontentengineinterface.h"

@@ -1,7 +1,7 @@
 #include "toolbar/engine/internetexplorer/ieactions.h"
 
-#include "runtime/seam.h"
-#include "runtime/streams.h"
+#include "runtime/core/seam.h"
+#include "runtime/streams/streams.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 #include "toolbar/engine/internetexplorer/ieband.h"
 #include "toolbar/engine/providers/usagereporting.h"

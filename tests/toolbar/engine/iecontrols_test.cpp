@@ -1,7 +1,7 @@
 #include "toolbar/engine/internetexplorer/iecontrols.h"
 
-#include "runtime/comserver.h"
-#include "runtime/seam.h"
+#include "runtime/com/comserver.h"
+#include "runtime/core/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/toolbar/engine/iebrowserfake.h"
 #include "tests/toolbar/engine/controltestsupport.h"

@@ -2,8 +2,8 @@
 #include "toolbar/engine/internetexplorer/iecontrols.h"
 
 #include "forms/drawing/bitmap.h"
-#include "runtime/comserver.h"
-#include "runtime/seam.h"
+#include "runtime/com/comserver.h"
+#include "runtime/core/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/network/repositorytest.h"
 #include "tests/support.h"

@@ -3,7 +3,7 @@
 // action manager, value manager and parameter evaluator, and definitions loaded from XML text.
 #pragma once
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "tests/toolbar/engine/valuetestsupport.h"
 #include "toolbar/engine/configloader.h"
 #include "toolbar/engine/definitions/definitionobjects.h"

@@ -1,7 +1,7 @@
 #include "toolbar/engine/namedvalues/loadedtoolbars.h"
 
 #include "foundation/system/registry.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
 #include "toolbar/lib/branding/brandingmanager.h"

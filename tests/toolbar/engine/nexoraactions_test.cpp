@@ -1,6 +1,6 @@
 #include "toolbar/engine/providers/nexoraactions.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/support.h"
 #include "tests/toolbar/engine/enginetestsupport.h"

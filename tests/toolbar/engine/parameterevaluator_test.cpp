@@ -1,6 +1,6 @@
 #include "toolbar/engine/actionroad/parameterevaluator.h"
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 
 #include <gtest/gtest.h>

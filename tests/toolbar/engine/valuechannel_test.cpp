@@ -1,7 +1,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/hiddenwindow.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
+#include "runtime/threads/hiddenwindow.h"
 #include "tests/toolbar/engine/valuetestsupport.h"
 #include "toolbar/engine/namedvalues/valuechannel.h"
 

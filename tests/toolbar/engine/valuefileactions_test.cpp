@@ -1,6 +1,6 @@
 #include "toolbar/engine/namedvalues/valuefileactions.h"
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/network/httpserver.h"
 #include "tests/toolbar/engine/kvotestsupport.h"

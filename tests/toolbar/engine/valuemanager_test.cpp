@@ -1,8 +1,8 @@
 #include "foundation/system/writeablehkcu.h"
-#include "runtime/datetime.h"
-#include "runtime/propstream.h"
-#include "runtime/seam.h"
-#include "runtime/stream.h"
+#include "runtime/core/seam.h"
+#include "runtime/persistence/propstream.h"
+#include "runtime/streams/stream.h"
+#include "runtime/text/datetime.h"
 #include "tests/toolbar/engine/valuetestsupport.h"
 #include "toolbar/lib/properties/propertystream.h"
 

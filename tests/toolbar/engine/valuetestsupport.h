@@ -3,8 +3,8 @@
 // a scratch key) and a recording change listener.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/seam.h"
+#include "runtime/com/com.h"
+#include "runtime/core/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/support.h"
 #include "tests/toolbar/engine/enginetestsupport.h"

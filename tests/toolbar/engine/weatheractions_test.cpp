@@ -1,6 +1,6 @@
 #include "toolbar/engine/providers/weatheractions.h"
 
-#include "runtime/streams.h"
+#include "runtime/streams/streams.h"
 #include "tests/network/httpserver.h"
 #include "tests/screenshot.h"
 #include "tests/support.h"

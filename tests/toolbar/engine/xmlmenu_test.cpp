@@ -1,7 +1,7 @@
 #include "toolbar/engine/xmlmenus/xmlmenu.h"
 
 #include "network/repository/xmldom.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/definitioncontext.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The band objects in the band site kit: sizes, showing and closing, the context menu, the
 // browser's events, persistence and the class identity.
 #include "forms/drawing/screen.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/brandingpackage.h"
 #include "tests/screenshot.h"
 #include "tests/support.h"

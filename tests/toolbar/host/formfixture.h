@@ -4,7 +4,7 @@
 // values and actions within reach.
 #pragma once
 
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 #include "tests/toolbar/bandsite.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
 #include "tests/toolbar/host/installfixture.h"

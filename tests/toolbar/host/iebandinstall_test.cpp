@@ -1,6 +1,6 @@
 // Registering the band and switching it in every browser window, through fake browsers: the
 // ShellWindows collection and the new browser object come from the seams.
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/toolbar/browserfakes.h"
 #include "tests/toolbar/host/installfixture.h"
 #include "toolbar/host/iebandinstall.h"

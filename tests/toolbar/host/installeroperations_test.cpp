@@ -2,8 +2,8 @@
 // they open, the uninstall report, the campaign id of the command line, and the library's class
 // factory and registration. Browsers, pages and the protected-mode key come from the seams.
 #include "foundation/system/writeablehkcu.h"
-#include "runtime/comserver.h"
-#include "runtime/seam.h"
+#include "runtime/com/comserver.h"
+#include "runtime/core/seam.h"
 #include "tests/network/httpserver.h"
 #include "tests/toolbar/tracefixture.h"
 #include "tests/toolbar/host/installfixture.h"

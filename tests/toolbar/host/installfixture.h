@@ -3,9 +3,9 @@
 // read past the code under test, and the browser doubles for the band switch.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 #include "tests/brandingpackage.h"
 #include "tests/network/repositorytest.h"
 #include "tests/support.h"

@@ -4,8 +4,8 @@
 // "KLBar.dll". Browsers come from the band switch's seams.
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/files.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
 #include "tests/testpaths.h"
 #include "tests/toolbar/browserfakes.h"
 #include "tests/toolbar/host/installfixture.h"

@@ -3,8 +3,8 @@
 // each copy, a dummy band container module, and the programs that drive it from outside.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/text/sysutils.h"
 #include "tests/brandingpackage.h"
 #include "tests/network/repositorytest.h"
 #include "tests/support.h"

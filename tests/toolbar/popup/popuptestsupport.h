@@ -2,7 +2,7 @@
 // page in a fake browser, and a peer process with a blocker of its own.
 #pragma once
 
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "tests/support.h"
 #include "tests/testpaths.h"
 #include "tests/toolbar/browserfakes.h"

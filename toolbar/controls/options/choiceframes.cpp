@@ -1,7 +1,7 @@
 #include "toolbar/controls/options/choiceframes.h"
 
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/controls/options/framesupport.h"
 #include "toolbar/lib/branding/tracesink.h"
 #include "ui/bitmaps/drawingtools.h"

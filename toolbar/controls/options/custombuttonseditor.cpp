@@ -1,6 +1,6 @@
 #include "toolbar/controls/options/custombuttonseditor.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/branding/resourcestringsrepository.h"
 
 using namespace forms;

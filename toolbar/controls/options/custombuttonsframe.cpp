@@ -1,8 +1,8 @@
 #include "toolbar/controls/options/custombuttonsframe.h"
 
 #include "forms/standardcontrols/dialogs.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/controls/options/custombuttonseditor.h"
 #include "toolbar/controls/options/framesupport.h"
 

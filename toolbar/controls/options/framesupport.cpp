@@ -1,6 +1,6 @@
 #include "toolbar/controls/options/framesupport.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/branding/resourcestringsrepository.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 #include "toolbar/controls/options/numinp.h"
 
-#include "runtime/scopeexit.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "forms/standardcontrols/image.h"
 #include "forms/standardcontrols/stdctrls.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "foundation/core/notifier.h"
 #include "toolbar/controls/options/preferencescontrols.h"
 #include "toolbar/lib/skinning/skinnedcontrols.h"
-#include "toolbar/lib/skinning/skins.h"
+#include "toolbar/lib/skinning/toolbarskins.h"
 
 #include <vector>
 

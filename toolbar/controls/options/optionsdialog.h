@@ -9,7 +9,7 @@
 #include "toolbar/controls/options/optionpages.h"
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"
 #include "toolbar/lib/skinning/skinnedcontrols.h"
-#include "toolbar/lib/skinning/skins.h"
+#include "toolbar/lib/skinning/toolbarskins.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "toolbar/controls/options/popupblockerframe.h"
 
 #include "forms/standardcontrols/dialogs.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/controls/options/framesupport.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 #include "ui/controls/enhbuttons.h"

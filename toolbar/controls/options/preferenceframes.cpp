@@ -1,6 +1,6 @@
 #include "toolbar/controls/options/preferenceframes.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/controls/options/choiceframes.h"
 #include "toolbar/controls/options/custombuttonsframe.h"
 #include "toolbar/controls/options/popupblockerframe.h"

@@ -1,8 +1,8 @@
 #include "toolbar/controls/options/preferencescontrols.h"
 
 #include "forms/standardcontrols/stdctrls.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/controls/options/preferenceframes.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/lib/branding/tracesink.h"

@@ -6,8 +6,8 @@
 // frame (preferenceframes.h).
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/variants/variant.h"
 #include "toolbar/engine/actionbase/actions.h"
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"
 #include "ui/controls/qpxpanels.h"

@@ -1,7 +1,7 @@
 #include "toolbar/controls/options/weatherlocations.h"
 
 #include "network/repository/xmldom.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/branding/tracesink.h"
 #include "toolbar/lib/xmltools.h"
 

@@ -1,6 +1,6 @@
 #include "toolbar/engine/actionbase/actionparameters.h"
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/lib/branding/tracesink.h"
 
 namespace toolbarengine {

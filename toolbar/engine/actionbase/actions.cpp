@@ -1,8 +1,8 @@
 #include "toolbar/engine/actionbase/actions.h"
 
-#include "runtime/exceptionparts.h"
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptionparts.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/branding/tracesink.h"
 
 #include <exception>

@@ -4,8 +4,8 @@
 // ignoring case (CompareStringW with case ignored), by the manager and by every provider.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/variants/variant.h"
 #include "toolbar/lib/properties/propertylist.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 // whose actions differ only in settings keeps the settings as the key.
 #pragma once
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actions.h"
 
 #include <initializer_list>

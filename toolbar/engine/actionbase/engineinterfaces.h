@@ -9,8 +9,8 @@
 
 #include "config/toolbarcominterfaces.h"
 #include "network/repository/livecontentengineinterface.h"
-#include "runtime/com.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/variants/variant.h"
 #include "toolbar/engine/actionbase/actions.h"
 #include "toolbar/engine/definitions/definitions.h"
 #include "toolbar/lib/properties/propertylist.h"

@@ -1,9 +1,9 @@
 #include "toolbar/engine/actionroad/actionmanager.h"
 
-#include "runtime/exceptionparts.h"
-#include "runtime/exceptions.h"
-#include "runtime/hiddenwindow.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/exceptionparts.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/threads/hiddenwindow.h"
 #include "toolbar/lib/branding/tracesink.h"
 
 #include <algorithm>

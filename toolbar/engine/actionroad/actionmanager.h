@@ -10,9 +10,9 @@
 // touched only from that thread.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/threads.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/threads/threads.h"
+#include "runtime/variants/variant.h"
 #include "toolbar/engine/actionbase/actions.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 #include "toolbar/engine/actionroad/kvoactionmanager.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/providers/alertingactions.h"
 #include "toolbar/engine/providers/applicationactions.h"
 #include "toolbar/engine/actionbase/baseactions.h"

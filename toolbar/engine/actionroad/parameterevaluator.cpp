@@ -1,7 +1,7 @@
 #include "toolbar/engine/actionroad/parameterevaluator.h"
 
 #include "foundation/core/stringtools.h"
-#include "runtime/seam.h"
+#include "runtime/core/seam.h"
 #include "toolbar/engine/definitions/definitionobjects.h"
 #include "toolbar/lib/properties/propertyconvert.h"
 #include "toolbar/lib/branding/tracesink.h"

@@ -8,7 +8,7 @@
 // unresolved reference gives nothing; an unclosed "%" stays literal.
 #pragma once
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/engineinterfaces.h"
 #include "toolbar/engine/namedvalues/valuemanager.h"
 

@@ -2,8 +2,8 @@
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/engine/controls/controlobjects.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/controls/dropdownbutton.h"
 #include "toolbar/lib/imageloader.h"
 #include "toolbar/lib/branding/tracesink.h"

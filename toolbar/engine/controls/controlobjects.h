@@ -9,7 +9,7 @@
 #pragma once
 
 #include "forms/framework/controls.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 #include "toolbar/engine/actionbase/actions.h"
 #include "toolbar/engine/runtimecontrols/ieeventslistener.h"
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"

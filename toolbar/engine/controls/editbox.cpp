@@ -3,9 +3,9 @@
 #include "toolbar/engine/controls/editbox.h"
 
 #include "forms/framework/messages.h"
-#include "runtime/exceptions.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/properties/propertyconvert.h"
 #include "toolbar/lib/branding/tracesink.h"
 #include "ui/bitmaps/drawingtools.h"

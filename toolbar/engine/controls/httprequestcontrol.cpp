@@ -2,8 +2,8 @@
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/engine/controls/httprequestcontrol.h"
 
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 namespace toolbarengine {
 

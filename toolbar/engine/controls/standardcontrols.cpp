@@ -1,8 +1,8 @@
 // Buttons, drop-downs, the image, the separator and the kinds without a window.
 #include "toolbar/engine/controls/standardcontrols.h"
 
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/drawingtools.h"
 
 namespace toolbarengine {

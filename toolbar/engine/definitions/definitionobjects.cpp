@@ -2,8 +2,8 @@
 
 #include "foundation/core/stringtools.h"
 #include "network/repository/xmldom.h"
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 
 #include <functional>
 #include <initializer_list>

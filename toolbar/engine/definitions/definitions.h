@@ -6,7 +6,7 @@
 // and values lists: never tell them apart by QueryInterface.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/lib/definitioncontext.h"
 
 #include <msxml2.h>

@@ -2,7 +2,7 @@
 
 #include "foundation/core/exceptions.h"
 #include "foundation/system/registry.h"
-#include "runtime/threads.h"
+#include "runtime/threads/threads.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 
 #include <algorithm>

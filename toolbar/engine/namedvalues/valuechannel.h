@@ -13,7 +13,7 @@
 // The mapping is a whole multiple of 64 KiB; its size is fixed by whoever creates it first.
 #pragma once
 
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 
 #include <windows.h>
 

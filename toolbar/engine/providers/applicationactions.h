@@ -2,7 +2,7 @@
 // every control and writing a line to the trace sink.
 #pragma once
 
-#include "runtime/typinfo.h"
+#include "runtime/persistence/typinfo.h"
 #include "toolbar/engine/actionbase/baseactions.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "toolbar/engine/providers/escapingactions.h"
 
 #include "foundation/encoders/escapers.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/lib/properties/propertyconvert.h"
 #include "toolbar/lib/browser/safeurlescaper.h"

@@ -1,6 +1,6 @@
 #include "toolbar/engine/providers/identityactions.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/lib/branding/tracesink.h"
 

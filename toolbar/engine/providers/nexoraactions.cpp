@@ -2,8 +2,8 @@
 
 #include "config/appcominterfaces.h"
 #include "foundation/system/comserver.h"
-#include "runtime/exceptions.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/lib/branding/tracesink.h"
 

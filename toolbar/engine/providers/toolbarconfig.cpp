@@ -3,7 +3,7 @@
 #include "config/storages/registrystorage.h"
 #include "config/storages/threadsafestorage.h"
 #include "foundation/system/writeablehkcu.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 
 #include <mutex>

@@ -5,7 +5,7 @@
 
 #include "forms/drawing/graphics.h"
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"
-#include "toolbar/lib/skinning/skins.h"
+#include "toolbar/lib/skinning/toolbarskins.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "toolbar/engine/providers/usagereportingactions.h"
 
-#include "runtime/datetime.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/datetime.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/engine/providers/toolbarconfig.h"
 #include "toolbar/engine/providers/usagereporting.h"

@@ -6,7 +6,7 @@
 #include "toolbar/engine/actionbase/baseactions.h"
 #include "toolbar/engine/providers/weatherdefinitions.h"
 
-#include "runtime/threads.h"
+#include "runtime/threads/threads.h"
 
 #include <memory>
 #include <string>

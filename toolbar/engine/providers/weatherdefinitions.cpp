@@ -2,7 +2,7 @@
 
 #include "foundation/core/exceptions.h"
 #include "network/repository/xmldom.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/branding/tracesink.h"
 #include "toolbar/lib/xmltools.h"
 

@@ -11,7 +11,7 @@
 // holds texts only, so it may be handed between threads.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/lib/definitioncontext.h"
 
 #include <msxml2.h>

@@ -1,6 +1,6 @@
 #include "toolbar/engine/runtimecontrols/globalevents.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/branding/tracesink.h"
 
 #include <algorithm>

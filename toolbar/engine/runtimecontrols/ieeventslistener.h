@@ -3,7 +3,7 @@
 // them through its events dispatcher (toolbar/host/ieeventsdispatcher.h).
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <exdisp.h>
 

@@ -3,7 +3,7 @@
 #include "foundation/core/stringtools.h"
 #include "foundation/system/productversion.h"
 #include "network/repository/xmldom.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/engine/definitions/definitionobjects.h"
 #include "toolbar/lib/branding/brandingmanager.h"

@@ -1,7 +1,7 @@
 #include "toolbar/engine/system/systemcontrols.h"
 
 #include "foundation/core/stringtools.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/engine/actionbase/baseactions.h"
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"

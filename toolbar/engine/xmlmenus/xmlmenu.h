@@ -19,7 +19,7 @@
 // Used inside the library only: plain C++ interfaces with their identifiers.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/lib/definitioncontext.h"
 #include "toolbar/lib/properties/propertylist.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/core/exceptions.h"
 #include "network/repository/xmldom.h"
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/lib/definitioncontext.h"
 #include "toolbar/lib/properties/propertyconvert.h"

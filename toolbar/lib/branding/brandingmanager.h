@@ -9,7 +9,7 @@
 
 #include "config/brandingconfig.h"
 #include "foundation/lists/stringmaps.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <objidl.h>
 

@@ -1,6 +1,6 @@
 #include "toolbar/lib/branding/resourcestrings.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <algorithm>
 

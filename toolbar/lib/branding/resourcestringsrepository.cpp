@@ -2,9 +2,9 @@
 
 #include "config/storages/streamstorage.h"
 #include "network/repository/livecontentengine.h"
-#include "runtime/exceptions.h"
-#include "runtime/seam.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 #include "toolbar/lib/branding/tracesink.h"
 

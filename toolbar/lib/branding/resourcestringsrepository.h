@@ -6,7 +6,7 @@
 
 #include "config/configsection.h"
 #include "network/repository/livecontentengineinterface.h"
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "toolbar/lib/branding/tracesink.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <mutex>
 

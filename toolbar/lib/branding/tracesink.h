@@ -3,7 +3,7 @@
 // costs one failed creation per process.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 #include <string>
 

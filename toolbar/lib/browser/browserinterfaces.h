@@ -3,7 +3,7 @@
 // player's interface and the ShellWindows class.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 
 namespace toolbarlib {
 

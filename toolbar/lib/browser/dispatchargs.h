@@ -3,7 +3,7 @@
 // written back into the caller's storage afterwards.
 #pragma once
 
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 
 #include <oaidl.h>
 

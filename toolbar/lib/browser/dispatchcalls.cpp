@@ -1,6 +1,6 @@
 #include "toolbar/lib/browser/dispatchcalls.h"
 
-#include "runtime/exceptions.h"
+#include "runtime/core/exceptions.h"
 
 namespace toolbarlib {
 

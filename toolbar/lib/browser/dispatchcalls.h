@@ -3,8 +3,8 @@
 // for their typed interfaces, so any IDispatch that knows the names will do.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/variants/variant.h"
 
 #include <oaidl.h>
 

@@ -1,6 +1,6 @@
 #include "toolbar/lib/browser/safeurlescaper.h"
 
-#include "runtime/hextext.h"
+#include "runtime/text/hextext.h"
 
 #include <array>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "toolbar/lib/browser/searchhook.h"
 
 #include "foundation/system/registry.h"
-#include "runtime/stringlist.h"
-#include "runtime/sysutils.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/branding/tracesink.h"
 #include "toolbar/lib/browser/safeurlescaper.h"
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "forms/standardcontrols/olecontrol.h"
-#include "runtime/stringlist.h"
-#include "runtime/variant.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/variants/variant.h"
 
 #include <docobj.h>
 #include <mshtmhst.h>

@@ -1,7 +1,7 @@
 #include "toolbar/lib/controls/checkboxdialog.h"
 
 #include "forms/drawing/icon.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <algorithm>
 #include <memory>

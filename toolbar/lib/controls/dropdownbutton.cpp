@@ -3,8 +3,8 @@
 
 #include "forms/framework/forms.h"
 #include "forms/framework/messages.h"
-#include "runtime/handles.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
 #include "toolbar/lib/utilities.h"
 
 #include <algorithm>

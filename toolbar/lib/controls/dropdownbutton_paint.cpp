@@ -2,8 +2,8 @@
 #include "toolbar/lib/controls/dropdownbutton.h"
 #include "toolbar/lib/controls/dropdownbutton_internal.h"
 
-#include "runtime/handles.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
 #include "toolbar/lib/controls/themedelements.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/drawingtools.h"

@@ -2,7 +2,7 @@
 
 #include "forms/framework/messages.h"
 #include "foundation/system/sysinfo.h"
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 #include "toolbar/lib/controls/themedelements.h"
 
 #include <algorithm>

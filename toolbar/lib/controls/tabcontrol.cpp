@@ -4,7 +4,7 @@
 #include "forms/drawing/bitmap.h"
 #include "forms/drawing/icon.h"
 #include "forms/framework/messages.h"
-#include "runtime/scopeexit.h"
+#include "runtime/core/scopeexit.h"
 #include "toolbar/lib/utilities.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/drawingtools.h"

@@ -1,6 +1,6 @@
 #include "toolbar/lib/controls/themedelements.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 #include "ui/controls/qpxbuttonimages.h"
 
 #include <uxtheme.h>

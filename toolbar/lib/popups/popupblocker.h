@@ -7,8 +7,8 @@
 #pragma once
 
 #include "config/configsection.h"
-#include "runtime/com.h"
-#include "runtime/stringlist.h"
+#include "runtime/com/com.h"
+#include "runtime/lists/stringlist.h"
 #include "toolbar/lib/browser/domainextractor.h"
 
 #include <windows.h>

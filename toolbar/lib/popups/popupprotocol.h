@@ -4,7 +4,7 @@
 // view, whatever size an earlier mapping of the same name was made with.
 #pragma once
 
-#include "runtime/handles.h"
+#include "runtime/core/handles.h"
 
 #include <windows.h>
 

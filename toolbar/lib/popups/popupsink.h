@@ -8,8 +8,8 @@
 // window's procedure.
 #pragma once
 
-#include "runtime/com.h"
-#include "runtime/variant.h"
+#include "runtime/com/com.h"
+#include "runtime/variants/variant.h"
 #include "toolbar/lib/browser/browserinterfaces.h"
 
 #include <windows.h>

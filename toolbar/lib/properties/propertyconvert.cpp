@@ -1,6 +1,6 @@
 #include "toolbar/lib/properties/propertyconvert.h"
 
-#include "runtime/sysutils.h"
+#include "runtime/text/sysutils.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,9 +2,9 @@
 // actions and controls make before they read a parameter.
 #pragma once
 
-#include "runtime/datetime.h"
-#include "runtime/stringlist.h"
-#include "runtime/variant.h"
+#include "runtime/lists/stringlist.h"
+#include "runtime/text/datetime.h"
+#include "runtime/variants/variant.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 #include "foundation/core/exceptions.h"
 #include "foundation/core/stringtools.h"
 #include "foundation/lists/stringlists.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/text/sysutils.h"
 #include "toolbar/lib/properties/propertyconvert.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // are kept in the system code page. Not thread-safe.
 #pragma once
 
-#include "runtime/com.h"
+#include "runtime/com/com.h"
 #include "toolbar/lib/properties/stringvariantmap.h"
 
 #include <string>

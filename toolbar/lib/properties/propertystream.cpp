@@ -1,10 +1,10 @@
 #include "toolbar/lib/properties/propertystream.h"
 
-#include "runtime/com.h"
-#include "runtime/exceptions.h"
-#include "runtime/stream.h"
-#include "runtime/streams.h"
-#include "runtime/sysutils.h"
+#include "runtime/com/com.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/streams/stream.h"
+#include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <objidl.h>
 

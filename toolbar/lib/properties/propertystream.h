@@ -3,8 +3,8 @@
 // in the binary property format.
 #pragma once
 
-#include "runtime/propstream.h"
-#include "runtime/variant.h"
+#include "runtime/persistence/propstream.h"
+#include "runtime/variants/variant.h"
 
 namespace toolbarlib {
 

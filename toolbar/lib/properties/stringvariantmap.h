@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/lists/typedlist.h"
-#include "runtime/variant.h"
+#include "runtime/variants/variant.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // registered service name or by file name), and serves the pictures those skins ask for.
 #pragma once
 
-#include "toolbar/lib/skinning/skins.h"
+#include "toolbar/lib/skinning/toolbarskins.h"
 #include "ui/skinning/brandingskin.h"
 #include "ui/xmlpictures/xmlgraphic.h"
 

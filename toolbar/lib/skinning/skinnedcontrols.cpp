@@ -1,9 +1,9 @@
 #include "toolbar/lib/skinning/skinnedcontrols.h"
 
 #include "forms/framework/messages.h"
-#include "runtime/handles.h"
-#include "runtime/scopeexit.h"
-#include "runtime/sysutils.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
+#include "runtime/text/sysutils.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/drawingtools.h"
 #include "ui/skinning/skinnedframe.h"

@@ -6,8 +6,8 @@
 
 #include "forms/framework/forms.h"
 #include "forms/drawing/icon.h"
-#include "runtime/com.h"
-#include "toolbar/lib/skinning/skins.h"
+#include "runtime/com/com.h"
+#include "toolbar/lib/skinning/toolbarskins.h"
 #include "toolbar/lib/controls/tabcontrol.h"
 #include "ui/controls/qpxpanels.h"
 #include "ui/skinning/skinnedframe.h"
