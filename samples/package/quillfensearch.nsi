@@ -47,7 +47,7 @@ InstallDir ""
 ; folder whose removal a copy of the package finishes from there.
 !define MARKER "QuillfenSearchSetup.ini"
 ; The longest waits for programs that still hold the package's files, in 200 ms steps.
-!define WAIT_INSTALLER_STEPS 100
+!define WAIT_INSTALLER_STEPS 25
 !define WAIT_REMOVAL_STEPS 300
 !define WAIT_TEMPORARY_STEPS 200
 

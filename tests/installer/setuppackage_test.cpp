@@ -64,18 +64,24 @@ protected:
     }
 
     // Starts the command line with TEMP and TMP set to the test's temporary folder (the
-    // programs it starts inherit them); a null process when it cannot start.
+    // programs it starts inherit them); a null process when it cannot start. Wine's browser is
+    // off for them: the interactive removal opens its goodbye page, and a browser started for it
+    // would stay and hold the test's output open.
     PROCESS_INFORMATION Start(const std::string& commandLine)
     {
         std::string environment;
+        std::string overrides = "WINEDLLOVERRIDES=winebrowser.exe=d";
         const LPCH strings = GetEnvironmentStringsA();
         for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
-            const std::string name = rt::UpperCase(std::string(entry).substr(0, 4));
-            if (name != "TEMP" && name != "TMP=")
-                environment.append(entry, std::strlen(entry) + 1);
+            const std::string text = entry;
+            const std::string name = rt::UpperCase(text.substr(0, text.find('=') + 1));
+            if (name == "WINEDLLOVERRIDES=")
+                overrides = text + ";winebrowser.exe=d";
+            else if (name != "TEMP=" && name != "TMP=")
+                environment += text + '\0';
         }
         FreeEnvironmentStringsA(strings);
-        environment += "TEMP=" + temp_ + '\0' + "TMP=" + temp_ + '\0' + '\0';
+        environment += overrides + '\0' + "TEMP=" + temp_ + '\0' + "TMP=" + temp_ + '\0' + '\0';
         STARTUPINFOA startup{};
         startup.cb = sizeof(startup);
         startup.dwFlags = STARTF_USESTDHANDLES;
