@@ -1,16 +1,21 @@
-// The demo's hand on the installer's windows: starts the installer with the given command line
-// and, while it runs, saves a picture of each page or message the installer shows and answers
+// The demo's hand on the installer's windows: starts the installer (or the setup package or the
+// removal tool that starts it) with the given command line and, while it and the programs it
+// started run, saves a picture of each page or message the installer shows and answers
 // it the way a user would (accepts the licence, types the folder, picks the custom configuration
-// and its own folders, ticks the browser toolbar, presses Next, Finish, Yes or OK). One line per picture on the output: the picture's path, a
-// tab and the window's title. Ends with the installer's exit code, or 102 when the installer did
-// not end in 4 minutes and 103 when it showed a window the driver cannot answer (an error report).
-// Usage: demodriver <picture folder> <picture name prefix> <folder to install to> <installer>
+// and its own folders, ticks the browser toolbar, presses Next, Finish, Yes or OK). One line per
+// picture on the output: the picture's path, a tab and the window's title. Ends with the
+// installer's exit code, or 102 when the installer did not end in 4 minutes and 103 when it showed
+// a window the driver cannot answer (an error report). Usage: demodriver <picture folder> <picture
+// name prefix> <folder to install to> <installer>
 //        [arguments...]
 #include "forms/drawing/screenpicture.h"
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,20 +62,35 @@ bool IsButton(const TChild& child)
            child.Class.find("BUTTON") != std::string::npos;
 }
 
+// Adds the processes started by one of the family to it. A setup package or the platform's
+// removal tool starts the installer, which starts itself again: the windows belong to those.
+void AddDescendants(std::set<DWORD>& family)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (family.count(entry.th32ParentProcessID) != 0)
+            family.insert(entry.th32ProcessID);
+    CloseHandle(snapshot);
+}
+
 // The window the installer shows now: a message box or dialog before the wizard it belongs to.
-HWND FindShownWindow(DWORD process)
+HWND FindShownWindow(const std::set<DWORD>& family)
 {
     struct TSearch {
-        DWORD Process;
+        const std::set<DWORD>& Family;
         HWND Dialog;
         HWND Other;
-    } search{process, nullptr, nullptr};
+    } search{family, nullptr, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto& s = *reinterpret_cast<TSearch*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner != s.Process || !IsWindowVisible(window))
+            if (s.Family.count(owner) == 0 || !IsWindowVisible(window))
                 return TRUE;
             RECT r{};
             GetWindowRect(window, &r);
@@ -203,6 +223,7 @@ int main(int argc, char** argv)
     int stable = 0;
     int page = 0;
     int unknown = 0;
+    std::set<DWORD> family{process.dwProcessId};
     const DWORD start = GetTickCount();
     while (WaitForSingleObject(process.hProcess, 250) == WAIT_TIMEOUT) {
         if (GetTickCount() - start > 240000) {
@@ -210,7 +231,8 @@ int main(int argc, char** argv)
             TerminateProcess(process.hProcess, 102);
             break;
         }
-        const HWND window = FindShownWindow(process.dwProcessId);
+        AddDescendants(family);
+        const HWND window = FindShownWindow(family);
         if (window == nullptr)
             continue;
         const std::string signature = PageSignature(window);
@@ -222,8 +244,8 @@ int main(int argc, char** argv)
             continue;
         if (signature != shown) {
             char name[MAX_PATH];
-            std::snprintf(name, sizeof(name), "%s\\%s-%02d.png", pictures.c_str(),
-                          prefix.c_str(), ++page);
+            std::snprintf(name, sizeof(name), "%s\\%s-%02d.png", pictures.c_str(), prefix.c_str(),
+                          ++page);
             SavePicture(window, name);
             std::printf("%s\t%s\n", name, WindowText(window).c_str());
             std::fflush(stdout);

@@ -2,14 +2,31 @@
 ; (NexoraInstaller.exe, which the Add/Remove entry's repair and the first-run setup start), the
 ; toolbar library (Tessaro.dll) with its band container's module, the sample branding and the
 ; signed sample toolbar content; and the desktop-search stand-in's program (as the application and
-; as its service) with its COM server. It speaks the installer's package protocol and is silent
-; throughout:
+; as its service) with its COM server. It never shows a window of its own.
+;
+; The doors a user opens (no switch of the installer's package protocol given):
+;   QuillfenSearchSetup.exe [switches]   unpacks NexoraInstaller.exe, the Branding folder and a
+;       copy of itself into a temporary folder of its own, runs
+;       NexoraInstaller.exe /BOOTSTRAP /INSTALL /INSTALLERPATH=<the copy> /SPACEREQUIRED=<KB>
+;       [switches], waits, removes the temporary folder and ends with the installer's exit code.
+;   uninst.exe [switches] (as installed; /S, /KEEPPROFILE)   runs the installed
+;       NexoraInstaller.exe /BOOTSTRAP /UNINSTALL /UNINSTALLERPATH=<itself> [switches], waits and
+;       ends with its exit code.
+; The installer's package protocol:
 ;   /INSTFILES /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /D=<folder>    copies the files and
 ;                                                   itself as uninst.exe
-;   /UNINSTFILES /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /D=<folder>  removes them again
+;   /UNINSTFILES /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /D=<folder>  removes them again (a
+;                                                   file a running program holds stays for now)
 ;   /UPGRADE /UPGRADEPROGRESSHANDLE=<window> /UPGRADEMSGNUMBER=<n>       removes them from its own
 ;                                                   folder (run as the installed uninst.exe)
-;   /FINALIZE                                       nothing to clean up
+;   /FINALIZE                                       in the temporary folder the package unpacked
+;                                                   into: removes what it unpacked there once the
+;                                                   installer has ended; elsewhere nothing
+;   /FINALIZE /D=<folder>                           once the removal's programs have ended:
+;                                                   removes the package's files they kept and
+;                                                   uninst.exe, and the folder when it is empty
+;   /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /UNINSTALLMVR1=<id>      the sample has no earlier
+;                                                   generation to remove: fails with code 1
 ; Progress goes to the window as wParam 0 with 1..100, the end as wParam 1 with 0 (success) or
 ; the error code 2 (a file could not be written).
 ; Defines: OUTFILE, STANDINS (the stand-ins' folder), INSTALLER, TOOLBAR (the built program and
@@ -21,9 +38,18 @@ Name "Quillfen Desktop Search"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
 SilentInstall silent
-InstallDir "$PROGRAMFILES64\Quillfen\Quillfen Desktop Search"
+; No folder of its own: the protocol's runs name theirs with "/D=", and only they.
+InstallDir ""
 
 !include "FileFunc.nsh"
+
+; Marks a temporary folder the package unpacked into; its key Removing names an installation
+; folder whose removal a copy of the package finishes from there.
+!define MARKER "QuillfenSearchSetup.ini"
+; The longest waits for programs that still hold the package's files, in 200 ms steps.
+!define WAIT_INSTALLER_STEPS 25
+!define WAIT_REMOVAL_STEPS 300
+!define WAIT_TEMPORARY_STEPS 200
 
 Var Handle
 Var Number
@@ -34,49 +60,100 @@ Var Params
     SendMessage $Handle $Number ${WPARAM} ${LPARAM}
 !macroend
 
+; Whether the parameters hold the switch as a whole word (any case): "1" or "0". ${GetOptions}
+; matches beginnings, and so would take /SILENT for /S.
+!macro HasSwitch NAME RESULT
+  Push "${NAME}"
+  Call HasSwitch
+  Pop ${RESULT}
+!macroend
+
+Function HasSwitch
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $1 $Params
+next_token:
+  StrCpy $3 $1 1
+  StrCmp $3 " " 0 +3
+    StrCpy $1 $1 "" 1
+    Goto next_token
+  StrCmp $1 "" not_found
+  StrCpy $2 ""
+  StrCpy $4 0
+in_token:
+  StrCpy $3 $1 1
+  StrCmp $3 "" token_end
+  StrCpy $1 $1 "" 1
+  StrCmp $3 '"' 0 not_quote
+    IntOp $4 1 - $4
+    Goto in_token
+not_quote:
+  IntCmp $4 1 take
+  StrCmp $3 " " token_end
+take:
+  StrCpy $2 "$2$3"
+  Goto in_token
+token_end:
+  StrCmp $2 $0 0 next_token
+  StrCpy $0 1
+  Goto done
+not_found:
+  StrCpy $0 0
+done:
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The folder without a trailing backslash.
+!macro TrimFolder VAR
+  StrCpy $R0 ${VAR} "" -1
+  StrCmp $R0 "\" 0 +2
+    StrCpy ${VAR} ${VAR} -1
+!macroend
+
+; A new empty folder below the temporary folder, in $R1.
+Function MakeTemporaryFolder
+  GetTempFileName $R1
+  Delete $R1
+  CreateDirectory $R1
+FunctionEnd
+
+; Deletes the package's files from $INSTDIR; a file that a running program holds stays.
+Function DeletePackageFiles
+  Delete "$INSTDIR\QuillfenSearch.exe"
+  Delete "$INSTDIR\QuillfenSearchService.exe"
+  Delete "$INSTDIR\NexoraApp.dll"
+  Delete "$INSTDIR\Tessaro.dll"
+  Delete "$INSTDIR\TessaroBand.dll"
+  Delete "$INSTDIR\NexoraInstaller.exe"
+  RMDir /r "$INSTDIR\Branding"
+  RMDir /r "$INSTDIR\LiveContent"
+FunctionEnd
+
 !macro RemoveFiles
   Delete "$INSTDIR\QuillfenSearch.exe"
   !insertmacro Report 0 30
   Delete "$INSTDIR\QuillfenSearchService.exe"
   !insertmacro Report 0 60
-  Delete "$INSTDIR\NexoraApp.dll"
-  ; The installer and the library may still be loaded by the run that removes them.
-  Delete /REBOOTOK "$INSTDIR\Tessaro.dll"
-  Delete "$INSTDIR\TessaroBand.dll"
-  Delete /REBOOTOK "$INSTDIR\NexoraInstaller.exe"
-  RMDir /r "$INSTDIR\Branding"
-  RMDir /r "$INSTDIR\LiveContent"
-  Delete /REBOOTOK "$INSTDIR\uninst.exe"
+  ; What the removal's own programs still hold (the installer, the toolbar library, this
+  ; uninstaller) the clean-up after them removes ("/FINALIZE /D="): a deletion scheduled for the
+  ; next restart would hit a new installation made before it.
+  Call DeletePackageFiles
+  Delete "$INSTDIR\uninst.exe"
   RMDir "$INSTDIR"
   !insertmacro Report 0 100
   !insertmacro Report 1 0
 !macroend
 
-Section
-  ${GetParameters} $Params
-  StrCpy $Handle ""
-  ClearErrors
-  ${GetOptions} $Params "/FINALIZE" $0
-  IfErrors 0 done
-  ClearErrors
-  ${GetOptions} $Params "/UPGRADE" $0
-  IfErrors install_or_remove
-    ${GetOptions} $Params "/UPGRADEPROGRESSHANDLE=" $Handle
-    ${GetOptions} $Params "/UPGRADEMSGNUMBER=" $Number
-    ; The installed uninstaller removes the folder it lives in.
-    ${GetParent} "$EXEPATH" $INSTDIR
-    !insertmacro RemoveFiles
-    Goto done
-install_or_remove:
-  ${GetOptions} $Params "/PROGRESSHANDLE=" $Handle
-  ${GetOptions} $Params "/MESSAGENUMBER=" $Number
-  ClearErrors
-  ${GetOptions} $Params "/UNINSTFILES" $0
-  IfErrors install
-    !insertmacro RemoveFiles
-    Goto done
-install:
-  ClearErrors
+; The product's files into $INSTDIR. They are the only files of the section, so its size is what
+; an install needs (beside the uninstaller).
+!macro CopyProductFiles
   SetOutPath "$INSTDIR"
   File "/oname=QuillfenSearch.exe" "${STANDINS}/NexoraAppService.exe"
   !insertmacro Report 0 30
@@ -88,13 +165,191 @@ install:
   File "/oname=TessaroBand.dll" "${BANDCONTAINER}"
   File /r "${BRANDING}"
   File /r "${LIVECONTENT}/LiveContent"
-  !insertmacro Report 0 80
-  CopyFiles /SILENT "$EXEPATH" "$INSTDIR\uninst.exe"
+!macroend
+
+; The installer and its branding into the temporary folder $R1 (outside the section: they are
+; not part of what an install needs).
+Function UnpackInstaller
+  SetOutPath $R1
+  File "/oname=NexoraInstaller.exe" "${INSTALLER}"
+  File /r "${BRANDING}"
+FunctionEnd
+
+; Double-click: the installer started from a temporary folder with a copy of the package, which
+; it runs for the copy and the clean-up. The folder goes when the installer and that clean-up
+; have ended.
+Function InstallDoor
+  Call MakeTemporaryFolder
+  Call UnpackInstaller
+  WriteINIStr "$R1\${MARKER}" "Package" "Unpacked" "1"
+  ClearErrors
+  CopyFiles /SILENT "$EXEPATH" "$R1\$EXEFILE"
   IfErrors failed
-  !insertmacro Report 0 100
-  !insertmacro Report 1 0
-  Goto done
+  SectionGetSize 0 $R2
+  FileOpen $R3 "$EXEPATH" r
+  FileSeek $R3 0 END $R4
+  FileClose $R3
+  IntOp $R4 $R4 / 1024
+  IntOp $R2 $R2 + $R4
+  SetOutPath $TEMP
+  ClearErrors
+  ExecWait '"$R1\NexoraInstaller.exe" /BOOTSTRAP /INSTALL "/INSTALLERPATH=$R1\$EXEFILE" /SPACEREQUIRED=$R2 $Params' $R5
+  IfErrors 0 +2
+    StrCpy $R5 1
+  ; The installer's "/FINALIZE" run of the copy may still be going: the folder goes once it ended.
+  StrCpy $R6 0
+  remove:
+    RMDir /r $R1
+    IfFileExists "$R1\*.*" 0 removed
+    IntOp $R6 $R6 + 1
+    IntCmp $R6 ${WAIT_TEMPORARY_STEPS} removed
+    Sleep 200
+    Goto remove
+  removed:
+  SetErrorLevel $R5
+  Return
 failed:
-  !insertmacro Report 1 2
+  SetOutPath $TEMP
+  RMDir /r $R1
+  SetErrorLevel 1
+FunctionEnd
+
+; Remove in Add/Remove Programs (and "uninst.exe /S" of another edition): the installed
+; installer's removal, with the switches given.
+Function RemoveDoor
+  IfFileExists "$EXEDIR\NexoraInstaller.exe" +3
+    SetErrorLevel 1
+    Return
+  SetOutPath $EXEDIR
+  ClearErrors
+  ExecWait '"$EXEDIR\NexoraInstaller.exe" /BOOTSTRAP /UNINSTALL "/UNINSTALLERPATH=$EXEPATH" $Params' $R5
+  IfErrors 0 +2
+    StrCpy $R5 1
+  SetErrorLevel $R5
+FunctionEnd
+
+; "/FINALIZE" in the temporary folder the package unpacked into: once the installer has ended,
+; what was unpacked goes; the package that unpacked it removes the folder with this copy.
+Function FinalizeUnpacked
+  StrCpy $R6 0
+  wait:
+    Delete "$EXEDIR\NexoraInstaller.exe"
+    IfFileExists "$EXEDIR\NexoraInstaller.exe" 0 ended
+    IntOp $R6 $R6 + 1
+    IntCmp $R6 ${WAIT_INSTALLER_STEPS} ended
+    Sleep 200
+    Goto wait
+  ended:
+  RMDir /r "$EXEDIR\Branding"
+FunctionEnd
+
+; Finishes the removal of $INSTDIR once the removal's programs have ended (uninst.exe and the
+; installer can go): the package's files they kept, uninst.exe, and the folder when it is empty.
+; Nothing else: a file the package did not install keeps the folder.
+Function FinishRemoval
+  StrCpy $R6 0
+  wait:
+    Delete "$INSTDIR\uninst.exe"
+    Delete "$INSTDIR\NexoraInstaller.exe"
+    IfFileExists "$INSTDIR\uninst.exe" busy
+    IfFileExists "$INSTDIR\NexoraInstaller.exe" busy ended
+  busy:
+    IntOp $R6 $R6 + 1
+    IntCmp $R6 ${WAIT_REMOVAL_STEPS} ended
+    Sleep 200
+    Goto wait
+  ended:
+  Call DeletePackageFiles
+  RMDir "$INSTDIR"
+FunctionEnd
+
+; "/FINALIZE /D=<folder>". Run as the folder's own uninst.exe it cannot delete itself: a copy
+; in a temporary folder of its own does the work, started by the system's command processor,
+; which removes that folder once the copy has ended. The command holds only names the package
+; made; the folder to finish is handed over in the marker file.
+Function FinalizeRemoval
+  StrCpy $R2 $EXEDIR
+  !insertmacro TrimFolder $R2
+  StrCmp $R2 $INSTDIR 0 finish_here
+  Call MakeTemporaryFolder
+  ClearErrors
+  CopyFiles /SILENT "$EXEPATH" "$R1\uninst.exe"
+  WriteINIStr "$R1\${MARKER}" "Package" "Removing" $INSTDIR
+  IfErrors 0 +3
+    RMDir /r $R1
+    Goto finish_here
+  ${GetFileName} $R1 $R3
+  SetOutPath $TEMP
+  ExecShell "open" "$SYSDIR\cmd.exe" '/d /c start "" /wait "$R3\uninst.exe" /FINALIZE & rd /s /q "$R3"' SW_HIDE
+  Return
+finish_here:
+  Call FinishRemoval
+FunctionEnd
+
+Section
+  ${GetParameters} $Params
+  StrCpy $Handle ""
+  !insertmacro HasSwitch "/FINALIZE" $0
+  StrCmp $0 1 0 not_finalize
+    ; NSIS takes "/D=" off the parameters and into $INSTDIR.
+    StrCmp $INSTDIR "" finalize_here
+      !insertmacro TrimFolder $INSTDIR
+      Call FinalizeRemoval
+      Goto done
+  finalize_here:
+    IfFileExists "$EXEDIR\${MARKER}" 0 done
+    ReadINIStr $INSTDIR "$EXEDIR\${MARKER}" "Package" "Removing"
+    StrCmp $INSTDIR "" 0 +3
+      Call FinalizeUnpacked
+      Goto done
+    Call FinishRemoval
+    Goto done
+not_finalize:
+  !insertmacro HasSwitch "/UPGRADE" $0
+  StrCmp $0 1 0 not_upgrade
+    ${GetOptions} $Params "/UPGRADEPROGRESSHANDLE=" $Handle
+    ${GetOptions} $Params "/UPGRADEMSGNUMBER=" $Number
+    ; The installed uninstaller removes the folder it lives in.
+    ${GetParent} "$EXEPATH" $INSTDIR
+    !insertmacro RemoveFiles
+    Goto done
+not_upgrade:
+  ClearErrors
+  ${GetOptions} $Params "/UNINSTALLMVR1=" $0
+  IfErrors not_legacy
+    ${GetOptions} $Params "/PROGRESSHANDLE=" $Handle
+    ${GetOptions} $Params "/MESSAGENUMBER=" $Number
+    !insertmacro Report 1 1
+    Goto done
+not_legacy:
+  !insertmacro HasSwitch "/UNINSTFILES" $0
+  StrCmp $0 1 0 not_uninstfiles
+    ${GetOptions} $Params "/PROGRESSHANDLE=" $Handle
+    ${GetOptions} $Params "/MESSAGENUMBER=" $Number
+    StrCmp $INSTDIR "" failed
+    !insertmacro RemoveFiles
+    Goto done
+not_uninstfiles:
+  !insertmacro HasSwitch "/INSTFILES" $0
+  StrCmp $0 1 0 door
+    ${GetOptions} $Params "/PROGRESSHANDLE=" $Handle
+    ${GetOptions} $Params "/MESSAGENUMBER=" $Number
+    StrCmp $INSTDIR "" failed
+    ClearErrors
+    !insertmacro CopyProductFiles
+    !insertmacro Report 0 80
+    CopyFiles /SILENT "$EXEPATH" "$INSTDIR\uninst.exe"
+    IfErrors failed
+    !insertmacro Report 0 100
+    !insertmacro Report 1 0
+    Goto done
+  failed:
+    !insertmacro Report 1 2
+    Goto done
+door:
+  StrCmp $EXEFILE "uninst.exe" 0 +3
+    Call RemoveDoor
+    Goto done
+  Call InstallDoor
 done:
 SectionEnd
