@@ -2,8 +2,8 @@
 // uninst.exe (Remove in Add/Remove Programs; "/S" as another edition runs it), and the clean-up
 // runs the installer asks of it. The package and everything it starts run as real processes with
 // a temporary folder of the test's own, so that what stays there can be seen.
-#include "runtime/files.h"
-#include "runtime/sysutils.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 #include "tests/installer/taskfixture.h"
 
 #include <cstring>
