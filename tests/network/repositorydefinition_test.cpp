@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+#include <string>
 
 namespace repositorydefinition_test {
 
@@ -110,20 +112,38 @@ TEST_F(DefinitionTest, SignatureMustHoldWhenVerifying)
     }
 }
 
-size_t CountTempCopies()
+std::set<std::string> TempCopies()
 {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     WIN32_FIND_DATAA data;
-    size_t count = 0;
+    std::set<std::string> names;
     HANDLE find = FindFirstFileA((std::string(temp) + ".xm*.tmp").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do
-            ++count;
+            names.insert(data.cFileName);
         while (FindNextFileA(find, &data));
         FindClose(find);
     }
-    return count;
+    return names;
+}
+
+// The temporary copies made since `before` that are still there. Other test programs share the
+// temporary folder and their loads make copies too, which go again within moments: only a copy
+// that stays was left behind.
+std::set<std::string> LeftTempCopies(const std::set<std::string>& before)
+{
+    std::set<std::string> left;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        left.clear();
+        for (const auto& name : TempCopies())
+            if (!before.count(name))
+                left.insert(name);
+        if (left.empty())
+            break;
+        Sleep(100);
+    }
+    return left;
 }
 
 TEST_F(DefinitionTest, InflatedContentIsBounded)
@@ -131,10 +151,10 @@ TEST_F(DefinitionTest, InflatedContentIsBounded)
     // 24 KB that inflate to 24 MB of zeros, and the same signed: refused, with no copy left.
     const std::string bomb = Compress(std::string(24 * 1024 * 1024, '\0'));
     ASSERT_LT(bomb.size(), 64u * 1024);
-    const size_t before = CountTempCopies();
+    const auto before = TempCopies();
     EXPECT_EQ(LoadBytes(bomb).result, E_FAIL);
     EXPECT_EQ(LoadBytes(TTestSigner::Shared().Sign(bomb), true).result, E_FAIL);
-    EXPECT_EQ(CountTempCopies(), before);
+    EXPECT_TRUE(LeftTempCopies(before).empty());
 
     // The bound itself: content up to it inflates; one byte more stops one byte behind it.
     for (const size_t size : {size_t(200000), size_t(200001)}) {
@@ -318,7 +338,7 @@ TEST_F(DefinitionTest, RandomizedInputsEndInADefinitionOrAnError)
                                "\xff\xff\xff\x7f",
                                "<Optional/>"};
     std::mt19937 random(2024);
-    const size_t before = CountTempCopies();
+    const auto before = TempCopies();
     int loaded = 0;
     for (int i = 0; i < 10000; ++i) {
         const size_t seed = random() % 4;
@@ -358,7 +378,7 @@ TEST_F(DefinitionTest, RandomizedInputsEndInADefinitionOrAnError)
         }
     }
     EXPECT_GT(loaded, 0);
-    EXPECT_EQ(CountTempCopies(), before);
+    EXPECT_TRUE(LeftTempCopies(before).empty());
     // Only the input file is in the folder.
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder.Path() + "*").c_str(), &data);
