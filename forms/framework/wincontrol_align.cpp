@@ -230,18 +230,10 @@ void TWinControl::ChangeScale(int multiplier, int divider)
     if (multiplier == divider || divider == 0)
         return;
     DisableAlign();
-    auto enableOnFailure = rt::ScopeExit([this] {
-        try {
-            EnableAlign();
-        } catch (...) {
-            // The failure that stopped the scaling is the one to report, not the realignment's.
-        }
-    });
+    auto enableAlign = rt::ScopeExit([this] { EnableAlign(); });
     for (TControl* control : std::vector<TControl*>(controls_))
         control->ChangeScale(multiplier, divider);
     TControl::ChangeScale(multiplier, divider);
-    enableOnFailure.Release();
-    EnableAlign();
 }
 
 void TWinControl::ScaleBy(int multiplier, int divider)

@@ -92,13 +92,7 @@ void TNotificationCtrl::Notify(int32_t code, void* sender, const TNotifyParam* p
         if (!wasDispatching)
             ApplyPending();
     };
-    auto finishOnFailure = rt::ScopeExit([&finish] {
-        try {
-            finish();
-        } catch (...) {
-            // The callback's failure is the one to report, not a second one while finishing.
-        }
-    });
+    auto finishAtEnd = rt::ScopeExit([&finish] { finish(); });
     if (const TRangeObjects* links = ranges_.Lookup(code)) {
         for (size_t i = 0; i < links->size(); ++i) {
             const TNotifyLink* link = static_cast<const TNotifyLink*>((*links)[i]);
@@ -112,8 +106,6 @@ void TNotificationCtrl::Notify(int32_t code, void* sender, const TNotifyParam* p
         if (link->Accepts(code, sender))
             link->Callback.Code(link->Callback.Data, code, sender, data, size);
     }
-    finishOnFailure.Release();
-    finish();
 }
 
 void TNotificationCtrl::ApplyPending()

@@ -14,7 +14,6 @@
 #include <shellapi.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 // ---- folder checks -----------------------------------------------------------------------------

@@ -113,16 +113,8 @@ private:
 template <typename Body> void UpdateStrings(TStrings& strings, Body body)
 {
     strings.BeginUpdate();
-    auto endOnFailure = ScopeExit([&strings] {
-        try {
-            strings.EndUpdate();
-        } catch (...) {
-            // A handler that fails while a failure is on its way out has nothing to add.
-        }
-    });
+    auto endUpdate = ScopeExit([&strings] { strings.EndUpdate(); });
     body();
-    endOnFailure.Release();
-    strings.EndUpdate();
 }
 
 // The string list. Index errors raise EStringListError "List index out of bounds (%d)".

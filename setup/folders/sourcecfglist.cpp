@@ -150,13 +150,7 @@ void LoadSourceRecords(const TSourcesConfig& Sources, TSourceCfgList& List)
     List.SetDuplicates(ldIgnore);
     List.SetSorted(true);
     Sources.BeginRead();
-    auto endOnFailure = rt::ScopeExit([&] {
-        try {
-            Sources.EndRead();
-        } catch (...) {
-            // The failure under way is the one to report, not a second one on the way out.
-        }
-    });
+    auto endRead = rt::ScopeExit([&] { Sources.EndRead(); });
     const int32_t count = Sources.Count();
     for (int32_t i = 0; i < count; ++i) {
         const TSourceConfig entry = Sources.Item(i);
@@ -165,8 +159,6 @@ void LoadSourceRecords(const TSourcesConfig& Sources, TSourceCfgList& List)
             continue;
         List.AddOrMerge(category, entry.Path(), entry.Flags(), entry.Include(), false);
     }
-    endOnFailure.Release();
-    Sources.EndRead();
 }
 
 void SaveSourceRecords(TSourceCfgList& List, const TSourcesConfig& Primary,
@@ -174,13 +166,7 @@ void SaveSourceRecords(TSourceCfgList& List, const TSourcesConfig& Primary,
 {
     constexpr int32_t kApplications = kSourceFlagKeep | kSourceFlagLocked | kSourceFlagHidden;
     Primary.BeginUpdate();
-    auto endOnFailure = rt::ScopeExit([&] {
-        try {
-            Primary.EndUpdate();
-        } catch (...) {
-            // The failure under way is the one to report, not a second one on the way out.
-        }
-    });
+    auto endUpdate = rt::ScopeExit([&] { Primary.EndUpdate(); });
     for (int32_t i = 0; i < List.Count(); ++i) {
         const TSourceRecord record = List.GetRecord(i);
         if (record.Flags & kApplications)
@@ -196,6 +182,4 @@ void SaveSourceRecords(TSourceCfgList& List, const TSourcesConfig& Primary,
                 Monitored.AddSource(record.Category, record.Path, record.Include, record.Flags);
         }
     }
-    endOnFailure.Release();
-    Primary.EndUpdate();
 }

@@ -644,16 +644,8 @@ void TDocumentSourceTreeViewManager::TreeViewStateImageClick(ui::TCheckboxTreeVi
     // A click may load and mark thousands of nodes: the tree is drawn once afterwards.
     forms::TTreeNodes& items = treeView_.Items();
     items.BeginUpdate();
-    auto endOnFailure = rt::ScopeExit([&] {
-        try {
-            items.EndUpdate();
-        } catch (...) {
-            // The click's failure is the one to report, not a second one while redrawing.
-        }
-    });
+    auto endUpdate = rt::ScopeExit([&] { items.EndUpdate(); });
     ClickNode(Node, *data);
-    endOnFailure.Release();
-    items.EndUpdate();
 }
 
 void TDocumentSourceTreeViewManager::ClickNode(TTreeNode* Node, TSourceFolderTreeNodeData& Data)

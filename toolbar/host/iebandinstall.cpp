@@ -326,8 +326,6 @@ void SetIEToolbarBandVisibility(IWebBrowser2* browser, const GUID& classID, bool
     } catch (const rt::Exception&) {
         // Ends as the block's normal end does: the flag cleared, nothing raised.
     }
-    clearSilentFlag.Release();
-    SetIESilentFlag(false);
 }
 
 HRESULT InstallIEToolbarBand(bool showNow)

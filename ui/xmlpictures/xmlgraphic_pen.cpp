@@ -123,13 +123,7 @@ void TXMLGraphicPenLayer::Draw(forms::TCanvas& canvas, const TRect& container)
     TRect r = ComputeLayerRect(container);
     forms::TPen saved;
     saved.Assign(canvas.Pen());
-    auto restoreOnFailure = rt::ScopeExit([&] {
-        try {
-            canvas.SetPen(saved);
-        } catch (...) {
-            // The drawing's failure is the one to report, not a second one while restoring the pen.
-        }
-    });
+    auto restorePen = rt::ScopeExit([&] { canvas.SetPen(saved); });
     const TRect clip = canvas.ClipRect();
     TRect visible{};
     IntersectRect(&visible, &r, &clip);
@@ -172,6 +166,4 @@ void TXMLGraphicPenLayer::Draw(forms::TCanvas& canvas, const TRect& container)
             break;
         OffsetRect(&r, RepeatXOffset, RepeatYOffset);
     }
-    restoreOnFailure.Release();
-    canvas.SetPen(saved);
 }

@@ -206,8 +206,7 @@ void TIEToolbarOptionsTabFrm::BuildPages()
     THourglass hourglass;
     tabControl_->BeginUpdate();
     {
-        // Released once the pages are built: ending the update lays the tabs out, and a
-        // failure of that must reach the caller.
+        // Ending the update lays the tabs out; a failure of that reaches the caller.
         auto endUpdate = rt::ScopeExit([this] { tabControl_->EndUpdate(); });
         int count = 0;
         preferencesControls_->GetCount(count);
@@ -224,9 +223,7 @@ void TIEToolbarOptionsTabFrm::BuildPages()
         rt::ComPtr<toolbarlib::ITabControlSkin> tabSkin(tabControl_->Skin());
         tabControl_->SetSkin(nullptr);
         tabControl_->SetSkin(tabSkin.Get());
-        endUpdate.Release();
     }
-    tabControl_->EndUpdate();
 
     FitToPages();
 

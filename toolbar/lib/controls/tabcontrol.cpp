@@ -358,15 +358,12 @@ void TQPXCustomTabControl::EndUpdate()
 void TQPXCustomTabControl::MarkTab(uint8_t flag, int marked, int last)
 {
     BeginUpdate();
-    // Released once the tabs are marked: ending the update lays the strip out, and a failure
-    // of that must reach the caller.
+    // Ending the update lays the strip out; a failure of that reaches the caller.
     auto endUpdate = rt::ScopeExit([this] { EndUpdate(); });
     for (int i = 0; i <= last; ++i) {
         TQPXCustomTab* tab = GetTab(i);
         tab->SetState(i == marked ? tab->State() | flag : tab->State() & ~flag);
     }
-    endUpdate.Release();
-    EndUpdate();
 }
 
 int TQPXCustomTabControl::AddTab()

@@ -207,8 +207,7 @@ void TQPXSkinnedTabControl::SetSkin(ITabControlSkin* skin)
     if (skin == skin_.Get())
         return;
     BeginUpdate();
-    // Released once the skin is applied: ending the update lays the strip out, and a failure
-    // of that must reach the caller.
+    // Ending the update lays the strip out; a failure of that reaches the caller.
     auto endUpdate = rt::ScopeExit([this] { EndUpdate(); });
     skin_ = rt::ComPtr<ITabControlSkin>(skin);
     SetTabSpacing(GetMetric("QPXM_TABSSPACING"));
@@ -223,8 +222,6 @@ void TQPXSkinnedTabControl::SetSkin(ITabControlSkin* skin)
         SkinnedTab(i)->ApplySkin(skin_.Get(), MeasureCanvas());
     if (HandleAllocated())
         RecreateWnd();
-    endUpdate.Release();
-    EndUpdate();
 }
 
 int TQPXSkinnedTabControl::AddTab()
@@ -354,22 +351,21 @@ void TQPXSkinnedPanel::SetSkin(IPanelSkin* skin)
     if (skin_)
         skin_->SetCaption(Wide(Caption()).c_str());
     DisableAlign();
-    // Released once the skin's sizes are set: enabling aligns the children, and a failure of
-    // that must reach the caller.
-    auto enableAlign = rt::ScopeExit([this] { EnableAlign(); });
-    SetBorderWidth(GetMetric("QPXM_PANELBORDER"));
-    SetLeftMargin(GetMetric("QPXM_PANELLEFTMARGIN"));
-    SetRightMargin(GetMetric("QPXM_PANELRIGHTMARGIN"));
-    SetTopMargin(GetMetric("QPXM_PANELTOPMARGIN"));
-    SetBottomMargin(GetMetric("QPXM_PANELBOTTOMMARGIN"));
-    Font().SetColor(static_cast<TColor>(GetMetric("TEXTCOLOR")));
-    const int width = GetMetric("QPXM_PANELWIDTH");
-    const int height = GetMetric("QPXM_PANELHEIGHT");
-    SetBounds(Left(), Top(), width != 0 ? width : designWidth_,
-              height != 0 ? height : designHeight_);
-    SetColor(static_cast<TColor>(GetMetric("COLOR")));
-    enableAlign.Release();
-    EnableAlign();
+    {
+        // Enabling aligns the children; a failure of that reaches the caller.
+        auto enableAlign = rt::ScopeExit([this] { EnableAlign(); });
+        SetBorderWidth(GetMetric("QPXM_PANELBORDER"));
+        SetLeftMargin(GetMetric("QPXM_PANELLEFTMARGIN"));
+        SetRightMargin(GetMetric("QPXM_PANELRIGHTMARGIN"));
+        SetTopMargin(GetMetric("QPXM_PANELTOPMARGIN"));
+        SetBottomMargin(GetMetric("QPXM_PANELBOTTOMMARGIN"));
+        Font().SetColor(static_cast<TColor>(GetMetric("TEXTCOLOR")));
+        const int width = GetMetric("QPXM_PANELWIDTH");
+        const int height = GetMetric("QPXM_PANELHEIGHT");
+        SetBounds(Left(), Top(), width != 0 ? width : designWidth_,
+                  height != 0 ? height : designHeight_);
+        SetColor(static_cast<TColor>(GetMetric("COLOR")));
+    }
     Realign();
     Invalidate();
 }
