@@ -7,6 +7,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/productversion.h"
 #include "foundation/encoders/scrambler.h"
+#include "foundation/streams/persistentfilers.h"
 #include "foundation/system/sysinfo.h"
 #include "network/reportingmanager.h"
 #include "network/updater/softwareupdatertools.h"
@@ -307,7 +308,7 @@ void TNexoraSoftwareUpdaterCtrl::RetrievalEnded()
     TSoftwareComponentList& result = updater_->GetUpdates();
     bool available = false;
     if (!checkFailed_ && mayManage_) {
-        if (const TSoftwareComponentItem* build = result.FindByGUID(settings_.KernelClassID)) {
+        if (TSoftwareComponentItem* build = result.FindByGUID(settings_.KernelClassID)) {
             StoreUpdateData(*build);
             available = true;
         }
@@ -317,19 +318,15 @@ void TNexoraSoftwareUpdaterCtrl::RetrievalEnded()
     running_ = false;
 }
 
-void TNexoraSoftwareUpdaterCtrl::StoreUpdateData(const TSoftwareComponentItem& item)
+void TNexoraSoftwareUpdaterCtrl::StoreUpdateData(TSoftwareComponentItem& item)
 {
-    // The item in its catalogue form, scrambled by the section's encoder.
-    TSoftwareComponentList one(true);
-    auto copy = std::make_unique<TSoftwareComponentItem>();
-    CopyItem(item, *copy);
-    copy->SoftwareUpdate = false;
-    copy->NewStatus = usInstall;
-    one.Add(std::move(copy));
-    rt::TMemoryStream text;
-    TUpdateInformationStream(text, settings_.Language).Save(one, true);
+    // The item's published properties as the object writer streams them, scrambled by the
+    // section's encoder.
+    rt::TMemoryStream streamed;
+    SavePersistentToStream(item, streamed);
+    streamed.SetPosition(0);
     rt::TMemoryStream scrambled;
-    section_->EncoderClass()()->Encode(text, scrambled);
+    section_->EncoderClass()()->Encode(streamed, scrambled);
     section_->WriteBinaryValue("UpdateData", &scrambled);
 }
 
@@ -338,14 +335,10 @@ bool TNexoraSoftwareUpdaterCtrl::ReadUpdateData(TSoftwareComponentItem& item)
     rt::TMemoryStream scrambled;
     if (!section_->ReadBinaryValue("UpdateData", scrambled) || scrambled.Size() == 0)
         return false;
-    rt::TMemoryStream text;
-    if (!section_->EncoderClass()()->Decode(scrambled, text))
+    rt::TMemoryStream streamed;
+    if (!section_->EncoderClass()()->Decode(scrambled, streamed))
         return false;
-    TSoftwareComponentList list(true);
-    TUpdateInformationStream(text, settings_.Language).Load(list);
-    if (list.Count() == 0)
-        return false;
-    CopyItem(*list.Items(0), item);
+    LoadPersistentFromStream(item, streamed, true);
     return true;
 }
 

@@ -79,7 +79,9 @@ public:
 
     TNexoraUpdaterConfigSection& Section() { return *section_; }
     TSoftwareUpdater& Updater() { return *updater_; }
-    // The stored item of the available application build; false when none is stored.
+    // Reads the stored item of the available application build ("UpdateData": the item as the
+    // object writer streams it, scrambled) into item; false when none is stored. A stored value
+    // that does not read raises the reader's error.
     bool ReadUpdateData(TSoftwareComponentItem& item);
 
 private:
@@ -89,7 +91,7 @@ private:
     void PostResult();
     void Heard(int32_t code, void* sender, const TNotifyParam* params, int32_t count);
     void RetrievalEnded();
-    void StoreUpdateData(const TSoftwareComponentItem& item);
+    void StoreUpdateData(TSoftwareComponentItem& item);
 
     TSoftwareUpdaterCtrlSettings settings_;
     rt::ComPtr<TNotifier> notifier_;

@@ -76,36 +76,26 @@ HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionCo
     }
     TTempFileGuard temp;
     try {
-        std::wstring content = fileName;
-        if (verify) {
-            // The signature covers the bytes as they came, so it is checked before anything is
-            // inflated; the check leaves the signed payload in a file of its own.
-            {
-                rt::TFileStream file(rt::WideToAnsi(fileName),
-                                     rt::fmOpenRead | rt::fmShareDenyNone);
-                CopyStreamToTempFile(file, L".xml", temp.name);
-            }
-            rt::TStringStream key(publicKey);
-            if (!VerifySignedFile(temp.name, key))
-                return E_FAIL;
-            content = temp.name;
-        }
-        TTempFileGuard inflatedCopy;
+        // The compression layer lies outside: what it inflates to is the content, signed or not.
         {
-            rt::TFileStream file(rt::WideToAnsi(content), rt::fmOpenRead | rt::fmShareDenyNone);
+            rt::TFileStream file(rt::WideToAnsi(fileName), rt::fmOpenRead | rt::fmShareDenyNone);
             if (HasCompressionHeader(file)) {
                 file.SetPosition(0);
                 rt::TMemoryStream inflated;
                 DecompressStream(file, inflated, kMaxInflatedDefinitionSize);
                 if (inflated.Size() > kMaxInflatedDefinitionSize)
                     return E_FAIL;
-                CopyStreamToTempFile(inflated, L".xml", inflatedCopy.name);
-            } else if (!verify) {
-                CopyStreamToTempFile(file, L".xml", inflatedCopy.name);
+                CopyStreamToTempFile(inflated, L".xml", temp.name);
+            } else {
+                CopyStreamToTempFile(file, L".xml", temp.name);
             }
         }
-        if (!inflatedCopy.name.empty())
-            std::swap(temp.name, inflatedCopy.name);
+        if (verify) {
+            // The check leaves the signed payload in a file of its own in place of the content.
+            rt::TStringStream key(publicKey);
+            if (!VerifySignedFile(temp.name, key))
+                return E_FAIL;
+        }
         ComPtr<IFileRepositoryDefinition> loaded;
         HRESULT answer = LoadDocument(temp.name, context, loaded);
         if (answer == S_OK)

@@ -10,11 +10,12 @@
 // What a compressed definition may inflate to; a larger one is refused before it is parsed.
 constexpr int64_t kMaxInflatedDefinitionSize = 16 * 1024 * 1024;
 
-// Reads the definition file. With verify, the file as received must carry a valid signature
-// made with the private half of publicKey (a CryptoAPI public-key blob) over the rest of it,
-// which may then be compressed: nothing is inflated before the signature holds. S_OK with the
-// definition, or E_FAIL with the reasons added to the context (when one is given). Never raises;
-// the input file is left as it was and every temporary file is deleted.
+// Reads the definition file: a file that starts with the compression header is inflated first
+// (at most kMaxInflatedDefinitionSize), and what it inflates to is the content. With verify, the
+// content must carry a valid signature made with the private half of publicKey (a CryptoAPI
+// public-key blob) over the XML that follows it. S_OK with the definition, or E_FAIL with the
+// reasons added to the context (when one is given). Never raises; the input file is left as it
+// was and every temporary file is deleted.
 HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionContext* context,
                                      bool verify, rt::ComPtr<IFileRepositoryDefinition>& definition,
                                      const std::string& publicKey);

@@ -104,10 +104,7 @@ wchar_t* TaskMemStringCopy(const std::string& text)
 
 uint32_t GetUrlmonVersion()
 {
-    // Asked before every synchronous transfer; the file's version resource does not change while
-    // the process runs, and reading it costs more than a small transfer's own work.
-    static const uint32_t version = GetFileMajorMinorVersion(UrlmonLibrary);
-    return version;
+    return GetFileMajorMinorVersion(UrlmonLibrary);
 }
 
 std::string JoinFormVars(const rt::TStrings& vars)

@@ -28,7 +28,7 @@ wchar_t* TaskMemWideCopy(const std::wstring& text);
 wchar_t* TaskMemStringCopy(const std::string& text);
 
 // The packed file version of the URL-moniker library (major in the high word, minor in the low
-// word); 0 when there is none.
+// word), read from the file's version resource at every call; 0 when there is none.
 uint32_t GetUrlmonVersion();
 
 // "a=1&b=x y": items in list order, nothing escaped; empty for an empty list.

@@ -1,8 +1,127 @@
 #include "network/updater/softwarecomponentlist.h"
 
 #include "network/updater/softwareupdatertools.h"
+#include "runtime/persistence/propstream.h"
 
 #include <algorithm>
+
+namespace {
+
+const char* const UpdateStatusNames[] = {"usNone",
+                                         "usNotInstalled",
+                                         "usInstall",
+                                         "usRefresh",
+                                         "usNotAvailable",
+                                         "usInstalledNewVersionNotAvailable",
+                                         "usNewVersionAvailable",
+                                         "usCancelled"};
+const rt::TEnumInfo UpdateStatusInfo{"TUpdateStatus", UpdateStatusNames};
+const char* const UpdateFileTypeNames[] = {"ufDisk", "ufHttp", "ufUnknown"};
+const rt::TEnumInfo UpdateFileTypeInfo{"TUpdateFileType", UpdateFileTypeNames};
+
+// A string list's own streaming: "Strings", the list of its lines, written when there is one.
+void DefineStrings(rt::TFiler& filer, const std::vector<std::string>& lines,
+                   const std::function<void(std::vector<std::string>)>& store)
+{
+    auto read = [&store](rt::TReader& reader) {
+        std::vector<std::string> texts;
+        reader.ReadListBegin();
+        while (!reader.EndOfList())
+            texts.push_back(reader.ReadString());
+        reader.ReadListEnd();
+        store(std::move(texts));
+    };
+    auto write = [&lines](rt::TWriter& writer) {
+        writer.WriteListBegin();
+        for (const std::string& line : lines)
+            writer.WriteString(line);
+        writer.WriteListEnd();
+    };
+    filer.DefineProperty("Strings", read, write, !lines.empty());
+}
+
+} // namespace
+
+RT_PUBLISH(TGUIDList, rt::TPersistent)
+RT_PUBLISH(TSortedTextList, rt::TPersistent)
+RT_PUBLISH(TTextList, rt::TPersistent)
+RT_PUBLISH(TGUIDItem, rt::TPersistent, rt::StringProp("GUID").Access<&Self::GUID, &Self::GUID>())
+
+RT_PUBLISH(
+    TSoftwareComponentItem, rt::TPersistent,
+    rt::StringProp("Name").Access<&Self::Name, &Self::Name>(),
+    rt::StringProp("GUID").Access<&Self::GUID, &Self::GUID>(),
+    rt::IntegerProp("Version").Access<&Self::Version, &Self::Version>(),
+    rt::IntegerProp("MinBuildNumber").Access<&Self::MinBuildNumber, &Self::MinBuildNumber>(),
+    rt::IntegerProp("MaxBuildNumber").Access<&Self::MaxBuildNumber, &Self::MaxBuildNumber>(),
+    rt::StringProp("BaseVersionDisplay")
+        .Access<&Self::BaseVersionDisplay, &Self::BaseVersionDisplay>(),
+    rt::StringProp("DisplayName").Access<&Self::DisplayName, &Self::DisplayName>(),
+    rt::IntegerProp("DownloadSize").Access<&Self::DownloadSize, &Self::DownloadSize>(),
+    rt::IntegerProp("InstalledSize").Access<&Self::InstalledSize, &Self::InstalledSize>(),
+    rt::StringProp("UpdateFileName").Access<&Self::UpdateFileName, &Self::UpdateFileName>(),
+    rt::StringProp("Parameters").Access<&Self::Parameters, &Self::Parameters>(),
+    rt::StringProp("DestinationPath").Access<&Self::DestinationPath, &Self::DestinationPath>(),
+    rt::StringProp("InformationUrl").Access<&Self::InformationUrl, &Self::InformationUrl>(),
+    rt::StringProp("Description").Access<&Self::Description, &Self::Description>(),
+    rt::StringProp("Language").Access<&Self::Language, &Self::Language>(),
+    rt::StringProp("ScriptFileName").Access<&Self::ScriptFileName, &Self::ScriptFileName>(),
+    rt::ClassProp<TGUIDList>("Dependencies").Access<&Self::DependenciesObject>(),
+    rt::ClassProp<TGUIDList>("Conflicts").Access<&Self::ConflictsObject>(),
+    rt::ClassProp<TTextList>("RegisterDllList").Access<&Self::RegisterDllListObject>(),
+    rt::ClassProp<TSortedTextList>("InstalledFileList").Access<&Self::InstalledFileListObject>(),
+    rt::ClassProp<TGUIDItem>("ItemParent").Access<&Self::ItemParentObject>(),
+    rt::EnumerationProp("CurrentStatus", UpdateStatusInfo)
+        .Access<&Self::CurrentStatus, &Self::CurrentStatus>(),
+    rt::EnumerationProp("NewStatus", UpdateStatusInfo).Access<&Self::NewStatus, &Self::NewStatus>(),
+    rt::BooleanProp("Hidden").Access<&Self::Hidden, &Self::Hidden>(),
+    rt::BooleanProp("UpdateOnly").Access<&Self::UpdateOnly, &Self::UpdateOnly>(),
+    rt::BooleanProp("ForceUpdate").Access<&Self::ForceUpdate, &Self::ForceUpdate>(),
+    rt::BooleanProp("ForcePath").Access<&Self::ForcePath, &Self::ForcePath>(),
+    rt::BooleanProp("SoftwareUpdate").Access<&Self::SoftwareUpdate, &Self::SoftwareUpdate>(),
+    rt::BooleanProp("NotShared").Access<&Self::NotShared, &Self::NotShared>(),
+    rt::StringProp("UpdateLocation").Access<&Self::UpdateLocation, &Self::SetUpdateLocation>(),
+    rt::EnumerationProp("UpdateFileType", UpdateFileTypeInfo)
+        .Access<&Self::UpdateFileType, &Self::SetUpdateFileType>(),
+    rt::BooleanProp("RequireReboot").Access<&Self::RequireReboot, &Self::RequireReboot>(),
+    rt::BooleanProp("RequireApplicationRestart")
+        .Access<&Self::RequireApplicationRestart, &Self::RequireApplicationRestart>(),
+    rt::BooleanProp("ChangeOnRestart").Access<&Self::ChangeOnRestart, &Self::ChangeOnRestart>(),
+    rt::StringProp("NewUpdateInformationPath")
+        .Access<&Self::NewUpdateInformationPath, &Self::NewUpdateInformationPath>(),
+    rt::StringProp("NewUpdateInformationFile")
+        .Access<&Self::NewUpdateInformationFile, &Self::NewUpdateInformationFile>(),
+    rt::StringProp("DisplayMode").Access<&Self::DisplayMode, &Self::DisplayMode>(),
+    rt::FloatProp("ExpirationDate", rt::kNoIndex, rt::ftDateTime)
+        .Access<&Self::ExpirationDate, &Self::ExpirationDate>(),
+    rt::BooleanProp("NoUserPrompt").Access<&Self::NoUserPrompt, &Self::NoUserPrompt>(),
+    rt::StringProp("RSASignatureAddress")
+        .Access<&Self::RSASignatureAddress, &Self::SetRSASignatureAddress>(),
+    rt::StringProp("RSASignatureFile").Access<&Self::RSASignatureFile, &Self::RSASignatureFile>())
+
+void TGUIDList::DefineProperties(rt::TFiler& filer)
+{
+    std::vector<std::string> guids;
+    for (const TEntry& entry : entries_)
+        guids.push_back(entry.GUID);
+    DefineStrings(filer, guids, [this](std::vector<std::string> read) {
+        Clear();
+        for (const std::string& guid : read)
+            Add(guid);
+    });
+}
+
+void TSortedTextList::DefineProperties(rt::TFiler& filer)
+{
+    DefineStrings(filer, Lines(), [this](std::vector<std::string> read) { Assign(read); });
+}
+
+void TTextList::DefineProperties(rt::TFiler& filer)
+{
+    DefineStrings(filer, *this, [this](std::vector<std::string> read) {
+        std::vector<std::string>::operator=(std::move(read));
+    });
+}
 
 int TGUIDList::IndexOf(const std::string& guid) const
 {

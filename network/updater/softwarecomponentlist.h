@@ -1,7 +1,10 @@
 // The component catalogue: installable components and application builds, each known by a GUID
 // text, with the lists the update check reasons about (dependencies, conflicts, applications,
-// file dependencies, installed files).
+// file dependencies, installed files). An item is a persistent object: its published properties,
+// in the order below, are its state, and the object writer streams them.
 #pragma once
+
+#include "runtime/persistence/typinfo.h"
 
 #include <cstdint>
 #include <deque>
@@ -27,9 +30,12 @@ class TSoftwareComponentItem;
 class TSoftwareComponentList;
 
 // GUID texts in ordinal order without repeats; each entry keeps the catalogue item it was
-// resolved to by the checks (none until then).
-class TGUIDList {
+// resolved to by the checks (none until then). Streamed as a string list streams itself: the
+// defined property "Strings", a list of the texts, written when there is one.
+class TGUIDList : public rt::TPersistent {
+    RT_PUBLISHED
 public:
+    TGUIDList() = default;
     struct TEntry {
         std::string GUID;
         TSoftwareComponentItem* Item = nullptr;
@@ -43,27 +49,49 @@ public:
     const TEntry& operator[](int index) const { return entries_[static_cast<size_t>(index)]; }
     void Clear() { entries_.clear(); }
 
+    void DefineProperties(rt::TFiler& filer) override;
+
 private:
     // Entries sorted in at either end take no moves of the others.
     std::deque<TEntry> entries_;
 };
 
-// Sorted text list without repeats (the installed files).
-class TSortedTextList {
+// Sorted text list without repeats (the installed files); streamed as "Strings" like TGUIDList.
+class TSortedTextList : public rt::TPersistent {
+    RT_PUBLISHED
 public:
+    TSortedTextList() = default;
     void Add(const std::string& text);
     bool Contains(const std::string& text) const;
     int Count() const { return static_cast<int>(lines_.size()); }
     const std::string& operator[](int index) const { return lines_[static_cast<size_t>(index)]; }
     std::vector<std::string> Lines() const { return {lines_.begin(), lines_.end()}; }
+    using rt::TPersistent::Assign;
     void Assign(const std::vector<std::string>& lines);
     void Clear() { lines_.clear(); }
+
+    void DefineProperties(rt::TFiler& filer) override;
 
 private:
     std::deque<std::string> lines_;
 };
 
-struct TGUIDItem {
+// Text list in the order given (the DLLs to register); streamed as "Strings" like TGUIDList.
+class TTextList : public rt::TPersistent, public std::vector<std::string> {
+    RT_PUBLISHED
+public:
+    using std::vector<std::string>::vector;
+    TTextList() = default;
+    TTextList(const std::vector<std::string>& lines) : std::vector<std::string>(lines) {}
+
+    void DefineProperties(rt::TFiler& filer) override;
+};
+
+// One GUID text, published as "GUID".
+class TGUIDItem : public rt::TPersistent {
+    RT_PUBLISHED
+public:
+    TGUIDItem() = default;
     std::string GUID;
 };
 
@@ -94,9 +122,24 @@ struct TFileDependencies {
     int32_t MinVersion = 0; // packed major.minor the installed file may not exceed
 };
 
-class TSoftwareComponentItem {
+// The published properties, in order: Name, GUID, Version, MinBuildNumber, MaxBuildNumber,
+// BaseVersionDisplay, DisplayName, DownloadSize, InstalledSize, UpdateFileName, Parameters,
+// DestinationPath, InformationUrl, Description, Language, ScriptFileName, Dependencies,
+// Conflicts, RegisterDllList, InstalledFileList, ItemParent, CurrentStatus, NewStatus, Hidden,
+// UpdateOnly, ForceUpdate, ForcePath, SoftwareUpdate, NotShared, UpdateLocation, UpdateFileType,
+// RequireReboot, RequireApplicationRestart, ChangeOnRestart, NewUpdateInformationPath,
+// NewUpdateInformationFile, DisplayMode, ExpirationDate, NoUserPrompt, RSASignatureAddress,
+// RSASignatureFile. The application and file-dependency lists are plain object lists, which the
+// object writer does not stream; the three values with a fallback are written as their getters
+// answer them.
+class TSoftwareComponentItem : public rt::TPersistent {
+    RT_PUBLISHED
 public:
     static constexpr double DefaultExpirationDate = 1250000.0;
+
+    TSoftwareComponentItem() = default;
+    TSoftwareComponentItem(const TSoftwareComponentItem&) = delete;
+    TSoftwareComponentItem& operator=(const TSoftwareComponentItem&) = delete;
 
     std::string Name;
     std::string GUID;
@@ -117,7 +160,7 @@ public:
     TGUIDList Dependencies;
     TGUIDList Conflicts;
     TApplicationList Applications;
-    std::vector<std::string> RegisterDllList;
+    TTextList RegisterDllList;
     std::vector<TFileDependencies> FileDependenciesList;
     TSortedTextList InstalledFileList;
     TGUIDItem ItemParent;
@@ -153,6 +196,16 @@ public:
 
 private:
     friend class TSoftwareComponentList;
+    // The list properties' objects, for the property table.
+    TGUIDList* DependenciesObject() const { return const_cast<TGUIDList*>(&Dependencies); }
+    TGUIDList* ConflictsObject() const { return const_cast<TGUIDList*>(&Conflicts); }
+    TTextList* RegisterDllListObject() const { return const_cast<TTextList*>(&RegisterDllList); }
+    TSortedTextList* InstalledFileListObject() const
+    {
+        return const_cast<TSortedTextList*>(&InstalledFileList);
+    }
+    TGUIDItem* ItemParentObject() const { return const_cast<TGUIDItem*>(&ItemParent); }
+
     std::string updateLocation_;
     TUpdateFileType updateFileType_ = ufUnknown;
     std::string rsaSignatureAddress_;

@@ -2,7 +2,15 @@
 
 #include "network/updater/softwareupdatertools.h"
 #include "network/transfer/urlmoniker.h"
+#include "runtime/files/files.h"
 #include "runtime/streams/streams.h"
+
+std::string RetrievalAddress(const TFileToRetrieve& file, const std::string& defaultLocation)
+{
+    if (!file.Location.empty())
+        return file.Location + file.FileName;
+    return rt::IncludeTrailingBackslash(defaultLocation) + file.FileName;
+}
 
 TUpdateFileRetrieverHttp::TUpdateFileRetrieverHttp()
     : notifier_(rt::MakeComObject<TNotifier>(this)),
@@ -57,8 +65,7 @@ void TUpdateFileRetrieverHttp::Start()
     }
     int queued = 0;
     for (const TFileToRetrieve& file : Files) {
-        std::string url = !file.Location.empty() ? file.Location + file.FileName
-                                                 : DefaultLocation + "\\" + file.FileName;
+        const std::string url = RetrievalAddress(file, DefaultLocation);
         try {
             downloader_->NewMoniker(url);
             ++queued;

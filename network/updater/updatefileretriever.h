@@ -27,6 +27,10 @@ enum : int32_t {
     NotifyDownloadRedirected = 30012,
 };
 
+// The address a file is fetched from: its own location followed directly by its name, else the
+// default location with a trailing backslash followed by the name.
+std::string RetrievalAddress(const TFileToRetrieve& file, const std::string& defaultLocation);
+
 class TUpdateFileRetriever {
 public:
     using TNotifyEvent = std::function<void(TUpdateFileRetriever& sender)>;

@@ -320,6 +320,9 @@ bool IsFirefoxToolbarAvailable()
 void WriteIEElevationPolicy()
 {
     const TIntegrationSettings settings = Settings();
+    // Without an AppID the values would land on the policy list's own key.
+    if (settings.NexoraUICOMServerAppID.find_first_not_of(" \\") == std::string::npos)
+        return;
     try {
         TQPXRegistry registry(HKEY_CURRENT_USER, KEY_QUERY_VALUE | KEY_SET_VALUE |
                                                      KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS);

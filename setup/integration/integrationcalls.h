@@ -76,6 +76,8 @@ SetToolbarAvailabilityOverride(std::optional<TToolbarAvailability> answers);
 bool IsIEBrowserExtensionsEnabled();
 bool IsShdocvwVersion5OrLater();
 bool IsShdocvwVersion6OrLater();
+// The entry of the branding's NexoraUICOMServerAppID below the browser's elevation-policy list;
+// nothing when that AppID is empty or only blanks and backslashes.
 void WriteIEElevationPolicy();
 bool NamedEventExists(const std::string& name);
 using ::ComServerFileExists; // foundation/system/comserver.h

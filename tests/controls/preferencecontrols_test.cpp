@@ -289,8 +289,8 @@ TEST_F(PreferenceControls, UnknownActionsAndFailingSaveEventsAreOnlyTraced)
     EXPECT_TRUE(PumpUntil(
         [&] {
             return Traces() == "trace 0 Unknown Base preference action: Bogus\n"
-                               "trace 0 Failed to execute OnSavePreferences event. "
-                               "Call failed (0x80004005)\n";
+                               "trace 0 Failed to execute OnSavePreferences event.\n"
+                               "trace 1 Call failed (0x80004005)\n";
         },
         5000))
         << Traces();

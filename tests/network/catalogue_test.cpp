@@ -1,4 +1,5 @@
 // The component catalogue, its XML reader and writer, and the tools the update check uses.
+#include "foundation/streams/persistentfilers.h"
 #include "foundation/system/versioninfo.h"
 #include "network/updater/softwareupdatertools.h"
 #include "network/updater/updateinformationstream.h"
@@ -29,6 +30,75 @@ TSoftwareComponentItem* NewItem(TSoftwareComponentList& list, const std::string&
 }
 
 } // namespace
+
+TEST(Catalogue, AnItemStreamsItsPublishedPropertiesInOrder)
+{
+    TSoftwareComponentList list(true);
+    list.Address = "http://updates.example/base/";
+    TSoftwareComponentItem* item = NewItem(list, G1, 120);
+    item->Name = "Nexora";
+    item->MinBuildNumber = 90;
+    item->DisplayName = "Nexora 2.1";
+    item->Description = "Finds";
+    item->Dependencies.Add(G3);
+    item->Dependencies.Add(G2);
+    item->RegisterDllList = {"z.dll", "a.dll"};
+    item->InstalledFileList.Add("b.txt");
+    item->InstalledFileList.Add("a.txt");
+    item->ItemParent.GUID = G2;
+    item->CurrentStatus = usNewVersionAvailable;
+    item->SoftwareUpdate = true;
+    item->SetUpdateFileType(ufHttp);
+    item->ExpirationDate = 40000.5;
+    item->RSASignatureFile = "build.sig";
+    item->Applications.Add(G2);
+    item->FileDependenciesList.push_back({"x.dll", 1});
+
+    rt::TMemoryStream stream;
+    SavePersistentToStream(*item, stream);
+    const std::string bytes(static_cast<const char*>(stream.Memory()),
+                            static_cast<size_t>(stream.Size()));
+    // A list of name-value pairs: "Name" first, then the others in declaration order; empty
+    // texts are left out, the lists go as their "Strings", the fallbacks as their getters answer.
+    EXPECT_EQ(bytes.substr(0, 14), std::string("\x01\x04Name\x06\x06Nexora", 14));
+    size_t last = 0;
+    for (const char* name :
+         {"GUID", "Version", "MinBuildNumber", "MaxBuildNumber", "DisplayName", "Description",
+          "Dependencies.Strings", "RegisterDllList.Strings", "InstalledFileList.Strings",
+          "ItemParent.GUID", "CurrentStatus", "NewStatus", "SoftwareUpdate", "UpdateLocation",
+          "UpdateFileType", "ExpirationDate", "RSASignatureAddress", "RSASignatureFile"}) {
+        const size_t at = bytes.find(name, last);
+        EXPECT_NE(at, std::string::npos) << name;
+        last = at == std::string::npos ? last : at;
+    }
+    for (const char* absent : {"Applications", "FileDependencies", "Conflicts", "Parameters"})
+        EXPECT_EQ(bytes.find(absent), std::string::npos) << absent;
+
+    TSoftwareComponentItem back;
+    LoadPersistentFromStream(back, stream, true);
+    EXPECT_EQ(back.Name, "Nexora");
+    EXPECT_EQ(back.GUID, G1);
+    EXPECT_EQ(back.Version, 120);
+    EXPECT_EQ(back.MinBuildNumber, 90);
+    EXPECT_EQ(back.DisplayName, "Nexora 2.1");
+    EXPECT_EQ(back.Description, "Finds");
+    ASSERT_EQ(back.Dependencies.Count(), 2);
+    EXPECT_EQ(back.Dependencies[0].GUID, G2);
+    EXPECT_EQ(back.Dependencies[1].GUID, G3);
+    EXPECT_EQ(back.RegisterDllList, (std::vector<std::string>{"z.dll", "a.dll"}));
+    EXPECT_EQ(back.InstalledFileList.Lines(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(back.ItemParent.GUID, G2);
+    EXPECT_EQ(back.CurrentStatus, usNewVersionAvailable);
+    EXPECT_EQ(back.NewStatus, usNone);
+    EXPECT_TRUE(back.SoftwareUpdate);
+    EXPECT_EQ(back.UpdateLocation(), "http://updates.example/base/");
+    EXPECT_EQ(back.RSASignatureAddress(), "http://updates.example/base/");
+    EXPECT_EQ(back.UpdateFileType(), ufHttp);
+    EXPECT_EQ(back.ExpirationDate, 40000.5);
+    EXPECT_EQ(back.RSASignatureFile, "build.sig");
+    EXPECT_EQ(back.Applications.Count(), 0);
+    EXPECT_TRUE(back.FileDependenciesList.empty());
+}
 
 TEST(Catalogue, SaveAndLoadKeepTheWrittenProperties)
 {

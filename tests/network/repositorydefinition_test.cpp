@@ -85,7 +85,7 @@ TEST_F(DefinitionTest, PlainCompressedAndSignedFilesLoadAlike)
     };
     for (const Case& c : {Case{"plain", xml, false}, Case{"compressed", Compress(xml), false},
                           Case{"signed", signer.Sign(xml), true},
-                          Case{"signed and compressed", signer.Sign(Compress(xml)), true}}) {
+                          Case{"signed and compressed", Compress(signer.Sign(xml)), true}}) {
         SCOPED_TRACE(c.what);
         TLoadResult r = LoadBytes(c.bytes, c.verify);
         EXPECT_EQ(r.result, S_OK);
@@ -93,7 +93,7 @@ TEST_F(DefinitionTest, PlainCompressedAndSignedFilesLoadAlike)
         ExpectSampleDefinition(r.definition.Get());
     }
     // The input stays; the helper's own copies are gone.
-    EXPECT_EQ(ReadAll(folder.Path() + "def.xml"), signer.Sign(Compress(xml)));
+    EXPECT_EQ(ReadAll(folder.Path() + "def.xml"), Compress(signer.Sign(xml)));
 }
 
 TEST_F(DefinitionTest, SignatureMustHoldWhenVerifying)
@@ -101,10 +101,10 @@ TEST_F(DefinitionTest, SignatureMustHoldWhenVerifying)
     const std::string xml = DefinitionXml(12, kFiles);
     std::string tampered = TTestSigner::Shared().Sign(xml);
     tampered[tampered.size() - 20] ^= 2;
-    // The signature covers the file as received: a signed document compressed afterwards has
-    // none.
-    for (const std::string& bytes :
-         {xml, tampered, Compress(TTestSigner::Shared().Sign(xml)), Compress(xml)}) {
+    // The signature lies inside the compression layer: a compressed document signed afterwards
+    // has none.
+    for (const std::string& bytes : {xml, tampered, Compress(tampered),
+                                     TTestSigner::Shared().Sign(Compress(xml)), Compress(xml)}) {
         TLoadResult r = LoadBytes(bytes, true);
         EXPECT_EQ(r.result, E_FAIL);
         EXPECT_FALSE(r.definition);
@@ -148,12 +148,14 @@ std::set<std::string> LeftTempCopies(const std::set<std::string>& before)
 
 TEST_F(DefinitionTest, InflatedContentIsBounded)
 {
-    // 24 KB that inflate to 24 MB of zeros, and the same signed: refused, with no copy left.
-    const std::string bomb = Compress(std::string(24 * 1024 * 1024, '\0'));
+    // 24 KB that inflate to 24 MB of zeros, and the same signed inside: refused, with no copy
+    // left.
+    const std::string zeros(24 * 1024 * 1024, '\0');
+    const std::string bomb = Compress(zeros);
     ASSERT_LT(bomb.size(), 64u * 1024);
     const auto before = TempCopies();
     EXPECT_EQ(LoadBytes(bomb).result, E_FAIL);
-    EXPECT_EQ(LoadBytes(TTestSigner::Shared().Sign(bomb), true).result, E_FAIL);
+    EXPECT_EQ(LoadBytes(Compress(TTestSigner::Shared().Sign(zeros)), true).result, E_FAIL);
     EXPECT_TRUE(LeftTempCopies(before).empty());
 
     // The bound itself: content up to it inflates; one byte more stops one byte behind it.
@@ -324,7 +326,7 @@ TEST_F(DefinitionTest, RandomizedInputsEndInADefinitionOrAnError)
 {
     const std::string xml = DefinitionXml(5, kFiles, "http://example.test/def");
     const auto& signer = TTestSigner::Shared();
-    const std::string seeds[] = {xml, Compress(xml), signer.Sign(xml), signer.Sign(Compress(xml))};
+    const std::string seeds[] = {xml, Compress(xml), signer.Sign(xml), Compress(signer.Sign(xml))};
     const char* fragments[] = {"<File>",
                                "</File>",
                                "<Name>",

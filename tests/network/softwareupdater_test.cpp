@@ -162,6 +162,21 @@ TEST_F(SoftwareUpdaterTest, RetrievalWithoutHttpSourcesEndsAtOnce)
     EXPECT_EQ(recorder.codes, (std::vector<int32_t>{30006}));
 }
 
+TEST(UpdateFileRetrieverAddress, OwnLocationOrTheDefaultWithOneBackslash)
+{
+    const struct {
+        TFileToRetrieve file;
+        std::string defaultLocation, address;
+    } cases[] = {
+        {{"up.xml", "http://h/dir/"}, "\\\\server\\share\\", "http://h/dir/up.xml"},
+        {{"up.xml", ""}, "\\\\server\\share", "\\\\server\\share\\up.xml"},
+        {{"up.xml", ""}, "\\\\server\\share\\", "\\\\server\\share\\up.xml"},
+        {{"up.xml", ""}, "", "\\up.xml"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RetrievalAddress(c.file, c.defaultLocation), c.address) << c.defaultLocation;
+}
+
 TEST_F(SoftwareUpdaterTest, RedirectedDownloadIsFoundUnderItsNewName)
 {
     TTestHttpServer server;

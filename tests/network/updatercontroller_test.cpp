@@ -151,6 +151,14 @@ TEST_F(UpdaterControllerTest, ForcedCheckDeliversTheUsageReportAndRecordsTheUpda
     ASSERT_TRUE(controller->ReadUpdateData(stored));
     EXPECT_EQ(stored.GUID, Kernel);
     EXPECT_EQ(stored.Version, 120);
+    // Stored as the object writer streams the item (a list of named values), scrambled.
+    rt::TMemoryStream scrambled, streamed;
+    ASSERT_TRUE(controller->Section().ReadBinaryValue("UpdateData", scrambled));
+    ASSERT_TRUE(controller->Section().EncoderClass()()->Decode(scrambled, streamed));
+    const std::string bytes(static_cast<const char*>(streamed.Memory()),
+                            static_cast<size_t>(streamed.Size()));
+    EXPECT_EQ(bytes.substr(0, 2), "\x01\x04") << bytes.substr(0, 40);
+    EXPECT_NE(bytes.find("GUID"), std::string::npos);
     ASSERT_EQ(window.results.size(), 1u);
     EXPECT_EQ(window.results[0], std::make_pair(WPARAM(0), LPARAM(1)));
     // The delivered report's counters are gone.

@@ -306,6 +306,20 @@ TEST_F(IntegrationCalls, BrowserExtensionsAndElevationPolicy)
                            &value, &size),
               ERROR_SUCCESS);
     EXPECT_EQ(value, 3u);
+
+    // Without an AppID nothing is written: not onto the list's own key either.
+    const std::string list = "Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
+    for (const char* appID : {"", "  ", " \\ "}) {
+        settings_.NexoraUICOMServerAppID = appID;
+        integrationSettings_.reset();
+        integrationSettings_.emplace(SetIntegrationSettingsOverride, settings_);
+        WriteIEElevationPolicy();
+        for (const char* name : {"AppPath", "AppName", "Policy"})
+            EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, list.c_str(), name, RRF_RT_ANY, nullptr,
+                                   nullptr, nullptr),
+                      ERROR_FILE_NOT_FOUND)
+                << "'" << appID << "' " << name;
+    }
 }
 
 TEST_F(IntegrationCalls, NamedEventsAndComServerFiles)

@@ -163,6 +163,10 @@ TEST_F(DesktopSearch, SearchesWithoutAServerFail)
          "trace 1 EOleSysError: Creating {506D6762-2590-4778-9894-FDF0508FC1DF}: OLE error "
          "80004002\n" +
              fail1x},
+        // A malformed class id is one more failure of the action's own.
+        {L"SearchWithNexora1x",
+         {{L"ClassID", rt::Variant(L"not a class")}, {L"Query", query}},
+         "trace 1 EConvertError: 'not a class' is not a valid GUID value\n" + fail1x},
         {L"SearchWithNexora2x",
          {{L"ClassID", rt::Variant(gone)}, {L"Query", query}, {L"Category", category}},
          fail2x},

@@ -158,11 +158,13 @@ HRESULT TBasePreferencesControl::Save()
     toolbarengine::TakeActionFailureText(); // an earlier failure's reason is not this one's
     const HRESULT saved = link_->FireEvent(L"OnSavePreferences", nullptr);
     if (FAILED(saved)) {
-        // FireEvent's own text already names the failing action and its code.
+        // FireEvent's own text already names the failing action and its code; it follows the
+        // failure's own line.
         std::wstring reason = toolbarengine::TakeActionFailureText();
         if (reason.empty())
             reason = toolbarengine::ActionFailureReason(saved);
-        toolbarlib::SendTraceMessage(0, L"Failed to execute OnSavePreferences event. " + reason);
+        toolbarlib::SendTraceMessage(0, L"Failed to execute OnSavePreferences event.");
+        toolbarlib::SendTraceMessage(1, reason);
     }
     return S_OK;
 }

@@ -90,8 +90,6 @@ HRESULT SearchWithNexora1x(toolbarlib::IPropertyList* parameters)
     const std::wstring classID = ReadStringDef(parameters, L"ClassID");
     try {
         search = CreateOutsideObject<INexoraSearch1x>(classID);
-    } catch (const rt::EConvertError&) {
-        throw;
     } catch (...) {
         // The action's own failure is traced below; this says why.
         SendTraceMessage(1, rt::AnsiToWide(rt::DescribeCurrentException()));
