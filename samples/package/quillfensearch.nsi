@@ -27,7 +27,7 @@
 ;                                                   removes the package's files they kept and
 ;                                                   uninst.exe, and the folder when it is empty
 ; The removals (/UNINSTFILES, /UPGRADE, /FINALIZE /D=) act only on an installation: a folder
-; holding the marker its install wrote (${INSTALLED_MARKER}); elsewhere they end with code 1 and
+; holding the marker its install wrote (uninst.ini); elsewhere they end with code 1 and
 ; touch nothing. They delete exactly the files of the package's file list (the build writes it
 ; as an include, the same list the install's File commands come from) and then each of the
 ; package's folders that is empty: a file the package did not put there stays, with its folder.
