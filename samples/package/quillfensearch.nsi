@@ -13,25 +13,32 @@
 ;       NexoraInstaller.exe /BOOTSTRAP /UNINSTALL /UNINSTALLERPATH=<itself> [switches], waits and
 ;       ends with its exit code.
 ; The installer's package protocol:
-;   /INSTFILES /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /D=<folder>    copies the files and
+;   /INSTFILES /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /D=<folder>    writes the
+;                                                   installation's marker, copies the files and
 ;                                                   itself as uninst.exe
 ;   /UNINSTFILES /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /D=<folder>  removes them again (a
 ;                                                   file a running program holds stays for now)
 ;   /UPGRADE /UPGRADEPROGRESSHANDLE=<window> /UPGRADEMSGNUMBER=<n>       removes them from its own
-;                                                   folder (run as the installed uninst.exe)
+;                                                   folder (only as the installed uninst.exe)
 ;   /FINALIZE                                       in the temporary folder the package unpacked
 ;                                                   into: removes what it unpacked there once the
 ;                                                   installer has ended; elsewhere nothing
 ;   /FINALIZE /D=<folder>                           once the removal's programs have ended:
 ;                                                   removes the package's files they kept and
 ;                                                   uninst.exe, and the folder when it is empty
+; The removals (/UNINSTFILES, /UPGRADE, /FINALIZE /D=) act only on an installation: a folder
+; holding the marker its install wrote (uninst.ini); elsewhere they end with code 1 and
+; touch nothing. They delete exactly the files of the package's file list (the build writes it
+; as an include, the same list the install's File commands come from) and then each of the
+; package's folders that is empty: a file the package did not put there stays, with its folder.
 ;   /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /UNINSTALLMVR1=<id>      the sample has no earlier
 ;                                                   generation to remove: fails with code 1
-; Progress goes to the window as wParam 0 with 1..100, the end as wParam 1 with 0 (success) or
-; the error code 2 (a file could not be written).
-; Defines: OUTFILE, STANDINS (the stand-ins' folder), INSTALLER, TOOLBAR (the built program and
-; library), BANDCONTAINER (the band container's module), BRANDING (the branding folder) and
-; LIVECONTENT (the folder holding the signed LiveContent folder).
+; Progress goes to the window as wParam 0 with 1..100, the end as wParam 1 with 0 (success),
+; the error code 1 (no installation of this package there) or 2 (a file could not be written).
+; Without a temporary folder of its own (GetTempFileName fails) the package ends with exit code 1
+; and writes nothing.
+; Defines: OUTFILE, PACKAGEFILES (the include the build writes from the package's file list:
+; the groups Product, Installer, Branding and LiveContent).
 Unicode true
 Target amd64-unicode
 Name "Quillfen Desktop Search"
@@ -42,10 +49,15 @@ SilentInstall silent
 InstallDir ""
 
 !include "FileFunc.nsh"
+!include "${PACKAGEFILES}"
 
 ; Marks a temporary folder the package unpacked into; its key Removing names an installation
 ; folder whose removal a copy of the package finishes from there.
 !define MARKER "QuillfenSearchSetup.ini"
+; Marks an installation folder this package installed into: written before its first file, it
+; goes with the last one.
+!define INSTALLED_MARKER "uninst.ini"
+!define PRODUCT_ID "QuillfenSearch"
 ; The longest waits for programs that still hold the package's files, in 200 ms steps.
 !define WAIT_INSTALLER_STEPS 25
 !define WAIT_REMOVAL_STEPS 300
@@ -54,6 +66,9 @@ InstallDir ""
 Var Handle
 Var Number
 Var Params
+; The folder the file list's macros act in, and the count of files done for the progress.
+Var Base
+Var Done
 
 !macro Report WPARAM LPARAM
   StrCmp $Handle "" +2
@@ -117,62 +132,109 @@ FunctionEnd
     StrCpy ${VAR} ${VAR} -1
 !macroend
 
-; A new empty folder below the temporary folder, in $R1.
+; A new empty folder below the temporary folder, in $R1; the error flag set when there is none
+; (GetTempFileName failed or gave a name that cannot be made: never a folder elsewhere).
 Function MakeTemporaryFolder
+  ClearErrors
   GetTempFileName $R1
+  StrCmp $R1 "" failed
+  IfFileExists $R1 0 failed
   Delete $R1
+  ClearErrors
   CreateDirectory $R1
+  IfErrors failed
+  IfFileExists "$R1\*.*" 0 failed
+  Return
+failed:
+  StrCpy $R1 ""
+  SetErrors
 FunctionEnd
 
-; Deletes the package's files from $INSTDIR; a file that a running program holds stays.
+; Progress of a run over the file list: PERCENT at its end (sent only when it changes).
+!macro Progress PERCENT
+  IntOp $Done $Done + 1
+  IntOp $9 $Done * ${PERCENT}
+  IntOp $9 $9 / ${PACKAGE_FILE_COUNT}
+  StrCmp $9 $8 +4
+    StrCpy $8 $9
+    !insertmacro Report 0 $9
+!macroend
+
+; The file list's actions on one file (FOLDER "" or "\<below $Base>") and one folder.
+!macro PlaceFile FOLDER NAME SOURCE
+  SetOutPath "$Base${FOLDER}"
+  File "/oname=${NAME}" "${SOURCE}"
+  !insertmacro Progress 80
+!macroend
+!macro DeleteFile FOLDER NAME SOURCE
+  Delete "$Base${FOLDER}\${NAME}"
+  !insertmacro Progress 90
+!macroend
+!macro RemoveFolder FOLDER
+  RMDir "$Base${FOLDER}"
+!macroend
+
+; Deletes the package's files from $INSTDIR, then each of its folders that is empty: a file a
+; running program holds stays, and so does a file the package did not put there, with its folder.
 Function DeletePackageFiles
-  Delete "$INSTDIR\QuillfenSearch.exe"
-  Delete "$INSTDIR\QuillfenSearchService.exe"
-  Delete "$INSTDIR\NexoraApp.dll"
-  Delete "$INSTDIR\Tessaro.dll"
-  Delete "$INSTDIR\TessaroBand.dll"
-  Delete "$INSTDIR\NexoraInstaller.exe"
-  RMDir /r "$INSTDIR\Branding"
-  RMDir /r "$INSTDIR\LiveContent"
+  StrCpy $Base $INSTDIR
+  StrCpy $Done 0
+  StrCpy $8 ""
+  !insertmacro PackageFiles DeleteFile
+  !insertmacro PackageFolders RemoveFolder
+FunctionEnd
+
+; Whether $INSTDIR is an installation of this package (its install's marker is there): $0 "1"
+; or "0".
+Function IsInstallation
+  StrCpy $0 0
+  StrCmp $INSTDIR "" done
+  ClearErrors
+  ReadINIStr $1 "$INSTDIR\${INSTALLED_MARKER}" "Package" "Product"
+  IfErrors done
+  StrCmp $1 "${PRODUCT_ID}" 0 done
+  StrCpy $0 1
+done:
+FunctionEnd
+
+; Once uninst.exe and the installer are gone (nothing is left for "/FINALIZE /D=" to do), the
+; marker goes and the folder with it when it is empty.
+Function ForgetInstallation
+  IfFileExists "$INSTDIR\uninst.exe" kept
+  IfFileExists "$INSTDIR\NexoraInstaller.exe" kept
+  Delete "$INSTDIR\${INSTALLED_MARKER}"
+  RMDir "$INSTDIR"
+kept:
 FunctionEnd
 
 !macro RemoveFiles
-  Delete "$INSTDIR\QuillfenSearch.exe"
-  !insertmacro Report 0 30
-  Delete "$INSTDIR\QuillfenSearchService.exe"
-  !insertmacro Report 0 60
   ; What the removal's own programs still hold (the installer, the toolbar library, this
   ; uninstaller) the clean-up after them removes ("/FINALIZE /D="): a deletion scheduled for the
   ; next restart would hit a new installation made before it.
   Call DeletePackageFiles
   Delete "$INSTDIR\uninst.exe"
-  RMDir "$INSTDIR"
+  Call ForgetInstallation
   !insertmacro Report 0 100
   !insertmacro Report 1 0
 !macroend
 
-; The product's files into $INSTDIR. They are the only files of the section, so its size is what
-; an install needs (beside the uninstaller).
+; The product's files into $INSTDIR, after the marker that makes it an installation. They are
+; the only files of the section, so its size is what an install needs (beside the uninstaller).
 !macro CopyProductFiles
-  SetOutPath "$INSTDIR"
-  File "/oname=QuillfenSearch.exe" "${STANDINS}/NexoraAppService.exe"
-  !insertmacro Report 0 30
-  File "/oname=QuillfenSearchService.exe" "${STANDINS}/NexoraAppService.exe"
-  !insertmacro Report 0 60
-  File "${STANDINS}/NexoraApp.dll"
-  File "/oname=NexoraInstaller.exe" "${INSTALLER}"
-  File "/oname=Tessaro.dll" "${TOOLBAR}"
-  File "/oname=TessaroBand.dll" "${BANDCONTAINER}"
-  File /r "${BRANDING}"
-  File /r "${LIVECONTENT}/LiveContent"
+  CreateDirectory "$INSTDIR"
+  WriteINIStr "$INSTDIR\${INSTALLED_MARKER}" "Package" "Product" "${PRODUCT_ID}"
+  StrCpy $Base $INSTDIR
+  StrCpy $Done 0
+  StrCpy $8 ""
+  !insertmacro PackageFiles PlaceFile
 !macroend
 
 ; The installer and its branding into the temporary folder $R1 (outside the section: they are
 ; not part of what an install needs).
 Function UnpackInstaller
-  SetOutPath $R1
-  File "/oname=NexoraInstaller.exe" "${INSTALLER}"
-  File /r "${BRANDING}"
+  StrCpy $Base $R1
+  !insertmacro PackageFiles_Installer PlaceFile
+  !insertmacro PackageFiles_Branding PlaceFile
 FunctionEnd
 
 ; Double-click: the installer started from a temporary folder with a copy of the package, which
@@ -180,6 +242,9 @@ FunctionEnd
 ; have ended.
 Function InstallDoor
   Call MakeTemporaryFolder
+  IfErrors 0 +3
+    SetErrorLevel 1
+    Return
   Call UnpackInstaller
   WriteINIStr "$R1\${MARKER}" "Package" "Unpacked" "1"
   ClearErrors
@@ -240,7 +305,9 @@ Function FinalizeUnpacked
     Sleep 200
     Goto wait
   ended:
-  RMDir /r "$EXEDIR\Branding"
+  StrCpy $Base $EXEDIR
+  !insertmacro PackageFiles_Branding DeleteFile
+  !insertmacro PackageFolders_Branding RemoveFolder
 FunctionEnd
 
 ; Finishes the removal of $INSTDIR once the removal's programs have ended (uninst.exe and the
@@ -260,24 +327,47 @@ Function FinishRemoval
     Goto wait
   ended:
   Call DeletePackageFiles
-  RMDir "$INSTDIR"
+  Call ForgetInstallation
 FunctionEnd
+
+; The full long form of the folder in the variable (GetLongPathName: an 8.3 name and a long name
+; of one folder become the same text); unchanged when it cannot be had.
+!macro LongFolder VAR
+  GetFullPathName $R9 ${VAR}
+  StrCmp $R9 "" +2
+    StrCpy ${VAR} $R9
+  System::Call 'kernel32::GetLongPathNameW(w "${VAR}", w .R9, i ${NSIS_MAX_STRLEN}) i .R8'
+  IntCmp $R8 0 +3 +3
+  IntCmp $R8 ${NSIS_MAX_STRLEN} +2 0 +2
+    StrCpy ${VAR} $R9
+  !insertmacro TrimFolder ${VAR}
+!macroend
 
 ; "/FINALIZE /D=<folder>". Run as the folder's own uninst.exe it cannot delete itself: a copy
 ; in a temporary folder of its own does the work, started by the system's command processor,
 ; which removes that folder once the copy has ended. The command holds only names the package
 ; made; the folder to finish is handed over in the marker file.
 Function FinalizeRemoval
-  StrCpy $R2 $EXEDIR
-  !insertmacro TrimFolder $R2
-  StrCmp $R2 $INSTDIR 0 finish_here
+  ; Without a temporary folder nothing is done (the comparison's plug-in needs one too).
   Call MakeTemporaryFolder
+  IfErrors 0 +3
+    SetErrorLevel 1
+    Return
+  StrCpy $R2 $EXEDIR
+  !insertmacro LongFolder $R2
+  StrCpy $R3 $INSTDIR
+  !insertmacro LongFolder $R3
+  StrCmp $R2 $R3 copy
+  RMDir $R1
+  Goto finish_here
+copy:
   ClearErrors
   CopyFiles /SILENT "$EXEPATH" "$R1\uninst.exe"
   WriteINIStr "$R1\${MARKER}" "Package" "Removing" $INSTDIR
-  IfErrors 0 +3
+  IfErrors 0 +4
     RMDir /r $R1
-    Goto finish_here
+    SetErrorLevel 1
+    Return
   ${GetFileName} $R1 $R3
   SetOutPath $TEMP
   ExecShell "open" "$SYSDIR\cmd.exe" '/d /c start "" /wait "$R3\uninst.exe" /FINALIZE & rd /s /q "$R3"' SW_HIDE
@@ -294,14 +384,21 @@ Section
     ; NSIS takes "/D=" off the parameters and into $INSTDIR.
     StrCmp $INSTDIR "" finalize_here
       !insertmacro TrimFolder $INSTDIR
+      Call IsInstallation
+      StrCmp $0 1 0 not_installation
       Call FinalizeRemoval
       Goto done
   finalize_here:
     IfFileExists "$EXEDIR\${MARKER}" 0 done
     ReadINIStr $INSTDIR "$EXEDIR\${MARKER}" "Package" "Removing"
-    StrCmp $INSTDIR "" 0 +3
+    StrCmp $INSTDIR "" 0 finish_removal
+      ReadINIStr $0 "$EXEDIR\${MARKER}" "Package" "Unpacked"
+      StrCmp $0 1 0 done
       Call FinalizeUnpacked
       Goto done
+  finish_removal:
+    Call IsInstallation
+    StrCmp $0 1 0 not_installation
     Call FinishRemoval
     Goto done
 not_finalize:
@@ -309,8 +406,11 @@ not_finalize:
   StrCmp $0 1 0 not_upgrade
     ${GetOptions} $Params "/UPGRADEPROGRESSHANDLE=" $Handle
     ${GetOptions} $Params "/UPGRADEMSGNUMBER=" $Number
-    ; The installed uninstaller removes the folder it lives in.
-    ${GetParent} "$EXEPATH" $INSTDIR
+    ; Only the installed uninstaller removes the folder it lives in.
+    StrCmp $EXEFILE "uninst.exe" 0 not_installation
+    StrCpy $INSTDIR $EXEDIR
+    Call IsInstallation
+    StrCmp $0 1 0 not_installation
     !insertmacro RemoveFiles
     Goto done
 not_upgrade:
@@ -327,6 +427,9 @@ not_legacy:
     ${GetOptions} $Params "/PROGRESSHANDLE=" $Handle
     ${GetOptions} $Params "/MESSAGENUMBER=" $Number
     StrCmp $INSTDIR "" failed
+    !insertmacro TrimFolder $INSTDIR
+    Call IsInstallation
+    StrCmp $0 1 0 not_installation
     !insertmacro RemoveFiles
     Goto done
 not_uninstfiles:
@@ -345,6 +448,11 @@ not_uninstfiles:
     Goto done
   failed:
     !insertmacro Report 1 2
+    Goto done
+  ; Not an installation of this package: nothing is touched.
+  not_installation:
+    !insertmacro Report 1 1
+    SetErrorLevel 1
     Goto done
 door:
   StrCmp $EXEFILE "uninst.exe" 0 +3

@@ -6,6 +6,7 @@
 #include "runtime/text/sysutils.h"
 #include "tests/installer/taskfixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -45,6 +46,25 @@ std::string Listing(const std::string& folder)
     return text;
 }
 
+// Every file and folder below the folder ("sub\\" for a folder), sorted.
+std::vector<std::string> TreeOf(const std::string& folder, const std::string& prefix = "")
+{
+    std::vector<std::string> names;
+    ForEachFolderEntry(folder, [&](const std::string& name, bool isFolder) {
+        names.push_back(prefix + name + (isFolder ? "\\" : ""));
+        if (isFolder)
+            for (const std::string& inner : TreeOf(folder + "\\" + name, prefix + name + "\\"))
+                names.push_back(inner);
+    });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What an install writes first into the installation folder: the removals act only on a folder
+// holding it.
+const char* const kInstalledMarker = "uninst.ini";
+const char* const kInstalledMarkerText = "[Package]\r\nProduct=QuillfenSearch\r\n";
+
 class SetupPackage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -66,9 +86,11 @@ protected:
     // Starts the command line with TEMP and TMP set to the test's temporary folder (the
     // programs it starts inherit them); a null process when it cannot start. Wine's browser is
     // off for them: the interactive removal opens its goodbye page, and a browser started for it
-    // would stay and hold the test's output open.
-    PROCESS_INFORMATION Start(const std::string& commandLine)
+    // would stay and hold the test's output open. A temporary folder can be given in its place.
+    PROCESS_INFORMATION Start(const std::string& commandLine, std::string temp = {})
     {
+        if (temp.empty())
+            temp = temp_;
         std::string environment;
         std::string overrides = "WINEDLLOVERRIDES=winebrowser.exe=d";
         const LPCH strings = GetEnvironmentStringsA();
@@ -81,7 +103,7 @@ protected:
                 environment += text + '\0';
         }
         FreeEnvironmentStringsA(strings);
-        environment += overrides + '\0' + "TEMP=" + temp_ + '\0' + "TMP=" + temp_ + '\0' + '\0';
+        environment += overrides + '\0' + "TEMP=" + temp + '\0' + "TMP=" + temp + '\0' + '\0';
         STARTUPINFOA startup{};
         startup.cb = sizeof(startup);
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -110,9 +132,9 @@ protected:
         return code;
     }
 
-    DWORD Run(const std::string& commandLine, DWORD timeoutMs)
+    DWORD Run(const std::string& commandLine, DWORD timeoutMs, const std::string& temp = {})
     {
-        PROCESS_INFORMATION info = Start(commandLine);
+        PROCESS_INFORMATION info = Start(commandLine, temp);
         return Finish(info, timeoutMs);
     }
 
@@ -175,10 +197,15 @@ TEST_F(SetupPackage, DoubleClickedItInstallsThroughTheInstallerAndSRemovesIt)
 
 // Remove in Add/Remove Programs: the platform's removal tool runs the entry's uninstall command,
 // the demo's hand answers the removal's questions (yes, and delete the profile) and its message.
-TEST_F(SetupPackage, RemoveInAddRemoveProgramsRemovesItAndKeepsAUsersFile)
+// The user installed into a folder of their own that already held files, some of them in the
+// folders the package fills: the removal takes back only the package's files.
+TEST_F(SetupPackage, RemoveInAddRemoveProgramsRemovesItAndKeepsAUsersFiles)
 {
+    for (const char* f : {"", "\\Branding", "\\LiveContent"})
+        ASSERT_TRUE(CreateDirectoryA((installed_ + f).c_str(), nullptr)) << f;
+    for (const char* file : {"notes.txt", "Branding\\mine.txt", "LiveContent\\mine.txt"})
+        WriteFileBytes(installed_ + "\\" + file, "mine");
     Install();
-    WriteFileBytes(installed_ + "\\notes.txt", "mine");
     const std::string driver =
         NexoraTestPath("NEXORA_BUILD_DIR") + "\\programs\\demodriver\\demodriver.exe";
     EXPECT_EQ(Run("\"" + driver + "\" \"" + folder_ + "\" remove \"" + installed_ +
@@ -186,9 +213,10 @@ TEST_F(SetupPackage, RemoveInAddRemoveProgramsRemovesItAndKeepsAUsersFile)
                   240000),
               0u);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
-    EXPECT_TRUE(Eventually([&] { return EntriesOf(installed_).size() == 1; }))
-        << Listing(installed_);
-    EXPECT_EQ(EntriesOf(installed_), std::vector<std::string>{"notes.txt"});
+    const std::vector<std::string> users = {"Branding\\", "Branding\\mine.txt", "LiveContent\\",
+                                            "LiveContent\\mine.txt", "notes.txt"};
+    EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == users; })) << Listing(installed_);
+    EXPECT_EQ(TreeOf(installed_), users);
     EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
 }
 
@@ -215,19 +243,21 @@ TEST_F(SetupPackage, AsUninstallerItEndsWithTheInstallersCode)
 
 // "/FINALIZE /D=<folder>" after a removal: the package's files that programs kept go once those
 // programs ended, then uninst.exe, and the folder when nothing else is in it; run as the folder's
-// own uninst.exe it works from a temporary copy, which goes too. "/FINALIZE" alone acts only in
-// a folder the package unpacked into.
+// own uninst.exe it works from a temporary copy, which goes too (also when the folder is named
+// by its short form). "/FINALIZE" alone acts only in a folder the package unpacked into.
 TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
 {
     struct TCase {
         const char* name;
         bool asTheFoldersUninstaller;
         bool usersFile;
+        bool shortForm;
     };
     const TCase cases[] = {
-        {"as the folder's uninst.exe", true, false},
-        {"as the folder's uninst.exe, a user's file there", true, true},
-        {"a copy elsewhere", false, false},
+        {"as the folder's uninst.exe", true, false, false},
+        {"as the folder's uninst.exe, a user's file there", true, true, false},
+        {"as the folder's uninst.exe, the folder named by its short form", true, false, true},
+        {"a copy elsewhere", false, false, false},
     };
     const std::string folder = folder_ + "\\Installed Product";
     for (const TCase& c : cases) {
@@ -239,6 +269,14 @@ TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
                                  "Branding\\ApplicationCore.ini"})
             WriteFileBytes(folder + "\\" + file, "kept by a program");
         ASSERT_TRUE(CopyFileA(package_.c_str(), (folder + "\\uninst.exe").c_str(), FALSE));
+        WriteFileBytes(folder + "\\" + kInstalledMarker, kInstalledMarkerText);
+        std::string named = folder;
+        if (c.shortForm) {
+            char shortForm[MAX_PATH] = {};
+            ASSERT_NE(GetShortPathNameA(folder.c_str(), shortForm, MAX_PATH), 0u);
+            named = shortForm;
+            ASSERT_NE(named, folder);
+        }
         if (c.usersFile)
             WriteFileBytes(folder + "\\notes.txt", "mine");
         // The installer still runs for a moment: its file cannot go yet.
@@ -246,10 +284,10 @@ TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
                                         FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         const std::string runner = c.asTheFoldersUninstaller ? folder + "\\uninst.exe" : package_;
-        PROCESS_INFORMATION run = Start("\"" + runner + "\" /FINALIZE /D=" + folder + "\\");
+        PROCESS_INFORMATION run = Start("\"" + runner + "\" /FINALIZE /D=" + named + "\\");
         Sleep(1000);
         CloseHandle(held);
-        EXPECT_EQ(Finish(run, 60000), 0u);
+        EXPECT_EQ(Finish(run, 30000), 0u);
         if (c.usersFile) {
             EXPECT_TRUE(Eventually([&] { return EntriesOf(folder).size() == 1; }))
                 << Listing(folder);
@@ -269,6 +307,95 @@ TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
     EXPECT_EQ(Run("\"" + package_ + "\" /FINALIZE", 60000), 0u);
     EXPECT_TRUE(rt::FileExists(staged + "\\NexoraInstaller.exe"));
     EXPECT_TRUE(rt::DirectoryExists(staged + "\\Branding"));
+}
+
+// The removals act only on an installation of this package (the folder holds its install's
+// marker), and "/UPGRADE" only as the uninst.exe inside it: a user's folder holding files with
+// the package's names, and a copy of the package, keeps everything. Where they act, they take
+// back exactly the package's files, and its folders only when empty.
+TEST_F(SetupPackage, RemovalsActOnlyOnAnInstallation)
+{
+    struct TCase {
+        const char* name;
+        bool marker;
+        const char* runner; // in the folder, or the downloaded package
+        const char* switches;
+        DWORD code;
+        std::vector<std::string> stays; // sorted; everything when empty
+    };
+    const std::vector<std::string> usersFiles = {"Branding\\", "Branding\\mine.txt",
+                                                 "LiveContent\\", "LiveContent\\mine.txt",
+                                                 "notes.txt"};
+    std::vector<std::string> upgraded = usersFiles;
+    upgraded.insert(upgraded.end(), {"uninst.exe", kInstalledMarker});
+    std::sort(upgraded.begin(), upgraded.end());
+    const TCase cases[] = {
+        {"/FINALIZE /D=, no installation", false, nullptr, "/FINALIZE /D=%s", 1, {}},
+        {"/FINALIZE /D= as uninst.exe, no installation", false, "uninst.exe", "/FINALIZE /D=%s", 1,
+         {}},
+        {"/UNINSTFILES, no installation", false, nullptr, "/UNINSTFILES /D=%s", 1, {}},
+        {"/UPGRADE, a copy in a user's folder", false, "QuillfenSearchSetup.exe", "/UPGRADE", 1, {}},
+        {"/UPGRADE as uninst.exe, no installation", false, "uninst.exe", "/UPGRADE", 1, {}},
+        {"/UPGRADE, a copy in an installation", true, "QuillfenSearchSetup.exe", "/UPGRADE", 1, {}},
+        {"/UPGRADE as the installation's uninst.exe", true, "uninst.exe", "/UPGRADE", 0, upgraded},
+        {"/UNINSTFILES of an installation", true, nullptr, "/UNINSTFILES /D=%s", 0, usersFiles},
+    };
+    const std::string folder = folder_ + "\\My Files";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(folder);
+        for (const char* f : {"", "\\Branding", "\\Branding\\DefaultSkin", "\\LiveContent"})
+            ASSERT_TRUE(CreateDirectoryA((folder + f).c_str(), nullptr)) << f;
+        for (const char* file : {"NexoraInstaller.exe", "Tessaro.dll", "QuillfenSearch.exe",
+                                 "Branding\\ApplicationCore.ini", "Branding\\DefaultSkin\\Setup.skin",
+                                 "notes.txt", "Branding\\mine.txt", "LiveContent\\mine.txt"})
+            WriteFileBytes(folder + "\\" + file, "some bytes");
+        const std::string runner = c.runner ? folder + "\\" + c.runner : package_;
+        ASSERT_TRUE(CopyFileA(package_.c_str(), (folder + "\\uninst.exe").c_str(), FALSE));
+        if (c.runner) {
+            ASSERT_TRUE(CopyFileA(package_.c_str(), runner.c_str(), FALSE));
+        }
+        if (c.marker)
+            WriteFileBytes(folder + "\\" + kInstalledMarker, kInstalledMarkerText);
+        const std::vector<std::string> before = TreeOf(folder);
+        std::string switches = c.switches;
+        if (switches.find("%s") != std::string::npos)
+            switches.replace(switches.find("%s"), 2, folder);
+        EXPECT_EQ(Run("\"" + runner + "\" " + switches, 30000), c.code);
+        // A removal that went on from a temporary copy has ended once that copy is gone.
+        EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+        EXPECT_EQ(TreeOf(folder), c.stays.empty() ? before : c.stays);
+    }
+}
+
+// Without a temporary folder of its own (here the temporary folder is one where nothing can be
+// made), the package ends with 1 and writes or deletes nothing: the double-clicked package
+// unpacks nowhere, and the installation's uninst.exe does not finish the removal in place.
+TEST_F(SetupPackage, WithoutATemporaryFolderItEndsWithOneAndTouchesNothing)
+{
+    const std::string unusable = "Z:\\proc";
+    ASSERT_TRUE(rt::DirectoryExists(unusable)) << "the host's process folder as drive Z:";
+    const std::string folder = folder_ + "\\Installed Product";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    for (const char* file : {"NexoraInstaller.exe", "Tessaro.dll"})
+        WriteFileBytes(folder + "\\" + file, "kept by a program");
+    WriteFileBytes(folder + "\\" + kInstalledMarker, kInstalledMarkerText);
+    ASSERT_TRUE(CopyFileA(package_.c_str(), (folder + "\\uninst.exe").c_str(), FALSE));
+    const std::vector<std::string> before = TreeOf(folder_);
+    // The working folder's drive root (where a package without a folder name would unpack).
+    const std::string root = folder_.substr(0, 3);
+    const char* const unpacked[] = {"NexoraInstaller.exe", "Branding", "QuillfenSearchSetup.exe",
+                                    "QuillfenSearchSetup.ini", "uninst.exe"};
+    for (const char* name : unpacked)
+        ASSERT_FALSE(rt::FileExists(root + name) || rt::DirectoryExists(root + name)) << name;
+
+    EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 30000,
+                  unusable),
+              1u);
+    EXPECT_EQ(Run("\"" + folder + "\\uninst.exe\" /FINALIZE /D=" + folder, 30000, unusable), 1u);
+    EXPECT_EQ(TreeOf(folder_), before);
+    for (const char* name : unpacked)
+        EXPECT_FALSE(rt::FileExists(root + name) || rt::DirectoryExists(root + name)) << name;
 }
 
 } // namespace setuppackage_test
