@@ -196,6 +196,8 @@ bool TApplication::ProcessMessage(MSG& msg)
         terminated_ = true;
         return true;
     }
+    if (detail::CancelDragOnEscape(msg))
+        return true;
     if (!IsHintMsg(msg) && !IsKeyMsg(msg)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);

@@ -6,6 +6,7 @@
 #include "forms/framework/controls_internal.h"
 #include "forms/framework/forms.h"
 #include "runtime/core/scopeexit.h"
+#include "runtime/core/seam.h"
 
 #include <algorithm>
 
@@ -615,6 +616,22 @@ void TControl::SetHelpKeyword(const std::string& value)
 bool TControl::HasHelp() const
 {
     return helpType_ == htKeyword ? !helpKeyword_.empty() : helpContext_ != 0;
+}
+
+namespace {
+rt::TSeam<TMiddleEastOverride> middleEastOverride;
+} // namespace
+
+bool SysLocaleMiddleEast()
+{
+    if (const TMiddleEastOverride hook = middleEastOverride.Get())
+        return hook();
+    return GetSystemMetrics(SM_MIDEASTENABLED) != 0;
+}
+
+TMiddleEastOverride SetMiddleEastOverride(TMiddleEastOverride source)
+{
+    return middleEastOverride.Set(std::move(source));
 }
 
 TBiDiMode TControl::BiDiMode() const

@@ -36,6 +36,12 @@ extern const rt::TEnumInfo DragModeInfo;
 extern const rt::TEnumInfo DragKindInfo;
 extern const rt::TEnumInfo BiDiModeInfo;
 
+// Whether the system's locale is a Middle Eastern one (right-to-left reading enabled); tests
+// replace the system's answer (an empty function restores it).
+bool SysLocaleMiddleEast();
+using TMiddleEastOverride = std::function<bool()>;
+TMiddleEastOverride SetMiddleEastOverride(TMiddleEastOverride source);
+
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = uint32_t;
 constexpr TAnchors Anchor(TAnchorKind kind)
@@ -291,8 +297,12 @@ public:
     void SetBiDiMode(TBiDiMode value);
     bool ParentBiDiMode() const { return parentBiDiMode_; }
     void SetParentBiDiMode(bool value);
-    // Text reads from right to left (every mode but bdLeftToRight).
-    bool UseRightToLeftReading() const { return BiDiMode() != bdLeftToRight; }
+    // Text reads from right to left: under a Middle Eastern system locale, in every mode but
+    // bdLeftToRight.
+    bool UseRightToLeftReading() const
+    {
+        return SysLocaleMiddleEast() && BiDiMode() != bdLeftToRight;
+    }
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign value);

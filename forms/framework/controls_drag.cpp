@@ -104,6 +104,15 @@ bool DragMessage(TControl* control, TMessage& message)
     }
 }
 
+bool CancelDragOnEscape(const MSG& msg)
+{
+    TControl* source = Drag().Source;
+    if (source == nullptr || msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE)
+        return false;
+    source->EndDrag(false);
+    return true;
+}
+
 } // namespace detail
 
 void TControl::BeginDrag()

@@ -16,6 +16,9 @@ void DragControlGone(TControl* control);
 // While control is the drag's source: what the message does to the drag; true when the drag
 // used it up.
 bool DragMessage(TControl* control, TMessage& message);
+// Escape pressed while a drag lasts, whichever window has the focus: cancels the drag and is
+// used up. False for every other message.
+bool CancelDragOnEscape(const MSG& msg);
 // The module whose window classes the framework registers (the program or the library).
 HINSTANCE ModuleInstance();
 // Runs paint with canvas drawing on dc, a WM_PAINT's DC that the canvas only borrows: the canvas

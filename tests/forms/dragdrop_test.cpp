@@ -149,6 +149,29 @@ TEST_F(DragDropTest, AWindowlessControlAndCancelling)
     EXPECT_TRUE(log.empty());
 }
 
+TEST_F(DragDropTest, EscapeCancelsTheDragWhereverTheKeyGoes)
+{
+    // The key goes to the window with the focus, here the taker, not to the dragged source.
+    Mouse(WM_LBUTTONDOWN, 5, 5);
+    Mouse(WM_MOUSEMOVE, 160, 20);
+    PostMessageA(taker->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump(20);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_NE(GetCapture(), source->Handle());
+    Mouse(WM_LBUTTONUP, 160, 20);
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "over taker 0 20,20", "over taker 1 20,20",
+                                             "end none 0,0"}));
+
+    // Without a drag, Escape is an ordinary key.
+    log.clear();
+    int escapes = 0;
+    taker->OnKeyDown = [&](rt::TPersistent*, WORD& key, TShiftState) { escapes += key == VK_ESCAPE; };
+    PostMessageA(taker->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump(20);
+    EXPECT_EQ(escapes, 1);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(DragDropTest, ATargetFreedDuringTheDragIsForgotten)
 {
     Mouse(WM_LBUTTONDOWN, 5, 5);

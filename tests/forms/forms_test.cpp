@@ -1,6 +1,7 @@
 #include "forms/framework/panels.h"
 #include "forms/standardcontrols/listboxes.h"
 #include "forms/standardcontrols/stdctrls.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/framework.h"
 
 namespace forms_test {
@@ -265,7 +266,15 @@ TEST_F(FormTest, ReadingOrderFollowsTheParentUntilSetItself)
     form->SetBiDiMode(bdRightToLeft);
     EXPECT_TRUE(edit->ParentBiDiMode());
     EXPECT_EQ(edit->BiDiMode(), bdRightToLeft);
-    EXPECT_TRUE(edit->UseRightToLeftReading());
+    // The text reads from right to left only under a Middle Eastern system locale.
+    {
+        const auto locale = rt::ScopedSeam(SetMiddleEastOverride, [] { return true; });
+        EXPECT_TRUE(edit->UseRightToLeftReading());
+    }
+    {
+        const auto locale = rt::ScopedSeam(SetMiddleEastOverride, [] { return false; });
+        EXPECT_FALSE(edit->UseRightToLeftReading());
+    }
     panel->SetBiDiMode(bdLeftToRight);
     EXPECT_FALSE(panel->ParentBiDiMode());
     EXPECT_EQ(edit->BiDiMode(), bdLeftToRight);

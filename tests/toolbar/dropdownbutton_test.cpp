@@ -145,7 +145,10 @@ TEST_F(DropDownButtonTest, HelpAndReadingOrderArePublished)
     rt::SetOrdProp(*button, *info.FindProp("HelpType"), htContext);
     rt::SetOrdProp(*button, *info.FindProp("BiDiMode"), bdRightToLeft);
     EXPECT_FALSE(button->ParentBiDiMode());
-    EXPECT_TRUE(button->UseRightToLeftReading());
+    {
+        const auto locale = rt::ScopedSeam(SetMiddleEastOverride, [] { return true; });
+        EXPECT_TRUE(button->UseRightToLeftReading());
+    }
     rt::SetOrdProp(*button, *info.FindProp("ParentBiDiMode"), 1);
     EXPECT_EQ(button->BiDiMode(), bdLeftToRight);
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,54 @@ TEST_F(CheckboxTreeTest, StateImagesFollowTheSystemColours)
             differ = differ || PixelAt(*themedBox, x, y) != PixelAt(*themedRadio, x, y);
     EXPECT_TRUE(differ);
     SetThemeActiveOverride(theme.Previous());
+    GetButtonImages()->RefreshImages();
+}
+
+TEST_F(CheckboxTreeTest, ClassicStateImagesAreTheProgramsBitmapInTheButtonColours)
+{
+    // The resource's fixed layout: one 128 x 16 strip in 16 colours, slot 0 all background.
+    TBitmap art;
+    art.LoadFromResourceName(GetModuleHandleA(nullptr), "CHECKBOXIMAGES");
+    ASSERT_EQ(art.Width(), 128);
+    ASSERT_EQ(art.Height(), 16);
+    EXPECT_EQ(art.BitsPerPixel(), 4);
+    art.SetPixelFormat(pf24bit);
+    EXPECT_EQ(BoundsOfColor(art, clFuchsia).right, 128);
+    EXPECT_EQ(BoundsOfColor(art, clFuchsia).left, 0);
+
+    // Without a theme every image is the resource's with its four greys mapped to the button
+    // colours and the fuchsia background transparent.
+    const auto theme = rt::ScopedSeam(SetThemeActiveOverride, [] { return false; });
+    TColorOverrides colors;
+    colors.Colors[clBtnText] = 0x102030;
+    colors.Colors[clBtnHighlight] = 0x30D030;
+    colors.Colors[clBtnShadow] = 0x2040C0;
+    colors.Colors[clBtnFace] = 0xA0A0E0;
+    GetButtonImages()->RefreshImages();
+    const std::map<TColor, TColor> mapped = {{clBlack, 0x102030}, {clWhite, 0x30D030},
+                                             {clGray, 0x2040C0}, {clSilver, 0xA0A0E0},
+                                             {clFuchsia, clWhite}};
+    for (int index = 0; index < 8; ++index) {
+        SCOPED_TRACE(index);
+        auto image = RenderToBitmap(16, 16, [&](TCanvas& canvas) {
+            GetButtonImages()->Draw(canvas, 0, 0, index);
+        });
+        int differing = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const TColor source = PixelAt(art, index * 16 + x, y);
+                const auto found = mapped.find(source);
+                const TColor expected = found == mapped.end() ? source : found->second;
+                differing += PixelAt(*image, x, y) != expected;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+    SaveScreenshot(*RenderToBitmap(128, 16, [&](TCanvas& canvas) {
+        for (int index = 0; index < 8; ++index)
+            GetButtonImages()->Draw(canvas, index * 16, 0, index);
+    }), "checkboxtree_classic_images");
+    SetThemeActiveOverride(theme.Previous());
+    colors.Colors.clear();
     GetButtonImages()->RefreshImages();
 }
 

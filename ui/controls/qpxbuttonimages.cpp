@@ -1,11 +1,13 @@
 #include "ui/controls/qpxbuttonimages.h"
 
 #include "forms/drawing/bitmap.h"
+#include "runtime/core/exceptions.h"
 #include "runtime/core/seam.h"
 
 #include <uxtheme.h>
 #include <vssym32.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -24,34 +26,15 @@ rt::TSeam<TThemeActiveOverride>& ThemeOverride()
     return seam;
 }
 
-// The artwork's palette: each letter is one of the four greys of a classic button (mapped to the
-// current system colours when drawn) or the transparent background.
-//   K black -> button text, W white -> button highlight, G grey -> button shadow,
-//   S silver -> button face, . fuchsia (transparent)
-const char* const kCheckBox[kImageSize] = {
-    "................", "................", "..GGGGGGGGGGGG..", "..GKKKKKKKKKKW..",
-    "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..",
-    "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..",
-    "..GKSSSSSSSSSW..", "..GWWWWWWWWWWW..", "................", "................"};
-// Check mark inside the box (columns 5..11, rows 6..11).
-const char* const kCheckMark[6] = {"......x", ".....xx", "x...xx.",
-                                   "xx.xx..", ".xxx...", "..x...."};
-const char* const kRadio[kImageSize] = {
-    "................", "................", "......GGGG......", "....GGKKKKGG....",
-    "...GKKwwwwKKW...", "...GKwwwwwwSW...", "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..",
-    "..GKwwwwwwwwSW..", "..GKwwwwwwwwSW..", "...GKwwwwwwSW...", "...GSSwwwwSSW...",
-    "....WWSSSSWW....", "......WWWW......", "................", "................"};
-
-enum class TBox { Blank, CheckBox, Radio };
-struct TImageArt {
-    TBox Box;
-    bool Disabled;
-    char Mark; // 0 none, 'c' check, 'm' mixed check, 'd' radio dot
-};
-const TImageArt kArt[kImageCount] = {{TBox::Blank, false, 0},      {TBox::CheckBox, false, 0},
-                                     {TBox::CheckBox, false, 'c'}, {TBox::CheckBox, false, 'm'},
-                                     {TBox::CheckBox, true, 0},    {TBox::Radio, false, 0},
-                                     {TBox::Radio, false, 'd'},    {TBox::CheckBox, true, 'c'}};
+// The module whose resources are the program's own: the one holding this code.
+HMODULE OwnModule()
+{
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&OwnModule), &module);
+    return module;
+}
 
 std::unique_ptr<TButtonImageList>& ButtonImageListInstance()
 {
@@ -143,49 +126,38 @@ bool TButtonImageList::DrawThemed(forms::TBitmap& strip)
 
 void TButtonImageList::DrawClassic(forms::TBitmap& strip)
 {
+    // The artwork's four greys become the current button colours; everything else, the fuchsia
+    // background included, stays as drawn.
     using forms::ColorToRGB;
-    const forms::TColor text = ColorToRGB(forms::clBtnText);
-    const forms::TColor light = ColorToRGB(forms::clBtnHighlight);
-    const forms::TColor shadow = ColorToRGB(forms::clBtnShadow);
-    const forms::TColor face = ColorToRGB(forms::clBtnFace);
-    auto colorOf = [&](char code, bool disabled) {
-        switch (code) {
-        case 'K':
-            return text;
-        case 'W':
-            return light;
-        case 'G':
-            return shadow;
-        case 'S':
-            return face;
-        case 'w': // the box's inside: white, silver when disabled
-            return disabled ? face : light;
-        default:
-            return forms::TColor(forms::clFuchsia);
-        }
-    };
-    HDC dc = strip.Canvas().Handle();
-    for (int slot = 0; slot < kImageCount; ++slot) {
-        const TImageArt& art = kArt[slot];
-        const int left = slot * kImageSize;
-        for (int y = 0; y < kImageSize; ++y)
-            for (int x = 0; x < kImageSize; ++x) {
-                const char code = art.Box == TBox::CheckBox ? kCheckBox[y][x]
-                                  : art.Box == TBox::Radio  ? kRadio[y][x]
-                                                            : '.';
-                SetPixel(dc, left + x, y, colorOf(code, art.Disabled));
-            }
-        if (art.Mark == 'c' || art.Mark == 'm') {
-            // A mixed box shows its check in the shadow grey, a disabled one too.
-            const forms::TColor mark = art.Mark == 'm' || art.Disabled ? shadow : text;
-            for (int y = 0; y < 6; ++y)
-                for (int x = 0; x < 7; ++x)
-                    if (kCheckMark[y][x] == 'x')
-                        SetPixel(dc, left + 5 + x, 6 + y, mark);
-        } else if (art.Mark == 'd') {
-            for (int y = 6; y < 10; ++y)
-                for (int x = 6; x < 10; ++x)
-                    SetPixel(dc, left + x, y, text);
+    const struct {
+        forms::TColor From, To;
+    } mapping[] = {{forms::clBlack, ColorToRGB(forms::clBtnText)},
+                   {forms::clWhite, ColorToRGB(forms::clBtnHighlight)},
+                   {forms::clGray, ColorToRGB(forms::clBtnShadow)},
+                   {forms::clSilver, ColorToRGB(forms::clBtnFace)}};
+    strip.Canvas().Brush().SetColor(forms::clFuchsia);
+    strip.Canvas().FillRect(forms::TRect{0, 0, strip.Width(), strip.Height()});
+    forms::TBitmap art;
+    try {
+        art.LoadFromResourceName(OwnModule(), "CHECKBOXIMAGES");
+    } catch (const rt::Exception&) {
+        return; // a program without the resource shows blank boxes
+    }
+    art.SetPixelFormat(forms::pf24bit);
+    const int width = std::min(art.Width(), strip.Width());
+    for (int y = 0; y < std::min(art.Height(), strip.Height()); ++y) {
+        const auto* from = static_cast<const BYTE*>(art.ScanLine(y));
+        auto* to = static_cast<BYTE*>(strip.ScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            forms::TColor color = RGB(from[x * 3 + 2], from[x * 3 + 1], from[x * 3]);
+            for (const auto& pair : mapping)
+                if (color == pair.From) {
+                    color = pair.To;
+                    break;
+                }
+            to[x * 3] = GetBValue(color);
+            to[x * 3 + 1] = GetGValue(color);
+            to[x * 3 + 2] = GetRValue(color);
         }
     }
 }

@@ -1,7 +1,8 @@
 // The state images of check-box trees: one process-wide image list of eight 16 x 16 boxes
 // (blank, check box unchecked / checked / mixed / unchecked disabled, radio off / on, check box
-// checked disabled), drawn with the visual theme when one is active, else from built-in artwork
-// in the current button colours. It follows changes of the system colours and of the theme.
+// checked disabled), drawn with the visual theme when one is active, else from the program's
+// bitmap resource "CHECKBOXIMAGES" (`ui/checkglyphs.rc`) with its four greys mapped to the
+// current button colours. It follows changes of the system colours and of the theme.
 #pragma once
 
 #include "forms/drawing/imagelist.h"
