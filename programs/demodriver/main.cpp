@@ -1,20 +1,33 @@
 // The demo's hand on the installer's windows: starts the installer (or the setup package or the
 // removal tool that starts it) with the given command line and, while it and the programs it
-// started run, saves a picture of each page or message the installer shows and answers
-// it the way a user would (accepts the licence, types the folder, picks the custom configuration
-// and its own folders, ticks the browser toolbar, presses Next, Finish, Yes or OK). One line per
-// picture on the output: the picture's path, a tab and the window's title. Ends with the
-// installer's exit code, or 102 when the installer did not end in 4 minutes and 103 when it showed
-// a window the driver cannot answer (an error report). Usage: demodriver <picture folder> <picture
-// name prefix> <folder to install to> <installer>
+// started run, pictures each page or message the installer shows and answers it the way a user
+// would (accepts the licence, types the folder, picks the custom configuration and its own
+// folders, ticks the browser toolbar, presses Next, Finish, Yes or OK).
+//
+// It looks every 50 ms. A page (a window with its visible child windows and button texts) is
+// pictured when it is first seen, as soon as it has been drawn, so that a page that goes by
+// itself within half a second is still pictured. It is pictured again when what it shows changes
+// by itself (a progress page's bar and status line) and then holds still, or when it is about to
+// be answered in a state that differs from its picture; the states the hand itself sets are not
+// pictured, nor a bar that keeps moving, and one page gets at most four pictures. A page is
+// answered only once its windows and buttons stayed the same for 750 ms.
+//
+// One line per picture on the output: the picture's path (<picture folder>\<prefix>-NN.png,
+// numbered in order), a tab and the window's title. Ends with the installer's exit code, or 102
+// when the installer did not end in 4 minutes and 103 when it showed a window the driver cannot
+// answer (an error report).
+// Usage: demodriver <picture folder> <picture name prefix> <folder to install to> <installer>
 //        [arguments...]
-#include "forms/drawing/screenpicture.h"
+#include "forms/drawing/bitmap.h"
+#include "forms/drawing/png.h"
+#include "runtime/core/handles.h"
 
 #include <windows.h>
 
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,16 +135,57 @@ std::string PageSignature(HWND window)
     return signature;
 }
 
-void SavePicture(HWND window, const std::string& path)
+// The window's area as the screen shows it now: another process's window does not print into
+// this one's device context under Wine.
+struct TScreenArea {
+    RECT Area{};
+    // Not changed once captured: copies share it.
+    std::shared_ptr<forms::TBitmap> Pixels;
+};
+
+TScreenArea CaptureWindow(HWND window)
 {
-    RECT r{};
-    GetWindowRect(window, &r);
-    // From the screen: the window belongs to another process, whose windows do not print into
-    // this one's device context.
-    SetForegroundWindow(window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(300);
-    forms::SaveScreenAreaAsPng(r, path);
+    TScreenArea capture;
+    GetWindowRect(window, &capture.Area);
+    const int width = capture.Area.right - capture.Area.left;
+    const int height = capture.Area.bottom - capture.Area.top;
+    if (width <= 0 || height <= 0)
+        return capture;
+    capture.Pixels = std::make_shared<forms::TBitmap>(width, height, forms::pf24bit);
+    const rt::TWindowDC screen;
+    BitBlt(capture.Pixels->Canvas().Handle(), 0, 0, width, height, screen.Get(),
+           capture.Area.left, capture.Area.top, SRCCOPY);
+    return capture;
+}
+
+// Whether two captures show different things: another place or size, or more pixels changed
+// than a blinking caret or a focus mark changes.
+constexpr long kNoticedPixels = 64;
+
+bool Differ(const TScreenArea& a, const TScreenArea& b)
+{
+    if (!a.Pixels || !b.Pixels)
+        return a.Pixels != b.Pixels;
+    if (!EqualRect(&a.Area, &b.Area))
+        return true;
+    const int width = a.Pixels->Width(), height = a.Pixels->Height();
+    long changed = 0;
+    for (int row = 0; row < height; ++row) {
+        const auto* p = static_cast<const unsigned char*>(a.Pixels->ScanLine(row));
+        const auto* q = static_cast<const unsigned char*>(b.Pixels->ScanLine(row));
+        for (int x = 0; x < width * 3; x += 3)
+            if (p[x] != q[x] || p[x + 1] != q[x + 1] || p[x + 2] != q[x + 2])
+                if (++changed > kNoticedPixels)
+                    return true;
+    }
+    return false;
+}
+
+void SavePicture(const TScreenArea& capture, const std::string& path)
+{
+    forms::TPNGObject png;
+    png.Assign(capture.Pixels.get());
+    png.SaveToFile(path);
 }
 
 // Ignores the accelerator marks ("Use &default folder settings").
@@ -141,7 +195,7 @@ bool Contains(std::string text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
-enum class TAnswer { Pressed, Waiting, Unknown };
+enum class TAnswer { Pressed, Changed, Waiting, Unknown };
 
 bool IsChecked(HWND button)
 {
@@ -157,9 +211,9 @@ bool SetChecked(const TChild& child, bool wanted)
     return IsChecked(child.Window) == wanted;
 }
 
-// Answers the page or message: a button that moves on pressed, one that is disabled for now, or
-// none that the demo knows. A page whose choices were just set is left for the next look, so
-// that the page has taken them before it is left.
+// Answers the page or message: a button that moves on pressed, choices set (the button is
+// pressed at a later look, once the page has taken them), a button that is disabled for now, or
+// none that the demo knows.
 TAnswer Answer(HWND window, const std::string& folder)
 {
     HWND press = nullptr;
@@ -187,11 +241,43 @@ TAnswer Answer(HWND window, const std::string& folder)
         press = fallback;
     if (press == nullptr)
         return TAnswer::Unknown;
-    if (changed || !IsWindowEnabled(press))
+    if (changed)
+        return TAnswer::Changed;
+    if (!IsWindowEnabled(press))
         return TAnswer::Waiting;
     PostMessageA(press, BM_CLICK, 0, 0);
     return TAnswer::Pressed;
 }
+
+// How often the hand looks: a page that lives half a second is seen and pictured.
+constexpr DWORD kLookMs = 50;
+// A page seen for the first time is pictured once its pixels held still this long (it has been
+// drawn), and at the latest this long after it came (a progress bar may never hold still).
+constexpr DWORD kDrawnMs = 100;
+constexpr DWORD kFirstPictureLatestMs = 300;
+// A page is answered once its windows and buttons stayed the same this long. A page that changes
+// by itself (a progress page) is pictured again each time what it shows has held still this long.
+constexpr DWORD kSettledMs = 750;
+// After choices were set, the press comes this much later.
+constexpr DWORD kChoicesTakenMs = 250;
+// An error report or another window without a way on ends the demo after this long.
+constexpr DWORD kUnknownWindowMs = 10000;
+// A page is pictured at most this often: when it came and in the states it settled in.
+constexpr int kPicturesPerPage = 4;
+
+// One page as the hand follows it, from the look that first saw it.
+struct TPage {
+    std::string Signature;
+    DWORD Since = 0;
+    // What the screen showed when it last changed, and since when.
+    TScreenArea Still;
+    DWORD StillSince = 0;
+    TScreenArea Pictured;
+    int Pictures = 0;
+    // The hand set its choices: what it shows now is the hand's doing, not the page's.
+    bool Touched = false;
+    DWORD AnswerAfter = 0;
+};
 
 } // namespace
 
@@ -218,14 +304,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start %s\n", command.c_str());
         return 101;
     }
-    std::string shown;
-    std::string seen;
-    int stable = 0;
-    int page = 0;
-    int unknown = 0;
+    TPage page;
+    int taken = 0;
+    DWORD unknownSince = 0;
     std::set<DWORD> family{process.dwProcessId};
     const DWORD start = GetTickCount();
-    while (WaitForSingleObject(process.hProcess, 250) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(process.hProcess, kLookMs) == WAIT_TIMEOUT) {
         if (GetTickCount() - start > 240000) {
             std::fprintf(stderr, "the installer did not end in 4 minutes\n");
             TerminateProcess(process.hProcess, 102);
@@ -235,35 +319,70 @@ int main(int argc, char** argv)
         const HWND window = FindShownWindow(family);
         if (window == nullptr)
             continue;
+        const DWORD now = GetTickCount();
         const std::string signature = PageSignature(window);
-        stable = signature == seen ? stable + 1 : 0;
-        seen = signature;
-        // A page is pictured once it stayed for a look (a page that works by itself may go again
-        // soon), and answered once it has settled (three quiet looks).
-        if (stable < 1)
+        if (signature != page.Signature) {
+            page = TPage{};
+            page.Signature = signature;
+            page.Since = now;
+            page.AnswerAfter = now + kSettledMs;
+            // Raised and drawn in full for its picture.
+            SetForegroundWindow(window);
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             continue;
-        if (signature != shown) {
-            char name[MAX_PATH];
-            std::snprintf(name, sizeof(name), "%s\\%s-%02d.png", pictures.c_str(), prefix.c_str(),
-                          ++page);
-            SavePicture(window, name);
-            std::printf("%s\t%s\n", name, WindowText(window).c_str());
-            std::fflush(stdout);
-            shown = signature;
         }
-        if (stable < 3)
+        // A message box may take the foreground back from the raise above while it activates
+        // itself: the picture shows the window active, as a user sees it.
+        if (page.Pictures == 0 && GetForegroundWindow() != window)
+            SetForegroundWindow(window);
+        const TScreenArea capture = CaptureWindow(window);
+        if (capture.Pixels) {
+            if (!page.Still.Pixels || Differ(capture, page.Still)) {
+                page.Still = capture;
+                page.StillSince = now;
+            }
+            const DWORD still = now - page.StillSince;
+            const bool answering = now - page.Since >= kSettledMs && now >= page.AnswerAfter;
+            bool picture = false;
+            if (page.Pictures == 0)
+                picture = still >= kDrawnMs || now - page.Since >= kFirstPictureLatestMs;
+            else if (!page.Touched && page.Pictures < kPicturesPerPage &&
+                     Differ(capture, page.Pictured))
+                // A state it settled in by itself, or the state the hand is about to answer.
+                picture = still >= kSettledMs || (answering && still >= kDrawnMs);
+            if (picture) {
+                char name[MAX_PATH];
+                std::snprintf(name, sizeof(name), "%s\\%s-%02d.png", pictures.c_str(),
+                              prefix.c_str(), ++taken);
+                SavePicture(capture, name);
+                std::printf("%s\t%s\n", name, WindowText(window).c_str());
+                std::fflush(stdout);
+                page.Pictured = capture;
+                ++page.Pictures;
+            }
+        }
+        if (now - page.Since < kSettledMs || now < page.AnswerAfter)
             continue;
         switch (Answer(window, folder)) {
         case TAnswer::Pressed:
-            stable = 0;
-            unknown = 0;
+            // Pressed again only if the page is still there when it has settled anew.
+            page.AnswerAfter = now + kSettledMs;
+            unknownSince = 0;
+            break;
+        case TAnswer::Changed:
+            page.Touched = true;
+            page.AnswerAfter = now + kChoicesTakenMs;
+            unknownSince = 0;
             break;
         case TAnswer::Waiting:
-            unknown = 0;
+            page.AnswerAfter = now + kChoicesTakenMs;
+            unknownSince = 0;
             break;
         case TAnswer::Unknown:
             // An error report or another window without a way on: the demo stops there.
-            if (++unknown > 40) {
+            if (unknownSince == 0) {
+                unknownSince = now;
+            } else if (now - unknownSince > kUnknownWindowMs) {
                 std::fprintf(stderr, "a window the demo cannot answer: %s\n",
                              WindowText(window).c_str());
                 TerminateProcess(process.hProcess, 103);
