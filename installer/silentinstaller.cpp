@@ -105,7 +105,8 @@ void SilentInstall(const TInstallerCommandLine& Command)
         installer::Log(rt::Format("Not enough disk space on %s", {drive}));
         return fail();
     }
-    if (AskCloseBlockingPrograms()) {
+    // Nobody is there to close them: the run ends as if the user had cancelled.
+    if (BlockingProgramsRunSilently()) {
         installer::Log("User cancelled uninstall process.");
         return fail();
     }

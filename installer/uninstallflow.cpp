@@ -114,7 +114,8 @@ void UninstallInteractive()
 void SilentUninstall()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (AskCloseBlockingPrograms()) {
+    // Nobody is there to close them: the run ends as if the user had cancelled.
+    if (BlockingProgramsRunSilently()) {
         installer::Log("User cancelled uninstall process.");
         SetInstallerErrorLevel(1);
         return;

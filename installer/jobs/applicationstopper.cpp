@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using namespace forms;
 
@@ -37,6 +38,15 @@ bool FirefoxRunning()
 {
     std::lock_guard<std::mutex> guard(servicesLock);
     return probes != nullptr && probes->IsFirefoxRunning();
+}
+
+// The programs that block setup and run now, by the names the close-programs dialog lists.
+std::vector<std::string> RunningBlockingPrograms()
+{
+    std::vector<std::string> running;
+    if (FirefoxRunning())
+        running.push_back("Firefox");
+    return running;
 }
 
 bool ServerFileExists(const std::string& classID)
@@ -132,8 +142,8 @@ TCloseProcessesFrm::TCloseProcessesFrm(TComponent* Owner) : TForm(Owner)
 void TCloseProcessesFrm::RefreshList()
 {
     ProcessesList->Items().Clear();
-    if (FirefoxRunning())
-        ProcessesList->Items().Add("Firefox");
+    for (const std::string& name : RunningBlockingPrograms())
+        ProcessesList->Items().Add(name);
 }
 
 bool TCloseProcessesFrm::HasProcesses() const
@@ -154,6 +164,14 @@ bool AskCloseBlockingPrograms()
     if (!form->HasProcesses())
         return false;
     return form->ShowModal() != mrOk;
+}
+
+bool BlockingProgramsRunSilently()
+{
+    const std::vector<std::string> running = RunningBlockingPrograms();
+    for (const std::string& name : running)
+        installer::Log(rt::Format("Setup cannot continue while this program runs: %s", {name}));
+    return !running.empty();
 }
 
 // ---- stopper form ------------------------------------------------------------------------------

@@ -45,6 +45,9 @@ public:
 
 // True when blocking programs run and the user cancelled; False when none runs (any more).
 bool AskCloseBlockingPrograms();
+// For runs that show no window: True when blocking programs run, each named in the log
+// ("Setup cannot continue while this program runs: %s"); nobody is asked to close them.
+bool BlockingProgramsRunSilently();
 
 // The borderless progress form shown while the application's executable is still locked.
 class TApplicationStopperFrm : public forms::TForm {

@@ -6,6 +6,7 @@
 ;   fail       progress 30, then failure with error code 7
 ;   cross      like the default, but always with message number 32770
 ;   silent     sends nothing and ends after 8 s
+;   quit       sends nothing and ends at once (a package that dies at its start)
 ;   stall      writes $INSTDIR\bin\partial.dat, reports progress 30 and waits two minutes (to be
 ;              killed half way)
 ;   vanish     writes $INSTDIR\bin\partial.dat, reports progress 30 and ends without a word
@@ -58,6 +59,8 @@ read:
     FileRead $1 $Behaviour
     FileClose $1
 report:
+  StrCmp $Behaviour "quit" 0 +2
+    Quit
   StrCmp $Behaviour "silent" 0 +3
     Sleep 8000
     Quit

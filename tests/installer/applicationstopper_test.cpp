@@ -7,6 +7,8 @@
 #include "foundation/files/filetools.h"
 #include "installer/tools/installercommontools.h"
 #include "installer/run/installerintegration.h"
+#include "installer/silentinstaller.h"
+#include "installer/uninstallflow.h"
 #include "installer/tools/installertools.h"
 #include "installerfixture.h"
 #include "runtime/com/com.h"
@@ -125,6 +127,53 @@ protected:
         while (!InstallerEventExists(runningEvent_) && GetTickCount() - start < 20000)
             Sleep(20);
         ASSERT_TRUE(InstallerEventExists(runningEvent_));
+    }
+
+    // An installed Firefox (under this test's registry): its profiles and its program, a copy of
+    // the install helper. Its path.
+    std::string InstallFirefox()
+    {
+        const std::string appData = folder_ + "\\AppData";
+        WriteFileBytes(appData + "\\Mozilla\\Firefox\\profiles.ini", "[General]\r\n");
+        SHSetValueA(HKEY_CURRENT_USER,
+                    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                    "AppData", REG_SZ, appData.c_str(), static_cast<DWORD>(appData.size() + 1));
+        const std::string firefox = folder_ + "\\Firefox\\firefox.exe";
+        CreateDirectoryA((folder_ + "\\Firefox").c_str(), nullptr);
+        EXPECT_TRUE(CopyFileA(HelperPath().c_str(), firefox.c_str(), FALSE));
+        const std::string key = "SOFTWARE\\Mozilla\\Mozilla Firefox";
+        SHSetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "CurrentVersion", REG_SZ, "3.0", 4);
+        SHSetValueA(HKEY_LOCAL_MACHINE, (key + "\\3.0\\Main").c_str(), "PathToExe", REG_SZ,
+                    firefox.c_str(), static_cast<DWORD>(firefox.size() + 1));
+        return firefox;
+    }
+    // The program runs for a minute at most: the probe looks for its name on the whole machine.
+    static PROCESS_INFORMATION StartFirefox(const std::string& firefox)
+    {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION browser{};
+        std::string command = "\"" + firefox + "\" /sleep=60000";
+        EXPECT_TRUE(CreateProcessA(firefox.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &browser));
+        return browser;
+    }
+    static int LogCount(const std::string& text)
+    {
+        int count = 0;
+        for (const std::string& line : InstallerInformation().PendingLogLines())
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    static void StopFirefox(PROCESS_INFORMATION& browser)
+    {
+        if (browser.hProcess == nullptr)
+            return;
+        TerminateProcess(browser.hProcess, 0);
+        WaitForSingleObject(browser.hProcess, 5000);
+        CloseHandle(browser.hThread);
+        CloseHandle(browser.hProcess);
+        browser = {};
     }
 
     static nexoraapp::TNexoraAppRegistration* registration_;
@@ -257,28 +306,10 @@ TEST_F(ApplicationStopper, CloseProgramsDialogListsFirefoxUntilItIsClosed)
 {
     setup::InstallSetupServices();
     EXPECT_FALSE(AskCloseBlockingPrograms());
-
-    // An installed Firefox: its profiles and its program, a copy of the install helper.
-    const std::string appData = folder_ + "\\AppData";
-    WriteFileBytes(appData + "\\Mozilla\\Firefox\\profiles.ini", "[General]\r\n");
-    SHSetValueA(HKEY_CURRENT_USER,
-                "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData",
-                REG_SZ, appData.c_str(), static_cast<DWORD>(appData.size() + 1));
-    const std::string firefox = folder_ + "\\Firefox\\firefox.exe";
-    CreateDirectoryA((folder_ + "\\Firefox").c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), firefox.c_str(), FALSE));
-    const std::string key = "SOFTWARE\\Mozilla\\Mozilla Firefox";
-    SHSetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "CurrentVersion", REG_SZ, "3.0", 4);
-    SHSetValueA(HKEY_LOCAL_MACHINE, (key + "\\3.0\\Main").c_str(), "PathToExe", REG_SZ,
-                firefox.c_str(), static_cast<DWORD>(firefox.size() + 1));
+    const std::string firefox = InstallFirefox();
     EXPECT_FALSE(AskCloseBlockingPrograms());
-
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION browser{};
-    std::string command = "\"" + firefox + "\" /sleep=60000";
-    ASSERT_TRUE(CreateProcessA(firefox.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &browser));
+    PROCESS_INFORMATION browser = StartFirefox(firefox);
+    ASSERT_NE(browser.hProcess, nullptr);
 
     // Cancel with Firefox still running.
     {
@@ -301,20 +332,52 @@ TEST_F(ApplicationStopper, CloseProgramsDialogListsFirefoxUntilItIsClosed)
             [] { TFormScript::Click(TFormScript::FindForm<TCloseProcessesFrm>()->TryAgainBtn); });
         script.Then([&browser] {
             EXPECT_NE(TFormScript::FindForm<TCloseProcessesFrm>(), nullptr);
-            TerminateProcess(browser.hProcess, 0);
-            WaitForSingleObject(browser.hProcess, 5000);
-            CloseHandle(browser.hThread);
-            CloseHandle(browser.hProcess);
-            browser = {};
+            StopFirefox(browser);
             TFormScript::Click(TFormScript::FindForm<TCloseProcessesFrm>()->TryAgainBtn);
         });
         EXPECT_FALSE(AskCloseBlockingPrograms());
     }
-    if (browser.hProcess) {
-        TerminateProcess(browser.hProcess, 0);
-        CloseHandle(browser.hThread);
-        CloseHandle(browser.hProcess);
-    }
+    StopFirefox(browser);
+}
+
+// Nobody answers a silent run: with Firefox running, the silent install and the silent removal
+// end at once, with no window, naming the program in the log, at error level 1.
+TEST_F(ApplicationStopper, SilentRunsWithFirefoxRunningFailWithoutAWindow)
+{
+    setup::InstallSetupServices();
+    PROCESS_INFORMATION browser = StartFirefox(InstallFirefox());
+    ASSERT_NE(browser.hProcess, nullptr);
+    InstallerInformation().SetSilent(true);
+    const std::string target = folder_ + "\\Target";
+    // A window that comes anyway is counted and cancelled, so that the test ends.
+    int windows = 0;
+    TFormScript script;
+    auto cancelWindows = [&] {
+        script.Then([] { return TFormScript::FindForm<TCloseProcessesFrm>() != nullptr; },
+                    [&windows] {
+                        ++windows;
+                        TFormScript::Click(TFormScript::FindForm<TCloseProcessesFrm>()->CancelBtn);
+                    });
+    };
+
+    cancelWindows();
+    SilentInstall(ParseInstallerCommandLine("setup.exe /INSTALL /SILENT \"/INSTALLFOLDER=" +
+                                            target + "\""));
+    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_EQ(LogCount("Setup cannot continue while this program runs: Firefox"), 1);
+    EXPECT_EQ(LogCount("User cancelled uninstall process."), 1);
+    EXPECT_FALSE(rt::DirectoryExists(target));
+
+    SetInstallerErrorLevel(0);
+    if (script.Finished())
+        cancelWindows();
+    SilentUninstall();
+    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_EQ(LogCount("Setup cannot continue while this program runs: Firefox"), 2);
+    EXPECT_EQ(LogCount("User cancelled uninstall process."), 2);
+    StopFirefox(browser);
 }
 
 } // namespace

@@ -60,6 +60,19 @@ HANDLE OpenProcessNamed(const std::string& exeName)
     return process;
 }
 
+// Ends every running process whose program file has the name.
+void KillProcessesNamed(const std::string& exeName)
+{
+    for (int round = 0; round < 50; ++round) {
+        const HANDLE process = OpenProcessNamed(exeName);
+        if (process == nullptr)
+            return;
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 5000);
+        CloseHandle(process);
+    }
+}
+
 // Every file below the folder, as paths relative to it.
 std::vector<std::string> FilesBelow(const std::string& folder, const std::string& prefix = {})
 {
@@ -464,28 +477,32 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
         << second;
 }
 
-// The setup package killed by the test, at its start or half way through its copy: the silent
-// install fails within seconds (not after the package's five-minute silence), says so in its log,
-// and the folder it found empty keeps nothing but that log; a folder that held something keeps
-// what the package wrote as well.
-TEST_F(Program, SilentInstallWithAKilledPackageFailsAtOnce)
+// The setup package dies without reporting: it ends by itself at its start, or the test kills it
+// half way through its copy. The silent install fails within seconds (not after the package's
+// five-minute silence), says so in its log, and the folder it found empty keeps nothing but that
+// log; a folder that held something keeps what the package wrote as well.
+//
+// The package ends at its start by itself rather than being killed then: a process killed while
+// the shell still creates it makes the shell start the package once more, and that second
+// package, alive, is the one the installer is right to wait for.
+TEST_F(Program, SilentInstallWithAPackageThatDiesFailsAtOnce)
 {
     WriteBranding();
-    // The package reads its behaviour beside itself: it writes a file, reports 30 % and waits.
+    // The package reads its behaviour beside itself.
     const std::string packageName = "Setup" + id_ + ".exe";
     const std::string package = folder_ + "\\Package\\" + packageName;
     ASSERT_TRUE(CreateDirectoryA((folder_ + "\\Package").c_str(), nullptr));
     ASSERT_TRUE(CopyFileA(ProtocolPackage().c_str(), package.c_str(), FALSE)) << ProtocolPackage();
-    WriteFileBytes(folder_ + "\\Package\\behaviour.txt", "stall");
     struct TCase {
         const char* name;
-        bool halfWay;
+        // "quit" ends at once; "stall" writes a file, reports 30 % and waits to be killed.
+        const char* behaviour;
         bool folderInUse;
     };
     const TCase cases[] = {
-        {"killed at its start", false, false},
-        {"killed half way", true, false},
-        {"killed half way in a folder in use", true, true},
+        {"ends at its start", "quit", false},
+        {"killed half way", "stall", false},
+        {"killed half way in a folder in use", "stall", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,24 +511,32 @@ TEST_F(Program, SilentInstallWithAKilledPackageFailsAtOnce)
             ASSERT_TRUE(CreateDirectoryA(installFolder_.c_str(), nullptr));
             WriteFileBytes(installFolder_ + "notes.txt", "mine");
         }
+        WriteFileBytes(folder_ + "\\Package\\behaviour.txt", c.behaviour);
+        const bool killHalfWay = std::string(c.behaviour) == "stall";
         PROCESS_INFORMATION run = Start(
             "/INSTALL /SILENT /ELEVATEDPRIVILEGES /SPACEREQUIRED=10 /INSTALLERPATH=\"" + package +
             "\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) + "\"");
-        HANDLE killed = nullptr;
-        const DWORD waitStart = GetTickCount();
-        while (killed == nullptr && GetTickCount() - waitStart < 60000 &&
-               WaitForSingleObject(run.hProcess, 0) == WAIT_TIMEOUT) {
-            if (!c.halfWay || rt::FileExists(installFolder_ + "bin\\partial.dat"))
-                killed = OpenProcessNamed(packageName);
-            if (killed == nullptr)
-                Sleep(c.halfWay ? 50 : 5);
+        DWORD diedAt = GetTickCount();
+        if (killHalfWay) {
+            // Half way the shell's start is long over: the one package process is the
+            // installer's.
+            HANDLE killed = nullptr;
+            while (killed == nullptr && GetTickCount() - diedAt < 60000 &&
+                   WaitForSingleObject(run.hProcess, 0) == WAIT_TIMEOUT) {
+                if (rt::FileExists(installFolder_ + "bin\\partial.dat"))
+                    killed = OpenProcessNamed(packageName);
+                if (killed == nullptr)
+                    Sleep(50);
+            }
+            ASSERT_NE(killed, nullptr) << "the package never got half way";
+            ASSERT_TRUE(TerminateProcess(killed, 1));
+            CloseHandle(killed);
+            diedAt = GetTickCount();
         }
-        ASSERT_NE(killed, nullptr) << "the package never ran";
-        ASSERT_TRUE(TerminateProcess(killed, 1));
-        CloseHandle(killed);
-        const DWORD killedAt = GetTickCount();
         EXPECT_EQ(Finish(run), 1u);
-        EXPECT_LT(GetTickCount() - killedAt, 20000u);
+        EXPECT_LT(GetTickCount() - diedAt, 20000u);
+        // A package left waiting by a failed case must not be taken for the next case's.
+        KillProcessesNamed(packageName);
 
         const std::string log = ReadFileText(installFolder_ + "NexoraInstaller.log");
         EXPECT_NE(log.find("Setup package ended without reporting its result"), std::string::npos)
