@@ -32,9 +32,8 @@ struct TRun {
 TRun Delete(const std::string& folder)
 {
     TRun run;
-    run.result = DeleteRepositoryFolder(W(folder), kDefinition, [&run](const std::string& line) {
-        run.log += line + "\n";
-    });
+    run.result = DeleteRepositoryFolder(
+        W(folder), kDefinition, [&run](const std::string& line) { run.log += line + "\n"; });
     return run;
 }
 
@@ -98,8 +97,8 @@ TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
     EXPECT_TRUE(rt::FileExists(scratch.Path() + "Outside.txt"));
     EXPECT_TRUE(rt::FileExists(update + "\\5\\Toolbar.xml"));
     EXPECT_TRUE(rt::FileExists(update + "\\5\\VersionDefinition.xml"));
-    for (const std::string& kept : {update + "\\1\\Config", update + "\\1", update + "\\Lost",
-                                    update + "\\5", update})
+    for (const std::string& kept :
+         {update + "\\1\\Config", update + "\\1", update + "\\Lost", update + "\\5", update})
         EXPECT_NE(run.log.find("Could not delete " + kept + "\n"), std::string::npos)
             << kept << "\n"
             << run.log;
@@ -116,10 +115,8 @@ TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
         EXPECT_EQ(later.result, rdDeleted) << later.log;
         EXPECT_FALSE(rt::FileExists(held + "\\7\\Toolbar.xml"));
         EXPECT_FALSE(rt::FileExists(held + "\\7\\VersionDefinition.xml"));
-        for (const std::string& path :
-             {held + "\\7\\VersionSentinel.lck", held + "\\7", held})
-            EXPECT_NE(later.log.find(path + " is deleted at the next restart\n"),
-                      std::string::npos)
+        for (const std::string& path : {held + "\\7\\VersionSentinel.lck", held + "\\7", held})
+            EXPECT_NE(later.log.find(path + " is deleted at the next restart\n"), std::string::npos)
                 << path << "\n"
                 << later.log;
     }
