@@ -125,3 +125,26 @@ void LoadDefinitionFile(const std::wstring& fileName, bool verify, const std::st
         definition.Reset();
     }
 }
+
+void LoadDefinitionFileUnchecked(const std::wstring& fileName,
+                                 ComPtr<IFileRepositoryDefinition>& definition)
+{
+    definition.Reset();
+    if (!FileExistsW(fileName))
+        return;
+    try {
+        TTempFileGuard payload;
+        {
+            rt::TFileStream file(rt::WideToAnsi(fileName), rt::fmOpenRead | rt::fmShareDenyNone);
+            CopyStreamToTempFile(file, L".xml", payload.name);
+        }
+        // No key: the check fails, and the payload is all that is wanted of it.
+        rt::TStringStream noKey;
+        VerifySignedFile(payload.name, noKey);
+        LoadDefinitionFile(payload.name, false, {}, definition);
+    } catch (const rt::Exception&) {
+        // Too short for the signed layout.
+    }
+    if (!definition)
+        LoadDefinitionFile(fileName, false, {}, definition);
+}

@@ -23,3 +23,10 @@ HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionCo
 // The same without messages; no definition when the file is missing or cannot be read.
 void LoadDefinitionFile(const std::wstring& fileName, bool verify, const std::string& publicKey,
                         rt::ComPtr<IFileRepositoryDefinition>& definition);
+
+// The definition a version folder keeps, read without checking its signature: for removing the
+// folder's files by the names it lists, which reading it checks (names inside the folder). A
+// signed file is read past its signature, any other as it stands; no definition when neither
+// reads.
+void LoadDefinitionFileUnchecked(const std::wstring& fileName,
+                                 rt::ComPtr<IFileRepositoryDefinition>& definition);

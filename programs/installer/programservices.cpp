@@ -1,4 +1,5 @@
 #include "programs/installer/programservices.h"
+#include "programs/installer/repositoryremoval.h"
 
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
@@ -8,10 +9,8 @@
 #include "installer/run/installerlog.h"
 #include "mail/mapisession.h"
 #include "network/errors/errorreporting.h"
-#include "network/repository/livecontentengine.h"
 #include "network/reportingmanager.h"
 #include "runtime/files/files.h"
-#include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
 #include "setup/wizard/foldersettingspage.h"
 #include "setup/wizard/installfolderpage.h"
@@ -113,12 +112,6 @@ bool TMapiRegistrar::RegisterMapiApplication(const std::string& ExeFileName)
 TRepositoryDeletion TRepositoryDeleter::DeleteRepository()
 {
     TApplicationCoreConfig& core = installer::Core();
-    char module[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, module, MAX_PATH);
-    const std::string base =
-        RepositoryFolder(core.FileRepositoryBaseFolder(), rt::ExtractFilePath(module));
-    const std::string baseFolder =
-        base.empty() ? std::string() : rt::IncludeTrailingBackslash(base);
     // An absolute update folder needs no data folder; no value at all means the data folder.
     const std::string userData = GetApplicationUserDataFolder();
     const std::string updateBase = core.FileRepositoryUpdateBaseFolder();
@@ -126,26 +119,11 @@ TRepositoryDeletion TRepositoryDeleter::DeleteRepository()
                                                   : RepositoryFolder(updateBase, userData);
     if (update.empty())
         return rdNoEngine;
-    const std::string updateFolder = rt::IncludeTrailingBackslash(
-        rt::IncludeTrailingBackslash(update) + InstallerBranding().Language());
-    const std::string registryKey = core.HighLevelRegistryKeyPart() + "\\" +
-                                    core.BrandingRegistryKeyPart() + "\\" +
-                                    core.UserNexoraConfigKey();
-    auto engine =
-        rt::MakeComObject<TLiveContentEngine>(true, BrandingPublicKey("ContentRepository.key"));
-    if (FAILED(engine->Initialize(
-            rt::AnsiToWide(baseFolder).c_str(), rt::AnsiToWide(updateFolder).c_str(),
-            rt::AnsiToWide(
-                InstallerBranding().GetResourceString("FileRepositoryVersionDefinition_URL"))
-                .c_str(),
-            rt::AnsiToWide(core.FileRepositoryVersionDefinitionFileName()).c_str(),
-            rt::AnsiToWide(core.FileRepositoryUpdaterMutexName()).c_str(),
-            rt::StrToIntDef(core.FileRepositoryUpdaterDelay(), 0),
-            rt::AnsiToWide(registryKey).c_str())))
-        return rdNoEngine;
-    const HRESULT result = engine->DeleteRepository();
-    engine->Uninitialize();
-    return SUCCEEDED(result) ? rdDeleted : rdFailed;
+    const std::string updateFolder =
+        rt::IncludeTrailingBackslash(update) + InstallerBranding().Language();
+    return DeleteRepositoryFolder(rt::AnsiToWide(updateFolder),
+                                  rt::AnsiToWide(core.FileRepositoryVersionDefinitionFileName()),
+                                  [](const std::string& line) { installer::Log(line); });
 }
 
 std::string DocumentedInstallId(const std::string& BrandingID)
@@ -164,12 +142,4 @@ std::string DocumentedInstallId(const std::string& BrandingID)
         id = buffer;
     RegCloseKey(key);
     return id;
-}
-
-std::string BrandingPublicKey(const std::string& FileName)
-{
-    rt::TStringStream key;
-    if (!InstallerBranding().ReadBrandingFileToStream("Keys", FileName, key))
-        return {};
-    return key.DataString();
 }

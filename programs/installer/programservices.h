@@ -31,7 +31,7 @@ public:
     bool RegisterMapiApplication(const std::string& ExeFileName) override;
 };
 
-// The installer's live-content engine, made for one deletion of its file repository.
+// The deletion of the user's file repository: its update folder below the program's language.
 class TRepositoryDeleter : public IRepositoryDeleter {
 public:
     TRepositoryDeletion DeleteRepository() override;
@@ -39,6 +39,3 @@ public:
 
 // The install id the brandings' documentation records for a branding; empty when none.
 std::string DocumentedInstallId(const std::string& BrandingID);
-// A public key of the branding package (Keys\<FileName>, a CryptoAPI public-key blob); empty
-// when the package has none, which makes every signed file fail its check.
-std::string BrandingPublicKey(const std::string& FileName);

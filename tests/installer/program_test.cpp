@@ -450,15 +450,21 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
     EXPECT_TRUE(rt::FileExists(installFolder_ + "uninst.exe"));
 
     // An updated content repository where the branding names it after macro expansion, below the
-    // program's language: the removal of the user's data finds it and deletes it.
+    // program's language: the removal of the user's data finds it and deletes it, by the names
+    // its definitions list, without the key they were signed for and whoever signed them.
     const std::string updates = UserFolder() + "\\LiveContentUpdates";
     samplecontent::WriteSampleRepository(updates + "\\ENU");
     ASSERT_TRUE(rt::DirectoryExists(updates + "\\ENU\\1"));
+    WriteVersion(updates + "\\ENU\\2\\", 2,
+                 {{"Config\\Other.ini", "http://127.0.0.1/Other.ini", 1, "[Other]\r\n"}}, true,
+                 "VersionDefinition.xml", &TTestSigner::Shared());
+    ASSERT_TRUE(DeleteFileA((folder_ + "\\Branding\\Keys\\ContentRepository.key").c_str()));
 
     EXPECT_EQ(Run("/UNINSTALL /SILENT /DELETEUSERPROFILE \"/UNINSTALLERPATH=" + installFolder_ +
                   "uninst.exe\""),
               0u);
     EXPECT_FALSE(rt::DirectoryExists(updates + "\\ENU\\1"));
+    EXPECT_FALSE(rt::DirectoryExists(updates + "\\ENU\\2"));
     EXPECT_FALSE(rt::DirectoryExists(updates));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
     EXPECT_FALSE(rt::FileExists(installFolder_ + "QuillfenSearch.exe"));

@@ -33,6 +33,7 @@ const IID kWebBrowser2IID = {
 
 rt::TSeam<TShellWindowsFactory> shellWindowsFactory;
 rt::TSeam<TIEApplicationFactory> applicationFactory;
+rt::TSeam<TElevationPolicyAccessHook> elevationPolicyAccess;
 
 // The seam's object, else a new instance of the class asked for the interface.
 template <class T>
@@ -261,19 +262,40 @@ void WriteIEElevationPolicy()
     }
 }
 
+std::string IEElevationPolicyEntry()
+{
+    return ElevationPolicyEntry(TCoreBranding());
+}
+
 bool IEElevationPolicyExists()
 {
-    const std::string entry = ElevationPolicyEntry(TCoreBranding());
+    const std::string entry = IEElevationPolicyEntry();
+    if (entry.empty())
+        return false;
+    if (const TElevationPolicyAccessHook hook = elevationPolicyAccess.Get()) {
+        const LONG code = hook();
+        if (code == ERROR_FILE_NOT_FOUND)
+            return false;
+        if (code != ERROR_SUCCESS)
+            throw EQPXRegistryWindowsError(static_cast<int32_t>(code),
+                                           TRegistryErrorContext{HKEY_CURRENT_USER, entry, {}});
+    }
     TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
-    return !entry.empty() && registry.KeyExists(entry);
+    return registry.KeyExists(entry);
 }
 
 void RemoveIEElevationPolicy()
 {
-    const TCoreBranding branding;
+    RemoveIEElevationPolicy(IEElevationPolicyEntry());
+}
+
+void RemoveIEElevationPolicy(const std::string& entry)
+{
     try {
-        const std::string entry = ElevationPolicyEntry(branding);
-        if (entry.empty())
+        // One name right below the list: never the list itself, nor a key elsewhere.
+        const std::string list = std::string(kElevationPolicyKey) + "\\";
+        if (entry.size() <= list.size() || !rt::SameText(entry.substr(0, list.size()), list) ||
+            entry.find('\\', list.size()) != std::string::npos)
             return;
         TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
         std::string path;
@@ -401,6 +423,11 @@ HRESULT HideIEToolbarBandByCLSID(const std::string& classID)
 TShellWindowsFactory SetShellWindowsFactoryHook(TShellWindowsFactory hook)
 {
     return shellWindowsFactory.Set(std::move(hook));
+}
+
+TElevationPolicyAccessHook SetElevationPolicyAccessHook(TElevationPolicyAccessHook hook)
+{
+    return elevationPolicyAccess.Set(std::move(hook));
 }
 
 TIEApplicationFactory SetIEApplicationFactoryHook(TIEApplicationFactory hook)

@@ -204,16 +204,22 @@ HRESULT RemovalSteps(bool silent)
 
 // What the embedded install made that was not there before, kept in the toolbar's own key (which
 // the removal deletes): the embedded removal takes back only that, since RootFolderKeyLocation may
-// be an application's own key and the helper's policy another installation's.
+// be an application's own key and the helper's policy another installation's. Each install starts
+// a new record: what it finds there was not made by it, whoever made it. Keys are kept by their
+// paths, so a RootFolderKeyLocation changed since the install does not lead the removal to
+// another program's keys.
+// The HKLM key whose RootFolder value the install created.
 const char kCreatedRootFolderValue[] = "EmbeddedInstallCreatedRootFolder";
+// The outermost HKLM key the install created on the way to that key: it and the keys below it on
+// that way were made by the install.
 const char kCreatedRootKeysValue[] = "EmbeddedInstallCreatedRootFolderKeys";
+// The HKCU path of the helper's policy entry the install created.
 const char kCreatedPolicyValue[] = "EmbeddedInstallCreatedElevationPolicy";
 
 struct TEmbeddedRecord {
-    bool RootFolder = false;
-    // How many levels of RootFolderKeyLocation, counted from its end, the install created.
-    int RootKeys = 0;
-    bool Policy = false;
+    std::string RootFolderKey;
+    std::string OutermostRootKey;
+    std::string PolicyEntry;
 };
 
 // The key's names from the root down, without empty ones.
@@ -241,26 +247,45 @@ std::string KeyPath(const std::vector<std::string>& names, size_t count)
     return path;
 }
 
-void WriteEmbeddedRecord(const char* name, int value)
+// The toolbar's key, for the record; empty when it would name a whole root.
+std::string RecordKey()
 {
     const std::string key = TCoreBranding().Core().BaseToolbarKeyLocation();
-    if (NamesWholeRoot(key))
+    return NamesWholeRoot(key) ? std::string() : key;
+}
+
+void WriteEmbeddedRecord(const char* name, const std::string& value)
+{
+    const std::string key = RecordKey();
+    if (key.empty())
         return;
     TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
     registry.OpenKey(key, true);
-    registry.WriteInteger(name, value);
+    registry.WriteString(name, value);
 }
 
+HRESULT ResetEmbeddedRecord()
+{
+    const std::string key = RecordKey();
+    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
+    if (key.empty() || !registry.TryOpenKey(key))
+        return S_OK;
+    for (const char* name : {kCreatedRootFolderValue, kCreatedRootKeysValue, kCreatedPolicyValue})
+        registry.DeleteValue(name);
+    return S_OK;
+}
+
+// A value that is not text (an older record) names nothing.
 TEmbeddedRecord ReadEmbeddedRecord()
 {
     TEmbeddedRecord record;
-    const std::string key = TCoreBranding().Core().BaseToolbarKeyLocation();
+    const std::string key = RecordKey();
     TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
-    if (NamesWholeRoot(key) || !registry.TryOpenKey(key))
+    if (key.empty() || !registry.TryOpenKey(key))
         return record;
-    record.RootFolder = registry.ReadIntegerSafe(kCreatedRootFolderValue, 0) != 0;
-    record.RootKeys = registry.ReadIntegerSafe(kCreatedRootKeysValue, 0);
-    record.Policy = registry.ReadIntegerSafe(kCreatedPolicyValue, 0) != 0;
+    record.RootFolderKey = registry.ReadStringSafe(kCreatedRootFolderValue, {});
+    record.OutermostRootKey = registry.ReadStringSafe(kCreatedRootKeysValue, {});
+    record.PolicyEntry = registry.ReadStringSafe(kCreatedPolicyValue, {});
     return record;
 }
 
@@ -272,38 +297,45 @@ HRESULT WriteRootFolder()
         throw EQPXRegistryException("RootFolderKeyLocation names no key");
     const std::string key = KeyPath(names, names.size());
     TQPXRegistry reader(HKEY_LOCAL_MACHINE, KEY_READ);
-    size_t missing = 0;
-    while (missing < names.size() && !reader.KeyExists(KeyPath(names, names.size() - missing)))
-        ++missing;
+    size_t existing = names.size();
+    while (existing > 0 && !reader.KeyExists(KeyPath(names, existing)))
+        --existing;
     TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
     registry.OpenKey(key, true);
     const bool valueThere = registry.ValueExists("RootFolder");
     registry.WriteString("RootFolder", toolbarlib::GetBrandingFolder());
-    Step("Recording the root folder", [valueThere, missing] {
+    Step("Recording the root folder", [&] {
         if (!valueThere)
-            WriteEmbeddedRecord(kCreatedRootFolderValue, 1);
-        if (missing > 0)
-            WriteEmbeddedRecord(kCreatedRootKeysValue, static_cast<int>(missing));
+            WriteEmbeddedRecord(kCreatedRootFolderValue, key);
+        if (existing < names.size())
+            WriteEmbeddedRecord(kCreatedRootKeysValue, KeyPath(names, existing + 1));
         return S_OK;
     });
     return S_OK;
 }
 
 // The library's classes and the browser's elevation policy; a policy entry that the write made
-// is recorded.
+// is recorded. An entry that cannot be looked for counts as there: nothing of it is taken back,
+// and the registration goes on.
 void RegisterEmbeddedLibrary()
 {
-    const bool policyThere = IEElevationPolicyExists();
-    RegisterLibrary();
-    Step("Recording the browser's elevation policy", [policyThere] {
-        if (!policyThere && IEElevationPolicyExists())
-            WriteEmbeddedRecord(kCreatedPolicyValue, 1);
+    bool policyThere = true;
+    Step("Looking for the browser's elevation policy", [&policyThere] {
+        policyThere = IEElevationPolicyExists();
         return S_OK;
     });
+    RegisterLibrary();
+    if (!policyThere)
+        Step("Recording the browser's elevation policy", [] {
+            if (IEElevationPolicyExists())
+                WriteEmbeddedRecord(kCreatedPolicyValue, IEElevationPolicyEntry());
+            return S_OK;
+        });
 }
 
 HRESULT EmbeddedInstall()
 {
+    Step("Starting the record of the embedded install", ResetEmbeddedRecord);
     const HRESULT rootFolder = Step("Writing the root folder", WriteRootFolder);
     // The next reader sees the root folder just written.
     toolbarlib::ReleaseBrandingManager();
@@ -319,15 +351,15 @@ HRESULT EmbeddedInstall()
 
 // The root folder the embedded install made, while it still names this library's folder (an
 // application installed there since owns it then), and the keys it made on the way, from the
-// deepest up, each while nothing else is left in it.
+// deepest up, each while nothing else is left in it. All by the paths recorded.
 HRESULT RemoveEmbeddedRootFolder(const TEmbeddedRecord& record)
 {
-    const std::vector<std::string> names = KeyNames(TCoreBranding().Core().RootFolderKeyLocation());
+    const std::vector<std::string> names = KeyNames(record.RootFolderKey);
     if (names.empty())
         return S_OK;
     TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
     std::string root;
-    if (record.RootFolder && registry.TryOpenKey(KeyPath(names, names.size())) &&
+    if (registry.TryOpenKey(KeyPath(names, names.size())) &&
         registry.TryReadString("RootFolder", root)) {
         if (rt::SameText(rt::IncludeTrailingPathDelimiter(root), toolbarlib::GetBrandingFolder()))
             registry.DeleteValue("RootFolder");
@@ -336,9 +368,13 @@ HRESULT RemoveEmbeddedRootFolder(const TEmbeddedRecord& record)
                                     " is not this library's folder and is kept.");
     }
     registry.CloseKey();
-    const size_t levels = std::min(names.size(), static_cast<size_t>(std::max(record.RootKeys, 0)));
-    for (size_t level = 0; level < levels; ++level) {
-        const std::string key = KeyPath(names, names.size() - level);
+    // Only the root folder's key and its parents: a record naming other keys names nothing.
+    const std::vector<std::string> outermost = KeyNames(record.OutermostRootKey);
+    if (outermost.empty() || outermost.size() > names.size() ||
+        !rt::SameText(KeyPath(outermost, outermost.size()), KeyPath(names, outermost.size())))
+        return S_OK;
+    for (size_t level = names.size(); level >= outermost.size(); --level) {
+        const std::string key = KeyPath(names, level);
         if (!registry.TryOpenKey(key))
             continue;
         const bool empty = !registry.HasValues() && !registry.HasSubKeys();
@@ -362,9 +398,9 @@ HRESULT EmbeddedUninstall()
     });
     const HRESULT result = RemovalSteps(true);
     Step("Removing the root folder", [&record] { return RemoveEmbeddedRootFolder(record); });
-    if (record.Policy)
-        Step("Removing the browser's elevation policy", [] {
-            RemoveIEElevationPolicy();
+    if (!record.PolicyEntry.empty())
+        Step("Removing the browser's elevation policy", [&record] {
+            RemoveIEElevationPolicy(record.PolicyEntry);
             return S_OK;
         });
     return result;

@@ -445,6 +445,70 @@ TEST_F(InstallerOperations, EmbeddedUninstallTakesBackOnlyWhatItsInstallMade)
     EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
 }
 
+// Each install starts a new record: a value, key or policy entry it finds was not made by it,
+// even when an earlier install made it, so an application's value that a second install
+// overwrote stays after the removal. Keys go by the paths recorded: a RootFolderKeyLocation
+// changed since the install leads the removal to no other program's keys.
+TEST_F(InstallerOperations, EmbeddedRecordIsNewForEachInstallAndKeepsPaths)
+{
+    const std::string policies =
+        "Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
+    const std::string policy = policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
+    Brand();
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
+    MakeKey(HKEY_CURRENT_USER, policies);
+    ASSERT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
+    ASSERT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), library_.Path());
+    // The application writes its own root folder, another installation its helper's policy.
+    SetText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", "C:\\Application\\");
+    SetText(HKEY_CURRENT_USER, policy, "AppPath", "C:\\Application\\");
+    ASSERT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
+    ASSERT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
+    ASSERT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), library_.Path());
+
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, policy));
+
+    // The install makes Software\BrandTest\Root; the branding names another program's empty
+    // keys by the time of the removal.
+    const std::string otherKey = "Software\\OtherMaker\\OtherProduct\\Global";
+    Brand();
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
+    ASSERT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
+    Brand({{"RootFolderKeyLocation", otherKey}});
+    MakeKey(HKEY_LOCAL_MACHINE, otherKey);
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, otherKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kRootKey));
+}
+
+// A policy entry that cannot be looked for (access denied) counts as there: the install goes on
+// to register the library's classes, and the removal leaves the entry.
+TEST_F(InstallerOperations, EmbeddedInstallTakesAPolicyItCannotLookForAsThere)
+{
+    const std::string policies =
+        "Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
+    const std::string policy = policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
+    Brand();
+    MakeKey(HKEY_CURRENT_USER, policies);
+    toolbarhost::RegisterToolbarBandFactory({});
+    {
+        const rt::TScopedSeam<toolbarhost::TElevationPolicyAccessHook> denied(
+            toolbarhost::SetElevationPolicyAccessHook, [] { return LONG(ERROR_ACCESS_DENIED); });
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
+    }
+    EXPECT_EQ(TextValue(HKEY_CLASSES_ROOT, std::string("CLSID\\") + kBandClassID, ""),
+              "Dovirir IDIrodadu");
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), library_.Path());
+
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), library_.Path());
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), "<none>");
+    EXPECT_EQ(toolbarhost::UnregisterServer(), S_OK);
+    rt::ComServer().UnregisterFactory(rt::StringToGUID(kBandClassID));
+}
+
 TEST_F(InstallerOperations, UninstallReportIsSentBeforeTheOperationReturns)
 {
     TTestHttpServer server;
