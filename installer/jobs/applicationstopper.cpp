@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 using namespace forms;
 
@@ -71,10 +72,10 @@ std::string ServiceClassID()
 
 } // namespace
 
-void SetApplicationStopperProbes(IApplicationStopperProbes* Probes)
+IApplicationStopperProbes* SetApplicationStopperProbes(IApplicationStopperProbes* Probes)
 {
     std::lock_guard<std::mutex> guard(servicesLock);
-    probes = Probes;
+    return std::exchange(probes, Probes);
 }
 
 void SetStopperPanelSkinner(TStopperPanelSkinner Skinner)
