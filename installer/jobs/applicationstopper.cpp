@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 using namespace forms;
@@ -81,10 +82,10 @@ std::string ServiceClassID()
 
 } // namespace
 
-void SetApplicationStopperProbes(IApplicationStopperProbes* Probes)
+IApplicationStopperProbes* SetApplicationStopperProbes(IApplicationStopperProbes* Probes)
 {
     std::lock_guard<std::mutex> guard(servicesLock);
-    probes = Probes;
+    return std::exchange(probes, Probes);
 }
 
 void SetStopperPanelSkinner(TStopperPanelSkinner Skinner)

@@ -25,7 +25,8 @@ public:
     // Kinds: bit 0 in-process server, bit 1 local server.
     virtual bool ComServerFileExists(const std::string& ClassID, int Kinds) = 0;
 };
-void SetApplicationStopperProbes(IApplicationStopperProbes* Probes);
+// Returns the probes it replaced.
+IApplicationStopperProbes* SetApplicationStopperProbes(IApplicationStopperProbes* Probes);
 
 // The dialog that lists the programs to close, with "Try Again" and "Cancel".
 class TCloseProcessesFrm : public forms::TForm {

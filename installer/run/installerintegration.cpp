@@ -9,9 +9,9 @@ std::atomic<IRepositoryDeleter*> repositoryDeleter{nullptr};
 
 } // namespace
 
-void SetInstallerIntegration(IInstallerIntegration* Integration)
+IInstallerIntegration* SetInstallerIntegration(IInstallerIntegration* Integration)
 {
-    integration = Integration;
+    return integration.exchange(Integration);
 }
 
 IInstallerIntegration* GetInstallerIntegration()

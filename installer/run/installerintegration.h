@@ -26,7 +26,8 @@ public:
     virtual void RegisterSearchProtocolHandler() = 0;
     virtual void UnregisterSearchProtocolHandler() = 0;
 };
-void SetInstallerIntegration(IInstallerIntegration* Integration);
+// Returns the integration it replaced.
+IInstallerIntegration* SetInstallerIntegration(IInstallerIntegration* Integration);
 IInstallerIntegration* GetInstallerIntegration();
 
 enum TRepositoryDeletion { rdNoEngine, rdFailed, rdDeleted };

@@ -67,7 +67,8 @@ public:
     virtual bool InstallFirefoxConnector(const std::string& Folder) = 0;
     virtual bool UninstallFirefoxConnector() = 0;
 };
-void SetFirefoxConnectorInstaller(IFirefoxConnectorInstaller* Installer);
+// Returns the installer it replaced.
+IFirefoxConnectorInstaller* SetFirefoxConnectorInstaller(IFirefoxConnectorInstaller* Installer);
 
 // ---- lock files, setup cleaner, restart --------------------------------------------------------
 

@@ -17,6 +17,8 @@
 #include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 
+#include <utility>
+
 namespace {
 
 IFirefoxConnectorInstaller* connectorInstaller = nullptr;
@@ -29,9 +31,9 @@ std::string RegisterAfterRestartName()
 
 } // namespace
 
-void SetFirefoxConnectorInstaller(IFirefoxConnectorInstaller* Installer)
+IFirefoxConnectorInstaller* SetFirefoxConnectorInstaller(IFirefoxConnectorInstaller* Installer)
 {
-    connectorInstaller = Installer;
+    return std::exchange(connectorInstaller, Installer);
 }
 
 TExitWindowsHook SetExitWindowsHook(TExitWindowsHook Hook)

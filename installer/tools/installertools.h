@@ -107,7 +107,8 @@ public:
     // ExeFileName has no folder; true on success.
     virtual bool RegisterMapiApplication(const std::string& ExeFileName) = 0;
 };
-void SetMapiApplicationRegistrar(IMapiApplicationRegistrar* Registrar);
+// Returns the registrar it replaced.
+IMapiApplicationRegistrar* SetMapiApplicationRegistrar(IMapiApplicationRegistrar* Registrar);
 
 // ---- texts and documents -----------------------------------------------------------------------
 

@@ -172,9 +172,9 @@ void UnregisterAppPath()
     }
 }
 
-void SetMapiApplicationRegistrar(IMapiApplicationRegistrar* Registrar)
+IMapiApplicationRegistrar* SetMapiApplicationRegistrar(IMapiApplicationRegistrar* Registrar)
 {
-    mapiRegistrar = Registrar;
+    return mapiRegistrar.exchange(Registrar);
 }
 
 void RegisterMapiApplicationFiles(const std::string& Folder)

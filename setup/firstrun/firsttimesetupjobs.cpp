@@ -177,9 +177,9 @@ std::optional<TBrowserAnswers> SetBrowserAnswersOverride(std::optional<TBrowserA
     return browserOverride.Set(std::move(Answers));
 }
 
-void SetFirefoxConnectorRegistrar(IFirefoxConnectorRegistrar* Registrar)
+IFirefoxConnectorRegistrar* SetFirefoxConnectorRegistrar(IFirefoxConnectorRegistrar* Registrar)
 {
-    connectorRegistrar.Set(Registrar);
+    return connectorRegistrar.Set(Registrar);
 }
 
 ISetupIntegrationCalls* SetSetupIntegrationCallsOverride(ISetupIntegrationCalls* Calls)

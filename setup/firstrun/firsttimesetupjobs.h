@@ -90,7 +90,8 @@ public:
     // failure.
     virtual bool RegisterFirefoxConnector(const std::string& InstallFolder) = 0;
 };
-void SetFirefoxConnectorRegistrar(IFirefoxConnectorRegistrar* Registrar);
+// Returns the registrar it replaced.
+IFirefoxConnectorRegistrar* SetFirefoxConnectorRegistrar(IFirefoxConnectorRegistrar* Registrar);
 
 // The integrations the integrations job switches: the desk band, the two browser toolbars (the
 // toolbar bridge) and the Firefox connector. A test puts a recording double in their place; nil

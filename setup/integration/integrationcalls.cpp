@@ -13,6 +13,7 @@
 #include "runtime/text/sysutils.h"
 
 #include <mutex>
+#include <utility>
 
 namespace setup {
 
@@ -102,10 +103,10 @@ SetIntegrationSettingsOverride(std::optional<TIntegrationSettings> settings)
     return settingsOverride.Set(std::move(settings));
 }
 
-void SetIEBandRegistrar(std::shared_ptr<IIEBandRegistrar> registrar)
+std::shared_ptr<IIEBandRegistrar> SetIEBandRegistrar(std::shared_ptr<IIEBandRegistrar> registrar)
 {
     std::lock_guard<std::mutex> guard(lock);
-    bandRegistrar = std::move(registrar);
+    return std::exchange(bandRegistrar, std::move(registrar));
 }
 
 std::optional<TWelcomePageSources>

@@ -41,7 +41,8 @@ public:
     virtual ~IIEBandRegistrar() = default;
     virtual void UnregisterIEBand(const std::string& classID) = 0;
 };
-void SetIEBandRegistrar(std::shared_ptr<IIEBandRegistrar> registrar);
+// Returns the registrar it replaced.
+std::shared_ptr<IIEBandRegistrar> SetIEBandRegistrar(std::shared_ptr<IIEBandRegistrar> registrar);
 
 // The message the desk band's site window takes to close the band (wParam: the band's window,
 // lParam: 1 to remove it for good).

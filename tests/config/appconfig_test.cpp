@@ -448,14 +448,14 @@ HRESULT WINAPI FailingWriteableHKCU(HKEY* key)
 TEST_F(AppConfigRegistry, ToolbarSectionsUseTheProtectedModeKey)
 {
     g_protectedKey = UniqueTestKey() + "\\Protected";
-    const auto protectedMode = rt::ScopedSeam(SetIEGetWriteableHKCUHook, &ScratchWriteableHKCU);
     {
+        const auto protectedMode = rt::ScopedSeam(SetIEGetWriteableHKCUHook, &ScratchWriteableHKCU);
         TAppConfig config(branding_.get());
         EXPECT_NE(config.ToolbarRootKey(), HKEY_CURRENT_USER);
         config.GPOEnabledToolbarConfig().SetBrowserTessaroEnabled(false);
     }
-    SetIEGetWriteableHKCUHook(&FailingWriteableHKCU);
     {
+        const auto failing = rt::ScopedSeam(SetIEGetWriteableHKCUHook, &FailingWriteableHKCU);
         TAppConfig config(branding_.get());
         EXPECT_EQ(config.ToolbarRootKey(), HKEY_CURRENT_USER);
     }

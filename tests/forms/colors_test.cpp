@@ -71,12 +71,14 @@ TEST(PixelsPerInch, FontSizeAndHeightFollowTheDensity)
     EXPECT_EQ(font.Size(), 10); // 16 * 72 / 120 = 9.6, rounded
 
     // A font of another density keeps its point size when assigned.
-    TScreen::SetPixelsPerInchOverride(96);
-    TFont other;
-    other.Assign(font);
-    EXPECT_EQ(other.Size(), 10);
-    EXPECT_EQ(other.Height(), -13);
-    TScreen::SetPixelsPerInchOverride(0);
+    {
+        const auto classic = rt::ScopedSeam(&TScreen::SetPixelsPerInchOverride, 96);
+        TFont other;
+        other.Assign(font);
+        EXPECT_EQ(other.Size(), 10);
+        EXPECT_EQ(other.Height(), -13);
+    }
+    const auto system = rt::ScopedSeam(&TScreen::SetPixelsPerInchOverride, 0);
     EXPECT_GT(Screen().PixelsPerInch(), 0);
 }
 

@@ -148,10 +148,11 @@ protected:
         std::filesystem::remove_all(temp_, ignored);
     }
 
-    static void SetEra(bool vista)
+    void SetEra(bool vista)
     {
-        SetRunningWindowsVersionOverride(TRunningWindowsVersion{
-            vista ? TWindowsVersion{2, 6, 0, 1} : TWindowsVersion{2, 5, 1, 2}, true});
+        era_.emplace(SetRunningWindowsVersionOverride,
+                     TRunningWindowsVersion{
+                         vista ? TWindowsVersion{2, 6, 0, 1} : TWindowsVersion{2, 5, 1, 2}, true});
     }
 
     std::string Expand(std::string text) const
@@ -199,8 +200,7 @@ protected:
 
     rt::TComInitGuard com_;
     // SetEra sets the Windows version; it comes back after each test.
-    const rt::TScopedSeam<std::optional<TRunningWindowsVersion>> version_{
-        SetRunningWindowsVersionOverride, std::nullopt};
+    std::optional<rt::TScopedSeam<std::optional<TRunningWindowsVersion>>> era_;
     std::unique_ptr<TRegistryRedirect> redirect_;
     // The keys standing in for HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT and HKEY_CURRENT_USER.
     HKEY Scratch(int index) const

@@ -197,14 +197,16 @@ TEST_F(VersionOverride, ComparesPlatformVersionAndServicePack)
         {"NT with the numbers of 98", ntLike98, true, OSVersionWindows98, false, false},
     };
     for (const auto& c : cases) {
-        SetRunningWindowsVersionOverride(TRunningWindowsVersion{c.running, c.extendedInfo});
+        const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                            TRunningWindowsVersion{c.running, c.extendedInfo});
         EXPECT_EQ(IsWindowsVersion(c.record), c.isVersion) << c.name;
         EXPECT_EQ(IsWindowsVersionAtLeast(c.record), c.atLeast) << c.name;
     }
 
     for (const auto& [running, expected] :
          {std::pair{win95, true}, std::pair{win98, true}, std::pair{xp, false}}) {
-        SetRunningWindowsVersionOverride(TRunningWindowsVersion{running, true});
+        const auto version =
+            rt::ScopedSeam(SetRunningWindowsVersionOverride, TRunningWindowsVersion{running, true});
         EXPECT_EQ(IsWindows9xFamily(), expected)
             << running.PlatformId << "." << running.MinorVersion;
     }
@@ -292,10 +294,10 @@ TEST_F(VersionOverride, IsProcessRunningFindsEveryCopy)
 
         // No process snapshots on Windows NT 3.51 and 4.0.
         for (TWindowsVersion old : {OSVersionWindowsNT351, OSVersionWindowsNT4}) {
-            SetRunningWindowsVersionOverride(TRunningWindowsVersion{old, true});
+            const auto version =
+                rt::ScopedSeam(SetRunningWindowsVersionOverride, TRunningWindowsVersion{old, true});
             EXPECT_FALSE(IsProcessRunning("verchild.exe")) << old.MajorVersion;
         }
-        SetRunningWindowsVersionOverride(std::nullopt);
 
         SetEvent(release);
         EXPECT_EQ(first.Finish(), 0u);
@@ -359,9 +361,10 @@ TEST_F(VersionOverride, IsUserAdministratorAsksTheCallingThreadsToken)
         {"set to be an administrator", std::nullopt, true, true, true},
     };
     for (const auto& c : cases) {
-        SetRunningWindowsVersionOverride(
+        const auto version = rt::ScopedSeam(
+            SetRunningWindowsVersionOverride,
             c.running ? std::optional(TRunningWindowsVersion{*c.running, true}) : std::nullopt);
-        SetUserAdministratorOverride(c.forced);
+        const auto administrator = rt::ScopedSeam(SetUserAdministratorOverride, c.forced);
         std::optional<TFilteredAdministrator> filtered;
         if (c.filtered) {
             filtered.emplace();
@@ -392,7 +395,7 @@ TEST_F(RedirectedRootsTest, IsUACEnabledReadsTheMachinePolicy)
     for (const auto& c : cases) {
         RegDeleteTreeA(machine_, "SOFTWARE");
         c.prepare();
-        SetUACEnabledOverride(c.forced);
+        const auto uac = rt::ScopedSeam(SetUACEnabledOverride, c.forced);
         EXPECT_EQ(IsUACEnabled(), c.expected) << c.name;
     }
 }
@@ -637,7 +640,8 @@ TEST_F(VersionOverride, CurrentUserSidIsTheTokensUserAndEmptyBeforeWindows2000)
     EXPECT_EQ(GetCurrentUserSidString(), expected);
     LocalFree(expected);
 
-    SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindowsNT4, true});
+    const auto nt4 = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                    TRunningWindowsVersion{OSVersionWindowsNT4, true});
     EXPECT_EQ(GetCurrentUserSidString(), "");
 }
 

@@ -17,6 +17,7 @@
 #include "setup/integration/integrationcalls.h"
 #include "setup/integration/mozilladetect.h"
 #include "setup/firstrun/setupservices.h"
+#include "tests/setup/setupservicesscope.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/forms/formscript.h"
@@ -304,7 +305,7 @@ TEST_F(ApplicationStopper, InteractiveStopGivesUpWhenTheUserSaysNo)
 // With the setup layer's probes, as the program hands them in at start-up.
 TEST_F(ApplicationStopper, CloseProgramsDialogListsFirefoxUntilItIsClosed)
 {
-    setup::InstallSetupServices();
+    const TSetupServicesScope services;
     EXPECT_FALSE(AskCloseBlockingPrograms());
     const std::string firefox = InstallFirefox();
     EXPECT_FALSE(AskCloseBlockingPrograms());

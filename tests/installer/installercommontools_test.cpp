@@ -13,6 +13,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 #include "setup/firstrun/setupservices.h"
+#include "tests/setup/setupservicesscope.h"
 
 namespace installercommontools_test {
 
@@ -199,7 +200,7 @@ TEST_F(CommonTools, RegisterFilesClearsThePostponedRegistration)
     StartCommands("[RegisterFiles]\r\nREGISTERDLL=missing.dll\r\n[UnregisterFiles]\r\nFOO=1\r\n",
                   {{"WindowsAddRemoveProgramID", "NxTest"}});
     TRecordingConnector connector;
-    SetFirefoxConnectorInstaller(&connector);
+    const auto connectorSeam = rt::ScopedSeam(SetFirefoxConnectorInstaller, &connector);
     // A failing section fails the registration before the connector is asked.
     EXPECT_THROW(ExecuteRegisterFiles(app_, {}), EFileRegistration);
     EXPECT_EQ(InstallerInformation().ErrorCode(), 0x0101);
@@ -254,7 +255,7 @@ TEST_F(CommonTools, RegisterFilesInstallsTheFirefoxConnectorOfTheSetupLayer)
     ASSERT_TRUE(ForceFolderExists(folder_ + "\\Branding\\Resources"));
     WriteStoredZipArchive(package + "connector",
                           folder_ + "\\Branding\\Resources\\FirefoxConnector.xpi");
-    setup::InstallSetupServices();
+    const TSetupServicesScope services;
 
     ExecuteRegisterFiles(app_, {});
     EXPECT_EQ(ReadAll(app_ + "FirefoxConnector\\install.rdf"),
@@ -349,7 +350,8 @@ TEST_F(CommonTools, RestartWindowsGoesThroughTheHook)
     });
     EXPECT_TRUE(RestartWindows(EWX_REBOOT));
     EXPECT_EQ(seen, static_cast<UINT>(EWX_REBOOT));
-    SetExitWindowsHook([](UINT, DWORD) -> BOOL { return FALSE; });
+    const auto refused =
+        rt::ScopedSeam(SetExitWindowsHook, [](UINT, DWORD) -> BOOL { return FALSE; });
     EXPECT_FALSE(RestartWindows(EWX_REBOOT | EWX_FORCE));
 }
 

@@ -22,14 +22,7 @@ namespace {
 
 using namespace installertest;
 
-class InstallerTools : public InstallerRun {
-protected:
-    void TearDown() override
-    {
-        SetMapiApplicationRegistrar(nullptr);
-        InstallerRun::TearDown();
-    }
-};
+using InstallerTools = InstallerRun;
 
 TEST_F(InstallerTools, ValidLocalFolderPaths)
 {
@@ -92,7 +85,7 @@ TEST_F(InstallerTools, DiskSpaceAndWriteAccess)
     EXPECT_FALSE(HasEnoughDiskSpace("C:\\"));
     InstallerInformation().SetRequiredSpace(999);
     EXPECT_TRUE(HasEnoughDiskSpace("C:\\"));
-    SetDiskFreeSpaceHook(nullptr);
+    const auto realDisk = rt::ScopedSeam(SetDiskFreeSpaceHook, nullptr);
     EXPECT_TRUE(HasEnoughDiskSpace("C:")) << "the real disk has more than 999 KB free";
 
     const std::string target = folder_ + "\\Target";
@@ -427,7 +420,7 @@ TEST_F(InstallerTools, SystemRegistrations)
     EXPECT_FALSE(Exists(install + "IndrixPlugIns-s.ini"));
 
     TRecordingRegistrar registrar;
-    SetMapiApplicationRegistrar(&registrar);
+    const auto mapiRegistrar = rt::ScopedSeam(SetMapiApplicationRegistrar, &registrar);
     RegisterMapiApplicationFiles(install);
     ASSERT_GE(registrar.names.size(), 2u);
     EXPECT_EQ(registrar.names.front(), exe);

@@ -140,11 +140,12 @@ TEST_F(InstallTasks, SearchHandlerFailureIsLoggedAndTheTasksGoOn)
 
     // Before Vista, or with the switch off, the handler is left alone.
     integration_.Calls.clear();
-    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
-                                        TRunningWindowsVersion{OSVersionWindowsXP, true});
-    EXPECT_TRUE(PostInstallTasks(Plan()));
+    {
+        const auto windowsXP = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                              TRunningWindowsVersion{OSVersionWindowsXP, true});
+        EXPECT_TRUE(PostInstallTasks(Plan()));
+    }
     installerConfig_["UseWindowsSearchIntegration"] = "0";
-    SetRunningWindowsVersionOverride(std::nullopt);
     StartInstall();
     EXPECT_TRUE(PostInstallTasks(Plan()));
     EXPECT_TRUE(integration_.Calls.empty());

@@ -12,6 +12,7 @@
 #include "setup/integration/integrationcalls.h"
 #include "setup/integration/searchprotocolhandler.h"
 #include "setup/firstrun/setupservices.h"
+#include "tests/setup/setupservicesscope.h"
 #include "tests/installer/taskfixture.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 
@@ -117,15 +118,7 @@ TEST_F(UninstallTasks, PreUpgradeRemovalKeepsTheUsersDataAndRegistersAgain)
 TEST_F(UninstallTasks, TheSetupLayersIntegrationRunsThroughTheTasks)
 {
     // What the program plugs in at start-up stays for the process: the test takes it out again.
-    struct TReset {
-        ~TReset()
-        {
-            setup::SetIEBandRegistrar(nullptr);
-            SetApplicationStopperProbes(nullptr);
-            SetFirefoxConnectorInstaller(nullptr);
-        }
-    } reset;
-    setup::InstallSetupServices();
+    const TSetupServicesScope services;
     setup::TSearchProtocolSettings protocol;
     protocol.Handler = "Quillfen.Search." + brandingId_;
     protocol.Capabilities = "Software\\NexoraInstallerTests\\Capabilities";
@@ -141,7 +134,7 @@ TEST_F(UninstallTasks, TheSetupLayersIntegrationRunsThroughTheTasks)
     const auto integrationSettings =
         rt::ScopedSeam(setup::SetIntegrationSettingsOverride, settings);
     const auto registrar = std::make_shared<TRecordingBandRegistrar>();
-    setup::SetIEBandRegistrar(registrar);
+    const auto bandRegistrar = rt::ScopedSeam(setup::SetIEBandRegistrar, registrar);
     WriteText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Internet Explorer\\Explorer Bars\\" + band,
               "BarSize", "x");
 

@@ -126,15 +126,16 @@ TEST(TMapiBinding, MissingLibraryGivesFalseAndALogEntry)
 {
     TRegistryRoots roots;
     ConfigureOutlook(roots, "9.0");
-    const auto missingLibrary = rt::ScopedSeam(
-        SetMapiLibraryOverride, std::string(NEXORA_STANDINS_BIN) + "\\no-such-mapi.dll");
-    TQPXMapiSession session;
-    EXPECT_FALSE(session.Logon());
-    EXPECT_NE(LastErrorLogEntries().find("MAPIInitialize proc not found"), std::string::npos);
-    EXPECT_EQ(MapiFreeBuffer(nullptr), 2u);
-    MapiFreeProws(nullptr);
-    EXPECT_EQ(MapiAllocateBuffer(8, nullptr), E_NOTIMPL);
-    SetMapiLibraryOverride("");
+    {
+        const auto missingLibrary = rt::ScopedSeam(
+            SetMapiLibraryOverride, std::string(NEXORA_STANDINS_BIN) + "\\no-such-mapi.dll");
+        TQPXMapiSession session;
+        EXPECT_FALSE(session.Logon());
+        EXPECT_NE(LastErrorLogEntries().find("MAPIInitialize proc not found"), std::string::npos);
+        EXPECT_EQ(MapiFreeBuffer(nullptr), 2u);
+        MapiFreeProws(nullptr);
+        EXPECT_EQ(MapiAllocateBuffer(8, nullptr), E_NOTIMPL);
+    }
     EXPECT_EQ(GetMapiLibraryName(), "mapi32.dll");
 }
 

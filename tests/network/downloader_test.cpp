@@ -214,7 +214,8 @@ TEST(UrlMonikerFactoryTest, CreatesTheAskedClass)
 TEST(DownloaderListTest, FreesOnlyTheManagersMonikers)
 {
     TComScope com;
-    static int destroyed = 0;
+    static int destroyed;
+    destroyed = 0; // counted afresh each time the test runs
     struct TCounted : TDownloaderOwnedUrlMoniker {
         ~TCounted() override { ++destroyed; }
     };

@@ -15,6 +15,7 @@
 #include "runtime/text/sysutils.h"
 #include "setup/firstrun/firsttimesetupjobs.h"
 #include "setup/firstrun/setupservices.h"
+#include "tests/setup/setupservicesscope.h"
 #include "tests/setup/setupfixture.h"
 
 #include "tests/zipentries.h"
@@ -622,16 +623,7 @@ TEST_F(ConnectorInstall, TheIntegrationsJobRegistersTheConnectorHandedInAtStartU
     SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox", "CurrentVersion", "3.0");
     SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox 3\\bin", "PathToExe",
             File("firefox\\firefox.exe", "MZ"));
-    struct TReset {
-        ~TReset()
-        {
-            SetFirefoxConnectorRegistrar(nullptr);
-            SetFirefoxConnectorInstaller(nullptr);
-            SetInstallerIntegration(nullptr);
-            SetApplicationStopperProbes(nullptr);
-        }
-    } reset;
-    InstallSetupServices();
+    const TSetupServicesScope services;
     const std::string installFolder = InstallerInformation().InstallFolder();
     InstallerInformation().SetInstallFolder(app_ + "\\");
 

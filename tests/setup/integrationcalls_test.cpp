@@ -151,7 +151,7 @@ TEST_F(IntegrationCalls, ToolbarExportFollowsTheBrowserVersions)
         if (c.firefoxVersion)
             InstallFirefox(c.firefoxVersion);
         settings_.DoNotInstallToolbarDuringInstall = c.doNotInstall;
-        SetIntegrationSettingsOverride(settings_);
+        integrationSettings_.emplace(SetIntegrationSettingsOverride, settings_);
         EXPECT_TRUE(RunIEToolbarExport(c.enable, folder_));
         EXPECT_EQ(RunFirefoxToolbarExport(c.enable, folder_ + "\\"),
                   c.firefoxVersion && !c.doNotInstall);
@@ -211,7 +211,7 @@ TEST_F(IntegrationCalls, ShutdownClosesTheBandAndRemovesItsRegistration)
     EXPECT_EQ(registrar_->removed.size(), 2u);
 
     settings_.BrandingLoaded = false;
-    SetIntegrationSettingsOverride(settings_);
+    integrationSettings_.emplace(SetIntegrationSettingsOverride, settings_);
     LoadBand();
     EXPECT_EQ(GetLoadedDeskbandWindow(), nullptr);
     EXPECT_FALSE(IsDeskbandRegistered());
@@ -276,7 +276,7 @@ TEST_F(IntegrationCalls, WelcomePagePriority)
         rt::ScopedSeam(SetUrlOpenerHook, [&](const std::string& url) { opened.push_back(url); });
     const auto sources = rt::ScopedSeam(SetWelcomePageSourcesOverride, all);
     OpenWelcomePage(false);
-    SetWelcomePageSourcesOverride(TWelcomePageSources{});
+    const auto noSources = rt::ScopedSeam(SetWelcomePageSourcesOverride, TWelcomePageSources{});
     OpenWelcomePage(true);
     EXPECT_EQ(opened, std::vector<std::string>{"http://mvr1x"});
 }

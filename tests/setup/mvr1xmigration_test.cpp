@@ -197,9 +197,9 @@ protected:
         SetText(HKEY_CURRENT_USER, outlook, "FirstRunDialog", "False");
         mapi.Load(kProfile);
     }
-    static void SetMailClientAnswers(const TMailClientAnswers& answers)
+    void SetMailClientAnswers(const TMailClientAnswers& answers)
     {
-        SetMailClientAnswersOverride(answers);
+        mailClients_.emplace(SetMailClientAnswersOverride, answers);
     }
     static void SetBinary(const std::string& name, const std::string& data)
     {

@@ -126,11 +126,12 @@ TEST_F(SearchProtocolHandler, UnregisterGivesTheUsersChoiceBack)
 TEST_F(SearchProtocolHandler, AFailedWriteUndoesEverythingAndRaises)
 {
     std::vector<std::string> written;
-    SetSearchProtocolWriteHook([&](const std::string& key) {
-        written.push_back(key);
-        if (key.find("UrlAssociations") != std::string::npos)
-            throw EQPXRegistryWindowsError(ERROR_ACCESS_DENIED);
-    });
+    const auto failingWrite =
+        rt::ScopedSeam(SetSearchProtocolWriteHook, [&](const std::string& key) {
+            written.push_back(key);
+            if (key.find("UrlAssociations") != std::string::npos)
+                throw EQPXRegistryWindowsError(ERROR_ACCESS_DENIED);
+        });
     EXPECT_THROW(TWindowsSearchProtocolHandler::Register(), EWindowsSearchProtocolHandlerException);
     EXPECT_EQ(written.size(), 6u) << "every key before the failing one was written";
     ExpectNothingLeft();

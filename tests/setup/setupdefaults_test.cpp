@@ -85,7 +85,7 @@ TEST_F(SetupDefaultsTest, StartingValuesForNewAndExistingUsers)
         InstallerInformation().Choices.ExistingUserConfig = c.existing;
         setup::TMailClientAnswers answers;
         answers.EudoraMail = c.mailClient;
-        setup::SetMailClientAnswersOverride(answers);
+        mailClients_.emplace(setup::SetMailClientAnswersOverride, answers);
         Strings values;
         if (setup::IsMailGroupSelected())
             values.push_back("mail");
@@ -99,7 +99,7 @@ TEST_F(SetupDefaultsTest, StartingValuesForNewAndExistingUsers)
     }
 
     // Windows Mail counts as a client when its source is available.
-    setup::SetMailClientAnswersOverride(setup::TMailClientAnswers{});
+    mailClients_.emplace(setup::SetMailClientAnswersOverride, setup::TMailClientAnswers{});
     EXPECT_FALSE(setup::IsAnyMailClientAvailable());
     control_.AddPlugin(L"WindowsMail", L"Windows Mail", 4, true, false);
     EXPECT_FALSE(setup::IsAnyMailClientAvailable());
@@ -128,8 +128,9 @@ TEST_F(SetupDefaultsTest, TypicalConfigurationStartsFromScratch)
     ASSERT_TRUE(ValueExists(std::string(kUserKey) + "\\Toolbar", "BrowserTessaroEnabled"));
     InstallerInformation().Choices.ExistingUserConfig = true;
     InstallerInformation().Choices.IndexFiles = false;
-    setup::SetMailClientAnswersOverride(setup::TMailClientAnswers{});
-    setup::SetToolbarAvailabilityOverride(setup::TToolbarAvailability{true, false, 0x50000});
+    mailClients_.emplace(setup::SetMailClientAnswersOverride, setup::TMailClientAnswers{});
+    toolbarAvailability_.emplace(setup::SetToolbarAvailabilityOverride,
+                                 setup::TToolbarAvailability{true, false, 0x50000});
 
     setup::PrepareSetupOptions();
     EXPECT_EQ(Sources(), (Strings{"IEHistory||1|1", "Custom|X\\|1|1"}));
@@ -174,7 +175,7 @@ TEST_F(SetupDefaultsTest, ToolbarIsOfferedWhenABrowserTakesItAndNothingForbidsIt
         UseScratchBranding(std::string("[InstallerConfig]\r\nDoNotInstallToolbarDuringInstall=\"") +
                                (c.brandingForbids ? "-1" : "0") + "\"\r\n",
                            false);
-        setup::SetToolbarAvailabilityOverride(c.availability);
+        toolbarAvailability_.emplace(setup::SetToolbarAvailabilityOverride, c.availability);
         setup::PrepareSetupOptions();
         EXPECT_EQ(InstallerInformation().Choices.ToolbarOption, c.offered) << c.what;
     }

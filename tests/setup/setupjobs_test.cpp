@@ -87,13 +87,13 @@ protected:
     {
         TFirstRunFixture::SetUp();
         integrationCalls_.emplace(SetSetupIntegrationCallsOverride, &integrations_);
-        SetMailClientAnswersOverride(TMailClientAnswers{});
+        mailClients_.emplace(SetMailClientAnswersOverride, TMailClientAnswers{});
         TBrowserAnswers browsers;
         browsers.InternetExplorerAvailable = true;
         browsers_.emplace(SetBrowserAnswersOverride, browsers);
         // One fixed drive C: for the file scans.
-        SetLogicalDrivesHook([] { return DWORD(1u << 2); });
-        SetDriveTypeHook([](const std::string&) { return UINT(DRIVE_FIXED); });
+        logicalDrives_.emplace(SetLogicalDrivesHook, [] { return DWORD(1u << 2); });
+        driveType_.emplace(SetDriveTypeHook, [](const std::string&) { return UINT(DRIVE_FIXED); });
         InstallerInformation().SetInstallFolder(Folder("Install"));
     }
     std::optional<rt::TScopedSeam<ISetupIntegrationCalls*>> integrationCalls_;
@@ -301,7 +301,7 @@ TEST_F(SetupJobsTest, MonitoringFollowsAConfiguredOutlook)
         control_.AddSource(false, L"OutlookMail", L"AA\\BB\\", true, 0);
         TMailClientAnswers answers;
         answers.OutlookConfigured = outlook;
-        SetMailClientAnswersOverride(answers);
+        mailClients_.emplace(SetMailClientAnswersOverride, answers);
         RunJob<TSetupJobEnableDefaultSourceMonitoring>();
         Strings expected{"File|C:\\Data\\|1|1"};
         if (outlook)

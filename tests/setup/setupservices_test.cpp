@@ -5,6 +5,7 @@
 #include "runtime/core/seam.h"
 #include "setup/integration/searchprotocolhandler.h"
 #include "tests/setup/setupfixture.h"
+#include "tests/setup/setupservicesscope.h"
 
 namespace setupservices_test {
 
@@ -12,12 +13,6 @@ using namespace setup;
 
 class SetupServices : public TSetupFixture {
 protected:
-    void TearDown() override
-    {
-        SetInstallerIntegration(nullptr);
-        TSetupFixture::TearDown();
-    }
-
     // Seams the tests set; each comes back when the test ends.
     const rt::TScopedSeam<std::optional<TSearchProtocolSettings>> settingsSeam_{
         SetSearchProtocolSettingsOverride, std::nullopt};
@@ -34,9 +29,8 @@ TEST_F(SetupServices, TheIntegrationHandedInRegistersTheProtocolHandler)
     settings.Capabilities = "Software\\Vendor\\Nexora\\Capabilities";
     settings.ProgramPath = "C:\\Program Files\\Nexora\\Nexora.exe";
     settings.LongApplicationName = "Nexora Desktop Search";
-    SetSearchProtocolSettingsOverride(settings);
-    SetInstallerIntegration(nullptr);
-    InstallSetupServices();
+    const auto protocolSettings = rt::ScopedSeam(SetSearchProtocolSettingsOverride, settings);
+    const TSetupServicesScope services;
     IInstallerIntegration* integration = GetInstallerIntegration();
     ASSERT_NE(integration, nullptr);
 
@@ -45,8 +39,9 @@ TEST_F(SetupServices, TheIntegrationHandedInRegistersTheProtocolHandler)
     integration->UnregisterSearchProtocolHandler();
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Nexora.Search"));
 
-    SetSearchProtocolWriteHook(
-        [](const std::string&) { throw EQPXRegistryWindowsError(ERROR_ACCESS_DENIED); });
+    const auto failingWrites = rt::ScopedSeam(SetSearchProtocolWriteHook, [](const std::string&) {
+        throw EQPXRegistryWindowsError(ERROR_ACCESS_DENIED);
+    });
     EXPECT_THROW(integration->RegisterSearchProtocolHandler(),
                  ::EWindowsSearchProtocolHandlerException);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Nexora.Search"));

@@ -50,8 +50,8 @@ protected:
     // folder, so that the temporary folder's exclusion does not cover them.
     void ScriptMachine()
     {
-        setup::SetLogicalDrivesHook([] { return DWORD(0x3C); });
-        setup::SetDriveTypeHook([](const std::string& root) -> UINT {
+        logicalDrives_.emplace(setup::SetLogicalDrivesHook, [] { return DWORD(0x3C); });
+        driveType_.emplace(setup::SetDriveTypeHook, [](const std::string& root) -> UINT {
             switch (toupper(static_cast<unsigned char>(root[0]))) {
             case 'C':
                 return DRIVE_FIXED;
@@ -219,7 +219,7 @@ TEST_F(SourceConfigurationTest, MailWalkExcludesWholeSubtrees)
     }
 
     // Included folders stand for themselves, excluded ones for their subtree.
-    setup::SetMailClientAnswersOverride(setup::TMailClientAnswers{true});
+    mailClients_.emplace(setup::SetMailClientAnswersOverride, setup::TMailClientAnswers{true});
     setup::ConfigureMailSources(true);
     const Strings sources = Sources();
     ASSERT_EQ(sources.size(), 13u);
@@ -262,7 +262,7 @@ TEST_F(SourceConfigurationTest, EachMailClientIsWalkedOnlyWhenItHasMail)
         ScriptMailPlugins();
         // The contacts of Outlook keep to the default store whatever the argument says.
         control_.AddFolder({L"OutlookContact", L"", L"S", L"Shared", -1, 0, -1, -1});
-        setup::SetMailClientAnswersOverride(c.answers);
+        mailClients_.emplace(setup::SetMailClientAnswersOverride, c.answers);
         setup::ConfigureMailSources(false);
         Strings walked;
         for (const std::string& entry : Sources()) {
@@ -432,7 +432,7 @@ TEST_F(SourceConfigurationTest, EnumeratorCollectsNamesAndProperties)
 TEST_F(SourceConfigurationTest, RoutinesRunOnAWorkerThread)
 {
     ScriptMachine();
-    setup::SetMailClientAnswersOverride(setup::TMailClientAnswers{true});
+    mailClients_.emplace(setup::SetMailClientAnswersOverride, setup::TMailClientAnswers{true});
     for (const bool published : {true, false}) {
         control_.Reset();
         ScriptOutlookTree();
@@ -480,7 +480,7 @@ TEST_F(SourceConfigurationTest, TypicalConfigurationRecord)
     SetText(HKEY_CLASSES_ROOT, ".foo", "Content Type", "video/x-foo");
     setup::TMailClientAnswers outlook;
     outlook.OutlookConfigured = true;
-    setup::SetMailClientAnswersOverride(outlook);
+    mailClients_.emplace(setup::SetMailClientAnswersOverride, outlook);
 
     setup::ConfigureFileSources(false);
     setup::ConfigureMailSources(false);

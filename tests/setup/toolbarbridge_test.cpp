@@ -281,7 +281,8 @@ TEST_F(ToolbarBridge, TheBridgeAsksBothEnginesAndAppliesTheToolbarChoice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.enable ? "enable on Vista" : "disable on XP");
         RegDeleteTreeA(HKEY_CURRENT_USER, elevationKey.c_str());
-        SetRunningWindowsVersionOverride(
+        const auto version = rt::ScopedSeam(
+            SetRunningWindowsVersionOverride,
             TRunningWindowsVersion{c.vista ? OSVersionWindowsVista : OSVersionWindowsXP, true});
         config_->GPOEnabledToolbarConfig().SetBrowserTessaroEnabled(!c.enable);
 
@@ -343,7 +344,8 @@ TEST_F(ToolbarBridge, OriginalValuesFollowAvailabilityAndPolicy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.ie << c.firefox << c.policy << c.user);
-        SetToolbarAvailabilityOverride(TToolbarAvailability{c.ie, c.firefox});
+        const auto availability =
+            rt::ScopedSeam(SetToolbarAvailabilityOverride, TToolbarAvailability{c.ie, c.firefox});
         RegDeleteTreeA(HKEY_CURRENT_USER, policyKey.c_str());
         config_->GPOEnabledToolbarConfig().SetBrowserTessaroEnabled(c.user);
         if (c.policy >= 0)

@@ -25,7 +25,7 @@ protected:
         CreateDirectoryA(folder_.c_str(), nullptr);
         freeKB = 1 << 20;
         writable = true;
-        SetDiskFreeSpaceHook([](const std::string&, uint64_t& freeBytes) {
+        freeSpace_.emplace(SetDiskFreeSpaceHook, [](const std::string&, uint64_t& freeBytes) {
             freeBytes = freeKB * 1024;
             return true;
         });
@@ -39,11 +39,13 @@ protected:
     {
         writeAccess_.reset();
         driveType_.reset();
+        freeSpace_.reset();
         InstallPagesTest::TearDown();
         DeleteFileA((folder_ + "Installed\\uninst.exe").c_str());
         RemoveDirectoryA((folder_ + "Installed").c_str());
         RemoveDirectoryA(folder_.c_str());
     }
+    std::optional<rt::TScopedSeam<TDiskFreeSpaceHook>> freeSpace_;
     std::optional<rt::TScopedSeam<TWriteAccessHook>> writeAccess_;
     std::optional<rt::TScopedSeam<TDriveTypeHook>> driveType_;
     TInstallFolderPageFrm& StartOnFolderPage()
@@ -93,7 +95,7 @@ TEST_F(InstallFolderPageTest, AFolderMustBeWritableCreatableAndHaveRoomBeforeThe
     // No network drive under Wine: the temporary folder's drive answers as one.
     const auto networkDrive = [this] {
         const std::string drive = folder_.substr(0, 3);
-        SetDriveTypeHook([drive](const std::string& root) {
+        driveType_.emplace(SetDriveTypeHook, [drive](const std::string& root) {
             return rt::SameText(root, drive) ? UINT(DRIVE_REMOTE) : GetDriveTypeA(root.c_str());
         });
     };
@@ -219,20 +221,23 @@ TEST_F(InstallFolderPageTest, BrowseAppendsTheBrandingsInstallationSubFolder)
     page.InstallFolderEdt->SetText(folder_);
     std::string shown;
     uint8_t options = 0;
-    SetFolderDialogHook([&](TCustomForm& form) {
-        auto& dialog = dynamic_cast<TQPXFolderSelectionFrm&>(form);
-        shown = dialog.GetPath();
-        options = dialog.Options();
-        dialog.FolderEdit->SetCaption("C:\\Chosen");
-        return mrOk;
-    });
-    page.BrowseFolderLnkClick();
+    {
+        const auto chosen = rt::ScopedSeam(SetFolderDialogHook, [&](TCustomForm& form) {
+            auto& dialog = dynamic_cast<TQPXFolderSelectionFrm&>(form);
+            shown = dialog.GetPath();
+            options = dialog.Options();
+            dialog.FolderEdit->SetCaption("C:\\Chosen");
+            return mrOk;
+        });
+        page.BrowseFolderLnkClick();
+    }
     EXPECT_EQ(rt::IncludeTrailingBackslash(shown), folder_);
     EXPECT_EQ(options & 1, 1);
     EXPECT_EQ(page.InstallFolderEdt->Text(), "C:\\Chosen\\Quillfen\\Desktop Search");
 
     // Cancelled: the edit stays.
-    SetFolderDialogHook([](TCustomForm&) { return mrCancel; });
+    const auto cancelled =
+        rt::ScopedSeam(SetFolderDialogHook, [](TCustomForm&) { return mrCancel; });
     page.BrowseFolderLnkClick();
     EXPECT_EQ(page.InstallFolderEdt->Text(), "C:\\Chosen\\Quillfen\\Desktop Search");
 }

@@ -3,6 +3,7 @@
 #include "tests/setupwizard/installpagestest.h"
 
 #include "installer/jobs/applicationstopper.h"
+#include "runtime/core/seam.h"
 #include "runtime/files/files.h"
 #include "runtime/streams/streams.h"
 #include "tests/forms/formscript.h"
@@ -98,7 +99,7 @@ public:
 TEST_F(InstallPagesTest, NextAsksToCloseFirefoxAndStaysOnTheLicenceWhileItRuns)
 {
     TFirefoxProbe firefox;
-    SetApplicationStopperProbes(&firefox);
+    const auto probes = rt::ScopedSeam(SetApplicationStopperProbes, &firefox);
     Add<TInstallLicensePageFrm>();
     Add<TPage<2>>();
     Start();
@@ -132,25 +133,21 @@ TEST_F(InstallPagesTest, NextAsksToCloseFirefoxAndStaysOnTheLicenceWhileItRuns)
     wizard->BackBtnClick();
     wizard->NextBtnClick();
     EXPECT_EQ(Current(), "P2");
-    SetApplicationStopperProbes(nullptr);
 }
 
 TEST_F(InstallPagesTest, AnUpgradeSkipsTheFolderPageWhenTheInstalledFolderPassesItsChecks)
 {
     static uint64_t freeKB = 0;
-    SetDiskFreeSpaceHook([](const std::string&, uint64_t& freeBytes) {
-        freeBytes = freeKB * 1024;
-        return true;
-    });
     for (const uint64_t space : {uint64_t(5000), uint64_t(10)}) {
         SCOPED_TRACE(space);
         TearDown();
         SetUp();
         freeKB = space;
-        SetDiskFreeSpaceHook([](const std::string&, uint64_t& freeBytes) {
-            freeBytes = freeKB * 1024;
-            return true;
-        });
+        const auto diskSpace =
+            rt::ScopedSeam(SetDiskFreeSpaceHook, [](const std::string&, uint64_t& freeBytes) {
+                freeBytes = freeKB * 1024;
+                return true;
+            });
         TInstallerInformation& run = InstallerInformation();
         run.SetUpgradeFromOlderVersion(true);
         run.SetInstallFolder(rt::IncludeTrailingBackslash(TempFolder()));
@@ -370,10 +367,11 @@ TEST_F(InstallPagesTest, ThePrivacyLinkOpensItsUrlAndPrintingGoesThroughATempora
 {
     static std::vector<std::string> shell;
     shell.clear();
-    SetShellExecuteHook([](const std::string& verb, const std::string& file,
-                           const std::string& parameters, int show) {
-        shell.push_back(verb + "|" + file + "|" + parameters + "|" + std::to_string(show));
-    });
+    const auto shellExecute =
+        rt::ScopedSeam(SetShellExecuteHook, [](const std::string& verb, const std::string& file,
+                                               const std::string& parameters, int show) {
+            shell.push_back(verb + "|" + file + "|" + parameters + "|" + std::to_string(show));
+        });
     Add<TInstallLicensePageFrm>();
     Start();
     TInstallLicensePageFrm& page = *PageOf<TInstallLicensePageFrm>();

@@ -70,9 +70,10 @@ protected:
         GetTempPathA(MAX_PATH, temp);
         return temp;
     }
-    static void PreVista()
+    void PreVista()
     {
-        SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindowsXP, true});
+        version_.emplace(SetRunningWindowsVersionOverride,
+                         TRunningWindowsVersion{OSVersionWindowsXP, true});
     }
     // The install flow's pages, with the eight setup pages scripted (P11 .. P18).
     void InstallFlow()

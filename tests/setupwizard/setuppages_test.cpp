@@ -485,10 +485,11 @@ TEST_F(SetupPagesTest, TheFinishedPageOffersToUninstallTheOtherEdition)
         SCOPED_TRACE(testing::Message() << c.vista << c.uac << c.admin << c.installed);
         TearDown();
         SetUp();
-        SetRunningWindowsVersionOverride(
+        version_.emplace(
+            SetRunningWindowsVersionOverride,
             TRunningWindowsVersion{c.vista ? OSVersionWindowsVista : OSVersionWindowsXP, true});
-        SetUACEnabledOverride(c.uac);
-        SetUserAdministratorOverride(c.admin);
+        uac_.emplace(SetUACEnabledOverride, c.uac);
+        administrator_.emplace(SetUserAdministratorOverride, c.admin);
         Run().Choices.OtherEditionId = "Delta";
         Run().Choices.OtherEditionName = "Delta Edition";
         if (c.installed) {

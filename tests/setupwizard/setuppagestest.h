@@ -102,9 +102,10 @@ protected:
         std::string path = program;
         return path.substr(0, path.find_last_of('\\') + 1);
     }
-    static void Browsers(bool available)
+    void Browsers(bool available)
     {
-        setup::SetToolbarAvailabilityOverride(
+        toolbarAvailability_.emplace(
+            setup::SetToolbarAvailabilityOverride,
             setup::TToolbarAvailability{available, false, available ? 0x60000u : 0u});
     }
     // The setup flow's pages for a user without a configuration.

@@ -78,10 +78,12 @@ protected:
         control_->AddSource(false, SourceID, Path, Include, Flags);
     }
 
-    static void UseWindowsVersion(bool Vista)
+    void UseWindowsVersion(bool Vista)
     {
-        SetRunningWindowsVersionOverride(TRunningWindowsVersion{
-            Vista ? TWindowsVersion{2, 6, 0, 0} : TWindowsVersion{2, 5, 1, 2}, true});
+        version_.emplace(SetRunningWindowsVersionOverride,
+                         TRunningWindowsVersion{Vista ? TWindowsVersion{2, 6, 0, 0}
+                                                      : TWindowsVersion{2, 5, 1, 2},
+                                                true});
     }
 
     static TDocumentSource SourceOf(const wchar_t* SourceID)

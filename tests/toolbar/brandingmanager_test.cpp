@@ -133,7 +133,7 @@ TEST_F(ToolbarBranding, SampleBrandingInBothForms)
                                  std::string(NEXORA_BUILD_DIR) + "\\samples"};
     for (const std::string& folder : forms) {
         SCOPED_TRACE(folder);
-        toolbarlib::SetBrandingFolderOverride(folder);
+        brandingFolder_.emplace(toolbarlib::SetBrandingFolderOverride, folder);
         {
             const auto manager = GetBrandingManager();
             ASSERT_TRUE(manager->BrandingAvailable());

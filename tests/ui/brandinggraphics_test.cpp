@@ -5,6 +5,7 @@
 
 #include "config/storages/filesystemstorage.h"
 #include "forms/drawing/bitmap.h"
+#include "runtime/core/seam.h"
 #include "tests/support.h"
 #include "tests/testpaths.h"
 #include "ui/skinning/brandingskin.h"
@@ -40,7 +41,6 @@ protected:
     void TearDown() override
     {
         storage.Reset();
-        SetBrandingGraphicKinds(nullptr);
         RemoveTree(folder);
     }
     void Write(const std::string& name, const std::string& content)
@@ -55,6 +55,8 @@ protected:
     rt::ComPtr<IStorage> storage;
 };
 
+// The toolkit registers its kinds once per process and they stay: no test takes them away for
+// good, or a later test (or a later repetition) would find nothing registered.
 TEST_F(BrandingGraphicsTest, ToolkitKindsFirstFormPresentWins)
 {
     ui::RegisterBrandingGraphicKinds();
@@ -72,7 +74,7 @@ TEST_F(BrandingGraphicsTest, ToolkitKindsFirstFormPresentWins)
 
 TEST_F(BrandingGraphicsTest, FrameworkKindsWithoutTheToolkit)
 {
-    SetBrandingGraphicKinds(nullptr);
+    const auto framework = rt::ScopedSeam(SetBrandingGraphicKinds, nullptr);
     auto logo = Load("Logo");
     EXPECT_NE(dynamic_cast<forms::TPNGObject*>(logo.get()), nullptr);
     EXPECT_EQ(Load("Logo.xgr"), nullptr);

@@ -184,6 +184,11 @@ TEST_F(CheckboxTreeTest, SpaceReportsTheSelectedNodeOtherwiseGoesToOnKeyPress)
 
 TEST_F(CheckboxTreeTest, StateImagesFollowTheSystemColours)
 {
+    // The shared images are drawn again for the running system when the test ends, also when
+    // it fails, after the theme seam is back.
+    struct TRefreshAtEnd {
+        ~TRefreshAtEnd() { GetButtonImages()->RefreshImages(); }
+    } const refreshAtEnd;
     const auto theme = rt::ScopedSeam(SetThemeActiveOverride, [] { return false; });
     GetButtonImages()->RefreshImages();
     auto drawImage = [](int index) {
@@ -218,7 +223,7 @@ TEST_F(CheckboxTreeTest, StateImagesFollowTheSystemColours)
 
     // With a theme, the boxes come from the theme when it draws them (else the artwork stays):
     // either way the radio buttons differ from the check boxes and slot 0 stays blank.
-    SetThemeActiveOverride([] { return true; });
+    const auto themed = rt::ScopedSeam(SetThemeActiveOverride, [] { return true; });
     SendMessageA(GetButtonImages()->NotifyWindow(), WM_THEMECHANGED, 0, 0);
     auto themedBox = drawImage(1);
     auto themedRadio = drawImage(5);
@@ -229,8 +234,6 @@ TEST_F(CheckboxTreeTest, StateImagesFollowTheSystemColours)
         for (int x = 0; x < 16; ++x)
             differ = differ || PixelAt(*themedBox, x, y) != PixelAt(*themedRadio, x, y);
     EXPECT_TRUE(differ);
-    SetThemeActiveOverride(theme.Previous());
-    GetButtonImages()->RefreshImages();
 }
 
 TEST_F(CheckboxTreeTest, ClassicStateImagesAreTheProgramsBitmapInTheButtonColours)

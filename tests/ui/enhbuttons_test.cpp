@@ -26,11 +26,12 @@ namespace {
 constexpr TColor kFormColor = 0x3060C0;
 constexpr DWORD kButtonStyleBits = 0x3FC0; // picture, alignment, push-like and multi-line bits
 
-// Gives back the seams a test changes.
+// Gives back the seams a test changes. The classic sizes are measured at 96 pixels per inch
+// and without a theme (Wine here reports an active one).
 struct TSeams {
-    const rt::TScopedSeam<int> density{&forms::TScreen::SetPixelsPerInchOverride, 0};
+    const rt::TScopedSeam<int> density{&forms::TScreen::SetPixelsPerInchOverride, 96};
     const rt::TScopedSeam<ui::TButtonThemePartSizeSource> themePartSize{
-        ui::SetButtonThemePartSizeOverride, nullptr};
+        ui::SetButtonThemePartSizeOverride, [](HWND, int) { return std::optional<SIZE>(); }};
     const rt::TScopedSeam<ui::TCommonControlsVersionSource> commonControls{
         ui::SetCommonControlsVersionOverride, nullptr};
     const rt::TScopedSeam<std::optional<TRunningWindowsVersion>> version{
@@ -42,9 +43,6 @@ protected:
     void SetUp() override
     {
         FormsTest::SetUp();
-        Screen().SetPixelsPerInchOverride(96);
-        // Wine here reports an active theme; the classic sizes are measured without it.
-        ui::SetButtonThemePartSizeOverride([](HWND, int) { return std::optional<SIZE>(); });
         form = new TForm(&Application());
         form->SetBorderStyle(bsNone);
         form->SetColor(kFormColor);
@@ -230,17 +228,18 @@ TEST_F(EnhancedButtonTest, AutoSizeAddsGlyphAndGapToTheCaption)
 
 TEST_F(EnhancedButtonTest, GlyphAndGapsScaleWithTheScreenDensityAndComeFromTheThemeWhenActive)
 {
-    Screen().SetPixelsPerInchOverride(120);
+    const auto density = rt::ScopedSeam(&TScreen::SetPixelsPerInchOverride, 120);
     check->SetCaption("&Documents");
     SIZE text = Text(*check);
     EXPECT_EQ(check->Width(), text.cx + 16 + 9); // 13 and 7 x 120 / 96, rounded
     EXPECT_EQ(check->Height(), std::max<int>(16, text.cy + 4));
 
     std::vector<int> parts;
-    ui::SetButtonThemePartSizeOverride([&](HWND, int part) -> std::optional<SIZE> {
-        parts.push_back(part);
-        return SIZE{20, 30};
-    });
+    const auto themed = rt::ScopedSeam(ui::SetButtonThemePartSizeOverride,
+                                       [&](HWND, int part) -> std::optional<SIZE> {
+                                           parts.push_back(part);
+                                           return SIZE{20, 30};
+                                       });
     check->SetCaption("&Videos");
     radio->SetCaption("&Videos");
     text = Text(*check);
@@ -271,7 +270,9 @@ TEST_F(EnhancedButtonTest, TransparentControlsAnswerTheHollowBrushOverTheParents
     EXPECT_EQ(surface.At(5, 5), clWhite);
 
     // Older common controls: the parent's background only when the control asks for it.
-    ui::SetCommonControlsVersionOverride([] { return std::pair{5, 81}; });
+    const auto olderControls = rt::ScopedSeam(ui::SetCommonControlsVersionOverride, [] {
+        return std::pair{5, 81};
+    });
     check->SetTransparent(true);
     EXPECT_TRUE(check->NeedsParentBackground());
     EXPECT_EQ(colorRequest(*check), hollow);
@@ -287,13 +288,16 @@ TEST_F(EnhancedButtonTest, TransparentControlsAnswerTheHollowBrushOverTheParents
     EXPECT_EQ(surface.At(5, 5), kFormColor);
 
     // Version 6 on Windows XP or later: every time.
-    ui::SetCommonControlsVersionOverride([] { return std::pair{6, 0}; });
+    const auto version6 = rt::ScopedSeam(ui::SetCommonControlsVersionOverride, [] {
+        return std::pair{6, 0};
+    });
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(colorRequest(*check), hollow);
         EXPECT_EQ(surface.At(5, 5), kFormColor);
     }
     // ... but not on Windows 2000.
-    SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindows2000, true});
+    const auto windows2000 = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                            TRunningWindowsVersion{OSVersionWindows2000, true});
     colorRequest(*check);
     EXPECT_EQ(surface.At(5, 5), clWhite);
 

@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override { alphaBlend_.reset(); }
     // The system blend looks missing: drawing composes in software.
-    static void WithoutSystemBlend() { SetAlphaBlendOverride(nullptr); }
+    void WithoutSystemBlend() { alphaBlend_.emplace(SetAlphaBlendOverride, nullptr); }
     std::optional<rt::TScopedSeam<std::optional<TAlphaBlendProc>>> alphaBlend_;
 };
 
@@ -99,16 +99,21 @@ TEST_F(QPXBitmap, OpacityZeroDrawsNothing)
 TEST_F(QPXBitmap, OpacityOnSystemsThatCannotBlend)
 {
     TQPXBitmap bitmap;
-    const auto version = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+    {
+        const auto nt4 = rt::ScopedSeam(SetRunningWindowsVersionOverride,
                                         TRunningWindowsVersion{OSVersionWindowsNT4, true});
-    bitmap.SetOpacity(50);
-    EXPECT_EQ(bitmap.Opacity(), 100);
-    bitmap.SetOpacity(0);
-    EXPECT_EQ(bitmap.Opacity(), 0);
-    SetRunningWindowsVersionOverride(TRunningWindowsVersion{OSVersionWindows98, true});
-    bitmap.SetOpacity(50);
-    EXPECT_EQ(bitmap.Opacity(), 50);
-    SetRunningWindowsVersionOverride(std::nullopt);
+        bitmap.SetOpacity(50);
+        EXPECT_EQ(bitmap.Opacity(), 100);
+        bitmap.SetOpacity(0);
+        EXPECT_EQ(bitmap.Opacity(), 0);
+    }
+    {
+        const auto windows98 = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                              TRunningWindowsVersion{OSVersionWindows98, true});
+        bitmap.SetOpacity(50);
+        EXPECT_EQ(bitmap.Opacity(), 50);
+    }
+    // The running system.
     bitmap.SetOpacity(40);
     EXPECT_EQ(bitmap.Opacity(), 40);
 }
@@ -469,7 +474,7 @@ TEST_F(QPXBitmap, ComposedPictureScreenshot)
                 }
             }
             disc->DrawAt(canvas.Handle(), 10, 10);
-            SetAlphaBlendOverride(nullptr);
+            const auto noSystemBlend = rt::ScopedSeam(SetAlphaBlendOverride, nullptr);
             disc->SetOpacity(50);
             disc->DrawAt(canvas.Handle(), 90, 10);
         },

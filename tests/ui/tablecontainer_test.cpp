@@ -273,7 +273,7 @@ TEST_F(TableContainerTest, FixedSizesMarkedScaleFollowTheDensityOnce)
                                   "<tr height=16 scale><tr height=*></table>");
     EXPECT_EQ(ColumnSize(0), 20);
     EXPECT_EQ(RowSize(0), 16);
-    Screen().SetPixelsPerInchOverride(120);
+    density_.emplace(&TScreen::SetPixelsPerInchOverride, 120);
     container->Realign();
     EXPECT_EQ(container->PixelsPerInch(), 120);
     EXPECT_EQ(ColumnSize(0), 25);

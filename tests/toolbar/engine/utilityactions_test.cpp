@@ -352,27 +352,29 @@ TEST_F(Utility, IsCOMObjectRegisteredLooksForTheServerFile)
 TEST_F(Utility, MSXMLVersionsThroughTheProbe)
 {
     std::vector<int> probed;
-    const auto probe = rt::ScopedSeam(SetMSXMLProbeOverride, [&](int kind) {
-        probed.push_back(kind);
-        return kind == 3 || kind == 4; // only 3.0 and 4.0
-    });
     const auto actions = Make<TMSXMLActions>();
-    Check(actions.Get(), L"IsMSXMLVersion",
-          {
-              {"2.6 in lower case", {{L"Version", rt::Variant(L"mSxMl26")}}, "False:Boolean", ""},
-              {"3.0", {{L"Version", rt::Variant(L"MSXML30")}}, "True:Boolean", ""},
-              {"absent", {}, "False:Boolean", ""},
-              {"not text", {{L"Version", rt::Variant(30)}}, "False:Boolean", ""},
-              {"unknown",
-               {{L"Version", rt::Variant(L"MSXML60")}},
-               "False:Boolean",
-               "trace 1 MSXML Version \"MSXML60\" is unknown.\n"},
-          });
-    probed.clear();
-    Check(actions.Get(), L"IsMSXMLVersionPlus",
-          {{"2.6 or later", {{L"Version", rt::Variant(L"msxml26")}}, "True:Boolean", ""}});
-    EXPECT_EQ(probed, (std::vector<int>{2, 3}));
-    SetMSXMLProbeOverride({});
+    {
+        const auto probe = rt::ScopedSeam(SetMSXMLProbeOverride, [&](int kind) {
+            probed.push_back(kind);
+            return kind == 3 || kind == 4; // only 3.0 and 4.0
+        });
+        Check(
+            actions.Get(), L"IsMSXMLVersion",
+            {
+                {"2.6 in lower case", {{L"Version", rt::Variant(L"mSxMl26")}}, "False:Boolean", ""},
+                {"3.0", {{L"Version", rt::Variant(L"MSXML30")}}, "True:Boolean", ""},
+                {"absent", {}, "False:Boolean", ""},
+                {"not text", {{L"Version", rt::Variant(30)}}, "False:Boolean", ""},
+                {"unknown",
+                 {{L"Version", rt::Variant(L"MSXML60")}},
+                 "False:Boolean",
+                 "trace 1 MSXML Version \"MSXML60\" is unknown.\n"},
+            });
+        probed.clear();
+        Check(actions.Get(), L"IsMSXMLVersionPlus",
+              {{"2.6 or later", {{L"Version", rt::Variant(L"msxml26")}}, "True:Boolean", ""}});
+        EXPECT_EQ(probed, (std::vector<int>{2, 3}));
+    }
     // Wine's MSXML makes the 3.0 document.
     Check(actions.Get(), L"IsMSXMLVersion",
           {{"real 3.0", {{L"Version", rt::Variant(L"MSXML30")}}, "True:Boolean", ""}});

@@ -57,7 +57,7 @@ TEST_F(BandTest, BandInfoOverViewModesAndDensities)
         {DBIF_VIEWMODE_FLOATING, 96, {200, 200}, {200, 200}, {0, 0}, {200, 200}},
     };
     for (const Case& c : cases) {
-        forms::TScreen::SetPixelsPerInchOverride(c.dpi);
+        const auto density = rt::ScopedSeam(forms::TScreen::SetPixelsPerInchOverride, c.dpi);
         HRESULT hr = E_FAIL;
         const DESKBANDINFO info =
             TBandHost::BandInfo(Unknown(band.Get()), c.mode,
