@@ -28,25 +28,32 @@ class SessionObserverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Cookies stay in the prefix's cookie store for the whole run: each test keeps to a path
-        // of its own.
-        server.Route("/obs/set", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+        // Cookies stay in the prefix's cookie store for the whole run, and every program of the
+        // run shares it: each test keeps to paths of its own run (process, time and count).
+        static int runs = 0;
+        root = "/run" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(GetTickCount64()) + "-" + std::to_string(++runs);
+        const std::string obs = root + "/obs";
+        server.Route(obs + "/set", [obs](const TTestHttpRequest&, TTestHttpConnection& c) {
             c.Respond(200, "set",
-                      "Set-Cookie: first=one; path=/obs\r\nSet-Cookie: second=two; path=/obs\r\n"
-                      "set-cookie: lower=case; path=/obs\r\n");
+                      "Set-Cookie: first=one; path=" + obs + "\r\nSet-Cookie: second=two; path=" +
+                          obs + "\r\nset-cookie: lower=case; path=" + obs + "\r\n");
         });
-        server.Route("/obs/moved", [](const TTestHttpRequest&, TTestHttpConnection& c) {
-            c.Respond(302, "", "Location: /obs/set\r\nSet-Cookie: moved=yes; path=/obs\r\n");
+        server.Route(obs + "/moved", [obs](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(302, "",
+                      "Location: " + obs + "/set\r\nSet-Cookie: moved=yes; path=" + obs + "\r\n");
         });
-        server.Route("/obs/check",
+        server.Route(obs + "/check",
                      [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, "ok"); });
-        server.Route("/cm/set", [](const TTestHttpRequest&, TTestHttpConnection& c) {
-            c.Respond(200, "set", "Set-Cookie: cm=round-trip; path=/cm\r\n");
+        const std::string cm = root + "/cm";
+        server.Route(cm + "/set", [cm](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(200, "set", "Set-Cookie: cm=round-trip; path=" + cm + "\r\n");
         });
-        server.Route("/cm/check",
+        server.Route(cm + "/check",
                      [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, "ok"); });
-        server.Route("/plain/set", [](const TTestHttpRequest&, TTestHttpConnection& c) {
-            c.Respond(200, "set", "Set-Cookie: plain=1; path=/plain\r\n");
+        const std::string plain = root + "/plain";
+        server.Route(plain + "/set", [plain](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(200, "set", "Set-Cookie: plain=1; path=" + plain + "\r\n");
         });
     }
 
@@ -63,10 +70,13 @@ protected:
         observer.OnRequestCookies = record(nkRequestCookies);
     }
 
+    // The server's URL of a path below this test's own root.
+    std::string Url(const std::string& path) const { return server.Url(root + path); }
+
     void Fetch(const std::string& path)
     {
         TUrlMoniker moniker;
-        moniker.SetURL(server.Url(path));
+        moniker.SetURL(Url(path));
         moniker.Execute();
         EXPECT_EQ(200, moniker.StatusCode());
     }
@@ -88,6 +98,7 @@ protected:
 
     TComScope com;
     TTestHttpServer server;
+    std::string root;
     std::vector<TSeen> seen;
 };
 
@@ -104,15 +115,16 @@ TEST_F(SessionObserverTest, SeesTheHeadersAndCookiesOfTheBrowserProcess)
         Drain();
 
         ASSERT_EQ(2u, OfKind(nkSetCookie).size()) << "only exact \"Set-Cookie: \" lines";
-        EXPECT_EQ("first=one; path=/obs", OfKind(nkSetCookie)[0].text);
-        EXPECT_EQ("second=two; path=/obs", OfKind(nkSetCookie)[1].text);
-        EXPECT_EQ(server.Url("/obs/set"), OfKind(nkSetCookie)[0].url);
+        EXPECT_EQ("first=one; path=" + root + "/obs", OfKind(nkSetCookie)[0].text);
+        EXPECT_EQ("second=two; path=" + root + "/obs", OfKind(nkSetCookie)[1].text);
+        EXPECT_EQ(Url("/obs/set"), OfKind(nkSetCookie)[0].url);
         ASSERT_EQ(1u, OfKind(nkRequestCookies).size()) << "the first request carried no cookie";
-        EXPECT_EQ(server.Url("/obs/check"), OfKind(nkRequestCookies)[0].url);
+        EXPECT_EQ(Url("/obs/check"), OfKind(nkRequestCookies)[0].url);
         // The platform stores the lower-case line too; only the observer passes it over.
         EXPECT_EQ("first=one; second=two; lower=case", OfKind(nkRequestCookies)[0].text);
         ASSERT_EQ(2u, OfKind(nkRequestHeaders).size());
-        EXPECT_EQ(0u, OfKind(nkRequestHeaders)[1].text.find("GET /obs/check HTTP/1.1\r\n"));
+        EXPECT_EQ(0u,
+                  OfKind(nkRequestHeaders)[1].text.find("GET " + root + "/obs/check HTTP/1.1\r\n"));
         ASSERT_EQ(2u, OfKind(nkResponseHeaders).size());
         EXPECT_EQ(0u, OfKind(nkResponseHeaders)[0].text.find("HTTP/1.1 200 OK\r\n"));
 
@@ -127,7 +139,7 @@ TEST_F(SessionObserverTest, SeesTheHeadersAndCookiesOfTheBrowserProcess)
             {0, "/moved"}, {3, "/moved"}, {1, "/moved"}, {2, "/moved"}, {0, "/set"},
             {3, "/set"},   {1, "/set"},   {2, "/set"},   {2, "/set"}};
         EXPECT_EQ(expected, order);
-        EXPECT_EQ("moved=yes; path=/obs", seen[3].text);
+        EXPECT_EQ("moved=yes; path=" + root + "/obs", seen[3].text);
     }
     EXPECT_EQ(0, TQPXInternetProtocolWrapper::LiveCount());
     EXPECT_EQ(0, TQPXInternetProtocolSinkWrapper::LiveCount());
