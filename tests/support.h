@@ -36,6 +36,35 @@ inline bool PumpUntil(const std::function<bool()>& condition, DWORD timeout = 10
     }
 }
 
+// Waits for a started process while dispatching this thread's messages (a program may send its
+// progress to a window of the waiting thread), ends it when it outlives the time, and answers
+// its exit code (0xFFFFFFFF for a process that never started). The handles are closed.
+inline DWORD FinishProcess(PROCESS_INFORMATION& info, DWORD timeoutMs)
+{
+    if (info.hProcess == nullptr)
+        return 0xFFFFFFFF;
+    const DWORD started = GetTickCount();
+    bool ended = false;
+    while (!ended && GetTickCount() - started < timeoutMs) {
+        ended = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 100, QS_ALLINPUT) ==
+                WAIT_OBJECT_0;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+    }
+    if (!ended) {
+        TerminateProcess(info.hProcess, 99);
+        WaitForSingleObject(info.hProcess, 5000);
+        ADD_FAILURE() << "still running after " << timeoutMs << " ms";
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    info = {};
+    return code;
+}
+
 // Removes a folder and everything below it, read-only files included. A linked folder
 // (junction or symbolic link) is removed as a link: the content it points to stays.
 inline void RemoveTree(const std::string& folder)

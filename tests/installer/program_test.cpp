@@ -5,6 +5,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 #include "tests/installer/taskfixture.h"
+#include "tests/support.h"
 #include "tests/toolbar/samplecontent.h"
 
 #include <shlobj.h>
@@ -172,29 +173,7 @@ protected:
     // Waits for the started program; its exit code.
     DWORD Finish(PROCESS_INFORMATION& info, DWORD timeoutMs = 60000)
     {
-        if (info.hProcess == nullptr)
-            return 0xFFFFFFFF;
-        // Messages are dispatched while waiting: the program may send its progress to a window
-        // of this thread.
-        const DWORD started = GetTickCount();
-        bool ended = false;
-        while (!ended && GetTickCount() - started < timeoutMs) {
-            ended = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 100, QS_ALLINPUT) ==
-                    WAIT_OBJECT_0;
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&message);
-        }
-        if (!ended) {
-            TerminateProcess(info.hProcess, 99);
-            ADD_FAILURE() << "still running after " << timeoutMs << " ms";
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(info.hProcess, &code);
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
-        info = {};
-        return code;
+        return FinishProcess(info, timeoutMs);
     }
 
     // Runs the program with the arguments; its exit code.

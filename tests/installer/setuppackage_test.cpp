@@ -5,6 +5,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 #include "tests/installer/taskfixture.h"
+#include "tests/support.h"
 
 #include <algorithm>
 #include <cstring>
@@ -118,18 +119,7 @@ protected:
     // Waits for the started program; its exit code.
     static DWORD Finish(PROCESS_INFORMATION& info, DWORD timeoutMs)
     {
-        if (info.hProcess == nullptr)
-            return 0xFFFFFFFF;
-        if (WaitForSingleObject(info.hProcess, timeoutMs) != WAIT_OBJECT_0) {
-            TerminateProcess(info.hProcess, 99);
-            ADD_FAILURE() << "still running after " << timeoutMs << " ms";
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(info.hProcess, &code);
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
-        info = {};
-        return code;
+        return FinishProcess(info, timeoutMs);
     }
 
     DWORD Run(const std::string& commandLine, DWORD timeoutMs, const std::string& temp = {})
