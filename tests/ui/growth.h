@@ -20,27 +20,30 @@ struct TGrowth {
 // Linear work grows about 8 times from n to 8n, quadratic work 64 times.
 constexpr double kLinearGrowthBound = 20;
 
-// work(size) does the whole work for an input of that size. The two sizes take turns, so that
-// a busy spell of the machine slows both alike, and each keeps its fastest round: a round that
-// was slowed by other programs only counts when no round was spared. Rounds go on (up to
-// maxRounds) while the ratio is still above the linear bound, so that a busy machine cannot
-// fail linear work, whereas quadratic work stays above the bound however often it runs. Prints
-// both times, so that a run's log holds the figures.
+// work(size) does the whole work for an input of that size. The small input runs eight times in
+// one timed stretch, as long as one run of the large input: on a busy machine a short run fits
+// in one time slice of the processor where a long one is shared with other programs, and timed
+// alike both lose the same share. The two take turns, so that a busy spell slows both, and each
+// keeps its fastest round. Rounds go on (up to maxRounds) while the ratio is still above the
+// linear bound, so that a busy machine cannot fail linear work, whereas quadratic work stays
+// above the bound however often it runs. Prints both times, so that a run's log holds the
+// figures.
 inline TGrowth MeasureGrowth(const std::string& what, int n, const std::function<void(int)>& work,
                              int minRounds = 3, int maxRounds = 12)
 {
-    auto timed = [&](int size) {
+    auto timed = [&](int size, int runs) {
         const auto start = std::chrono::steady_clock::now();
-        work(size);
+        for (int i = 0; i < runs; ++i)
+            work(size);
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        return spent.count();
+        return spent.count() / runs;
     };
     TGrowth growth;
     growth.Small = growth.Large = 1e9;
     while (growth.Rounds < maxRounds &&
            (growth.Rounds < minRounds || growth.Ratio() >= kLinearGrowthBound)) {
-        growth.Small = std::min(growth.Small, timed(n));
-        growth.Large = std::min(growth.Large, timed(8 * n));
+        growth.Small = std::min(growth.Small, timed(n, 8));
+        growth.Large = std::min(growth.Large, timed(8 * n, 1));
         ++growth.Rounds;
     }
     std::printf("[growth] %s: n=%d %.1f ms, 8n=%d %.1f ms, ratio %.1f (fastest of %d rounds)\n",
