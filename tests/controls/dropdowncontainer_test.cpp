@@ -332,7 +332,7 @@ TEST_F(DropDownContainerTest, AcceleratorTableThroughTheMessageHook)
         hosted_->active->calls.clear();
         // Taken from the queue, so the thread's message hook sees it.
         PostMessageA(page, c.message, c.key, 0x00010001);
-        PumpFor(20);
+        PumpUntil([&] { return !hosted_->active->calls.empty(); }, 5000);
         EXPECT_EQ(hosted_->active->calls, (std::vector<std::string>{c.recorded}))
             << c.message << " " << c.key;
     }

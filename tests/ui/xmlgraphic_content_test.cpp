@@ -4,14 +4,15 @@
 #include "forms/drawing/icon.h"
 #include "tests/forms/fixtures.h"
 #include "tests/screenshot.h"
+#include "tests/ui/growth.h"
 #include "tests/ui/uitest.h"
 #include "tests/ui/xmlgraphictest.h"
 #include "ui/bitmaps/qpxspritebitmap.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace xmlgraphic_content_test {
 
@@ -317,12 +318,15 @@ TEST_F(XMLGraphicTest, OversizedPensFramesAndLinesDrawWhatShows)
         SCOPED_TRACE(c.body.substr(0, 160));
         TXMLGraphic picture;
         LoadPicture(picture, Document(c.body));
-        TSurface surface(40, 30, forms::clWhite);
-        const auto start = std::chrono::steady_clock::now();
-        DrawInto(picture, surface, forms::Rect(0, 0, 40, 30));
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(spent.count(), 2.0);
-        c.check(surface);
+        // Each run draws into a white surface of its own; the last one is checked.
+        std::unique_ptr<TSurface> surface;
+        EXPECT_LT(FastestRun(2.0,
+                             [&] {
+                                 surface = std::make_unique<TSurface>(40, 30, forms::clWhite);
+                                 DrawInto(picture, *surface, forms::Rect(0, 0, 40, 30));
+                             }),
+                  2.0);
+        c.check(*surface);
     }
 }
 

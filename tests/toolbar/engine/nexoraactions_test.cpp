@@ -294,8 +294,10 @@ TEST_F(DesktopSearch, Search2xBringsTheWindowToTheFront)
                                           {L"Query", rt::Variant(L"q")},
                                           {L"Category", rt::Variant(L"c")}}),
               S_OK);
-    PumpFor(100);
-    EXPECT_EQ(GetForegroundWindow(), FindWindowW(nexoraapp::kSearchWindowClass, nullptr));
+    EXPECT_TRUE(PumpUntil([] {
+        const HWND window = FindWindowW(nexoraapp::kSearchWindowClass, nullptr);
+        return window != nullptr && GetForegroundWindow() == window;
+    }));
     DestroyWindow(other);
 }
 

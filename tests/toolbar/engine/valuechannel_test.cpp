@@ -76,20 +76,23 @@ TEST_F(ValueChannel, PostsBeforeAWakeUpArriveInOneReadInOrder)
     first_->SetValue(L"x", rt::Variant(1), kBroadcastAll, false);
     first_->SetValue(L"y", rt::Variant(L"two"), kBroadcastAll, false);
     // Both wake-ups are handled; the first takes both records, the second finds none.
-    PumpFor(300);
+    ASSERT_TRUE(PumpUntil([&] { return log->size() >= 4; }));
+    PumpFor(100);
     EXPECT_EQ(*log, (std::vector<std::string>{"p:x=->1", "l:x=->1", "p:y=->two", "l:y=->two"}));
     EXPECT_EQ(Value(second_.Get(), L"y"), "two");
 
     // A persisted value is found unchanged in the store and still reaches each listener once.
     log->clear();
     first_->SetValue(L"z", rt::Variant(3), kBroadcastNone, true);
-    PumpFor(300);
+    ASSERT_TRUE(PumpUntil([&] { return log->size() >= 2; }));
+    PumpFor(100);
     EXPECT_EQ(*log, (std::vector<std::string>{"p:z=->3", "l:z=->3"}));
 
     // Clearing reaches the peer as Null and removes its copy.
     log->clear();
     first_->ClearValue(L"y");
-    PumpFor(300);
+    ASSERT_TRUE(PumpUntil([&] { return log->size() >= 2; }));
+    PumpFor(100);
     EXPECT_EQ(*log, (std::vector<std::string>{"p:y=-><null>", "l:y=-><null>"}));
     EXPECT_EQ(Value(second_.Get(), L"y"), "");
 }
@@ -122,8 +125,11 @@ TEST_F(ValueChannel, BroadcastLevelsOfTheSetValueAction)
         EXPECT_EQ(first_->ExecuteAction(rt::TBStr(std::wstring_view(L"SetValue")).Get(), list.Get(),
                                         &result),
                   S_OK);
-        PumpFor(200);
         const std::string heard = "l:" + rt::TBStr(name).ToString() + "=->sent";
+        if (c.reaches) {
+            EXPECT_TRUE(PumpUntil([&] { return std::count(log->begin(), log->end(), heard) > 0; }));
+        }
+        PumpFor(100);
         EXPECT_EQ(std::count(log->begin(), log->end(), heard), c.reaches ? 1 : 0);
     }
 }

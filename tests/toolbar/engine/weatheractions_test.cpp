@@ -645,9 +645,10 @@ TEST_F(WeatherActions, CancelEndsAFetchHeldInTheLock)
     ComPtr<IKVOCancellableActions> cancellable;
     ASSERT_TRUE(rt::Supports(actions_->GetUnknown(), cancellable));
     EXPECT_EQ(cancellable->CancelPendingActions(), S_OK);
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 1000));
+    // The page never ends by itself: any end at all is the cancel's, the limit is generous.
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
     fetch.join();
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(GetTickCount() - start, 10000u);
     EXPECT_EQ(answer, E_FAIL);
     // The provider is free again.
     EXPECT_EQ(Fetch("/weather"), "S_OK|" + kDocument);

@@ -143,6 +143,11 @@ public:
         form_ = dynamic_cast<TWebBrowserToolbarForm*>(band_->ToolbarForm());
         ASSERT_NE(form_, nullptr);
         bandsite::PumpMessages();
+        // The form's start-up timer (55 ms after it was made) gives the band a row of its own,
+        // and the rebar then sizes the toolbar to that row. A quick start (the second form of a
+        // process, with MSXML warm) is over before the timer is due: the tests start once it has
+        // fired, so that it cannot undo a width they set.
+        ASSERT_TRUE(PumpUntil([&] { return form_->StartupRowDone(); }, 10000));
     }
     void Close()
     {

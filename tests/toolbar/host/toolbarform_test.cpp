@@ -186,8 +186,10 @@ TEST_F(ToolbarFormTest, ControlsThatDoNotFitGoIntoTheOverflowDropDown)
             EXPECT_EQ(windows[i]->Top(), top);
             top += windows[i]->Height();
         }
-        // Dropped down now; widening again closes it.
+        // Dropped down now; widening again closes it. The button's focus watch would close it
+        // too as soon as another program's window takes the display's focus: it is off here.
         button->DropDown();
+        button->FocusTimer().SetEnabled(false);
         bandsite::PumpMessages();
         EXPECT_TRUE(button->PanelOpen());
     }
