@@ -565,6 +565,7 @@ TEST_F(FileNameValueTest, BuildNumberPlaceholdersAreSettledAgainstTheFilesPresen
 
 TEST(BrandingValuesTest, BuildRegistryKeyPathJoinsTheKeyParts)
 {
+    // shared-state: private registry:Software\Quillfen (key paths as texts only)
     struct TCase {
         const char* high;
         const char* branding;

@@ -17,6 +17,8 @@
 
 namespace popupblockercontrol_test {
 
+// shared-state: uses shared:popup_windows (the controls attach their blockers to the browser)
+
 namespace {
 
 using namespace toolbarcontrols;

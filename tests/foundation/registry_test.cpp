@@ -518,6 +518,7 @@ TEST_F(RegistryTest, CheckRegistryKeyAccessWalksUpToTheNearestExistingKey)
 
 TEST(RegistryHelpers, RunKeyValuesAreTrimmedOnWriteAndDelete)
 {
+    // shared-state: private registry:Software\Microsoft\Windows\CurrentVersion\Run (a value of its own)
     const std::string name = "NexoraRunTest" + std::to_string(GetCurrentProcessId());
     for (bool allUsers : {false, true}) {
         HKEY root = allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;

@@ -11,6 +11,7 @@
 #include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 #include "runtime/threads/threads.h"
+#include "tests/support.h"
 #include "window_fixture.h"
 
 #include <functional>
@@ -148,6 +149,8 @@ TEST(LinkColorTest, ParsesRgbTexts)
 
 TEST(LinkColorTest, ColorToRgbAnswersTheBrowserSettings)
 {
+    // The prefix's browser settings stay as they are: other programs' controls read them.
+    const TRegistryRedirect user(UniqueTestKey(), {HKEY_CURRENT_USER});
     const char* key = "Software\\Microsoft\\Internet Explorer\\Settings";
     RegSetKeyValueA(HKEY_CURRENT_USER, key, "Anchor Color", REG_SZ, "0,128,255", 10);
     const DWORD number = 5;

@@ -113,6 +113,7 @@ TEST_F(InstallerEvents, GroupEvents)
 
 TEST_F(InstallerEvents, TrayLauncherRunValue)
 {
+    // shared-state: private registry:Software\Microsoft\Windows\CurrentVersion\Run (a value of its own)
     const std::string valueName = Unique("Nexora Tray ");
     StartPackage(CoreValues(), {{"LoadServiceAtStartupRegistryKey_DisplayName", valueName}});
     ASSERT_TRUE(AddTrayLauncher("C:\\Apps\\Nexora"));

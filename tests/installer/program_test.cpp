@@ -90,6 +90,7 @@ std::vector<std::string> FilesBelow(const std::string& folder, const std::string
 
 // The program in a scratch folder with the sample branding beside it, its names unique.
 class Program : public ::testing::Test {
+    // shared-state: uses shared:sample_running_event (the sample's installer asks whether its application runs)
 protected:
     void SetUp() override
     {

@@ -14,6 +14,8 @@
 
 namespace setuppackage_test {
 
+// shared-state: uses shared:sample_running_event (the sample's installer asks whether its application runs)
+
 using namespace installertest;
 
 namespace {

@@ -143,6 +143,7 @@ TEST_F(BuiltLibrary, RegistrationWithoutAReadableBrandingFails)
 
 TEST_F(BuiltLibrary, ClassObjectMakesBandsAndTheLibraryStaysWhileOneLives)
 {
+    // shared-state: uses file:TempConfig* (the bands' forms start from copies there)
     TLibraryCopy copy;
     TLoadedLibrary library(copy.Dll());
     ASSERT_NE(library.Module(), nullptr);
@@ -174,6 +175,7 @@ TEST_F(BuiltLibrary, ClassObjectMakesBandsAndTheLibraryStaysWhileOneLives)
 
 TEST_F(BuiltLibrary, CreateToolbarHandsOutAForm)
 {
+    // shared-state: uses file:TempConfig* (the form starts from copies there)
     TLibraryCopy copy;
     // The form has no owner and stays with the caller: the library is not freed after it.
     const HMODULE module = LoadLibraryA(copy.Dll().c_str());
@@ -190,6 +192,7 @@ TEST_F(BuiltLibrary, CreateToolbarHandsOutAForm)
 
 TEST_F(BuiltLibrary, Rundll32InstallsHidesAndRemovesTheBand)
 {
+    // shared-state: uses registry:SOFTWARE\Microsoft\Internet Explorer|Version (the installation reads it)
     TLibraryCopy copy;
     const std::string bandKey = "CLSID\\" + copy.ContainerClass() + "\\InprocServer32";
     const char toolbars[] = "Software\\Microsoft\\Internet Explorer\\Toolbar";
