@@ -103,13 +103,17 @@ TEST_F(DefinitionTest, SignatureMustHoldWhenVerifying)
     tampered[tampered.size() - 20] ^= 2;
     // The signature lies inside the compression layer: a compressed document signed afterwards
     // has none.
-    for (const std::string& bytes : {xml, tampered, Compress(tampered),
-                                     TTestSigner::Shared().Sign(Compress(xml)), Compress(xml)}) {
+    for (const std::string& bytes : {xml, tampered, Compress(tampered), Compress(xml)}) {
         TLoadResult r = LoadBytes(bytes, true);
         EXPECT_EQ(r.result, E_FAIL);
         EXPECT_FALSE(r.definition);
-        EXPECT_TRUE(r.messages.empty());
+        EXPECT_TRUE(r.messages.empty()) << rt::WideToAnsi(r.messages[0]);
     }
+    // A compressed document signed afterwards passes the signature, but what it signs is the
+    // compressed bytes, not a document: the parser refuses them.
+    TLoadResult r = LoadBytes(TTestSigner::Shared().Sign(Compress(xml)), true);
+    EXPECT_EQ(r.result, E_FAIL);
+    EXPECT_FALSE(r.definition);
 }
 
 std::set<std::string> TempCopies()
