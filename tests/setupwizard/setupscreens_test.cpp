@@ -77,7 +77,11 @@ TEST_F(SetupScreensTest, TheSetupFlowsPagesInTheSkinnedWizard)
         help.WebHelpUrl = "https://help.example/context/@CONTEXTID@";
         return help;
     });
-    const auto ticks = rt::ScopedSeam(ui::SetHelpTickSource, [] { return 100000u; });
+    // The help keeps the time of the last request for the whole process: each run of this test
+    // asks at a later time, so that a repeated run is not taken for a double click.
+    static uint32_t clock = 0;
+    clock += 100000u;
+    const auto ticks = rt::ScopedSeam(ui::SetHelpTickSource, [now = clock] { return now; });
     const auto opener = rt::ScopedSeam(ui::SetHelpUrlOpener,
                                        [&](const std::string& url) { opened.push_back(url); });
     integration->LearnAboutSearchIntegrationsLnkClick();
