@@ -1,19 +1,11 @@
 #include "config/storages/overridestorage.h"
 
+#include "runtime/core/module.h"
 #include "runtime/streams/streams.h"
 
 #include <exception>
 
 namespace {
-
-HINSTANCE ThisModule()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&ThisModule), &module);
-    return module;
-}
 
 // "HKEY_CURRENT_USER" and so on for the seven predefined roots; empty for any other key.
 std::string OverrideRootName(HKEY rootKey)
@@ -47,7 +39,8 @@ TRessourceOverridenRegistryConfigStorage::TRessourceOverridenRegistryConfigStora
         throw rt::EInvalidPointer("An override storage needs a registry storage");
     std::unique_ptr<rt::TResourceStream> resource;
     try {
-        resource = std::make_unique<rt::TResourceStream>(ThisModule(), resourceName, kResourceType);
+        resource =
+            std::make_unique<rt::TResourceStream>(rt::ThisModule(), resourceName, kResourceType);
     } catch (const rt::EResNotFound&) {
         return; // the delivered program carries none
     }

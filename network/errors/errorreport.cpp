@@ -5,6 +5,7 @@
 #include "foundation/core/stringtools.h"
 #include "foundation/system/versioninfo.h"
 #include "runtime/core/handles.h"
+#include "runtime/core/module.h"
 #include "runtime/text/datetime.h"
 #include "runtime/text/sysutils.h"
 
@@ -345,16 +346,6 @@ std::string ModuleFileName(HMODULE module)
     return name;
 }
 
-// The module that holds this code (the program, or the library it is linked into).
-HMODULE CodeModule()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&CodeModule), &module);
-    return module;
-}
-
 const char* PlatformName(uint32_t platform)
 {
     switch (platform) {
@@ -420,7 +411,7 @@ void TBaseAppErrorReportGenerator::Generate(rt::TStrings& lines)
         // Eight digits at least; a 64-bit load address keeps all of its digits.
         lines.Add(
             "  Base Address: 0x" +
-            rt::IntToHex(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(CodeModule())), 8));
+            rt::IntToHex(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(rt::ThisModule())), 8));
         for (int i = 0; i < report.CallStack.Count(); ++i)
             lines.Add("  " + report.CallStack.Strings(i));
         if (report.Registers.Count() > 0) {

@@ -1,6 +1,7 @@
 #include "runtime/threads/hiddenwindow.h"
 
 #include "runtime/core/exceptions.h"
+#include "runtime/core/module.h"
 
 #include <atomic>
 #include <memory>
@@ -66,15 +67,6 @@ LRESULT CALLBACK UtilWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HINSTANCE ThisModule()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&UtilWindowProc), &module);
-    return module;
-}
-
 void RegisterUtilWindowClass(HINSTANCE instance)
 {
     WNDCLASSA windowClass{};
@@ -90,7 +82,7 @@ void RegisterUtilWindowClass(HINSTANCE instance)
 
 HWND CreateUtilWindow(TWndMethod method, HWND parent)
 {
-    const HINSTANCE instance = ThisModule();
+    const HINSTANCE instance = rt::ThisModule();
     RegisterUtilWindowClass(instance);
     auto binding = std::make_unique<TWindowBinding>();
     binding->method = std::move(method);

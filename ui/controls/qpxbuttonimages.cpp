@@ -2,6 +2,7 @@
 
 #include "forms/drawing/bitmap.h"
 #include "runtime/core/exceptions.h"
+#include "runtime/core/module.h"
 #include "runtime/core/seam.h"
 
 #include <uxtheme.h>
@@ -24,16 +25,6 @@ rt::TSeam<TThemeActiveOverride>& ThemeOverride()
 {
     static rt::TSeam<TThemeActiveOverride> seam;
     return seam;
-}
-
-// The module whose resources are the program's own: the one holding this code.
-HMODULE OwnModule()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&OwnModule), &module);
-    return module;
 }
 
 std::unique_ptr<TButtonImageList>& ButtonImageListInstance()
@@ -139,7 +130,7 @@ void TButtonImageList::DrawClassic(forms::TBitmap& strip)
     strip.Canvas().FillRect(forms::TRect{0, 0, strip.Width(), strip.Height()});
     forms::TBitmap art;
     try {
-        art.LoadFromResourceName(OwnModule(), "CHECKBOXIMAGES");
+        art.LoadFromResourceName(rt::ThisModule(), "CHECKBOXIMAGES");
     } catch (const rt::Exception&) {
         return; // a program without the resource shows blank boxes
     }

@@ -4,6 +4,7 @@
 #include "foundation/system/sysinfo.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/core/handles.h"
+#include "runtime/core/module.h"
 #include "runtime/core/seam.h"
 #include "runtime/streams/stream.h"
 #include "runtime/text/sysutils.h"
@@ -65,16 +66,6 @@ bool ScreenIsHighColor()
     return GetScreenBitsPerPixel() > 8;
 }
 
-// The module whose resources are the program's own: the one holding this code.
-HMODULE OwnModule()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&OwnModule), &module);
-    return module;
-}
-
 struct TCheckImages {
     std::unique_ptr<forms::TCustomImageList> List;
     bool Built = false;
@@ -107,7 +98,7 @@ forms::TCustomImageList& GetCheckImages()
     images.List->Clear();
     forms::TBitmap glyphs;
     try {
-        glyphs.LoadFromResourceName(OwnModule(), high ? "CHECKGLYPH" : "CHECKGLYPHLO");
+        glyphs.LoadFromResourceName(rt::ThisModule(), high ? "CHECKGLYPH" : "CHECKGLYPHLO");
     } catch (const rt::Exception&) {
         images.List->SetSize(0, 0);
         return *images.List;
@@ -188,7 +179,7 @@ public:
     explicit TResourceModule(const std::string& file)
     {
         if (file.empty())
-            module_ = OwnModule();
+            module_ = rt::ThisModule();
         else {
             module_ = LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
             loaded_ = module_ != nullptr;
