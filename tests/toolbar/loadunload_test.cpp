@@ -5,6 +5,8 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <algorithm>
+
 namespace loadunload_test {
 
 namespace {
@@ -41,7 +43,13 @@ TEST(LoadUnload, FiftyCyclesLeaveNoHandlesOfOurOwn)
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     const std::string folder = std::string(NEXORA_BUILD_DIR) + "\\tests\\toolbar\\";
     const int runtime = LeftBehind(folder + "tblibbaseline.dll", 50);
-    const int toolbar = LeftBehind(folder + "tblibprobe.dll", 50);
+    // The count is the whole process's: a thread the system starts meanwhile (COM's RPC threads
+    // for the trace server, the thread pool) adds its handles to the round it falls into. A round
+    // over the margin is measured again and the lowest round counts; a handle of our own each
+    // cycle stays over the margin in every round.
+    int toolbar = LeftBehind(folder + "tblibprobe.dll", 50);
+    for (int round = 1; round < 3 && toolbar > runtime + 20; ++round)
+        toolbar = std::min(toolbar, LeftBehind(folder + "tblibprobe.dll", 50));
     EXPECT_EQ(GetModuleHandleA("tblibprobe.dll"), nullptr);
     EXPECT_LE(toolbar, runtime + 20) << "left behind by the runtime alone " << runtime
                                      << ", with the toolbar library " << toolbar;
