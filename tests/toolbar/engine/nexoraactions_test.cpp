@@ -157,16 +157,15 @@ TEST_F(DesktopSearch, SearchesWithoutAServerFail)
     } cases[] = {
         {L"SearchWithNexora1x", {{L"Query", query}}, fail1x},
         {L"SearchWithNexora1x", {{L"ClassID", rt::Variant(gone)}, {L"Query", query}}, fail1x},
-        // A server without the interface: why is traced before the action's own failure.
-        {L"SearchWithNexora1x",
-         {{L"ClassID", Search2x}, {L"Query", query}},
-         "trace 1 EOleSysError: Creating {506D6762-2590-4778-9894-FDF0508FC1DF}: OLE error "
-         "80004002\n" +
-             fail1x},
-        // A malformed class id is one more failure of the action's own.
+        // A server without the interface gives no object, silently: only the action's own text.
+        {L"SearchWithNexora1x", {{L"ClassID", Search2x}, {L"Query", query}}, fail1x},
+        {L"SearchWithNexora2x",
+         {{L"ClassID", Search1x}, {L"Query", query}, {L"Category", category}},
+         fail2x},
+        // A malformed class id is one more failure of the 1.x action's own.
         {L"SearchWithNexora1x",
          {{L"ClassID", rt::Variant(L"not a class")}, {L"Query", query}},
-         "trace 1 EConvertError: 'not a class' is not a valid GUID value\n" + fail1x},
+         fail1x},
         {L"SearchWithNexora2x",
          {{L"ClassID", rt::Variant(gone)}, {L"Query", query}, {L"Category", category}},
          fail2x},

@@ -88,20 +88,15 @@ HRESULT SearchWithNexora1x(toolbarlib::IPropertyList* parameters)
                                               L"Parameter Query not specified for %s action.");
     rt::ComPtr<INexoraSearch1x> search;
     const std::wstring classID = ReadStringDef(parameters, L"ClassID");
+    // Any failure, a malformed class id or an exception during the call included, ends in the
+    // action's own text below.
     try {
         search = CreateOutsideObject<INexoraSearch1x>(classID);
-    } catch (...) {
-        // The action's own failure is traced below; this says why.
-        SendTraceMessage(1, rt::AnsiToWide(rt::DescribeCurrentException()));
-    }
-    try {
         if (search) {
             search->Command(rt::TBStr(L"SEARCH " + query).Get()); // the answer is not looked at
             return S_OK;
         }
     } catch (...) {
-        // The action's own failure is traced below; this says why.
-        SendTraceMessage(1, rt::AnsiToWide(rt::DescribeCurrentException()));
     }
     SendTraceMessage(0, L"SearchDesktop 1x action could not be execute, unable to create nexora 1x "
                         L"object");
@@ -119,13 +114,12 @@ HRESULT SearchWithNexora2x(toolbarlib::IPropertyList* parameters)
         L"Parameter Category not specified for %s action.");
     rt::ComPtr<INexoraSearch2x> search;
     const std::wstring classID = ReadStringDef(parameters, L"ClassID");
+    // A malformed class id goes on to the action manager; any other error gives no object.
     try {
         search = CreateOutsideObject<INexoraSearch2x>(classID);
     } catch (const rt::EConvertError&) {
         throw;
     } catch (...) {
-        // The action's own failure is traced below; this says why.
-        SendTraceMessage(1, rt::AnsiToWide(rt::DescribeCurrentException()));
     }
     if (search && search->Search(rt::TBStr(category).Get(), rt::TBStr(query).Get()) == S_OK) {
         HWND window = nullptr;
