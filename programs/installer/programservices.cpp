@@ -1,5 +1,5 @@
 #include "programs/installer/programservices.h"
-#include "programs/installer/repositoryremoval.h"
+#include "network/repository/repositoryremoval.h"
 
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
@@ -123,7 +123,9 @@ TRepositoryDeletion TRepositoryDeleter::DeleteRepository()
         rt::IncludeTrailingBackslash(update) + InstallerBranding().Language();
     return DeleteRepositoryFolder(rt::AnsiToWide(updateFolder),
                                   rt::AnsiToWide(core.FileRepositoryVersionDefinitionFileName()),
-                                  [](const std::string& line) { installer::Log(line); });
+                                  [](const std::string& line) { installer::Log(line); })
+               ? rdDeleted
+               : rdFailed;
 }
 
 std::string DocumentedInstallId(const std::string& BrandingID)

@@ -4,6 +4,7 @@
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/writeablehkcu.h"
+#include "network/repository/repositoryremoval.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/core/handles.h"
 #include "runtime/files/files.h"
@@ -178,12 +179,21 @@ HRESULT RemovalSteps(bool silent)
     UninstallIEExplorerBarOperation();
     std::string uninstallPage;
     Step("Deleting the repository", [silent, &uninstallPage] {
-        const TRepositoryAccess repository;
-        if (!repository.Initialized())
-            return S_OK;
-        if (!silent)
-            uninstallPage = repository.ApplicationConfigText("UninstallationPageURL");
-        return repository.Engine()->DeleteRepository();
+        std::wstring updateFolder;
+        {
+            const TRepositoryAccess repository;
+            if (!repository.Initialized())
+                return S_OK;
+            if (!silent)
+                uninstallPage = repository.ApplicationConfigText("UninstallationPageURL");
+            updateFolder = repository.UpdateFolder();
+        } // the engine goes first: it holds its current version open
+        // By the names the definitions list, whatever their signatures: content signed for
+        // another key, or damaged, goes as well.
+        return DeleteRepositoryFolder(updateFolder, L"VersionDefinition.xml",
+                                      [](const std::string& line) { SendTraceMessage(1, line); })
+                   ? S_OK
+                   : E_FAIL;
     });
     UninstallFirefoxToolbarOperation();
     DeleteFirefoxToolbarOperation();

@@ -18,6 +18,13 @@ std::string RepositoryPublicKey(const toolbarlib::TBrandingManager& branding)
     return key.DataString();
 }
 
+std::wstring RepositoryUpdateFolder(const toolbarlib::TBrandingManager& branding)
+{
+    const toolbarlib::TApplicationCoreConfig* core = branding.Section();
+    return core ? rt::AnsiToWide(branding.ExpandPathMacros(core->FileRepositoryUpdateBaseFolder()))
+                : std::wstring();
+}
+
 HRESULT InitializeRepository(ILiveContentEngine* engine, const toolbarlib::TBrandingManager& branding)
 {
     const toolbarlib::TApplicationCoreConfig* core = branding.Section();
@@ -25,8 +32,7 @@ HRESULT InitializeRepository(ILiveContentEngine* engine, const toolbarlib::TBran
         return E_FAIL;
     const std::wstring baseFolder =
         rt::AnsiToWide(branding.ExpandPathMacros(core->FileRepositoryBaseFolder()));
-    const std::wstring updateFolder =
-        rt::AnsiToWide(branding.ExpandPathMacros(core->FileRepositoryUpdateBaseFolder()));
+    const std::wstring updateFolder = RepositoryUpdateFolder(branding);
     const std::wstring mutexName = rt::AnsiToWide(core->FileRepositoryUpdaterMutexName());
     const std::wstring registryKey = rt::AnsiToWide(core->UserToolbarConfigKeyLocation());
     const LONG delay = rt::StrToIntDef(core->FileRepositoryUpdaterDelay(), 0);
@@ -43,6 +49,8 @@ TRepositoryAccess::TRepositoryAccess()
             return;
         engine_ = rt::MakeComObject<TLiveContentEngine>(true, RepositoryPublicKey(*branding));
         initialized_ = InitializeRepository(engine_.Get(), *branding) == S_OK;
+        if (initialized_)
+            updateFolder_ = RepositoryUpdateFolder(*branding);
     } catch (const rt::Exception& e) {
         // The folders' macros could not be expanded, say: the repository stays closed.
         toolbarlib::SendTraceMessage(1, "Unable to initialize file repository: " + e.Message());

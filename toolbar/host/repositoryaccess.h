@@ -15,6 +15,9 @@ namespace toolbarhost {
 // branding lacks it, and then no signed content passes.
 std::string RepositoryPublicKey(const toolbarlib::TBrandingManager& branding);
 
+// FileRepositoryUpdateBaseFolder after path-macro expansion: the repository's update folder.
+std::wstring RepositoryUpdateFolder(const toolbarlib::TBrandingManager& branding);
+
 // Initialises the engine's repository and updater: FileRepositoryBaseFolder and
 // FileRepositoryUpdateBaseFolder after path-macro expansion, "VersionDefinition.xml", the updater
 // mutex, FileRepositoryUpdaterDelay (0 when not a number) and UserToolbarConfigKeyLocation. The
@@ -31,6 +34,8 @@ public:
     TRepositoryAccess& operator=(const TRepositoryAccess&) = delete;
 
     bool Initialized() const { return initialized_; }
+    // The update folder the repository was initialised with.
+    const std::wstring& UpdateFolder() const { return updateFolder_; }
     ILiveContentEngine* Engine() const { return engine_.Get(); }
     // A text value of the repository's "Config\ApplicationConfig.ini" (section
     // "ApplicationConfig"); empty when the repository, the file or the value is missing.
@@ -39,6 +44,7 @@ public:
 private:
     rt::ComPtr<ILiveContentEngine> engine_;
     bool initialized_ = false;
+    std::wstring updateFolder_;
 };
 
 } // namespace toolbarhost

@@ -3,6 +3,7 @@
 // factory and registration. Browsers, pages and the protected-mode key come from the seams.
 #include "foundation/system/writeablehkcu.h"
 #include "runtime/com/comserver.h"
+#include "runtime/files/files.h"
 #include "runtime/core/seam.h"
 #include "tests/network/httpserver.h"
 #include "tests/toolbar/tracefixture.h"
@@ -312,6 +313,23 @@ TEST_F(InstallerOperations, RemovalDeletesWhatTheToolbarKeptAndSilentOpensNothin
         EXPECT_FALSE(Global().InstallIDMissingAtUpgrade());
         EXPECT_EQ(opened_.size(), silent ? 0u : 1u);
     }
+}
+
+// The update folder goes by the names its definitions list, whatever their signatures: an
+// unsigned version above the current one goes with it. The shipped base folder stays.
+TEST_F(InstallerOperations, RemovalDeletesTheUpdatedContentWhateverItsSignatures)
+{
+    Brand();
+    repository_.PublishUpdate(2, {{"Toolbar.xml", "<Toolbar/>"}}, true);
+    repository_.PublishUpdate(3, {{"Toolbar.xml", "<Toolbar/>"}, {"Pictures\\Logo.png", "png"}},
+                              false);
+
+    EXPECT_EQ(
+        toolbarhost::ExecuteInstallerOperation("Uninstall_Silent_DoBeforeFilesDeletionOperation"),
+        S_OK);
+
+    EXPECT_FALSE(rt::DirectoryExists(repository_.UpdateFolder()));
+    EXPECT_TRUE(rt::FileExists(repository_.BaseFolder() + "1\\Config\\ApplicationConfig.ini"));
 }
 
 // A key that names a whole root is refused and a registry error is met; the removal answers

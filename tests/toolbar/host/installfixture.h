@@ -87,13 +87,27 @@ public:
     static const std::string& PublicKey() { return TTestSigner::Shared().PublicKey(); }
     void Publish(const std::map<std::string, std::string>& contents)
     {
+        WriteVersion(folder_.Path() + "repository\\1\\", 1, Files(contents), true,
+                     "VersionDefinition.xml");
+    }
+    // A version the updater fetched; unsigned, or signed, for the branding's key.
+    void PublishUpdate(int version, const std::map<std::string, std::string>& contents, bool sign)
+    {
+        WriteVersion(UpdateFolder() + std::to_string(version) + "\\", version, Files(contents),
+                     sign, "VersionDefinition.xml");
+    }
+    std::string BaseFolder() const { return folder_.Path() + "repository\\"; }
+    std::string UpdateFolder() const { return folder_.Path() + "update\\"; }
+
+private:
+    static std::vector<TTestFile> Files(const std::map<std::string, std::string>& contents)
+    {
         std::vector<TTestFile> files;
         for (const auto& [name, content] : contents)
             files.push_back({name, "http://127.0.0.1/" + name, 1, content});
-        WriteVersion(folder_.Path() + "repository\\1\\", 1, files, true, "VersionDefinition.xml");
+        return files;
     }
 
-private:
     TTestFolder folder_;
     GUID id_ = rt::CreateGUID();
 };

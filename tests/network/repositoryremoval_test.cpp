@@ -2,8 +2,9 @@
 // signed for any key or for none, in versions, half-deleted versions and staging folders; what no
 // readable definition names stays and is logged, and so is what is in use.
 #include "network/repository/filerepositoryversion.h"
-#include "programs/installer/repositoryremoval.h"
+#include "network/repository/repositoryremoval.h"
 #include "runtime/files/files.h"
+#include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ const std::vector<TTestFile> kFiles{
 };
 
 struct TRun {
-    TRepositoryDeletion result;
+    bool result;
     std::string log;
 };
 
@@ -41,10 +42,11 @@ TRun Delete(const std::string& folder)
 
 TEST(RepositoryRemoval, ListedFilesGoWhateverTheirSignatures)
 {
+    TComScope com;
     TTestFolder scratch;
     const std::string update = scratch.Path() + "ENU";
     const std::string xml = DefinitionXml(1, kFiles);
-    // Signed for a key the installer does not have.
+    // Signed for a key the remover does not have.
     WriteVersion(update + "\\1\\", 1, kFiles, true, "VersionDefinition.xml");
     WriteBytes(update + "\\1\\VersionSentinel.lck", "");
     // Not signed at all.
@@ -64,11 +66,11 @@ TEST(RepositoryRemoval, ListedFilesGoWhateverTheirSignatures)
 
     const TRun run = Delete(update);
 
-    EXPECT_EQ(run.result, rdDeleted);
+    EXPECT_TRUE(run.result);
     EXPECT_EQ(run.log, "");
     EXPECT_FALSE(rt::DirectoryExists(update));
     // Nothing there: nothing to do.
-    EXPECT_EQ(Delete(update).result, rdDeleted);
+    EXPECT_TRUE(Delete(update).result);
 }
 
 // Only the names a readable definition lists, each inside its folder: another file, a folder
@@ -76,6 +78,7 @@ TEST(RepositoryRemoval, ListedFilesGoWhateverTheirSignatures)
 // not deleted. A version in use goes at the next restart.
 TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
 {
+    TComScope com;
     TTestFolder scratch;
     const std::string update = scratch.Path() + "ENU";
     WriteVersion(update + "\\1\\", 1, kFiles, true, "VersionDefinition.xml");
@@ -88,7 +91,7 @@ TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
 
     const TRun run = Delete(update);
 
-    EXPECT_EQ(run.result, rdFailed);
+    EXPECT_FALSE(run.result);
     EXPECT_TRUE(rt::FileExists(update + "\\1\\Config\\Mine.txt"));
     EXPECT_FALSE(rt::FileExists(update + "\\1\\Config\\ApplicationConfig.ini"));
     EXPECT_FALSE(rt::FileExists(update + "\\1\\Toolbar.xml"));
@@ -112,7 +115,7 @@ TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
         auto version = rt::MakeComObject<TFileRepositoryVersion>(false, std::string());
         ASSERT_EQ(version->Initialize(W(held + "\\7\\").c_str(), kDefinition), S_OK);
         const TRun later = Delete(held);
-        EXPECT_EQ(later.result, rdDeleted) << later.log;
+        EXPECT_TRUE(later.result) << later.log;
         EXPECT_FALSE(rt::FileExists(held + "\\7\\Toolbar.xml"));
         EXPECT_FALSE(rt::FileExists(held + "\\7\\VersionDefinition.xml"));
         for (const std::string& path : {held + "\\7\\VersionSentinel.lck", held + "\\7", held})

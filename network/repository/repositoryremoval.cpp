@@ -1,4 +1,4 @@
-#include "programs/installer/repositoryremoval.h"
+#include "network/repository/repositoryremoval.h"
 
 #include "network/repository/filerepositoryversion.h"
 #include "network/repository/repositorydefinitioninterfaces.h"
@@ -121,18 +121,18 @@ void RemoveVersionFolder(const std::wstring& folder, const std::wstring& definit
 
 } // namespace
 
-TRepositoryDeletion DeleteRepositoryFolder(const std::wstring& updateFolder,
-                                           const std::wstring& definitionFileName,
-                                           const std::function<void(const std::string&)>& log)
+bool DeleteRepositoryFolder(const std::wstring& updateFolder,
+                            const std::wstring& definitionFileName,
+                            const std::function<void(const std::string&)>& log)
 {
     const std::wstring folder = ExcludeTrailingBackslashW(updateFolder);
     if (folder.empty())
-        return rdFailed;
+        return false;
     if (!DirectoryExistsW(folder))
-        return rdDeleted;
+        return true;
     if (IsLink(folder)) {
         log("Could not delete " + rt::WideToAnsi(folder) + ": it is a link");
-        return rdFailed;
+        return false;
     }
     TRemoval removal(log);
     std::vector<std::wstring> subFolders;
@@ -148,5 +148,5 @@ TRepositoryDeletion DeleteRepositoryFolder(const std::wstring& updateFolder,
     }
     for (const std::wstring& subFolder : subFolders)
         RemoveVersionFolder(subFolder, definitionFileName, removal);
-    return removal.Folder(folder) ? rdDeleted : rdFailed;
+    return removal.Folder(folder);
 }
