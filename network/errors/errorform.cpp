@@ -37,10 +37,7 @@ rt::TSeam<TOpenUrlHook> openUrlHook;
 
 class TOwnErrorDialogControls : public IErrorDialogControls {
 public:
-    TWinControl* NewHeaderPanel(TComponent* Owner) override
-    {
-        return new TErrorHeaderPanel(Owner);
-    }
+    TWinControl* NewHeaderPanel(TComponent* Owner) override { return new TErrorHeaderPanel(Owner); }
     void SetHeaderIcon(TWinControl& Panel, TIcon& Icon) override
     {
         static_cast<TErrorHeaderPanel&>(Panel).SetIcon(Icon.Handle());
@@ -63,7 +60,8 @@ std::string ExpandAppName(const std::string& text)
     return rt::StringReplace(text, "%APPNAME%", Application().Title(), rt::rfReplaceAll);
 }
 
-template <class T> T* Place(T* control, TWinControl* parent, int left, int top, int width, int height)
+template <class T>
+T* Place(T* control, TWinControl* parent, int left, int top, int width, int height)
 {
     control->SetParent(parent);
     control->SetBounds(left, top, width, height);

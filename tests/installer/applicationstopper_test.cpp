@@ -316,10 +316,11 @@ TEST_F(ApplicationStopper, StoppingDialogsUseTheToolkitsPanels)
     ui::TStopperControls toolkit;
     const rt::TScopedSeam<IStopperControls*> controls(SetStopperControls, &toolkit);
     ASSERT_TRUE(CreateDirectoryA((folder_ + "\\Branding\\Resources").c_str(), nullptr));
-    ASSERT_TRUE(CopyFileA((NEXORA_SOURCE_DIR +
-                           std::string("\\samples\\branding\\Branding\\Resources\\ApplicationIcon.ico"))
-                              .c_str(),
-                          (folder_ + "\\Branding\\Resources\\ApplicationIcon.ico").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA((NEXORA_SOURCE_DIR +
+                   std::string("\\samples\\branding\\Branding\\Resources\\ApplicationIcon.ico"))
+                      .c_str(),
+                  (folder_ + "\\Branding\\Resources\\ApplicationIcon.ico").c_str(), FALSE));
     {
         TCloseProcessesFrm form(nullptr);
         auto* header = dynamic_cast<ui::TQPXPanel2004*>(form.ProcessesPanel);

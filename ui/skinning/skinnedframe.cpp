@@ -100,7 +100,9 @@ bool TSkinnedFrameCore::Dispatch(TWinControl& frame, TMessage& message,
 
 RT_PUBLISH(TSkinnedFrm, TFrame)
 
-TSkinnedFrm::TSkinnedFrm(TComponent* owner) : TMarginFrame(owner) {}
+TSkinnedFrm::TSkinnedFrm(TComponent* owner) : TMarginFrame(owner)
+{
+}
 
 void TSkinnedFrm::PaintBackground(TCanvas& canvas)
 {
