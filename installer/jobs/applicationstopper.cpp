@@ -2,6 +2,7 @@
 
 #include "config/appcomobjects.h"
 #include "config/appconfig.h"
+#include "config/brandinggraphics.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "forms/standardcontrols/dialogs.h"
@@ -25,9 +26,25 @@ using namespace forms;
 
 namespace {
 
+// Until the toolkit's controls are handed in: plain panels, no icon, no skin.
+class TPlainStopperControls : public IStopperControls {
+public:
+    forms::TWinControl* NewHeaderPanel(TComponent* Owner) override { return new TPanel(Owner); }
+    void SetHeaderIcon(forms::TWinControl&, TIcon&) override {}
+    TCustomPanel* NewFormPanel(TComponent* Owner) override { return new TPanel(Owner); }
+    void SkinFormPanel(TForm&, TCustomPanel&, const std::string&) override {}
+};
+
 std::mutex servicesLock;
 IApplicationStopperProbes* probes = nullptr;
-TStopperPanelSkinner panelSkinner;
+TPlainStopperControls plainControls;
+IStopperControls* controls = &plainControls;
+
+IStopperControls& CurrentControls()
+{
+    std::lock_guard<std::mutex> guard(servicesLock);
+    return *controls;
+}
 
 constexpr DWORD kSilentBudgetMs = 25000;
 constexpr DWORD kFirstWaitMs = 2000;
@@ -88,10 +105,12 @@ IApplicationStopperProbes* SetApplicationStopperProbes(IApplicationStopperProbes
     return std::exchange(probes, Probes);
 }
 
-void SetStopperPanelSkinner(TStopperPanelSkinner Skinner)
+IStopperControls* SetStopperControls(IStopperControls* Controls)
 {
     std::lock_guard<std::mutex> guard(servicesLock);
-    panelSkinner = std::move(Skinner);
+    IStopperControls* previous = controls == &plainControls ? nullptr : controls;
+    controls = Controls != nullptr ? Controls : &plainControls;
+    return previous;
 }
 
 // ---- close-programs dialog ---------------------------------------------------------------------
@@ -105,11 +124,18 @@ TCloseProcessesFrm::TCloseProcessesFrm(TComponent* Owner) : TForm(Owner)
     SetClientWidth(365);
     SetClientHeight(184);
 
-    ProcessesPanel = new TPanel(this);
+    IStopperControls& controls = CurrentControls();
+    ProcessesPanel = controls.NewHeaderPanel(this);
     ProcessesPanel->SetParent(this);
     ProcessesPanel->SetAlign(alTop);
     ProcessesPanel->SetHeight(44);
     ProcessesPanel->SetCaption(InstallerBranding().GetResourceString("SLongApplicationName"));
+    const rt::ComPtr<IStorage> resources = InstallerBranding().OpenSubStorage("Resources");
+    const std::unique_ptr<TGraphic> icon =
+        resources ? LoadGraphicFromStorage("ApplicationIcon.ico", resources.Get(), "Resources")
+                  : nullptr;
+    if (auto* applicationIcon = dynamic_cast<TIcon*>(icon.get()))
+        controls.SetHeaderIcon(*ProcessesPanel, *applicationIcon);
 
     DescriptionLbl = new TLabel(this);
     DescriptionLbl->SetParent(this);
@@ -189,7 +215,8 @@ TApplicationStopperFrm::TApplicationStopperFrm(TComponent* Owner, const std::str
     SetCaption(
         rt::Format("%s Setup", {InstallerBranding().GetResourceString("SShortApplicationName")}));
 
-    BackgroundPanel = new TPanel(this);
+    IStopperControls& controls = CurrentControls();
+    BackgroundPanel = controls.NewFormPanel(this);
     BackgroundPanel->SetParent(this);
     BackgroundPanel->SetAlign(alClient);
 
@@ -220,13 +247,7 @@ TApplicationStopperFrm::TApplicationStopperFrm(TComponent* Owner, const std::str
         ShutdownDelayTimer->SetEnabled(true);
     };
 
-    TStopperPanelSkinner skinner;
-    {
-        std::lock_guard<std::mutex> guard(servicesLock);
-        skinner = panelSkinner;
-    }
-    if (skinner)
-        skinner(*this, *BackgroundPanel);
+    controls.SkinFormPanel(*this, *BackgroundPanel, "MVRSetupPanelStopperFormService");
 }
 
 bool TApplicationStopperFrm::CloseQuery()

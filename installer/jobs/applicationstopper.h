@@ -10,8 +10,8 @@
 #include "forms/framework/panels.h"
 #include "forms/standardcontrols/stdctrls.h"
 #include "forms/framework/timers.h"
+#include "installer/jobs/stoppercontrols.h"
 
-#include <functional>
 #include <string>
 
 // What stopping programs takes from the setup wizard's layer, built after this engine: the
@@ -28,7 +28,8 @@ public:
 // Returns the probes it replaced.
 IApplicationStopperProbes* SetApplicationStopperProbes(IApplicationStopperProbes* Probes);
 
-// The dialog that lists the programs to close, with "Try Again" and "Cancel".
+// The dialog that lists the programs to close, with "Try Again" and "Cancel", under a header
+// panel with the application's name and icon.
 class TCloseProcessesFrm : public forms::TForm {
 public:
     explicit TCloseProcessesFrm(forms::TComponent* Owner);
@@ -37,7 +38,7 @@ public:
     bool HasProcesses() const;
     void TryAgainBtnClick();
 
-    forms::TPanel* ProcessesPanel = nullptr;
+    forms::TWinControl* ProcessesPanel = nullptr;
     forms::TLabel* DescriptionLbl = nullptr;
     forms::TListBox* ProcessesList = nullptr;
     forms::TButton* TryAgainBtn = nullptr;
@@ -50,13 +51,15 @@ bool AskCloseBlockingPrograms();
 // ("Setup cannot continue while this program runs: %s"); nobody is asked to close them.
 bool BlockingProgramsRunSilently();
 
-// The borderless progress form shown while the application's executable is still locked.
+// The borderless progress form shown while the application's executable is still locked. Its
+// panel is painted by the panel skin "MVRSetupPanelStopperFormService" of the branding's default
+// skin.
 class TApplicationStopperFrm : public forms::TForm {
 public:
     TApplicationStopperFrm(forms::TComponent* Owner, const std::string& ExePath, DWORD BudgetMs);
     bool CloseQuery() override;
 
-    forms::TPanel* BackgroundPanel = nullptr;
+    forms::TCustomPanel* BackgroundPanel = nullptr;
     forms::TLabel* DescriptionLbl = nullptr;
     forms::TProgressBar* ProgressBar = nullptr;
     forms::TTimer* ShutdownDelayTimer = nullptr;
@@ -73,12 +76,6 @@ private:
     bool unlocked_ = false;
     bool finishing_ = false;
 };
-
-// The stopper form's panel is painted by the UI toolkit's panel skin
-// "MVRSetupPanelStopperFormService" over the branding's default skin; the toolkit, built after this
-// engine, hands that in.
-using TStopperPanelSkinner = std::function<void(forms::TForm& Form, forms::TPanel& Panel)>;
-void SetStopperPanelSkinner(TStopperPanelSkinner Skinner);
 
 // The application to stop: its executable (empty when it is not installed on a fixed drive),
 // whether its running event exists, and the close request through its COM server.

@@ -3,33 +3,49 @@
 
 RT_PUBLISH(TSetupBasePageFrm, forms::TFrame)
 
-TSetupBasePageFrm::TSetupBasePageFrm(forms::TComponent* Owner, TSetupManager* Manager)
-    : forms::TFrame(Owner), Manager(Manager)
+TSetupBasePageFrm::TSetupBasePageFrm(forms::TComponent* Owner, TSetupManager* Manager,
+                                     std::unique_ptr<ISetupPageFrame> Frame)
+    : forms::TFrame(Owner), Manager(Manager), frame_(std::move(Frame))
 {
     CancelEnabledOnLastPage = false;
     SetTransparentBackground(true);
 }
 
+TSetupBasePageFrm::~TSetupBasePageFrm() = default;
+
+bool TSetupBasePageFrm::TransparentBackground() const
+{
+    return frame_ ? frame_->Transparent() : transparentBackground_;
+}
+
 void TSetupBasePageFrm::SetTransparentBackground(bool Value)
 {
-    if (transparentBackground_ == Value)
+    if (TransparentBackground() == Value)
         return;
-    transparentBackground_ = Value;
+    if (frame_)
+        frame_->SetTransparent(Value);
+    else
+        transparentBackground_ = Value;
     Invalidate();
 }
 
-void TSetupBasePageFrm::WndProc(forms::TMessage& message)
+void TSetupBasePageFrm::Dispatch(forms::TMessage& message)
 {
+    if (frame_) {
+        if (!frame_->Dispatch(*this, message))
+            forms::TFrame::Dispatch(message);
+        return;
+    }
     if (message.Msg == WM_ERASEBKGND && transparentBackground_) {
         message.Result = 1;
         return;
     }
-    forms::TFrame::WndProc(message);
+    forms::TFrame::Dispatch(message);
 }
 
 void TSetupBasePageFrm::PaintWindow(HDC dc)
 {
-    if (!transparentBackground_)
+    if (frame_ || !transparentBackground_)
         forms::TFrame::PaintWindow(dc);
 }
 

@@ -1,19 +1,25 @@
 // The base of every wizard page: a frame created with its owner and the setup manager, painting
 // no background of its own (the wizard's panel shows through), double-buffered with its children.
-// Pages reach the wizard through the manager's callbacks.
+// Its frame behaviour is the UI toolkit's skinned frame when the page is given one
+// (ISetupPageFrame). Pages reach the wizard through the manager's callbacks.
 #pragma once
 
 #include "forms/framework/forms.h"
 #include "installer/wizard/setupmanager.h"
+#include "installer/wizard/setuppageframe.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
 class TSetupBasePageFrm : public forms::TFrame {
     RT_PUBLISHED
 public:
-    TSetupBasePageFrm(forms::TComponent* Owner, TSetupManager* Manager);
+    // Frame: the skinned frame the page is (null: a plain frame).
+    TSetupBasePageFrm(forms::TComponent* Owner, TSetupManager* Manager,
+                      std::unique_ptr<ISetupPageFrame> Frame = nullptr);
+    ~TSetupBasePageFrm() override;
 
     virtual void GetCaption(std::string& Text) = 0;
     // The text shown under the caption.
@@ -42,8 +48,10 @@ public:
     TSetupBasePageFrm* GetPageByClass(TSetupPageClass Class);
     void MarkSettingsLoaded() { SettingsLoaded = true; }
 
-    bool TransparentBackground() const { return transparentBackground_; }
+    bool TransparentBackground() const;
     void SetTransparentBackground(bool Value);
+    // The skinned frame the page is; null for a plain frame.
+    ISetupPageFrame* Frame() const { return frame_.get(); }
 
     bool SettingsLoaded = false;
     std::function<void()> OnSaveAllPages;
@@ -53,10 +61,12 @@ public:
     bool PageLoaded = false;
 
 protected:
-    void WndProc(forms::TMessage& message) override;
+    void Dispatch(forms::TMessage& message) override;
     void PaintWindow(HDC dc) override;
 
 private:
+    std::unique_ptr<ISetupPageFrame> frame_;
+    // The plain frame's flag.
     bool transparentBackground_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "forms/framework/panels.h"
 #include "forms/standardcontrols/stdctrls.h"
 #include "forms/framework/timers.h"
+#include "network/errors/errordialogcontrols.h"
 #include "network/transfer/urlmoniker.h"
 #include "runtime/streams/stream.h"
 #include "runtime/streams/streams.h"
@@ -17,7 +18,8 @@
 #include <memory>
 #include <string>
 
-// The header of the error dialog: an icon, a title and a frame line along the bottom edge.
+// The dialog's own controls, used until the toolkit's are handed in (SetErrorDialogControls).
+// The header: an icon, a title and a frame line along the bottom edge.
 class TErrorHeaderPanel : public forms::TCustomControl {
     RT_PUBLISHED
 public:
@@ -104,7 +106,7 @@ public:
     explicit TBaseAppErrorFrm(forms::TComponent* owner);
     ~TBaseAppErrorFrm() override;
 
-    TErrorHeaderPanel* MainPanel;
+    forms::TWinControl* MainPanel;
     forms::TLabel* DescriptionLbl;
     forms::TLabel* AutomaticErrorMsgLbl;
     forms::TLabel* Label6;
@@ -114,8 +116,8 @@ public:
     forms::TCheckBox* StackRegistersCheckBox;
     forms::TCheckBox* ContactMeCheckBox;
     forms::TEdit* EmailEdit;
-    TErrorLinkLabel* ViewReportLink;
-    TErrorLinkLabel* ViewPrivacyLink;
+    forms::TControl* ViewReportLink;
+    forms::TControl* ViewPrivacyLink;
     forms::TButton* SendBtn;
     forms::TButton* DontSendBtn;
     forms::TSaveDialog* SaveToDiskDlg;
@@ -144,6 +146,9 @@ private:
     void SendReport();
     bool WriteReportTo(const std::string& fileName);
     forms::TModalResult ShowChild(forms::TCustomForm& form);
+
+    // The maker of the header, check boxes and links, as it was at construction.
+    IErrorDialogControls* controls_ = nullptr;
 };
 
 // How the privacy page opens; tests replace it (an empty hook restores the shell).

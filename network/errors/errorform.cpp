@@ -8,6 +8,8 @@
 #include "runtime/lists/stringlist.h"
 #include "runtime/text/sysutils.h"
 
+#include <atomic>
+
 using namespace forms;
 
 RT_PUBLISH(TErrorHeaderPanel, TCustomControl)
@@ -33,18 +35,42 @@ std::string& ReportUrl()
 
 rt::TSeam<TOpenUrlHook> openUrlHook;
 
+class TOwnErrorDialogControls : public IErrorDialogControls {
+public:
+    TWinControl* NewHeaderPanel(TComponent* Owner) override { return new TErrorHeaderPanel(Owner); }
+    void SetHeaderIcon(TWinControl& Panel, TIcon& Icon) override
+    {
+        static_cast<TErrorHeaderPanel&>(Panel).SetIcon(Icon.Handle());
+    }
+    void SetHeaderDrawBottomFrame(TWinControl& Panel, bool Value) override
+    {
+        static_cast<TErrorHeaderPanel&>(Panel).DrawBottomFrame = Value;
+        Panel.Invalidate();
+    }
+    TCheckBox* NewCheckBox(TComponent* Owner) override { return new TCheckBox(Owner); }
+    TControl* NewLink(TComponent* Owner) override { return new TErrorLinkLabel(Owner); }
+};
+
+TOwnErrorDialogControls ownControls;
+std::atomic<IErrorDialogControls*> dialogControls{&ownControls};
+
 // The form-variable texts of this dialog: "%APPNAME%" is the application's title.
 std::string ExpandAppName(const std::string& text)
 {
     return rt::StringReplace(text, "%APPNAME%", Application().Title(), rt::rfReplaceAll);
 }
 
-template <class T> T* Put(TWinControl* parent, int left, int top, int width, int height)
+template <class T>
+T* Place(T* control, TWinControl* parent, int left, int top, int width, int height)
 {
-    auto* control = new T(parent);
     control->SetParent(parent);
     control->SetBounds(left, top, width, height);
     return control;
+}
+
+template <class T> T* Put(TWinControl* parent, int left, int top, int width, int height)
+{
+    return Place(new T(parent), parent, left, top, width, height);
 }
 
 } // namespace
@@ -67,6 +93,13 @@ const std::string& GetPrivacyUrl()
 const std::string& GetReportUrl()
 {
     return ReportUrl();
+}
+
+IErrorDialogControls* SetErrorDialogControls(IErrorDialogControls* Controls)
+{
+    IErrorDialogControls* previous =
+        dialogControls.exchange(Controls != nullptr ? Controls : &ownControls);
+    return previous == &ownControls ? nullptr : previous;
 }
 
 TOpenUrlHook SetErrorOpenUrlHook(TOpenUrlHook hook)
@@ -137,8 +170,10 @@ TBaseAppErrorFrm::TBaseAppErrorFrm(TComponent* owner) : TForm(owner)
     SetClientWidth(459);
     SetClientHeight(398);
 
-    MainPanel = Put<TErrorHeaderPanel>(this, 0, 0, 459, 52);
-    MainPanel->DrawBottomFrame = true;
+    controls_ = dialogControls.load();
+    IErrorDialogControls& controls = *controls_;
+    MainPanel = Place(controls.NewHeaderPanel(this), this, 0, 0, 459, 52);
+    controls.SetHeaderDrawBottomFrame(*MainPanel, true);
 
     DescriptionLbl = Put<TLabel>(this, 12, 60, 435, 15);
     DescriptionLbl->Font().SetStyle(FontStyle(fsBold));
@@ -157,20 +192,20 @@ TBaseAppErrorFrm::TBaseAppErrorFrm(TComponent* owner) : TForm(owner)
 
     CheckBoxPanel = Put<TPanel>(this, 0, 250, 459, 88);
     CheckBoxPanel->SetBevelOuter(bvNone);
-    SystemInfoCheckBox = Put<TCheckBox>(CheckBoxPanel, 12, 2, 435, 17);
+    SystemInfoCheckBox = Place(controls.NewCheckBox(this), CheckBoxPanel, 12, 2, 435, 17);
     SystemInfoCheckBox->SetCaption("&Add system information to the report");
     SystemInfoCheckBox->SetChecked(true);
-    StackRegistersCheckBox = Put<TCheckBox>(CheckBoxPanel, 12, 22, 435, 17);
+    StackRegistersCheckBox = Place(controls.NewCheckBox(this), CheckBoxPanel, 12, 22, 435, 17);
     StackRegistersCheckBox->SetCaption("Add &error details to the report");
     StackRegistersCheckBox->SetChecked(true);
-    ContactMeCheckBox = Put<TCheckBox>(CheckBoxPanel, 12, 42, 435, 17);
+    ContactMeCheckBox = Place(controls.NewCheckBox(this), CheckBoxPanel, 12, 42, 435, 17);
     ContactMeCheckBox->SetCaption("&Include my email address");
     ContactMeCheckBox->SetChecked(true);
     EmailEdit = Put<TEdit>(CheckBoxPanel, 30, 62, 300, 21);
 
-    ViewReportLink = Put<TErrorLinkLabel>(this, 12, 344, 120, 15);
+    ViewReportLink = Place(controls.NewLink(this), this, 12, 344, 120, 15);
     ViewReportLink->SetCaption("View Report Details");
-    ViewPrivacyLink = Put<TErrorLinkLabel>(this, 200, 344, 150, 15);
+    ViewPrivacyLink = Place(controls.NewLink(this), this, 200, 344, 150, 15);
     ViewPrivacyLink->SetCaption("View Our Privacy Statement");
 
     SendBtn = Put<TButton>(this, 291, 365, 75, 25);
@@ -220,7 +255,9 @@ void TBaseAppErrorFrm::FormShow()
     ViewReportLink->SetVisible(!SaveMode);
     ViewPrivacyLink->SetVisible(!SaveMode);
 
-    MainPanel->SetIcon(LoadIconA(nullptr, IDI_ERROR));
+    TIcon errorIcon;
+    errorIcon.SetHandle(CopyIcon(LoadIconA(nullptr, IDI_ERROR)));
+    controls_->SetHeaderIcon(*MainPanel, errorIcon);
     MainPanel->SetCaption(rt::Format("%0:s has encountered a problem", {ProductTitle}));
     DescriptionLbl->SetCaption("Please tell us about this problem.");
 

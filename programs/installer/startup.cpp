@@ -36,9 +36,8 @@
 #include "setup/firstrun/setupservices.h"
 #include "setup/integration/toolbarbridge.h"
 #include "toolbar/lib/browser/ieregistry.h"
+#include "ui/controls/dialogcontrols.h"
 #include "ui/skinning/brandingskin.h"
-#include "ui/bitmaps/colorlibrary.h"
-#include "ui/skinning/skincontroller.h"
 
 #include <memory>
 
@@ -53,23 +52,11 @@ public:
     }
 };
 
-// The stopper form's panel under the branding's default skin.
-void SkinStopperPanel(forms::TForm& Form, forms::TPanel& Panel)
-{
-    rt::ComPtr<IMVRSkin> skin = ui::GetDefaultSkin();
-    if (!skin)
-        return;
-    rt::TStringList colors;
-    if (skin->LoadColors(&colors))
-        LoadNamedColors(colors);
-    auto* controller = new ui::TQPXPanelSkinController(&Form);
-    controller->SetSkin(skin.Get());
-    controller->RegisterControl(&Panel, "MVRSetupPanelStopperFormService");
-}
-
 TProgramServices* programServices = nullptr;
 TMapiRegistrar mapiRegistrar;
 TRepositoryDeleter repositoryDeleter;
+ui::TStopperControls stopperControls;
+ui::TErrorDialogControls errorDialogControls;
 
 } // namespace
 
@@ -109,7 +96,9 @@ void HandInServices()
     ui::RegisterBrandingGraphicKinds();
     // The setup's integration operations, the stopper's probes and the Firefox connector.
     setup::InstallSetupServices();
-    SetStopperPanelSkinner(&SkinStopperPanel);
+    // The toolkit's controls of the stopping dialogs and of the error dialog.
+    SetStopperControls(&stopperControls);
+    SetErrorDialogControls(&errorDialogControls);
     setup::SetIEBandRegistrar(std::make_shared<TIEBandRegistrar>());
     SetMapiApplicationRegistrar(&mapiRegistrar);
     SetRepositoryDeleter(&repositoryDeleter);

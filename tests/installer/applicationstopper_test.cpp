@@ -4,6 +4,7 @@
 #include "installer/jobs/applicationstopper.h"
 
 #include "config/appconfig.h"
+#include "forms/framework/application.h"
 #include "foundation/files/filetools.h"
 #include "installer/tools/installercommontools.h"
 #include "installer/run/installerintegration.h"
@@ -21,6 +22,11 @@
 #include "standins/nexoraapp/contract.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/forms/formscript.h"
+#include "tests/screenshot.h"
+#include "tests/testpaths.h"
+#include "ui/controls/dialogcontrols.h"
+#include "ui/controls/headerpanel.h"
+#include "ui/controls/qpxpanels.h"
 
 #include <shlwapi.h>
 
@@ -300,6 +306,53 @@ TEST_F(ApplicationStopper, InteractiveStopGivesUpWhenTheUserSaysNo)
     EXPECT_EQ(GetInstallerErrorLevel(), 1);
     EXPECT_NE(ReadAll(callLog_).find("INexoraService.CloseNexoraService"), std::string::npos);
     CloseHandle(running);
+}
+
+// With the toolkit's controls, as the program hands them in at start-up: the close-programs
+// dialog's header is the toolkit's header panel showing the application's long name and the
+// branding's icon over its shaded band; the stopper form's background is the toolkit's panel.
+TEST_F(ApplicationStopper, StoppingDialogsUseTheToolkitsPanels)
+{
+    ui::TStopperControls toolkit;
+    const rt::TScopedSeam<IStopperControls*> controls(SetStopperControls, &toolkit);
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\Branding\\Resources").c_str(), nullptr));
+    ASSERT_TRUE(
+        CopyFileA((NEXORA_SOURCE_DIR +
+                   std::string("\\samples\\branding\\Branding\\Resources\\ApplicationIcon.ico"))
+                      .c_str(),
+                  (folder_ + "\\Branding\\Resources\\ApplicationIcon.ico").c_str(), FALSE));
+    {
+        TCloseProcessesFrm form(nullptr);
+        auto* header = dynamic_cast<ui::TQPXPanel2004*>(form.ProcessesPanel);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->Caption(), "Nexora Search");
+        EXPECT_FALSE(header->Icon().Empty());
+        form.Show();
+        for (int i = 0; i < 5; ++i)
+            forms::Application().ProcessMessages();
+        auto shot = CaptureWithChildren(form.Handle(), "installer_close_programs");
+        RECT client{};
+        GetClientRect(form.Handle(), &client);
+        MapWindowPoints(form.Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        RECT frame{};
+        GetWindowRect(form.Handle(), &frame);
+        const int x0 = client.left - frame.left, y0 = client.top - frame.top;
+        // The band's shade right of the caption, the window colour under the band, and the
+        // icon's pixels in its place.
+        EXPECT_EQ(PixelAt(*shot, x0 + 340, y0 + 14), forms::ColorToRGB(header->BandColorRight()));
+        EXPECT_EQ(PixelAt(*shot, x0 + 340, y0 + 35), forms::ColorToRGB(forms::clWindow));
+        bool iconDrawn = false;
+        for (int y = y0 + 5; y < y0 + 37 && !iconDrawn; ++y)
+            for (int x = x0 + 5; x < x0 + 37 && !iconDrawn; ++x) {
+                const forms::TColor pixel = PixelAt(*shot, x, y);
+                iconDrawn = pixel != forms::ColorToRGB(header->BandColorLeft()) &&
+                            pixel != forms::ColorToRGB(forms::clWindow);
+            }
+        EXPECT_TRUE(iconDrawn);
+    }
+    TApplicationStopperFrm stopper(nullptr, exe_, 1000);
+    EXPECT_NE(dynamic_cast<ui::TQPXPanel*>(stopper.BackgroundPanel), nullptr);
+    EXPECT_EQ(stopper.DescriptionLbl->Parent(), stopper.BackgroundPanel);
 }
 
 // With the setup layer's probes, as the program hands them in at start-up.

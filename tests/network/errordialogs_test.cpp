@@ -3,6 +3,11 @@
 #include "runtime/core/seam.h"
 #include "tests/network/errortestsupport.h"
 #include "tests/network/networktest.h"
+#include "tests/screenshot.h"
+#include "ui/controls/dialogcontrols.h"
+#include "ui/controls/enhbuttons.h"
+#include "ui/controls/headerpanel.h"
+#include "ui/controls/hyperlinks.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +251,55 @@ TEST_F(ErrorDialogTest, ReportDetailsAndPrivacyLinks)
     EXPECT_NE(shownReport.find("    Steps."), std::string::npos) << shownReport;
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "https://example.org/privacy");
+}
+
+// With the toolkit's controls, as the program hands them in at start-up: the toolkit's header
+// panel with the error icon, the caption and its bottom frame; its check boxes, created checked;
+// its links, laid out from their widths and answering a click.
+TEST_F(ErrorDialogTest, ToolkitControlsMakeTheDialog)
+{
+    ui::TErrorDialogControls toolkit;
+    const rt::TScopedSeam<IErrorDialogControls*> controls(SetErrorDialogControls, &toolkit);
+    form = std::make_unique<TBaseAppErrorFrm>(nullptr);
+    form->ProductTitle = "Error Reporting";
+    auto* header = dynamic_cast<ui::TQPXPanel2004*>(form->MainPanel);
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->DrawBottomFrame());
+    for (TCheckBox* box :
+         {form->SystemInfoCheckBox, form->StackRegistersCheckBox, form->ContactMeCheckBox}) {
+        EXPECT_NE(dynamic_cast<ui::TCheckBox95*>(box), nullptr);
+        EXPECT_TRUE(box->Checked());
+    }
+    auto* report = dynamic_cast<ui::THyperLink*>(form->ViewReportLink);
+    auto* privacy = dynamic_cast<ui::THyperLink*>(form->ViewPrivacyLink);
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(privacy, nullptr);
+
+    TDialogScript script;
+    bool emailEnabled = false;
+    script.Then([this] { return form->Visible(); },
+                [this] { TDialogScript::Click(form->ContactMeCheckBox); });
+    script.Then([this] { return form->ContactMeCheckBox->Checked(); },
+                [this, &emailEnabled, privacy] {
+                    emailEnabled = form->EmailEdit->Enabled();
+                    PostMessageA(privacy->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+                    PostMessageA(privacy->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+                });
+    script.Then([this] { return !opened.empty(); },
+                [this] {
+                    CaptureWithChildren(form->Handle(), "network_error_dialog");
+                    TDialogScript::Click(form->DontSendBtn);
+                });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_TRUE(emailEnabled);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], kDefaultPrivacyUrl);
+    EXPECT_EQ(header->Caption(), "Error Reporting has encountered a problem");
+    EXPECT_FALSE(header->Icon().Empty());
+    // The links size themselves to their texts; the dialog places them from those widths.
+    EXPECT_EQ(privacy->Left() + privacy->Width(), form->ClientWidth() - 12);
+    EXPECT_EQ(report->Left() + report->Width(), privacy->Left() - 10);
+    form.reset();
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The installer program's process start: every step runs at its place in the order, and the
 // objects the steps make eagerly are there from their step on and gone at the end.
 #include "foundation/streams/classrepository.h"
+#include "installer/jobs/stoppercontrols.h"
 #include "mail/mapieventlogger.h"
+#include "network/errors/errordialogcontrols.h"
 #include "network/transfer/urlmoniker.h"
 #include "programs/installer/startup.h"
+#include "ui/controls/dialogcontrols.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -64,6 +67,17 @@ TEST(InstallerStartup, EagerObjectsAreMadeAtTheirPlaceInTheOrder)
 
     EXPECT_TRUE(registry.FinalizeUnits().empty());
     EXPECT_EQ(MapiEventLogger(), nullptr);
+}
+
+// The dialogs of the engine and of error reporting get the toolkit's controls from the program.
+TEST(InstallerStartup, HandsTheToolkitsControlsToTheDialogsBelowIt)
+{
+    HandInServices();
+    IStopperControls* stopper = SetStopperControls(nullptr);
+    IErrorDialogControls* errors = SetErrorDialogControls(nullptr);
+    ShutdownServices();
+    EXPECT_NE(dynamic_cast<ui::TStopperControls*>(stopper), nullptr);
+    EXPECT_NE(dynamic_cast<ui::TErrorDialogControls*>(errors), nullptr);
 }
 
 } // namespace

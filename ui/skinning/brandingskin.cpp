@@ -8,8 +8,10 @@
 #include "runtime/lists/stringlist.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
+#include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/pngimagetools.h"
 #include "ui/bitmaps/qpxbitmap.h"
+#include "ui/skinning/skincontroller.h"
 #include "ui/skinning/xmlskins.h"
 #include "ui/skinning/xmltabskins.h"
 
@@ -322,6 +324,19 @@ rt::ComPtr<IMVRSkin> GetDefaultSkin()
     rt::ComPtr<IMVRSkin> skin;
     skin.Attach(new TMVRDynamicSkin(storages, "DefaultSkin"));
     return skin;
+}
+
+void SkinPanelWithDefaultSkin(TComponent& form, TWinControl& panel, const std::string& serviceName)
+{
+    rt::ComPtr<IMVRSkin> skin = GetDefaultSkin();
+    if (!skin)
+        return;
+    rt::TStringList colors;
+    if (skin->LoadColors(&colors))
+        LoadNamedColors(colors);
+    auto* controller = new TQPXPanelSkinController(&form);
+    controller->SetSkin(skin.Get());
+    controller->RegisterControl(&panel, serviceName);
 }
 
 // ---- the toolkit's picture kinds for branding graphics -----------------------------------------

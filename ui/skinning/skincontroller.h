@@ -101,6 +101,12 @@ protected:
     void ApplyService(forms::TWinControl* control, IBaseSkin* service) override;
 };
 
+// Skins the form's panel with the panel skin service of that name of the branding's default skin
+// (GetDefaultSkin), registering the skin's named colours first, through a panel skin controller
+// the form owns. Nothing without a default skin.
+void SkinPanelWithDefaultSkin(forms::TComponent& form, forms::TWinControl& panel,
+                              const std::string& serviceName);
+
 // The control's font colour (an edit gets black or white, whichever contrasts with its own
 // background), with recurse for every descendant too.
 void SetControlTreeFontColor(forms::TControl* control, forms::TColor color, bool recurse);

@@ -44,22 +44,13 @@ void TMarginFrame::AdjustClientRect(TRect& rect)
     rect.bottom -= bottomMargin_;
 }
 
-RT_PUBLISH(TSkinnedFrm, TFrame)
-
-TSkinnedFrm::TSkinnedFrm(TComponent* owner) : TMarginFrame(owner)
-{
-    lastSizedWidth_ = 0;
-    lastSizedHeight_ = 0;
-    erased_ = false;
-}
-
-TSkinnedFrm::~TSkinnedFrm()
+TSkinnedFrameCore::~TSkinnedFrameCore()
 {
     if (skin_ != nullptr)
         skin_->Release();
 }
 
-void TSkinnedFrm::SetSkin(IPanelSkin* skin)
+void TSkinnedFrameCore::SetSkin(IPanelSkin* skin)
 {
     if (skin != nullptr)
         skin->AddRef();
@@ -68,11 +59,11 @@ void TSkinnedFrm::SetSkin(IPanelSkin* skin)
     skin_ = skin;
 }
 
-
-void TSkinnedFrm::PaintBackground(TCanvas& canvas)
+void TSkinnedFrameCore::PaintBackground(TWinControl& frame, TCanvas& canvas)
 {
     if (skin_ != nullptr) {
-        skin_->PaintBackground(canvas.Handle(), Rect(0, 0, ClientWidth(), ClientHeight()));
+        skin_->PaintBackground(canvas.Handle(),
+                               Rect(0, 0, frame.ClientWidth(), frame.ClientHeight()));
         return;
     }
     if (transparent_)
@@ -80,44 +71,48 @@ void TSkinnedFrm::PaintBackground(TCanvas& canvas)
     canvas.FillRect(canvas.ClipRect());
 }
 
-void TSkinnedFrm::Dispatch(TMessage& message)
+bool TSkinnedFrameCore::Dispatch(TWinControl& frame, TMessage& message,
+                                 const std::function<void(TCanvas&)>& paintBackground)
 {
     switch (message.Msg) {
     case WM_ERASEBKGND:
-        WMEraseBkgnd(message);
-        return;
+        if (skin_ == nullptr && !transparent_)
+            return false;
+        EraseThroughSkin(frame, message, erased_, [&frame, &paintBackground](TCanvas& canvas) {
+            canvas.SetBrush(frame.Brush());
+            PaintParentBackground(frame.Handle(), canvas.Handle());
+            paintBackground(canvas);
+        });
+        return true;
     case WM_SIZING:
-        lastWidth_ = Width();
-        lastHeight_ = Height();
-        TFrame::Dispatch(message);
-        return;
+        lastWidth_ = frame.Width();
+        lastHeight_ = frame.Height();
+        return false;
     case WM_SIZE:
-        WMSize(message);
-        return;
+        lastSizedWidth_ = frame.Width();
+        lastSizedHeight_ = frame.Height();
+        InvalidateSkinnedResize(frame, skin_, lastWidth_, lastHeight_);
+        return false;
     default:
-        TFrame::Dispatch(message);
+        return false;
     }
 }
 
-void TSkinnedFrm::WMEraseBkgnd(TMessage& message)
+RT_PUBLISH(TSkinnedFrm, TFrame)
+
+TSkinnedFrm::TSkinnedFrm(TComponent* owner) : TMarginFrame(owner)
 {
-    if (skin_ == nullptr && !transparent_) {
-        TFrame::Dispatch(message);
-        return;
-    }
-    EraseThroughSkin(*this, message, erased_, [this](TCanvas& canvas) {
-        canvas.SetBrush(Brush());
-        PaintParentBackground(Handle(), canvas.Handle());
-        PaintBackground(canvas);
-    });
 }
 
-void TSkinnedFrm::WMSize(TMessage& message)
+void TSkinnedFrm::PaintBackground(TCanvas& canvas)
 {
-    lastSizedWidth_ = Width();
-    lastSizedHeight_ = Height();
-    InvalidateSkinnedResize(*this, skin_, lastWidth_, lastHeight_);
-    TFrame::Dispatch(message);
+    core_.PaintBackground(*this, canvas);
+}
+
+void TSkinnedFrm::Dispatch(TMessage& message)
+{
+    if (!core_.Dispatch(*this, message, [this](TCanvas& canvas) { PaintBackground(canvas); }))
+        TFrame::Dispatch(message);
 }
 
 } // namespace ui

@@ -52,11 +52,16 @@ private:
     int bottomMargin_ = 0;
 };
 
-class TSkinnedFrm : public TMarginFrame {
-    RT_PUBLISHED
+// What makes a frame the skinned frame: its background (through a panel skin, or its parent's
+// showing through when Transparent), the erase that paints it and the size notices a skin needs.
+// TSkinnedFrm is built on it; a frame whose class comes from a layer built before this toolkit
+// (the setup wizard's page base) owns one instead.
+class TSkinnedFrameCore {
 public:
-    explicit TSkinnedFrm(forms::TComponent* owner);
-    ~TSkinnedFrm() override;
+    TSkinnedFrameCore() = default;
+    TSkinnedFrameCore(const TSkinnedFrameCore&) = delete;
+    TSkinnedFrameCore& operator=(const TSkinnedFrameCore&) = delete;
+    ~TSkinnedFrameCore();
 
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool value) { transparent_ = value; }
@@ -69,15 +74,14 @@ public:
 
     // Skin: the skin paints the client area; Transparent without skin: nothing; otherwise the
     // clip rectangle in the canvas's brush.
-    virtual void PaintBackground(forms::TCanvas& canvas);
-
-protected:
-    void Dispatch(forms::TMessage& message) override;
+    void PaintBackground(forms::TWinControl& frame, forms::TCanvas& canvas);
+    // The frame's erase, sizing and size messages. True when the message is done; false when the
+    // frame's own handling follows (for the size messages, after the core's part).
+    // paintBackground paints the frame's own background in the erase.
+    bool Dispatch(forms::TWinControl& frame, forms::TMessage& message,
+                  const std::function<void(forms::TCanvas&)>& paintBackground);
 
 private:
-    void WMEraseBkgnd(forms::TMessage& message);
-    void WMSize(forms::TMessage& message);
-
     int lastSizedWidth_ = 0;
     int lastSizedHeight_ = 0;
     bool transparent_ = false;
@@ -85,6 +89,31 @@ private:
     bool erased_ = false;
     int lastWidth_ = 0;
     int lastHeight_ = 0;
+};
+
+class TSkinnedFrm : public TMarginFrame {
+    RT_PUBLISHED
+public:
+    explicit TSkinnedFrm(forms::TComponent* owner);
+
+    bool Transparent() const { return core_.Transparent(); }
+    void SetTransparent(bool value) { core_.SetTransparent(value); }
+    // The panel skin (a counted reference is kept); null removes it.
+    IPanelSkin* Skin() const { return core_.Skin(); }
+    void SetSkin(IPanelSkin* skin) { core_.SetSkin(skin); }
+    bool Erased() const { return core_.Erased(); }
+    int LastSizedWidth() const { return core_.LastSizedWidth(); }
+    int LastSizedHeight() const { return core_.LastSizedHeight(); }
+
+    // Skin: the skin paints the client area; Transparent without skin: nothing; otherwise the
+    // clip rectangle in the canvas's brush.
+    virtual void PaintBackground(forms::TCanvas& canvas);
+
+protected:
+    void Dispatch(forms::TMessage& message) override;
+
+private:
+    TSkinnedFrameCore core_;
 };
 
 } // namespace ui
