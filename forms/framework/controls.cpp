@@ -118,6 +118,20 @@ void TSizeConstraints::Change()
         OnChange(this);
 }
 
+void TSizeConstraints::Assign(const rt::TPersistent* source)
+{
+    const auto* other = dynamic_cast<const TSizeConstraints*>(source);
+    if (other == nullptr) {
+        rt::TPersistent::Assign(source);
+        return;
+    }
+    maxHeight_ = other->maxHeight_;
+    maxWidth_ = other->maxWidth_;
+    minHeight_ = other->minHeight_;
+    minWidth_ = other->minWidth_;
+    Change();
+}
+
 void TSizeConstraints::SetMaxHeight(int value)
 {
     if (value == maxHeight_)

@@ -149,6 +149,8 @@ public:
     void SetMaxWidth(int value);
     void SetMinHeight(int value);
     void SetMinWidth(int value);
+    // Another TSizeConstraints gives its four limits as they are, followed by one OnChange.
+    void Assign(const rt::TPersistent* source) override;
     TNotifyEvent OnChange;
 
 private:

@@ -1,10 +1,14 @@
 // The table definition language and model: sizes, attributes, the span grid and inheritance.
 #include "forms/drawing/screen.h"
 #include "runtime/core/seam.h"
+#include "tests/ui/growth.h"
 #include "ui/tables/visualtables.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -298,6 +302,116 @@ TEST(TableModel, AssignCopiesAttributesAndDefinition)
     EXPECT_EQ(a.ColSpan, 2);
     EXPECT_EQ(a.OwnerDrawID, "o");
     EXPECT_EQ(Value(a.AttributeStrings, "ownerdrawid"), "o");
+}
+
+TEST(TableModel, ElementAttributesAssignAndReset)
+{
+    TQPXTableElementAttributes source;
+    source.WidthType = stPercentage;
+    source.Width = 40;
+    source.HeightType = stFixed;
+    source.Height = 12;
+    source.Align = haCenter;
+    source.VAlign = vaBottom;
+    source.Constraints.SetMaxWidth(50);
+    source.Constraints.SetMinWidth(30);
+    source.Constraints.SetMinHeight(7);
+    // A target with limits of its own: all four are replaced as they are.
+    TQPXTableElementAttributes copy;
+    copy.Constraints.SetMinWidth(90);
+    copy.Constraints.SetMaxHeight(3);
+    int changes = 0;
+    copy.Constraints.OnChange = [&](rt::TPersistent*) { ++changes; };
+    copy.Assign(source);
+    EXPECT_EQ(copy.WidthType, stPercentage);
+    EXPECT_EQ(copy.Width, 40);
+    EXPECT_EQ(copy.HeightType, stFixed);
+    EXPECT_EQ(copy.Height, 12);
+    EXPECT_EQ(copy.Align, haCenter);
+    EXPECT_EQ(copy.VAlign, vaBottom);
+    EXPECT_EQ(copy.Constraints.MinWidth(), 30);
+    EXPECT_EQ(copy.Constraints.MaxWidth(), 50);
+    EXPECT_EQ(copy.Constraints.MinHeight(), 7);
+    EXPECT_EQ(copy.Constraints.MaxHeight(), 0);
+    EXPECT_EQ(changes, 1);
+
+    copy.Reset();
+    EXPECT_EQ(copy.WidthType, stAuto);
+    EXPECT_EQ(copy.Width, 0);
+    EXPECT_EQ(copy.HeightType, stAuto);
+    EXPECT_EQ(copy.Height, 0);
+    EXPECT_EQ(copy.Align, haNone);
+    EXPECT_EQ(copy.VAlign, vaNone);
+    EXPECT_EQ(copy.Constraints.MinWidth(), 0);
+    EXPECT_EQ(copy.Constraints.MaxWidth(), 0);
+    EXPECT_EQ(copy.Constraints.MinHeight(), 0);
+
+    // A new definition starts from a table without limits.
+    TQPXTable table;
+    table.SetTableDefinition("<table minwidth=40 maxheight=9><col><tr><td>");
+    EXPECT_EQ(table.Columns.Items(0).Attributes.Constraints.MinWidth(), 40);
+    table.SetTableDefinition("<table><col><tr><td>");
+    EXPECT_EQ(table.Attributes.Constraints.MinWidth(), 0);
+    EXPECT_EQ(table.Attributes.Constraints.MaxHeight(), 0);
+    EXPECT_EQ(table.Columns.Items(0).Attributes.Constraints.MinWidth(), 0);
+}
+
+TEST(TableModel, AttributeMapsAreSortedByExactNameWithTheFirstOfEqualNames)
+{
+    TQPXTable table;
+    table.SetTableDefinition("<table><tr><td b=1 a=2 B=3 b=4 a=5 c>");
+    TQPXTableAttributeMap& map = table.Rows.Items(0).Cells[0]->AttributeStrings;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"B", "3"}, {"a", "2"}, {"b", "1"}, {"c", ""}};
+    ASSERT_EQ(map.Count(), int(expected.size()));
+    for (int i = 0; i < map.Count(); ++i) {
+        EXPECT_EQ(map.GetName(i), expected[size_t(i)].first);
+        EXPECT_EQ(map.GetValue(i), expected[size_t(i)].second);
+    }
+}
+
+// Table markup comes from brandings and skins: one tag of 64,000 attributes in random order
+// (800 KB) parses in a fraction of a second. Added one by one into the sorted map, every name
+// moved the later ones along: some 12 seconds.
+TEST(TableDefinitionInput, ATagOfManyAttributesParsesQuickly)
+{
+    std::vector<int> order(64000, 0);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::string definition = "<table><tr><td";
+    for (const int i : order)
+        definition += " a" + std::to_string(i) + "=" + std::to_string(i);
+    definition += ">x</table>";
+    TQPXTable table;
+    const double seconds = FastestRun(2.0, [&] {
+        table.SetTableDefinition("");
+        table.SetTableDefinition(definition);
+    });
+    std::printf("[time] a tag of 64000 attributes: %.0f ms\n", seconds * 1000);
+    EXPECT_LT(seconds, 2.0);
+    TQPXTableAttributeMap& map = table.Rows.Items(0).Cells[0]->AttributeStrings;
+    ASSERT_EQ(map.Count(), 64000);
+    std::string value;
+    EXPECT_TRUE(map.TryGetValue("a12345", value));
+    EXPECT_EQ(value, "12345");
+}
+
+// Every cell with attributes keeps a map of its own: a table of tens of thousands of them
+// (300 KB of markup) is read whole, not stopped by memory the maps hold.
+TEST(TableDefinitionInput, FortyThousandAttributedCellsKeepTheirAttributes)
+{
+    std::string definition = "<table>";
+    for (int i = 0; i < 40000; ++i)
+        definition += i % 250 == 0 ? "<tr><td a=1>" : "<td a=1>";
+    TQPXTable table;
+    table.SetTableDefinition(definition + "</table>");
+    ASSERT_EQ(table.RowCount(), 160);
+    int attributed = 0;
+    for (int r = 0; r < table.RowCount(); ++r)
+        for (const auto& cell : table.Rows.Items(r).Cells)
+            attributed += cell->AttributeStrings.IndexOfName("a") >= 0 ? 1 : 0;
+    EXPECT_EQ(attributed, 40000);
 }
 
 }  // namespace visualtables_test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "forms/drawing/graphics.h"
+#include "forms/framework/controls.h"
 #include "ui/tables/minihtml.h"
 
 #include <algorithm>
@@ -26,7 +27,9 @@ enum TQPXTableSizeType : uint8_t { stAuto, stFixed, stPercentage, stProportional
 enum TQPXTableHorizontalAlign : uint8_t { haNone, haLeft, haCenter, haRight, haJustify };
 enum TQPXTableVerticalAlign : uint8_t { vaNone, vaTop, vaMiddle, vaBottom, vaBaseLine };
 // Attribute names to values as written: sorted, exact case, a repeated name ignored so that the
-// first one counts. A plain sorted vector: tables hold one per item and are rebuilt often.
+// first one counts. A plain sorted vector rather than the foundation's string map, which reserves
+// 64 KB of address space for every map that holds a pair: a definition of some 30,000 elements
+// with attributes (a few hundred KB of markup) would use up the address space.
 class TQPXTableAttributeMap {
 public:
     // The index of the pair, or of the name already there.
@@ -46,30 +49,16 @@ private:
 // Which size Constrain works on; columns lay out widths, rows heights.
 enum TQPXTableDimension : uint8_t { tdWidth, tdHeight, tdOther };
 
-// Size limits, 0 meaning none. A maximum set below the minimum lowers the minimum; a minimum set
-// above a non-zero maximum raises the maximum.
-class TQPXTableConstraints {
-public:
-    int MinWidth() const { return minWidth_; }
-    int MaxWidth() const { return maxWidth_; }
-    int MinHeight() const { return minHeight_; }
-    int MaxHeight() const { return maxHeight_; }
-    void SetMinWidth(int value);
-    void SetMaxWidth(int value);
-    void SetMinHeight(int value);
-    void SetMaxHeight(int value);
-
-private:
-    int minWidth_ = 0;
-    int maxWidth_ = 0;
-    int minHeight_ = 0;
-    int maxHeight_ = 0;
-};
-
 class TQPXTableElementAttributes {
 public:
-    void Reset() { *this = TQPXTableElementAttributes(); }
-    void Assign(const TQPXTableElementAttributes& source) { *this = source; }
+    TQPXTableElementAttributes() = default;
+    TQPXTableElementAttributes(const TQPXTableElementAttributes&) = delete;
+    TQPXTableElementAttributes& operator=(const TQPXTableElementAttributes&) = delete;
+
+    // Auto sizes of 0, no alignment, no limits.
+    void Reset();
+    // All seven fields, the limits through their own Assign.
+    void Assign(const TQPXTableElementAttributes& source);
     // Negative counts as 0; at most a set minimum gives the minimum; then at least a set maximum
     // gives the maximum. tdOther returns the value unchanged.
     int Constrain(TQPXTableDimension dimension, int value) const;
@@ -80,7 +69,9 @@ public:
     int Height = 0;
     TQPXTableHorizontalAlign Align = haNone;
     TQPXTableVerticalAlign VAlign = vaNone;
-    TQPXTableConstraints Constraints;
+    // Size limits, 0 meaning none; a maximum set below the minimum lowers the minimum, a minimum
+    // set above a non-zero maximum raises the maximum.
+    forms::TSizeConstraints Constraints;
 };
 
 // Reads a size text ("12", "50%", "3*", "*", "50px", "50p") into type and value; texts it does
@@ -307,7 +298,8 @@ public:
 
     void Parse(const std::string& text) override;
     void DoToken(TQPXMiniHtmlTokenKind kind, const std::string& text, bool& cont) override;
-    // Empties map, then adds each line of the attribute token split at its first "=".
+    // Empties map, then adds each line of the attribute token split at its first "=". The lines
+    // go in in name order (the first of equal names first), so each lands at the map's end.
     static void AddAttributeLines(TQPXTableAttributeMap& map, const std::string& text);
 
 private:

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,29 +51,31 @@ void CopyMap(TQPXTableAttributeMap& target, const TQPXTableAttributeMap& source)
 
 } // namespace
 
-void TQPXTableConstraints::SetMinWidth(int value)
+void TQPXTableElementAttributes::Reset()
 {
-    minWidth_ = std::max(value, 0);
-    if (maxWidth_ != 0 && minWidth_ > maxWidth_)
-        maxWidth_ = minWidth_;
+    WidthType = stAuto;
+    HeightType = stAuto;
+    Width = 0;
+    Height = 0;
+    Align = haNone;
+    VAlign = vaNone;
+    Constraints.SetMinWidth(0);
+    Constraints.SetMaxWidth(0);
+    Constraints.SetMinHeight(0);
+    Constraints.SetMaxHeight(0);
 }
-void TQPXTableConstraints::SetMaxWidth(int value)
+
+void TQPXTableElementAttributes::Assign(const TQPXTableElementAttributes& source)
 {
-    maxWidth_ = std::max(value, 0);
-    if (maxWidth_ != 0 && minWidth_ > maxWidth_)
-        minWidth_ = maxWidth_;
-}
-void TQPXTableConstraints::SetMinHeight(int value)
-{
-    minHeight_ = std::max(value, 0);
-    if (maxHeight_ != 0 && minHeight_ > maxHeight_)
-        maxHeight_ = minHeight_;
-}
-void TQPXTableConstraints::SetMaxHeight(int value)
-{
-    maxHeight_ = std::max(value, 0);
-    if (maxHeight_ != 0 && minHeight_ > maxHeight_)
-        minHeight_ = maxHeight_;
+    if (&source == this)
+        return;
+    WidthType = source.WidthType;
+    HeightType = source.HeightType;
+    Width = source.Width;
+    Height = source.Height;
+    Align = source.Align;
+    VAlign = source.VAlign;
+    Constraints.Assign(&source.Constraints);
 }
 
 int TQPXTableElementAttributes::Constrain(TQPXTableDimension dimension, int value) const
@@ -330,6 +335,7 @@ void TQPXTableDefinitionParser::AddAttributeLines(TQPXTableAttributeMap& map,
                                                   const std::string& text)
 {
     map.Clear();
+    std::vector<std::pair<std::string, std::string>> lines;
     size_t i = 0;
     while (i < text.size()) {
         const size_t end = text.find_first_of("\r\n", i);
@@ -341,10 +347,17 @@ void TQPXTableDefinitionParser::AddAttributeLines(TQPXTableAttributeMap& map,
             ++i;
         const size_t eq = line.find('=');
         if (eq == std::string::npos)
-            map.Add(line, std::string());
+            lines.emplace_back(line, std::string());
         else
-            map.Add(line.substr(0, eq), line.substr(eq + 1));
+            lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     }
+    // Added in the order written, a tag of many attributes would move the later names along
+    // once per name; sorted first, every add appends. The stable sort keeps the first of equal
+    // names ahead, and the map ignores the rest.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [name, value] : lines)
+        map.Add(name, value);
 }
 
 void TQPXTableDefinitionParser::ReadTableAttributes()
