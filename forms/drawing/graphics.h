@@ -236,7 +236,19 @@ private:
     rt::TGdiObject<HFONT> released_;
 };
 
-enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+// In the order of the platform's PS_ styles. psUserStyle needs dash and gap lengths, which a pen
+// here does not carry, so it draws solid; psAlternate sets every other pixel (cosmetic, 1 pixel).
+enum TPenStyle {
+    psSolid,
+    psDash,
+    psDot,
+    psDashDot,
+    psDashDotDot,
+    psClear,
+    psInsideFrame,
+    psUserStyle,
+    psAlternate
+};
 enum TPenMode {
     pmBlack,
     pmWhite,

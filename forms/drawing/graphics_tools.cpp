@@ -11,8 +11,9 @@ namespace {
 
 const char* const fontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 const char* const fontPitchNames[] = {"fpDefault", "fpVariable", "fpFixed"};
-const char* const penStyleNames[] = {"psSolid",      "psDash",  "psDot",        "psDashDot",
-                                     "psDashDotDot", "psClear", "psInsideFrame"};
+const char* const penStyleNames[] = {"psSolid",       "psDash",       "psDot",
+                                     "psDashDot",     "psDashDotDot", "psClear",
+                                     "psInsideFrame", "psUserStyle",  "psAlternate"};
 const char* const penModeNames[] = {
     "pmBlack",       "pmWhite",      "pmNop",         "pmNot",        "pmCopy",  "pmNotCopy",
     "pmMergePenNot", "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge",
@@ -223,9 +224,16 @@ void TPen::Assign(const rt::TPersistent* source)
 
 HPEN TPen::Handle()
 {
+    if (!handle_ && data_.Style == psAlternate) {
+        // Only a cosmetic pen sets every other pixel, and a cosmetic pen is 1 pixel wide.
+        LOGBRUSH brush{BS_SOLID, static_cast<COLORREF>(ColorToRGB(data_.Color)), 0};
+        handle_.Reset(ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &brush, 0, nullptr));
+    }
     if (!handle_) {
         LOGPEN log{};
-        log.lopnStyle = static_cast<UINT>(data_.Style); // psSolid.. match PS_SOLID..
+        // psSolid..psInsideFrame match PS_SOLID..PS_INSIDEFRAME; a user style without dashes
+        // is solid.
+        log.lopnStyle = data_.Style <= psInsideFrame ? static_cast<UINT>(data_.Style) : PS_SOLID;
         log.lopnWidth.x = data_.Width;
         log.lopnColor = static_cast<COLORREF>(ColorToRGB(data_.Color));
         handle_.Reset(CreatePenIndirect(&log));

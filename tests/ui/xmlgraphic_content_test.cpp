@@ -263,6 +263,30 @@ TEST_F(XMLGraphicTest, PenLinesRepeatAndReportChanges)
     EXPECT_EQ(surface.At(19, 4), RGB(255, 0, 0));
 }
 
+// "Alternate" sets every other pixel of a line; "UserStyle" has no dashes of its own and is solid.
+TEST_F(XMLGraphicTest, AlternatePenSetsEveryOtherPixel)
+{
+    const std::string line = "<Line FromX=\"0\" FromY=\"0\" ToX=\"Width\" ToY=\"0\"/>";
+    TXMLGraphic picture;
+    LoadPicture(picture,
+                Document("<Pen ID=\"a\" Color=\"#FF0000\" Style=\"Alternate\" PenWidth=\"3\">" +
+                         line +
+                         "</Pen><Pen ID=\"u\" Top=\"4\" Color=\"#FF0000\" "
+                         "Style=\"UserStyle\">" +
+                         line + "</Pen>"));
+    EXPECT_EQ(Layer<TXMLGraphicPenLayer>(picture, "a").Pen().Style(), forms::psAlternate);
+    EXPECT_EQ(Layer<TXMLGraphicPenLayer>(picture, "u").Pen().Style(), forms::psUserStyle);
+
+    TSurface surface(20, 8, forms::clWhite);
+    DrawInto(picture, surface, forms::Rect(0, 0, 20, 8));
+    for (int x = 0; x < 19; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_NE(surface.At(x, 0), surface.At(x + 1, 0));
+        EXPECT_EQ(surface.At(x, 1), forms::clWhite); // cosmetic: one pixel wide
+        EXPECT_EQ(surface.At(x, 4), RGB(255, 0, 0));
+    }
+}
+
 // Pens, frames and lines far wider or longer than the picture draw what shows of them, at once:
 // the platform's wide pens and patterned lines cost time and memory with their size.
 TEST_F(XMLGraphicTest, OversizedPensFramesAndLinesDrawWhatShows)
@@ -330,4 +354,4 @@ TEST_F(XMLGraphicTest, OversizedPensFramesAndLinesDrawWhatShows)
     }
 }
 
-}  // namespace xmlgraphic_content_test
+} // namespace xmlgraphic_content_test

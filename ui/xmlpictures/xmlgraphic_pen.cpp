@@ -14,8 +14,7 @@ using namespace xmlgraphic;
 
 namespace {
 
-// The pen style names in the order of the platform's pen styles (letter case counts). The last
-// two have no style in the forms layer and draw solid.
+// The pen style names in the order of the platform's pen styles (letter case counts).
 constexpr const char* PenStyleNames[] = {"Solid",       "Dash",       "Dot",
                                          "DashDot",     "DashDotDot", "Clear",
                                          "InsideFrame", "UserStyle",  "Alternate"};
@@ -45,7 +44,7 @@ void TXMLGraphicPenLayer::LoadFromXML(IXMLDOMNode* element, int depth)
     pen_.SetStyle(forms::psSolid);
     std::string style;
     if (FindXMLAttribute("Style", element, style))
-        for (int i = 0; i <= int(forms::psInsideFrame); ++i)
+        for (int i = 0; i <= int(forms::psAlternate); ++i)
             if (style == PenStyleNames[i])
                 pen_.SetStyle(forms::TPenStyle(i));
     RepeatXOffset = GetXMLAttributeInteger("RepeatXOffset", element, 0);
@@ -150,8 +149,8 @@ void TXMLGraphicPenLayer::Draw(forms::TCanvas& canvas, const TRect& container)
             int y1 = ClampCoordinate((long long)r.top + p[1]);
             int x2 = ClampCoordinate((long long)r.left + p[2]);
             int y2 = ClampCoordinate((long long)r.top + p[3]);
-            TRect box = forms::Rect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
-                                    std::max(y1, y2));
+            TRect box =
+                forms::Rect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
             if (x1 == x2)
                 ++box.right;
             if (y1 == y2)
