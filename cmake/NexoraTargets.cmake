@@ -39,8 +39,18 @@ function(nexora_test name)
   # Test code is mostly GoogleTest macros: unoptimised and with one precompiled header it builds
   # several times faster; the code under test keeps its optimised build.
   target_compile_options(${name} PRIVATE ${NEXORA_WARNINGS} -O0)
-  target_precompile_headers(${name} PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>
-                            ${PROJECT_SOURCE_DIR}/tests/testpaths.h)
+  # The first test program makes the precompiled header and the others reuse it: they are
+  # compiled with the same options, and a header made once saves a minute of a small machine's
+  # build per program. -Winvalid-pch says so should one ever fall back to parsing the headers.
+  get_property(pch_owner GLOBAL PROPERTY NEXORA_TEST_PCH_OWNER)
+  if(pch_owner)
+    target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(${name} PRIVATE <windows.h> <gtest/gtest.h> <string> <vector>
+                              ${PROJECT_SOURCE_DIR}/tests/testpaths.h)
+    set_property(GLOBAL PROPERTY NEXORA_TEST_PCH_OWNER ${name})
+  endif()
+  target_compile_options(${name} PRIVATE -Winvalid-pch)
   # Each test file parses the same GoogleTest, GoogleMock and support headers and instantiates
   # the same templates: compiled eight files to a unit, the test programs take far less of the
   # compiler's time, which matters most on a small machine without a compiler cache. Each test
