@@ -61,6 +61,12 @@ function(nexora_test name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  # Every CTest entry of the program (its own add_test calls too) runs it through wine-test, so
+  # that a process it leaves running cannot hold CTest's output pipe open.
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${PROJECT_SOURCE_DIR}/scripts/wine-test;${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
   target_compile_definitions(${name} PRIVATE
     [[NEXORA_STANDINS_BIN=NexoraTestPath("NEXORA_STANDINS_BIN")]]
     [[NEXORA_SOURCE_DIR=NexoraTestPath("NEXORA_SOURCE_DIR")]]

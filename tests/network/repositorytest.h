@@ -42,14 +42,20 @@ private:
     std::string path_;
 };
 
-// Writes the bytes to the file, creating its folders.
+// Writes the bytes to the file, creating its folders. They are made only when the file cannot be
+// created without them: each attempt is a round trip through Wine's server, and the randomized
+// tests write one file thousands of times.
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
-    for (size_t slash = path.find('\\', 3); slash != std::string::npos;
-         slash = path.find('\\', slash + 1))
-        CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        for (size_t slash = path.find('\\', 3); slash != std::string::npos;
+             slash = path.find('\\', slash + 1))
+            CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
+        file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
