@@ -325,8 +325,11 @@ TEST(DefinitionTemplates, FileNamePlaceholderInAnyCase)
 }
 
 // Mutated definitions, compressed and signed files: every load ends in a definition with safe
-// names or in E_FAIL, and leaves no file behind.
-TEST_F(DefinitionTest, RandomizedInputsEndInADefinitionOrAnError)
+// names or in E_FAIL, and leaves no file behind. Ten thousand loads take the longest of the
+// program's tests: the suite is named apart so that they run as a CTest entry of their own.
+using DefinitionFuzz = DefinitionTest;
+
+TEST_F(DefinitionFuzz, RandomizedInputsEndInADefinitionOrAnError)
 {
     const std::string xml = DefinitionXml(5, kFiles, "http://example.test/def");
     const auto& signer = TTestSigner::Shared();
