@@ -3,11 +3,13 @@
 #include "runtime/core/seam.h"
 #include "tests/controls/cookieparameters.h"
 #include "tests/controls/fakeenginelink.h"
+#include "tests/growth.h"
 #include "toolbar/controls/session/cookiemanager.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <random>
 
 namespace cookiemanager_test {
@@ -397,12 +399,14 @@ TEST_F(CookieManagerTest, ManyCookiesKeepTheFirstNamesakeQuickly)
 
     // Timed without events: firing costs what the event's handlers cost.
     constexpr int kItems = 10000;
-    TCookieManager quiet(nullptr);
+    std::unique_ptr<TCookieManager> quietOne;
     const std::string header = ManyCookies(kItems);
-    const auto start = std::chrono::steady_clock::now();
-    quiet.HandleSentCookies("http://www.example.com/", header);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = FastestRun(2.0, [&] {
+        quietOne.reset();
+        quietOne = std::make_unique<TCookieManager>(nullptr);
+        quietOne->HandleSentCookies("http://www.example.com/", header);
+    });
+    TCookieManager& quiet = *quietOne;
     EXPECT_EQ(3u * kItems / 2, quiet.Cookies().size());
     for (int name : {0, 1, 4999, 2500}) {
         const TCookieDefinition* cookie =

@@ -413,11 +413,11 @@ TEST_F(DropDownContainerFocusTest, FocusElsewhereOrARealOutsideClickClosesIt)
     PumpFor(200);
     EXPECT_TRUE(container->Shown());
     // Elsewhere: closed by the 50 ms watch, which stops.
+    EXPECT_TRUE(container->FocusTimer().Enabled());
+    EXPECT_EQ(container->FocusTimer().Interval(), 50u);
     SetForegroundWindow(elsewhere);
     ::SetFocus(elsewhere);
-    const DWORD start = GetTickCount();
-    EXPECT_TRUE(PumpUntil([&] { return !container->Shown(); }, 2000));
-    EXPECT_LT(GetTickCount() - start, 500u);
+    EXPECT_TRUE(PumpUntil([&] { return !container->Shown(); }));
     EXPECT_FALSE(container->FocusTimer().Enabled());
 
     // A real click on a window of the thread that is neither the container nor a popup closes

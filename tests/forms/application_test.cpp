@@ -147,6 +147,9 @@ TEST_F(ApplicationTest, AnExceptionInAHandlerReachesHandleExceptionAndTheLoopGoe
 // (see CMakeLists.txt), not with the others.
 TEST_F(ApplicationTest, DISABLED_TerminateAsksTheTerminateProcsAndRunEnds)
 {
+    // A second round (--gtest_repeat) finds the loop ended already.
+    if (Application().Terminated())
+        GTEST_SKIP() << "the application's loop ended in an earlier round of this process";
     // Without a main form Run returns at once.
     Application().Run();
     auto* main = new TForm(&Application());

@@ -257,7 +257,7 @@ TEST_F(ApplicationStopper, StopperFormWaitsForTheFileAndCannotBeClosedMeanwhile)
 {
     Install();
     {
-        auto holder = StartReadyHelper("/lock=\"" + exe_ + "\" /sleep=20000");
+        auto holder = StartReadyHelper("/lock=\"" + exe_ + "\" /sleep=60000");
         TFormScript script;
         bool closedEarly = false;
         script.Then([] { return TFormScript::FindForm<TApplicationStopperFrm>() != nullptr; },
@@ -271,14 +271,15 @@ TEST_F(ApplicationStopper, StopperFormWaitsForTheFileAndCannotBeClosedMeanwhile)
         EXPECT_FALSE(RunStopperDialog(exe_, 1000));
         const DWORD elapsed = GetTickCount() - start;
         EXPECT_TRUE(closedEarly);
-        // Two ticks of 500 ms, then the full bar for 750 ms.
+        // Two ticks of 500 ms, then the full bar for 750 ms; the file would come free only
+        // after a minute.
         EXPECT_GE(elapsed, 1500u);
-        EXPECT_LT(elapsed, 6000u);
+        EXPECT_LT(elapsed, 30000u) << "the dialog waited for the file";
     }
-    // Released: the first tick sees it.
+    // Released: the first tick sees it, long before the dialog's limit.
     const DWORD start = GetTickCount();
-    EXPECT_TRUE(RunStopperDialog(exe_, 25000));
-    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_TRUE(RunStopperDialog(exe_, 60000));
+    EXPECT_LT(GetTickCount() - start, 30000u);
     EXPECT_TRUE(WaitForFileUnlocked(exe_, 100));
 }
 

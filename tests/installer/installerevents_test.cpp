@@ -34,10 +34,10 @@ TEST_F(InstallerEvents, SecondInstallerWaitsForTheSignalAndGivesUp)
     const std::string name = Unique("InstEvt");
     auto first = StartReadyHelper("/event=" + name + " /signalafter=400 /sleep=forever");
     const DWORD start = GetTickCount();
-    EXPECT_FALSE(TryCreateInstallerEvent(name, 10000));
+    EXPECT_FALSE(TryCreateInstallerEvent(name, 60000));
     const DWORD elapsed = GetTickCount() - start;
     EXPECT_GE(elapsed, 300u);
-    EXPECT_LT(elapsed, 5000u);
+    EXPECT_LT(elapsed, 30000u) << "the signal did not end the wait";
 
     const std::string silent = Unique("InstEvt");
     auto quiet = StartReadyHelper("/event=" + silent + " /sleep=forever");

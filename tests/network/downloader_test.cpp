@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace downloader_test {
@@ -23,10 +24,13 @@ protected:
         server.Route("/moved", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
             c.Respond(302, "", "Location: " + server.Url("/one") + "\r\n");
         });
-        server.Route("/stalled", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+        // Headers, one byte, then silence for 30 s (or until the test ends).
+        server.Route("/stalled", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
             c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nx");
-            if (c.Pause(5000))
-                c.Send("y");
+            if (!c.Pause(30000))
+                return;
+            stallEnded = true;
+            c.Send("y");
         });
     }
 
@@ -76,6 +80,7 @@ protected:
     std::vector<bool> viaWindow;
     std::vector<HRESULT> results;
     int batchesDone = 0;
+    std::atomic<bool> stallEnded{false};
 };
 
 TEST_F(DownloaderTest, ABatchStartsInOrderAndEndsOnce)
@@ -182,11 +187,10 @@ TEST_F(DownloaderTest, CancelAllAndDestruction)
         manager.StartAll();
         ASSERT_TRUE(PumpUntil([&] { return Count("start " + server.Url("/stalled")) == 2; }));
         manager.CancelAll();
-        ASSERT_TRUE(PumpUntil([&] { return batchesDone > 0; }, 3000));
+        ASSERT_TRUE(PumpUntil([&] { return batchesDone > 0; }));
         EXPECT_EQ((std::vector<HRESULT>{E_ABORT, E_ABORT}), results);
     }
     results.clear();
-    const DWORD start = GetTickCount();
     {
         TUrlMonikerDownloader manager;
         Record(manager);
@@ -194,9 +198,9 @@ TEST_F(DownloaderTest, CancelAllAndDestruction)
         manager.StartAll();
         ASSERT_TRUE(PumpUntil([&] { return Count("start " + server.Url("/stalled")) > 0; }));
     }
+    EXPECT_FALSE(stallEnded) << "the destruction waited for the transfer";
     // Late notifications of the cancelled transfer find nobody to report to.
     PumpUntil([] { return false; }, 300);
-    EXPECT_LT(GetTickCount() - start, 3000u);
 }
 
 TEST(UrlMonikerFactoryTest, CreatesTheAskedClass)

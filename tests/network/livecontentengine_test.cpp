@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -352,9 +353,13 @@ TEST_F(EngineTest, OneCheckAtATime)
 
 TEST_F(EngineTest, UninitializeStopsARunningCheck)
 {
-    Serve("/stalled", [](const TTestHttpRequest&, TTestHttpConnection& c) {
-        if (c.Pause(20000))
-            c.Respond(200, "late");
+    // Answers after 20 s, unless the test has ended by then.
+    const auto answered = std::make_shared<std::atomic<bool>>(false);
+    Serve("/stalled", [answered](const TTestHttpRequest&, TTestHttpConnection& c) {
+        if (!c.Pause(20000))
+            return;
+        *answered = true;
+        c.Respond(200, "late");
     });
     engine->Uninitialize();
     engine = rt::MakeComObject<TLiveContentEngine>(true, TTestSigner::Shared().PublicKey());
@@ -363,9 +368,8 @@ TEST_F(EngineTest, UninitializeStopsARunningCheck)
     engine->AddListener(recorder.Get());
     EXPECT_EQ(engine->StartUpdate(), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return Requests("/stalled") == 1; }));
-    const DWORD start = GetTickCount();
     EXPECT_EQ(engine->Uninitialize(), S_OK);
-    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_FALSE(*answered) << "the check was waited for";
     EXPECT_TRUE(PumpUntil([&] { return !recorder->events.empty(); }));
     EXPECT_EQ(recorder->events.back(), "not updated");
     EXPECT_FALSE(Exists(Update() + "Temp\\repository.def"));

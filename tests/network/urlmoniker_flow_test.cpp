@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace urlmoniker_flow_test {
 
 namespace {
@@ -70,16 +72,29 @@ protected:
                 if (!c.Pause(300) || !c.Send(std::string(SlowChunk, 'x')))
                     return;
         });
-        // Headers, one byte, then silence for 5 s.
+        // Headers and the first chunk at once; the rest of the body only a minute later (or
+        // never, when the test ends first). A client that waited for the whole body returns
+        // only after restSent was set.
+        server.Route("/held", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(SlowSize) +
+                   "\r\nConnection: close\r\n\r\n");
+            if (!c.Send(std::string(SlowChunk, 'x')) || !c.Pause(60000))
+                return;
+            restSent = true;
+            c.Send(std::string(SlowSize - SlowChunk, 'x'));
+        });
+        // Headers, one byte, then silence for 30 s: a transfer that ends before that was ended
+        // by its watchdog.
         server.Route("/stalled", [](const TTestHttpRequest&, TTestHttpConnection& c) {
             c.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nx");
-            if (c.Pause(5000))
+            if (c.Pause(30000))
                 c.Send("y");
         });
     }
 
     TComScope com;
     TTestHttpServer server;
+    std::atomic<bool> restSent{false};
 };
 
 TEST_F(UrlMonikerFlowTest, RedirectionsAreFollowedAndListed)
@@ -154,7 +169,7 @@ TEST_F(UrlMonikerFlowTest, StopAnswerToTheHeadersAborts)
     for (bool asynchronous : {true, false}) {
         SCOPED_TRACE(asynchronous ? "async" : "sync");
         TUrlMoniker moniker;
-        moniker.SetURL(server.Url("/slow"));
+        moniker.SetURL(server.Url("/held"));
         uint32_t status = 0;
         moniker.OnHeaders = [&](TUrlMoniker&, uint32_t code, const std::wstring& headers,
                                 bool& go) {
@@ -162,10 +177,9 @@ TEST_F(UrlMonikerFlowTest, StopAnswerToTheHeadersAborts)
             EXPECT_NE(std::wstring::npos, headers.find(L"Content-Length: "));
             go = false;
         };
-        const DWORD start = GetTickCount();
         EXPECT_EQ(E_ABORT, asynchronous ? RunAsync(moniker) : RunSync(moniker));
         EXPECT_EQ(200u, status);
-        EXPECT_LT(GetTickCount() - start, 2000u) << "the body was not waited for";
+        EXPECT_FALSE(restSent) << "the body was waited for";
     }
 }
 
@@ -176,9 +190,7 @@ TEST_F(UrlMonikerFlowTest, WatchdogEndsAnIdleTransfer)
         TUrlMoniker moniker;
         moniker.SetURL(server.Url("/stalled"));
         moniker.Timeout = 700;
-        const DWORD start = GetTickCount();
         EXPECT_EQ(UMK_E_TIMEOUT, asynchronous ? RunAsync(moniker) : RunSync(moniker));
-        EXPECT_LT(GetTickCount() - start, 4000u);
         EXPECT_FALSE(moniker.Running());
     }
 }
@@ -195,14 +207,13 @@ TEST_F(UrlMonikerFlowTest, WatchdogLetsASteadyTransferFinish)
 TEST_F(UrlMonikerFlowTest, CancelEndsWithAbort)
 {
     TUrlMoniker moniker;
-    moniker.SetURL(server.Url("/slow"));
+    moniker.SetURL(server.Url("/held"));
     moniker.OnProgress = [](TUrlMoniker& sender, uint32_t current, uint32_t) {
         if (current > 0)
             sender.Cancel();
     };
-    const DWORD start = GetTickCount();
     EXPECT_EQ(E_ABORT, RunAsync(moniker));
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_FALSE(restSent) << "the transfer went on to its end";
     EXPECT_FALSE(moniker.Running());
 }
 

@@ -1,5 +1,6 @@
 // The node helpers every XML reader shares: children in document order, quickly for wide nodes.
 #include "network/repository/xmldom.h"
+#include "tests/growth.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +57,8 @@ TEST_F(XmlDom, WideNodesAreWalkedQuickly)
     rt::ComPtr<IXMLDOMElement> root;
     ASSERT_EQ(document->get_documentElement(root.GetAddressOf()), S_OK);
 
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<rt::ComPtr<IXMLDOMNode>> children = XmlChildNodes(root.Get());
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::vector<rt::ComPtr<IXMLDOMNode>> children;
+    const double seconds = FastestRun(2.0, [&] { children = XmlChildNodes(root.Get()); });
     ASSERT_EQ(children.size(), static_cast<size_t>(kChildren));
     for (int i : {0, 1, kChildren / 2, kChildren - 1})
         EXPECT_EQ(XmlAttributes(children[static_cast<size_t>(i)].Get()),

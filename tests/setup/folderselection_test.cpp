@@ -214,7 +214,6 @@ TEST_F(FolderSelectionTest, KindsHiddenByPolicyStayDisabled)
     form.IndexFilesBtn->SetChecked(true);
     EXPECT_FALSE(form.MusicBtn->Enabled());
     EXPECT_TRUE(form.DocumentsBtn->Enabled());
-    GetAppConfig()->GPOEnabledUserConfig().SetGPOHiddenSearchCategories("");
 }
 
 TEST_F(FolderSelectionTest, BlockedHintShowsForAnyPieceAndResizesOnlyOnAChange)

@@ -2,6 +2,7 @@
 // once.
 #include "runtime/core/seam.h"
 #include "tests/setup/firstrunfixture.h"
+#include "tests/growth.h"
 
 #include <algorithm>
 #include <array>
@@ -227,10 +228,13 @@ TEST_F(SavedSearchesTest, ManyDefaultsAddTheSameSearchesQuickly)
         registeredAfter += "," + d.section;
     }
 
-    const auto start = std::chrono::steady_clock::now();
-    setup::GetSavedSearchManager().ImportDefaults(lines, false);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Each run starts again from the stored searches and the remembered names.
+    const double seconds = FastestRun(2.0, [&] {
+        Store(stored);
+        config_->UserConfig().SetRegisteredSavedSearches(registered);
+        setup::FinishSavedSearchManager(false);
+        setup::GetSavedSearchManager().ImportDefaults(lines, false);
+    });
     EXPECT_EQ(Names(), expected);
     EXPECT_EQ(config_->UserConfig().RegisteredSavedSearches(), registeredAfter);
     // Well under a second here; comparing every default with every search took many.

@@ -2,6 +2,7 @@
 // the user's shell folders pointing into the folder.
 #pragma once
 
+#include "config/appconfig.h"
 #include "runtime/core/seam.h"
 #include "tests/support.h"
 
@@ -23,9 +24,14 @@ protected:
         redirect_ = std::make_unique<TRegistryRedirect>(
             UniqueTestKey(),
             std::initializer_list<HKEY>{HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT});
+        // The process-wide configuration keeps its registry keys open: one made before the
+        // redirection would read and write the machine's keys, one kept after it the deleted
+        // keys of a test gone by. Each test builds its own on first use.
+        FreeAppConfig();
     }
     void TearDown() override
     {
+        FreeAppConfig();
         redirect_.reset();
         RemoveTree(folder_);
     }

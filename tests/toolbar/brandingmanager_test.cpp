@@ -8,6 +8,7 @@
 #include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 #include "tests/brandingpackage.h"
+#include "tests/growth.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
@@ -352,15 +353,17 @@ TEST(ResourceStringsParser, ManyLinesInAnyOrderKeepTheFirstOfEachName)
                 expected.Add(name, value);
         }
 
-        TQPXWideStringValueMap map;
-        map.SetCaseSensitive(caseSensitive);
-        map.Add("S7", L"before");
+        std::optional<TQPXWideStringValueMap> parsed;
         std::vector<std::string> repeats;
-        const auto start = std::chrono::steady_clock::now();
-        toolbarlib::ParseResourceStrings(Utf16(text), map,
-                                         [&](const std::string& name) { repeats.push_back(name); });
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = FastestRun(3.0, [&] {
+            parsed.emplace();
+            parsed->SetCaseSensitive(caseSensitive);
+            parsed->Add("S7", L"before");
+            repeats.clear();
+            toolbarlib::ParseResourceStrings(
+                Utf16(text), *parsed, [&](const std::string& name) { repeats.push_back(name); });
+        });
+        TQPXWideStringValueMap& map = *parsed;
         EXPECT_EQ(repeats, expectedRepeats);
         ASSERT_EQ(map.Count(), expected.Count());
         for (int32_t i = 0; i < map.Count(); ++i) {

@@ -616,10 +616,10 @@ TEST_F(DropDownButtonFocusTest, TheFocusMovingElsewhereClosesThePanelWithinTheWa
     Pump(200);
     EXPECT_TRUE(button->PanelOpen());
     // Elsewhere on the bar: closed by the 50 ms watch.
+    EXPECT_TRUE(button->FocusTimer().Enabled());
+    EXPECT_EQ(button->FocusTimer().Interval(), 50u);
     ::SetFocus(edit->Handle());
-    const DWORD start = GetTickCount();
-    EXPECT_TRUE(PumpUntil([&] { return !button->PanelOpen(); }, 2000));
-    EXPECT_LT(GetTickCount() - start, 500u);
+    EXPECT_TRUE(PumpUntil([&] { return !button->PanelOpen(); }));
     EXPECT_FALSE(button->FocusTimer().Enabled());
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/com/com.h"
 #include "runtime/lists/stringlist.h"
 #include "runtime/text/datetime.h"
+#include "tests/growth.h"
 
 #include <gtest/gtest.h>
 
@@ -179,15 +180,14 @@ TEST(PropertyList, ManyNamesInRandomOrderAreAddedQuickly)
     for (int i = 0; i < kNames; ++i)
         names.push_back(L"name" + std::to_wstring(i));
     std::shuffle(names.begin(), names.end(), std::mt19937(88));
-    const auto list = NewPropertyList();
-    const auto start = std::chrono::steady_clock::now();
-    for (const std::wstring& name : names)
-        ASSERT_EQ(AddTo(list.Get(), name.c_str(), rt::Variant(1)), S_OK);
-    rt::TBStr first;
-    ASSERT_EQ(list->GetName(0, first.Out()), S_OK);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(first.ToWString(), L"name0");
+    const double seconds = FastestRun(3.0, [&] {
+        const auto list = NewPropertyList();
+        for (const std::wstring& name : names)
+            ASSERT_EQ(AddTo(list.Get(), name.c_str(), rt::Variant(1)), S_OK);
+        rt::TBStr first;
+        ASSERT_EQ(list->GetName(0, first.Out()), S_OK);
+        EXPECT_EQ(first.ToWString(), L"name0");
+    });
     EXPECT_LT(seconds, 3.0);
 }
 

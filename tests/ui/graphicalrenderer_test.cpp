@@ -1,8 +1,8 @@
 // The rich-text renderer: wrapping, paragraph breaks, line limits with "...", begin ellipsis,
 // vertical alignment, justification, hit tests and painting. Metrics come from a fixed-pitch font
 // so that every expectation is a multiple of one character's width.
+#include "tests/growth.h"
 #include "tests/screenshot.h"
-#include "tests/ui/growth.h"
 #include "ui/richtext/graphicalrenderer.h"
 
 #include <gtest/gtest.h>

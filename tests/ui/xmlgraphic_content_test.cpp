@@ -3,8 +3,8 @@
 // bounds measured with the same font, never by glyph shapes), and repeated pens.
 #include "forms/drawing/icon.h"
 #include "tests/forms/fixtures.h"
+#include "tests/growth.h"
 #include "tests/screenshot.h"
-#include "tests/ui/growth.h"
 #include "tests/ui/uitest.h"
 #include "tests/ui/xmlgraphictest.h"
 #include "ui/bitmaps/qpxspritebitmap.h"

@@ -5,7 +5,7 @@
 #include "foundation/system/sysinfo.h"
 #include "runtime/core/seam.h"
 #include "runtime/streams/streams.h"
-#include "tests/ui/growth.h"
+#include "tests/growth.h"
 #include "tests/ui/uitest.h"
 
 #include <gtest/gtest.h>
