@@ -4,6 +4,7 @@
 
 #include "forms/drawing/bitmap.h"
 #include "forms/drawing/png.h"
+#include "forms/framework/controls.h"
 #include "tests/surface.h"
 #include "tests/testpaths.h"
 
@@ -66,17 +67,41 @@ RenderToBitmap(int width, int height, const std::function<void(forms::TCanvas&)>
     return bitmap;
 }
 
-// The non-client parts of a child window (border, client edge, scroll bars) drawn with the
-// system's own frame and edge painting into dc, whose origin is the window's top left corner:
-// printing a window here paints only its client area and leaves these parts black.
+// The frame and title bar of a top-level window, drawn with the system's own edge and caption
+// painting into dc, whose origin is the window's top left corner.
+inline void PrintTopLevelFrame(HWND window, HDC dc)
+{
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    RECT whole{0, 0, frame.right - frame.left, frame.bottom - frame.top};
+    FillRect(dc, &whole, GetSysColorBrush(COLOR_BTNFACE));
+    if ((GetWindowLongPtrA(window, GWL_STYLE) & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) != 0)
+        DrawEdge(dc, &whole, EDGE_RAISED, BF_RECT);
+    TITLEBARINFO title{};
+    title.cbSize = sizeof title;
+    if (GetTitleBarInfo(window, &title) && (title.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0 &&
+        !IsRectEmpty(&title.rcTitleBar)) {
+        OffsetRect(&title.rcTitleBar, -frame.left, -frame.top);
+        // The bar as wide as the frame leaves it (the reported one starts after the icon).
+        title.rcTitleBar.left = title.rcTitleBar.top;
+        DrawCaption(window, dc, &title.rcTitleBar, DC_ACTIVE | DC_TEXT | DC_ICON | DC_GRADIENT);
+    }
+}
+
+// The non-client parts of a window drawn with the system's own frame and edge painting into dc,
+// whose origin is the window's top left corner: printing a window here paints only its client
+// area, at the corner, and leaves these parts alone. A child window's border, client edge and
+// scroll bars; a top-level window's frame and title bar.
 inline void PrintNonClientParts(HWND window, HDC dc)
 {
     RECT frame{};
     GetWindowRect(window, &frame);
     const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
     const LONG_PTR exStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
-    if ((style & WS_CHILD) == 0)
+    if ((style & WS_CHILD) == 0) {
+        PrintTopLevelFrame(window, dc);
         return;
+    }
     RECT edge{0, 0, frame.right - frame.left, frame.bottom - frame.top};
     if ((style & WS_BORDER) != 0) {
         FrameRect(dc, &edge, GetSysColorBrush(COLOR_WINDOWFRAME));
@@ -162,15 +187,22 @@ inline std::unique_ptr<forms::TBitmap> CaptureWindow(HWND window, const std::str
     const HDC dc = bitmap->Canvas().Handle();
     POINT client{0, 0};
     ClientToScreen(window, &client);
-    const bool child = (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0;
-    if (child && (client.x != r.left || client.y != r.top)) {
-        // Printing puts the client area at the corner: it goes where the frame leaves it.
-        POINT origin{};
-        SetViewportOrgEx(dc, client.x - r.left, client.y - r.top, &origin);
+    if (client.x != r.left || client.y != r.top) {
+        // Printing puts the client area at the corner, a top-level window's too (under the
+        // title bar's place): it goes where the frame leaves it, and the frame is drawn after.
+        RECT area{};
+        GetClientRect(window, &area);
+        const bool child = (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0;
+        if (!child)
+            PrintNonClientParts(window, dc);
+        const int saved = SaveDC(dc);
+        SetViewportOrgEx(dc, client.x - r.left, client.y - r.top, nullptr);
+        IntersectClipRect(dc, 0, 0, area.right, area.bottom);
         SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc),
                      PRF_CHILDREN | PRF_CLIENT | PRF_ERASEBKGND | PRF_OWNED);
-        SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
-        PrintNonClientParts(window, dc);
+        RestoreDC(dc, saved);
+        if (child)
+            PrintNonClientParts(window, dc);
     } else {
         PrintWindow(window, dc, 0);
     }
@@ -185,6 +217,58 @@ inline forms::TColor PixelAt(forms::TBitmap& bitmap, int x, int y)
     const int step = bitmap.PixelFormat() == forms::pf24bit ? 3 : 4;
     const auto* p = static_cast<const BYTE*>(bitmap.ScanLine(y)) + step * x;
     return forms::TColor(RGB(p[2], p[1], p[0]));
+}
+
+// Where a window's client area lies in a capture of the whole window (frame included).
+inline POINT ClientOriginInCapture(HWND window)
+{
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    POINT client{0, 0};
+    ClientToScreen(window, &client);
+    return {client.x - frame.left, client.y - frame.top};
+}
+
+// How many pixels of the rectangle are dark (text in the window text colour on a light ground).
+inline int DarkPixels(forms::TBitmap& bitmap, const RECT& r)
+{
+    int count = 0;
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, bitmap.Height()); ++y)
+        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, bitmap.Width()); ++x) {
+            const forms::TColor pixel = PixelAt(bitmap, x, y);
+            if (GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 96)
+                ++count;
+        }
+    return count;
+}
+
+// A windowless control's text in a capture of its parent: how many dark pixels the control
+// paints by itself on the background, and how many of those are not dark at its place in the
+// capture (origin: where the parent's client area lies in the capture).
+struct TTextInCapture {
+    int painted = 0;
+    int missing = 0;
+};
+inline TTextInCapture TextInCapture(forms::TBitmap& shot, POINT origin, forms::TControl& control,
+                                    forms::TColor background)
+{
+    const int width = control.Width(), height = control.Height();
+    forms::TBitmap alone(width, height, forms::pf24bit);
+    alone.Canvas().Brush().SetColor(background);
+    alone.Canvas().FillRect(forms::Rect(0, 0, width, height));
+    control.Perform(WM_PAINT, reinterpret_cast<WPARAM>(alone.Canvas().Handle()));
+    TTextInCapture result;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const RECT own{x, y, x + 1, y + 1};
+            if (DarkPixels(alone, own) == 0)
+                continue;
+            ++result.painted;
+            const int left = origin.x + control.Left() + x, top = origin.y + control.Top() + y;
+            if (DarkPixels(shot, {left, top, left + 1, top + 1}) == 0)
+                ++result.missing;
+        }
+    return result;
 }
 
 // The smallest rectangle holding every pixel of the colour; all zero when there is none.

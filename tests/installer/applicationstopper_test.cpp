@@ -350,6 +350,14 @@ TEST_F(ApplicationStopper, StoppingDialogsUseTheToolkitsPanels)
                             pixel != forms::ColorToRGB(forms::clWindow);
             }
         EXPECT_TRUE(iconDrawn);
+        // The description shows both its lines, between the header and the list.
+        const forms::TRect text = form.DescriptionLbl->BoundsRect();
+        EXPECT_GE(text.top, header->Top() + header->Height());
+        EXPECT_LE(text.bottom, form.ProcessesList->Top());
+        const TTextInCapture shown =
+            TextInCapture(*shot, {x0, y0}, *form.DescriptionLbl, form.Color());
+        EXPECT_GT(shown.painted, 200);
+        EXPECT_EQ(shown.missing, 0);
     }
     TApplicationStopperFrm stopper(nullptr, exe_, 1000);
     EXPECT_NE(dynamic_cast<ui::TQPXPanel*>(stopper.BackgroundPanel), nullptr);

@@ -277,6 +277,7 @@ TEST_F(ErrorDialogTest, ToolkitControlsMakeTheDialog)
 
     TDialogScript script;
     bool emailEnabled = false;
+    TTextInCapture description;
     script.Then([this] { return form->Visible(); },
                 [this] { TDialogScript::Click(form->ContactMeCheckBox); });
     script.Then([this] { return form->ContactMeCheckBox->Checked(); },
@@ -286,8 +287,10 @@ TEST_F(ErrorDialogTest, ToolkitControlsMakeTheDialog)
                     PostMessageA(privacy->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
                 });
     script.Then([this] { return !opened.empty(); },
-                [this] {
-                    CaptureWithChildren(form->Handle(), "network_error_dialog");
+                [this, &description] {
+                    const auto shot = CaptureWithChildren(form->Handle(), "network_error_dialog");
+                    description = TextInCapture(*shot, ClientOriginInCapture(form->Handle()),
+                                                *form->DescriptionLbl, form->Color());
                     TDialogScript::Click(form->DontSendBtn);
                 });
     EXPECT_EQ(form->ShowModal(), mrCancel);
@@ -296,6 +299,11 @@ TEST_F(ErrorDialogTest, ToolkitControlsMakeTheDialog)
     EXPECT_EQ(opened[0], kDefaultPrivacyUrl);
     EXPECT_EQ(header->Caption(), "Error Reporting has encountered a problem");
     EXPECT_FALSE(header->Icon().Empty());
+    // The bold line under the header shows in the picture.
+    EXPECT_EQ(form->DescriptionLbl->Caption(), "Please tell us about this problem.");
+    EXPECT_GE(form->DescriptionLbl->Top(), header->Top() + header->Height());
+    EXPECT_GT(description.painted, 100);
+    EXPECT_EQ(description.missing, 0);
     // The links size themselves to their texts; the dialog places them from those widths.
     EXPECT_EQ(privacy->Left() + privacy->Width(), form->ClientWidth() - 12);
     EXPECT_EQ(report->Left() + report->Width(), privacy->Left() - 10);
