@@ -1,7 +1,7 @@
 // The table definition language and model: sizes, attributes, the span grid and inheritance.
 #include "forms/drawing/screen.h"
 #include "runtime/core/seam.h"
-#include "tests/ui/growth.h"
+#include "tests/growth.h"
 #include "ui/tables/visualtables.h"
 
 #include <gtest/gtest.h>
