@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -116,6 +117,39 @@ TEST_F(DefinitionTest, SignatureMustHoldWhenVerifying)
     EXPECT_FALSE(r.definition);
 }
 
+// The process's temporary folder (TMP and TEMP) is a new one below the test's folder while this
+// lives: the loads' temporary copies land there, apart from the copies other test programs make
+// in the shared temporary folder at the same time.
+class TOwnTemporaryFolder {
+public:
+    explicit TOwnTemporaryFolder(const std::string& below) : path_(below + "temp\\")
+    {
+        CreateDirectoryA(path_.c_str(), nullptr);
+        for (const char* name : {"TMP", "TEMP"}) {
+            char value[MAX_PATH * 2] = {};
+            const DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
+            saved_.emplace_back(name, length > 0 && length < sizeof(value)
+                                          ? std::optional<std::string>(value)
+                                          : std::nullopt);
+            SetEnvironmentVariableA(name, path_.c_str());
+        }
+    }
+    ~TOwnTemporaryFolder()
+    {
+        for (const auto& [name, value] : saved_)
+            SetEnvironmentVariableA(name, value ? value->c_str() : nullptr);
+    }
+    TOwnTemporaryFolder(const TOwnTemporaryFolder&) = delete;
+    TOwnTemporaryFolder& operator=(const TOwnTemporaryFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// The loads' temporary copies now in the temporary folder.
 std::set<std::string> TempCopies()
 {
     char temp[MAX_PATH];
@@ -132,35 +166,39 @@ std::set<std::string> TempCopies()
     return names;
 }
 
-// The temporary copies made since `before` that are still there. Other test programs share the
-// temporary folder and their loads make copies too, which go again within moments: only a copy
-// that stays was left behind.
-std::set<std::string> LeftTempCopies(const std::set<std::string>& before)
+// Whether the temporary folder holds no copy, given 3 s for one being deleted as the test looks.
+bool NoTempCopiesStay()
 {
-    std::set<std::string> left;
     for (int attempt = 0; attempt < 30; ++attempt) {
-        left.clear();
-        for (const auto& name : TempCopies())
-            if (!before.count(name))
-                left.insert(name);
-        if (left.empty())
-            break;
+        if (TempCopies().empty())
+            return true;
         Sleep(100);
     }
-    return left;
+    return TempCopies().empty();
+}
+
+std::string TempPath()
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    return temp;
 }
 
 TEST_F(DefinitionTest, InflatedContentIsBounded)
 {
+    // shared-state: private file:.xm*.tmp (the loads run with a temporary folder of the test's own)
     // 24 KB that inflate to 24 MB of zeros, and the same signed inside: refused, with no copy
     // left.
     const std::string zeros(24 * 1024 * 1024, '\0');
     const std::string bomb = Compress(zeros);
     ASSERT_LT(bomb.size(), 64u * 1024);
-    const auto before = TempCopies();
-    EXPECT_EQ(LoadBytes(bomb).result, E_FAIL);
-    EXPECT_EQ(LoadBytes(Compress(TTestSigner::Shared().Sign(zeros)), true).result, E_FAIL);
-    EXPECT_TRUE(LeftTempCopies(before).empty());
+    {
+        const TOwnTemporaryFolder temp(folder.Path());
+        EXPECT_EQ(LoadBytes(bomb).result, E_FAIL);
+        EXPECT_EQ(LoadBytes(Compress(TTestSigner::Shared().Sign(zeros)), true).result, E_FAIL);
+        EXPECT_EQ(TempPath(), temp.Path());
+        EXPECT_TRUE(NoTempCopiesStay());
+    }
 
     // The bound itself: content up to it inflates; one byte more stops one byte behind it.
     for (const size_t size : {size_t(200000), size_t(200001)}) {
@@ -331,6 +369,7 @@ using DefinitionFuzz = DefinitionTest;
 
 TEST_F(DefinitionFuzz, RandomizedInputsEndInADefinitionOrAnError)
 {
+    // shared-state: private file:.xm*.tmp (the loads run with a temporary folder of the test's own)
     const std::string xml = DefinitionXml(5, kFiles, "http://example.test/def");
     const auto& signer = TTestSigner::Shared();
     const std::string seeds[] = {xml, Compress(xml), signer.Sign(xml), Compress(signer.Sign(xml))};
@@ -347,7 +386,7 @@ TEST_F(DefinitionFuzz, RandomizedInputsEndInADefinitionOrAnError)
                                "\xff\xff\xff\x7f",
                                "<Optional/>"};
     std::mt19937 random(2024);
-    const auto before = TempCopies();
+    const TOwnTemporaryFolder temp(folder.Path());
     int loaded = 0;
     for (int i = 0; i < 10000; ++i) {
         const size_t seed = random() % 4;
@@ -387,8 +426,8 @@ TEST_F(DefinitionFuzz, RandomizedInputsEndInADefinitionOrAnError)
         }
     }
     EXPECT_GT(loaded, 0);
-    EXPECT_TRUE(LeftTempCopies(before).empty());
-    // Only the input file is in the folder.
+    EXPECT_TRUE(NoTempCopiesStay());
+    // Only the input file and the temporary folder are in the test's folder.
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder.Path() + "*").c_str(), &data);
     std::vector<std::string> names;
@@ -397,7 +436,7 @@ TEST_F(DefinitionFuzz, RandomizedInputsEndInADefinitionOrAnError)
     while (FindNextFileA(find, &data));
     FindClose(find);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "def.xml"}));
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "def.xml", "temp"}));
 }
 
 } // namespace
