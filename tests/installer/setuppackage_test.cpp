@@ -41,12 +41,17 @@ void CopyTree(const std::string& from, const std::string& to)
     });
 }
 
-std::string Listing(const std::string& folder)
+std::string Joined(const std::vector<std::string>& names)
 {
     std::string text;
-    for (const std::string& name : EntriesOf(folder))
+    for (const std::string& name : names)
         text += name + " ";
-    return text;
+    return text.empty() ? "(nothing)" : text;
+}
+
+std::string Listing(const std::string& folder)
+{
+    return Joined(EntriesOf(folder));
 }
 
 // Every file and folder below the folder ("sub\\" for a folder), sorted.
@@ -207,7 +212,8 @@ TEST_F(SetupPackage, RemoveInAddRemoveProgramsRemovesItAndKeepsAUsersFiles)
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     const std::vector<std::string> users = {"Branding\\", "Branding\\mine.txt", "LiveContent\\",
                                             "LiveContent\\mine.txt", "notes.txt"};
-    EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == users; })) << Listing(installed_);
+    EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == users; }))
+        << "the test's folder: " << Joined(TreeOf(folder_));
     EXPECT_EQ(TreeOf(installed_), users);
     EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
 }
