@@ -390,9 +390,6 @@ TEST_F(DropDownButtonTest, ThePanelItsPlaceItsControlAndItsCloseRules)
     EXPECT_TRUE(IsWindowVisible(panelWindow));
     EXPECT_NE(button->ClickHook(), nullptr);
     EXPECT_TRUE(button->FocusTimer().Enabled());
-    // The focus watch would close the panel as soon as another program's window takes the
-    // display's focus (its own test is DropDownButtonFocusTest): it is off for the click rules.
-    button->FocusTimer().SetEnabled(false);
 
     // Below the button, left edges aligned; a top-level window of its own.
     RECT placed{};
