@@ -233,6 +233,7 @@ TEST_F(RepositoryTest, CopiesFilesIntoSubFolders)
 
 TEST_F(RepositoryTest, DeleteRepositoryRemovesTheUpdateFolder)
 {
+    // shared-state: private shared:pending_renames (nothing holds the update folder: it goes at once)
     WriteVersion(Update() + "1\\", 1, kFiles);
     auto repository = NewRepository();
     EXPECT_EQ(repository->DeleteRepository(), S_OK);

@@ -78,6 +78,7 @@ TEST(RepositoryRemoval, ListedFilesGoWhateverTheirSignatures)
 // not deleted. A version in use goes at the next restart.
 TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
 {
+    // shared-state: uses shared:pending_renames (a version in use goes at the next restart)
     TComScope com;
     TTestFolder scratch;
     const std::string update = scratch.Path() + "ENU";
@@ -123,6 +124,10 @@ TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
                 << path << "\n"
                 << later.log;
     }
+    // The machine's list keeps no operation of the test's.
+    EXPECT_EQ(PendingRenamesBelow(held).size(), 3u);
+    DropPendingRenamesBelow(held);
+    EXPECT_TRUE(PendingRenamesBelow(held).empty());
 }
 
 } // namespace repositoryremoval_test
