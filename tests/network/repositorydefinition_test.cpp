@@ -1,3 +1,4 @@
+#include "foundation/system/sysinfo.h"
 #include "network/repository/checkforupdatethread.h"
 #include "network/repository/repositorydefinitioncontext.h"
 #include "network/repository/repositorydefinitionloader.h"
@@ -152,11 +153,9 @@ private:
 // The loads' temporary copies now in the temporary folder.
 std::set<std::string> TempCopies()
 {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
     WIN32_FIND_DATAA data;
     std::set<std::string> names;
-    HANDLE find = FindFirstFileA((std::string(temp) + ".xm*.tmp").c_str(), &data);
+    HANDLE find = FindFirstFileA((GetTempFolder() + ".xm*.tmp").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do
             names.insert(data.cFileName);
@@ -177,13 +176,6 @@ bool NoTempCopiesStay()
     return TempCopies().empty();
 }
 
-std::string TempPath()
-{
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    return temp;
-}
-
 TEST_F(DefinitionTest, InflatedContentIsBounded)
 {
     // shared-state: private file:.xm*.tmp (the loads run with a temporary folder of the test's own)
@@ -196,7 +188,7 @@ TEST_F(DefinitionTest, InflatedContentIsBounded)
         const TOwnTemporaryFolder temp(folder.Path());
         EXPECT_EQ(LoadBytes(bomb).result, E_FAIL);
         EXPECT_EQ(LoadBytes(Compress(TTestSigner::Shared().Sign(zeros)), true).result, E_FAIL);
-        EXPECT_EQ(TempPath(), temp.Path());
+        EXPECT_EQ(GetTempFolder(), temp.Path());
         EXPECT_TRUE(NoTempCopiesStay());
     }
 
