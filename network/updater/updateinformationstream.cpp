@@ -120,8 +120,7 @@ public:
 
 private:
     // The stream's own language wins over a neutral text; among neutral texts the first.
-    void SetLanguageText(std::string& target, const TAttributes& attributes,
-                         const char* valueName)
+    void SetLanguageText(std::string& target, const TAttributes& attributes, const char* valueName)
     {
         const std::string language = Attribute(attributes, "Language");
         if (!language.empty()) {

@@ -13,8 +13,8 @@ bool IsBlank(char c)
 
 bool IsNameChar(char c)
 {
-    return !IsBlank(c) && c != '<' && c != '>' && c != '/' && c != '=' && c != '\'' &&
-           c != '"' && c != '!' && c != '?' && c != '&';
+    return !IsBlank(c) && c != '<' && c != '>' && c != '/' && c != '=' && c != '\'' && c != '"' &&
+           c != '!' && c != '?' && c != '&';
 }
 
 // The character of a reference ("#65", "#x41"), in the system code page; empty when the

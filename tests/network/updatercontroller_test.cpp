@@ -57,8 +57,8 @@ private:
 // checks.
 const TUpdateSigner& SampleSigner()
 {
-    static const TUpdateSigner signer(
-        ReadAll(NexoraTestPath("NEXORA_SOURCE_DIR") + "\\samples\\keys\\SoftwareUpdatePrivate.key"));
+    static const TUpdateSigner signer(ReadAll(NexoraTestPath("NEXORA_SOURCE_DIR") +
+                                              "\\samples\\keys\\SoftwareUpdatePrivate.key"));
     return signer;
 }
 

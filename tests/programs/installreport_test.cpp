@@ -13,6 +13,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace installreport_test {
 
@@ -35,35 +37,30 @@ TEST(InstallReport, TheInstallersReportCarriesTheSystemVersion)
     const std::string store = keyParts + "\\Store";
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + "installreport_" +
-                               std::to_string(GetCurrentProcessId());
+    const std::string folder =
+        std::string(temp) + "installreport_" + std::to_string(GetCurrentProcessId());
     RemoveTree(folder);
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    std::string core;
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"HighLevelRegistryKeyPart", keyParts},
+             {"BrandingRegistryKeyPart", brandingPart},
+             {"GlobalNexoraConfigKeyLocation", "Global"},
+             {"UserNexoraConfigKey", "User"},
+             {"BrandingID", "BRAND7"},
+             {"NexoraKernelClassID", Kernel},
+             {"SoftwareUpdaterConfigKeyLocation", "Global\\System"},
+             {"SoftwareUpdaterConfigKeyBase", store},
+             {"GPOSoftwareUpdaterConfigKeyLocation", keyParts + "\\Policy"},
+             {"SUDUsageReportingEnabled", "-1"},
+             {"SUDUserActivationReporting", "-1"},
+             {"SUDReportingPage", "report.aspx"},
+             {"SUDReportingAdress", server.Url("/")},
+         })
+        core += name + "=\"" + value + "\"\r\n";
     WriteBrandingFolder(
         folder,
-        {{"ApplicationCore.ini",
-          Section("ApplicationCore",
-                  "HighLevelRegistryKeyPart=\"" + keyParts +
-                      "\"\r\n"
-                      "BrandingRegistryKeyPart=\"" + brandingPart + "\"\r\n"
-                      "GlobalNexoraConfigKeyLocation=\"Global\"\r\n"
-                      "UserNexoraConfigKey=\"User\"\r\n"
-                      "BrandingID=\"BRAND7\"\r\n"
-                      "NexoraKernelClassID=\"" +
-                      Kernel +
-                      "\"\r\n"
-                      "SoftwareUpdaterConfigKeyLocation=\"Global\\System\"\r\n"
-                      "SoftwareUpdaterConfigKeyBase=\"" +
-                      store +
-                      "\"\r\n"
-                      "GPOSoftwareUpdaterConfigKeyLocation=\"" +
-                      keyParts +
-                      "\\Policy\"\r\n"
-                      "SUDUsageReportingEnabled=\"-1\"\r\n"
-                      "SUDUserActivationReporting=\"-1\"\r\n"
-                      "SUDReportingPage=\"report.aspx\"\r\n"
-                      "SUDReportingAdress=\"" +
-                      server.Url("/") + "\"\r\n")},
+        {{"ApplicationCore.ini", Section("ApplicationCore", core)},
          {"Config.ini", Section("Config", "")},
          {"DynamicButtons.ini", Section("DynamicButtons", "")},
          {"InstallerConfig.ini", Section("InstallerConfig", "")},
@@ -72,14 +69,14 @@ TEST(InstallReport, TheInstallersReportCarriesTheSystemVersion)
                 L"\"\r\nSoftwareUpdaterDefaultUpdateFile=\"info.ruf\"\r\n")}});
     // The installed application whose update source the controller registers.
     rt::TRegKey system;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (store + "\\kernel\\System").c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, system.Put(), nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (store + "\\kernel\\System").c_str(), 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, system.Put(), nullptr),
               ERROR_SUCCESS);
     RegSetValueExA(system.Get(), "AppId", 0, REG_SZ, reinterpret_cast<const BYTE*>(Kernel),
                    static_cast<DWORD>(strlen(Kernel) + 1));
     const DWORD build = 100;
-    RegSetValueExA(system.Get(), "BuildNumber", 0, REG_DWORD,
-                   reinterpret_cast<const BYTE*>(&build), sizeof build);
+    RegSetValueExA(system.Get(), "BuildNumber", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&build),
+                   sizeof build);
     system = rt::TRegKey();
 
     char program[MAX_PATH] = {};
@@ -121,4 +118,4 @@ TEST(InstallReport, Child)
     services.SendInstallReport();
 }
 
-}  // namespace installreport_test
+} // namespace installreport_test
