@@ -23,6 +23,7 @@
 #include <shlobj.h>
 
 #include <random>
+#include <thread>
 
 namespace installeroperations_test {
 
@@ -594,6 +595,37 @@ TEST_F(InstallerOperations, UninstallReportIsSentBeforeTheOperationReturns)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/report");
     EXPECT_TRUE(branding.expired()) << "the branding manager is released after the operation";
+}
+
+// The library's start-up (its first export call) initialises COM for a calling thread that has
+// none, as a rundll32 caller's, and leaves a caller's own COM as it was.
+TEST_F(InstallerOperations, TheStartUpInitialisesComForAThreadWithout)
+{
+    Brand();
+    HRESULT without = E_UNEXPECTED;
+    HRESULT with = E_UNEXPECTED;
+    toolbarhost::FinalizeLibrary();
+    std::thread([&without] {
+        toolbarhost::EnsureLibraryStarted();
+        // S_FALSE: the thread's apartment is there already.
+        without = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(without))
+            CoUninitialize();
+    }).join();
+    toolbarhost::FinalizeLibrary();
+    std::thread([&with] {
+        if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+            return;
+        toolbarhost::EnsureLibraryStarted();
+        CoUninitialize();
+        // S_OK: the caller's count was the last.
+        with = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(with))
+            CoUninitialize();
+    }).join();
+    toolbarhost::FinalizeLibrary();
+    EXPECT_EQ(without, S_FALSE);
+    EXPECT_EQ(with, S_OK);
 }
 
 TEST_F(InstallerOperations, CommandLineCampaignIds)
