@@ -643,9 +643,13 @@ HRESULT Nothing()
     return S_OK;
 }
 
+// Operations that use the branding release the branding manager before they return: the next
+// one may run after files changed, and reads the branding again. The upgrade flags and the
+// operations that do nothing leave it.
 struct TOperation {
     const char* Name;
     HRESULT (*Run)();
+    bool ReleasesBranding = true;
 };
 
 const TOperation kOperations[] = {
@@ -654,13 +658,13 @@ const TOperation kOperations[] = {
     {"Install_DoInstallationOperation", InstallationSteps},
     {"Install_Silent_DoInstallationOperation", InstallationSteps},
     {"Install_DoInstallationCompletionOperation", WelcomePage},
-    {"Install_Silent_DoInstallationCompletionOperation", Nothing},
-    {"Upgrade_DoAfterFilesExtractionOperation", SetUpgradeFlags},
-    {"Upgrade_Silent_DoAfterFilesExtractionOperation", SetUpgradeFlags},
+    {"Install_Silent_DoInstallationCompletionOperation", Nothing, false},
+    {"Upgrade_DoAfterFilesExtractionOperation", SetUpgradeFlags, false},
+    {"Upgrade_Silent_DoAfterFilesExtractionOperation", SetUpgradeFlags, false},
     {"Upgrade_DoInstallationOperation", UpgradeInstallation},
     {"Upgrade_Silent_DoInstallationOperation", UpgradeInstallation},
-    {"Upgrade_DoInstallationCompletionOperation", Nothing},
-    {"Upgrade_Silent_DoInstallationCompletionOperation", Nothing},
+    {"Upgrade_DoInstallationCompletionOperation", Nothing, false},
+    {"Upgrade_Silent_DoInstallationCompletionOperation", Nothing, false},
     {"Uninstall_DoUninstallationInitializationOperation", UninstallReport},
     {"Uninstall_Silent_DoUninstallationInitializationOperation", UninstallReport},
     {"Uninstall_DoBeforeFilesDeletionOperation", [] { return RemovalSteps(false); }},
@@ -764,8 +768,8 @@ HRESULT ExecuteInstallerOperation(const char* name)
         if (!rt::SameText(name, operation.Name))
             continue;
         const HRESULT result = Step(operation.Name, operation.Run);
-        // The next operation may run after files changed: it reads the branding again.
-        toolbarlib::ReleaseBrandingManager();
+        if (operation.ReleasesBranding)
+            toolbarlib::ReleaseBrandingManager();
         return result;
     }
     SendTraceMessage(0, std::string("Unknown installer operation: ") + name);

@@ -597,6 +597,32 @@ TEST_F(InstallerOperations, UninstallReportIsSentBeforeTheOperationReturns)
     EXPECT_TRUE(branding.expired()) << "the branding manager is released after the operation";
 }
 
+// Operations that use the branding release the branding manager before they return; the upgrade
+// flags and the operations that do nothing leave it.
+TEST_F(InstallerOperations, TheBrandingIsReleasedByTheOperationsThatUseIt)
+{
+    Brand();
+    const struct {
+        const char* operation;
+        bool released;
+    } cases[] = {
+        {"Upgrade_DoAfterFilesExtractionOperation", false},
+        {"Upgrade_Silent_DoAfterFilesExtractionOperation", false},
+        {"Install_Silent_DoInstallationCompletionOperation", false},
+        {"Upgrade_DoInstallationCompletionOperation", false},
+        {"Upgrade_Silent_DoInstallationCompletionOperation", false},
+        {"Install_Silent_DoAfterFilesExtractionOperation", true},
+        {"Uninstall_Silent_DoUninstallationInitializationOperation", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        const auto before = toolbarlib::GetBrandingManager();
+        ASSERT_TRUE(before);
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation(c.operation), S_OK);
+        EXPECT_EQ(toolbarlib::GetBrandingManager() != before, c.released);
+    }
+}
+
 // The library's start-up (its first export call) initialises COM for a calling thread that has
 // none, as a rundll32 caller's, and leaves a caller's own COM as it was.
 TEST_F(InstallerOperations, TheStartUpInitialisesComForAThreadWithout)
