@@ -266,7 +266,9 @@ TEST_F(BuiltLibrary, EmbeddedUninstallTakesBackWhatTheEmbeddedInstallWrote)
 }
 
 // rundll32 calls without COM on its thread: the library initialises it, so the uninstall report
-// reads its settings from the repository (through MSXML) and goes out.
+// reads its settings from the repository (through MSXML) and goes out. (Under Wine the objects
+// can be made here without it as well; the start-up's own test of the host shows the
+// initialisation itself.)
 TEST_F(BuiltLibrary, Rundll32UninstallReportReadsTheRepositoryWithoutTheCallersCom)
 {
     TTestHttpServer server;
@@ -275,14 +277,13 @@ TEST_F(BuiltLibrary, Rundll32UninstallReportReadsTheRepositoryWithoutTheCallersC
     });
     TLibraryCopy copy({{"UsageReportLogUninstall", "-1"}, {"UsageReportLogUninstallValue", "Gone"}},
                       true);
-    const std::string settings = "[ApplicationConfig]\r\nSUDReportingAddress=\"" +
-                                 server.Url("") +
+    const std::string settings = "[ApplicationConfig]\r\nSUDReportingAddress=\"" + server.Url("") +
                                  "\"\r\nSUDReportingPage=\"report\"\r\n"
                                  "SUDUsageReportingEnabled=\"-1\"\r\n";
-    WriteVersion(copy.Folder() + "LiveContent\\1\\", 1,
-                 {{"Config\\ApplicationConfig.ini", "http://127.0.0.1/ApplicationConfig.ini", 1,
-                   settings}},
-                 true, "VersionDefinition.xml", &samplecontent::SampleSigner());
+    WriteVersion(
+        copy.Folder() + "LiveContent\\1\\", 1,
+        {{"Config\\ApplicationConfig.ini", "http://127.0.0.1/ApplicationConfig.ini", 1, settings}},
+        true, "VersionDefinition.xml", &samplecontent::SampleSigner());
 
     EXPECT_EQ(copy.RunDll("ExecuteInstallerOperationWithParam",
                           "Uninstall_Silent_DoUninstallationInitializationOperation"),
