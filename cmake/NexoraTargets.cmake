@@ -98,7 +98,10 @@ function(nexora_test name)
   nexora_wine_path(build_dir ${CMAKE_BINARY_DIR})
   nexora_wine_path(standins_bin ${NEXORA_STANDINS_BIN})
   foreach(entry ${entries})
-    set_tests_properties(${entry} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    # The label names the program (ctest -L '^NAME$' runs all of its entries); 77 is an entry
+    # that scripts/test-one's pattern left without a test.
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name}
+                         SKIP_RETURN_CODE 77)
     if(ARG_FIXTURES)
       set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
     endif()
