@@ -36,6 +36,12 @@ function(nexora_test name)
     set(ARG_TIMEOUT 300)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY NEXORA_TEST_PROGRAMS ${name})
+  get_property(labelled DIRECTORY PROPERTY NEXORA_TEST_ENTRIES_LABELLED)
+  if(NOT labelled)
+    set_property(DIRECTORY PROPERTY NEXORA_TEST_ENTRIES_LABELLED TRUE)
+    cmake_language(DEFER CALL nexora_label_test_entries)
+  endif()
   # Test code is mostly GoogleTest macros: unoptimised and with one precompiled header it builds
   # several times faster; the code under test keeps its optimised build.
   target_compile_options(${name} PRIVATE ${NEXORA_WARNINGS} -O0)
@@ -98,10 +104,7 @@ function(nexora_test name)
   nexora_wine_path(build_dir ${CMAKE_BINARY_DIR})
   nexora_wine_path(standins_bin ${NEXORA_STANDINS_BIN})
   foreach(entry ${entries})
-    # The label names the program (ctest -L '^NAME$' runs all of its entries); 77 is an entry
-    # that scripts/test-one's pattern left without a test.
-    set_tests_properties(${entry} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name}
-                         SKIP_RETURN_CODE 77)
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
     if(ARG_FIXTURES)
       set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
     endif()
@@ -117,4 +120,26 @@ endfunction()
 function(nexora_wine_path out host_path)
   string(REPLACE "/" "\\" p "${host_path}")
   set(${out} "Z:${p}" PARENT_SCOPE)
+endfunction()
+
+# Every CTest entry that runs a test program is labelled with the program (ctest -L '^NAME$' runs
+# all of its entries, also those a folder adds with add_test: their names begin with the
+# program's, and the longest such name wins) and counts the exit code 77 as skipped (an entry that
+# scripts/test-one's pattern left without a test). nexora_test defers it to the end of its folder.
+function(nexora_label_test_entries)
+  get_property(programs GLOBAL PROPERTY NEXORA_TEST_PROGRAMS)
+  get_property(entries DIRECTORY PROPERTY TESTS)
+  foreach(entry ${entries})
+    set(best "")
+    foreach(program ${programs})
+      string(LENGTH "${program}" length)
+      string(LENGTH "${best}" best_length)
+      if((entry STREQUAL program OR entry MATCHES "^${program}_") AND length GREATER best_length)
+        set(best ${program})
+      endif()
+    endforeach()
+    if(best)
+      set_tests_properties(${entry} PROPERTIES LABELS ${best} SKIP_RETURN_CODE 77)
+    endif()
+  endforeach()
 endfunction()
