@@ -8,6 +8,7 @@
 #include <objbase.h>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -33,25 +34,25 @@ protected:
     }
 };
 
-// Set up when the program starts, on its main thread.
-struct TModuleState {
-    TModuleState() : coInitialized(SUCCEEDED(CoInitialize(nullptr))) {}
-    ~TModuleState()
-    {
-        if (coInitialized)
-            CoUninitialize();
-    }
-    bool coInitialized;
-    TQPXThreadList threads;
-};
+// The program's start makes the list and initialises COM for its main thread (InitMapiThreadList);
+// code running without that start (the tests) gets the list on first use.
+std::mutex moduleLock;
+std::unique_ptr<TQPXThreadList> threadList;
+bool coInitialized = false;
 
-TModuleState moduleState;
+TQPXThreadList& Threads()
+{
+    std::lock_guard guard(moduleLock);
+    if (!threadList)
+        threadList = std::make_unique<TQPXThreadList>();
+    return *threadList;
+}
 
 } // namespace
 
 void AcquireThreadMapiSession()
 {
-    TQPXThreadList& threads = moduleState.threads;
+    TQPXThreadList& threads = Threads();
     TQPXListWriteLock guard(threads);
     const uint32_t threadId = GetCurrentThreadId();
     const int32_t index = threads.IndexOfKey(threadId);
@@ -66,28 +67,42 @@ void AcquireThreadMapiSession()
 
 void ReleaseThreadMapiSession()
 {
-    TQPXThreadList& threads = moduleState.threads;
-    TQPXMapiSession* freed = nullptr;
-    {
-        TQPXListWriteLock guard(threads);
-        const int32_t index = threads.IndexOfKey(GetCurrentThreadId());
-        TThreadRecord* record = threads.GetItem(index);
-        if (--record->RefCount > 0)
-            return;
-        freed = record->Session;
-        threads.Delete(index);
-    }
-    // Logging off may take a while; other threads need not wait for it.
-    delete freed;
+    TQPXThreadList& threads = Threads();
+    TQPXListWriteLock guard(threads);
+    const int32_t index = threads.IndexOfKey(GetCurrentThreadId());
+    TThreadRecord* record = threads.GetItem(index);
+    if (--record->RefCount > 0)
+        return;
+    // Logged off under the lock: the other threads' calls wait until the session is gone.
+    delete record->Session;
+    record->Session = nullptr;
+    threads.Delete(index);
 }
 
 TQPXMapiSession* GetThreadMapiSession()
 {
-    TQPXThreadList& threads = moduleState.threads;
+    TQPXThreadList& threads = Threads();
     threads.AcquireReadLock();
     const auto released = rt::ScopeExit([&threads] { threads.ReleaseReadLock(); });
     TQPXMapiSession* session = threads.GetItem(threads.IndexOfKey(GetCurrentThreadId()))->Session;
     if (!session->LoggedOn())
         session->Logon();
     return session;
+}
+
+void InitMapiThreadList()
+{
+    coInitialized = SUCCEEDED(CoInitialize(nullptr));
+    Threads();
+}
+
+void DoneMapiThreadList()
+{
+    {
+        std::lock_guard guard(moduleLock);
+        threadList.reset();
+    }
+    if (coInitialized)
+        CoUninitialize();
+    coInitialized = false;
 }

@@ -13,3 +13,9 @@ void ReleaseThreadMapiSession();
 // The calling thread's session, logged on now when it is not yet; it is returned even when the
 // logon failed (its store list is then empty). Raises as ReleaseThreadMapiSession does.
 TQPXMapiSession* GetThreadMapiSession();
+
+// The program's start and end, on its main thread: COM initialised for that thread (the result
+// kept for the matching uninitialisation) and the list made; at the end the list and its sessions
+// freed, then COM uninitialised when the start initialised it.
+void InitMapiThreadList();
+void DoneMapiThreadList();

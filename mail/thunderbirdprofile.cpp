@@ -124,14 +124,15 @@ constexpr std::string_view SettingMarkers[] = {".directory\",", ".directory-rel\
                                                ".deferred_to_account\","};
 
 // A relative directory with the profile folder put in and every ".." taken out with the part
-// before it; each part is followed by a backslash.
+// before it; each part is followed by a backslash. Empty parts stay, so that a profile folder
+// named from its share or as "\\?\..." keeps its leading backslashes.
 std::string ResolveRelativeDirectory(const std::string& value, const std::string& profileFolder)
 {
     const std::string replaced =
         ReplaceMultiple(value, {"[ProfD]", "/", "\\\\"}, {profileFolder, "\\", "\\"});
     std::vector<std::string> parts;
     size_t start = 0;
-    while (start <= replaced.size()) {
+    while (!replaced.empty() && start <= replaced.size()) {
         size_t stop = replaced.find_first_of("\\/", start);
         if (stop == std::string::npos)
             stop = replaced.size();
@@ -139,7 +140,7 @@ std::string ResolveRelativeDirectory(const std::string& value, const std::string
         if (part == "..") {
             if (!parts.empty())
                 parts.pop_back();
-        } else if (!part.empty()) {
+        } else {
             parts.push_back(part);
         }
         start = stop + 1;

@@ -45,6 +45,11 @@ std::string FormatEntry(const std::string& error, const std::string& description
 
 } // namespace
 
+void InitErrorLogLock()
+{
+    ErrorLog();
+}
+
 void AddErrorLogEntry(const std::string& Error, const std::string& Description)
 {
     std::string entry = FormatEntry(Error, Description);

@@ -12,6 +12,9 @@
 #include <exception>
 #include <string>
 
+// Makes the log's lock now; the program's start calls it before any other thread runs. Without
+// it the lock is made on first use.
+void InitErrorLogLock();
 void AddErrorLogEntry(const std::string& Error, const std::string& Description);
 // Adds an entry whose description names the exception's class, its message and the calling
 // thread's last Windows error. Without an exception object, the exception being handled is used.

@@ -35,3 +35,8 @@ const TWordSeparatorsList& WordSeparators()
     static const TWordSeparatorsList list(WordSeparatorCharacters);
     return list;
 }
+
+void InitWordSeparators()
+{
+    WordSeparators();
+}

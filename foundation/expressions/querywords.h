@@ -35,5 +35,7 @@ private:
     std::bitset<65536> flags_;
 };
 
-// The process-wide list of the query language's separators, made on first use.
+// The process-wide list of the query language's separators, made by InitWordSeparators at the
+// program's start, else on first use.
 const TWordSeparatorsList& WordSeparators();
+void InitWordSeparators();

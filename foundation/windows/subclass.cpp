@@ -139,6 +139,11 @@ TQPXSubclassCtrl* GetSubclassCtrl()
     return GetThreadSubclassCtrl(GetCurrentThreadId());
 }
 
+void InitSubclassLock()
+{
+    Globals();
+}
+
 int SubclassLinkCount(DWORD threadId)
 {
     return GetThreadSubclassCtrl(threadId)->LinkCount();

@@ -82,3 +82,6 @@ TQPXSubclassCtrl* GetSubclassCtrl();
 TQPXSubclassCtrl* GetThreadSubclassCtrl(DWORD threadId);
 // Number of links a thread's component holds (removed ones still waiting for the purge too).
 int SubclassLinkCount(DWORD threadId);
+// Makes the process-wide lock and lists of the components now; the program's start calls it
+// before any other thread runs. Without it they are made on first use.
+void InitSubclassLock();

@@ -5,7 +5,9 @@
 #include "config/brandingmanager.h"
 #include "config/storages/compoundfile.h"
 #include "config/tempfilesclerk.h"
+#include "foundation/core/errorlog.h"
 #include "foundation/core/notifier.h"
+#include "foundation/expressions/querywords.h"
 #include "foundation/expressions/filters.h"
 #include "foundation/files/filetools.h"
 #include "foundation/streams/componentvars.h"
@@ -14,6 +16,7 @@
 #include "foundation/system/productversion.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/windows/methodthunks.h"
+#include "foundation/windows/subclass.h"
 #include "foundation/windows/uihooks.h"
 #include "installer/jobs/applicationstopper.h"
 #include "installer/run/installerevents.h"
@@ -22,6 +25,7 @@
 #include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "mail/mapieventlogger.h"
+#include "mail/mapithreads.h"
 #include "network/errors/errormanager.h"
 #include "network/errors/errorreport.h"
 #include "network/transfer/urlmoniker.h"
@@ -36,6 +40,7 @@
 #include "setup/firstrun/setupservices.h"
 #include "setup/integration/toolbarbridge.h"
 #include "toolbar/lib/browser/ieregistry.h"
+#include "ui/bitmaps/colorlibrary.h"
 #include "ui/controls/dialogcontrols.h"
 #include "ui/skinning/brandingskin.h"
 
@@ -62,15 +67,18 @@ ui::TErrorDialogControls errorDialogControls;
 
 void RegisterInstallerUnits(rt::TUnitRegistry& Registry)
 {
-    // The order of the process start; the end runs backwards. Modules whose locks and lists are
-    // made on first use under a lock of their own need no step here.
+    // The order of the process start; the end runs backwards. A lock that is a plain mutex exists
+    // before any code runs and needs no step here.
     Registry.Register("class repository", 1, &RegisterFilterClasses, nullptr);
+    Registry.Register("window subclassing", 2, &InitSubclassLock, nullptr);
+    Registry.Register("colour tools", 3, &ClearNamedColors, nullptr);
     Registry.Register("notification bus", 5, nullptr, &DoneNotificationCtrl);
     Registry.Register("compound-file access", 6, nullptr, &FinalizeCompoundFileAccess);
     Registry.Register("application configuration", 7, &InitAppConfigLock, &DoneAppConfig);
     Registry.Register("version information", 9, &InitVeltraneVersionInfo, &DoneVeltraneVersionInfo);
     Registry.Register("branding manager", 10, &InitBrandingManagerLock, &DoneBrandingManager);
     Registry.Register("temporary files", 11, nullptr, &DoneTempFilesClerk);
+    Registry.Register("query word tables", 12, &InitWordSeparators, nullptr);
     Registry.Register("URL moniker", 14, &RegisterUrlMonikerClass, nullptr);
     Registry.Register("shell links", 16, &InitShellLinkOle, &DoneShellLinkOle);
     Registry.Register("shell tools", 17, &InitShellToolsOle, &DoneShellToolsOle);
@@ -78,10 +86,12 @@ void RegisterInstallerUnits(rt::TUnitRegistry& Registry)
         FreeBrowserDdeConversation();
         DoneWebBrowserList();
     });
+    Registry.Register("in-memory error log", 19, &InitErrorLogLock, nullptr);
     Registry.Register("long path names", 19, nullptr, &ReleaseLongPathNameFunction);
     Registry.Register("Extended MAPI binding", 20, &InitMapiEventLogger, &DoneMapiEventLogger);
     Registry.Register("code pages", 21, &InitCodePageConverters, &DoneCodePageConverters);
     Registry.Register("installer state", 22, nullptr, [] { FreeInstallerInformation(); });
+    Registry.Register("mail-store thread list", 25, &InitMapiThreadList, &DoneMapiThreadList);
     Registry.Register("error manager", 26, nullptr, [] {
         DoneErrorManager();
         DoneErrorReport();

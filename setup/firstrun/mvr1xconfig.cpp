@@ -121,7 +121,12 @@ void TMVR1XConfig::ReadStringLists(const std::string& ValueName, rt::TStrings& I
 void TMVR1XConfig::ReadLines(const std::string& ValueName, rt::TStrings& Lines) const
 {
     Lines.Clear();
+    // 1.x wrote the lines' text as the bytes of a binary value; a text value is read as well.
+    rt::TMemoryStream stream;
     std::string text;
-    if (userConfig_->Storage().ReadString(ValueName, text))
-        Lines.SetText(text);
+    if (userConfig_->ReadBinaryValue(ValueName, stream))
+        text.assign(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    else if (!userConfig_->Storage().ReadString(ValueName, text))
+        return;
+    Lines.SetText(text);
 }

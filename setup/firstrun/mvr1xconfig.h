@@ -61,7 +61,8 @@ public:
     // A missing or empty binary value gives two empty lists.
     void ReadStringLists(const std::string& ValueName, rt::TStrings& Include,
                          rt::TStrings& Exclude) const;
-    // The value's lines; none when it is missing.
+    // The lines of a binary value whose bytes are their text, or of a text value; none when the
+    // value is missing.
     void ReadLines(const std::string& ValueName, rt::TStrings& Lines) const;
 
 private:

@@ -223,11 +223,8 @@ void TSavedSearchManager::ImportDefaults(const rt::TStrings& Lines, bool Force)
         searches_.Add(name, category, values);
         const TSavedSearch& added = searches_.Items(searches_.Count() - 1);
         existing.insert({added.GetValues(), added.GetCategory(), added.GetName()});
-        // A forced import of a section added before does not name it twice.
-        if (!registeredBefore) {
-            registered.Add(section);
-            registeredUpper.insert(rt::AnsiUpperCase(section));
-        }
+        registered.Add(section);
+        registeredUpper.insert(rt::AnsiUpperCase(section));
     }
     UserConfig().SetRegisteredSavedSearches(registered.CommaText());
     Save();

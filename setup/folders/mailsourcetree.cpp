@@ -211,10 +211,10 @@ TTreeNode* TOutlookDocumentSourceTreeviewInfo::AddNode(TDocumentSourceTreeViewMa
     const int32_t type = Properties != nullptr ? folderType.value_or(0) : NodeData(node)->Kind;
     if (displayName)
         node->SetText(*displayName);
-    if (icons_.empty())
-        return node; // the tree shows no icons
     if (node->Parent() == nullptr)
         MakeRoot(node, rootIcon_);
+    else if (icons_.empty())
+        return node; // the tree shows no icons
     else if (node->Level() == 1 || publicStore)
         SetImage(node, icons_[type == kContactsKind ? oiContact : oiStore]);
     else

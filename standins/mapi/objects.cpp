@@ -436,6 +436,22 @@ public:
     {
         Record("Logoff ui=" + Flags(static_cast<ULONG>(uiParam)) + " flags=" + Flags(flags) +
                " reserved=" + Flags(reserved));
+        std::string hold;
+        {
+            std::lock_guard guard(State().lock);
+            hold = State().profile.logoffHold;
+        }
+        if (!hold.empty()) {
+            if (HANDLE entered =
+                    OpenEventA(EVENT_MODIFY_STATE, FALSE, (hold + "-entered").c_str())) {
+                SetEvent(entered);
+                CloseHandle(entered);
+            }
+            if (HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, (hold + "-go").c_str())) {
+                WaitForSingleObject(go, 10000);
+                CloseHandle(go);
+            }
+        }
         return SessionFailure("Logoff");
     }
     HRESULT STDMETHODCALLTYPE SetDefaultStore(ULONG, ULONG, ENTRYID*) override

@@ -164,6 +164,8 @@ bool LoadProfile(const std::string& text, TProfile& profile)
             object->receive = ToBytes(bytes);
         } else if (word == "fail") {
             (*failures)[arg] = static_cast<HRESULT>(std::strtoul(value.c_str(), nullptr, 16));
+        } else if (word == "holdlogoff") {
+            profile.logoffHold = arg;
         } else if (word == "lasterror") {
             // lasterror <low-level> <context> <component>|<text>
             std::istringstream words(rest);

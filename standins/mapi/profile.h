@@ -40,6 +40,9 @@ struct TProfile {
     bool hasLastError = false;
     std::string lastErrorText, lastErrorComponent;
     ULONG lowLevel = 0, context = 0;
+    // "holdlogoff <name>": Logoff sets the event "<name>-entered", then waits (at most 10 s) for
+    // "<name>-go", so that a test sees what other threads can do meanwhile.
+    std::string logoffHold;
 };
 
 struct TState {

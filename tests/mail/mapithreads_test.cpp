@@ -7,7 +7,9 @@
 
 #include "foundation/core/exceptions.h"
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace mapithreads_test {
 
@@ -59,6 +61,61 @@ TEST_F(TMapiThreadsTest, EachThreadHasItsOwnSession)
     EXPECT_TRUE(mine->LoggedOn());
     ReleaseThreadMapiSession();
     standin_.ExpectAllReleased();
+}
+
+// The last release logs off under the list's write lock: another thread's acquire waits until the
+// session is gone.
+TEST_F(TMapiThreadsTest, TheLastReleaseLogsOffBeforeOtherThreadsGoOn)
+{
+    const std::string hold = "nexora-mapithreads-" + std::to_string(GetCurrentProcessId());
+    standin_.Load(std::string(sampleProfile) + "\nholdlogoff " + hold + "\n");
+    const HANDLE entered = CreateEventA(nullptr, TRUE, FALSE, (hold + "-entered").c_str());
+    const HANDLE go = CreateEventA(nullptr, TRUE, FALSE, (hold + "-go").c_str());
+    ASSERT_NE(entered, nullptr);
+    ASSERT_NE(go, nullptr);
+
+    std::thread releasing([] {
+        AcquireThreadMapiSession();
+        GetThreadMapiSession();
+        ReleaseThreadMapiSession();
+    });
+    ASSERT_EQ(WaitForSingleObject(entered, 10000), WAIT_OBJECT_0);
+    std::atomic<bool> acquired{false};
+    std::thread acquiring([&acquired] {
+        AcquireThreadMapiSession();
+        acquired = true;
+        ReleaseThreadMapiSession();
+    });
+    Sleep(500);
+    EXPECT_FALSE(acquired) << "acquired while the other thread's session was logging off";
+    SetEvent(go);
+    releasing.join();
+    acquiring.join();
+    EXPECT_TRUE(acquired);
+    CloseHandle(entered);
+    CloseHandle(go);
+    standin_.ExpectAllReleased();
+}
+
+// The program's start step initialises COM for its thread and its end step uninitialises it.
+TEST(TMapiThreads, TheStartAndEndStepsBracketCOMOnTheirThread)
+{
+    const auto comInitialized = [] {
+        const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(result))
+            CoUninitialize();
+        return result == S_FALSE || result == RPC_E_CHANGED_MODE;
+    };
+    std::vector<bool> seen;
+    std::thread program([&] {
+        seen.push_back(comInitialized());
+        InitMapiThreadList();
+        seen.push_back(comInitialized());
+        DoneMapiThreadList();
+        seen.push_back(comInitialized());
+    });
+    program.join();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
 }
 
 TEST(TMapiThreads, LogonIsRetriedUntilOutlookIsConfigured)

@@ -98,6 +98,13 @@ TEST(ThunderbirdAccounts, ReadsServersAsWrittenInSortedOrder)
     TServerAccounts none;
     ReadAccounts(profile + "missing\\", none);
     EXPECT_TRUE(none.empty());
+
+    // A profile folder given with its leading backslashes keeps them in a relative directory.
+    const std::string prefixed = "\\\\?\\" + profile;
+    TServerAccounts unc;
+    ReadAccounts(prefixed, unc);
+    ASSERT_EQ(unc.size(), 2u);
+    EXPECT_EQ(unc[0]->Directory, prefixed + "Mail\\Local Folders\\");
 }
 
 // A profile with local folders (Inbox with a sub-folder, Trash, Drafts known only by its

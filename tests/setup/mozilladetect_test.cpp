@@ -160,6 +160,24 @@ TEST_F(MozillaDetection, ExeCheckFallsBackToTheVersionedMainKey)
     EXPECT_FALSE(IsFirefoxExeInstalled());
 }
 
+// A "bin" key without "PathToExe" is a broken registration: the program test ends there, while
+// the presence test goes on to the next key.
+TEST_F(MozillaDetection, AProgramKeyWithoutPathToExeEndsTheExeCheck)
+{
+    WriteProfiles();
+    RegisterProgram(HKEY_LOCAL_MACHINE, "Mozilla Firefox 2.0");
+    const std::string exe = File("Firefox\\firefox.exe", "MZ");
+    SetText(HKEY_LOCAL_MACHINE, firefoxKey, "CurrentVersion", "3.0 (en-US)");
+    SetText(HKEY_LOCAL_MACHINE, std::string(firefoxKey) + "\\3.0 (en-US)\\Main", "PathToExe", exe);
+    EXPECT_TRUE(IsFirefoxExeRegistered(HKEY_LOCAL_MACHINE));
+    // Walked before "Mozilla Firefox 2.0".
+    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Mozilla\\Mozilla Firefox 3.0\\bin", "Other", "x");
+    EXPECT_FALSE(IsFirefoxExeRegistered(HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(IsFirefoxExeInstalled());
+    EXPECT_TRUE(IsFirefoxRegistered(HKEY_LOCAL_MACHINE));
+    EXPECT_TRUE(IsFirefoxInstalled());
+}
+
 TEST_F(MozillaDetection, FirefoxRunsWhenAProcessOfThatNameRuns)
 {
     WriteProfiles();

@@ -237,8 +237,9 @@ protected:
 
 TEST_F(MigrationTest, LocalFolderLinesAndShellFolders)
 {
-    SetLegacyText("IndexLocalFolders", "C:\\Skip\\000\r\nC:\\All\\015\r\nC:\\Docs\\008\r\n\r\n"
-                                       "C:\\Odd\\x1z\r\n");
+    // 1.x keeps the lines as the bytes of a binary value.
+    SetBinary("IndexLocalFolders",
+              "C:\\Skip\\000\r\nC:\\All\\015\r\nC:\\Docs\\008\r\n\r\nC:\\Odd\\x1z\r\n");
     SetLegacyNumber("IndexFilesMyMusic", 2);
     SetShellFolder("Desktop", "C:\\Users\\u\\Desktop");
     SetShellFolder("My Music", "C:\\Users\\u\\Music\\");
@@ -269,16 +270,26 @@ TEST_F(MigrationTest, LocalFolderLinesAndShellFolders)
                        }));
 }
 
+TEST_F(MigrationTest, LocalFolderLinesAsTextAreReadToo)
+{
+    SetLegacyText("IndexLocalFolders", "C:\\Text\\008\r\n");
+    Helper()->ImportLocalFolders();
+    const Strings added = Added();
+    ASSERT_GE(added.size(), 2u);
+    EXPECT_EQ(Strings(added.begin(), added.begin() + 2),
+              (Strings{"File, C:\\Text\\, True, 1", "File|Document, C:\\Text\\, True, 1"}));
+}
+
 TEST_F(MigrationTest, RandomLocalFolderTextsGiveSourcesOrNothing)
 {
     std::mt19937 random(7110);
-    const std::string alphabet = "C:\\ab0159x\r\n";
+    const std::string alphabet("C:\\ab0159x\r\n", 13);
     for (int round = 0; round < 60; ++round) {
         std::string text;
         const size_t length = random() % 40;
         for (size_t i = 0; i < length; ++i)
             text += alphabet[random() % alphabet.size()];
-        SetLegacyText("IndexLocalFolders", text);
+        SetBinary("IndexLocalFolders", text);
         ForgetCalls();
         EXPECT_NO_THROW(Helper()->ImportLocalFolders()) << text;
         for (const std::string& added : Added())

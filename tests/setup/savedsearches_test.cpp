@@ -85,12 +85,12 @@ TEST_F(SavedSearchesTest, DefaultsAreAddedOnceAndRemembered)
     EXPECT_EQ(Names(), (Strings{"Mine", "ALL PICTURES"}));
 
     // Forced, the deleted ones come back, but one equal to a present search (case aside) does
-    // not, and the remembered names are not repeated.
+    // not; each one added is remembered once more.
     EXPECT_TRUE(setup::RegisterDefaultSavedSearches(true, true));
     EXPECT_EQ(Names(), (Strings{"Mine", "ALL PICTURES", "Documents changed this week",
                                 "Mail with attachments"}));
     EXPECT_EQ(config_->UserConfig().RegisteredSavedSearches(),
-              "RecentDocuments,MailWithAttachments,Pictures");
+              "RecentDocuments,MailWithAttachments,Pictures,RecentDocuments,MailWithAttachments");
 
     // The manager is saved again at the end of the program and read afresh afterwards.
     manager.Searches().Add("Late", "", "");

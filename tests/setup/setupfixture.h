@@ -72,6 +72,17 @@ protected:
                        reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>(value.size() + 1));
     }
+    static void SetBytes(HKEY root, const std::string& key, const std::string& name,
+                         const std::string& bytes)
+    {
+        rt::TRegKey handle;
+        ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  handle.Put(), nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(handle.Get(), name.c_str(), 0, REG_BINARY,
+                       reinterpret_cast<const BYTE*>(bytes.data()),
+                       static_cast<DWORD>(bytes.size()));
+    }
     static void SetDword(HKEY root, const std::string& key, const std::string& name, DWORD value)
     {
         rt::TRegKey handle;

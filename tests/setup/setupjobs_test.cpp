@@ -705,7 +705,7 @@ TEST_F(SetupJobsRunTest, ImportOfA1xConfiguration)
     config_->GlobalConfig().SetLegacyLastVersionInstalled(700);
     SetDword(HKEY_CURRENT_USER, kLegacyKey, "AppConfigured", 1);
     SetDword(HKEY_CURRENT_USER, kLegacyKey, "LastVersionRun", 761);
-    SetText(HKEY_CURRENT_USER, kLegacyKey, "IndexLocalFolders", "C:\\Old\\008");
+    SetBytes(HKEY_CURRENT_USER, kLegacyKey, "IndexLocalFolders", "C:\\Old\\008\r\n");
     SetText(HKEY_CURRENT_USER, kLegacyKey, "VideoFileExtensionList", ".vid");
     Info().Choices.KeepCurrentConfiguration = true;
     Info().Choices.ImportMVR1ProfileAllowed = true;

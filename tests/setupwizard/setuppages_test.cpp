@@ -15,6 +15,24 @@ using namespace forms;
 
 namespace {
 
+// The installer program initialises COM for its main thread at its start (the mail-store thread
+// list's step) and the wizard runs on that thread: every test of this program runs with COM there.
+class TMainThreadCom : public ::testing::Environment {
+public:
+    void SetUp() override { initialized_ = SUCCEEDED(CoInitialize(nullptr)); }
+    void TearDown() override
+    {
+        if (initialized_)
+            CoUninitialize();
+    }
+
+private:
+    bool initialized_ = false;
+};
+
+[[maybe_unused]] ::testing::Environment* const mainThreadCom =
+    ::testing::AddGlobalTestEnvironment(new TMainThreadCom);
+
 using SetupPagesTest = SetupPagesFixture;
 
 // ---- install type ------------------------------------------------------------------------------

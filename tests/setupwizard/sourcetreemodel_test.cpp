@@ -135,6 +135,26 @@ TEST_F(SourceTreeModelTest, ARootLoadsOneLevelAndOtherNodesTwo)
     EXPECT_FALSE(Node("SrcA/Sent")->Expanded());
 }
 
+// Without an image list a mail client's root still loads one level when opened.
+TEST_F(SourceTreeModelTest, MailRootsLoadOneLevelWithoutAnImageList)
+{
+    const std::pair<const char*, setup::TDocumentSourceTreeviewInfo*> infos[] = {
+        {"Outlook", NewInfo<setup::TOutlookDocumentSourceTreeviewInfo>("Mail", 0)},
+        {"Windows Mail", NewInfo<setup::TWindowsMailDocumentSourceTreeviewInfo>("Mail", 1)},
+        {"Outlook Express", NewInfo<TOutlookExpressDocumentSourceTreeviewInfo>("Mail", 1)},
+        {"Thunderbird", NewInfo<setup::TThunderbirdDocumentSourceTreeviewInfo>("Mail", 3)},
+        {"other", NewInfo<setup::TGenericEmailSourceTreeviewInfo>("Mail", 4)},
+    };
+    ASSERT_EQ(tree->Images(), nullptr);
+    for (const auto& [name, info] : infos) {
+        SCOPED_TRACE(name);
+        tree->Items().Clear();
+        forms::TTreeNode* root = AddSource(L"SrcA", info);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(setup::NodeData(root)->LoadDepth, 0);
+    }
+}
+
 TEST_F(SourceTreeModelTest, APartlyCheckedRootCyclesBackToItsSavedMarks)
 {
     AddFolders(L"SrcA", {{L"Inbox\\", L"A"}, {L"Inbox\\", L"B"}, {L"", L"Private", -1, -1, -1, 1}});

@@ -151,6 +151,11 @@ bool LookupNamedColor(const std::string& name, TColor& value)
     return rec != nullptr;
 }
 
+void ClearNamedColors()
+{
+    Library().reset();
+}
+
 void LoadNamedColors(const rt::TStrings& lines)
 {
     const int count = lines.Count();

@@ -25,6 +25,8 @@ void AddNamedColor(const std::string& name, forms::TColor value);
 // The record of the name, or null (also before anything was added).
 const TColorConstRec* FindNamedColor(const std::string& name);
 bool LookupNamedColor(const std::string& name, forms::TColor& value);
+// Frees the library; the program's start clears it so.
+void ClearNamedColors();
 // "name=colour" lines of a colour file. Lines that begin with "//" or a blank, or are blank, are
 // skipped; names and values are taken untrimmed; a name given twice takes its first line's value.
 void LoadNamedColors(const rt::TStrings& lines);
