@@ -57,12 +57,13 @@ function(nexora_test name)
     set_property(GLOBAL PROPERTY NEXORA_TEST_PCH_OWNER ${name})
   endif()
   target_compile_options(${name} PRIVATE -Winvalid-pch)
-  # Each test file parses the same GoogleTest, GoogleMock and support headers and instantiates
-  # the same templates: compiled eight files to a unit, the test programs take far less of the
-  # compiler's time, which matters most on a small machine without a compiler cache. Each test
-  # file keeps its code in a namespace named for the file, so its helpers stay its own.
+  # Each test file parses the same GoogleTest and support headers and instantiates the same
+  # templates, and each unit pays for loading the precompiled header: compiled as one unit, a test
+  # program takes a fraction of the compiler's time it takes in units of eight files (a quarter,
+  # measured on the largest), which matters most on a small machine without a compiler cache.
+  # Each test file keeps its code in a namespace named for the file, so its helpers stay its own.
   if(NEXORA_UNITY_BUILD)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})

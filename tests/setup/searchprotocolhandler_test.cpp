@@ -132,7 +132,8 @@ TEST_F(SearchProtocolHandler, AFailedWriteUndoesEverythingAndRaises)
             if (key.find("UrlAssociations") != std::string::npos)
                 throw EQPXRegistryWindowsError(ERROR_ACCESS_DENIED);
         });
-    EXPECT_THROW(TWindowsSearchProtocolHandler::Register(), EWindowsSearchProtocolHandlerException);
+    EXPECT_THROW(TWindowsSearchProtocolHandler::Register(),
+                 setup::EWindowsSearchProtocolHandlerException);
     EXPECT_EQ(written.size(), 6u) << "every key before the failing one was written";
     ExpectNothingLeft();
 }

@@ -121,7 +121,7 @@ TEST_F(HyperLinkTest, HotTrackFontWidensWhileTheMouseIsInsideAndPollingSeesItLea
     link->SetHottrack(true);
     TFont hot;
     hot.Assign(link->Font());
-    hot.SetStyle(FontStyle(fsBold));
+    hot.SetStyle(forms::FontStyle(fsBold));
     hot.SetSize(link->Font().Size() + 4);
     hot.SetColor(kHot);
     link->SetHottrackFont(hot);

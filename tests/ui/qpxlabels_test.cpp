@@ -118,7 +118,7 @@ TEST_F(QPXLabelTest, LayoutAndVerticalAlignmentBothMoveTheText)
     // Transparent: the form's colour shows where the label would fill with its own.
     label->SetColor(clYellow);
     label->SetLayout(tlTop);
-    label->SetVerticalAlignment(vaTop);
+    label->SetVerticalAlignment(ui::vaTop);
     TextTop("qpxlabel_opaque");
     auto opaque = CaptureWindow(form->Handle());
     EXPECT_EQ(PixelAt(*opaque, 60, 100), clYellow);

@@ -157,13 +157,13 @@ TEST(ToolkitInputs, EachEndsInAResultWithinSeconds)
          cells([] { return ManyCells(false); })},
         // Font sizes of 40,000 points: glyphs of gigabytes when measured unbounded and painted;
         // and a line of that font taller than its rectangle shown all the same.
-        {"cell-markup-memory.txt", cells([] { return DataFile("cell-markup-memory.txt"); })},
-        {"cell-markup-slow.txt", cells([] { return DataFile("cell-markup-slow.txt"); })},
+        {"cell-markup-memory.txt", cells([] { return DataFile("cell-markup-memory.txt"); }), {}},
+        {"cell-markup-slow.txt", cells([] { return DataFile("cell-markup-slow.txt"); }), {}},
         // Frames 100,000 wide with rounded corners larger than the picture, dotted lines 16
         // million pixels long.
-        {"picture-slow-1.xgr", picture("picture-slow-1.xgr", nullptr)},
+        {"picture-slow-1.xgr", picture("picture-slow-1.xgr", nullptr), {}},
         // A group border of 2^31 - 1, rounded corners of 16 million pixels, lines as long.
-        {"picture-slow-2.xgr", picture("picture-slow-2.xgr", nullptr)},
+        {"picture-slow-2.xgr", picture("picture-slow-2.xgr", nullptr), {}},
         // Repeated dashed lines 16 million pixels long, a frame 16 million pixels wide: it
         // covers the picture.
         {"picture-slow-3.xgr",
@@ -171,7 +171,8 @@ TEST(ToolkitInputs, EachEndsInAResultWithinSeconds)
                  [](forms::TBitmap& bitmap) {
                      for (POINT p : {POINT{0, 0}, POINT{50, 50}, POINT{99, 99}})
                          EXPECT_EQ(bitmap.Canvas().Pixels(p.x, p.y), RGB(255, 0, 0));
-                 })},
+                 }),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
