@@ -230,6 +230,39 @@ TEST_F(SetupPackage, ARemovalPutsAHeldLibraryOffToTheRestart)
     EXPECT_FALSE(rt::DirectoryExists(installed_)) << Listing(installed_);
 }
 
+// Two silent installs started together: one installs, the other finds it running and ends with 1
+// without a log of its own, so that the running one's stays untouched.
+TEST_F(SetupPackage, OfTwoSilentInstallsAtOnceOneInstallsAndTheOtherEndsWithOne)
+{
+    const std::string command =
+        "\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"";
+    PROCESS_INFORMATION first = Start(command);
+    PROCESS_INFORMATION second = Start(command);
+    std::vector<DWORD> codes = {Finish(first, 180000), Finish(second, 180000)};
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<DWORD>{0, 1}));
+    EXPECT_TRUE(rt::FileExists(installed_ + "\\uninst.exe"));
+    EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+    // One log, and only the winner's runs (from its own unpacked folder) wrote into it.
+    std::vector<std::string> logs;
+    for (const std::string& name : TreeOf(folder_))
+        if (name.size() > 4 && rt::SameText(name.substr(name.size() - 4), ".log"))
+            logs.push_back(name);
+    EXPECT_EQ(logs, std::vector<std::string>{"Quillfen Search\\NexoraInstaller.log"});
+    const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+    const std::string marker = "Current installer executable path: ";
+    std::vector<std::string> programs;
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
+        programs.push_back(log.substr(at + marker.size(), log.find('\r', at) - at - marker.size()));
+    ASSERT_FALSE(programs.empty()) << log;
+    for (const std::string& program : programs)
+        EXPECT_EQ(program, programs.front()) << log;
+
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
+        << Listing(installed_);
+}
+
 // Each failure of the package's protocol ends with a non-zero exit code, the error code it
 // reports: no installation, or no folder, named to a removal or to the 1.x removal (1); a file
 // the install cannot write (2).
