@@ -38,9 +38,9 @@ std::wstring FinalPath(HANDLE handle)
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
-                                                       static_cast<DWORD>(path.size()),
-                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const DWORD length =
+            GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0)
             return {};
         if (length < path.size()) {
@@ -172,13 +172,14 @@ public:
         {
             // Refused as a link also where opening it would follow the link.
             const DWORD attributes = GetFileAttributesW(folder.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
                 log_("Not deleted, a link: " + Shown(folder));
                 return false;
             }
             TObject update;
-            if (Open(folder, {}, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, update) !=
-                oOpened)
+            if (Open(folder, {}, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                     update) != oOpened)
                 return false;
             if (!update.directory || IsVolumeRoot(update.path)) {
                 log_("Not deleted, not a folder of its own: " + Shown(folder));
@@ -244,8 +245,8 @@ private:
             return oKept;
         }
         const bool placed = inside.empty() ? !object.path.empty()
-                            : itself      ? Key(object.path) == Key(inside)
-                                          : IsBelow(object.path, inside);
+                            : itself       ? Key(object.path) == Key(inside)
+                                           : IsBelow(object.path, inside);
         if (!placed) {
             log_("Not deleted, it lies outside the update folder: " + Shown(path));
             return oKept;
@@ -318,9 +319,9 @@ private:
     // Whether each entry left in the folder goes at the next restart.
     bool OnlyPutOffLeft(const TObject& folder)
     {
-        rt::TKernelHandle listing(CreateFileW(folder.path.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                                              kShareAll, nullptr, OPEN_EXISTING, kOpenFlags,
-                                              nullptr));
+        rt::TKernelHandle listing(CreateFileW(folder.path.c_str(),
+                                              FILE_LIST_DIRECTORY | SYNCHRONIZE, kShareAll, nullptr,
+                                              OPEN_EXISTING, kOpenFlags, nullptr));
         std::vector<TEntry> entries;
         if (!listing || Key(FinalPath(listing.Get())) != Key(folder.path) ||
             !ListFolder(listing.Get(), entries))
@@ -368,8 +369,8 @@ private:
         rt::ComPtr<IFileRepositoryDefinition> definition;
         if (hasDefinition) {
             TObject file;
-            if (Open(definitionPath, versionFinal, FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                     file) == oOpened &&
+            if (Open(definitionPath, versionFinal,
+                     FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, file) == oOpened &&
                 !file.directory) {
                 rt::THandleStream stream(file.handle.Get());
                 ReadDefinitionUnchecked(stream, definition);

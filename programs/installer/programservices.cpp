@@ -135,8 +135,7 @@ TRepositoryDeletion DeleteUserRepository(const std::string& UserData, const std:
     const std::string updateFolder =
         rt::ExcludeTrailingBackslash(rt::IncludeTrailingBackslash(Update) + Language);
     // Without a language the update folder may be the data folder itself, which holds far more.
-    if (!UserData.empty() &&
-        rt::SameText(updateFolder, rt::ExcludeTrailingBackslash(UserData))) {
+    if (!UserData.empty() && rt::SameText(updateFolder, rt::ExcludeTrailingBackslash(UserData))) {
         Log("File repository not deleted: its update folder is the user data folder " +
             updateFolder);
         return rdFailed;

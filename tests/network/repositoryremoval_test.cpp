@@ -66,8 +66,8 @@ bool MakeHostLink(const std::string& target, const std::string& link)
         return false;
     char* from = unixName(W(target).c_str());
     char* to = unixName(W(link).c_str());
-    std::string command = std::string("/bin/ln -s \"") + (from ? from : "") + "\" \"" +
-                          (to ? to : "") + "\"";
+    std::string command =
+        std::string("/bin/ln -s \"") + (from ? from : "") + "\" \"" + (to ? to : "") + "\"";
     HeapFree(GetProcessHeap(), 0, from);
     HeapFree(GetProcessHeap(), 0, to);
     STARTUPINFOA startup{};
@@ -104,7 +104,7 @@ TEST(RepositoryRemoval, ListedFilesGoWhateverTheirSignatures)
     } kVersions[] = {
         {"1", signer.Sign(xml)},
         {"2", xml},
-        {"temp_3", broken},      // a half-deleted version
+        {"temp_3", broken}, // a half-deleted version
         {"4", Compress(signer.Sign(xml))},
         {"Temp1", Compress(xml)}, // an update's staging folder
     };
@@ -200,9 +200,8 @@ TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
         for (const std::string& path :
              {held + "\\7\\Pictures\\Small\\Logo.png", held + "\\7\\Pictures\\Small",
               held + "\\7\\Pictures", held + "\\7\\VersionSentinel.lck", held + "\\7", held})
-            EXPECT_TRUE(Logged(later, path + " is deleted at the next restart"))
-                << path << "\n"
-                << later.log;
+            EXPECT_TRUE(Logged(later, path + " is deleted at the next restart")) << path << "\n"
+                                                                                 << later.log;
     }
     // The machine's list keeps no operation of the test's.
     EXPECT_EQ(PendingRenamesBelow(held).size(), 6u);
@@ -277,8 +276,8 @@ TEST(RepositoryRemoval, NothingOutsideGoesThroughALink)
     EXPECT_TRUE(rt::FileExists(update + "\\9-moved\\foo.dll"));
     EXPECT_TRUE(Logged(run, "Not deleted, a link: " + update + "\\Linked")) << run.log;
     for (const char* name : {"8\\foo.dll", "8\\Sub\\bar.dll", "9\\foo.dll", "9\\Sub\\bar.dll"})
-        EXPECT_TRUE(Logged(run, "Not deleted, it lies outside the update folder: " + update +
-                                    "\\" + name))
+        EXPECT_TRUE(
+            Logged(run, "Not deleted, it lies outside the update folder: " + update + "\\" + name))
             << name << "\n"
             << run.log;
 }

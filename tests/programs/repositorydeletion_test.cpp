@@ -39,9 +39,9 @@ TEST(UserRepositoryDeletion, AnEmptyLanguageRemovesNothingOfTheUserDataFolder)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.language);
         std::string log;
-        EXPECT_EQ(DeleteUserRepository(
-                      userData + "\\", userData, c.language, "VersionDefinition.xml", "",
-                      [&log](const std::string& line) { log += line + "\n"; }),
+        EXPECT_EQ(DeleteUserRepository(userData + "\\", userData, c.language,
+                                       "VersionDefinition.xml", "",
+                                       [&log](const std::string& line) { log += line + "\n"; }),
                   c.result);
         EXPECT_EQ(log, c.log);
         for (const char* kept :
