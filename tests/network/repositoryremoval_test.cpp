@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,35 +55,47 @@ rt::TKernelHandle Hold(const std::string& path)
                                          OPEN_EXISTING, 0, nullptr));
 }
 
-// Makes a link of the host's file system at link (a folder's or a file's), leading to target, as
-// a user with access to the disk could. Wine makes no links of its own, and opens this one as
-// what it leads to: its final path names the target, as a junction's would.
-bool MakeHostLink(const std::string& target, const std::string& link)
+// The host's name of a Windows path (its last part need not exist).
+std::string UnixName(const std::string& path)
 {
     using TUnixName = char*(CDECL*)(LPCWSTR);
     const auto unixName = reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName == nullptr)
-        return false;
-    char* from = unixName(W(target).c_str());
-    char* to = unixName(W(link).c_str());
-    std::string command =
-        std::string("/bin/ln -s \"") + (from ? from : "") + "\" \"" + (to ? to : "") + "\"";
-    HeapFree(GetProcessHeap(), 0, from);
-    HeapFree(GetProcessHeap(), 0, to);
+    char* name = unixName != nullptr ? unixName(W(path).c_str()) : nullptr;
+    const std::string result = name != nullptr ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Runs a host program and waits until shown() holds (it gives no handle to wait on).
+bool RunOnHost(std::string command, const std::function<bool()>& shown)
+{
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return false;
-    // A host program gives no handle to wait on: the link is there when it shows.
+    for (HANDLE handle : {process.hThread, process.hProcess})
+        if (handle != nullptr)
+            CloseHandle(handle);
     for (int attempt = 0; attempt < 200; ++attempt) {
-        if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (shown())
             return true;
         Sleep(50);
     }
     return false;
+}
+
+// Makes a link of the host's file system at link (a folder's or a file's), leading to target, as
+// a user with access to the disk could. Wine makes no links of its own, and opens this one as
+// what it leads to: its final path names the target, as a junction's would.
+bool MakeHostLink(const std::string& target, const std::string& link)
+{
+    const std::string from = UnixName(target), to = UnixName(link);
+    return !from.empty() && !to.empty() &&
+           RunOnHost("/bin/ln -s \"" + from + "\" \"" + to + "\"",
+                     [&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 } // namespace
@@ -252,7 +265,8 @@ TEST(RepositoryRemoval, NothingOutsideGoesThroughALink)
     WriteVersion(outside + "\\", 1, files, false, "VersionDefinition.xml");
     WriteVersion(update + "\\8\\", 8, {}, false, "VersionDefinition.xml");
     WriteBytes(update + "\\8\\VersionDefinition.xml", DefinitionXml(8, files));
-    ASSERT_TRUE(MakeHostLink(outside + "\\foo.dll", update + "\\8\\foo.dll"));
+    ASSERT_TRUE(MakeHostLink(outside + "\\foo.dll", update + "\\8\\foo.dll"))
+        << "no link of the host could be made";
     ASSERT_TRUE(MakeHostLink(outside + "\\Sub", update + "\\8\\Sub"));
     ASSERT_TRUE(MakeHostLink(outside, update + "\\Linked"));
     WriteVersion(update + "\\9\\", 9, files, false, "VersionDefinition.xml");
@@ -322,6 +336,33 @@ TEST(RepositoryRemoval, HoldsTheUpdatersMutex)
     EXPECT_TRUE(run.result) << run.log;
     EXPECT_EQ(seen, DWORD(WAIT_TIMEOUT));
     EXPECT_FALSE(rt::DirectoryExists(update));
+}
+
+// A drive's root is never taken for an update folder: nothing of it goes, with or without its
+// backslash.
+TEST(RepositoryRemoval, ADriveRootRemovesNothing)
+{
+    TComScope com;
+    TTestFolder scratch;
+    ASSERT_EQ(GetDriveTypeA("R:\\"), UINT(DRIVE_NO_ROOT_DIR)) << "drive R: is taken";
+    // Drive R: is the scratch folder, which holds what a sweep of the drive would take.
+    const std::string drives = UnixName("C:\\").substr(0, UnixName("C:\\").find("/c:"));
+    ASSERT_FALSE(drives.empty());
+    ASSERT_TRUE(RunOnHost("/bin/ln -s \"" + UnixName(scratch.Path()) + "\" \"" + drives + "/r:\"",
+                          [] { return GetFileAttributesA("R:\\") != INVALID_FILE_ATTRIBUTES; }));
+    WriteVersion(scratch.Path() + "1\\", 1, kFiles, false, "VersionDefinition.xml");
+    CreateDirectoryA((scratch.Path() + "Empty").c_str(), nullptr);
+
+    for (const char* root : {"R:\\", "R:"}) {
+        const TRun run = Delete(root);
+        EXPECT_FALSE(run.result) << root;
+        EXPECT_EQ(run.log, "Not deleted, not a folder of its own: R:\n") << root;
+    }
+    EXPECT_TRUE(rt::FileExists(scratch.Path() + "1\\Toolbar.xml"));
+    EXPECT_TRUE(rt::FileExists(scratch.Path() + "1\\VersionDefinition.xml"));
+    EXPECT_TRUE(rt::DirectoryExists(scratch.Path() + "Empty"));
+    EXPECT_TRUE(RunOnHost("/bin/rm \"" + drives + "/r:\"",
+                          [] { return GetFileAttributesA("R:\\") == INVALID_FILE_ATTRIBUTES; }));
 }
 
 } // namespace repositoryremoval_test
