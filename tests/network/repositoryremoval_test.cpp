@@ -344,25 +344,26 @@ TEST(RepositoryRemoval, ADriveRootRemovesNothing)
 {
     TComScope com;
     TTestFolder scratch;
-    ASSERT_EQ(GetDriveTypeA("R:\\"), UINT(DRIVE_NO_ROOT_DIR)) << "drive R: is taken";
-    // Drive R: is the scratch folder, which holds what a sweep of the drive would take.
+    ASSERT_EQ(GetDriveTypeA("K:\\"), UINT(DRIVE_NO_ROOT_DIR)) << "drive K: is taken";
+    // Drive K: (a letter no other test names) is the scratch folder for a while, holding what a
+    // sweep of the drive would take.
     const std::string drives = UnixName("C:\\").substr(0, UnixName("C:\\").find("/c:"));
     ASSERT_FALSE(drives.empty());
-    ASSERT_TRUE(RunOnHost("/bin/ln -s \"" + UnixName(scratch.Path()) + "\" \"" + drives + "/r:\"",
-                          [] { return GetFileAttributesA("R:\\") != INVALID_FILE_ATTRIBUTES; }));
+    ASSERT_TRUE(RunOnHost("/bin/ln -s \"" + UnixName(scratch.Path()) + "\" \"" + drives + "/k:\"",
+                          [] { return GetFileAttributesA("K:\\") != INVALID_FILE_ATTRIBUTES; }));
     WriteVersion(scratch.Path() + "1\\", 1, kFiles, false, "VersionDefinition.xml");
     CreateDirectoryA((scratch.Path() + "Empty").c_str(), nullptr);
 
-    for (const char* root : {"R:\\", "R:"}) {
+    for (const char* root : {"K:\\", "K:"}) {
         const TRun run = Delete(root);
         EXPECT_FALSE(run.result) << root;
-        EXPECT_EQ(run.log, "Not deleted, not a folder of its own: R:\n") << root;
+        EXPECT_EQ(run.log, "Not deleted, not a folder of its own: K:\n") << root;
     }
     EXPECT_TRUE(rt::FileExists(scratch.Path() + "1\\Toolbar.xml"));
     EXPECT_TRUE(rt::FileExists(scratch.Path() + "1\\VersionDefinition.xml"));
     EXPECT_TRUE(rt::DirectoryExists(scratch.Path() + "Empty"));
-    EXPECT_TRUE(RunOnHost("/bin/rm \"" + drives + "/r:\"",
-                          [] { return GetFileAttributesA("R:\\") == INVALID_FILE_ATTRIBUTES; }));
+    EXPECT_TRUE(RunOnHost("/bin/rm \"" + drives + "/k:\"",
+                          [] { return GetFileAttributesA("K:\\") == INVALID_FILE_ATTRIBUTES; }));
 }
 
 } // namespace repositoryremoval_test
