@@ -75,14 +75,6 @@ void RemoveUpdaterTemporaryFolder(const std::string& folder)
     RemoveDirectoryA(path.c_str());
 }
 
-std::string ReadSoftwareUpdaterPublicKey(const TBrandingManager& branding)
-{
-    rt::TStringStream key;
-    if (!branding.ReadBrandingFileToStream("Keys", "SoftwareUpdate.key", key))
-        return {};
-    return key.DataString();
-}
-
 TSoftwareUpdaterCtrlSettings SoftwareUpdaterCtrlSettingsFromBranding()
 {
     TSoftwareUpdaterCtrlSettings settings;
@@ -102,7 +94,6 @@ TSoftwareUpdaterCtrlSettings SoftwareUpdaterCtrlSettingsFromBranding()
             branding->GetResourceString("SoftwareUpdaterDefaultUpdateAddress");
         settings.DefaultUpdateFile =
             branding->GetResourceString("SoftwareUpdaterDefaultUpdateFile");
-        settings.PublicKey = ReadSoftwareUpdaterPublicKey(*branding);
     }
     if (TVeltraneVersionInfo* version = VeltraneVersionInfo()) {
         settings.BuildNumber = rt::StrToIntDef(version->BuildNumber, 0);
@@ -163,9 +154,8 @@ void TNexoraSoftwareUpdaterCtrl::ProvideKey(rt::TStream& key) const
 {
     key.SetSize(0);
     key.SetPosition(0);
-    if (!settings_.PublicKey.empty())
-        key.WriteBuffer(settings_.PublicKey.data(),
-                        static_cast<int32_t>(settings_.PublicKey.size()));
+    for (const char byte : SoftwareUpdatePublicKey())
+        key.WriteBuffer(&byte, 1);
 }
 
 void TNexoraSoftwareUpdaterCtrl::ClearPendingUpdate()

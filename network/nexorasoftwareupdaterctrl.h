@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Posted to the notification window at the end of every check request: wParam = the caller's
 // message value, lParam = 1 when an update is available.
@@ -36,9 +37,6 @@ struct TSoftwareUpdaterCtrlSettings {
     int32_t Delay = 0;                  // SoftwareUpdaterDelay, in days
     int32_t BuildNumber = 0;            // of the running program
     std::string Language;               // three letters, of the running program
-    // The CryptoAPI public-key blob that update-information files must be signed for. It
-    // belongs to whoever signs them; without one every downloaded file is rejected.
-    std::string PublicKey; // the branding file Keys\SoftwareUpdate.key
     // The usage-report query of the "SEARCH" scope (the reporting page, "?", the query and the
     // default update file), and what to do once a report was delivered. Usage reporting
     // supplies both.
@@ -48,9 +46,8 @@ struct TSoftwareUpdaterCtrlSettings {
 
 // The settings of the running program from its branding and version information.
 TSoftwareUpdaterCtrlSettings SoftwareUpdaterCtrlSettingsFromBranding();
-// The branding file Keys\SoftwareUpdate.key (a CryptoAPI public-key blob); empty when the
-// branding has none.
-std::string ReadSoftwareUpdaterPublicKey(const TBrandingManager& branding);
+// The program's public key of signed update-information files (a CryptoAPI public-key blob).
+std::string_view SoftwareUpdatePublicKey();
 
 // Updates may be managed: Windows Vista or later with user account control on, or else a member
 // of the Administrators group.
@@ -74,7 +71,7 @@ public:
     bool SoftwareUpdateEnabled();
 
     void SetNotificationWindow(HWND window) { notificationWindow_ = window; }
-    // Fills the stream with the public key of signed update files.
+    // Fills the stream with the program's public key of signed update files.
     void ProvideKey(rt::TStream& key) const;
 
     TNexoraUpdaterConfigSection& Section() { return *section_; }

@@ -96,6 +96,12 @@ public:
     // that carries it has ended.
     void SendInstallReport(bool wait);
 
+    // Where the machine's install id comes from (the installer knows the documentation key).
+    void SetMachineInstallIdSource(std::function<std::string(const std::string&)> source)
+    {
+        settings_.MachineInstallId = std::move(source);
+    }
+
     bool Sent() const { return sent_; }
     bool Reporting() const { return reporting_; }
     const std::string& InstallId() const { return installId_; }

@@ -1,6 +1,7 @@
 #include "network/errors/errordialogs.h"
 
 #include "forms/framework/application.h"
+#include "foundation/streams/componentvars.h"
 #include "foundation/system/browser.h"
 #include "network/errors/erroremail.h"
 #include "network/errors/errorreport.h"
@@ -54,10 +55,10 @@ public:
 TOwnErrorDialogControls ownControls;
 std::atomic<IErrorDialogControls*> dialogControls{&ownControls};
 
-// The form-variable texts of this dialog: "%APPNAME%" is the application's title.
+// The dialog's designed texts carry form variables ("%APPNAME%": the short application name).
 std::string ExpandAppName(const std::string& text)
 {
-    return rt::StringReplace(text, "%APPNAME%", Application().Title(), rt::rfReplaceAll);
+    return GetComponentVars().ExpandVars(text);
 }
 
 template <class T>

@@ -105,8 +105,9 @@ std::string ResolveVarPathName(const std::string& name)
     std::string folder;
     if (IsGuidPattern(name))
         folder = Guarded([&] { return FindApplicationRootFolder(name, "Software\\Veltrane"); });
+    // A shell-folder key that cannot be read is the caller's to hear of.
     if (folder.empty())
-        folder = Guarded([&] { return ShellFolder(name); });
+        folder = ShellFolder(name);
     if (folder.empty())
         folder = Guarded([&] { return ReadCurrentVersionValue(name); });
     if (folder.empty())

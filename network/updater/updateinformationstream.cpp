@@ -1,45 +1,15 @@
 #include "network/updater/updateinformationstream.h"
 
-#include "network/repository/repositorydefinitionobjects.h"
-#include "runtime/com/com.h"
-#include "runtime/com/comguard.h"
+#include "network/updater/xmlpullparser.h"
 #include "runtime/text/sysutils.h"
-
-#include <msxml2.h>
 
 #include <memory>
 
-using rt::ComPtr;
-
 namespace {
 
-ComPtr<IXMLDOMDocument> NewDocument()
-{
-    ComPtr<IXMLDOMDocument> document = NewXmlDocument();
-    VARIANT on;
-    VariantInit(&on);
-    on.vt = VT_BOOL;
-    on.boolVal = VARIANT_TRUE;
-    SetXmlDocumentProperty(document.Get(), L"ProhibitDTD", on);
-    return document;
-}
+using TAttributes = TXmlPullParser::TAttributes;
 
-std::string Narrow(const std::wstring& text)
-{
-    return rt::WideToAnsi(text);
-}
-
-// Attribute name (as written) and value of every attribute of the element.
-std::vector<std::pair<std::string, std::string>> Attributes(IXMLDOMNode* node)
-{
-    std::vector<std::pair<std::string, std::string>> answer;
-    for (const auto& [name, value] : XmlAttributes(node))
-        answer.emplace_back(Narrow(name), Narrow(value));
-    return answer;
-}
-
-std::string Attribute(const std::vector<std::pair<std::string, std::string>>& attributes,
-                      const char* name)
+std::string Attribute(const TAttributes& attributes, const char* name)
 {
     for (const auto& [key, value] : attributes)
         if (key == name)
@@ -55,34 +25,6 @@ int32_t Integer(const std::string& text)
 bool Boolean(const std::string& text)
 {
     return rt::SameText(text, "true");
-}
-
-bool IsElement(IXMLDOMNode* node)
-{
-    DOMNodeType type = NODE_INVALID;
-    node->get_nodeType(&type);
-    return type == NODE_ELEMENT;
-}
-
-bool HasChildNodes(IXMLDOMNode* node)
-{
-    VARIANT_BOOL has = VARIANT_FALSE;
-    node->hasChildNodes(&has);
-    return has == VARIANT_TRUE;
-}
-
-template <class F> void ForEachChild(IXMLDOMNode* node, F&& visit)
-{
-    ComPtr<IXMLDOMNode> child;
-    if (FAILED(node->get_firstChild(child.GetAddressOf())))
-        return;
-    while (child) {
-        visit(child.Get());
-        ComPtr<IXMLDOMNode> next;
-        if (FAILED(child->get_nextSibling(next.GetAddressOf())))
-            break;
-        child = next;
-    }
 }
 
 // The item property behind each attribute (names compared in lower case); "isonline" only
@@ -132,9 +74,9 @@ class TItemReader {
 public:
     TItemReader(const std::string& language) : language_(language) {}
 
-    void ApplyAttributes(IXMLDOMNode* node, TSoftwareComponentItem& item)
+    void ApplyAttributes(const TAttributes& attributes, TSoftwareComponentItem& item)
     {
-        for (const auto& [rawName, value] : Attributes(node)) {
+        for (const auto& [rawName, value] : attributes) {
             const std::string name = rt::LowerCase(rawName);
             for (const auto& [known, setter] : AttributeSetters)
                 if (name == known) {
@@ -144,25 +86,8 @@ public:
         }
     }
 
-    // Every empty element below the item, at any depth, in document order.
-    void ApplyChildren(IXMLDOMNode* node, TSoftwareComponentItem& item)
-    {
-        ForEachChild(node, [&](IXMLDOMNode* child) {
-            if (!IsElement(child))
-                return;
-            if (HasChildNodes(child)) {
-                ApplyChildren(child, item);
-                return;
-            }
-            rt::TBStr name;
-            child->get_nodeName(name.Out());
-            ApplyChild(Narrow(name.ToWString()), Attributes(child), item);
-        });
-    }
-
-private:
-    void ApplyChild(const std::string& element,
-                    const std::vector<std::pair<std::string, std::string>>& attributes,
+    // Children count only as empty-element tags, named exactly.
+    void ApplyChild(const std::string& element, const TAttributes& attributes,
                     TSoftwareComponentItem& item)
     {
         if (element == "Dependencies") {
@@ -193,10 +118,9 @@ private:
         }
     }
 
+private:
     // The stream's own language wins over a neutral text; among neutral texts the first.
-    void SetLanguageText(std::string& target,
-                         const std::vector<std::pair<std::string, std::string>>& attributes,
-                         const char* valueName)
+    void SetLanguageText(std::string& target, const TAttributes& attributes, const char* valueName)
     {
         const std::string language = Attribute(attributes, "Language");
         if (!language.empty()) {
@@ -214,39 +138,49 @@ enum TBlock { bkNone, bkComponents, bkSoftware };
 
 class TDocumentReader {
 public:
-    TDocumentReader(TSoftwareComponentList& list, const TUpdateInformationStream& stream)
-        : list_(list), stream_(stream), items_(stream.Language())
+    TDocumentReader(TSoftwareComponentList& list, const TUpdateInformationStream& stream,
+                    const std::string& text)
+        : list_(list), stream_(stream), items_(stream.Language()), parser_(text)
     {
     }
 
-    void Visit(IXMLDOMNode* node, TBlock block)
+    // Blocks are found at any depth; the elements around them are not looked at.
+    void Read()
     {
-        ForEachChild(node, [&](IXMLDOMNode* child) {
-            if (!IsElement(child))
-                return;
-            rt::TBStr rawName;
-            child->get_nodeName(rawName.Out());
-            const std::string name = rt::LowerCase(Narrow(rawName.ToWString()));
-            if (name == "components") {
-                Visit(child, bkComponents);
-            } else if (name == "softwareupdates") {
-                Visit(child, bkSoftware);
+        TBlock block = bkNone;
+        for (TXmlPartType part; (part = parser_.Next()) != xpEnd;) {
+            const std::string name = rt::LowerCase(parser_.Name());
+            if (part == xpStartTag && name == "components") {
+                block = bkComponents;
+            } else if (part == xpStartTag && name == "softwareupdates") {
+                block = bkSoftware;
+            } else if (part == xpEndTag) {
+                if ((block == bkComponents && name == "components") ||
+                    (block == bkSoftware && name == "softwareupdates"))
+                    block = bkNone;
             } else if ((block == bkComponents && name == "component") ||
                        (block == bkSoftware && name == "software")) {
-                ReadItem(child, block == bkSoftware);
-            } else {
-                Visit(child, block);
+                ReadItem(name, part == xpEmptyTag, block == bkSoftware);
             }
-        });
+        }
     }
 
 private:
-    void ReadItem(IXMLDOMNode* node, bool software)
+    // The parser stands on the item's tag; an item ends at its end tag or at the end of the
+    // text (a fault included).
+    void ReadItem(const std::string& element, bool empty, bool software)
     {
         auto item = std::make_unique<TSoftwareComponentItem>();
         item->SoftwareUpdate = software;
-        items_.ApplyAttributes(node, *item);
-        items_.ApplyChildren(node, *item);
+        items_.ApplyAttributes(parser_.Attributes(), *item);
+        if (!empty) {
+            for (TXmlPartType part; (part = parser_.Next()) != xpEnd;) {
+                if (part == xpEndTag && rt::SameText(parser_.Name(), element))
+                    break;
+                if (part == xpEmptyTag)
+                    items_.ApplyChild(parser_.Name(), parser_.Attributes(), *item);
+            }
+        }
         if (stream_.LanguageFilter && !item->Language.empty() &&
             !rt::SameText(item->Language, stream_.Language()))
             return;
@@ -256,6 +190,7 @@ private:
     TSoftwareComponentList& list_;
     const TUpdateInformationStream& stream_;
     TItemReader items_;
+    TXmlPullParser parser_;
 };
 
 void WriteText(rt::TStream& stream, const std::string& text)
@@ -383,14 +318,7 @@ void TUpdateInformationStream::Load(TSoftwareComponentList& list)
         stream_->ReadBuffer(text.data(), static_cast<int32_t>(text.size()));
     if (text.empty())
         return;
-    rt::TComInitGuard com;
-    ComPtr<IXMLDOMDocument> document = NewDocument();
-    rt::TBStr source(rt::AnsiToWide(text));
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (FAILED(document->loadXML(source.Get(), &loaded)) || loaded != VARIANT_TRUE)
-        return;
-    TDocumentReader reader(list, *this);
-    reader.Visit(document.Get(), bkNone);
+    TDocumentReader(list, *this, text).Read();
 }
 
 void TUpdateInformationStream::Save(TSoftwareComponentList& list, bool includeNotShared)

@@ -1,6 +1,6 @@
 // The update-information XML: a component catalogue ("components" blocks of "component"
 // elements) and application builds ("softwareupdates" blocks of "software" elements), read
-// through the system's XML parser and written as the catalogue form.
+// part by part with the pull parser and written as the catalogue form.
 #pragma once
 
 #include "network/updater/softwarecomponentlist.h"
@@ -24,8 +24,9 @@ public:
     {
     }
 
-    // Empties the list and reads the whole stream. A text the parser rejects gives no items;
-    // external entities and document type definitions are never resolved.
+    // Empties the list and reads the whole stream. The items before a fault in the text are
+    // kept; a document type definition is such a fault, and no entity but the predefined five
+    // and character references is replaced.
     void Load(TSoftwareComponentList& list) override;
     // Replaces the stream's content by the catalogue form of the selected items, or by nothing
     // when no item is selected. Values are escaped for XML.

@@ -73,9 +73,10 @@ void TProgramServices::BuildFirstTimeSetupJobList(TSetupBatchJobList& List)
 
 void TProgramServices::SendInstallReport()
 {
-    TInstallReportSettings settings = InstallReportSettingsFromBranding();
-    settings.MachineInstallId = &DocumentedInstallId;
-    TNexora2MainAppReportingManager manager(std::move(settings));
+    // The update check that carries the report builds its query from the process-wide manager,
+    // so the reporting flag must be set on that one.
+    TNexora2MainAppReportingManager& manager = GetNexora2MainAppReportingManager();
+    manager.SetMachineInstallIdSource(&DocumentedInstallId);
     manager.SendInstallReport(true);
 }
 

@@ -319,6 +319,36 @@ TEST(Catalogue, ChildElementsAreEmptyTagsWithExactNames)
     EXPECT_EQ(item.InstalledFileList.Lines(), (std::vector<std::string>{"a", "b"}));
 }
 
+// The reader is a pull parser: what came before a fault in the text is kept, and a child written
+// as a start and end tag pair is no child (even with nothing between the two tags).
+TEST(Catalogue, ItemsBeforeAFaultAreKeptAndTagPairsAreNoChildren)
+{
+    const std::string xml =
+        "<softwarecomponentupdate><components>" + ComponentXml("guid='" + G1 + "'") +
+        ComponentXml("guid='" + G2 + "'",
+                     "<Description String='pair'></Description><Description String='empty'/>"
+                     "<RegisterDll FileName='pair.dll'></RegisterDll>"
+                     "<RegisterDll FileName='empty.dll'/>") +
+        "<component guid='" + G3 + "' name='never closed";
+    TSoftwareComponentList list(true);
+    LoadXml(xml, list);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Items(0)->GUID, G1);
+    const TSoftwareComponentItem& item = *list.Items(1);
+    EXPECT_EQ(item.GUID, G2);
+    EXPECT_EQ(item.Description, "empty");
+    EXPECT_EQ(item.RegisterDllList, (std::vector<std::string>{"empty.dll"}));
+
+    // An item cut off by the end of the text keeps what it read; the references a value holds.
+    TSoftwareComponentList cut(true);
+    LoadXml("<components><component guid='a&amp;b&#65;&#x42;&e;'><Dependencies GUID='" + G2 +
+                "'/><Conflicts",
+            cut);
+    ASSERT_EQ(cut.Count(), 1);
+    EXPECT_EQ(cut.Items(0)->GUID, "a&bAB&e;");
+    EXPECT_EQ(cut.Items(0)->Dependencies.Count(), 1);
+}
+
 TEST(Catalogue, LongListsInDescendingOrderAreSortedIn)
 {
     TComScope com;
@@ -527,6 +557,14 @@ TEST(Catalogue, RandomizedInputEndsInAResult)
                                       G3 + "' MinVersion='1'/>"),
                      "<software guid='" + G2 + "' maxbuildversion='9' isonline='true'/>"),
         "<components><component guid='x'><InstalledFiles FileName='f'/></component></components>",
+        // Generated: deep nesting and many attributes stay linear, with no recursion.
+        std::string(4000, '<') + "<components><component/>",
+        [] {
+            std::string deep;
+            for (int i = 0; i < 1000; ++i)
+                deep += "<a" + std::to_string(i) + " v='" + std::to_string(i) + "'>";
+            return "<components>" + deep + "<component guid='d'/></components>";
+        }(),
     };
     const std::string pieces[] = {
         "<",    ">",    "/>",      "</",          "'",           "\"",           "&",

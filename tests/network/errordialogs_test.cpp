@@ -1,4 +1,5 @@
 #include "network/errors/errordialogs.h"
+#include "foundation/streams/componentvars.h"
 #include "network/errors/errorreport.h"
 #include "runtime/core/seam.h"
 #include "tests/network/errortestsupport.h"
@@ -64,6 +65,23 @@ protected:
     std::vector<std::string> opened;
     int closings = 0;
 };
+
+// "%APPNAME%" is the form variable (the short application name), not the application's title.
+TEST_F(ErrorDialogTest, AppNameIsTheShortApplicationName)
+{
+    const std::string title = Application().Title();
+    Application().SetTitle("Quillfen Search Setup");
+    GetComponentVars().SetValue("APPNAME", "Quillfen Search");
+    TBaseAppErrorFrm dialog(nullptr);
+    const std::string caption = dialog.Caption();
+    const std::string label = dialog.AutomaticErrorMsgLbl->Caption();
+    GetComponentVars().RemoveValue("APPNAME");
+    Application().SetTitle(title);
+    EXPECT_EQ(caption, "Quillfen Search");
+    EXPECT_EQ(label, "Quillfen Search has encountered a problem and needs to close. We are sorry "
+                     "for the inconvenience. We have created an error report that you can send "
+                     "to help us improve Quillfen Search.\r\n");
+}
 
 TEST_F(ErrorDialogTest, SendPostsTheReportAndAcceptsAReplyOfOne)
 {

@@ -1,7 +1,6 @@
 // The software-update controller: when checks are due, where they go, and what they record; a
 // forced check against the loopback server that delivers the usage report by its redirection.
 #include "foundation/system/sysinfo.h"
-#include "config/brandingmanager.h"
 #include "network/nexorasoftwareupdaterctrl.h"
 #include "network/reportingmanager.h"
 #include "runtime/text/datetime.h"
@@ -54,6 +53,15 @@ private:
     HWND window_ = nullptr;
 };
 
+// Update information signed with the sample key pair's private half, which the program's key
+// checks.
+const TUpdateSigner& SampleSigner()
+{
+    static const TUpdateSigner signer(ReadAll(NexoraTestPath("NEXORA_SOURCE_DIR") +
+                                              "\\samples\\keys\\SoftwareUpdatePrivate.key"));
+    return signer;
+}
+
 void WriteApplicationRecord(int build)
 {
     rt::TRegKey system;
@@ -77,11 +85,10 @@ protected:
         settings_.Delay = 7;
         settings_.BuildNumber = 100;
         settings_.Language = "enu";
-        settings_.PublicKey = TUpdateSigner::Shared().PublicKey();
     }
-    void ServeUpdates(int offeredBuild)
+    void ServeUpdates(int offeredBuild, const TUpdateSigner& signer = SampleSigner())
     {
-        signed_ = TUpdateSigner::Shared().SignedFile(CatalogueXml(
+        signed_ = signer.SignedFile(CatalogueXml(
             "", "<software guid='" + Kernel + "' version='" + std::to_string(offeredBuild) +
                     "' minbuildversion='1' maxbuildversion='500' name='Kernel'/>"));
         server_.Route("/files/info.ruf", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
@@ -241,11 +248,10 @@ TEST_F(UpdaterControllerTest, AUserWhoMayNotManageUpdatesRecordsNothing)
 
 TEST_F(UpdaterControllerTest, AFileSignedWithAnotherKeyIsNoUpdate)
 {
-    ServeUpdates(120);
+    const TUpdateSigner other;
+    ServeUpdates(120, other);
     settings_.DefaultUpdateAddress = server_.Url("/files/");
     settings_.DefaultUpdateFile = "info.ruf";
-    TUpdateSigner other;
-    settings_.PublicKey = other.PublicKey();
     TNexoraSoftwareUpdaterCtrl controller(settings_);
     TNotifyRecorder recorder(30011, 30011);
     controller.CheckForUpdates(true, 0);
@@ -254,31 +260,20 @@ TEST_F(UpdaterControllerTest, AFileSignedWithAnotherKeyIsNoUpdate)
     EXPECT_FALSE(controller.Section().UpdateAvailable());
 }
 
-// The sample key pair: the sample branding's Keys\SoftwareUpdate.key checks what the sample
-// private key signed; a branding without the file has no key.
-TEST_F(UpdaterControllerTest, TheSampleBrandingsKeyChecksWhatTheSampleKeySigned)
+// The program's own key is the sample pair's public half, whatever the branding holds: it
+// checks what the sample private key signed.
+TEST_F(UpdaterControllerTest, TheProgramsKeyChecksWhatTheSampleKeySigned)
 {
     const std::string source = NexoraTestPath("NEXORA_SOURCE_DIR");
-    const auto branding =
-        TBrandingManager::CreateForBuild(source + "\\samples\\branding", "100", "ENU", false);
-    const std::string key = ReadSoftwareUpdaterPublicKey(*branding);
-    ASSERT_EQ(key, ReadAll(source + "\\samples\\keys\\SoftwareUpdate.key"));
-    const auto none =
-        TBrandingManager::CreateForBuild(source + "\\samples\\keys", "100", "ENU", false);
-    EXPECT_EQ(ReadSoftwareUpdaterPublicKey(*none), "");
-
-    const TUpdateSigner sample(ReadAll(source + "\\samples\\keys\\SoftwareUpdatePrivate.key"));
-    ASSERT_EQ(sample.PublicKey(), key);
-    signed_ = sample.SignedFile(CatalogueXml(
-        "", "<software guid='" + Kernel +
-                "' version='120' minbuildversion='1' maxbuildversion='500' name='Kernel'/>"));
-    server_.Route("/files/info.ruf", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
-        c.Respond(200, signed_);
-    });
+    const std::string sampleKey = ReadAll(source + "\\samples\\keys\\SoftwareUpdate.key");
+    ASSERT_EQ(SampleSigner().PublicKey(), sampleKey);
+    ServeUpdates(120);
     settings_.DefaultUpdateAddress = server_.Url("/files/");
     settings_.DefaultUpdateFile = "info.ruf";
-    settings_.PublicKey = key;
     TNexoraSoftwareUpdaterCtrl controller(settings_);
+    rt::TStringStream provided("left over");
+    controller.ProvideKey(provided);
+    EXPECT_EQ(provided.DataString(), sampleKey);
     TNotifyRecorder recorder(30011, 30011);
     controller.CheckForUpdates(true, 0);
     ASSERT_TRUE(PumpUntil([&] { return !controller.Running(); }));

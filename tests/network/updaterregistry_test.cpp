@@ -1,4 +1,5 @@
 // The updater's registry routines, variable paths and the store of installed applications.
+#include "foundation/files/filetools.h"
 #include "network/updater/softwareupdatervarpath.h"
 #include "network/updater/updateinformationregistry.h"
 #include "tests/network/networktest.h"
@@ -101,6 +102,11 @@ TEST(UpdaterRegistry, VariablePaths)
     SetString(HKEY_LOCAL_MACHINE, "Software\\Veltrane\\App\\System", "RootFolder", "C:\\AppRoot");
     SetString(HKEY_CURRENT_USER, "Software\\Test", "FileValue", common + "\\file.txt");
     SetEnvironmentVariableA("UPDATERTESTVAR", "C:\\FromEnvironment");
+    const char* const shellFolders =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    SetString(HKEY_CURRENT_USER, shellFolders, "AppData", "C:\\Users\\me\\AppData");
+    SetString(HKEY_CURRENT_USER, shellFolders, "Common AppData", "C:\\NotForTheUser");
+    SetString(HKEY_LOCAL_MACHINE, shellFolders, "Common AppData", "C:\\ProgramData");
     struct TCase {
         std::string text, expanded;
     } cases[] = {
@@ -111,6 +117,10 @@ TEST(UpdaterRegistry, VariablePaths)
         {"*UPDATERTESTVAR*x", "C:\\FromEnvironment\\x"},
         {"*" + AppA + "*bin", "C:\\AppRoot\\bin"},
         {"*HKEY_CURRENT_USER\\Software\\Test\\FileValue*f", common + "\\f"},
+        // No root named: the key below HKEY_CURRENT_USER starts at the text's beginning.
+        {"*Software\\Test\\FileValue*f", common + "\\f"},
+        {"*UserShell-AppData*x", "C:\\Users\\me\\AppData\\x"},
+        {"*CommonShell-Common AppData*x", "C:\\ProgramData\\x"},
         {"no masks at all", "no masks at all"},
     };
     for (const TCase& c : cases)
@@ -129,6 +139,18 @@ TEST(UpdaterRegistry, VariablePaths)
         EXPECT_EQ(error.Message(), "Unable to Replace Var Path NoSuchVariable");
     }
     EXPECT_THROW(ExpandVarPath("*" + AppB + "*x"), EInvalidPathException);
+    // Each column's names only, compared exactly.
+    for (const char* name : {"*UserShell-Common AppData*x", "*CommonShell-AppData*x",
+                             "*UserShell-appdata*x", "*UserShell-*x"})
+        EXPECT_THROW(ExpandVarPath(name), EInvalidPathException) << name;
+}
+
+// A shell-folder key that cannot be opened is an error of its own, not an unknown variable.
+TEST(UpdaterRegistry, AnUnreadableShellFolderKeyReachesTheCaller)
+{
+    TRegistryRedirect redirect(UniqueTestKey());
+    EXPECT_THROW(ExpandVarPath("*UserShell-AppData*x"), EGetShellFolderPathError);
+    EXPECT_THROW(ExpandVarPath("*CommonShell-Common AppData*x"), EGetShellFolderPathError);
 }
 
 TEST(UpdaterRegistry, LoadMergesComponentsAndApplications)

@@ -204,6 +204,9 @@ TEST_F(JobPageTest, AnEmptyListEndsAtOnceAndTheButtonsComeBackLater)
     script.FillJobs = [](TSetupBatchJobList&, TSetupBatchJobExecutionFrm&) {};
     Pages();
     Start();
+    // The buttons' timer starts when the run ends, which comes after this: the time from here is
+    // a lower bound that no delay in seeing the end can shorten.
+    const DWORD started = GetTickCount();
     wizard->NextBtnClick();
     TScriptedJobPage& page = *JobPage();
     EXPECT_TRUE(page.JobsStarted);
@@ -211,12 +214,11 @@ TEST_F(JobPageTest, AnEmptyListEndsAtOnceAndTheButtonsComeBackLater)
     EXPECT_FALSE(wizard->NextBtn->Enabled());
     EXPECT_FALSE(wizard->BackBtn->Enabled());
     ASSERT_TRUE(PumpUntil([&] { return !page.JobsRunning; }));
-    const DWORD ended = GetTickCount();
     EXPECT_EQ(page.ProgressBar->Position(), 100);
     // Still locked until the timer gives the buttons back.
     EXPECT_EQ(wizard->NextLockCount, 1);
     ASSERT_TRUE(PumpUntil([&] { return Current() == "P2"; }));
-    EXPECT_GE(GetTickCount() - ended, 250u);
+    EXPECT_GE(GetTickCount() - started, 250u);
     EXPECT_EQ(manager->Errors.GetCount(), 0);
     EXPECT_EQ(wizard->NextLockCount, 0);
     EXPECT_EQ(wizard->BackLockCount, 0);

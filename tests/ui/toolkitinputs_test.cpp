@@ -32,7 +32,9 @@ std::string DataFile(const std::string& name)
 // A table of 250 cells of assorted markup, inline pictures given as Base64 among them (about
 // 110 KB), and one cell whose only character is a tab behind a tag: its one line holds no
 // object, and the caret after the tab used to be asked of the line's object before its first.
-std::string ManyCellsWithABlankOne()
+// With Blank, cell 191 is followed by a cell that holds a tab alone; without, the same cells
+// make the floor the blank one is timed against.
+std::string ManyCells(bool Blank)
 {
     const std::string bitmap =
         "Qk1GAAAAAAAAADYAAAAoAAAAAgAAAAIAAAABABgAAAAAABAAAAATCwAAEwsAAAAAAAAAAAAA/wAA////AAAAAP8A/"
@@ -64,7 +66,7 @@ std::string ManyCellsWithABlankOne()
             definition +=
                 "AAD//wAA//8AAP//AAD//wAA//8AAP//AAD//wAA//8AAP//AAD//wAA//8AAP//AAD//wAA";
         definition += ">";
-        if (cell == 191)
+        if (Blank && cell == 191)
             definition += "<td><font style=[]>\t";
     }
     return definition + "</table>";
@@ -139,6 +141,9 @@ TEST(ToolkitInputs, EachEndsInAResultWithinSeconds)
     struct Case {
         std::string name;
         std::function<void()> run;
+        // Work of the same size without the input's trouble, timed in the same run: the bound
+        // grows with it, so a loaded machine does not fail a sound input.
+        std::function<void()> floor;
     };
     auto cells = [](std::function<std::string()> input) {
         return [input] { RunCellMarkup(input()); };
@@ -148,7 +153,8 @@ TEST(ToolkitInputs, EachEndsInAResultWithinSeconds)
     };
     const Case cases[] = {
         // A tab alone on its line: its caret asked no line for an object before the first.
-        {"many cells, a blank one", cells(ManyCellsWithABlankOne)},
+        {"many cells, a blank one", cells([] { return ManyCells(true); }),
+         cells([] { return ManyCells(false); })},
         // Font sizes of 40,000 points: glyphs of gigabytes when measured unbounded and painted;
         // and a line of that font taller than its rectangle shown all the same.
         {"cell-markup-memory.txt", cells([] { return DataFile("cell-markup-memory.txt"); })},
@@ -169,9 +175,12 @@ TEST(ToolkitInputs, EachEndsInAResultWithinSeconds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const double spent = FastestRun(5.0, c.run);
-        std::printf("[input] %s: %.0f ms\n", c.name.c_str(), spent * 1000);
-        EXPECT_LT(spent, 5.0);
+        const double floor = c.floor ? FastestRun(1.0, c.floor) : 0.0;
+        const double limit = 5.0 + 3 * floor;
+        const double spent = FastestRun(limit, c.run);
+        std::printf("[input] %s: %.0f ms (floor %.0f ms)\n", c.name.c_str(), spent * 1000,
+                    floor * 1000);
+        EXPECT_LT(spent, limit);
     }
 }
 

@@ -289,20 +289,27 @@ void RemoveIEElevationPolicy()
     RemoveIEElevationPolicy(IEElevationPolicyEntry());
 }
 
+bool IEElevationPolicyNamesThisFolder(const std::string& entry)
+{
+    // One name right below the list: never the list itself, nor a key elsewhere.
+    const std::string list = std::string(kElevationPolicyKey) + "\\";
+    if (entry.size() <= list.size() || !rt::SameText(entry.substr(0, list.size()), list) ||
+        entry.find('\\', list.size()) != std::string::npos)
+        return false;
+    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
+    if (!registry.TryOpenKey(entry))
+        return false;
+    const std::string path = registry.ReadStringSafe("AppPath", {});
+    return !path.empty() &&
+           rt::SameText(rt::IncludeTrailingPathDelimiter(path), toolbarlib::GetBrandingFolder());
+}
+
 void RemoveIEElevationPolicy(const std::string& entry)
 {
     try {
-        // One name right below the list: never the list itself, nor a key elsewhere.
-        const std::string list = std::string(kElevationPolicyKey) + "\\";
-        if (entry.size() <= list.size() || !rt::SameText(entry.substr(0, list.size()), list) ||
-            entry.find('\\', list.size()) != std::string::npos)
+        if (!IEElevationPolicyNamesThisFolder(entry))
             return;
         TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
-        std::string path;
-        if (!registry.TryOpenKey(entry) || !registry.TryReadString("AppPath", path) ||
-            !rt::SameText(rt::IncludeTrailingPathDelimiter(path), toolbarlib::GetBrandingFolder()))
-            return;
-        registry.CloseKey();
         registry.DeleteKey(entry);
     } catch (const EQPXRegistryException&) {
     }

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace toolbarhost {
@@ -212,25 +214,107 @@ HRESULT RemovalSteps(bool silent)
     return S_OK;
 }
 
-// What the embedded install made that was not there before, kept in the toolbar's own key (which
-// the removal deletes): the embedded removal takes back only that, since RootFolderKeyLocation may
-// be an application's own key and the helper's policy another installation's. Each install starts
-// a new record: what it finds there was not made by it, whoever made it. Keys are kept by their
-// paths, so a RootFolderKeyLocation changed since the install does not lead the removal to
-// another program's keys.
-// The HKLM key whose RootFolder value the install created.
+// What the embedded install changed, kept in the toolbar's own key (which the removal deletes) so
+// that the embedded removal takes back only that: RootFolderKeyLocation may be an application's
+// own key and the helper's policy entry another installation's. A value the install overwrote is
+// kept as it was (type and bytes) and put back; what it created goes. A later install keeps what
+// an earlier one recorded while it still names this library's folder: a repair or upgrade finds
+// it there, yet it is still ours. Anything else found there is whoever made it's.
+// The record is in a key the user writes, and the removal may run elevated: it acts only on the
+// key RootFolderKeyLocation names now and that key's parents, and on an entry right below the
+// browser's policy list, each only while it names this library's folder.
+// The HKLM key whose RootFolder value the install created, or the one whose value it overwrote
+// (the value as it was beside it).
 const char kCreatedRootFolderValue[] = "EmbeddedInstallCreatedRootFolder";
+const char kReplacedRootFolderValue[] = "EmbeddedInstallReplacedRootFolder";
+const char kOldRootFolderValue[] = "EmbeddedInstallOldRootFolder";
 // The outermost HKLM key the install created on the way to that key: it and the keys below it on
 // that way were made by the install.
 const char kCreatedRootKeysValue[] = "EmbeddedInstallCreatedRootFolderKeys";
-// The HKCU path of the helper's policy entry the install created.
+// The HKCU path of the helper's policy entry the install created, or of the one whose values it
+// overwrote (those that were there beside it, under the prefix and their names).
 const char kCreatedPolicyValue[] = "EmbeddedInstallCreatedElevationPolicy";
+const char kReplacedPolicyValue[] = "EmbeddedInstallReplacedElevationPolicy";
+const char kOldValuePrefix[] = "EmbeddedInstallOld";
+const char* const kPolicyValueNames[] = {"AppPath", "AppName", "Policy"};
+
+// A registry value as it was: its type and bytes.
+struct TRawValue {
+    DWORD Type = REG_NONE;
+    std::string Data;
+};
+
+struct TRootFolderRecord {
+    std::string Key;              // empty: the install changed no root folder
+    std::optional<TRawValue> Old; // the value overwritten; none: the install created it
+    std::string OutermostKey;     // empty: the install created no key
+};
+
+struct TPolicyRecord {
+    std::string Entry; // empty: the install changed no entry
+    bool Replaced = false;
+    std::map<std::string, TRawValue> Old; // the overwritten entry's values that were there
+};
 
 struct TEmbeddedRecord {
-    std::string RootFolderKey;
-    std::string OutermostRootKey;
-    std::string PolicyEntry;
+    TRootFolderRecord RootFolder;
+    TPolicyRecord Policy;
 };
+
+[[noreturn]] void RaiseRegistryError(LONG code, HKEY root, const std::string& key,
+                                     const std::string& name)
+{
+    throw EQPXRegistryWindowsError(static_cast<int32_t>(code),
+                                   TRegistryErrorContext{root, key, name});
+}
+
+// None when the key or the value is missing.
+std::optional<TRawValue> ReadRawValue(HKEY root, const std::string& key, const std::string& name)
+{
+    HKEY handle = nullptr;
+    LONG code = RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle);
+    if (code == ERROR_FILE_NOT_FOUND)
+        return std::nullopt;
+    if (code != ERROR_SUCCESS)
+        RaiseRegistryError(code, root, key, name);
+    const rt::TRegKey opened(handle);
+    TRawValue value;
+    for (;;) {
+        DWORD size = static_cast<DWORD>(value.Data.size());
+        code = RegQueryValueExA(handle, name.c_str(), nullptr, &value.Type,
+                                reinterpret_cast<BYTE*>(value.Data.data()), &size);
+        if (code == ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        if (code == ERROR_SUCCESS && size <= value.Data.size()) {
+            value.Data.resize(size);
+            return value;
+        }
+        if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA)
+            RaiseRegistryError(code, root, key, name);
+        value.Data.resize(size);
+    }
+}
+
+// Writes the value as it was, or deletes it when it was not there.
+void PutBackValue(HKEY root, const std::string& key, const std::string& name,
+                  const std::optional<TRawValue>& value)
+{
+    const LONG code =
+        value ? RegSetKeyValueA(root, key.c_str(), name.c_str(), value->Type, value->Data.data(),
+                                static_cast<DWORD>(value->Data.size()))
+              : RegDeleteKeyValueA(root, key.c_str(), name.c_str());
+    if (code != ERROR_SUCCESS && !(code == ERROR_FILE_NOT_FOUND && !value))
+        RaiseRegistryError(code, root, key, name);
+}
+
+bool NamesThisFolder(const std::optional<TRawValue>& value)
+{
+    if (!value || (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ))
+        return false;
+    const std::string text(value->Data.c_str());
+    return !text.empty() &&
+           rt::SameText(rt::IncludeTrailingPathDelimiter(text), toolbarlib::GetBrandingFolder());
+}
 
 // The key's names from the root down, without empty ones.
 std::vector<std::string> KeyNames(const std::string& key)
@@ -257,6 +341,24 @@ std::string KeyPath(const std::vector<std::string>& names, size_t count)
     return path;
 }
 
+// The names of RootFolderKeyLocation as the branding gives it now.
+std::vector<std::string> RootFolderKeyNames()
+{
+    return KeyNames(TCoreBranding().Core().RootFolderKeyLocation());
+}
+
+// Whether the recorded key is RootFolderKeyLocation's key now and the recorded outermost key one
+// of that key's parents (or the key); a record naming other keys names nothing.
+bool OnRootFolderChain(const TRootFolderRecord& record, const std::vector<std::string>& names)
+{
+    const std::vector<std::string> recorded = KeyNames(record.Key);
+    const std::vector<std::string> outermost = KeyNames(record.OutermostKey);
+    return !names.empty() && recorded.size() == names.size() &&
+           rt::SameText(KeyPath(recorded, recorded.size()), KeyPath(names, names.size())) &&
+           outermost.size() <= names.size() &&
+           rt::SameText(KeyPath(outermost, outermost.size()), KeyPath(names, outermost.size()));
+}
+
 // The toolbar's key, for the record; empty when it would name a whole root.
 std::string RecordKey()
 {
@@ -264,28 +366,48 @@ std::string RecordKey()
     return NamesWholeRoot(key) ? std::string() : key;
 }
 
-void WriteEmbeddedRecord(const char* name, const std::string& value)
+// Replaces the record with this one.
+HRESULT WriteEmbeddedRecord(const TEmbeddedRecord& record)
 {
     const std::string key = RecordKey();
     if (key.empty())
-        return;
-    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
-    registry.OpenKey(key, true);
-    registry.WriteString(name, value);
-}
-
-HRESULT ResetEmbeddedRecord()
-{
-    const std::string key = RecordKey();
-    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
-    if (key.empty() || !registry.TryOpenKey(key))
         return S_OK;
-    for (const char* name : {kCreatedRootFolderValue, kCreatedRootKeysValue, kCreatedPolicyValue})
-        registry.DeleteValue(name);
+    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
+    const bool empty = record.RootFolder.Key.empty() && record.Policy.Entry.empty();
+    if (empty && !registry.KeyExists(key))
+        return S_OK;
+    registry.OpenKey(key, true);
+    registry.CloseKey();
+    std::vector<std::string> names{kCreatedRootFolderValue, kReplacedRootFolderValue,
+                                   kOldRootFolderValue,     kCreatedRootKeysValue,
+                                   kCreatedPolicyValue,     kReplacedPolicyValue};
+    for (const char* name : kPolicyValueNames)
+        names.push_back(kOldValuePrefix + std::string(name));
+    for (const std::string& name : names)
+        PutBackValue(HKEY_CURRENT_USER, key, name, std::nullopt);
+    const auto text = [&key](const char* name, const std::string& value) {
+        PutBackValue(HKEY_CURRENT_USER, key, name,
+                     TRawValue{REG_SZ, std::string(value.c_str(), value.size() + 1)});
+    };
+    const TRootFolderRecord& root = record.RootFolder;
+    if (!root.Key.empty()) {
+        text(root.Old ? kReplacedRootFolderValue : kCreatedRootFolderValue, root.Key);
+        if (root.Old)
+            PutBackValue(HKEY_CURRENT_USER, key, kOldRootFolderValue, root.Old);
+        if (!root.OutermostKey.empty())
+            text(kCreatedRootKeysValue, root.OutermostKey);
+    }
+    const TPolicyRecord& policy = record.Policy;
+    if (!policy.Entry.empty()) {
+        text(policy.Replaced ? kReplacedPolicyValue : kCreatedPolicyValue, policy.Entry);
+        for (const auto& [name, value] : policy.Old)
+            PutBackValue(HKEY_CURRENT_USER, key, kOldValuePrefix + name, value);
+    }
     return S_OK;
 }
 
-// A value that is not text (an older record) names nothing.
+// A path that is not text (an older record) names nothing, and so does an overwritten root
+// folder recorded without the value it overwrote.
 TEmbeddedRecord ReadEmbeddedRecord()
 {
     TEmbeddedRecord record;
@@ -293,60 +415,115 @@ TEmbeddedRecord ReadEmbeddedRecord()
     TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
     if (key.empty() || !registry.TryOpenKey(key))
         return record;
-    record.RootFolderKey = registry.ReadStringSafe(kCreatedRootFolderValue, {});
-    record.OutermostRootKey = registry.ReadStringSafe(kCreatedRootKeysValue, {});
-    record.PolicyEntry = registry.ReadStringSafe(kCreatedPolicyValue, {});
+    TRootFolderRecord& root = record.RootFolder;
+    root.Key = registry.ReadStringSafe(kCreatedRootFolderValue, {});
+    if (root.Key.empty()) {
+        root.Key = registry.ReadStringSafe(kReplacedRootFolderValue, {});
+        root.Old = ReadRawValue(HKEY_CURRENT_USER, key, kOldRootFolderValue);
+        if (!root.Old)
+            root.Key.clear();
+    }
+    if (!root.Key.empty())
+        root.OutermostKey = registry.ReadStringSafe(kCreatedRootKeysValue, {});
+    TPolicyRecord& policy = record.Policy;
+    policy.Entry = registry.ReadStringSafe(kCreatedPolicyValue, {});
+    if (policy.Entry.empty()) {
+        policy.Entry = registry.ReadStringSafe(kReplacedPolicyValue, {});
+        policy.Replaced = !policy.Entry.empty();
+        if (policy.Replaced)
+            for (const char* name : kPolicyValueNames)
+                if (auto value =
+                        ReadRawValue(HKEY_CURRENT_USER, key, kOldValuePrefix + std::string(name)))
+                    policy.Old[name] = *value;
+    }
     return record;
 }
 
-// Writes the module's folder as the root folder and records what that created.
-HRESULT WriteRootFolder()
+// What an earlier install recorded that is still ours: at the places the branding names now, and
+// still naming this library's folder.
+TEmbeddedRecord StillOurs(const TEmbeddedRecord& recorded)
 {
-    const std::vector<std::string> names = KeyNames(TCoreBranding().Core().RootFolderKeyLocation());
+    TEmbeddedRecord kept;
+    if (OnRootFolderChain(recorded.RootFolder, RootFolderKeyNames()) &&
+        NamesThisFolder(ReadRawValue(HKEY_LOCAL_MACHINE, recorded.RootFolder.Key, "RootFolder")))
+        kept.RootFolder = recorded.RootFolder;
+    if (!recorded.Policy.Entry.empty() &&
+        rt::SameText(recorded.Policy.Entry, IEElevationPolicyEntry()) &&
+        IEElevationPolicyNamesThisFolder(recorded.Policy.Entry))
+        kept.Policy = recorded.Policy;
+    return kept;
+}
+
+// Writes the module's folder as the root folder. Unless the record still has it, what the write
+// changes is recorded first: a failure between the two cannot lose a value it overwrote.
+HRESULT WriteRootFolder(TEmbeddedRecord& record)
+{
+    const std::vector<std::string> names = RootFolderKeyNames();
     if (names.empty())
         throw EQPXRegistryException("RootFolderKeyLocation names no key");
     const std::string key = KeyPath(names, names.size());
-    TQPXRegistry reader(HKEY_LOCAL_MACHINE, KEY_READ);
-    size_t existing = names.size();
-    while (existing > 0 && !reader.KeyExists(KeyPath(names, existing)))
-        --existing;
+    if (record.RootFolder.Key.empty()) {
+        const std::optional<TRawValue> old = ReadRawValue(HKEY_LOCAL_MACHINE, key, "RootFolder");
+        // A value already naming this folder is whoever wrote it's: the write changes nothing.
+        if (!NamesThisFolder(old)) {
+            TQPXRegistry reader(HKEY_LOCAL_MACHINE, KEY_READ);
+            size_t existing = names.size();
+            while (existing > 0 && !reader.KeyExists(KeyPath(names, existing)))
+                --existing;
+            record.RootFolder = {key, old,
+                                 existing < names.size() ? KeyPath(names, existing + 1) : ""};
+            Step("Recording the root folder", [&record] { return WriteEmbeddedRecord(record); });
+        }
+    }
     TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
     registry.OpenKey(key, true);
-    const bool valueThere = registry.ValueExists("RootFolder");
     registry.WriteString("RootFolder", toolbarlib::GetBrandingFolder());
-    Step("Recording the root folder", [&] {
-        if (!valueThere)
-            WriteEmbeddedRecord(kCreatedRootFolderValue, key);
-        if (existing < names.size())
-            WriteEmbeddedRecord(kCreatedRootKeysValue, KeyPath(names, existing + 1));
-        return S_OK;
-    });
     return S_OK;
 }
 
-// The library's classes and the browser's elevation policy; a policy entry that the write made
-// is recorded. An entry that cannot be looked for counts as there: nothing of it is taken back,
-// and the registration goes on.
-void RegisterEmbeddedLibrary()
+// The library's classes and the browser's elevation policy; unless the record still has it, a
+// policy entry the write made or overwrote is recorded, with the values it overwrote. An entry
+// that cannot be looked at counts as another's: nothing of it is taken back, and the
+// registration goes on.
+void RegisterEmbeddedLibrary(TEmbeddedRecord& record)
 {
-    bool policyThere = true;
-    Step("Looking for the browser's elevation policy", [&policyThere] {
-        policyThere = IEElevationPolicyExists();
-        return S_OK;
-    });
-    RegisterLibrary();
-    if (!policyThere)
-        Step("Recording the browser's elevation policy", [] {
-            if (IEElevationPolicyExists())
-                WriteEmbeddedRecord(kCreatedPolicyValue, IEElevationPolicyEntry());
+    std::optional<TPolicyRecord> candidate;
+    if (record.Policy.Entry.empty())
+        Step("Looking at the browser's elevation policy", [&candidate] {
+            const std::string entry = IEElevationPolicyEntry();
+            if (entry.empty())
+                return S_OK;
+            if (!IEElevationPolicyExists()) {
+                candidate = TPolicyRecord{entry, false, {}};
+            } else if (!IEElevationPolicyNamesThisFolder(entry)) {
+                candidate = TPolicyRecord{entry, true, {}};
+                for (const char* name : kPolicyValueNames)
+                    if (auto value = ReadRawValue(HKEY_CURRENT_USER, entry, name))
+                        candidate->Old[name] = *value;
+            }
             return S_OK;
+        });
+    RegisterLibrary();
+    if (candidate)
+        Step("Recording the browser's elevation policy", [&record, &candidate] {
+            if (!IEElevationPolicyNamesThisFolder(candidate->Entry))
+                return S_OK;
+            record.Policy = *candidate;
+            return WriteEmbeddedRecord(record);
         });
 }
 
 HRESULT EmbeddedInstall()
 {
-    Step("Starting the record of the embedded install", ResetEmbeddedRecord);
-    const HRESULT rootFolder = Step("Writing the root folder", WriteRootFolder);
+    TEmbeddedRecord record;
+    Step("Reading the record of an earlier embedded install", [&record] {
+        record = StillOurs(ReadEmbeddedRecord());
+        return S_OK;
+    });
+    Step("Starting the record of the embedded install",
+         [&record] { return WriteEmbeddedRecord(record); });
+    const HRESULT rootFolder =
+        Step("Writing the root folder", [&record] { return WriteRootFolder(record); });
     // The next reader sees the root folder just written.
     toolbarlib::ReleaseBrandingManager();
     HRESULT result = rootFolder;
@@ -355,64 +532,83 @@ HRESULT EmbeddedInstall()
         if (SUCCEEDED(result))
             InstallIEToolbarBand(false);
     }
-    RegisterEmbeddedLibrary();
+    RegisterEmbeddedLibrary(record);
     return result;
 }
 
-// The root folder the embedded install made, while it still names this library's folder (an
-// application installed there since owns it then), and the keys it made on the way, from the
-// deepest up, each while nothing else is left in it. All by the paths recorded.
-HRESULT RemoveEmbeddedRootFolder(const TEmbeddedRecord& record)
+// The root folder the install changed, while it still names this library's folder (an
+// application installed there since owns it then): put back as it was, or deleted; then the keys
+// it made on the way, from the deepest up, each while nothing else is left in it.
+HRESULT TakeBackRootFolder(const TRootFolderRecord& record)
 {
-    const std::vector<std::string> names = KeyNames(record.RootFolderKey);
-    if (names.empty())
+    if (record.Key.empty())
         return S_OK;
-    TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
-    std::string root;
-    if (registry.TryOpenKey(KeyPath(names, names.size())) &&
-        registry.TryReadString("RootFolder", root)) {
-        if (rt::SameText(rt::IncludeTrailingPathDelimiter(root), toolbarlib::GetBrandingFolder()))
-            registry.DeleteValue("RootFolder");
-        else
-            SendTraceMessage(1, "The root folder " + root +
-                                    " is not this library's folder and is kept.");
+    const std::vector<std::string> names = RootFolderKeyNames();
+    if (!OnRootFolderChain(record, names)) {
+        SendTraceMessage(1, "The recorded root folder key " + record.Key +
+                                " is not RootFolderKeyLocation's and is left.");
+        return S_OK;
     }
-    registry.CloseKey();
-    // Only the root folder's key and its parents: a record naming other keys names nothing.
-    const std::vector<std::string> outermost = KeyNames(record.OutermostRootKey);
-    if (outermost.empty() || outermost.size() > names.size() ||
-        !rt::SameText(KeyPath(outermost, outermost.size()), KeyPath(names, outermost.size())))
+    const std::string key = KeyPath(names, names.size());
+    const std::optional<TRawValue> value = ReadRawValue(HKEY_LOCAL_MACHINE, key, "RootFolder");
+    if (!NamesThisFolder(value)) {
+        if (value)
+            SendTraceMessage(1, "The root folder is not this library's folder and is kept.");
         return S_OK;
-    for (size_t level = names.size(); level >= outermost.size(); --level) {
-        const std::string key = KeyPath(names, level);
-        if (!registry.TryOpenKey(key))
+    }
+    PutBackValue(HKEY_LOCAL_MACHINE, key, "RootFolder", record.Old);
+    const size_t outermost = KeyNames(record.OutermostKey).size();
+    if (outermost == 0)
+        return S_OK;
+    TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);
+    for (size_t level = names.size(); level >= outermost; --level) {
+        const std::string path = KeyPath(names, level);
+        if (!registry.TryOpenKey(path))
             continue;
         const bool empty = !registry.HasValues() && !registry.HasSubKeys();
         registry.CloseKey();
         // Not the registry object's tree deletion: a key someone fills meanwhile must stay.
-        if (!empty || RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str()) != ERROR_SUCCESS)
+        if (!empty || RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str()) != ERROR_SUCCESS)
             break;
     }
     return S_OK;
 }
 
-// The silent removal, then what the embedded install made: the root folder and the helper's
+// The policy entry the install changed, while it is right below the list and names this
+// library's folder: its values put back as they were, or the entry deleted.
+HRESULT TakeBackElevationPolicy(const TPolicyRecord& record)
+{
+    if (record.Entry.empty())
+        return S_OK;
+    if (!record.Replaced) {
+        RemoveIEElevationPolicy(record.Entry);
+        return S_OK;
+    }
+    if (!IEElevationPolicyNamesThisFolder(record.Entry))
+        return S_OK;
+    for (const char* name : kPolicyValueNames) {
+        const auto old = record.Old.find(name);
+        PutBackValue(HKEY_CURRENT_USER, record.Entry, name,
+                     old != record.Old.end() ? std::optional(old->second) : std::nullopt);
+    }
+    return S_OK;
+}
+
+// The silent removal, then what the embedded install changed: the root folder and the helper's
 // elevation policy. Its answer is the removal's.
 HRESULT EmbeddedUninstall()
 {
     // Read first: the removal deletes the toolbar's key that holds it.
     TEmbeddedRecord record;
-    Step("Reading what the embedded install made", [&record] {
+    Step("Reading what the embedded install changed", [&record] {
         record = ReadEmbeddedRecord();
         return S_OK;
     });
     const HRESULT result = RemovalSteps(true);
-    Step("Removing the root folder", [&record] { return RemoveEmbeddedRootFolder(record); });
-    if (!record.PolicyEntry.empty())
-        Step("Removing the browser's elevation policy", [&record] {
-            RemoveIEElevationPolicy(record.PolicyEntry);
-            return S_OK;
-        });
+    Step("Taking back the root folder",
+         [&record] { return TakeBackRootFolder(record.RootFolder); });
+    Step("Taking back the browser's elevation policy",
+         [&record] { return TakeBackElevationPolicy(record.Policy); });
     return result;
 }
 
@@ -447,9 +643,13 @@ HRESULT Nothing()
     return S_OK;
 }
 
+// Operations that use the branding release the branding manager before they return: the next
+// one may run after files changed, and reads the branding again. The upgrade flags and the
+// operations that do nothing leave it.
 struct TOperation {
     const char* Name;
     HRESULT (*Run)();
+    bool ReleasesBranding = true;
 };
 
 const TOperation kOperations[] = {
@@ -458,13 +658,13 @@ const TOperation kOperations[] = {
     {"Install_DoInstallationOperation", InstallationSteps},
     {"Install_Silent_DoInstallationOperation", InstallationSteps},
     {"Install_DoInstallationCompletionOperation", WelcomePage},
-    {"Install_Silent_DoInstallationCompletionOperation", Nothing},
-    {"Upgrade_DoAfterFilesExtractionOperation", SetUpgradeFlags},
-    {"Upgrade_Silent_DoAfterFilesExtractionOperation", SetUpgradeFlags},
+    {"Install_Silent_DoInstallationCompletionOperation", Nothing, false},
+    {"Upgrade_DoAfterFilesExtractionOperation", SetUpgradeFlags, false},
+    {"Upgrade_Silent_DoAfterFilesExtractionOperation", SetUpgradeFlags, false},
     {"Upgrade_DoInstallationOperation", UpgradeInstallation},
     {"Upgrade_Silent_DoInstallationOperation", UpgradeInstallation},
-    {"Upgrade_DoInstallationCompletionOperation", Nothing},
-    {"Upgrade_Silent_DoInstallationCompletionOperation", Nothing},
+    {"Upgrade_DoInstallationCompletionOperation", Nothing, false},
+    {"Upgrade_Silent_DoInstallationCompletionOperation", Nothing, false},
     {"Uninstall_DoUninstallationInitializationOperation", UninstallReport},
     {"Uninstall_Silent_DoUninstallationInitializationOperation", UninstallReport},
     {"Uninstall_DoBeforeFilesDeletionOperation", [] { return RemovalSteps(false); }},
@@ -568,8 +768,8 @@ HRESULT ExecuteInstallerOperation(const char* name)
         if (!rt::SameText(name, operation.Name))
             continue;
         const HRESULT result = Step(operation.Name, operation.Run);
-        // The next operation may run after files changed: it reads the branding again.
-        toolbarlib::ReleaseBrandingManager();
+        if (operation.ReleasesBranding)
+            toolbarlib::ReleaseBrandingManager();
         return result;
     }
     SendTraceMessage(0, std::string("Unknown installer operation: ") + name);

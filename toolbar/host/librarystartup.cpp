@@ -68,6 +68,16 @@ void Step(const char* what, const std::function<void()>& step)
     }
 }
 
+// The library's units expect COM on the thread that starts them (the trace sink's server, MSXML
+// for the repository), and a rundll32 caller has none. It cannot be initialised while the library
+// loads nor uninitialised while it unloads (both under the loader lock): a thread that had COM
+// already gives the extra count back at once, one without keeps COM until it ends.
+void InitializeCallersCom()
+{
+    if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) == S_FALSE)
+        CoUninitialize();
+}
+
 HCURSOR CopyWinHelpHandCursor()
 {
     const std::string file = rt::IncludeTrailingBackslash(GetWindowsFolder()) + "winhlp32.exe";
@@ -124,6 +134,7 @@ void EnsureLibraryStarted()
     if (state.started)
         return;
     state.started = true;
+    InitializeCallersCom();
     Step("the forms hooks", InstallFormsHooks);
     Step("the combo-box hooks", toolbarlib::InstallComboBoxHooks);
     Step("the hand cursor", SetHandPointCursor);

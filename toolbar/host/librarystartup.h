@@ -1,6 +1,8 @@
 // The library's start-up and finalisation. DllMain only keeps the module handle: the start-up
 // runs once, under a lock, at the first export call or class-object request, and hands the
 // library's layers what they need of the layers above them. Its steps, in order:
+//   0. COM for the calling thread (apartment-threaded; given back at once when the thread has
+//      it already, else kept until the thread ends);
 //   1. InstallFormsHooks (the window framework's foundation hooks);
 //   2. the combo-box wrapper's hooks (toolbar/lib);
 //   3. the screen's hand cursor;

@@ -348,8 +348,8 @@ bool TWebBrowserToolbarForm::FocusChanged(bool gotFocus, bool fromMouse,
     if (HandleAllocated() && focus != nullptr && IsChild(Handle(), focus))
         return true;
     TWebBrowserExplorerBandFrm::FocusChanged(gotFocus, fromMouse, control);
-    // A click gives the focus to what was clicked; only the keyboard lands on the focus control.
-    if (gotFocus && !fromMouse)
+    // By the keyboard or by a click: a clicked control that takes the focus takes it after this.
+    if (gotFocus)
         if (forms::TWinControl* target = FocusControlWindow(); target && target->CanFocus())
             target->SetFocus();
     return true;

@@ -23,6 +23,7 @@
 #include <shlobj.h>
 
 #include <random>
+#include <thread>
 
 namespace installeroperations_test {
 
@@ -463,33 +464,68 @@ TEST_F(InstallerOperations, EmbeddedUninstallTakesBackOnlyWhatItsInstallMade)
     EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
 }
 
-// Each install starts a new record: a value, key or policy entry it finds was not made by it,
-// even when an earlier install made it, so an application's value that a second install
-// overwrote stays after the removal. Keys go by the paths recorded: a RootFolderKeyLocation
-// changed since the install leads the removal to no other program's keys.
-TEST_F(InstallerOperations, EmbeddedRecordIsNewForEachInstallAndKeepsPaths)
+// A second install (a repair, an upgrade) keeps what the first one made while it still names
+// this library's folder; a value an install overwrote is put back by the removal, whichever
+// install overwrote it.
+TEST_F(InstallerOperations, EmbeddedReinstallKeepsItsOwnAndPutsBackWhatItOverwrote)
 {
     const std::string policies =
         "Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
     const std::string policy = policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
+    const auto install = [] {
+        return toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall");
+    };
+    const auto uninstall = [] {
+        return toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall");
+    };
     Brand();
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
     MakeKey(HKEY_CURRENT_USER, policies);
-    ASSERT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
-    ASSERT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), library_.Path());
-    // The application writes its own root folder, another installation its helper's policy.
-    SetText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", "C:\\Application\\");
-    SetText(HKEY_CURRENT_USER, policy, "AppPath", "C:\\Application\\");
-    ASSERT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
-    ASSERT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
-    ASSERT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), library_.Path());
+    ASSERT_EQ(install(), S_OK);
+    ASSERT_EQ(install(), S_OK);
+    EXPECT_EQ(uninstall(), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\BrandTest"));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, policy));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\BrandTest"));
 
-    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
-    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, policy));
+    // The application's root folder and another installation's entry, there before the first
+    // install, or written again between the two.
+    for (const bool between : {false, true}) {
+        SCOPED_TRACE(between ? "written between the installs" : "there before");
+        Brand();
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
+        RegDeleteTreeA(HKEY_CURRENT_USER, policy.c_str());
+        const auto applicationWrites = [&] {
+            SetText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", "C:\\Application\\");
+            SetText(HKEY_CURRENT_USER, policy, "AppPath", "C:\\Application\\");
+            SetText(HKEY_CURRENT_USER, policy, "AppName", "Helper.exe");
+        };
+        if (!between)
+            applicationWrites();
+        ASSERT_EQ(install(), S_OK);
+        if (between)
+            applicationWrites();
+        ASSERT_EQ(install(), S_OK);
+        ASSERT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
+        ASSERT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), library_.Path());
+        ASSERT_EQ(DwordValue(HKEY_CURRENT_USER, policy, "Policy"), 3);
 
+        EXPECT_EQ(uninstall(), S_OK);
+        EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), "C:\\Application\\");
+        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), "C:\\Application\\");
+        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppName"), "Helper.exe");
+        // Between the installs the other installation kept the first install's "Policy".
+        EXPECT_EQ(DwordValue(HKEY_CURRENT_USER, policy, "Policy"), between ? 3 : -1);
+    }
+}
+
+// The record lies in a key the user writes, and the removal may run elevated: it acts only on
+// RootFolderKeyLocation's key as the branding names it now and that key's parents, whatever the
+// record names.
+TEST_F(InstallerOperations, EmbeddedRemovalActsOnlyOnTheRootFolderKeyOfTheBranding)
+{
     // The install makes Software\BrandTest\Root; the branding names another program's empty
-    // keys by the time of the removal.
+    // keys by the time of the removal: neither is touched.
     const std::string otherKey = "Software\\OtherMaker\\OtherProduct\\Global";
     Brand();
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
@@ -498,7 +534,20 @@ TEST_F(InstallerOperations, EmbeddedRecordIsNewForEachInstallAndKeepsPaths)
     MakeKey(HKEY_LOCAL_MACHINE, otherKey);
     EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, otherKey));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kRootKey));
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
+
+    // A record written by hand that names another key, and a policy entry outside the list,
+    // each naming this folder.
+    Brand();
+    const std::string victim = "Software\\Victim";
+    SetText(HKEY_LOCAL_MACHINE, victim, "RootFolder", library_.Path());
+    SetText(HKEY_CURRENT_USER, victim, "AppPath", library_.Path());
+    SetText(HKEY_CURRENT_USER, kToolbarKey, "EmbeddedInstallCreatedRootFolder", victim);
+    SetText(HKEY_CURRENT_USER, kToolbarKey, "EmbeddedInstallCreatedRootFolderKeys", victim);
+    SetText(HKEY_CURRENT_USER, kToolbarKey, "EmbeddedInstallCreatedElevationPolicy", victim);
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, victim, "RootFolder"), library_.Path());
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, victim, "AppPath"), library_.Path());
 }
 
 // A policy entry that cannot be looked for (access denied) counts as there: the install goes on
@@ -546,6 +595,63 @@ TEST_F(InstallerOperations, UninstallReportIsSentBeforeTheOperationReturns)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/report");
     EXPECT_TRUE(branding.expired()) << "the branding manager is released after the operation";
+}
+
+// Operations that use the branding release the branding manager before they return; the upgrade
+// flags and the operations that do nothing leave it.
+TEST_F(InstallerOperations, TheBrandingIsReleasedByTheOperationsThatUseIt)
+{
+    Brand();
+    const struct {
+        const char* operation;
+        bool released;
+    } cases[] = {
+        {"Upgrade_DoAfterFilesExtractionOperation", false},
+        {"Upgrade_Silent_DoAfterFilesExtractionOperation", false},
+        {"Install_Silent_DoInstallationCompletionOperation", false},
+        {"Upgrade_DoInstallationCompletionOperation", false},
+        {"Upgrade_Silent_DoInstallationCompletionOperation", false},
+        {"Install_Silent_DoAfterFilesExtractionOperation", true},
+        {"Uninstall_Silent_DoUninstallationInitializationOperation", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        const auto before = toolbarlib::GetBrandingManager();
+        ASSERT_TRUE(before);
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation(c.operation), S_OK);
+        EXPECT_EQ(toolbarlib::GetBrandingManager() != before, c.released);
+    }
+}
+
+// The library's start-up (its first export call) initialises COM for a calling thread that has
+// none, as a rundll32 caller's, and leaves a caller's own COM as it was.
+TEST_F(InstallerOperations, TheStartUpInitialisesComForAThreadWithout)
+{
+    Brand();
+    HRESULT without = E_UNEXPECTED;
+    HRESULT with = E_UNEXPECTED;
+    toolbarhost::FinalizeLibrary();
+    std::thread([&without] {
+        toolbarhost::EnsureLibraryStarted();
+        // S_FALSE: the thread's apartment is there already.
+        without = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(without))
+            CoUninitialize();
+    }).join();
+    toolbarhost::FinalizeLibrary();
+    std::thread([&with] {
+        if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+            return;
+        toolbarhost::EnsureLibraryStarted();
+        CoUninitialize();
+        // S_OK: the caller's count was the last.
+        with = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(with))
+            CoUninitialize();
+    }).join();
+    toolbarhost::FinalizeLibrary();
+    EXPECT_EQ(without, S_FALSE);
+    EXPECT_EQ(with, S_OK);
 }
 
 TEST_F(InstallerOperations, CommandLineCampaignIds)

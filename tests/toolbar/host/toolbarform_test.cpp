@@ -555,6 +555,18 @@ TEST_F(ToolbarFormFocusTest, ForegroundAndTheFocusControl)
                 IsChild(form_->FocusControlWindow()->Handle(), focus));
     EXPECT_EQ(host_->Site->FocusChanges, std::vector<std::string>{"focus in"});
 
+    // A click entering the form lands there too.
+    SetFocus(host_->Frame());
+    bandsite::PumpMessages();
+    ASSERT_FALSE(IsChild(form_->Handle(), GetFocus()));
+    host_->Site->FocusChanges.clear();
+    SendMessageW(form_->Handle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(host_->Frame()),
+                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    bandsite::PumpMessages();
+    EXPECT_TRUE(GetFocus() == form_->FocusControlWindow()->Handle() ||
+                IsChild(form_->FocusControlWindow()->Handle(), GetFocus()));
+    EXPECT_EQ(host_->Site->FocusChanges, std::vector<std::string>{"focus in"});
+
     // Another program's window in front: the toolbar is not in the foreground window.
     HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 300, 300, 50, 50,
                                  nullptr, nullptr, nullptr, nullptr);

@@ -1,9 +1,11 @@
 // The built Tessaro.dll from outside: its export table, its COM server through regsvr32 and
 // DllGetClassObject, the rundll32 operations with their registry outcome, and loading and freeing
 // it with a band shown in between.
+#include "tests/network/httpserver.h"
 #include "tests/toolbar/bandsite.h"
 #include "tests/toolbar/handlecount.h"
 #include "tests/toolbar/library/libraryfixture.h"
+#include "tests/toolbar/samplecontent.h"
 
 #include <gtest/gtest.h>
 #include <ole2.h>
@@ -261,6 +263,34 @@ TEST_F(BuiltLibrary, EmbeddedUninstallTakesBackWhatTheEmbeddedInstallWrote)
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, id));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.BandClass()));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + copy.ContainerClass()));
+}
+
+// rundll32 calls without COM on its thread: the library initialises it, so the uninstall report
+// reads its settings from the repository (through MSXML) and goes out. (Under Wine the objects
+// can be made here without it as well; the start-up's own test of the host shows the
+// initialisation itself.)
+TEST_F(BuiltLibrary, Rundll32UninstallReportReadsTheRepositoryWithoutTheCallersCom)
+{
+    TTestHttpServer server;
+    server.Route("/report", [](const TTestHttpRequest&, TTestHttpConnection& connection) {
+        connection.Respond(200, "ok");
+    });
+    TLibraryCopy copy({{"UsageReportLogUninstall", "-1"}, {"UsageReportLogUninstallValue", "Gone"}},
+                      true);
+    const std::string settings = "[ApplicationConfig]\r\nSUDReportingAddress=\"" + server.Url("") +
+                                 "\"\r\nSUDReportingPage=\"report\"\r\n"
+                                 "SUDUsageReportingEnabled=\"-1\"\r\n";
+    WriteVersion(
+        copy.Folder() + "LiveContent\\1\\", 1,
+        {{"Config\\ApplicationConfig.ini", "http://127.0.0.1/ApplicationConfig.ini", 1, settings}},
+        true, "VersionDefinition.xml", &samplecontent::SampleSigner());
+
+    EXPECT_EQ(copy.RunDll("ExecuteInstallerOperationWithParam",
+                          "Uninstall_Silent_DoUninstallationInitializationOperation"),
+              0);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/report");
 }
 
 // The names of the libraries a module imports, read from its import table without loading them.
