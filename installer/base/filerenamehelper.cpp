@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -115,8 +116,10 @@ template <class S> S TrimPiece(const S& piece)
     return piece.substr(first, last - first);
 }
 
-// Removes the pairs naming the file; the value goes when nothing is left.
-template <class S> void CleanPendingValue(HKEY key, DWORD type, const TFileNames& names)
+using TNameMatch = std::function<bool(const std::string& Name)>;
+
+// Removes the pairs naming a matching file; the value goes when nothing is left.
+template <class S> void CleanPendingValue(HKEY key, DWORD type, const TNameMatch& matches)
 {
     using C = typename S::value_type;
     S data;
@@ -133,7 +136,7 @@ template <class S> void CleanPendingValue(HKEY key, DWORD type, const TFileNames
     while (i + 2 < list.size()) {
         const std::string source = StripNtPathPrefix(NarrowName(list[i]));
         const std::string target = StripNtPathPrefix(NarrowName(list[i + 1]));
-        if (names.Matches(source) || names.Matches(target)) {
+        if (matches(source) || matches(target)) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i),
                        list.begin() + static_cast<std::ptrdiff_t>(i) + 2);
             changed = true;
@@ -212,6 +215,12 @@ std::string QuotedAfter(const std::string& text, const std::string& marker)
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+bool IsAtOrBelow(const std::string& name, const std::string& lowerFolder)
+{
+    const std::string lowered = LowerFileName(rt::IncludeTrailingPathDelimiter(name));
+    return lowered.compare(0, lowerFolder.size(), lowerFolder) == 0;
+}
+
 } // namespace
 
 void SplitMultiStringValue(const std::string& Text, rt::TStrings& List)
@@ -266,31 +275,56 @@ void ClearWininitRenameEntries(const std::string& Path)
     }
 }
 
+namespace {
+
+void ClearPendingOperations(const TNameMatch& matches)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS,
+                      &opened) != ERROR_SUCCESS)
+        return;
+    const rt::TRegKey key(opened);
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(key.Get(), kPendingValueW, nullptr, &type, nullptr, &size) !=
+        ERROR_SUCCESS)
+        return;
+    // Text values are handled in UTF-16 so that the other files' names, which need not fit
+    // the code page, are written back unchanged.
+    if (type == REG_MULTI_SZ || type == REG_SZ || type == REG_EXPAND_SZ)
+        CleanPendingValue<std::wstring>(key.Get(), type, matches);
+    else
+        CleanPendingValue<std::string>(key.Get(), type, matches);
+}
+
+} // namespace
+
 void ClearPendingRenameOperations(const std::string& Path)
 {
     if (Path.empty())
         return;
     try {
-        HKEY opened = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0,
-                          KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS,
-                          &opened) != ERROR_SUCCESS)
-            return;
-        const rt::TRegKey key(opened);
-        DWORD type = 0;
-        DWORD size = 0;
-        if (RegQueryValueExW(key.Get(), kPendingValueW, nullptr, &type, nullptr, &size) !=
-            ERROR_SUCCESS)
-            return;
         const TFileNames names(Path);
-        // Text values are handled in UTF-16 so that the other files' names, which need not fit
-        // the code page, are written back unchanged.
-        if (type == REG_MULTI_SZ || type == REG_SZ || type == REG_EXPAND_SZ)
-            CleanPendingValue<std::wstring>(key.Get(), type, names);
-        else
-            CleanPendingValue<std::string>(key.Get(), type, names);
+        ClearPendingOperations([&](const std::string& name) { return names.Matches(name); });
     } catch (...) {
         // Best effort: a pending operation left behind only names a missing file.
+    }
+}
+
+void ClearPendingOperationsBelow(const std::string& Folder)
+{
+    if (Folder.empty())
+        return;
+    try {
+        const std::string lowerFolder =
+            LowerFileName(rt::IncludeTrailingPathDelimiter(ExpandLongPathName(Folder)));
+        if (IsNtFamilyFrom4())
+            ClearPendingOperations([&](const std::string& name) {
+                return !name.empty() && IsAtOrBelow(name, lowerFolder);
+            });
+    } catch (...) {
+        // Best effort, as for one file.
     }
 }
 

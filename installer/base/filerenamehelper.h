@@ -21,6 +21,10 @@ void ClearPendingRenameOperations(const std::string& Path);
 void ClearWininitRenameEntries(const std::string& Path);
 void ClearSetupCleanerRunOnceEntries(const std::string& Path);
 
+// NT family: every pending operation whose source or target lies at or below Folder, so that
+// what an earlier removal put off cannot take a new installation's files at the next restart.
+void ClearPendingOperationsBelow(const std::string& Folder);
+
 // Splits at each null character and adds each piece trimmed; text after the last null is dropped.
 void SplitMultiStringValue(const std::string& Text, rt::TStrings& List);
 // The text after the first "\??\"; empty when there is none.

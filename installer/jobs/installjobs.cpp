@@ -3,6 +3,7 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
+#include "installer/base/filerenamehelper.h"
 #include "installer/tools/installercommontools.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerevents.h"
@@ -212,6 +213,9 @@ bool TInstallCopyFilesTasks::Execute()
     // the folder is never touched.
     const bool freshFolder =
         !plan_.UpgradeFromOlderVersion && IsFolderFreeForPackage(plan_.InstallFolder);
+    // A removal may have put files of this folder off to the next restart (a program held them):
+    // that restart must not take the files written now.
+    ClearPendingOperationsBelow(plan_.InstallFolder);
     TOutcome outcome;
     TDeferredRaise raise;
     {

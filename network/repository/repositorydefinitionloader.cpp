@@ -8,6 +8,7 @@
 #include "runtime/text/sysutils.h"
 
 #include <memory>
+#include <vector>
 
 using rt::ComPtr;
 
@@ -63,7 +64,52 @@ HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context,
     return answer;
 }
 
+// Parses the document that the content holds from offset on; S_OK with the definition.
+HRESULT ParseContent(rt::TMemoryStream& content, int64_t offset, IDefinitionContext* context,
+                     ComPtr<IFileRepositoryDefinition>& definition)
+{
+    TTempFileGuard temp;
+    {
+        rt::TMemoryStream document;
+        content.SetPosition(offset);
+        if (content.Size() > offset)
+            document.CopyFrom(content, content.Size() - offset);
+        CopyStreamToTempFile(document, L".xml", temp.name);
+    }
+    return LoadDocument(temp.name, context, definition);
+}
+
 } // namespace
+
+bool ReadDefinitionContent(rt::TStream& file, rt::TMemoryStream& content)
+{
+    try {
+        content.Clear();
+        file.SetPosition(0);
+        if (file.Size() > kMaxDefinitionSize)
+            return false;
+        // The compression layer lies outside: what it inflates to is the content, signed or not.
+        if (HasCompressionHeader(file)) {
+            file.SetPosition(0);
+            return DecompressStream(file, content, kMaxDefinitionSize) &&
+                   content.Size() <= kMaxDefinitionSize;
+        }
+        // Up to the end, not up to the size seen: a file that grows meanwhile meets the bound too.
+        std::vector<char> buffer(65536);
+        for (;;) {
+            const int32_t read = file.Read(buffer.data(), static_cast<int32_t>(buffer.size()));
+            if (read <= 0)
+                break;
+            if (content.Size() + read > kMaxDefinitionSize)
+                return false;
+            content.WriteBuffer(buffer.data(), read);
+        }
+        return true;
+    } catch (...) {
+        // Unreadable, or no memory for it: no content.
+        return false;
+    }
+}
 
 HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionContext* context,
                                      bool verify, ComPtr<IFileRepositoryDefinition>& definition,
@@ -76,19 +122,12 @@ HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionCo
     }
     TTempFileGuard temp;
     try {
-        // The compression layer lies outside: what it inflates to is the content, signed or not.
         {
             rt::TFileStream file(rt::WideToAnsi(fileName), rt::fmOpenRead | rt::fmShareDenyNone);
-            if (HasCompressionHeader(file)) {
-                file.SetPosition(0);
-                rt::TMemoryStream inflated;
-                DecompressStream(file, inflated, kMaxInflatedDefinitionSize);
-                if (inflated.Size() > kMaxInflatedDefinitionSize)
-                    return E_FAIL;
-                CopyStreamToTempFile(inflated, L".xml", temp.name);
-            } else {
-                CopyStreamToTempFile(file, L".xml", temp.name);
-            }
+            rt::TMemoryStream content;
+            if (!ReadDefinitionContent(file, content))
+                return E_FAIL;
+            CopyStreamToTempFile(content, L".xml", temp.name);
         }
         if (verify) {
             // The check leaves the signed payload in a file of its own in place of the content.
@@ -101,7 +140,8 @@ HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionCo
         if (answer == S_OK)
             definition = loaded;
         return answer;
-    } catch (const rt::Exception&) {
+    } catch (...) {
+        // Unreadable, or no memory for it: no definition.
         definition.Reset();
         return E_FAIL;
     }
@@ -126,25 +166,26 @@ void LoadDefinitionFile(const std::wstring& fileName, bool verify, const std::st
     }
 }
 
-void LoadDefinitionFileUnchecked(const std::wstring& fileName,
-                                 ComPtr<IFileRepositoryDefinition>& definition)
+void ReadDefinitionUnchecked(rt::TStream& file, ComPtr<IFileRepositoryDefinition>& definition)
 {
     definition.Reset();
-    if (!FileExistsW(fileName))
-        return;
     try {
-        TTempFileGuard payload;
-        {
-            rt::TFileStream file(rt::WideToAnsi(fileName), rt::fmOpenRead | rt::fmShareDenyNone);
-            CopyStreamToTempFile(file, L".xml", payload.name);
+        rt::TMemoryStream content;
+        if (!ReadDefinitionContent(file, content))
+            return;
+        // The signed layout: [length][signature][document]. No key: only the document counts.
+        uint32_t length = 0;
+        if (content.Size() >= 4) {
+            content.SetPosition(0);
+            content.ReadBuffer(&length, 4);
+            if (length <= content.Size() - 4 &&
+                ParseContent(content, 4 + int64_t(length), nullptr, definition) == S_OK)
+                return;
         }
-        // No key: the check fails, and the payload is all that is wanted of it.
-        rt::TStringStream noKey;
-        VerifySignedFile(payload.name, noKey);
-        LoadDefinitionFile(payload.name, false, {}, definition);
-    } catch (const rt::Exception&) {
-        // Too short for the signed layout.
+        definition.Reset();
+        if (ParseContent(content, 0, nullptr, definition) != S_OK)
+            definition.Reset();
+    } catch (...) {
+        definition.Reset();
     }
-    if (!definition)
-        LoadDefinitionFile(fileName, false, {}, definition);
 }

@@ -5,148 +5,449 @@
 #include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryfiles.h"
 #include "runtime/core/handles.h"
+#include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
 
+#include <cwctype>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Deletes now what it can and puts off until the next restart what is in use, remembering what
-// it put off and logging what it could do neither with.
+TRepositoryRemovalHook& RemovalHook()
+{
+    static TRepositoryRemovalHook hook;
+    return hook;
+}
+
+// Others may go on reading, writing or renaming: every object is checked after it was opened.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A link at the end of a path is opened as itself, never followed.
+constexpr DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+constexpr DWORD kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kFolderAccess = kDeleteAccess | FILE_LIST_DIRECTORY;
+
+std::string Shown(const std::wstring& path)
+{
+    return rt::WideToAnsi(path);
+}
+
+// Where the opened object really is: a link anywhere on the way is resolved. Empty when unknown.
+std::wstring FinalPath(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
+std::wstring Key(const std::wstring& path)
+{
+    std::wstring key = path;
+    for (wchar_t& c : key)
+        c = static_cast<wchar_t>(std::towupper(c));
+    return key;
+}
+
+// True when path lies below folder (both final paths).
+bool IsBelow(const std::wstring& path, const std::wstring& folder)
+{
+    return path.size() > folder.size() + 1 && path[folder.size()] == L'\\' &&
+           Key(path.substr(0, folder.size())) == Key(folder);
+}
+
+// A final path that names a whole drive or share ("\\?\C:\", "\\?\UNC\server\share").
+bool IsVolumeRoot(const std::wstring& finalPath)
+{
+    static const std::wstring kUnc = L"\\\\?\\UNC\\", kLocal = L"\\\\?\\";
+    if (finalPath.compare(0, kUnc.size(), kUnc) == 0) {
+        const std::wstring rest = ExcludeTrailingBackslashW(finalPath.substr(kUnc.size()));
+        const size_t share = rest.find(L'\\');
+        return share == std::wstring::npos || rest.find(L'\\', share + 1) == std::wstring::npos;
+    }
+    if (finalPath.compare(0, kLocal.size(), kLocal) == 0)
+        return ExcludeTrailingBackslashW(finalPath.substr(kLocal.size())).find(L'\\') ==
+               std::wstring::npos;
+    return false;
+}
+
+// A path as given that names a drive or share root ("C:", "C:\", "\\server\share").
+bool NamesRoot(const std::wstring& folder)
+{
+    if (folder.size() <= 3 && folder.size() >= 2 && folder[1] == L':')
+        return true;
+    if (folder.compare(0, 2, L"\\\\") == 0) {
+        const std::wstring rest = folder.substr(2);
+        const size_t share = rest.find(L'\\');
+        return share == std::wstring::npos || rest.find(L'\\', share + 1) == std::wstring::npos;
+    }
+    return false;
+}
+
+struct TEntry {
+    std::wstring name;
+    DWORD attributes;
+};
+
+// The entries of a folder opened with FILE_LIST_DIRECTORY, without "." and "..". False when it
+// cannot be listed.
+bool ListFolder(HANDLE folder, std::vector<TEntry>& entries)
+{
+    entries.clear();
+    std::vector<LONGLONG> buffer(8192); // aligned as the records need
+    FILE_INFO_BY_HANDLE_CLASS query = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(folder, query, buffer.data(),
+                                          static_cast<DWORD>(buffer.size() * sizeof(LONGLONG))))
+            return GetLastError() == ERROR_NO_MORE_FILES;
+        query = FileIdBothDirectoryInfo;
+        const BYTE* at = reinterpret_cast<const BYTE*>(buffer.data());
+        for (;;) {
+            const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..")
+                entries.push_back({std::move(name), info->FileAttributes});
+            if (info->NextEntryOffset == 0)
+                break;
+            at += info->NextEntryOffset;
+        }
+    }
+}
+
+// The updater's mutex, held while the repository goes so that no update builds in it meanwhile.
+class TUpdaterLock {
+public:
+    TUpdaterLock(const std::wstring& name, DWORD wait)
+    {
+        if (name.empty()) {
+            held_ = true;
+            return;
+        }
+        mutex_.Reset(CreateMutexW(nullptr, FALSE, name.c_str()));
+        if (!mutex_)
+            mutex_.Reset(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+        if (!mutex_)
+            return;
+        // An abandoned mutex is ours as well: the updater that held it is gone.
+        const DWORD result = WaitForSingleObject(mutex_.Get(), wait);
+        held_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+        owned_ = held_;
+    }
+    ~TUpdaterLock()
+    {
+        if (owned_)
+            ReleaseMutex(mutex_.Get());
+    }
+    TUpdaterLock(const TUpdaterLock&) = delete;
+    TUpdaterLock& operator=(const TUpdaterLock&) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    rt::TKernelHandle mutex_;
+    bool held_ = false;
+    bool owned_ = false;
+};
+
+// Deletes now what it can and puts off until the next restart what is in use, each object opened
+// as itself and checked to lie inside before anything is done to it. Logs what stays.
 class TRemoval {
 public:
     explicit TRemoval(const std::function<void(const std::string&)>& log) : log_(log) {}
 
-    void File(const std::wstring& path)
+    bool Run(const std::wstring& folder, const std::wstring& definitionFileName)
     {
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return;
-        if (attributes & FILE_ATTRIBUTE_READONLY)
-            SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-        if (!DeleteFileW(path.c_str()))
-            PutOff(path);
-    }
-
-    // The folder once it is empty; put off when what keeps it is put off too. True when it is
-    // gone or goes at the next restart.
-    bool Folder(const std::wstring& path)
-    {
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES)
-            return true;
-        if (attributes & FILE_ATTRIBUTE_READONLY)
-            SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-        if (RemoveDirectoryW(path.c_str()))
-            return true;
-        const std::wstring inside = IncludeTrailingBackslashW(path);
-        for (const std::wstring& later : putOff_)
-            if (_wcsnicmp(later.c_str(), inside.c_str(), inside.size()) == 0)
-                return PutOff(path);
-        log_("Could not delete " + rt::WideToAnsi(path));
-        return false;
+        std::wstring updateFinal;
+        std::vector<std::wstring> versions;
+        {
+            // Refused as a link also where opening it would follow the link.
+            const DWORD attributes = GetFileAttributesW(folder.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES &&
+                (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                log_("Not deleted, a link: " + Shown(folder));
+                return false;
+            }
+            TObject update;
+            if (Open(folder, {}, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                     update) != oOpened)
+                return false;
+            if (!update.directory || IsVolumeRoot(update.path)) {
+                log_("Not deleted, not a folder of its own: " + Shown(folder));
+                return false;
+            }
+            updateFinal = update.path;
+            std::vector<TEntry> entries;
+            if (!ListFolder(update.handle.Get(), entries)) {
+                log_("Could not delete " + Shown(folder));
+                return false;
+            }
+            for (const TEntry& entry : entries) {
+                const std::wstring path = folder + L"\\" + entry.name;
+                if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                    log_("Not deleted, a link: " + Shown(path));
+                else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
+                    versions.push_back(path);
+            }
+        }
+        for (const std::wstring& version : versions)
+            RemoveVersionFolder(version, updateFinal, definitionFileName);
+        return Folder(folder, updateFinal, true);
     }
 
 private:
-    bool PutOff(const std::wstring& path)
+    enum TOpened { oGone, oOpened, oKept };
+
+    struct TObject {
+        rt::TKernelHandle handle;
+        std::wstring path; // the opened object's final path
+        bool directory = false;
+        bool deletable = false; // else opened only to learn where it is
+    };
+
+    // Opens what lies at path as itself and checks where it really is: below inside (a final
+    // path), or inside itself when itself is set; whatever is reached through a link on the way
+    // is not. oGone when nothing is there; oKept (logged) for a link, an object elsewhere and
+    // one that cannot be opened. What is in use is opened for putting it off.
+    TOpened Open(const std::wstring& path, const std::wstring& inside, DWORD access,
+                 TObject& object, bool itself = false)
     {
-        if (!MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-            log_("Could not delete " + rt::WideToAnsi(path));
+        HANDLE handle = CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                                    kOpenFlags, nullptr);
+        object.deletable = handle != INVALID_HANDLE_VALUE && (access & DELETE);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                return oGone;
+            if (access & DELETE)
+                handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
+                                     nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
+            if (handle == INVALID_HANDLE_VALUE)
+                return Kept(path);
+        }
+        object.handle.Reset(handle);
+        FILE_ATTRIBUTE_TAG_INFO info{};
+        if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof(info)))
+            return Kept(path);
+        object.directory = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        object.path = FinalPath(handle);
+        if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            log_("Not deleted, a link: " + Shown(path));
+            return oKept;
+        }
+        const bool placed = inside.empty() ? !object.path.empty()
+                            : itself       ? Key(object.path) == Key(inside)
+                                           : IsBelow(object.path, inside);
+        if (!placed) {
+            log_("Not deleted, it lies outside the update folder: " + Shown(path));
+            return oKept;
+        }
+        return oOpened;
+    }
+
+    TOpened Kept(const std::wstring& path)
+    {
+        log_("Could not delete " + Shown(path));
+        return oKept;
+    }
+
+    void File(const std::wstring& path, const std::wstring& inside)
+    {
+        TObject file;
+        // A name that stands for a folder is no file of the version: what holds it stays.
+        if (Open(path, inside, kDeleteAccess, file) == oOpened && !file.directory)
+            Dispose(file, path);
+    }
+
+    // The folder, when all of it has gone or goes at the next restart. True when so.
+    bool Folder(const std::wstring& path, const std::wstring& inside, bool itself = false)
+    {
+        TObject folder;
+        switch (Open(path, inside, kFolderAccess, folder, itself)) {
+        case oGone:
+            return true;
+        case oKept:
+            return false;
+        case oOpened:
+            break;
+        }
+        if (!folder.directory) {
+            Kept(path);
             return false;
         }
-        putOff_.push_back(path);
-        log_(rt::WideToAnsi(path) + " is deleted at the next restart");
+        if (folder.deletable && Dispose(folder, path, false))
+            return true;
+        // Not empty, or in use: put off with what is left in it, when all of that is put off.
+        if (OnlyPutOffLeft(folder))
+            return PutOff(folder, path);
+        Kept(path);
+        return false;
+    }
+
+    // Deletes the object through its handle (it goes when the handle closes), else puts it off
+    // (a folder only when asked).
+    bool Dispose(TObject& object, const std::wstring& path, bool putOff = true)
+    {
+        if (object.deletable) {
+            FILE_BASIC_INFO basic{};
+            if (GetFileInformationByHandleEx(object.handle.Get(), FileBasicInfo, &basic,
+                                             sizeof(basic)) &&
+                (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+                basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+                if (basic.FileAttributes == 0)
+                    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+                SetFileInformationByHandle(object.handle.Get(), FileBasicInfo, &basic,
+                                           sizeof(basic));
+            }
+            FILE_DISPOSITION_INFO disposition{TRUE};
+            if (SetFileInformationByHandle(object.handle.Get(), FileDispositionInfo, &disposition,
+                                           sizeof(disposition)))
+                return true;
+        }
+        return putOff && PutOff(object, path);
+    }
+
+    // Whether each entry left in the folder goes at the next restart.
+    bool OnlyPutOffLeft(const TObject& folder)
+    {
+        rt::TKernelHandle listing(CreateFileW(folder.path.c_str(),
+                                              FILE_LIST_DIRECTORY | SYNCHRONIZE, kShareAll, nullptr,
+                                              OPEN_EXISTING, kOpenFlags, nullptr));
+        std::vector<TEntry> entries;
+        if (!listing || Key(FinalPath(listing.Get())) != Key(folder.path) ||
+            !ListFolder(listing.Get(), entries))
+            return false;
+        for (const TEntry& entry : entries)
+            if (putOff_.count(Key(folder.path + L"\\" + entry.name)) == 0)
+                return false;
         return true;
     }
 
-    const std::function<void(const std::string&)>& log_;
-    std::vector<std::wstring> putOff_;
-};
-
-// A folder that is a link (junction or symbolic link) leads elsewhere: nothing below it is ours.
-bool IsLink(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// The name's folders inside base, deepest first; false when one of them is a link.
-bool NameFolders(const std::wstring& base, const std::wstring& name,
-                 std::vector<std::wstring>& folders)
-{
-    for (std::wstring dir = ExtractFileDirW(name); !dir.empty(); dir = ExtractFileDirW(dir)) {
-        if (IsLink(base + dir))
+    // Puts off the deletion of the checked object, by where it really is.
+    bool PutOff(const TObject& object, const std::wstring& path)
+    {
+        if (!MoveFileExW(object.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+            Kept(path);
             return false;
-        folders.push_back(base + dir);
-    }
-    return true;
-}
-
-// One sub-folder of the update folder. Without a readable definition its files stay, and the
-// folder with them.
-void RemoveVersionFolder(const std::wstring& folder, const std::wstring& definitionFileName,
-                         TRemoval& removal)
-{
-    const std::wstring base = IncludeTrailingBackslashW(folder);
-    rt::ComPtr<IFileRepositoryDefinition> definition;
-    if (IsSafeRepositoryFileName(definitionFileName))
-        LoadDefinitionFileUnchecked(base + definitionFileName, definition);
-    if (definition) {
-        std::set<std::wstring> folders;
-        rt::ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
-            repodef::FilesOf(definition.Get());
-        const LONG count = files ? files->GetCount() : 0;
-        for (LONG i = 0; i < count; ++i) {
-            rt::ComPtr<IFileRepositoryDefinitionFileDefinition> file;
-            files->GetItem(i, file.GetAddressOf());
-            const std::wstring name = repodef::NameOf(file.Get());
-            // Read already with this check; a deletion checks again.
-            if (!IsSafeRepositoryFileName(name))
-                continue;
-            std::vector<std::wstring> nameFolders;
-            if (!NameFolders(base, name, nameFolders))
-                continue;
-            removal.File(base + name);
-            folders.insert(nameFolders.begin(), nameFolders.end());
         }
-        // Deepest first: a sub-folder's name sorts after its parent's.
-        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-            removal.Folder(*it);
-        removal.File(base + definitionFileName);
+        putOff_.insert(Key(object.path));
+        log_(Shown(path) + " is deleted at the next restart");
+        return true;
     }
-    removal.File(base + kVersionSentinelName);
-    removal.Folder(ExcludeTrailingBackslashW(folder));
-}
+
+    // One sub-folder of the update folder, when it is a version's: one that keeps a definition
+    // or a version's lock file. Without a readable definition its files stay, and the folder
+    // with them.
+    void RemoveVersionFolder(const std::wstring& path, const std::wstring& updateFinal,
+                             const std::wstring& definitionFileName)
+    {
+        std::wstring versionFinal;
+        {
+            TObject version;
+            if (Open(path, updateFinal, FILE_READ_ATTRIBUTES | SYNCHRONIZE, version) != oOpened)
+                return;
+            versionFinal = version.path;
+        }
+        const std::wstring base = path + L"\\";
+        const std::wstring definitionPath = base + definitionFileName;
+        const bool hasDefinition =
+            IsSafeRepositoryFileName(definitionFileName) && FileExistsW(definitionPath);
+        if (!hasDefinition && !FileExistsW(base + kVersionSentinelName)) {
+            log_("Not deleted, not a version folder: " + Shown(path));
+            return;
+        }
+
+        rt::ComPtr<IFileRepositoryDefinition> definition;
+        if (hasDefinition) {
+            TObject file;
+            if (Open(definitionPath, versionFinal,
+                     FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, file) == oOpened &&
+                !file.directory) {
+                rt::THandleStream stream(file.handle.Get());
+                ReadDefinitionUnchecked(stream, definition);
+            }
+            if (!definition)
+                log_("No readable definition, the files it lists stay: " + Shown(definitionPath));
+        }
+        if (RemovalHook())
+            RemovalHook()(path);
+
+        if (definition) {
+            std::set<std::wstring> folders;
+            rt::ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
+                repodef::FilesOf(definition.Get());
+            const LONG count = files ? files->GetCount() : 0;
+            for (LONG i = 0; i < count; ++i) {
+                rt::ComPtr<IFileRepositoryDefinitionFileDefinition> file;
+                files->GetItem(i, file.GetAddressOf());
+                std::wstring name = repodef::NameOf(file.Get());
+                // Read already with this check; a deletion checks again.
+                if (!IsSafeRepositoryFileName(name))
+                    continue;
+                for (wchar_t& c : name)
+                    if (c == L'/')
+                        c = L'\\';
+                File(base + name, versionFinal);
+                for (std::wstring dir = ExtractFileDirW(name); !dir.empty();
+                     dir = ExtractFileDirW(dir))
+                    folders.insert(dir);
+            }
+            // Deepest first: a sub-folder's name sorts after its parent's.
+            for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+                Folder(base + *it, versionFinal);
+            File(definitionPath, versionFinal);
+        }
+        File(base + kVersionSentinelName, versionFinal);
+        Folder(path, updateFinal);
+    }
+
+    const std::function<void(const std::string&)>& log_;
+    std::set<std::wstring> putOff_; // final paths, as keys
+};
 
 } // namespace
 
 bool DeleteRepositoryFolder(const std::wstring& updateFolder,
                             const std::wstring& definitionFileName,
-                            const std::function<void(const std::string&)>& log)
+                            const std::function<void(const std::string&)>& log,
+                            const std::wstring& updaterMutexName, DWORD updaterWait)
 {
     const std::wstring folder = ExcludeTrailingBackslashW(updateFolder);
-    if (folder.empty())
-        return false;
-    if (!DirectoryExistsW(folder))
-        return true;
-    if (IsLink(folder)) {
-        log("Could not delete " + rt::WideToAnsi(folder) + ": it is a link");
+    try {
+        if (folder.empty())
+            return false;
+        if (NamesRoot(folder)) {
+            log("Not deleted, not a folder of its own: " + Shown(folder));
+            return false;
+        }
+        if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+            return true;
+        const TUpdaterLock lock(updaterMutexName, updaterWait);
+        if (!lock.Held()) {
+            log("The file repository is being updated; not deleted: " + Shown(folder));
+            return false;
+        }
+        TRemoval removal(log);
+        return removal.Run(folder, definitionFileName);
+    } catch (...) {
+        // No memory for the names, or a definition that could not be walked: what stays, stays.
+        log("Could not delete " + Shown(folder));
         return false;
     }
-    TRemoval removal(log);
-    std::vector<std::wstring> subFolders;
-    WIN32_FIND_DATAW data;
-    if (rt::TFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &data)); search) {
-        do {
-            const std::wstring name = data.cFileName;
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && name != L"." &&
-                name != L"..")
-                subFolders.push_back(folder + L"\\" + name);
-        } while (FindNextFileW(search.Get(), &data));
-    }
-    for (const std::wstring& subFolder : subFolders)
-        RemoveVersionFolder(subFolder, definitionFileName, removal);
-    return removal.Folder(folder);
+}
+
+TRepositoryRemovalHook SetRepositoryRemovalHook(TRepositoryRemovalHook hook)
+{
+    std::swap(RemovalHook(), hook);
+    return hook;
 }

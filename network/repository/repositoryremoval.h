@@ -3,16 +3,34 @@
 // definitions list (each a name inside its folder), whatever their signatures say.
 #pragma once
 
+#include <windows.h>
+
 #include <functional>
 #include <string>
 
-// In each sub-folder of the update folder that keeps a definition file (a version, a half-deleted
-// version, an update's staging folder): the files the definition lists, their sub-folders, the
-// definition and the version's lock file. Then every sub-folder and the update folder, each once
-// it is empty. What is in use goes at the next restart. Each path that could neither be deleted
-// nor put off, and each that is put off, is logged. True when the update folder is gone or goes
-// at the next restart (also when there was none). The definitions are read through MSXML: the
-// calling thread has COM initialised.
+// How long the removal waits for a running update to end before it leaves the repository alone.
+constexpr DWORD kRepositoryUpdaterWait = 30000;
+
+// In each version folder of the update folder (a sub-folder that keeps a definition file or a
+// version's lock file: a version, a half-deleted version, an update's staging folder): the files
+// the definition lists, their sub-folders, the definition and the lock file, then the version
+// folder and the update folder. Nothing is deleted outside the update folder, whatever changes
+// on disk meanwhile: each file and folder is opened without following a link, deleted through
+// that handle only when the opened object lies below the update folder, and a link is left
+// alone. What is in use goes at the next restart, and a folder goes with it only when all that
+// is left in it does. Every path it could neither delete nor put off, each that is put off, and
+// each sub-folder that is not a version's, is logged. With updaterMutexName, the updater's mutex
+// is held throughout: after updaterWait milliseconds without it, nothing is deleted. True when
+// the update folder is gone or goes at the next restart (also when there was none); false for a
+// drive or share root, which is never taken for one. The definitions are read through MSXML:
+// the calling thread has COM initialised. Never raises.
 bool DeleteRepositoryFolder(const std::wstring& updateFolder,
                             const std::wstring& definitionFileName,
-                            const std::function<void(const std::string&)>& log);
+                            const std::function<void(const std::string&)>& log,
+                            const std::wstring& updaterMutexName = {},
+                            DWORD updaterWait = kRepositoryUpdaterWait);
+
+// Called with each version folder after its definition was read, before anything in it is
+// deleted (tests change the disk there). Answers the hook it replaces.
+using TRepositoryRemovalHook = std::function<void(const std::wstring& versionFolder)>;
+TRepositoryRemovalHook SetRepositoryRemovalHook(TRepositoryRemovalHook hook);

@@ -118,13 +118,31 @@ TRepositoryDeletion TRepositoryDeleter::DeleteRepository()
     const std::string updateBase = core.FileRepositoryUpdateBaseFolder();
     const std::string update = updateBase.empty() ? rt::ExcludeTrailingBackslash(userData)
                                                   : RepositoryFolder(updateBase, userData);
-    if (update.empty())
+    return DeleteUserRepository(userData, update, InstallerBranding().Language(),
+                                core.FileRepositoryVersionDefinitionFileName(),
+                                core.FileRepositoryUpdaterMutexName(),
+                                [](const std::string& line) { installer::Log(line); });
+}
+
+TRepositoryDeletion DeleteUserRepository(const std::string& UserData, const std::string& Update,
+                                         const std::string& Language,
+                                         const std::string& DefinitionFileName,
+                                         const std::string& UpdaterMutexName,
+                                         const std::function<void(const std::string&)>& Log,
+                                         DWORD UpdaterWait)
+{
+    if (Update.empty())
         return rdNoEngine;
     const std::string updateFolder =
-        rt::IncludeTrailingBackslash(update) + InstallerBranding().Language();
-    return DeleteRepositoryFolder(rt::AnsiToWide(updateFolder),
-                                  rt::AnsiToWide(core.FileRepositoryVersionDefinitionFileName()),
-                                  [](const std::string& line) { installer::Log(line); })
+        rt::ExcludeTrailingBackslash(rt::IncludeTrailingBackslash(Update) + Language);
+    // Without a language the update folder may be the data folder itself, which holds far more.
+    if (!UserData.empty() && rt::SameText(updateFolder, rt::ExcludeTrailingBackslash(UserData))) {
+        Log("File repository not deleted: its update folder is the user data folder " +
+            updateFolder);
+        return rdFailed;
+    }
+    return DeleteRepositoryFolder(rt::AnsiToWide(updateFolder), rt::AnsiToWide(DefinitionFileName),
+                                  Log, rt::AnsiToWide(UpdaterMutexName), UpdaterWait)
                ? rdDeleted
                : rdFailed;
 }

@@ -5,6 +5,10 @@
 #include "installer/run/installerintegration.h"
 #include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
+#include "network/repository/repositoryremoval.h"
+
+#include <functional>
+#include <string>
 
 class TProgramServices : public IInstallerServices {
 public:
@@ -36,6 +40,17 @@ class TRepositoryDeleter : public IRepositoryDeleter {
 public:
     TRepositoryDeletion DeleteRepository() override;
 };
+
+// The deletion of the file repository whose update folder is Update (the branding's update base
+// folder, resolved) followed by Language, under the updater's mutex: rdDeleted when it went or
+// goes at the next restart, rdFailed when something stays, rdNoEngine without a folder. An update
+// folder that is the user data folder itself is refused (logged), with nothing deleted.
+TRepositoryDeletion DeleteUserRepository(const std::string& UserData, const std::string& Update,
+                                         const std::string& Language,
+                                         const std::string& DefinitionFileName,
+                                         const std::string& UpdaterMutexName,
+                                         const std::function<void(const std::string&)>& Log,
+                                         DWORD UpdaterWait = kRepositoryUpdaterWait);
 
 // The install id the brandings' documentation records for a branding; empty when none.
 std::string DocumentedInstallId(const std::string& BrandingID);

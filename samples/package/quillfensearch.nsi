@@ -25,7 +25,10 @@
 ;                                                   installer has ended; elsewhere nothing
 ;   /FINALIZE /D=<folder>                           once the removal's programs have ended:
 ;                                                   removes the package's files they kept and
-;                                                   uninst.exe, and the folder when it is empty
+;                                                   uninst.exe, and the folder when it is empty;
+;                                                   what is still held goes at the next restart,
+;                                                   and the folder with it, which the removal's
+;                                                   log then says
 ; The removals (/UNINSTFILES, /UPGRADE, /FINALIZE /D=) act only on an installation: a folder
 ; holding the marker its install wrote (uninst.ini); elsewhere they end with code 1 and
 ; touch nothing. They delete exactly the files of the package's file list (the build writes it
@@ -34,9 +37,10 @@
 ;   /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /UNINSTALLMVR1=<id>      the sample has no earlier
 ;                                                   generation to remove: fails with code 1
 ; Progress goes to the window as wParam 0 with 1..100, the end as wParam 1 with 0 (success),
-; the error code 1 (no installation of this package there) or 2 (a file could not be written).
-; Without a temporary folder of its own (GetTempFileName fails) the package ends with exit code 1
-; and writes nothing.
+; the error code 1 (no installation of this package there, or no folder named) or 2 (a file
+; could not be written). A run that fails ends with that code as its exit code too. Without a
+; temporary folder of its own (GetTempFileName fails), or when the removal's clean-up cannot be
+; started, the package ends with exit code 1 and writes nothing.
 ; Defines: OUTFILE, PACKAGEFILES (the include the build writes from the package's file list:
 ; the groups Product, Installer, Branding and LiveContent).
 Unicode true
@@ -58,6 +62,10 @@ InstallDir ""
 ; goes with the last one.
 !define INSTALLED_MARKER "uninst.ini"
 !define PRODUCT_ID "QuillfenSearch"
+; The installer's log in the installation folder, where the removal says what waits for the
+; next restart.
+!define INSTALLER_LOG "NexoraInstaller.log"
+!define MOVEFILE_DELAY_UNTIL_REBOOT 4
 ; The longest waits for programs that still hold the package's files, in 200 ms steps.
 !define WAIT_INSTALLER_STEPS 25
 !define WAIT_REMOVAL_STEPS 300
@@ -66,9 +74,10 @@ InstallDir ""
 Var Handle
 Var Number
 Var Params
-; The folder the file list's macros act in, and the count of files done for the progress.
-Var Base
+; The count of files done for the progress.
 Var Done
+; "1" while a file that cannot be deleted now is put off to the next restart.
+Var AtRestart
 
 !macro Report WPARAM LPARAM
   StrCmp $Handle "" +2
@@ -160,28 +169,89 @@ FunctionEnd
     !insertmacro Report 0 $9
 !macroend
 
-; The file list's actions on one file (FOLDER "" or "\<below $Base>") and one folder.
+; The file list's actions on one file (FOLDER "" or "\<below $INSTDIR>") and one folder. Files are
+; placed through $INSTDIR, so that archive tools list them by their names in the installation.
 !macro PlaceFile FOLDER NAME SOURCE
-  SetOutPath "$Base${FOLDER}"
+  SetOutPath "$INSTDIR${FOLDER}"
   File "/oname=${NAME}" "${SOURCE}"
   !insertmacro Progress 80
 !macroend
 !macro DeleteFile FOLDER NAME SOURCE
-  Delete "$Base${FOLDER}\${NAME}"
+  StrCmp $AtRestart 1 0 +5
+    Delete /REBOOTOK "$INSTDIR${FOLDER}\${NAME}"
+    Push "$INSTDIR${FOLDER}\${NAME}"
+    Call LogIfPutOff
+    Goto +2
+  Delete "$INSTDIR${FOLDER}\${NAME}"
   !insertmacro Progress 90
 !macroend
+; A folder that still holds a file put off to the next restart goes with it.
 !macro RemoveFolder FOLDER
-  RMDir "$Base${FOLDER}"
+  IfRebootFlag 0 +3
+    RMDir /REBOOTOK "$INSTDIR${FOLDER}"
+    Goto +2
+  RMDir "$INSTDIR${FOLDER}"
 !macroend
 
-; Deletes the package's files from $INSTDIR, then each of its folders that is empty: a file a
-; running program holds stays, and so does a file the package did not put there, with its folder.
+; Deletes the package's files from $INSTDIR, then each of its folders that is empty: a file the
+; package did not put there stays, with its folder. A file a running program holds stays, or,
+; with $AtRestart "1", goes at the next restart.
 Function DeletePackageFiles
-  StrCpy $Base $INSTDIR
   StrCpy $Done 0
   StrCpy $8 ""
   !insertmacro PackageFiles DeleteFile
   !insertmacro PackageFolders RemoveFolder
+FunctionEnd
+
+; Appends the text on the stack to the removal's log in the installer's form ("hh:nn:ss AM/PM:
+; <text>"): what the removal leaves to the next restart is said where it said the rest.
+Function LogLine
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  ${GetTime} "" "L" $1 $2 $3 $4 $5 $6 $7
+  ; A leading zero would make the number octal.
+  StrCpy $2 $5 1
+  StrCmp $2 "0" 0 +2
+    StrCpy $5 $5 "" 1
+  StrCpy $3 "AM"
+  IntCmp $5 12 0 +2 0
+    StrCpy $3 "PM"
+  IntOp $5 $5 % 12
+  IntCmp $5 0 0 +2 +2
+    StrCpy $5 12
+  IntCmp $5 10 +2 0 +2
+    StrCpy $5 "0$5"
+  ClearErrors
+  FileOpen $1 "$INSTDIR\${INSTALLER_LOG}" a
+  IfErrors done
+  FileSeek $1 0 END
+  FileWrite $1 "$5:$6:$7 $3: $0$\r$\n"
+  FileClose $1
+done:
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The file on the stack, when it is still there after its deletion was put off to the restart,
+; goes into the log.
+Function LogIfPutOff
+  Exch $0
+  IfFileExists $0 0 +3
+    Push "File will be deleted after next restart: $0"
+    Call LogLine
+  Pop $0
 FunctionEnd
 
 ; Whether $INSTDIR is an installation of this package (its install's marker is there): $0 "1"
@@ -207,10 +277,11 @@ Function ForgetInstallation
 kept:
 FunctionEnd
 
+; What the removal's own programs still hold (the installer, its branding, libraries they
+; loaded, this uninstaller) the clean-up after them removes ("/FINALIZE /D="): only then can a
+; file held by another program be told from theirs.
 !macro RemoveFiles
-  ; What the removal's own programs still hold (the installer, the toolbar library, this
-  ; uninstaller) the clean-up after them removes ("/FINALIZE /D="): a deletion scheduled for the
-  ; next restart would hit a new installation made before it.
+  StrCpy $AtRestart 0
   Call DeletePackageFiles
   Delete "$INSTDIR\uninst.exe"
   Call ForgetInstallation
@@ -223,7 +294,6 @@ FunctionEnd
 !macro CopyProductFiles
   CreateDirectory "$INSTDIR"
   WriteINIStr "$INSTDIR\${INSTALLED_MARKER}" "Package" "Product" "${PRODUCT_ID}"
-  StrCpy $Base $INSTDIR
   StrCpy $Done 0
   StrCpy $8 ""
   !insertmacro PackageFiles PlaceFile
@@ -232,7 +302,7 @@ FunctionEnd
 ; The installer and its branding into the temporary folder $R1 (outside the section: they are
 ; not part of what an install needs).
 Function UnpackInstaller
-  StrCpy $Base $R1
+  StrCpy $INSTDIR $R1
   !insertmacro PackageFiles_Installer PlaceFile
   !insertmacro PackageFiles_Branding PlaceFile
 FunctionEnd
@@ -305,14 +375,15 @@ Function FinalizeUnpacked
     Sleep 200
     Goto wait
   ended:
-  StrCpy $Base $EXEDIR
+  StrCpy $INSTDIR $EXEDIR
   !insertmacro PackageFiles_Branding DeleteFile
   !insertmacro PackageFolders_Branding RemoveFolder
 FunctionEnd
 
 ; Finishes the removal of $INSTDIR once the removal's programs have ended (uninst.exe and the
 ; installer can go): the package's files they kept, uninst.exe, and the folder when it is empty.
-; Nothing else: a file the package did not install keeps the folder.
+; Nothing else: a file the package did not install keeps the folder. What a program still holds
+; goes at the next restart, and so does the folder then.
 Function FinishRemoval
   StrCpy $R6 0
   wait:
@@ -326,8 +397,22 @@ Function FinishRemoval
     Sleep 200
     Goto wait
   ended:
+  StrCpy $AtRestart 1
   Call DeletePackageFiles
-  Call ForgetInstallation
+  Delete /REBOOTOK "$INSTDIR\uninst.exe"
+  Push "$INSTDIR\uninst.exe"
+  Call LogIfPutOff
+  ; Nothing of the installation is left but what the restart deletes.
+  Delete "$INSTDIR\${INSTALLED_MARKER}"
+  IfRebootFlag 0 now
+    Push "System must be restarted to complete the removal."
+    Call LogLine
+    ; The log that says so goes at the restart too, before the folder.
+    System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${INSTALLER_LOG}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    RMDir /REBOOTOK "$INSTDIR"
+    Return
+  now:
+  RMDir "$INSTDIR"
 FunctionEnd
 
 ; The full long form of the folder in the variable (GetLongPathName: an 8.3 name and a long name
@@ -370,7 +455,11 @@ copy:
     Return
   ${GetFileName} $R1 $R3
   SetOutPath $TEMP
+  ClearErrors
   ExecShell "open" "$SYSDIR\cmd.exe" '/d /c start "" /wait "$R3\uninst.exe" /FINALIZE & rd /s /q "$R3"' SW_HIDE
+  IfErrors 0 +3
+    RMDir /r $R1
+    SetErrorLevel 1
   Return
 finish_here:
   Call FinishRemoval
@@ -419,14 +508,13 @@ not_upgrade:
   IfErrors not_legacy
     ${GetOptions} $Params "/PROGRESSHANDLE=" $Handle
     ${GetOptions} $Params "/MESSAGENUMBER=" $Number
-    !insertmacro Report 1 1
-    Goto done
+    Goto not_installation
 not_legacy:
   !insertmacro HasSwitch "/UNINSTFILES" $0
   StrCmp $0 1 0 not_uninstfiles
     ${GetOptions} $Params "/PROGRESSHANDLE=" $Handle
     ${GetOptions} $Params "/MESSAGENUMBER=" $Number
-    StrCmp $INSTDIR "" failed
+    ; Without a folder there is no installation to remove (IsInstallation says so).
     !insertmacro TrimFolder $INSTDIR
     Call IsInstallation
     StrCmp $0 1 0 not_installation
@@ -448,6 +536,7 @@ not_uninstfiles:
     Goto done
   failed:
     !insertmacro Report 1 2
+    SetErrorLevel 2
     Goto done
   ; Not an installation of this package: nothing is touched.
   not_installation:

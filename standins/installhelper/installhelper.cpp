@@ -1,5 +1,6 @@
 // A program the installer starts and waits for. Switches (any order):
 //   /lock=<file>      holds the file open with no sharing while it runs
+//   /load=<library>   holds the library loaded while it runs (as a browser holds its toolbar)
 //   /event=<name>     creates the named manual-reset event and holds it while it runs
 //   /signalafter=<ms> sets that event after the time
 //   /ready=<name>     sets this existing event once the file or event is held
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
     if (!lock.empty())
         file = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string library = Value(argc, argv, "load");
+    const HMODULE module = library.empty() ? nullptr : LoadLibraryA(library.c_str());
     HANDLE event = nullptr;
     const std::string eventName = Value(argc, argv, "event");
     if (!eventName.empty())
@@ -99,6 +102,8 @@ int main(int argc, char** argv)
 
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
+    if (module)
+        FreeLibrary(module);
     if (event)
         CloseHandle(event);
     std::string exitCode = Value(argc, argv, "exit");

@@ -130,6 +130,23 @@ TEST_F(PendingRenames, PairsNamingTheFileGo)
     EXPECT_EQ(ReadPending()->bytes, kept);
 }
 
+// Clearing a folder takes every operation naming the folder or anything below it, as source or
+// target, never one naming a sibling whose name begins the same way.
+TEST_F(PendingRenames, OperationsBelowAFolderGo)
+{
+    const std::string below = "\\??\\" + folder_ + "\\Sub\\Tessaro.dll";
+    const std::string itself = "\\??\\" + folder_;
+    const std::string sibling = "\\??\\" + folder_ + "Two\\Tessaro.dll";
+    const std::string other = "\\??\\C:\\other\\a.txt";
+    WritePending(TRawValue{REG_MULTI_SZ, MultiString({below, "", sibling, "", other, "!" + below,
+                                                      itself, "", other, ""})});
+    ClearPendingOperationsBelow(rt::AnsiUpperCase(folder_) + "\\");
+    EXPECT_EQ(ReadPending()->bytes, MultiString({sibling, "", other, ""}));
+    WritePending(TRawValue{REG_MULTI_SZ, MultiString({itself, ""})});
+    ClearPendingOperationsBelow(folder_);
+    EXPECT_FALSE(ReadPending().has_value());
+}
+
 // Names of other files that do not fit the code page come back unchanged.
 TEST_F(PendingRenames, OtherNamesOutsideTheCodePageSurvive)
 {

@@ -185,11 +185,111 @@ TEST_F(SetupPackage, DoubleClickedItInstallsThroughTheInstallerAndSRemovesIt)
     EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
         << Listing(installed_);
     EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+    // Nothing was held: nothing waits for a restart.
+    EXPECT_EQ(PendingRenamesBelow(installed_ + "\\"), std::vector<std::string>{});
     // Nothing went to the package's own idea of a folder.
     char programs[MAX_PATH] = {};
     GetEnvironmentVariableA("ProgramFiles", programs, MAX_PATH);
     EXPECT_FALSE(
         rt::DirectoryExists(std::string(programs) + "\\Quillfen\\Quillfen Desktop Search"));
+}
+
+// A program holds the toolbar library loaded while "uninst.exe /S" runs and after it: the removal
+// succeeds, its clean-up puts the library off to the next restart and says so in the removal's
+// log, which stays until then; after the restart nothing of the installation is left.
+TEST_F(SetupPackage, ARemovalPutsAHeldLibraryOffToTheRestart)
+{
+    Install();
+    const std::string library = installed_ + "\\Tessaro.dll";
+    auto holder = StartReadyHelper("\"/load=" + library + "\" /sleep=forever");
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+    const std::vector<std::string> left = {"NexoraInstaller.log", "Tessaro.dll"};
+    EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == left; })) << Listing(installed_);
+    EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+    const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+    EXPECT_NE(log.find("File will be deleted after next restart: " + library), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("System must be restarted to complete the removal."), std::string::npos);
+    holder.reset();
+    EXPECT_TRUE(rt::FileExists(library));
+
+    // The restart: Wine's boot program carries out the operations put off for the installation
+    // (only those: the others stay for the machine's own restart).
+    std::vector<TPendingRename> ours;
+    std::vector<TPendingRename> others;
+    for (const TPendingRename& pending : ReadPendingRenamePairs())
+        (rt::LowerCase(pending.first).find(rt::LowerCase(installed_)) != std::string::npos ? ours
+                                                                                           : others)
+            .push_back(pending);
+    EXPECT_FALSE(ours.empty());
+    WritePendingRenamePairs(ours);
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    EXPECT_EQ(Run("\"" + std::string(system) + "\\wineboot.exe\" -r", 120000), 0u);
+    WritePendingRenamePairs(others);
+    EXPECT_FALSE(rt::DirectoryExists(installed_)) << Listing(installed_);
+}
+
+// Two silent installs started together: one installs, the other finds it running and ends with 1
+// without a log of its own, so that the running one's stays untouched.
+TEST_F(SetupPackage, OfTwoSilentInstallsAtOnceOneInstallsAndTheOtherEndsWithOne)
+{
+    const std::string command =
+        "\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"";
+    PROCESS_INFORMATION first = Start(command);
+    PROCESS_INFORMATION second = Start(command);
+    std::vector<DWORD> codes = {Finish(first, 180000), Finish(second, 180000)};
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<DWORD>{0, 1}));
+    EXPECT_TRUE(rt::FileExists(installed_ + "\\uninst.exe"));
+    EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+    // One log, and only the winner's runs (from its own unpacked folder) wrote into it.
+    std::vector<std::string> logs;
+    for (const std::string& name : TreeOf(folder_))
+        if (name.size() > 4 && rt::SameText(name.substr(name.size() - 4), ".log"))
+            logs.push_back(name);
+    EXPECT_EQ(logs, std::vector<std::string>{"Quillfen Search\\NexoraInstaller.log"});
+    const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+    const std::string marker = "Current installer executable path: ";
+    std::vector<std::string> programs;
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
+        programs.push_back(log.substr(at + marker.size(), log.find('\r', at) - at - marker.size()));
+    ASSERT_FALSE(programs.empty()) << log;
+    for (const std::string& program : programs)
+        EXPECT_EQ(program, programs.front()) << log;
+
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
+        << Listing(installed_);
+}
+
+// Each failure of the package's protocol ends with a non-zero exit code, the error code it
+// reports: no installation, or no folder, named to a removal or to the 1.x removal (1); a file
+// the install cannot write (2).
+TEST_F(SetupPackage, ItsFailuresEndWithTheirErrorCode)
+{
+    const std::string folder = folder_ + "\\Target";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    WriteFileBytes(folder + "\\Tessaro.dll", "held");
+    const HANDLE held = CreateFileA((folder + "\\Tessaro.dll").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    struct TCase {
+        const char* name;
+        std::string switches;
+        DWORD code;
+    };
+    const TCase cases[] = {
+        {"/UNINSTFILES without a folder", "/UNINSTFILES", 1},
+        {"/UNINSTALLMVR1", "/UNINSTALLMVR1=QuillfenSearch", 1},
+        {"/INSTFILES without a folder", "/INSTFILES", 2},
+        {"/INSTFILES, a file it cannot write", "/INSTFILES /D=" + folder, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run("\"" + package_ + "\" " + c.switches, 60000), c.code);
+    }
+    CloseHandle(held);
 }
 
 // Remove in Add/Remove Programs: the platform's removal tool runs the entry's uninstall command,
@@ -214,8 +314,9 @@ TEST_F(SetupPackage, RemoveInAddRemoveProgramsRemovesItAndKeepsAUsersFiles)
                                             "LiveContent\\mine.txt", "notes.txt"};
     EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == users; }))
         << "the test's folder: " << Joined(TreeOf(folder_));
-    EXPECT_EQ(TreeOf(installed_), users);
+    // Read again once the clean-up's copy has ended (its last step tries the folder).
     EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+    EXPECT_EQ(TreeOf(installed_), users);
 }
 
 TEST_F(SetupPackage, AsUninstallerItEndsWithTheInstallersCode)
@@ -287,8 +388,9 @@ TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
         CloseHandle(held);
         EXPECT_EQ(Finish(run, 30000), 0u);
         if (c.usersFile) {
-            EXPECT_TRUE(Eventually([&] { return EntriesOf(folder).size() == 1; }))
-                << Listing(folder);
+            // Read once the copy has ended: its last step tries to remove the folder, and a
+            // listing taken while that attempt holds the folder sees nothing.
+            EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
             EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"notes.txt"});
         } else {
             EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(folder); }))

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <set>
@@ -199,6 +201,54 @@ TEST_F(DefinitionTest, InflatedContentIsBounded)
         EXPECT_EQ(DecompressStream(packed, inflated, 200000), size == 200000);
         EXPECT_EQ(inflated.Size(), int64_t(size));
     }
+}
+
+// A stream of a given size that counts the reads made of it.
+class TCountingStream : public rt::TStream {
+public:
+    explicit TCountingStream(int64_t size) : size_(size) {}
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        ++reads_;
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, size_ - position_));
+        std::memset(buffer, ' ', static_cast<size_t>(std::max(n, 0)));
+        position_ += std::max(n, 0);
+        return std::max(n, 0);
+    }
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t offset, rt::TSeekOrigin origin) override
+    {
+        position_ = origin == rt::soBeginning ? offset
+                    : origin == rt::soCurrent ? position_ + offset
+                                              : size_ + offset;
+        return position_;
+    }
+    using rt::TStream::Seek;
+    int Reads() const { return reads_; }
+
+private:
+    int64_t size_;
+    int64_t position_ = 0;
+    int reads_ = 0;
+};
+
+TEST_F(DefinitionTest, FilesOverTheBoundAreRefusedUnread)
+{
+    // A document one byte over the bound, plain or signed, does not load.
+    const std::string xml = DefinitionXml(12, kFiles, "http://example.test/def");
+    const size_t over = size_t(kMaxDefinitionSize) + 1;
+    EXPECT_EQ(LoadBytes(PaddedXml(xml, over)).result, E_FAIL);
+    const size_t signature = TTestSigner::Shared().Sign("").size();
+    const std::string signedOver = TTestSigner::Shared().Sign(PaddedXml(xml, over - signature));
+    ASSERT_EQ(signedOver.size(), over);
+    EXPECT_EQ(LoadBytes(signedOver, true).result, E_FAIL);
+
+    // Refused by its size, before a byte is read.
+    TCountingStream huge(int64_t(4) << 30);
+    rt::TMemoryStream content;
+    EXPECT_FALSE(ReadDefinitionContent(huge, content));
+    EXPECT_EQ(huge.Reads(), 0);
+    EXPECT_EQ(content.Size(), 0);
 }
 
 TEST_F(DefinitionTest, CommentsAndTheDeclarationAreSkipped)

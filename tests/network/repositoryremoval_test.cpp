@@ -1,7 +1,9 @@
 // The removal of the content repository's update folder: the files its definitions list go,
-// signed for any key or for none, in versions, half-deleted versions and staging folders; what no
-// readable definition names stays and is logged, and so is what is in use.
+// signed for any key or for none, compressed or not, in versions, half-deleted versions and
+// staging folders; what no readable definition names stays and is logged, and so is what is in
+// use; nothing outside the update folder goes, whatever is put in a folder's place meanwhile.
 #include "network/repository/filerepositoryversion.h"
+#include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryremoval.h"
 #include "runtime/files/files.h"
 #include "tests/network/networktest.h"
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace repositoryremoval_test {
@@ -30,39 +34,104 @@ struct TRun {
     std::string log;
 };
 
-TRun Delete(const std::string& folder)
+TRun Delete(const std::string& folder, const std::wstring& mutexName = {}, DWORD wait = 0)
 {
     TRun run;
     run.result = DeleteRepositoryFolder(
-        W(folder), kDefinition, [&run](const std::string& line) { run.log += line + "\n"; });
+        W(folder), kDefinition, [&run](const std::string& line) { run.log += line + "\n"; },
+        mutexName, wait);
     return run;
+}
+
+bool Logged(const TRun& run, const std::string& line)
+{
+    return run.log.find(line + "\n") != std::string::npos;
+}
+
+// A file held open the way a program that uses it holds it: others may read it, not delete it.
+rt::TKernelHandle Hold(const std::string& path)
+{
+    return rt::TKernelHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+}
+
+// The host's name of a Windows path (its last part need not exist).
+std::string UnixName(const std::string& path)
+{
+    using TUnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName != nullptr ? unixName(W(path).c_str()) : nullptr;
+    const std::string result = name != nullptr ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Runs a host program and waits until shown() holds (it gives no handle to wait on).
+bool RunOnHost(std::string command, const std::function<bool()>& shown)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    for (HANDLE handle : {process.hThread, process.hProcess})
+        if (handle != nullptr)
+            CloseHandle(handle);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (shown())
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+// Makes a link of the host's file system at link (a folder's or a file's), leading to target, as
+// a user with access to the disk could. Wine makes no links of its own, and opens this one as
+// what it leads to: its final path names the target, as a junction's would.
+bool MakeHostLink(const std::string& target, const std::string& link)
+{
+    const std::string from = UnixName(target), to = UnixName(link);
+    return !from.empty() && !to.empty() &&
+           RunOnHost("/bin/ln -s \"" + from + "\" \"" + to + "\"",
+                     [&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 } // namespace
 
+// Every layout a definition is read in: signed for a key the remover does not have, not signed,
+// with a signature that fails its check, compressed over the signed or the plain document.
 TEST(RepositoryRemoval, ListedFilesGoWhateverTheirSignatures)
 {
     TComScope com;
     TTestFolder scratch;
     const std::string update = scratch.Path() + "ENU";
+    const TTestSigner& signer = TTestSigner::Shared();
     const std::string xml = DefinitionXml(1, kFiles);
-    // Signed for a key the remover does not have.
-    WriteVersion(update + "\\1\\", 1, kFiles, true, "VersionDefinition.xml");
-    WriteBytes(update + "\\1\\VersionSentinel.lck", "");
-    // Not signed at all.
-    WriteVersion(update + "\\2\\", 2, kFiles, false, "VersionDefinition.xml");
-    // A signature that fails its check, on a half-deleted version.
-    std::string broken = TTestSigner::Shared().Sign(xml);
+    std::string broken = signer.Sign(xml);
     broken[10] = static_cast<char>(broken[10] ^ 0x55);
-    WriteVersion(update + "\\temp_3\\", 3, kFiles, false, "VersionDefinition.xml");
-    WriteBytes(update + "\\temp_3\\VersionDefinition.xml", broken);
-    // An update's staging folder: a compressed definition, one file fetched so far.
-    WriteBytes(update + "\\Temp1\\VersionDefinition.xml",
-               TTestSigner::Shared().Sign(Compress(DefinitionXml(4, kFiles))));
-    WriteBytes(update + "\\Temp1\\Toolbar.xml", "<Toolbar/>");
-    // A read-only file and an empty folder.
+    const struct {
+        const char* folder;
+        std::string definition;
+    } kVersions[] = {
+        {"1", signer.Sign(xml)},
+        {"2", xml},
+        {"temp_3", broken}, // a half-deleted version
+        {"4", Compress(signer.Sign(xml))},
+        {"Temp1", Compress(xml)}, // an update's staging folder
+    };
+    for (const auto& version : kVersions) {
+        WriteVersion(update + "\\" + version.folder + "\\", 1, kFiles, false,
+                     "VersionDefinition.xml");
+        WriteBytes(update + "\\" + version.folder + "\\VersionDefinition.xml", version.definition);
+    }
+    WriteBytes(update + "\\1\\VersionSentinel.lck", "");
+    // Only the lock file is left of a version.
+    WriteBytes(update + "\\5\\VersionSentinel.lck", "");
+    // A read-only file and a read-only folder.
     SetFileAttributesA((update + "\\2\\Toolbar.xml").c_str(), FILE_ATTRIBUTE_READONLY);
-    CreateDirectoryA((update + "\\Temp2").c_str(), nullptr);
+    SetFileAttributesA((update + "\\2\\Config").c_str(), FILE_ATTRIBUTE_READONLY);
 
     const TRun run = Delete(update);
 
@@ -73,9 +142,10 @@ TEST(RepositoryRemoval, ListedFilesGoWhateverTheirSignatures)
     EXPECT_TRUE(Delete(update).result);
 }
 
-// Only the names a readable definition lists, each inside its folder: another file, a folder
-// without a definition and a definition naming a file outside stay, and the log says what was
-// not deleted. A version in use goes at the next restart.
+// Only the names a readable definition lists, each inside its folder, in version folders: another
+// file, a folder that is no version's, a definition naming a file outside and one larger than a
+// definition may be stay, and the log says what was not deleted. A version in use goes at the
+// next restart, also where its names are written with "/".
 TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
 {
     // shared-state: uses shared:pending_renames (a version in use goes at the next restart)
@@ -85,10 +155,17 @@ TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
     WriteVersion(update + "\\1\\", 1, kFiles, true, "VersionDefinition.xml");
     WriteBytes(update + "\\1\\Config\\Mine.txt", "the user's");
     WriteBytes(update + "\\Lost\\Found.txt", "no definition");
+    CreateDirectoryA((update + "\\Empty").c_str(), nullptr);
     WriteBytes(scratch.Path() + "Outside.txt", "outside");
     WriteVersion(update + "\\5\\", 5,
                  {{"..\\..\\Outside.txt", "http://127.0.0.1/o", 1, "outside"}, kFiles[2]}, true,
                  "VersionDefinition.xml");
+    // Over the bound by comments: refused before it is read, so its files stay.
+    const std::string large =
+        PaddedXml(DefinitionXml(6, {kFiles[2]}), size_t(kMaxDefinitionSize) + 1);
+    ASSERT_EQ(int64_t(large.size()), kMaxDefinitionSize + 1);
+    WriteVersion(update + "\\6\\", 6, {kFiles[2]}, false, "VersionDefinition.xml");
+    WriteBytes(update + "\\6\\VersionDefinition.xml", large);
 
     const TRun run = Delete(update);
 
@@ -98,36 +175,195 @@ TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
     EXPECT_FALSE(rt::FileExists(update + "\\1\\Toolbar.xml"));
     EXPECT_FALSE(rt::DirectoryExists(update + "\\1\\Pictures"));
     EXPECT_TRUE(rt::FileExists(update + "\\Lost\\Found.txt"));
+    EXPECT_TRUE(rt::DirectoryExists(update + "\\Empty"));
     EXPECT_TRUE(rt::FileExists(scratch.Path() + "Outside.txt"));
-    EXPECT_TRUE(rt::FileExists(update + "\\5\\Toolbar.xml"));
-    EXPECT_TRUE(rt::FileExists(update + "\\5\\VersionDefinition.xml"));
-    for (const std::string& kept :
-         {update + "\\1\\Config", update + "\\1", update + "\\Lost", update + "\\5", update})
-        EXPECT_NE(run.log.find("Could not delete " + kept + "\n"), std::string::npos)
-            << kept << "\n"
+    for (const char* version : {"5", "6"}) {
+        const std::string folder = update + "\\" + version;
+        EXPECT_TRUE(rt::FileExists(folder + "\\Toolbar.xml")) << version;
+        EXPECT_TRUE(rt::FileExists(folder + "\\VersionDefinition.xml")) << version;
+        EXPECT_TRUE(Logged(run, "No readable definition, the files it lists stay: " + folder +
+                                    "\\VersionDefinition.xml"))
             << run.log;
+    }
+    for (const std::string& kept :
+         {update + "\\1\\Config", update + "\\1", update + "\\5", update + "\\6", update})
+        EXPECT_TRUE(Logged(run, "Could not delete " + kept)) << kept << "\n" << run.log;
+    for (const std::string& kept : {update + "\\Lost", update + "\\Empty"})
+        EXPECT_TRUE(Logged(run, "Not deleted, not a version folder: " + kept)) << run.log;
 
-    // Another process's browser holds a version open: its files go now, its lock file and
-    // folders at the next restart.
+    // Another process's browser holds a version open, and a program one of its files: the
+    // other files go now, the rest at the next restart.
     TTestFolder inUse;
     const std::string held = inUse.Path() + "ENU";
+    std::vector<TTestFile> slashed = kFiles;
+    slashed[1].name = "Pictures/Small/Logo.png";
     WriteVersion(held + "\\7\\", 7, kFiles, true, "VersionDefinition.xml");
+    WriteBytes(held + "\\7\\VersionDefinition.xml",
+               TTestSigner::Shared().Sign(DefinitionXml(7, slashed)));
     {
         auto version = rt::MakeComObject<TFileRepositoryVersion>(false, std::string());
         ASSERT_EQ(version->Initialize(W(held + "\\7\\").c_str(), kDefinition), S_OK);
+        const rt::TKernelHandle logo = Hold(held + "\\7\\Pictures\\Small\\Logo.png");
+        ASSERT_TRUE(logo);
         const TRun later = Delete(held);
         EXPECT_TRUE(later.result) << later.log;
         EXPECT_FALSE(rt::FileExists(held + "\\7\\Toolbar.xml"));
         EXPECT_FALSE(rt::FileExists(held + "\\7\\VersionDefinition.xml"));
-        for (const std::string& path : {held + "\\7\\VersionSentinel.lck", held + "\\7", held})
-            EXPECT_NE(later.log.find(path + " is deleted at the next restart\n"), std::string::npos)
-                << path << "\n"
-                << later.log;
+        EXPECT_FALSE(rt::DirectoryExists(held + "\\7\\Config"));
+        for (const std::string& path :
+             {held + "\\7\\Pictures\\Small\\Logo.png", held + "\\7\\Pictures\\Small",
+              held + "\\7\\Pictures", held + "\\7\\VersionSentinel.lck", held + "\\7", held})
+            EXPECT_TRUE(Logged(later, path + " is deleted at the next restart")) << path << "\n"
+                                                                                 << later.log;
     }
     // The machine's list keeps no operation of the test's.
-    EXPECT_EQ(PendingRenamesBelow(held).size(), 3u);
+    EXPECT_EQ(PendingRenamesBelow(held).size(), 6u);
     DropPendingRenamesBelow(held);
     EXPECT_TRUE(PendingRenamesBelow(held).empty());
+}
+
+// A folder goes at the restart only with all that is left in it: a version whose file is in use
+// beside a file of the user's stays, and so does the update folder; that is no success.
+TEST(RepositoryRemoval, AFolderThatStaysIsNoSuccess)
+{
+    // shared-state: uses shared:pending_renames (the file in use goes at the next restart)
+    TComScope com;
+    TTestFolder scratch;
+    const std::string update = scratch.Path() + "ENU";
+    WriteVersion(update + "\\4\\", 4, kFiles, false, "VersionDefinition.xml");
+    WriteBytes(update + "\\4\\Mine.txt", "the user's");
+    {
+        const rt::TKernelHandle toolbar = Hold(update + "\\4\\Toolbar.xml");
+        ASSERT_TRUE(toolbar);
+        const TRun run = Delete(update);
+        EXPECT_FALSE(run.result) << run.log;
+        EXPECT_TRUE(Logged(run, update + "\\4\\Toolbar.xml is deleted at the next restart"))
+            << run.log;
+        EXPECT_TRUE(Logged(run, "Could not delete " + update + "\\4")) << run.log;
+        EXPECT_TRUE(Logged(run, "Could not delete " + update)) << run.log;
+    }
+    EXPECT_TRUE(rt::FileExists(update + "\\4\\Mine.txt"));
+    // Nothing but the file in use waits for the restart.
+    EXPECT_EQ(PendingRenamesBelow(update), (std::vector<std::string>{"\\4\\Toolbar.xml -> "}));
+    DropPendingRenamesBelow(update);
+    EXPECT_TRUE(PendingRenamesBelow(update).empty());
+}
+
+// Nothing outside the update folder goes: not through a link there at the start, not through a
+// link on a listed name's way, and not through a link put in a version folder's place after
+// its definition was read.
+TEST(RepositoryRemoval, NothingOutsideGoesThroughALink)
+{
+    TComScope com;
+    TTestFolder scratch;
+    const std::string update = scratch.Path() + "ENU";
+    const std::string outside = scratch.Path() + "Outside";
+    const std::vector<TTestFile> files{
+        {"foo.dll", "http://127.0.0.1/f", 1, "outside's"},
+        {"Sub\\bar.dll", "http://127.0.0.1/b", 1, "outside's"},
+    };
+    WriteVersion(outside + "\\", 1, files, false, "VersionDefinition.xml");
+    WriteVersion(update + "\\8\\", 8, {}, false, "VersionDefinition.xml");
+    WriteBytes(update + "\\8\\VersionDefinition.xml", DefinitionXml(8, files));
+    ASSERT_TRUE(MakeHostLink(outside + "\\foo.dll", update + "\\8\\foo.dll"))
+        << "no link of the host could be made";
+    ASSERT_TRUE(MakeHostLink(outside + "\\Sub", update + "\\8\\Sub"));
+    ASSERT_TRUE(MakeHostLink(outside, update + "\\Linked"));
+    WriteVersion(update + "\\9\\", 9, files, false, "VersionDefinition.xml");
+    std::vector<std::string> swapped;
+    const TRepositoryRemovalHook previous =
+        SetRepositoryRemovalHook([&](const std::wstring& versionFolder) {
+            if (versionFolder != W(update + "\\9"))
+                return;
+            if (MoveFileA((update + "\\9").c_str(), (update + "\\9-moved").c_str()) &&
+                MakeHostLink(outside, update + "\\9"))
+                swapped.push_back(rt::WideToAnsi(versionFolder));
+        });
+
+    const TRun run = Delete(update);
+    SetRepositoryRemovalHook(previous);
+
+    ASSERT_EQ(swapped.size(), 1u);
+    EXPECT_FALSE(run.result);
+    for (const char* name : {"foo.dll", "Sub\\bar.dll", "VersionDefinition.xml"})
+        EXPECT_EQ(ReadAll(outside + "\\" + name).empty(), false) << name;
+    EXPECT_TRUE(rt::FileExists(update + "\\9-moved\\foo.dll"));
+    EXPECT_TRUE(Logged(run, "Not deleted, a link: " + update + "\\Linked")) << run.log;
+    for (const char* name : {"8\\foo.dll", "8\\Sub\\bar.dll", "9\\foo.dll", "9\\Sub\\bar.dll"})
+        EXPECT_TRUE(
+            Logged(run, "Not deleted, it lies outside the update folder: " + update + "\\" + name))
+            << name << "\n"
+            << run.log;
+}
+
+// While an update runs, the updater holds its mutex: the removal waits for it, a while, then
+// leaves the repository alone; it holds the mutex itself while it deletes.
+TEST(RepositoryRemoval, HoldsTheUpdatersMutex)
+{
+    TComScope com;
+    TTestFolder scratch;
+    const std::string update = scratch.Path() + "ENU";
+    WriteVersion(update + "\\1\\", 1, kFiles, false, "VersionDefinition.xml");
+    const std::wstring name = L"RepositoryRemovalTest" + W(rt::GUIDToString(rt::CreateGUID()));
+    const rt::TKernelHandle updating(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const rt::TKernelHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread updater([&] {
+        const rt::TKernelHandle mutex(CreateMutexW(nullptr, TRUE, name.c_str()));
+        SetEvent(updating.Get());
+        WaitForSingleObject(done.Get(), INFINITE);
+        ReleaseMutex(mutex.Get());
+    });
+    WaitForSingleObject(updating.Get(), INFINITE);
+    const TRun waited = Delete(update, name, 200);
+    SetEvent(done.Get());
+    updater.join();
+    EXPECT_FALSE(waited.result);
+    EXPECT_EQ(waited.log, "The file repository is being updated; not deleted: " + update + "\n");
+    EXPECT_TRUE(rt::FileExists(update + "\\1\\Toolbar.xml"));
+
+    DWORD seen = WAIT_FAILED;
+    const TRepositoryRemovalHook previous = SetRepositoryRemovalHook([&](const std::wstring&) {
+        std::thread other([&] {
+            const rt::TKernelHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
+            seen = WaitForSingleObject(mutex.Get(), 0);
+            if (seen == WAIT_OBJECT_0 || seen == WAIT_ABANDONED)
+                ReleaseMutex(mutex.Get());
+        });
+        other.join();
+    });
+    const TRun run = Delete(update, name, 200);
+    SetRepositoryRemovalHook(previous);
+    EXPECT_TRUE(run.result) << run.log;
+    EXPECT_EQ(seen, DWORD(WAIT_TIMEOUT));
+    EXPECT_FALSE(rt::DirectoryExists(update));
+}
+
+// A drive's root is never taken for an update folder: nothing of it goes, with or without its
+// backslash.
+TEST(RepositoryRemoval, ADriveRootRemovesNothing)
+{
+    TComScope com;
+    TTestFolder scratch;
+    ASSERT_EQ(GetDriveTypeA("K:\\"), UINT(DRIVE_NO_ROOT_DIR)) << "drive K: is taken";
+    // Drive K: (a letter no other test names) is the scratch folder for a while, holding what a
+    // sweep of the drive would take.
+    const std::string drives = UnixName("C:\\").substr(0, UnixName("C:\\").find("/c:"));
+    ASSERT_FALSE(drives.empty());
+    ASSERT_TRUE(RunOnHost("/bin/ln -s \"" + UnixName(scratch.Path()) + "\" \"" + drives + "/k:\"",
+                          [] { return GetFileAttributesA("K:\\") != INVALID_FILE_ATTRIBUTES; }));
+    WriteVersion(scratch.Path() + "1\\", 1, kFiles, false, "VersionDefinition.xml");
+    CreateDirectoryA((scratch.Path() + "Empty").c_str(), nullptr);
+
+    for (const char* root : {"K:\\", "K:"}) {
+        const TRun run = Delete(root);
+        EXPECT_FALSE(run.result) << root;
+        EXPECT_EQ(run.log, "Not deleted, not a folder of its own: K:\n") << root;
+    }
+    EXPECT_TRUE(rt::FileExists(scratch.Path() + "1\\Toolbar.xml"));
+    EXPECT_TRUE(rt::FileExists(scratch.Path() + "1\\VersionDefinition.xml"));
+    EXPECT_TRUE(rt::DirectoryExists(scratch.Path() + "Empty"));
+    EXPECT_TRUE(RunOnHost("/bin/rm \"" + drives + "/k:\"",
+                          [] { return GetFileAttributesA("K:\\") == INVALID_FILE_ATTRIBUTES; }));
 }
 
 } // namespace repositoryremoval_test

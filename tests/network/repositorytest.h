@@ -12,6 +12,7 @@
 #include <wincrypt.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,22 @@ inline std::string DefinitionXml(int version, const std::vector<TTestFile>& file
         xml += "</File>\r\n";
     }
     return xml + "</FileRepositoryDefinition>\r\n";
+}
+
+// The document padded to size bytes with comments, each short enough for the parser to take.
+inline std::string PaddedXml(const std::string& xml, size_t size)
+{
+    std::string padded = xml;
+    padded.reserve(size);
+    while (padded.size() < size) {
+        const size_t chunk = std::min<size_t>(size - padded.size(), 1 << 20);
+        if (chunk < 7) {
+            padded.append(chunk, ' ');
+            break;
+        }
+        padded += "<!--" + std::string(chunk - 7, 'x') + "-->";
+    }
+    return padded;
 }
 
 // Writes a complete version folder: the definition (signed) and every file that is not
