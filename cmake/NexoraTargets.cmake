@@ -127,6 +127,7 @@ endfunction()
 # all of its entries, also those a folder adds with add_test: their names begin with the
 # program's, and the longest such name wins) and counts the exit code 77 as skipped (an entry that
 # scripts/test-one's pattern left without a test). nexora_test defers it to the end of its folder.
+# It also gives the entries named in NEXORA_TEST_COSTS their cost.
 function(nexora_label_test_entries)
   get_property(programs GLOBAL PROPERTY NEXORA_TEST_PROGRAMS)
   get_property(entries DIRECTORY PROPERTY TESTS)
@@ -142,5 +143,12 @@ function(nexora_label_test_entries)
     if(best)
       set_tests_properties(${entry} PROPERTIES LABELS ${best} SKIP_RETURN_CODE 77)
     endif()
+    # CTest starts the costliest entries first; a fresh build has no record of past runs, so the
+    # long entries carry their cost (NEXORA_TEST_COSTS, entry=seconds) and do not start last.
+    foreach(cost ${NEXORA_TEST_COSTS})
+      if(cost MATCHES "^${entry}=([0-9]+)$")
+        set_tests_properties(${entry} PROPERTIES COST ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
   endforeach()
 endfunction()
