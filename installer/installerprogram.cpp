@@ -217,7 +217,7 @@ bool RunSteps(const std::string& CommandLine)
     } catch (const rt::Exception&) {
         // A build without the icon resource still installs.
     }
-    if (IsBrandingLoaded())
+    if (InstallerBranding().Loaded())
         GetComponentVars().SetValue("APPNAME", ShortName());
     if (IInstallerServices* services = GetInstallerServices())
         services->SetUpErrorReporting();
@@ -237,7 +237,7 @@ bool RunSteps(const std::string& CommandLine)
     run.EnableLog();
     if (run.PreUpgradeRemoval() && !ReadUpgradeProgressParameters(command))
         Fail();
-    if (!IsBrandingLoaded()) {
+    if (!InstallerBranding().Loaded()) {
         if (!AskedSilent())
             ComponentMessage(1);
         installer::Log("Application branding is missing. Installation cannot continue.");
