@@ -217,7 +217,7 @@ bool RunSteps(const std::string& CommandLine)
     } catch (const rt::Exception&) {
         // A build without the icon resource still installs.
     }
-    if (IsBrandingLoaded())
+    if (InstallerBranding().Loaded())
         GetComponentVars().SetValue("APPNAME", ShortName());
     if (IInstallerServices* services = GetInstallerServices())
         services->SetUpErrorReporting();
@@ -237,7 +237,7 @@ bool RunSteps(const std::string& CommandLine)
     run.EnableLog();
     if (run.PreUpgradeRemoval() && !ReadUpgradeProgressParameters(command))
         Fail();
-    if (!IsBrandingLoaded()) {
+    if (!InstallerBranding().Loaded()) {
         if (!AskedSilent())
             ComponentMessage(1);
         installer::Log("Application branding is missing. Installation cannot continue.");
@@ -376,6 +376,31 @@ void StartServiceIfRequested()
     SetInstallerErrorLevel(1);
 }
 
+// Another installer of the product runs (the upgrading one for a pre-upgrade removal): it may
+// have found the folders this run made and be about to use them.
+bool AnotherInstallerRuns()
+{
+    TApplicationCoreConfig* core = InstallerBranding().ApplicationCore();
+    const std::string name = core ? core->NexoraInstallerEventName() : std::string();
+    if (name.empty())
+        return false;
+    if (InstallerEventCreated() && GetInstallerInstanceEventName() == name)
+        return false;
+    return InstallerEventExists(name);
+}
+
+// A run that fails leaves the disk as it found it: the folders it made on opening its
+// configuration sections and its error reports go again while they are empty.
+void TakeBackFoldersOfAFailedRun()
+{
+    try {
+        if (GetInstallerErrorLevel() == 1 && !AnotherInstallerRuns())
+            RemoveEmptyNotedFolders();
+    } catch (...) {
+        // Empty folders left behind cost nothing; the run's result stands.
+    }
+}
+
 // A crashed run never ends with 0, and a silent one shows nothing.
 void HandleEscapedException(std::exception_ptr Error)
 {
@@ -502,5 +527,6 @@ int RunInstallerProgram(const std::string& CommandLine)
         }
         HandleEscapedException(error);
     }
+    TakeBackFoldersOfAFailedRun();
     return GetInstallerErrorLevel();
 }

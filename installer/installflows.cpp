@@ -238,7 +238,7 @@ void RepairApplicationRegistration()
     }
     const std::string root =
         rt::ExcludeTrailingBackslash(InstallerAppConfig().GlobalConfig().RootFolder());
-    // The cause first: the Part's line alone does not say which check refused.
+    // The cause first: the failure line alone does not say which check refused.
     std::string cause;
     if (root.empty() || !rt::DirectoryExists(root))
         cause = rt::Format("Cannot repair. Invalid installation folder: %s",

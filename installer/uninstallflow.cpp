@@ -1,6 +1,7 @@
 #include "installer/uninstallflow.h"
 
 #include "config/appconfig.h"
+#include "foundation/files/filetools.h"
 #include "foundation/system/browser.h"
 #include "foundation/system/sysinfo.h"
 #include "forms/standardcontrols/dialogs.h"
@@ -14,6 +15,7 @@
 #include "installer/silentinstaller.h"
 #include "installer/jobs/uninstalltasks.h"
 #include "runtime/files/files.h"
+#include "runtime/files/inifiles.h"
 #include "runtime/text/sysutils.h"
 
 namespace {
@@ -24,6 +26,24 @@ void FailureTail()
     SetInstallerErrorLevel(1);
     if (!InstallerInformation().Silent())
         ShowInstallErrorWizard();
+}
+
+// The file the setup package writes into a folder it installs into, naming its product.
+constexpr const char* kPackageMarkerFileName = "uninst.ini";
+
+// Whether the folder is an installation of this product: it holds the package's marker, or the
+// uninstaller that runs lies in it. The recorded folder alone is only a value in the registry,
+// and the removal deletes files and runs programs there.
+bool IsInstallationOfThisProduct(const std::string& Folder, const std::string& Uninstaller)
+{
+    const std::string folder = rt::IncludeTrailingBackslash(ExpandLongPathName(Folder));
+    const std::string marker = folder + kPackageMarkerFileName;
+    if (rt::FileExists(marker) &&
+        !rt::Trim(rt::TIniFile(marker).ReadString("Package", "Product", "")).empty())
+        return true;
+    const std::string uninstallerFolder =
+        rt::ExtractFilePath(ExpandLongPathName(rt::ExpandFileName(Uninstaller)));
+    return !uninstallerFolder.empty() && rt::SameText(uninstallerFolder, folder);
 }
 
 bool AskYesNo(const std::string& Message)
@@ -58,6 +78,13 @@ void UninstallApplication()
     if (root.empty() || !rt::DirectoryExists(rt::ExcludeTrailingBackslash(root))) {
         installer::Log(rt::Format("Removal failed. Invalid installation folder: %s",
                                   {installer::NameOr(root, "no installation found")}));
+        run.SetErrorCode(kErrorUninstallRootInvalid);
+        return FailureTail();
+    }
+    if (!IsInstallationOfThisProduct(root, run.InstallerPath())) {
+        installer::Log(rt::Format("Removal failed. The installation folder holds no installation "
+                                  "of this product: %s",
+                                  {root}));
         run.SetErrorCode(kErrorUninstallRootInvalid);
         return FailureTail();
     }

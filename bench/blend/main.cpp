@@ -74,9 +74,9 @@ int main(int argc, char** argv)
         picture.DrawAt(dc.Get(), 0, 0);
         GdiFlush();
     });
-    // What the software path pays the system around its loop: the target copied into its scratch
-    // DIB (kept between draws of one size) and the result copied back; and the same with a new
-    // scratch DIB per draw, as it once was.
+    // What the software path pays the system around its loop: a new DIB per draw, the target
+    // copied into it and the result copied back; and the two copies alone through one DIB kept
+    // between draws.
     rt::TMemoryDC memory(CreateCompatibleDC(nullptr));
     void* scratchBits = nullptr;
     rt::TGdiObject<HBITMAP> scratch(
@@ -107,8 +107,8 @@ int main(int argc, char** argv)
     std::printf("%dx%d, %d rounds\n", width, height, rounds);
     std::printf("software layers   %8.1f MP/s\n", software);
     std::printf("  compose loop    %8.1f MP/s\n", layersOnly);
-    std::printf("  the two copies through the kept scratch DIB %8.1f MP/s\n", copies);
-    std::printf("  (a new scratch DIB per draw and its copies  %8.1f MP/s)\n", freshCopies);
+    std::printf("  a new DIB per draw and its two copies     %8.1f MP/s\n", freshCopies);
+    std::printf("  (the two copies alone, through a kept DIB %8.1f MP/s)\n", copies);
     std::printf("AlphaBlend        %8.1f MP/s\n", system);
     std::printf("whole software draw against AlphaBlend: %.2fx\n", system > 0 ? software / system : 0.0);
     std::printf("memcpy (floor)    %8.1f MP/s\n", floor);

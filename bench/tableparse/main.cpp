@@ -1,10 +1,10 @@
-// Table definitions of 1k, 10k and 100k cells (or attributes) parsed into the table model, each
-// printed next to two figures of the same run: the same text tokenized with every attribute list
-// put into a foundation string map (TQPXStringValueMap: sorted, a repeated name ignored) kept per
-// element, and the floor, the same text tokenized with every attribute list split into a plain
-// sorted vector of pairs kept per element. Growth from 10k to 100k near 10x is linear, near 100x
-// quadratic. Also the private memory the string maps keep committed and reserved, and how many
-// maps hold pairs.
+// Table definitions of 1k, 10k and 100k cells (or attributes) parsed into the table model (whose
+// attribute maps are foundation string maps), each printed next to two figures of the same run:
+// the same text tokenized with every attribute list put into a foundation string map
+// (TQPXStringValueMap: sorted, a repeated name ignored) kept per element, and the floor, the same
+// text tokenized with every attribute list split into a plain sorted vector of pairs kept per
+// element. Growth from 10k to 100k near 10x is linear, near 100x quadratic. Also the private
+// memory the string maps keep committed and reserved, and how many maps hold pairs.
 // Usage: bench_tableparse [workload name part] [largest n, default 100000]   (under Wine)
 #include "foundation/lists/stringmaps.h"
 #include "ui/tables/minihtml.h"
@@ -217,11 +217,15 @@ TFigures Measure(int n, const std::string& definition)
         std::printf("  (the text of %zu bytes is read up to its limit)\n", definition.size());
     TFigures figures;
     int maps = 0;
-    {
+    // The model keeps a string map per element too: where the process runs out of maps it
+    // raises as the string maps below do.
+    try {
         TQPXTable table;
         table.SetTableDefinition(definition);
         maps = MapsHoldingPairs(table);
         figures.Model = Best([&] { table.ParseDefinition(); });
+    } catch (const std::exception& error) {
+        std::printf("  %7d the model raised \"%s\"\n", n, error.what());
     }
     TPrivateMemory kept;
     std::string failure;

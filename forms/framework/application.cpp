@@ -11,7 +11,9 @@
 #include "runtime/core/scopeexit.h"
 #include "runtime/threads/hiddenwindow.h"
 
+#include <algorithm>
 #include <memory>
+#include <typeinfo>
 
 namespace forms {
 
@@ -472,15 +474,14 @@ void TApplication::ActivateHint(TPoint cursorPos)
             break;
         }
     info.HideTimeout = hintHidePause_;
+    info.HintWindowClass = HintWindowClass();
     bool canShow = hintControl_->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
     if (canShow && OnShowHint)
         OnShowHint(info.HintStr, canShow, info);
     hintActive_ = canShow && hintControl_ != nullptr;
     if (hintActive_ && !info.HintStr.empty()) {
-        if (hintWindow_ == nullptr)
-            hintWindow_ = new THintWindow(this);
-        TRect rect = hintWindow_->CalcHintRect(info.HintMaxWidth, info.HintStr);
-        OffsetRect(&rect, info.HintPos.x, info.HintPos.y);
+        hintWindow_ = HintWindowFor(hintWindow_, info, this);
+        const TRect rect = HintWindowRect(*hintWindow_, info);
         hintWindow_->SetColor(info.HintColor);
         hintWindow_->ActivateHint(rect, info.HintStr);
         if (info.HideTimeout > 0)
@@ -558,6 +559,56 @@ void TApplication::HintTimerExpired()
 }
 
 // --- THintWindow ---------------------------------------------------------------------------
+
+namespace {
+THintWindowClass hintWindowClass = HintWindowClassOf<THintWindow>();
+} // namespace
+
+THintWindowClass HintWindowClass()
+{
+    return hintWindowClass;
+}
+
+void SetHintWindowClass(THintWindowClass value)
+{
+    hintWindowClass = value.Create != nullptr ? value : HintWindowClassOf<THintWindow>();
+}
+
+THintWindow* HintWindowFor(THintWindow* window, const THintInfo& info, TComponent* owner)
+{
+    const THintWindowClass wanted =
+        info.HintWindowClass.Create != nullptr ? info.HintWindowClass : HintWindowClass();
+    if (window == nullptr || typeid(*window) != *wanted.Type) {
+        delete window;
+        window = wanted.Create(owner);
+    }
+    if (info.HintControl != nullptr)
+        window->SetBiDiMode(info.HintControl->BiDiMode());
+    return window;
+}
+
+TRect HintWindowRect(THintWindow& window, const THintInfo& info)
+{
+    TRect rect = window.CalcHintRect(info.HintMaxWidth, info.HintStr);
+    OffsetRect(&rect, info.HintPos.x, info.HintPos.y);
+    if (window.UseRightToLeftAlignment()) {
+        int widest = 0;
+        const rt::TWindowDC dc;
+        const rt::TSelectObject font(dc.Get(), window.Font().Handle());
+        size_t start = 0;
+        while (start <= info.HintStr.size()) {
+            size_t end = info.HintStr.find_first_of("\r\n", start);
+            if (end == std::string::npos)
+                end = info.HintStr.size();
+            SIZE size{};
+            GetTextExtentPoint32A(dc.Get(), info.HintStr.data() + start, int(end - start), &size);
+            widest = std::max<int>(widest, size.cx);
+            start = end + 1;
+        }
+        OffsetRect(&rect, -(widest + 5), 0);
+    }
+    return rect;
+}
 
 THintWindow::THintWindow(TComponent* owner) : TCustomControl(owner)
 {

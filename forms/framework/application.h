@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 // The Windows header maps MessageBox to MessageBoxA/W; the application's method keeps the name.
@@ -23,6 +24,12 @@ class TCustomForm;
 class TTimer;
 class THintWindow;
 
+// A class of hint windows: which it is and how one is made (HintWindowClassOf<T>).
+struct THintWindowClass {
+    const std::type_info* Type = nullptr;
+    THintWindow* (*Create)(TComponent* owner) = nullptr;
+};
+
 // What CM_HINTSHOW hands a control (LParam points to it): the control may change it.
 struct THintInfo {
     TControl* HintControl = nullptr;
@@ -34,6 +41,7 @@ struct THintInfo {
     int ReshowTimeout = 0;
     int HideTimeout = 0;
     std::string HintStr;
+    THintWindowClass HintWindowClass; // the process's HintWindowClass() unless changed
     void* HintData = nullptr;
 };
 
@@ -212,5 +220,22 @@ protected:
     void Paint() override;
     void Dispatch(TMessage& message) override;
 };
+
+template <class T> THintWindowClass HintWindowClassOf()
+{
+    return {&typeid(T), [](TComponent* owner) -> THintWindow* { return new T(owner); }};
+}
+
+// The class hints are shown in, THintWindow until set; each hint asks for it in its THintInfo.
+THintWindowClass HintWindowClass();
+void SetHintWindowClass(THintWindowClass value);
+
+// The hint window for a hint about to show: window itself when it is of the hint's class, else
+// a new one of that class owned by owner (window is freed). It takes the hint control's reading
+// order.
+THintWindow* HintWindowFor(THintWindow* window, const THintInfo& info, TComponent* owner);
+// Where the window shows the hint: its size for the text at the hint position; under
+// right-to-left alignment moved left by the widest line of the text and 5 pixels.
+TRect HintWindowRect(THintWindow& window, const THintInfo& info);
 
 } // namespace forms

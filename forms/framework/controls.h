@@ -305,6 +305,11 @@ public:
     {
         return SysLocaleMiddleEast() && BiDiMode() != bdLeftToRight;
     }
+    // Aligned from the right: under a Middle Eastern system locale, in bdRightToLeft only.
+    bool UseRightToLeftAlignment() const
+    {
+        return SysLocaleMiddleEast() && BiDiMode() == bdRightToLeft;
+    }
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign value);

@@ -44,6 +44,8 @@ private:
     int position_ = 0;
     int increment_ = 8;
     bool visible_ = true;
+    bool shown_ = false; // chosen by the control's UpdateScrollBars
+    int view_ = 0;       // the view's extent along the bar, beside the other bar when shown
 };
 
 class TScrollingWinControl : public TWinControl {

@@ -21,7 +21,7 @@ int TControlScrollBar::ControlSize() const
 
 bool TControlScrollBar::IsScrollBarVisible() const
 {
-    return visible_ && range_ > ControlSize();
+    return shown_;
 }
 
 void TControlScrollBar::SetRange(int value)
@@ -59,14 +59,14 @@ void TControlScrollBar::Update()
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
     info.fMask = SIF_ALL;
-    if (IsScrollBarVisible()) {
+    if (shown_) {
         info.nMin = 0;
         info.nMax = range_ - 1;
-        info.nPage = static_cast<UINT>(ControlSize());
+        info.nPage = static_cast<UINT>(std::max(view_, 0));
         info.nPos = position_;
     }
     SetScrollInfo(control_.Handle(), bar, &info, TRUE);
-    ShowScrollBar(control_.Handle(), bar, IsScrollBarVisible());
+    ShowScrollBar(control_.Handle(), bar, shown_);
 }
 
 void TControlScrollBar::ScrollMessage(WORD code)
@@ -145,11 +145,34 @@ void TScrollingWinControl::UpdateScrollBars()
     if (updatingScrollBars_)
         return;
     updatingScrollBars_ = true;
-    // Showing one bar narrows the view of the other: settle twice.
-    for (int pass = 0; pass < 2; ++pass) {
-        horz_.Update();
-        vert_.Update();
+    // The bars are chosen by the client area without any bar, not by the area the bars shown
+    // now leave: content that fits the whole area needs no bar, even if it does not fit the
+    // area left beside a bar shown for larger content before.
+    const TRect client = ClientRect();
+    int width = client.right - client.left;
+    int height = client.bottom - client.top;
+    if (HandleAllocated()) {
+        const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+        if (style & WS_VSCROLL)
+            width += GetSystemMetrics(SM_CXVSCROLL);
+        if (style & WS_HSCROLL)
+            height += GetSystemMetrics(SM_CYHSCROLL);
     }
+    const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
+    const int barHeight = GetSystemMetrics(SM_CYHSCROLL);
+    bool horizontal = horz_.visible_ && horz_.range_ > width;
+    bool vertical = vert_.visible_ && vert_.range_ > height;
+    // A bar takes room from the other's view, which may then need its bar too.
+    for (int pass = 0; pass < 2; ++pass) {
+        vertical = vertical || (horizontal && vert_.visible_ && vert_.range_ > height - barHeight);
+        horizontal = horizontal || (vertical && horz_.visible_ && horz_.range_ > width - barWidth);
+    }
+    horz_.shown_ = horizontal;
+    horz_.view_ = width - (vertical ? barWidth : 0);
+    vert_.shown_ = vertical;
+    vert_.view_ = height - (horizontal ? barHeight : 0);
+    horz_.Update();
+    vert_.Update();
     // A view that grew may leave the position beyond the new maximum.
     horz_.SetPosition(horz_.position_);
     vert_.SetPosition(vert_.position_);

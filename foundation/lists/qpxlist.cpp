@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 namespace {
 
@@ -48,47 +47,6 @@ std::byte* Reserve(void* at, uint64_t bytes, bool quiet)
     RaiseAllocError(code, bytes);
 }
 
-// Small lists come and go by the thousand (every property list of an event is one), and each
-// reservation, commit and release is a trip into the system. A list of one block with at most
-// its first page in use leaves that block here for the next small list, the page zeroed as a
-// fresh one would be.
-class TSpareBlocks {
-public:
-    static TSpareBlocks& Instance()
-    {
-        static TSpareBlocks* blocks = new TSpareBlocks; // outlives every static list
-        return *blocks;
-    }
-    bool Put(std::byte* base, size_t committed)
-    {
-        const std::lock_guard<std::mutex> guard(lock_);
-        if (count_ == kMaxSpare)
-            return false;
-        spare_[count_++] = {base, committed};
-        return true;
-    }
-    bool Take(std::byte*& base, size_t& committed)
-    {
-        const std::lock_guard<std::mutex> guard(lock_);
-        if (count_ == 0)
-            return false;
-        --count_;
-        base = spare_[count_].base;
-        committed = spare_[count_].committed;
-        return true;
-    }
-
-private:
-    static constexpr int kMaxSpare = 32;
-    struct TBlock {
-        std::byte* base;
-        size_t committed;
-    };
-    std::mutex lock_;
-    TBlock spare_[kMaxSpare] = {};
-    int count_ = 0;
-};
-
 // Above this many records the capacity grows in steps of it instead of doubling.
 constexpr int64_t kGrowthStep = 262144;
 
@@ -126,12 +84,6 @@ TQPXList::TQPXList(int32_t itemSize, TQPXListCompare compare, void* context, boo
 TQPXList::~TQPXList()
 {
     // The records are gone by now (the typed lists finalise their own); the pages follow.
-    if (regions_.size() == 1 && reservedBytes_ == GetAllocationGranularity() &&
-        committedBytes_ <= GetPageSize()) {
-        std::memset(base_, 0, committedBytes_);
-        if (TSpareBlocks::Instance().Put(base_, committedBytes_))
-            return;
-    }
     Clear();
     for (const TRegion& region : regions_)
         VirtualFree(region.base, 0, MEM_RELEASE);
@@ -201,13 +153,10 @@ void TQPXList::ReserveRecords(int64_t more)
     const uint64_t bytes =
         RoundUp(uint64_t(more) * uint64_t(itemSize_), GetAllocationGranularity());
     if (regions_.empty()) {
-        std::byte* base = nullptr;
-        size_t committed = 0;
-        if (bytes != GetAllocationGranularity() || !TSpareBlocks::Instance().Take(base, committed))
-            base = Reserve(nullptr, bytes, false);
+        std::byte* base = Reserve(nullptr, bytes, false);
         base_ = items_ = base;
         head_ = 0;
-        committedBytes_ = committed;
+        committedBytes_ = 0;
         regions_.push_back({base, 0, static_cast<size_t>(bytes)});
         reservedBytes_ = static_cast<size_t>(bytes);
     } else {

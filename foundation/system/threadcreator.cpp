@@ -1,5 +1,6 @@
 #include "foundation/system/threadcreator.h"
 
+#include "forms/framework/application.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/threads/threads.h"
 
@@ -55,6 +56,24 @@ std::string SymbolName(HANDLE process, DWORD64 address)
     std::snprintf(text, sizeof text, " (%s+0x%llx)", symbol->Name,
                   static_cast<unsigned long long>(displacement));
     return text;
+}
+
+// The death is an assertion failure for whoever reports the application's exceptions (the
+// exception tracer installs itself there); without one the debugger gets the text.
+void ReportAsAssertionFailure(const std::string& text)
+{
+    const forms::TExceptionEvent handler = forms::Application().OnException;
+    if (!handler) {
+        OutputDebugStringA(text.c_str());
+        return;
+    }
+    std::exception_ptr failure;
+    try {
+        throw rt::EAssertionFailed(text);
+    } catch (const rt::EAssertionFailed&) {
+        failure = std::current_exception();
+    }
+    handler(nullptr, failure);
 }
 
 } // namespace
@@ -143,7 +162,7 @@ void InstallThreadCreatorHooks()
                                if (Reporter())
                                    Reporter()(text);
                                else
-                                   OutputDebugStringA(text.c_str());
+                                   ReportAsAssertionFailure(text);
                            } catch (...) {
                                // The report is the last word of a dying thread.
                            }

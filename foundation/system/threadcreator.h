@@ -20,7 +20,9 @@ int IndexOfThreadCreatorStack(DWORD threadId);
 // The text reporting a thread whose Execute raised.
 std::string ThreadDeathText(DWORD threadId, const std::string& message);
 
-// Where the text of a dead thread goes (the error reporter); without one, to the debugger.
+// Where the text of a dead thread goes. Without a reporter the text is the message of an
+// EAssertionFailed handed to the application's OnException (the exception tracer, when
+// installed), else to the debugger.
 using TThreadDeathReporter = std::function<void(const std::string& text)>;
 void SetThreadDeathReporter(TThreadDeathReporter reporter);
 

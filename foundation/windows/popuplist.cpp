@@ -46,13 +46,20 @@ void TQPXPopupList::Remove(forms::TPopupMenu* menu)
 
 HWND TQPXPopupList::GetWindow()
 {
-    if (GetCurrentThreadId() != rt::MainThreadID()) {
+    if (GetCurrentThreadId() == rt::MainThreadID())
+        return forms::PopupListWindow();
+    {
         std::shared_lock<std::shared_mutex> lock(lock_);
         auto found = threads_.find(GetCurrentThreadId());
         if (found != threads_.end())
             return found->second.Window;
     }
-    return forms::PopupListWindow();
+    // The menu's commands go to the owner window, which must be of the thread that tracks it.
+    std::unique_lock<std::shared_mutex> lock(lock_);
+    TPopupListRecord& record = threads_[GetCurrentThreadId()];
+    if (record.Window == nullptr)
+        record.Window = forms::CreatePopupListWindow();
+    return record.Window;
 }
 
 int TQPXPopupList::ThreadListCount()

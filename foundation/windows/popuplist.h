@@ -22,7 +22,8 @@ public:
     void Add(forms::TPopupMenu* menu);
     // A thread's list that holds no menu any more goes, with its window.
     void Remove(forms::TPopupMenu* menu);
-    // The owner window for the calling thread's menus.
+    // The owner window for the calling thread's menus; another thread than the main one gets
+    // its list here when it has none yet.
     HWND GetWindow();
     // Number of threads other than the main one that hold a list.
     int ThreadListCount();

@@ -239,15 +239,14 @@ void ActivateThreadHint(TThreadedHint* context, forms::TPoint cursorPos)
             break;
         }
     info.HideTimeout = app.HintHidePause();
+    info.HintWindowClass = forms::HintWindowClass();
     bool canShow = control->Perform(forms::CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
     if (canShow && app.OnShowHint)
         app.OnShowHint(info.HintStr, canShow, info);
     context->HintActive = canShow;
     if (canShow && !info.HintStr.empty()) {
-        if (context->HintWindow == nullptr)
-            context->HintWindow = new forms::THintWindow(context);
-        forms::TRect rect = context->HintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr);
-        OffsetRect(&rect, info.HintPos.x, info.HintPos.y);
+        context->HintWindow = forms::HintWindowFor(context->HintWindow, info, context);
+        const forms::TRect rect = forms::HintWindowRect(*context->HintWindow, info);
         context->HintCursorRect = ClientRectOnScreen(control);
         context->HintWindow->SetColor(info.HintColor);
         context->HintWindow->ActivateHint(rect, info.HintStr);

@@ -57,17 +57,17 @@ bool CanCreateFolder(const std::string& Path)
     if (rt::DirectoryExists(longPath))
         return true;
     const std::string deepest = FindDeepestExistingFolder(longPath);
-    if (!ForceFolderExists(longPath))
-        return false;
-    // Leave the disk as it was: remove what the trial created, deepest first.
+    const bool created = ForceFolderExists(longPath);
+    // Leave the disk as it was: remove what the trial created, deepest first. A trial that
+    // failed half way (a path too long for its last levels) made the levels that fit.
     std::string folder = rt::ExcludeTrailingBackslash(longPath);
     while (!folder.empty() && !rt::SameText(folder, deepest)) {
-        if (!RemoveDirectoryA(folder.c_str()))
+        if (!RemoveDirectoryA(folder.c_str()) && rt::DirectoryExists(folder))
             break;
         const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
         if (parent == folder)
             break;
         folder = parent;
     }
-    return true;
+    return created;
 }

@@ -309,8 +309,11 @@ bool TUninstallRemoveFilesTasks::Execute()
         runner.OnUninstallProgress = [&, this](int percent) {
             raise.Guard([&] {
                 ReportProgress(percent);
+                // 75 % of the package's progress, its halves to the even neighbour (nearbyint
+                // in the default rounding mode); p * 75 / 100 keeps a half exact.
                 if (plan_.PreUpgradeRemoval)
-                    SendUpgradeProgress(0, std::lround(percent / 100.0 * 75) + 15);
+                    SendUpgradeProgress(
+                        0, static_cast<LPARAM>(std::nearbyint(percent * 75 / 100.0)) + 15);
             });
         };
         if (runner.RunUninstall()) {

@@ -54,6 +54,21 @@ bool IsClassId(const std::string& text)
     return !text.empty() && SUCCEEDED(CLSIDFromString(rt::AnsiToWide(text).c_str(), &id));
 }
 
+// Where the install records the installation and the removal finds it again (the global
+// configuration's key, and the key and class the toolbar library is found by): a branding
+// without them would install under keys no removal looks at.
+bool HasWhatInstallAndRemovalUse(TApplicationCoreConfig& Core)
+{
+    if (Core.HighLevelRegistryKeyPart().empty() || Core.BrandingRegistryKeyPart().empty() ||
+        Core.GlobalNexoraConfigKeyLocation().empty())
+        return false;
+    // The toolbar library's values, read from the same file.
+    std::string rootFolderKey, toolbarClass;
+    return Core.Storage().ReadString("RootFolderKeyLocation", rootFolderKey) &&
+           !rt::Trim(rootFolderKey).empty() &&
+           Core.Storage().ReadString("TessaroClassID", toolbarClass) && IsClassId(toolbarClass);
+}
+
 std::string InstallFolder()
 {
     return InstallerInformation().InstallFolder();
@@ -115,6 +130,8 @@ bool CheckBrandingForInstaller()
         if (core->BrandingID().empty() || core->NexoraInstallerEventName().empty() ||
             core->WindowsAddRemoveProgramID().empty() ||
             core->GlobalNexoraSystemConfigKeyLocation().empty())
+            return false;
+        if (!HasWhatInstallAndRemovalUse(*core))
             return false;
         rt::TMemoryStream scratch;
         return branding.ReadBrandingFileToStream("Installer", "InstallerCommands.ini", scratch);

@@ -1,5 +1,6 @@
-// TLiveContentEngine: one file repository and its updater behind ILiveContentEngine. Both
-// deliverables create it with signature and digest checks on.
+// TLiveContentEngine: one file repository and its updater behind ILiveContentEngine. The
+// toolbar's form, its exported engine and its repository access create it with signature and
+// digest checks on; the toolbar's localised texts are read through one with them off.
 #pragma once
 
 #include "network/repository/livecontentengineinterface.h"

@@ -4,6 +4,7 @@
 ; (else behaviour.txt beside the package) says:
 ;   (missing)  progress 0, 50, 150 and an unknown wParam, then 100 and success, then a late 60
 ;   fail       progress 30, then failure with error code 7
+;   halves     progress 6 and 14 (each a half when mapped to 75 %), then 100 and success
 ;   cross      like the default, but always with message number 32770
 ;   silent     sends nothing and ends after 8 s
 ;   quit       sends nothing and ends at once (a package that dies at its start)
@@ -81,6 +82,12 @@ whole:
   StrCmp $Behaviour "fail" 0 +4
     SendMessage $Handle $Number 0 30
     SendMessage $Handle $Number 1 7
+    Quit
+  StrCmp $Behaviour "halves" 0 +6
+    SendMessage $Handle $Number 0 6
+    SendMessage $Handle $Number 0 14
+    SendMessage $Handle $Number 0 100
+    SendMessage $Handle $Number 1 0
     Quit
   SendMessage $Handle $Number 0 0
   SendMessage $Handle $Number 0 50

@@ -143,11 +143,21 @@ TEST_F(AboutBox, TextsLinksAndCaptionTable)
     EXPECT_GT(c.warningTop, a.warningTop + 20);
     EXPECT_EQ(c.clientHeight - c.warningTop, a.clientHeight - a.warningTop);
 
-    // With the form variable the forms expand, the caption keeps it.
-    GetComponentVars().SetValue("APPNAME", "Expanded elsewhere");
-    const TSeen d = Observe(titled);
-    GetComponentVars().RemoveValue("APPNAME");
-    EXPECT_EQ(d.caption, "Tessaro Help %APPNAME%");
+    // The form variable the forms expand (APPNAME) does not keep the placeholder; only one named
+    // "%APPNAME%" does.
+    const struct {
+        const char* variable;
+        const char* caption;
+    } variables[] = {
+        {"APPNAME", "Tessaro Help Tessaro Bar"},
+        {"%APPNAME%", "Tessaro Help %APPNAME%"},
+    };
+    for (const auto& v : variables) {
+        GetComponentVars().SetValue(v.variable, "Expanded elsewhere");
+        const TSeen d = Observe(titled);
+        GetComponentVars().RemoveValue(v.variable);
+        EXPECT_EQ(d.caption, v.caption) << v.variable;
+    }
 }
 
 TEST_F(AboutBox, LinksTaskbarAndASecondCall)

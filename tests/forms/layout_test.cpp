@@ -186,6 +186,35 @@ TEST_F(LayoutTest, ScrollBoxScrollsItsChildren)
     EXPECT_EQ(distant->Top(), 250);
 }
 
+TEST_F(LayoutTest, ScrollBarsGoAgainOnceTheContentFits)
+{
+    auto* box = new TScrollBox(form);
+    box->SetParent(form);
+    box->SetBorderStyle(bsNone);
+    box->SetBounds(0, 0, 100, 100);
+    auto* content = new TPanel(form);
+    content->SetParent(box);
+    content->SetBounds(0, 0, 150, 150);
+    form->Show();
+    ASSERT_TRUE(box->HorzScrollBar().IsScrollBarVisible());
+    ASSERT_TRUE(box->VertScrollBar().IsScrollBarVisible());
+    // Fits the box, though not the room the two bars leave.
+    content->SetBounds(0, 0, 95, 95);
+    EXPECT_FALSE(box->HorzScrollBar().IsScrollBarVisible());
+    EXPECT_FALSE(box->VertScrollBar().IsScrollBarVisible());
+    EXPECT_EQ(box->ClientWidth(), 100);
+    EXPECT_EQ(box->ClientHeight(), 100);
+    // Too tall only: the vertical bar, and then the width left beside it decides the other.
+    content->SetBounds(0, 0, 95, 150);
+    EXPECT_TRUE(box->VertScrollBar().IsScrollBarVisible());
+    EXPECT_TRUE(box->HorzScrollBar().IsScrollBarVisible());
+    content->SetBounds(0, 0, 60, 150);
+    EXPECT_TRUE(box->VertScrollBar().IsScrollBarVisible());
+    EXPECT_FALSE(box->HorzScrollBar().IsScrollBarVisible());
+    EXPECT_EQ(box->ClientWidth(), 100 - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(box->ClientHeight(), 100);
+}
+
 TEST_F(LayoutTest, ResizeEventsMayRefuseOrNarrowANewSize)
 {
     auto* panel = new TPanel(form);

@@ -118,9 +118,23 @@ TEST(QPXList, FirstRecordReservesOneBlockAndCommitsOnePage)
     EXPECT_EQ(Query(first).State, DWORD(MEM_FREE));
 }
 
-// A small list gone leaves its block to the next one: the next list must find it as fresh
-// memory (zero-filled, one page committed at most), and a list that grew past its first page
-// must not hand on what it committed.
+// A list gone gives back every region, also a small list of one block and one page: lists come
+// and go by the thousand, and what they kept would stay reserved for the rest of the process.
+TEST(QPXList, ADestroyedListReleasesItsAddressSpace)
+{
+    for (const int32_t used : {1, 3, int32_t(GetPageSize() / 4) + 1, 40000}) {
+        void* first = nullptr;
+        {
+            TIntList list;
+            list.SetCount(used);
+            first = list.GetItem(0);
+        }
+        EXPECT_EQ(Query(first).State, DWORD(MEM_FREE)) << used;
+    }
+}
+
+// The next list must find fresh memory (zero-filled, one page committed at most) whatever the
+// list before it held.
 TEST(QPXList, NextSmallListFindsFreshMemory)
 {
     const uint32_t page = GetPageSize();

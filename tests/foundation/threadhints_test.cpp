@@ -4,6 +4,8 @@
 
 #include "forms/framework/forms.h"
 #include "forms/framework/panels.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,79 @@ TEST(ThreadHintsTest, WorkerThreadShowsAndCancelsItsOwnHints)
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(refused);
     EXPECT_TRUE(noContextAfter);
+}
+
+namespace {
+
+class TMarkedHintWindow : public forms::THintWindow {
+public:
+    using THintWindow::THintWindow;
+};
+
+} // namespace
+
+// The hint window is of the class the hint asks for, takes the control's reading order and, when
+// aligned from the right, stands left of the cursor by the text's width and 5 pixels.
+TEST(ThreadHintsTest, HintWindowTakesTheRequestedClassAndReadingOrder)
+{
+    if (GetEnvironmentVariableA("NEXORA_TEST_CURSOR", nullptr, 0) == 0)
+        GTEST_SKIP() << "needs the active window; runs alone as test_foundation_cursor";
+    forms::SetHintWindowClass(forms::HintWindowClassOf<TMarkedHintWindow>());
+    struct TShown {
+        bool Marked = false;
+        forms::TBiDiMode BiDiMode = forms::bdLeftToRight;
+        int Shift = 0;
+        int TextWidth = 0;
+    };
+    std::vector<TShown> shown;
+    std::thread worker([&] {
+        RegisterThreadHints();
+        TThreadedHint* context = GetThreadHintContext();
+        context->HintWindow = new forms::THintWindow(context); // of another class
+        auto* form = new forms::TForm(nullptr);
+        form->SetBounds(400, 100, 300, 200);
+        auto* panel = new THintPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(20, 20, 150, 100);
+        panel->SetHint("A hint of some width");
+        panel->SetShowHint(true);
+        form->Show();
+        SetForegroundWindow(form->Handle());
+        const forms::TPoint at = panel->ClientToScreen({75, 50});
+        for (const bool middleEast : {false, true}) {
+            const auto locale =
+                rt::ScopedSeam(forms::SetMiddleEastOverride, [=] { return middleEast; });
+            panel->SetBiDiMode(middleEast ? forms::bdRightToLeft : forms::bdLeftToRight);
+            context->HintControl = panel;
+            ActivateThreadHint(context, at);
+            TShown entry;
+            forms::THintWindow* window = context->HintWindow;
+            entry.Marked = dynamic_cast<TMarkedHintWindow*>(window) != nullptr;
+            entry.BiDiMode = window->BiDiMode();
+            RECT rect{};
+            GetWindowRect(window->Handle(), &rect);
+            entry.Shift = at.x - rect.left;
+            const rt::TWindowDC dc;
+            const rt::TSelectObject font(dc.Get(), window->Font().Handle());
+            SIZE size{};
+            GetTextExtentPoint32A(dc.Get(), "A hint of some width", 20, &size);
+            entry.TextWidth = size.cx;
+            shown.push_back(entry);
+            CancelThreadHint(context);
+        }
+        delete form;
+        UnregisterThreadHints();
+    });
+    worker.join();
+    forms::SetHintWindowClass({});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].Marked);
+    EXPECT_EQ(shown[0].BiDiMode, forms::bdLeftToRight);
+    EXPECT_EQ(shown[0].Shift, 0);
+    EXPECT_TRUE(shown[1].Marked);
+    EXPECT_EQ(shown[1].BiDiMode, forms::bdRightToLeft);
+    EXPECT_GT(shown[1].TextWidth, 20);
+    EXPECT_EQ(shown[1].Shift, shown[1].TextWidth + 5);
 }
 
 }  // namespace threadhints_test

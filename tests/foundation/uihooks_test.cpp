@@ -6,6 +6,7 @@
 #include "foundation/windows/popuplist.h"
 #include "foundation/system/threadcreator.h"
 
+#include "forms/framework/application.h"
 #include "forms/framework/component.h"
 #include "forms/framework/menus.h"
 #include "runtime/core/seam.h"
@@ -266,6 +267,30 @@ TEST(PopupListTest, WorkerThreadMenuLeavesNoListBehind)
     EXPECT_EQ(0, PopupList().ThreadListCount());
 }
 
+// A menu popped up by a worker thread needs an owner window of that thread to get its commands,
+// also when the thread added no menu of its own.
+TEST(PopupListTest, WorkerThreadGetsAWindowOfItsOwn)
+{
+    InstallPopupListHooks();
+    DWORD worker = 0, owner = 0;
+    HWND window = nullptr;
+    bool kept = false;
+    std::thread thread([&] {
+        worker = GetCurrentThreadId();
+        window = PopupList().GetWindow();
+        owner = GetWindowThreadProcessId(window, nullptr);
+        auto* menu = new forms::TPopupMenu(nullptr);
+        kept = PopupList().GetWindow() == window;
+        delete menu;
+    });
+    thread.join();
+    forms::SetPopupListHooks({});
+    EXPECT_NE(forms::PopupListWindow(), window);
+    EXPECT_EQ(worker, owner);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(0, PopupList().ThreadListCount());
+}
+
 TEST(DialogOwnerTest, LastStackedWindowElseApplicationWindow)
 {
     forms::Application().Initialize();
@@ -308,6 +333,38 @@ TEST(ThreadCreatorTest, DeathTextHoldsTheCreatorStack)
     EXPECT_NE(std::string::npos, report.find("test_foundation.exe+0x")) << report;
     EXPECT_EQ("\r\n", report.substr(report.size() - 2));
     EXPECT_EQ(-1, IndexOfThreadCreatorStack(0));
+}
+
+// Without a reporter of its own the death is an assertion failure handed to whoever reports the
+// application's exceptions (the exception tracer, once installed).
+TEST(ThreadCreatorTest, DeathReachesTheApplicationsExceptionHandler)
+{
+    std::string className, message;
+    DWORD reportedOn = 0;
+    InstallThreadCreatorHooks();
+    forms::Application().OnException = [&](rt::TPersistent*, std::exception_ptr error) {
+        reportedOn = GetCurrentThreadId();
+        try {
+            std::rethrow_exception(error);
+        } catch (const rt::Exception& e) {
+            className = e.ClassName();
+            message = e.Message();
+        }
+    };
+    DWORD threadId = 0;
+    {
+        TDyingThread thread;
+        thread.Start();
+        thread.WaitFor();
+        threadId = thread.ThreadID();
+    }
+    rt::SetThreadHooks(nullptr, nullptr);
+    forms::Application().OnException = nullptr;
+    EXPECT_EQ("EAssertionFailed", className);
+    EXPECT_EQ(threadId, reportedOn);
+    const std::string head = "Exception caught in ThreadProc after TThread.Execute...Thread has "
+                             "died.\r\n\r\nException details:\r\nboom\r\n\r\n";
+    EXPECT_EQ(head, message.substr(0, head.size()));
 }
 
 }  // namespace uihooks_test

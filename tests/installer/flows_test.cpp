@@ -131,6 +131,8 @@ TEST_F(Flows, TheWizardsGetTheirPagesInOrder)
 TEST_F(Flows, TheInteractiveRemovalAnsweredNoRemovesNothing)
 {
     InstallerAppConfig().GlobalConfig().SetRootFolder(app_);
+    // The package's marker makes the folder an installation.
+    WriteFileBytes(app_ + "uninst.ini", "[Package]\r\nProduct=Nexora\r\n");
     InstallerInformation().SetInstallerPath(HelperPath());
     TDialogSeam dialogs;
     dialogs.Answer(forms::mrNo);
@@ -150,6 +152,17 @@ TEST_F(Flows, RefusedRunsSetTheirCodesAndLevels)
     EXPECT_EQ(GetInstallerErrorLevel(), 1);
     EXPECT_EQ(run.ErrorCode(), kErrorUninstallerPathMissing);
     EXPECT_TRUE(LogHas("Removal failed. Invalid installer path: " + folder_ + "\\missing.exe"));
+
+    // A recorded folder without the package's marker and without the running uninstaller.
+    SetInstallerErrorLevel(0);
+    run.SetInstallerPath(HelperPath());
+    InstallerAppConfig().GlobalConfig().SetRootFolder(app_);
+    UninstallApplication();
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_EQ(run.ErrorCode(), kErrorUninstallRootInvalid);
+    EXPECT_TRUE(LogHas("Removal failed. The installation folder holds no installation of this "
+                       "product: " +
+                       app_));
 
     // An install without the space it needs named, or with text for it.
     for (const char* space : {"", " /SPACEREQUIRED=lots", " /SPACEREQUIRED=12x"}) {

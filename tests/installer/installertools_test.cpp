@@ -58,6 +58,12 @@ TEST_F(InstallerTools, CreatableFoldersLeaveTheDiskAsItWas)
     EXPECT_FALSE(CanCreateFolder("\\\\server\\share\\Brand\\"));
     EXPECT_FALSE(CanCreateFolder(""));
     EXPECT_FALSE(CanCreateFolder(folder_ + "\\bad.\\x"));
+    // Too long for its last levels: the trial makes the levels that fit and takes them back.
+    std::string tooLong = folder_;
+    while (tooLong.size() < 305)
+        tooLong += "\\Nested";
+    EXPECT_FALSE(CanCreateFolder(tooLong));
+    EXPECT_FALSE(Exists(folder_ + "\\Nested"));
 
     EXPECT_EQ(FindDeepestExistingFolder(folder_ + "\\No\\Such\\"), folder_);
     EXPECT_EQ(FindDeepestExistingFolder(folder_ + "\\"), folder_);
@@ -296,6 +302,8 @@ TEST_F(InstallerTools, BrandingCheck)
         {"SoftwareUpdaterConfigKeyLocation", "System"},
         {"GlobalNexoraSystemConfigKeyLocation", "SYSTEM"},
         {"WindowsAddRemoveProgramID", "BrandARP"},
+        {"RootFolderKeyLocation", "Software\\NexoraInstallerTests\\Global"},
+        {"TessaroClassID", "{77777777-2222-3333-4444-555555555555}"},
     };
     const std::map<std::string, std::string> commands = {
         {"InstallerCommands.ini", "[Install]\r\n"}};
@@ -315,6 +323,12 @@ TEST_F(InstallerTools, BrandingCheck)
          false},
         {"no event name", {{"NexoraInstallerEventName", ""}}, true, false},
         {"no Add/Remove id", {{"WindowsAddRemoveProgramID", ""}}, true, false},
+        // Where the install records itself and the removal finds it.
+        {"no high-level key part", {{"HighLevelRegistryKeyPart", ""}}, true, false},
+        {"no branding key part", {{"BrandingRegistryKeyPart", ""}}, true, false},
+        {"no global key", {{"GlobalNexoraConfigKeyLocation", ""}}, true, false},
+        {"no toolbar root folder key", {{"RootFolderKeyLocation", ""}}, true, false},
+        {"toolbar class no class id", {{"TessaroClassID", "Tessaro"}}, true, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -117,7 +117,8 @@ TEST_F(InstallJobs, PostInstallWhileARestartIsPending)
     EXPECT_EQ(failed, 1);
 }
 
-// 15 after the pre-uninstall tasks, 15 + 75 % of the package's progress, 100 at the end.
+// 15 after the pre-uninstall tasks, 15 + 75 % of the package's progress (a half rounded to the
+// even neighbour), 100 at the end.
 TEST_F(InstallJobs, PreUpgradeRemovalReportsItsProgressToTheUpgradingInstaller)
 {
     StartInstall({}, "", false);
@@ -134,17 +135,30 @@ TEST_F(InstallJobs, PreUpgradeRemovalReportsItsProgressToTheUpgradingInstaller)
     info.UpgradeProgressWindow = window;
     info.UpgradeProgressMessage = WM_APP + 7;
     info.SetInstallerPath(ProtocolPackage());
-    upgradeProgress.clear();
-    int failed = 0, succeeded = 0;
-    TSetupBatchJobList list;
-    BuildUninstallJobs(
-        list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++succeeded; });
-    for (int i = 0; i < list.GetCount(); ++i)
-        EXPECT_TRUE(list.GetJob(i)->Execute());
-    EXPECT_EQ(upgradeProgress, (std::vector<LPARAM>{15, 53, 90, 100}));
-    EXPECT_EQ(failed, 0);
-    EXPECT_EQ(succeeded, 1);
-    EXPECT_TRUE(LogHas("Application successfully removed"));
+    const struct {
+        const char* behaviour;
+        std::vector<LPARAM> sent;
+    } cases[] = {
+        // The package reports 0, 50, 150 and 100.
+        {"", {15, 53, 90, 100}},
+        // The package reports 6 and 14: 4.5 and 10.5 of the 75.
+        {"halves", {15, 19, 25, 90, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        Behave(c.behaviour);
+        upgradeProgress.clear();
+        int failed = 0, succeeded = 0;
+        TSetupBatchJobList list;
+        BuildUninstallJobs(
+            list, MakeInstallPlan(InstallerInformation()), [&] { ++failed; }, [&] { ++succeeded; });
+        for (int i = 0; i < list.GetCount(); ++i)
+            EXPECT_TRUE(list.GetJob(i)->Execute());
+        EXPECT_EQ(upgradeProgress, c.sent);
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(succeeded, 1);
+        EXPECT_TRUE(LogHas("Application successfully removed"));
+    }
     DestroyWindow(window);
 }
 

@@ -109,6 +109,47 @@ protected:
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + id_).c_str());
         RemoveTree(folder_);
         RemoveTree(UserFolder());
+        for (const std::string& folder : ProfileFolders())
+            RemoveTree(folder);
+        for (const std::string& key :
+             {"Software\\Policies\\" + id_, "Software\\AppDataLow\\Software\\" + id_})
+            RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+    }
+
+    // The folders of this test's names in the user's profile and the machine's application data.
+    std::vector<std::string> ProfileFolders() const
+    {
+        std::vector<std::string> folders;
+        for (const int csidl : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA}) {
+            char base[MAX_PATH] = {};
+            SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, base);
+            folders.push_back(std::string(base) + "\\" + id_);
+            if (csidl == CSIDL_LOCAL_APPDATA)
+                folders.push_back(std::string(base) + "Low\\" + id_);
+        }
+        return folders;
+    }
+
+    // What a run of a branding written with its own profile names can change: the test's folder
+    // (the log beside the program aside), the folders of the profile, the registry keys.
+    std::vector<std::string> Snapshot() const
+    {
+        std::vector<std::string> lines = FolderSnapshot(folder_, {"NexoraInstaller.log"});
+        for (const std::string& folder : ProfileFolders()) {
+            if (rt::DirectoryExists(folder))
+                lines.push_back(folder + "\\");
+            for (const std::string& line : FolderSnapshot(folder))
+                lines.push_back(folder + "\\" + line);
+        }
+        for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+            for (const std::string& key :
+                 {"Software\\" + id_, "Software\\Policies\\" + id_,
+                  "Software\\AppDataLow\\Software\\" + id_, std::string(kUninstallKey) + id_,
+                  "SOFTWARE\\Nexora2\\" + id_})
+                for (const std::string& line : RegistrySnapshot(root, key))
+                    lines.push_back((root == HKEY_CURRENT_USER ? "HKCU\\" : "HKLM\\") + line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
     }
 
     // The folder of this test's names in the user's local application data.
@@ -119,14 +160,18 @@ protected:
         return std::string(folder) + "\\" + id_;
     }
 
-    // The sample branding with this test's names.
-    void WriteBranding()
+    // The sample branding with this test's names; with ownProfileNames also every folder of the
+    // user's profile and every registry key the branding names is named after the test.
+    void WriteBranding(bool ownProfileNames = false)
     {
         const std::string branding = folder_ + "\\Branding";
         CopyTree(NexoraTestPath("NEXORA_SOURCE_DIR") + "\\samples\\branding\\Branding", branding);
         const std::string core = branding + "\\ApplicationCore.ini";
         std::string text = ReadFileText(core);
-        const std::map<std::string, std::string> values = {
+        if (ownProfileNames)
+            text = rt::StringReplace(text, "Quillfen\\QuillfenSearch", id_ + "\\" + id_,
+                                     rt::rfReplaceAll);
+        std::map<std::string, std::string> values = {
             {"BrandingID", id_},
             {"BrandingProductGroup", id_ + "Group"},
             {"NexoraInstallerEventName", id_ + "_Installer"},
@@ -136,6 +181,8 @@ protected:
             {"StartMenuSubFolder", id_},
             {"FileRepositoryUpdateBaseFolder", "%localappdata%\\" + id_ + "\\LiveContentUpdates"},
         };
+        if (ownProfileNames)
+            values["BrandingRegistryKeyPart"] = id_;
         std::string result;
         size_t start = 0;
         while (start < text.size()) {
@@ -327,6 +374,67 @@ TEST_F(Program, AFailingRunShowsNoDialogAndLogsItsCause)
     DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
     EXPECT_EQ(Run(""), 0u);
     EXPECT_FALSE(rt::FileExists(folder_ + "\\NexoraInstaller.log"));
+}
+
+// A path of nested folders below the folder, the given number of characters long.
+std::string NestedPath(const std::string& folder, size_t length)
+{
+    std::string path = folder;
+    while (path.size() < length)
+        path += "\\nested" + std::to_string(path.size() % 100);
+    return path.substr(0, length);
+}
+
+// Runs that refuse leave the disk and the registry as they found them: no folder of a trial, of
+// a configuration section opened to read or of the error reports stays, and no key.
+TEST_F(Program, ARefusalLeavesTheDiskAndTheRegistryAsTheyWere)
+{
+    WriteBranding(true);
+    const std::string core = folder_ + "\\Branding\\ApplicationCore.ini";
+    const std::string full = ReadFileText(core);
+    // Cut before the keys the install and the removal find each other by (the toolbar's values
+    // after them go too), and at half (the allowance of a silent install goes as well).
+    const std::string beforeKeys = full.substr(0, full.find("HighLevelRegistryKeyPart="));
+    const std::string half = full.substr(0, full.size() / 2);
+    ASSERT_NE(beforeKeys.find("AllowSilentInstall="), std::string::npos);
+    ASSERT_EQ(half.find("AllowSilentInstall="), std::string::npos);
+    struct TCase {
+        const char* name;
+        const std::string& branding;
+        std::string arguments;
+        const char* logged;
+    };
+    const std::string install = "/INSTALL /SILENT /SPACEREQUIRED=10 /INSTALLERPATH=\"" +
+                                SamplePackage() + "\" \"/INSTALLFOLDER=";
+    const TCase cases[] = {
+        {"an installation folder of 305 characters", full,
+         install + NestedPath(folder_ + "\\Deep", 305) + "\"", "Invalid installation folder: "},
+        {"an installation folder of 30,000 characters", full,
+         install + NestedPath(folder_ + "\\Deep", 30000) + "\"", "Invalid installation folder: "},
+        {"a repair with nothing installed", full, "/REPAIR",
+         "Cannot repair. Invalid installation folder: (no installation found)"},
+        {"a branding cut before the install's keys", beforeKeys,
+         install + rt::ExcludeTrailingBackslash(installFolder_) + "\"",
+         "Application branding is corrupted. Installation cannot continue."},
+        {"a branding cut at half", half,
+         install + rt::ExcludeTrailingBackslash(installFolder_) + "\"",
+         "Application branding is corrupted. Installation cannot continue."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from a profile without the product's folders.
+        for (const std::string& folder : ProfileFolders())
+            RemoveTree(folder);
+        RemoveTree(folder_ + "\\Deep");
+        WriteFileBytes(core, c.branding);
+        DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+        const std::vector<std::string> before = Snapshot();
+        EXPECT_EQ(Run(c.arguments, 40000), 1u);
+        const std::string log = LogBesideProgram();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        const std::vector<std::string> after = Snapshot();
+        EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+    }
 }
 
 // The window of an upgrading installer: what a removal started with UPGRADE sends it.

@@ -319,6 +319,56 @@ TEST_F(SetupPackage, RemoveInAddRemoveProgramsRemovesItAndKeepsAUsersFiles)
     EXPECT_EQ(TreeOf(installed_), users);
 }
 
+// The record of the installation names another folder: a user's, holding files named like the
+// package's. The installation's "uninst.exe /S" refuses before any step and says why: neither
+// folder, the Add/Remove entry nor the record changes. Put right, the record removes it again.
+TEST_F(SetupPackage, ARemovalWhoseRecordNamesAnotherFolderTouchesNothing)
+{
+    Install();
+    const std::string users = folder_ + "\\My Files";
+    for (const char* f : {"", "\\Branding"})
+        ASSERT_TRUE(CreateDirectoryA((users + f).c_str(), nullptr)) << f;
+    for (const char* file :
+         {"Nexora.tlb", "NexoraService.tlb", "QuillfenSearchService.exe", "QuillfenSearch.exe",
+          "Tessaro.dll", "NexoraInstaller.exe", "Branding\\ApplicationCore.ini", "notes.txt"})
+        WriteFileBytes(users + "\\" + file, "mine");
+    const std::string global = "Software\\Quillfen\\QuillfenSearch\\Global";
+    const std::string recorded = ReadText(HKEY_LOCAL_MACHINE, global, "RootFolder");
+    ASSERT_EQ(rt::ExcludeTrailingBackslash(recorded), installed_);
+    WriteText(HKEY_LOCAL_MACHINE, global, "RootFolder", users + "\\");
+    const auto snapshot = [&] {
+        std::vector<std::string> lines = FolderSnapshot(users);
+        for (const std::string& line : FolderSnapshot(installed_, {"NexoraInstaller.log"}))
+            lines.push_back("installed: " + line);
+        for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+            for (const std::string& line :
+                 RegistrySnapshot(root, "Software\\Quillfen\\QuillfenSearch"))
+                lines.push_back(line);
+        for (const std::string& line : RegistrySnapshot(HKEY_LOCAL_MACHINE, kEntryKey))
+            lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const std::vector<std::string> before = snapshot();
+
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 1u);
+    EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+    const std::vector<std::string> after = snapshot();
+    EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+    const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+    EXPECT_NE(log.find("Removal failed. The installation folder holds no installation of this "
+                       "product: " +
+                       users),
+              std::string::npos)
+        << log;
+
+    WriteText(HKEY_LOCAL_MACHINE, global, "RootFolder", recorded);
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
+        << Listing(installed_);
+}
+
 TEST_F(SetupPackage, AsUninstallerItEndsWithTheInstallersCode)
 {
     // Nothing installed: the removal the installed program runs fails, and so does the package.

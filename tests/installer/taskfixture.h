@@ -18,6 +18,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -127,6 +128,88 @@ inline void WriteText(HKEY root, const std::string& key, const std::string& name
     RegSetValueExA(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
     RegCloseKey(handle);
+}
+
+// Every folder and file below the folder, one line each ("sub\\" for a folder, a file with its
+// size), sorted; names in the skip list are left out at the top level.
+inline std::vector<std::string> FolderSnapshot(const std::string& folder,
+                                               const std::vector<std::string>& skip = {},
+                                               const std::string& prefix = "")
+{
+    std::vector<std::string> lines;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return lines;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == ".." || std::find(skip.begin(), skip.end(), name) != skip.end())
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            lines.push_back(prefix + name + "\\");
+            for (const std::string& inner :
+                 FolderSnapshot(folder + "\\" + name, {}, prefix + name + "\\"))
+                lines.push_back(inner);
+        } else {
+            lines.push_back(prefix + name + " (" + std::to_string(found.nFileSizeLow) + ")");
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Every key and value below the key, one line each (a value with its type and bytes), sorted.
+inline std::vector<std::string> RegistrySnapshot(HKEY root, const std::string& key)
+{
+    std::vector<std::string> lines;
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return lines;
+    lines.push_back(key + "\\");
+    for (DWORD i = 0;; ++i) {
+        char name[16384];
+        DWORD nameSize = sizeof(name);
+        BYTE data[65536];
+        DWORD dataSize = sizeof(data);
+        DWORD type = 0;
+        if (RegEnumValueA(handle, i, name, &nameSize, nullptr, &type, data, &dataSize) !=
+            ERROR_SUCCESS)
+            break;
+        std::string line = key + "\\:" + name + " " + std::to_string(type) + " ";
+        for (DWORD b = 0; b < dataSize; ++b)
+            line += rt::Format("%.2x", {static_cast<int>(data[b])});
+        lines.push_back(line);
+    }
+    std::vector<std::string> subKeys;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameSize = sizeof(name);
+        if (RegEnumKeyExA(handle, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        subKeys.push_back(name);
+    }
+    RegCloseKey(handle);
+    for (const std::string& sub : subKeys)
+        for (const std::string& inner : RegistrySnapshot(root, key + "\\" + sub))
+            lines.push_back(inner);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The lines of one snapshot that the other lacks, for a failure's message.
+inline std::string SnapshotDifference(const std::vector<std::string>& before,
+                                      const std::vector<std::string>& after)
+{
+    std::string text;
+    for (const std::string& line : after)
+        if (!std::binary_search(before.begin(), before.end(), line))
+            text += "\n  + " + line;
+    for (const std::string& line : before)
+        if (!std::binary_search(after.begin(), after.end(), line))
+            text += "\n  - " + line;
+    return text;
 }
 
 class TaskRun : public InstallerRun {

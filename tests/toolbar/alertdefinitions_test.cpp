@@ -165,11 +165,13 @@ TEST_F(AlertDocuments, ServicesAndTheirItems)
 
     // Each item left out says so, with where it stood.
     const std::string log = server_.Log();
-    EXPECT_NE(log.find("trace 1 Error: Invalid alert element definition \"MAIL\" within xml "
-                       "structure \"CONTENT~ALERTS~LIST\"."),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("Invalid alert element definition \"XMS\""), std::string::npos) << log;
+    for (const char* item : {"MAIL", "XMS"})
+        EXPECT_NE(log.find(std::string("trace 1 Error: Invalid alert element definition \"") +
+                           item +
+                           "\" within xml structure \"CONTENT~ALERTS~LIST\". ServiceName or "
+                           "Status or UnreadItems are missing.\n"),
+                  std::string::npos)
+            << log;
 
     // The objects answer for their base interfaces too.
     ComPtr<IAlertDefinitionBaseObject> base;

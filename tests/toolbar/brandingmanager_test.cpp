@@ -323,6 +323,15 @@ TEST_F(ToolbarBranding, PathMacros)
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
 }
 
+// Every call reads the user's shell folders, also for a text that names none of them.
+TEST_F(ToolbarBranding, PathMacrosNeedTheShellFoldersKey)
+{
+    const TRegistryRedirect userHive(UniqueTestKey(), {HKEY_CURRENT_USER});
+    MakeFolder({{"ApplicationCore.ini", Core("")}});
+    const auto manager = GetBrandingManager();
+    EXPECT_THROW(manager->ExpandPathMacros("C:\\plain"), EGetShellFolderPathError);
+}
+
 // Lines of many names in any order, repeats included (some in another letter case, some of a
 // name the map holds already): the first line of a name wins and every repeat is reported, in
 // file order, as adding the lines one at a time does; and quickly.

@@ -37,6 +37,15 @@ TEST_F(TraceSink, WithoutAServerTracingStaysOffForTheProcess)
     EXPECT_EQ(server_.Log(), "");
 }
 
+TEST_F(TraceSink, AFirstTraceWithoutCOMIsTheOneAttempt)
+{
+    ASSERT_TRUE(TraceServer::Register());
+    std::thread bare([] { SendTraceMessage(0, L"bare"); });
+    bare.join();
+    SendTraceMessage(0, L"main");
+    EXPECT_EQ(server_.Log(), "");
+}
+
 TEST_F(TraceSink, TrimmedLinesWithTheirLevels)
 {
     ASSERT_TRUE(TraceServer::Register());

@@ -82,6 +82,9 @@ TEST(DatePicture, Errors)
         {"12:00 AM", "hh:nn ampm",
          "Hour value is higher than 12 and AM is found in time expression"},
         {"1 AM 2 PM", "h ampm h ampm", "Both AM and Pm seems to be found in expression"},
+        // The AM hour is checked first.
+        {"1 AM 12 PM", "h ampm h ampm",
+         "Hour value is higher than 12 and AM is found in time expression"},
         {"2009-02-30", "yyyy-mm-dd", nullptr},
         {"2009-01-01 49:00", "yyyy-mm-dd hh:nn", nullptr},
     };

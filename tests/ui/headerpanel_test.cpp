@@ -98,6 +98,30 @@ TEST_F(QPXPanel2004Test, CaptionSitsInTheBandRightOfTheIcon)
     EXPECT_LE(text.bottom, 8 + 12);
 }
 
+// Font and Icon are published as a form stores them: the caption's font, apart from the
+// control's own, and a copy of the icon.
+TEST_F(QPXPanel2004Test, FontAndIconArePublished)
+{
+    const rt::TPropInfo* font = header->ClassInfo().FindProp("Font");
+    const rt::TPropInfo* icon = header->ClassInfo().FindProp("Icon");
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(rt::GetObjectProp(*header, *font), &header->CaptionFont());
+    EXPECT_EQ(rt::GetObjectProp(*header, *icon), &header->Icon());
+    TFont stored;
+    stored.SetName("Courier New");
+    stored.SetSize(14);
+    rt::SetObjectProp(*header, *font, &stored);
+    EXPECT_EQ(header->CaptionFont().Name(), "Courier New");
+    EXPECT_EQ(header->CaptionFont().Size(), 14);
+    EXPECT_NE(header->Font().Name(), "Courier New");
+    TIcon other;
+    other.SetSize(16, 16);
+    rt::SetObjectProp(*header, *icon, &other);
+    EXPECT_NE(&header->Icon(), &other);
+    EXPECT_EQ(header->Icon().Width(), 16);
+}
+
 } // namespace
 
 }  // namespace headerpanel_test

@@ -199,8 +199,7 @@ TEST_F(QPXBitmap, SoftwareComposition)
     EXPECT_EQ(overBlue.At(0, 0), RGB(128, 128, 255));
 }
 
-// The scratch bitmap is kept between draws: each draw still composes over what its own target
-// shows, at the place and size asked, and a draw of another size gets a scratch of that size.
+// Each draw composes over what its own target shows, at the place and size asked.
 TEST_F(QPXBitmap, RepeatedSoftwareDrawsComposeOverTheirOwnTarget)
 {
     WithoutSystemBlend();
@@ -230,6 +229,54 @@ TEST_F(QPXBitmap, RepeatedSoftwareDrawsComposeOverTheirOwnTarget)
     TSurface small(2, 1, forms::clLime);
     bitmap->DrawAt(small.DC(), 0, 0);
     EXPECT_EQ(small.At(1, 0), RGB(128, 255, 128));
+}
+
+namespace {
+
+// Private memory the process has committed, as the system counts it.
+int64_t CommittedPrivateBytes()
+{
+    int64_t total = 0;
+    MEMORY_BASIC_INFORMATION info{};
+    for (auto* at = static_cast<char*>(nullptr); VirtualQuery(at, &info, sizeof info) != 0;
+         at = static_cast<char*>(info.BaseAddress) + info.RegionSize)
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
+            total += int64_t(info.RegionSize);
+    return total;
+}
+
+} // namespace
+
+// The destination-sized DIB of a software draw is released with the draw: a picture drawn large
+// once holds no image-sized memory afterwards.
+TEST_F(QPXBitmap, ASoftwareDrawReleasesItsDIB)
+{
+    WithoutSystemBlend();
+    auto bitmap = Filled32(1, 1, forms::clWhite, 128);
+    TSurface surface(2, 2, forms::clBlack);
+    const int64_t before = CommittedPrivateBytes();
+    bitmap->DrawToDC(surface.DC(), forms::Rect(0, 0, 1, 1), forms::Rect(0, 0, 2048, 2048));
+    const int64_t after = CommittedPrivateBytes();
+    EXPECT_EQ(surface.At(1, 1), RGB(128, 128, 128));
+    EXPECT_LT(after - before, 4 << 20)
+        << "a 2048 x 2048 draw left " << (after - before) << " bytes committed";
+}
+
+TEST_F(QPXBitmap, ASoftwareDrawWithoutRoomForItsDIBRaisesOutOfResources)
+{
+    WithoutSystemBlend();
+    auto bitmap = Filled32(1, 1, forms::clWhite, 128);
+    TSurface surface(2, 1, forms::clBlack);
+    try {
+        bitmap->DrawToDC(surface.DC(), forms::Rect(0, 0, 1, 1), forms::Rect(0, 0, 200000, 200000));
+        ADD_FAILURE() << "no error";
+    } catch (const rt::EOutOfResources& e) {
+        EXPECT_EQ(e.Message(), "OutOfResources");
+    }
+    EXPECT_EQ(surface.At(0, 0), forms::clBlack);
+    // Nothing of the failed draw is left in the way of the next one.
+    bitmap->DrawAt(surface.DC(), 1, 0);
+    EXPECT_EQ(surface.At(1, 0), RGB(128, 128, 128));
 }
 
 TEST_F(QPXBitmap, AMaskAlwaysComposesInSoftware)

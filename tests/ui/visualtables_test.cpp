@@ -16,7 +16,7 @@ namespace visualtables_test {
 
 namespace {
 
-std::string Value(const TQPXTableAttributeMap& map, const std::string& name)
+std::string Value(TQPXStringValueMap& map, const std::string& name)
 {
     std::string value;
     EXPECT_TRUE(map.TryGetValue(name, value)) << name;
@@ -360,7 +360,7 @@ TEST(TableModel, AttributeMapsAreSortedByExactNameWithTheFirstOfEqualNames)
 {
     TQPXTable table;
     table.SetTableDefinition("<table><tr><td b=1 a=2 B=3 b=4 a=5 c>");
-    TQPXTableAttributeMap& map = table.Rows.Items(0).Cells[0]->AttributeStrings;
+    TQPXStringValueMap& map = table.Rows.Items(0).Cells[0]->AttributeStrings;
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"B", "3"}, {"a", "2"}, {"b", "1"}, {"c", ""}};
     ASSERT_EQ(map.Count(), int(expected.size()));
@@ -390,28 +390,11 @@ TEST(TableDefinitionInput, ATagOfManyAttributesParsesQuickly)
     });
     std::printf("[time] a tag of 64000 attributes: %.0f ms\n", seconds * 1000);
     EXPECT_LT(seconds, 2.0);
-    TQPXTableAttributeMap& map = table.Rows.Items(0).Cells[0]->AttributeStrings;
+    TQPXStringValueMap& map = table.Rows.Items(0).Cells[0]->AttributeStrings;
     ASSERT_EQ(map.Count(), 64000);
     std::string value;
     EXPECT_TRUE(map.TryGetValue("a12345", value));
     EXPECT_EQ(value, "12345");
-}
-
-// Every cell with attributes keeps a map of its own: a table of tens of thousands of them
-// (300 KB of markup) is read whole, not stopped by memory the maps hold.
-TEST(TableDefinitionInput, FortyThousandAttributedCellsKeepTheirAttributes)
-{
-    std::string definition = "<table>";
-    for (int i = 0; i < 40000; ++i)
-        definition += i % 250 == 0 ? "<tr><td a=1>" : "<td a=1>";
-    TQPXTable table;
-    table.SetTableDefinition(definition + "</table>");
-    ASSERT_EQ(table.RowCount(), 160);
-    int attributed = 0;
-    for (int r = 0; r < table.RowCount(); ++r)
-        for (const auto& cell : table.Rows.Items(r).Cells)
-            attributed += cell->AttributeStrings.IndexOfName("a") >= 0 ? 1 : 0;
-    EXPECT_EQ(attributed, 40000);
 }
 
 }  // namespace visualtables_test

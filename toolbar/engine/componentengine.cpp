@@ -431,12 +431,14 @@ void TComponentEngine::ValueChanged(const std::wstring& name, const rt::Variant&
         rt::Variant ignored;
         TakeActionFailureText(); // an earlier failure's reason is not this one's
         const HRESULT answer = actionManager_->ExecuteAction(L"OnValueChange", list.Get(), ignored);
-        if (FAILED(answer))
-            SendTraceMessage(0, L"Failed to execute OnValueChange action. " +
-                                    ActionFailureReason(answer));
+        if (FAILED(answer)) {
+            // The failure's own line as it stands; why, on a line of its own after it.
+            SendTraceMessage(0, L"Failed to execute OnValueChange action.");
+            SendTraceMessage(1, ActionFailureReason(answer));
+        }
     } catch (...) {
-        SendTraceMessage(0, L"Failed to execute OnValueChange action. " +
-                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        SendTraceMessage(0, L"Failed to execute OnValueChange action.");
+        SendTraceMessage(1, rt::AnsiToWide(rt::DescribeCurrentException()));
     }
 }
 

@@ -59,13 +59,13 @@ void AddMessage(IDefinitionContext* context, const std::wstring& text)
         context->AddMessage(rt::TBStr(text).Get());
 }
 
-// Adds the invalid-element message and answers false.
-bool Invalid(IXMLDOMNode* element, IDefinitionContext* context, const wchar_t* reason)
+// Adds the invalid-element message and answers false. Services and items share the one text.
+bool Invalid(IXMLDOMNode* element, IDefinitionContext* context)
 {
     if (context != nullptr)
         AddMessage(context, L"Error: Invalid alert element definition \"" + XmlNodeName(element) +
-                                L"\" within xml structure \"" + ElementPath(context) + L"\"." +
-                                reason);
+                                L"\" within xml structure \"" + ElementPath(context) +
+                                L"\". ServiceName or Status or UnreadItems are missing.");
     return false;
 }
 
@@ -151,7 +151,7 @@ public:
         });
         for (size_t i = 0; i < 4; ++i)
             if (Required()[i] && texts_[i].empty())
-                return Invalid(element, context, L"");
+                return Invalid(element, context);
         return true;
     }
 
@@ -242,7 +242,7 @@ public:
             return true;
         });
         if (service_.empty() || status_.empty() || unread_.empty())
-            return Invalid(element, context, L" ServiceName or Status or UnreadItems are missing.");
+            return Invalid(element, context);
         return true;
     }
 

@@ -315,12 +315,12 @@ rt::TDateTime ParseDateTimeByFormat(const std::string& text, const std::string& 
     if (msec < 0)
         msec = 0;
 
-    if (isAm && isPm)
-        throw rt::EConvertError("Both AM and Pm seems to be found in expression");
     if (isAm && hour >= 12)
         throw rt::EConvertError("Hour value is higher than 12 and AM is found in time expression");
     if (isPm && hour < 12)
         hour += 12;
+    if (isAm && isPm)
+        throw rt::EConvertError("Both AM and Pm seems to be found in expression");
     int dayMove = 0;
     // Like every hour past the day's last, 24 is the next day's.
     if (hour >= 24) {

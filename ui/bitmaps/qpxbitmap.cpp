@@ -57,14 +57,6 @@ std::optional<TAlphaBlendProc> SetAlphaBlendOverride(std::optional<TAlphaBlendPr
     return alphaBlendOverride.Set(proc);
 }
 
-struct TQPXBitmap::TScratch {
-    int Width = 0;
-    int Height = 0;
-    BITMAPINFOHEADER Header{};
-    void* Bits = nullptr;
-    rt::TGdiObject<HBITMAP> Bitmap;
-};
-
 TQPXBitmap::TQPXBitmap() = default;
 TQPXBitmap::~TQPXBitmap() = default;
 
@@ -282,40 +274,29 @@ void TQPXBitmap::ComposeInSoftware(HDC dc, const TRect& source, const TRect& des
     rt::TMemoryDC memory(CreateCompatibleDC(nullptr));
     if (!memory.Valid())
         throw rt::EOutOfResources("OutOfResources");
-    // Making an image-sized DIB costs more than composing into it: a repeated draw of the same
-    // size reuses the last one (its contents are overwritten from the target below).
-    if (!scratch_ || scratch_->Width != width || scratch_->Height != height) {
-        scratch_.reset();
-        auto scratch = std::make_unique<TScratch>();
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        scratch->Bitmap = rt::TGdiObject<HBITMAP>(
-            CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &scratch->Bits, nullptr, 0));
-        if (!scratch->Bitmap.Valid() || scratch->Bits == nullptr)
-            throw rt::EOutOfResources("OutOfResources");
-        scratch->Width = width;
-        scratch->Height = height;
-        scratch->Header = info.bmiHeader;
-        scratch_ = std::move(scratch);
-    }
-    const BITMAPINFOHEADER& header = scratch_->Header;
-    void* const bits = scratch_->Bits;
-    const rt::TSelectObject selected(memory.Get(), scratch_->Bitmap.Get());
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const rt::TGdiObject<HBITMAP> dib(
+        CreateDIBSection(memory.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!dib.Valid() || bits == nullptr)
+        throw rt::EOutOfResources("OutOfResources");
+    const rt::TSelectObject selected(memory.Get(), dib.Get());
     BitBlt(memory.Get(), 0, 0, width, height, dc, dest.left, dest.top, SRCCOPY);
     GdiFlush();
     const auto foreground = CreateColorLayer(source, dest);
     const auto alpha = CreateAlphaLayer(source, dest);
     std::unique_ptr<TColorLayer> background;
     if (backgroundColor_ == forms::clNone)
-        background = std::make_unique<TDIBitsColorLayer>(header, bits);
+        background = std::make_unique<TDIBitsColorLayer>(info.bmiHeader, bits);
     else
         background = std::make_unique<TFixedBackgroundColorLayer>(backgroundColor_);
-    TDIBitsColorLayer destination(header, bits);
+    TDIBitsColorLayer destination(info.bmiHeader, bits);
     if (foreground->GetWidth() > 0 && foreground->GetHeight() > 0)
         ComposeLayers(*foreground, *background, *alpha, destination);
     BitBlt(dc, dest.left, dest.top, width, height, memory.Get(), 0, 0, SRCCOPY);

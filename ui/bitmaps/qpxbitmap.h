@@ -68,10 +68,6 @@ private:
     void ComposeInSoftware(HDC dc, const forms::TRect& source, const forms::TRect& dest);
     void DrawPlain(HDC dc, const forms::TRect& source, const forms::TRect& dest);
 
-    // The 32-bit DIB the software path composes in, kept while draws keep the same size.
-    struct TScratch;
-    std::unique_ptr<TScratch> scratch_;
-
     std::unique_ptr<forms::TBitmap> alphaMask_;
     std::unique_ptr<forms::TBitmap> grayedCopy_;
     std::unique_ptr<forms::TBitmap> premultipliedCopy_;

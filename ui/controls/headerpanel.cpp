@@ -9,16 +9,16 @@ namespace ui {
 
 using namespace forms;
 
-RT_PUBLISH(TQPXPanel2004, TCustomControl,
-           rt::IntegerProp("IconHeight")
-               .Access<&Self::IconHeight, &Self::SetIconHeight>()
-               .WithDefault(32),
-           rt::IntegerProp("IconWidth").Access<&Self::IconWidth, &Self::SetIconWidth>().WithDefault(32),
-           rt::BooleanProp("DrawBottomFrame")
-               .Access<&Self::DrawBottomFrame, &Self::SetDrawBottomFrame>(),
-           rt::BooleanProp("ParentColor")
-               .Access<&Self::ParentColor, &Self::SetParentColor>()
-               .WithDefault(false))
+RT_PUBLISH(
+    TQPXPanel2004, TCustomControl,
+    rt::ClassProp<TFont>("Font").Access<&Self::FontPtr, &Self::SetFontPtr>(),
+    rt::ClassProp<TIcon>("Icon").Access<&Self::IconPtr, &Self::SetIcon>(),
+    rt::IntegerProp("IconHeight").Access<&Self::IconHeight, &Self::SetIconHeight>().WithDefault(32),
+    rt::IntegerProp("IconWidth").Access<&Self::IconWidth, &Self::SetIconWidth>().WithDefault(32),
+    rt::BooleanProp("DrawBottomFrame").Access<&Self::DrawBottomFrame, &Self::SetDrawBottomFrame>(),
+    rt::BooleanProp("ParentColor")
+        .Access<&Self::ParentColor, &Self::SetParentColor>()
+        .WithDefault(false))
 
 TQPXPanel2004::TQPXPanel2004(TComponent* owner) : TCustomControl(owner)
 {
@@ -49,6 +49,12 @@ void TQPXPanel2004::FontOrIconChanged()
 {
     Invalidate();
     Realign();
+}
+
+void TQPXPanel2004::SetFontPtr(TFont* font)
+{
+    if (font != nullptr)
+        captionFont_.Assign(font);
 }
 
 void TQPXPanel2004::SetIcon(TIcon* icon)

@@ -16,9 +16,13 @@ public:
     explicit TQPXPanel2004(forms::TComponent* owner);
     ~TQPXPanel2004() override;
 
-    // The caption's font, apart from the control's own.
+    // The caption's font, apart from the control's own; published as "Font".
     forms::TFont& CaptionFont() { return captionFont_; }
+    forms::TFont* FontPtr() const { return &const_cast<TQPXPanel2004*>(this)->captionFont_; }
+    // Takes a copy of the font.
+    void SetFontPtr(forms::TFont* font);
     forms::TIcon& Icon() { return icon_; }
+    forms::TIcon* IconPtr() const { return &const_cast<TQPXPanel2004*>(this)->icon_; }
     // Keeps a copy of the icon.
     void SetIcon(forms::TIcon* icon);
     int IconWidth() const { return iconWidth_; }

@@ -155,12 +155,12 @@ void TCheckmarkObject::Draw(forms::TCanvas& canvas, const TCanvasState*, int x, 
 
 namespace {
 
-bool Has(const TQPXTableAttributeMap& map, const char* name)
+bool HasTagAttribute(TQPXStringValueMap& map, const char* name)
 {
     return map.IndexOfName(name) >= 0;
 }
 
-std::string Get(const TQPXTableAttributeMap& map, const char* name)
+std::string TagAttribute(TQPXStringValueMap& map, const char* name)
 {
     std::string value;
     (void)map.TryGetValue(name, value);
@@ -201,14 +201,14 @@ private:
 
 // Loads a picture from the first source the tag gives; anything unreadable leaves it empty.
 template <class Picture, class Fallback>
-void LoadTagPicture(Picture& picture, const TQPXTableAttributeMap& map, Fallback fallback)
+void LoadTagPicture(Picture& picture, TQPXStringValueMap& map, Fallback fallback)
 {
-    const std::string resource = Get(map, "resourcename");
-    const std::string data = Get(map, "data");
-    const std::string file = Get(map, "file");
+    const std::string resource = TagAttribute(map, "resourcename");
+    const std::string data = TagAttribute(map, "data");
+    const std::string file = TagAttribute(map, "file");
     try {
         if (!resource.empty()) {
-            TResourceModule module(Get(map, "resourcefile"));
+            TResourceModule module(TagAttribute(map, "resourcefile"));
             if (module.Get())
                 picture.LoadFromResourceName(module.Get(), resource);
         } else if (!data.empty()) {
@@ -240,12 +240,12 @@ constexpr TStandardIcon StandardIcons[] = {
     {"WARNING", 32515},     {"ERROR", 32513},    {"INFORMATION", 32516},
 };
 
-void CreateBitmap(TBuilderCallbackObject& callback, const TQPXTableAttributeMap& map)
+void CreateBitmap(TBuilderCallbackObject& callback, TQPXStringValueMap& map)
 {
     forms::TBitmap work;
-    if (Has(map, "transparent"))
+    if (HasTagAttribute(map, "transparent"))
         work.SetTransparent(true);
-    const std::string transparentColor = Get(map, "transparentcolor");
+    const std::string transparentColor = TagAttribute(map, "transparentcolor");
     if (!transparentColor.empty()) {
         try {
             work.SetTransparentColor(forms::StringToColor(transparentColor));
@@ -257,17 +257,17 @@ void CreateBitmap(TBuilderCallbackObject& callback, const TQPXTableAttributeMap&
     auto& object = static_cast<TBitmapGraphicalObject&>(
         callback.CreateGraphicalObject(TBitmapGraphicalObject()));
     object.Bitmap.Assign(&work);
-    object.Border = Has(map, "framed") ? 1 : 0;
+    object.Border = HasTagAttribute(map, "framed") ? 1 : 0;
 }
 
-void CreateIcon(TBuilderCallbackObject& callback, const TQPXTableAttributeMap& map)
+void CreateIcon(TBuilderCallbackObject& callback, TQPXStringValueMap& map)
 {
-    const int width = IntegerOr(Get(map, "width"), GetSystemMetrics(SM_CXICON));
-    const int height = IntegerOr(Get(map, "height"), GetSystemMetrics(SM_CYICON));
+    const int width = IntegerOr(TagAttribute(map, "width"), GetSystemMetrics(SM_CXICON));
+    const int height = IntegerOr(TagAttribute(map, "height"), GetSystemMetrics(SM_CYICON));
     forms::TIcon icon;
     icon.SetSize(width, height);
     LoadTagPicture(icon, map, [&icon, &map] {
-        const std::string name = Get(map, "standardicon");
+        const std::string name = TagAttribute(map, "standardicon");
         for (const auto& standard : StandardIcons)
             if (!name.empty() && rt::SameText(name, standard.Name)) {
                 const int cx = GetSystemMetrics(SM_CXICON);
@@ -284,26 +284,26 @@ void CreateIcon(TBuilderCallbackObject& callback, const TQPXTableAttributeMap& m
     object.IconWidth = icon.Empty() ? 0 : width;
     object.IconHeight = icon.Empty() ? 0 : height;
     object.Icon.Assign(&icon);
-    object.Border = Has(map, "framed") ? 1 : 0;
+    object.Border = HasTagAttribute(map, "framed") ? 1 : 0;
 }
 
-void CreateSeparator(TBuilderCallbackObject& callback, const TQPXTableAttributeMap& map)
+void CreateSeparator(TBuilderCallbackObject& callback, TQPXStringValueMap& map)
 {
     auto& object = static_cast<TSeparatorGraphicalObject&>(
         callback.CreateGraphicalObject(TSeparatorGraphicalObject()));
     // A name outside the enumeration gives an out-of-range value: the separator draws nothing.
-    const std::string orientation = Get(map, "orientation");
+    const std::string orientation = TagAttribute(map, "orientation");
     if (!orientation.empty())
         object.SetOrientation(rt::SameText(orientation, "soHorizontal") ? soHorizontal
                               : rt::SameText(orientation, "soVertical")
                                   ? soVertical
                                   : TSeparatorGraphicalObjectOrientation(0xFF));
-    const std::string style = Get(map, "style");
+    const std::string style = TagAttribute(map, "style");
     if (!style.empty())
         object.Style = rt::SameText(style, "ssLine")    ? ssLine
                        : rt::SameText(style, "ssBlank") ? ssBlank
                                                         : TSeparatorGraphicalObjectStyle(0xFF);
-    const std::string size = Get(map, "size");
+    const std::string size = TagAttribute(map, "size");
     if (!size.empty())
         object.Size = IntegerOr(size, 0);
 }
@@ -314,25 +314,25 @@ void CreateCellTagObject(TBuilderCallbackObject& callback, forms::TCustomImageLi
 {
     if (!callback.ContentObject || !callback.Renderer)
         return;
-    const TQPXTableAttributeMap& map = callback.ContentObject->Attributes;
+    TQPXStringValueMap& map = callback.ContentObject->Attributes;
     const std::string& tag = callback.ContentObject->Tag;
     if (tag == "bitmap")
         CreateBitmap(callback, map);
     else if (tag == "icon")
         CreateIcon(callback, map);
     else if (tag == "image") {
-        const std::string index = Get(map, "index");
+        const std::string index = TagAttribute(map, "index");
         if (!images || index.empty())
             return;
         auto& object = static_cast<TImageListGraphicalObject&>(
             callback.CreateGraphicalObject(TImageListGraphicalObject()));
         object.ImageList = images;
         object.ImageIndex = IntegerOr(index, -1);
-        object.Border = Has(map, "framed") ? 1 : 0;
+        object.Border = HasTagAttribute(map, "framed") ? 1 : 0;
     } else if (tag == "checkbox") {
         auto& object =
             static_cast<TCheckmarkObject&>(callback.CreateGraphicalObject(TCheckmarkObject()));
-        object.Checked = Has(map, "checked");
+        object.Checked = HasTagAttribute(map, "checked");
     } else if (tag == "separator")
         CreateSeparator(callback, map);
 }

@@ -17,13 +17,13 @@ namespace {
 const char* const borderStyleNames[] = {"bsNone", "bsSingle"};
 const rt::TEnumInfo TableBorderStyleInfo{"TBorderStyle", borderStyleNames};
 
-const TQPXTableAttributeMap& EmptyAttributes()
+TQPXStringValueMap& EmptyAttributes()
 {
-    static const TQPXTableAttributeMap empty;
+    static TQPXStringValueMap empty; // never written
     return empty;
 }
 
-std::string AttributeValue(const TQPXTableAttributeMap& map, const std::string& name)
+std::string AttributeValue(TQPXStringValueMap& map, const std::string& name)
 {
     std::string value;
     (void)map.TryGetValue(name, value);
@@ -31,7 +31,7 @@ std::string AttributeValue(const TQPXTableAttributeMap& map, const std::string& 
 }
 
 // A colour attribute that reads as a colour other than clNone.
-bool ColorAttribute(const TQPXTableAttributeMap& map, const std::string& name, TColor& color)
+bool ColorAttribute(TQPXStringValueMap& map, const std::string& name, TColor& color)
 {
     std::string text;
     if (!map.TryGetValue(name, text) || text.empty())
@@ -43,14 +43,14 @@ bool ColorAttribute(const TQPXTableAttributeMap& map, const std::string& name, T
     return true;
 }
 
-bool HasName(const TQPXTableAttributeMap& map, const char* name)
+bool HasName(TQPXStringValueMap& map, const char* name)
 {
     return map.IndexOfName(name) >= 0;
 }
 
 // The frame a cell adds on each side when measured: its "border", or 1 for a cell with
 // "bordercolor" and no border.
-int MeasuredFrameWidth(const TQPXTableCell& cell)
+int MeasuredFrameWidth(TQPXTableCell& cell)
 {
     int frame = ParseTableInteger(AttributeValue(cell.AttributeStrings, "border"), 0);
     if (frame == 0 && HasName(cell.AttributeStrings, "bordercolor"))
@@ -136,7 +136,7 @@ HBITMAP GetFocusPatternBitmap()
 
 // --- content items ---------------------------------------------------------------------------
 
-const TQPXTableAttributeMap& TQPXTableContentItem::Attributes() const
+TQPXStringValueMap& TQPXTableContentItem::Attributes() const
 {
     if (Object != nullptr)
         return Object->Attributes;
@@ -796,7 +796,7 @@ void TQPXCustomTableControl::HotTrackEnterGraphicalRenderer(TQPXTableCell* cell,
 namespace {
 
 // A hot item: the cell has "hottrack", or the item is a content object with "hottrack".
-bool IsHotTrackItem(const TQPXTableCell* cell, const TQPXTableContentItem& item)
+bool IsHotTrackItem(TQPXTableCell* cell, const TQPXTableContentItem& item)
 {
     if (cell != nullptr && HasName(cell->AttributeStrings, "hottrack"))
         return true;

@@ -31,7 +31,7 @@ struct TQPXTableContentItem {
     bool Assigned() const { return Cell != nullptr; }
     bool IsCell() const { return Cell != nullptr && Object == nullptr; }
     // The attributes of the cell or of the content object.
-    const TQPXTableAttributeMap& Attributes() const;
+    TQPXStringValueMap& Attributes() const;
     bool HasAttribute(const std::string& name) const;
     friend bool operator==(const TQPXTableContentItem&, const TQPXTableContentItem&) = default;
 };

@@ -19,7 +19,7 @@ namespace {
 constexpr std::array<std::string_view, 4> FontStyleNames{"fsBold", "fsItalic", "fsUnderline",
                                                          "fsStrikeOut"};
 
-std::string Value(const TQPXTableAttributeMap& map, const std::string& name)
+std::string Value(TQPXStringValueMap& map, const std::string& name)
 {
     std::string value;
     (void)map.TryGetValue(name, value);
@@ -28,11 +28,14 @@ std::string Value(const TQPXTableAttributeMap& map, const std::string& name)
 
 } // namespace
 
-TStyleObject::TStyleObject() : state_(std::make_unique<TCanvasState>()) {}
-
-void TStyleObject::Assign(const TStyleObject& source)
+TStyleObject::TStyleObject() : state_(std::make_unique<TCanvasState>())
 {
-    Attributes = source.Attributes;
+    UseAttributeMapRules(Attributes);
+}
+
+void TStyleObject::Assign(TStyleObject& source)
+{
+    Attributes.Assign(source.Attributes);
     Flags = source.Flags;
     state_->Assign(*source.state_);
 }
@@ -269,7 +272,7 @@ void TQPXTableBuilder::Build()
 {
     CellObjects.Clear();
     TableStyle.Clear();
-    TableStyle.Attributes = Table.AttributeStrings;
+    TableStyle.Attributes.Assign(Table.AttributeStrings);
     TableStyle.LoadFromAttributes("");
     TBuilderCallbackObject callback;
     for (int r = 0; r < Table.RowCount(); ++r)
@@ -348,7 +351,7 @@ void TQPXTableBuilder::BuildCell(TQPXTableCell& cell, TBuilderCallbackObject& ca
     if (!r.IsEmpty()) {
         TStyleObject cellStyle;
         cellStyle.Assign(TableStyle);
-        cellStyle.Attributes = cell.AttributeStrings;
+        cellStyle.Attributes.Assign(cell.AttributeStrings);
         cellStyle.LoadFromAttributes("");
         callback.Setup(&cell, nullptr, -1, &r);
         (void)DoCellPrepare(callback);
@@ -361,7 +364,7 @@ void TQPXTableBuilder::BuildCell(TQPXTableCell& cell, TBuilderCallbackObject& ca
                 continue;
             TStyleObject tagStyle;
             tagStyle.Assign(cellStyle);
-            tagStyle.Attributes = objects[size_t(m)]->Attributes;
+            tagStyle.Attributes.Assign(objects[size_t(m)]->Attributes);
             tagStyle.LoadFromAttributes("");
             callback.Setup(&cell, objects[size_t(m)].get(), -1, &r);
             (void)DoTagPrepare(callback);

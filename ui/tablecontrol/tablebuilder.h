@@ -25,7 +25,7 @@ public:
     TStyleObject(const TStyleObject&) = delete;
     TStyleObject& operator=(const TStyleObject&) = delete;
 
-    void Assign(const TStyleObject& source);
+    void Assign(TStyleObject& source);
     // Empties the attributes and the flags and starts from a fresh state.
     void Clear();
     // Reads prefix + "face", "style", "size", "color", "bgcolor" into State and Flags; missing or
@@ -35,7 +35,7 @@ public:
     TCanvasState& State() { return *state_; }
     const TCanvasState& State() const { return *state_; }
 
-    TQPXTableAttributeMap Attributes;
+    TQPXStringValueMap Attributes;
     TCanvasStateParts Flags = 0; // the parts of State this style sets
 
 private:

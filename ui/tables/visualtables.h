@@ -5,6 +5,7 @@
 
 #include "forms/drawing/graphics.h"
 #include "forms/framework/controls.h"
+#include "foundation/lists/stringmaps.h"
 #include "ui/tables/minihtml.h"
 
 #include <algorithm>
@@ -26,25 +27,9 @@ enum TEllipsisPos : uint8_t { epEnd, epBegin, epMiddle };
 enum TQPXTableSizeType : uint8_t { stAuto, stFixed, stPercentage, stProportional };
 enum TQPXTableHorizontalAlign : uint8_t { haNone, haLeft, haCenter, haRight, haJustify };
 enum TQPXTableVerticalAlign : uint8_t { vaNone, vaTop, vaMiddle, vaBottom, vaBaseLine };
-// Attribute names to values as written: sorted, exact case, a repeated name ignored so that the
-// first one counts. A plain sorted vector rather than the foundation's string map, which reserves
-// 64 KB of address space for every map that holds a pair: a definition of some 30,000 elements
-// with attributes (a few hundred KB of markup) would use up the address space.
-class TQPXTableAttributeMap {
-public:
-    // The index of the pair, or of the name already there.
-    int Add(const std::string& name, const std::string& value);
-    int IndexOfName(const std::string& name) const;
-    // False with an empty value when the name is absent.
-    [[nodiscard]] bool TryGetValue(const std::string& name, std::string& value) const;
-    const std::string& GetName(int index) const { return items_.at(size_t(index)).first; }
-    const std::string& GetValue(int index) const { return items_.at(size_t(index)).second; }
-    int Count() const { return static_cast<int>(items_.size()); }
-    void Clear() { items_.clear(); }
-
-private:
-    std::vector<std::pair<std::string, std::string>> items_;
-};
+// Attribute maps hold every attribute of an element as written: name to value, sorted, exact
+// case, a repeated name ignored so that the first one counts (UseAttributeMapRules).
+void UseAttributeMapRules(TQPXStringValueMap& map);
 
 // Which size Constrain works on; columns lay out widths, rows heights.
 enum TQPXTableDimension : uint8_t { tdWidth, tdHeight, tdOther };
@@ -95,14 +80,14 @@ public:
     TQPXTableCollectionItem& operator=(const TQPXTableCollectionItem&) = delete;
 
     // The common attributes into Attributes, a copy of the map into AttributeStrings.
-    virtual void ReadAttributes(TQPXTableAttributeMap& map);
+    virtual void ReadAttributes(TQPXStringValueMap& map);
     virtual void SetContent(const std::string& text) { Content = text; }
     // Attributes and AttributeStrings, not Content.
     void Assign(TQPXTableCollectionItem& source);
     TQPXTable& GetTable() const { return table_; }
 
     TQPXTableElementAttributes Attributes;
-    TQPXTableAttributeMap AttributeStrings;
+    TQPXStringValueMap AttributeStrings;
     std::string Content;
 
 private:
@@ -114,7 +99,7 @@ class TQPXTableSizedCollectionItem : public TQPXTableCollectionItem {
 public:
     TQPXTableSizedCollectionItem(TQPXTable& table, TQPXTableDimension dimension, int index);
 
-    void ReadAttributes(TQPXTableAttributeMap& map) override;
+    void ReadAttributes(TQPXStringValueMap& map) override;
 
     TQPXTableDimension Dimension() const { return dimension_; }
     int Index() const { return index_; }
@@ -147,10 +132,11 @@ using TQPXTableColumn = TQPXTableSizedCollectionItem;
 
 class TQPXTableCellContentObject {
 public:
+    TQPXTableCellContentObject() { UseAttributeMapRules(Attributes); }
     void Assign(TQPXTableCellContentObject& source);
 
     std::string Tag; // as written, case kept
-    TQPXTableAttributeMap Attributes;
+    TQPXStringValueMap Attributes;
     std::string Content;
 };
 
@@ -158,7 +144,7 @@ class TQPXTableCell : public TQPXTableCollectionItem {
 public:
     using TQPXTableCollectionItem::TQPXTableCollectionItem;
 
-    void ReadAttributes(TQPXTableAttributeMap& map) override;
+    void ReadAttributes(TQPXStringValueMap& map) override;
     void Assign(TQPXTableCell& source);
 
     int Padding = 0; // 0 = the table's
@@ -263,7 +249,7 @@ public:
     TQPXTableSizedCollection<TQPXTableColumn> Columns;
     TQPXTableSizedCollection<TQPXTableRow> Rows;
     TQPXTableElementAttributes Attributes;
-    TQPXTableAttributeMap AttributeStrings;
+    TQPXStringValueMap AttributeStrings;
     int Border = 0;
     int CellSpacing = 0;
     int CellPadding = 0;
@@ -300,14 +286,14 @@ public:
     void DoToken(TQPXMiniHtmlTokenKind kind, const std::string& text, bool& cont) override;
     // Empties map, then adds each line of the attribute token split at its first "=". The lines
     // go in in name order (the first of equal names first), so each lands at the map's end.
-    static void AddAttributeLines(TQPXTableAttributeMap& map, const std::string& text);
+    static void AddAttributeLines(TQPXStringValueMap& map, const std::string& text);
 
 private:
     enum TElementKind { ekNone, ekTable, ekColumn, ekRow, ekCell, ekCellContent };
     void ReadTableAttributes();
 
     TQPXTable& table_;
-    TQPXTableAttributeMap attributes_;
+    TQPXStringValueMap attributes_;
     TElementKind kind_ = ekNone;
     TQPXTableColumn* column_ = nullptr;
     TQPXTableRow* row_ = nullptr;
@@ -315,4 +301,4 @@ private:
 };
 
 // The common attributes, in their order, into attributes.
-void ReadCommonAttributes(TQPXTableAttributeMap& map, TQPXTableElementAttributes& attributes);
+void ReadCommonAttributes(TQPXStringValueMap& map, TQPXTableElementAttributes& attributes);

@@ -19,12 +19,12 @@ std::string Lower(std::string s)
     return s;
 }
 
-bool Has(TQPXTableAttributeMap& map, const char* name)
+bool Has(TQPXStringValueMap& map, const char* name)
 {
     return map.IndexOfName(name) >= 0;
 }
 
-bool Get(TQPXTableAttributeMap& map, const char* name, std::string& value)
+bool Get(TQPXStringValueMap& map, const char* name, std::string& value)
 {
     return map.TryGetValue(name, value);
 }
@@ -35,7 +35,7 @@ int Bounded(int64_t value)
 }
 
 // A constraint attribute: 0 when invalid, below 0 counts as 0.
-bool GetConstraint(TQPXTableAttributeMap& map, const char* name, int& value)
+bool GetConstraint(TQPXStringValueMap& map, const char* name, int& value)
 {
     std::string text;
     if (!Get(map, name, text))
@@ -44,9 +44,9 @@ bool GetConstraint(TQPXTableAttributeMap& map, const char* name, int& value)
     return true;
 }
 
-void CopyMap(TQPXTableAttributeMap& target, const TQPXTableAttributeMap& source)
+void CopyMap(TQPXStringValueMap& target, TQPXStringValueMap& source)
 {
-    target = source;
+    target.Assign(source);
 }
 
 } // namespace
@@ -146,32 +146,12 @@ void ParseSize(const std::string& text, bool scaled, TQPXTableSizeType& type, in
     }
 }
 
-int TQPXTableAttributeMap::Add(const std::string& name, const std::string& value)
+void UseAttributeMapRules(TQPXStringValueMap& map)
 {
-    const auto at =
-        std::lower_bound(items_.begin(), items_.end(), name,
-                         [](const auto& item, const std::string& key) { return item.first < key; });
-    if (at != items_.end() && at->first == name)
-        return int(at - items_.begin());
-    return int(items_.insert(at, {name, value}) - items_.begin());
+    map.SetDuplicates(ldIgnore);
 }
 
-int TQPXTableAttributeMap::IndexOfName(const std::string& name) const
-{
-    const auto at =
-        std::lower_bound(items_.begin(), items_.end(), name,
-                         [](const auto& item, const std::string& key) { return item.first < key; });
-    return at != items_.end() && at->first == name ? int(at - items_.begin()) : -1;
-}
-
-bool TQPXTableAttributeMap::TryGetValue(const std::string& name, std::string& value) const
-{
-    const int index = IndexOfName(name);
-    value = index >= 0 ? items_[size_t(index)].second : std::string();
-    return index >= 0;
-}
-
-void ReadCommonAttributes(TQPXTableAttributeMap& map, TQPXTableElementAttributes& attributes)
+void ReadCommonAttributes(TQPXStringValueMap& map, TQPXTableElementAttributes& attributes)
 {
     std::string value;
     if (Get(map, "align", value)) {
@@ -214,10 +194,11 @@ void ReadCommonAttributes(TQPXTableAttributeMap& map, TQPXTableElementAttributes
 
 TQPXTableCollectionItem::TQPXTableCollectionItem(TQPXTable& table) : table_(table)
 {
+    UseAttributeMapRules(AttributeStrings);
     Attributes.Assign(table.Attributes);
 }
 
-void TQPXTableCollectionItem::ReadAttributes(TQPXTableAttributeMap& map)
+void TQPXTableCollectionItem::ReadAttributes(TQPXStringValueMap& map)
 {
     ReadCommonAttributes(map, Attributes);
     CopyMap(AttributeStrings, map);
@@ -242,7 +223,7 @@ TQPXTableSizedCollectionItem::TQPXTableSizedCollectionItem(TQPXTable& table,
     }
 }
 
-void TQPXTableSizedCollectionItem::ReadAttributes(TQPXTableAttributeMap& map)
+void TQPXTableSizedCollectionItem::ReadAttributes(TQPXStringValueMap& map)
 {
     TQPXTableCollectionItem::ReadAttributes(map);
     if (Has(map, "noresize"))
@@ -271,7 +252,7 @@ void TQPXTableCellContentObject::Assign(TQPXTableCellContentObject& source)
     Content = source.Content;
 }
 
-void TQPXTableCell::ReadAttributes(TQPXTableAttributeMap& map)
+void TQPXTableCell::ReadAttributes(TQPXStringValueMap& map)
 {
     TQPXTableCollectionItem::ReadAttributes(map);
     std::string value;
@@ -318,6 +299,7 @@ void TQPXTableCell::Assign(TQPXTableCell& source)
 
 TQPXTableDefinitionParser::TQPXTableDefinitionParser(TQPXTable& table) : table_(table)
 {
+    UseAttributeMapRules(attributes_);
 }
 
 void TQPXTableDefinitionParser::Parse(const std::string& text)
@@ -331,8 +313,7 @@ void TQPXTableDefinitionParser::Parse(const std::string& text)
                                   : text);
 }
 
-void TQPXTableDefinitionParser::AddAttributeLines(TQPXTableAttributeMap& map,
-                                                  const std::string& text)
+void TQPXTableDefinitionParser::AddAttributeLines(TQPXStringValueMap& map, const std::string& text)
 {
     map.Clear();
     std::vector<std::pair<std::string, std::string>> lines;
@@ -487,6 +468,7 @@ void TQPXTableDefinitionParser::DoToken(TQPXMiniHtmlTokenKind kind, const std::s
 
 TQPXTable::TQPXTable() : parser_(std::make_unique<TQPXTableDefinitionParser>(*this))
 {
+    UseAttributeMapRules(AttributeStrings);
     definition_ = "<table><col><tr><td></table>";
     ParseDefinition();
 }

@@ -46,6 +46,8 @@ public:
             while (!cancelled && GetTickCount() - start < static_cast<DWORD>(delay))
                 Sleep(5);
         }
+        if (raiseCode != S_OK)
+            throw rt::EOleSysError(raise, raiseCode);
         if (!raise.empty())
             throw rt::EConvertError(raise);
         *result = answer.ToRaw();
@@ -78,6 +80,7 @@ public:
     bool allowWorker = false;
     int delay = 0;
     std::string raise;
+    HRESULT raiseCode = S_OK; // raise an EOleSysError with this code instead
     rt::Variant answer;
     HRESULT answerCode = S_OK;
     std::atomic<int> finished{0};
@@ -355,12 +358,18 @@ TEST_F(ActionManager, ProviderExceptionsAreTracedInBothModes)
     EXPECT_TRUE(rt::VarIsEmpty(result_));
     // The trace gives the message as the texts below say; the failure's reason keeps the rest.
     EXPECT_EQ(TakeActionFailureText().rfind(L"EConvertError: bad thing (at tests/", 0), 0u);
+    // An exception that carries a code of its own still answers the manager's E_FAIL.
+    provider->raiseCode = E_ACCESSDENIED;
+    EXPECT_EQ(Run(L"boom"), E_FAIL);
+    provider->raiseCode = S_OK;
     EXPECT_EQ(Run(L"boom", true, L"Value", true), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return Traces().find("Asynchronous") != std::string::npos; }));
     ASSERT_EQ(manager_->Finalize(), S_OK);
     PumpFor(50);
     EXPECT_TRUE(recorder_->received.empty());
     EXPECT_EQ(Traces(), "trace 1 An exception has been raised while executing action boom: bad "
+                        "thing\n"
+                        "trace 1 An exception has been raised while executing action boom: bad "
                         "thing\n"
                         "trace 1 Asynchronous Action Thread raised an exception for action Boom "
                         "with message: bad thing\n");

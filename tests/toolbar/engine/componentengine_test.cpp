@@ -139,6 +139,20 @@ TEST_F(ComponentEngine, StartsFromBothDefinitions)
     list->Release();
 }
 
+TEST_F(ComponentEngine, AFailedValueChangeIsItsOwnLineAndThenWhy)
+{
+    // No GLOBALEVENT of that type: the engine's own "OnValueChange" finds no action.
+    ASSERT_EQ(Start(R"(<CONFIG><VALUE NAME="Counter" DEFAULTVALUE="5" DATATYPE="Integer"/>
+                       <CONTROL TYPE="Edit" ID="Box"/></CONFIG>)"),
+              S_OK);
+    ASSERT_EQ(engine_->ValueManager()->SetValue(L"Counter", rt::Variant(9), kBroadcastNone, false),
+              S_OK);
+    EXPECT_EQ(Traces(), "trace 0 No registered action for action name: OnValueChange\n"
+                        "trace 0 Failed to execute OnValueChange action.\n"
+                        "trace 1 No registered action for action name: OnValueChange "
+                        "(0x80004005)\n");
+}
+
 TEST_F(ComponentEngine, ValuesKeepTheirPersistedDefaults)
 {
     ASSERT_EQ(Start(), S_OK);

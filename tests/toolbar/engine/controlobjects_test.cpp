@@ -197,9 +197,8 @@ TEST_F(ControlObjectBase, RefreshFiresOnRefreshThenAppliesTheParams)
     EXPECT_EQ(Traces(), "");
 
     Run(L"H.Refresh");
-    EXPECT_EQ(
-        Traces(),
-        "trace 0 Failed to execute TTestPanelObject OnRefresh event. Call failed (0x80004005)\n");
+    EXPECT_EQ(Traces(), "trace 0 Failed to execute TTestPanelObject OnRefresh event.\n"
+                        "trace 1 Call failed (0x80004005)\n");
 }
 
 TEST_F(ControlObjectBase, NonVisualRefreshAndExecuteFireTheirEvents)
@@ -213,10 +212,10 @@ TEST_F(ControlObjectBase, NonVisualRefreshAndExecuteFireTheirEvents)
     Run(L"F.Refresh");
     Run(L"F.Execute");
     EXPECT_EQ(failingEvents_->fired, (std::vector<std::string>{"OnRefresh", "OnExecute"}));
-    EXPECT_EQ(
-        Traces(),
-        "trace 0 Failed to execute TBaseNonVisualObject OnRefresh event. Call failed (0x80004005)\n"
-        "trace 0 Failed to execute Non Visual OnExecute event. Call failed (0x80004005)\n");
+    EXPECT_EQ(Traces(), "trace 0 Failed to execute TBaseNonVisualObject OnRefresh event.\n"
+                        "trace 1 Call failed (0x80004005)\n"
+                        "trace 0 Failed to execute Non Visual OnExecute event.\n"
+                        "trace 1 Call failed (0x80004005)\n");
 }
 
 TEST_F(ControlObjectBase, UnknownNamesAreTracedAndFail)

@@ -75,8 +75,8 @@ TEST_F(GlobalEvents, EachTypeIsOneActionRunningItsEventsInOrder)
     EXPECT_EQ(Fire(L"Stop"), E_FAIL);
     EXPECT_EQ(script_->calls, std::vector<std::string>{"Broken()"});
     EXPECT_EQ(Traces(), "trace 1 Parameter ValueName is mandatory for OnChange global event\n"
-                        "trace 1 Failed to execute global event action: Broken: Call failed "
-                        "(0x80004005)\n");
+                        "trace 1 Failed to execute global event action: Broken\n"
+                        "trace 1 Call failed (0x80004005)\n");
 }
 
 TEST_F(GlobalEvents, ValueChangeRunsOnlyForTheNamedValue)

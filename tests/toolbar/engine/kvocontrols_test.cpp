@@ -219,8 +219,9 @@ TEST_F(RuntimeControl, FireEventAnswersTheFirstFailureWithItsReason)
     EXPECT_NE(reason.find(L"(0x80070005)"), std::wstring::npos) << rt::WideToAnsi(reason);
     EXPECT_EQ(Traces(), "trace 0 No registered action for action name: Missing\n");
 
-    // An exception in a provider keeps its code, its text and where it was raised.
-    EXPECT_EQ(fire(L"raise"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    // An exception in a provider answers E_FAIL; the reason keeps its code, its text and where
+    // it was raised.
+    EXPECT_EQ(fire(L"raise"), E_FAIL);
     reason = TakeActionFailureText();
     EXPECT_EQ(reason.find(L"Action Raise failed: EOSError: Opening the answer: System Error.  "
                           L"Code: 5."),

@@ -162,10 +162,6 @@ TEST_F(DesktopSearch, SearchesWithoutAServerFail)
         {L"SearchWithNexora2x",
          {{L"ClassID", Search1x}, {L"Query", query}, {L"Category", category}},
          fail2x},
-        // A malformed class id is one more failure of the 1.x action's own.
-        {L"SearchWithNexora1x",
-         {{L"ClassID", rt::Variant(L"not a class")}, {L"Query", query}},
-         fail1x},
         {L"SearchWithNexora2x",
          {{L"ClassID", rt::Variant(gone)}, {L"Query", query}, {L"Category", category}},
          fail2x},
@@ -174,6 +170,11 @@ TEST_F(DesktopSearch, SearchesWithoutAServerFail)
           {L"Query", query},
           {L"Category", category}},
          fail2x},
+        // A malformed class id is no failure of the search actions' own: it reaches the manager.
+        {L"SearchWithNexora1x",
+         {{L"ClassID", rt::Variant(L"not a class")}, {L"Query", query}},
+         "trace 1 An exception has been raised while executing action SearchWithNexora1x: "
+         "'not a class' is not a valid GUID value\n"},
         {L"SearchWithNexora2x",
          {{L"ClassID", rt::Variant(L"not a class")}, {L"Query", query}, {L"Category", category}},
          "trace 1 An exception has been raised while executing action SearchWithNexora2x: "

@@ -159,7 +159,7 @@ TEST_F(SoftwareUpdate, WithoutAUsableDescriptionNothingIsOffered)
     EXPECT_EQ(Check(), "S_OK|True:Boolean");
 }
 
-TEST_F(SoftwareUpdate, RunSoftwareUpdateSucceedsAndTracesTheFailedUpdate)
+TEST_F(SoftwareUpdate, RunSoftwareUpdateSucceedsAndSaysNothingOfTheFailedUpdate)
 {
     rt::Variant result;
     Start("");
@@ -170,9 +170,11 @@ TEST_F(SoftwareUpdate, RunSoftwareUpdateSucceedsAndTracesTheFailedUpdate)
     Start(UpgradeInfo(Range(0, 1), ""));
     EXPECT_EQ(engine_->Actions()->ExecuteAction(L"Updater.runsoftwareupdate", nullptr, result),
               S_OK);
-    EXPECT_EQ(Traces(), "trace 1 The software update could not be run (error 0x80004005).\n");
+    EXPECT_EQ(Traces(), ""); // the update's own failure is not looked at
     // The mutex was released and its handle closed: nothing of it is left.
     EXPECT_EQ(OpenMutexA(SYNCHRONIZE, FALSE, mutexName_.c_str()), nullptr);
+    const auto* control = static_cast<TSoftwareUpdaterControl*>(manager_->Controls()[0].Get());
+    EXPECT_EQ(control->Updater()->RunUpdate(), E_FAIL);
 
     // While another holds the mutex, nothing runs and nothing is traced.
     HANDLE taken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -185,7 +187,6 @@ TEST_F(SoftwareUpdate, RunSoftwareUpdateSucceedsAndTracesTheFailedUpdate)
         CloseHandle(held);
     });
     ASSERT_EQ(WaitForSingleObject(taken, 10000), WAIT_OBJECT_0);
-    const auto* control = static_cast<TSoftwareUpdaterControl*>(manager_->Controls()[0].Get());
     EXPECT_EQ(control->Updater()->RunUpdate(), S_FALSE);
     SetEvent(done);
     holder.join();

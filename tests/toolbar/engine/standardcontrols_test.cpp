@@ -232,19 +232,19 @@ TEST_F(StandardControls, ButtonEventFailuresAreTraced)
     ButtonOf(kFailButton)->Click();
     ButtonOf(kFailToggle)->Click();
     ButtonOf(kFailSplit)->Click();
-    EXPECT_EQ(Traces(), "trace 0 Failed to execute Button OnClick event. Call failed "
-                        "(0x80004005)\n"
-                        "trace 0 Failed to execute Toggle Button OnClick event. Call failed "
-                        "(0x80004005)\n");
+    EXPECT_EQ(Traces(), "trace 0 Failed to execute Button OnClick event.\n"
+                        "trace 1 Call failed (0x80004005)\n"
+                        "trace 0 Failed to execute Toggle Button OnClick event.\n"
+                        "trace 1 Call failed (0x80004005)\n");
 }
 
 TEST_F(StandardControls, ButtonEventFailureSaysWhichActionFailedAndWhy)
 {
     ButtonOf(kUnknown)->Click();
     EXPECT_EQ(Traces(), "trace 0 No registered action for action name: NoSuchAction\n"
-                        "trace 0 Failed to execute Button OnClick event. Action NoSuchAction "
-                        "failed: No registered action for action name: NoSuchAction "
-                        "(0x80004005)\n");
+                        "trace 0 Failed to execute Button OnClick event.\n"
+                        "trace 1 Action NoSuchAction failed: No registered action for action "
+                        "name: NoSuchAction (0x80004005)\n");
 }
 
 TEST_F(StandardControls, DropdownItemsWaitUntilFirstAskedFor)

@@ -124,8 +124,8 @@ TEST_F(SystemControls, ActionGroupRunsItsEventsAndUnknownTypesAreSkipped)
     // A failing action ends its EVENT only.
     EXPECT_EQ(script_->calls, (std::vector<std::string>{"Broken()", "Executed()"}));
     EXPECT_EQ(Traces(), "trace 0 Unknown system control type: Gadget\n"
-                        "trace 0 Failed to execute 'OnExecute' event in system control action. "
-                        "Action Broken failed: Call failed (0x80004005)\n");
+                        "trace 0 Failed to execute 'OnExecute' event in system control action.\n"
+                        "trace 1 Action Broken failed: Call failed (0x80004005)\n");
     EXPECT_EQ(Run(L"Group.Refresh"), E_FAIL);
 }
 

@@ -220,8 +220,9 @@ void ShowAboutBox(TComponent* owner, const std::string& applicationName,
     std::string caption = box->Caption();
     if (!title.empty())
         caption = title + " %APPNAME%";
+    // Only a form variable of that very name, percent signs included, keeps the placeholder.
     std::string formVariable;
-    if (!GetComponentVars().GetValue("APPNAME", formVariable))
+    if (!GetComponentVars().GetValue("%APPNAME%", formVariable))
         caption = ReplaceAll(caption, "%APPNAME%", applicationName);
     box->SetCaption(caption);
 

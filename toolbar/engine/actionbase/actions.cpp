@@ -116,10 +116,10 @@ HRESULT ProvideAction(BSTR name, VARIANT* result,
         toolbarlib::SendTraceMessage(1, L"An exception has been raised while executing action " +
                                             BStrText(name) + L": " +
                                             rt::AnsiToWide(rt::CurrentExceptionMessage()));
-        const HRESULT answer = rt::ResultFromCaughtException(E_FAIL);
-        // The failure's reason keeps the class and the place as well.
+        // The failure's reason keeps the class, the code and the place as well; the answer is
+        // E_FAIL, as the action manager gives for an exception whatever code it carried.
         SetActionFailureText(rt::AnsiToWide(rt::DescribeCurrentException()));
-        return answer;
+        return E_FAIL;
     }
 }
 

@@ -73,8 +73,7 @@ void ReplaceBStr(BSTR* target, const std::wstring& text);
 HRESULT ProvideActionNames(BSTR* names, const std::function<HRESULT(std::wstring&)>& body);
 // A provider's ExecuteAction around a body: the result cleared first, the body's result handed
 // out, an exception traced at level 1 with the manager's text and its message, left as the
-// failure's text (class, message and place) and answered with its own code (E_FAIL when it
-// carries none).
+// failure's text (class, message and place) and answered with E_FAIL.
 HRESULT ProvideAction(BSTR name, VARIANT* result,
                       const std::function<HRESULT(const std::wstring&, rt::Variant&)>& body);
 

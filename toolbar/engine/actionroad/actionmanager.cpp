@@ -236,10 +236,10 @@ HRESULT TActionManager::ExecuteAction(const std::wstring& name,
             result.Clear();
             SendTraceMessage(1, L"An exception has been raised while executing action " + name +
                                     L": " + rt::AnsiToWide(rt::CurrentExceptionMessage()));
-            const HRESULT answer = rt::ResultFromCaughtException(E_FAIL);
-            // The failure's reason keeps the class and the place as well.
+            // The failure's reason keeps the class and the place as well; the answer is the
+            // manager's own, whatever code the exception carried.
             SetActionFailureText(rt::AnsiToWide(rt::DescribeCurrentException()));
-            return answer;
+            return E_FAIL;
         }
     } catch (...) {
         return rt::ResultFromCaughtException(E_FAIL);

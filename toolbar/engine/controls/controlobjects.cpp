@@ -55,8 +55,11 @@ bool TBaseControlObject::FireTracedEvent(const std::wstring& eventType,
         answer = rt::ResultFromCaughtException(E_FAIL);
         reason = rt::AnsiToWide(rt::DescribeCurrentException());
     }
-    if (answer < 0)
-        SendTraceMessage(0, rt::AnsiToWide(failureText) + L" " + reason);
+    if (answer < 0) {
+        // The failure's own line as it stands; why, on a line of its own after it.
+        SendTraceMessage(0, failureText);
+        SendTraceMessage(1, reason);
+    }
     return answer >= 0;
 }
 

@@ -64,14 +64,17 @@ std::wstring ReadSearchText(toolbarlib::IPropertyList* list, const wchar_t* name
     return {};
 }
 
-// The object of the class for interface I: none for an empty class id or when no server file of
-// the class is there. A malformed class id raises.
-template <class I> rt::ComPtr<I> CreateOutsideObject(const std::wstring& classID)
+// The class id of a definition; a malformed one raises the conversion error.
+GUID ClassIdOf(const std::wstring& classID)
+{
+    return rt::StringToGUID(rt::WideToAnsi(classID));
+}
+
+// The object of the class for interface I: none when no server file of the class is there. A
+// failing creation raises.
+template <class I> rt::ComPtr<I> CreateOutsideObject(const GUID& id)
 {
     rt::ComPtr<I> object;
-    if (classID.empty())
-        return object;
-    const GUID id = rt::StringToGUID(rt::WideToAnsi(classID));
     if (!ComServerFileExists(rt::GUIDToString(id), 3))
         return object;
     rt::OleCheck(CoCreateInstance(id, nullptr, CLSCTX_SERVER, __uuidof(I),
@@ -80,23 +83,36 @@ template <class I> rt::ComPtr<I> CreateOutsideObject(const std::wstring& classID
     return object;
 }
 
+// A search object: none for an empty class id. A malformed class id goes on to the action
+// manager; any other error gives no object.
+template <class I> rt::ComPtr<I> CreateSearchObject(const std::wstring& classID)
+{
+    if (classID.empty())
+        return nullptr;
+    const GUID id = ClassIdOf(classID);
+    try {
+        return CreateOutsideObject<I>(id);
+    } catch (...) {
+        // Silently: the action's own failure text says that it found no object.
+    }
+    return nullptr;
+}
+
 HRESULT SearchWithNexora1x(toolbarlib::IPropertyList* parameters)
 {
     const std::wstring action = L"SearchWithNexora1x";
     const std::wstring query = ReadSearchText(parameters, L"Query", action,
                                               L"Parameter Query should be a string for %s action.",
                                               L"Parameter Query not specified for %s action.");
-    rt::ComPtr<INexoraSearch1x> search;
-    const std::wstring classID = ReadStringDef(parameters, L"ClassID");
-    // Any failure, a malformed class id or an exception during the call included, ends in the
-    // action's own text below.
-    try {
-        search = CreateOutsideObject<INexoraSearch1x>(classID);
-        if (search) {
+    const rt::ComPtr<INexoraSearch1x> search =
+        CreateSearchObject<INexoraSearch1x>(ReadStringDef(parameters, L"ClassID"));
+    if (search) {
+        try {
             search->Command(rt::TBStr(L"SEARCH " + query).Get()); // the answer is not looked at
             return S_OK;
+        } catch (...) {
+            // An exception during the call is one more failure of the action's own, said below.
         }
-    } catch (...) {
     }
     SendTraceMessage(0, L"SearchDesktop 1x action could not be execute, unable to create nexora 1x "
                         L"object");
@@ -112,15 +128,8 @@ HRESULT SearchWithNexora2x(toolbarlib::IPropertyList* parameters)
     const std::wstring category = ReadSearchText(
         parameters, L"Category", action, L"Parameter Category for %s should be a string.",
         L"Parameter Category not specified for %s action.");
-    rt::ComPtr<INexoraSearch2x> search;
-    const std::wstring classID = ReadStringDef(parameters, L"ClassID");
-    // A malformed class id goes on to the action manager; any other error gives no object.
-    try {
-        search = CreateOutsideObject<INexoraSearch2x>(classID);
-    } catch (const rt::EConvertError&) {
-        throw;
-    } catch (...) {
-    }
+    const rt::ComPtr<INexoraSearch2x> search =
+        CreateSearchObject<INexoraSearch2x>(ReadStringDef(parameters, L"ClassID"));
     if (search && search->Search(rt::TBStr(category).Get(), rt::TBStr(query).Get()) == S_OK) {
         HWND window = nullptr;
         if (search->GetWindow(&window) == S_OK) {
@@ -145,7 +154,8 @@ HRESULT GetNexoraCategoryMenu(toolbarlib::IPropertyList* parameters, rt::Variant
         std::lock_guard<std::mutex> guard(MenuLock());
         rt::ComPtr<INexoraKernelMenu> kernel;
         try {
-            kernel = CreateOutsideObject<INexoraKernelMenu>(classID);
+            if (!classID.empty())
+                kernel = CreateOutsideObject<INexoraKernelMenu>(ClassIdOf(classID));
         } catch (const std::exception& error) {
             SendTraceMessage(0, L"GetKernelInstance action could not be execute, unable to create "
                                 L"nexora kernel object. Error: " +

@@ -44,9 +44,10 @@ HRESULT TGlobalEvent::Run()
         TakeActionFailureText(); // an earlier failure's reason is not this one's
         const HRESULT answer = action ? runner->RunActionDefinition(action.Get(), result) : E_FAIL;
         if (FAILED(answer)) {
+            // The failure's own line as it stands; why, on a line of its own after it.
             SendTraceMessage(1, L"Failed to execute global event action: " +
-                                    (action ? action->GetCommand() : std::wstring()) + L": " +
-                                    ActionFailureReason(answer));
+                                    (action ? action->GetCommand() : std::wstring()));
+            SendTraceMessage(1, ActionFailureReason(answer));
             return E_FAIL;
         }
     }

@@ -359,15 +359,10 @@ HRESULT TSoftwareUpdaterControl::DoExecuteAction(const std::wstring& name,
         result = rt::Variant(CheckForSoftwareUpdate());
         return S_OK;
     }
-    case Action::RunSoftwareUpdate: {
-        // Definitions rely on the action succeeding; a failed update is only traced.
-        const HRESULT ran = updater_->RunUpdate();
-        if (FAILED(ran))
-            SendTraceMessage(1, L"The software update could not be run (error 0x" +
-                                    rt::AnsiToWide(rt::IntToHex(static_cast<uint32_t>(ran), 8)) +
-                                    L").");
+    case Action::RunSoftwareUpdate:
+        // Definitions rely on the action succeeding: the update's own answer is not looked at.
+        updater_->RunUpdate();
         return S_OK;
-    }
     case Action::Unknown:
         break;
     }

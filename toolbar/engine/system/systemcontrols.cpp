@@ -65,8 +65,11 @@ void TSystemControlBaseObject::FireEvent(const std::wstring& eventType)
             TakeActionFailureText(); // an earlier failure's reason is not this one's
             const HRESULT answer = runner->RunActionDefinition(definition.Get(), result);
             if (FAILED(answer)) {
+                // The failure's own line as it stands; which action and why, on a line of
+                // its own after it.
                 SendTraceMessage(0, L"Failed to execute '" + eventType +
-                                        L"' event in system control action. Action " +
+                                        L"' event in system control action.");
+                SendTraceMessage(1, L"Action " +
                                         (definition ? definition->GetCommand() : std::wstring()) +
                                         L" failed: " + ActionFailureReason(answer));
                 break;

@@ -233,22 +233,15 @@ std::string TBrandingManager::ExpandPathMacros(const std::string& text) const
         {"%localappdata%", sfLocalAppData},
         {"%localappdata%", sfAppData},
     };
-    // Only the macros the text names are looked up (a registry read and a folder check each):
-    // one it does not name can never match.
-    const std::string named = rt::LowerCase(text);
-    const auto names = [&named](const char* macro) {
-        return named.find(macro) != std::string::npos;
-    };
+    // Read anew on every call: a user's folder moved meanwhile is found where it is now.
     std::vector<std::pair<std::string, std::string>> table;
     for (const TMacro& macro : macros) {
-        if (!names(macro.name))
-            continue;
         const std::string folder = GetShellFolderPath(macro.kind, false);
         if (!folder.empty() && rt::DirectoryExists(folder))
             table.emplace_back(macro.name, folder);
     }
     const std::string root = rt::WideToAnsi(rootFolder_);
-    if (names("%rootfolder%") && !root.empty() && rt::DirectoryExists(root))
+    if (!root.empty() && rt::DirectoryExists(root))
         table.emplace_back("%rootfolder%", root);
 
     std::string result;

@@ -76,8 +76,8 @@ rt::ComPtr<ILiveContentEngine> MakeEngine()
 {
     if (const TLiveContentEngineFactory factory = RepositoryState().factory.Get())
         return factory();
-    // As the toolbar makes its engines: the texts are only read from the repository's local
-    // copy here, no update is started.
+    // Without checks: the texts are only read from the repository's local copy here, no update
+    // is started.
     return rt::MakeComObject<TLiveContentEngine>(false, std::string());
 }
 

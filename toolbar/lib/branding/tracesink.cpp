@@ -39,19 +39,18 @@ struct TTraceSinkState {
         cookie = 0;
     }
 
-    // Creates the server and keeps it; the result says whether the thread has COM at all.
-    HRESULT Create()
+    // Creates the server and keeps it; a failure leaves no server.
+    void Create()
     {
         rt::ComPtr<IToolbarDebugger> server;
         const HRESULT result = CoCreateInstance(
             CLSID_CoToolbarDebuggerClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
             __uuidof(IToolbarDebugger), reinterpret_cast<void**>(server.GetAddressOf()));
         if (FAILED(result) || !server)
-            return result;
+            return;
         // Kept as IUnknown: that marshals without a proxy for the server's own interface.
         if (const auto table = Table())
             table->RegisterInterfaceInGlobal(server.Get(), IID_IUnknown, &cookie);
-        return S_OK;
     }
 
     rt::ComPtr<IToolbarDebugger> Server()
@@ -104,11 +103,9 @@ rt::ComPtr<IToolbarDebugger> AcquireServer()
     if (state.disabled)
         return {};
     if (!state.attempted) {
-        // A thread without COM cannot tell whether a server exists; it leaves the attempt to
-        // a thread that can.
-        if (state.Create() == CO_E_NOTINITIALIZED)
-            return {};
+        // One attempt per process, whatever it gives (also on a thread without COM).
         state.attempted = true;
+        state.Create();
     }
     rt::ComPtr<IToolbarDebugger> server = state.Server();
     if (!server || IsAlive(server.Get()))
