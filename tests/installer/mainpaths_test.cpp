@@ -213,7 +213,11 @@ protected:
                                  {"GlobalNexoraSystemConfigKeyLocation", "System"},
                                  {"SoftwareUpdaterConfigKeyLocation", "System"},
                                  {"WindowsAddRemoveProgramID", "Nx" + brandingId_},
-                                 {"NexoraRunningEventName", brandingId_ + "_Running"}}),
+                                 {"NexoraRunningEventName", brandingId_ + "_Running"},
+                                 // The toolbar library's values the branding check asks for.
+                                 {"RootFolderKeyLocation",
+                                  "Software\\NexoraInstallerTests\\Global"},
+                                 {"TessaroClassID", "{6D1A3C55-0B7E-4F2A-9C61-3E2B8A4D7F12}"}}),
                      {{"SShortApplicationName", "Quillfen"}},
                      {{"InstallerCommands.ini", installerCommands}});
         SetInstallerErrorLevel(0);

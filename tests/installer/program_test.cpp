@@ -214,7 +214,7 @@ protected:
         std::string command = "\"" + program_ + "\" " + arguments;
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                             folder_.c_str(), &startup, &info))
-            ADD_FAILURE() << "cannot start " << command;
+            ADD_FAILURE() << "cannot start " << command << " (error " << GetLastError() << ")";
         return info;
     }
 
