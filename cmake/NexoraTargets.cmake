@@ -143,12 +143,20 @@ function(nexora_label_test_entries)
     if(best)
       set_tests_properties(${entry} PROPERTIES LABELS ${best} SKIP_RETURN_CODE 77)
     endif()
-    # CTest starts the costliest entries first; a fresh build has no record of past runs, so the
-    # long entries carry their cost (NEXORA_TEST_COSTS, entry=seconds) and do not start last.
-    foreach(cost ${NEXORA_TEST_COSTS})
-      if(cost MATCHES "^${entry}=([0-9]+)$")
-        set_tests_properties(${entry} PROPERTIES COST ${CMAKE_MATCH_1})
-      endif()
-    endforeach()
+    # CTest starts the costliest entries first. A fresh build has no record of past runs, so the
+    # long entries carry their cost (NEXORA_TEST_COSTS, entry=seconds) and do not start last, and
+    # every other entry that may share the machine costs 1: the entries that run alone (cost 0)
+    # come last, one after another, instead of each waiting in the middle of the run for every
+    # running entry to end while the other slots stay idle.
+    get_test_property(${entry} RUN_SERIAL alone)
+    if(NOT alone)
+      set(entry_cost 1)
+      foreach(cost ${NEXORA_TEST_COSTS})
+        if(cost MATCHES "^${entry}=([0-9]+)$")
+          set(entry_cost ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+      set_tests_properties(${entry} PROPERTIES COST ${entry_cost})
+    endif()
   endforeach()
 endfunction()
