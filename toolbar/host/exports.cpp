@@ -43,13 +43,13 @@ template <class F> HRESULT Guarded(const char* name, F operation, bool keepCode 
     }
 }
 
-// The same for the operations, which hand nothing out: COM for the length of the call (the
-// start-up included), whatever the calling thread has.
+// The same for the operations, which hand nothing out: COM for the length of the call, whatever
+// the calling thread has (the start-up keeps it for the first thread, as for every export).
 template <class F> HRESULT GuardedOperation(const char* name, F operation, bool keepCode = true)
 {
     try {
-        const rt::TComInitGuard com;
         toolbarhost::EnsureLibraryStarted();
+        const rt::TComInitGuard com;
         toolbarhost::ExportEntered(name);
         return operation();
     } catch (...) {

@@ -192,9 +192,10 @@ HRESULT DeleteRepository(bool silent, std::string& uninstallPage)
     const std::wstring updateFolder = core ? RepositoryUpdateFolder(*branding) : std::wstring();
     if (updateFolder.empty())
         return S_OK;
-    return DeleteRepositoryFolder(updateFolder, L"VersionDefinition.xml",
-                                  [](const std::string& line) { SendTraceMessage(1, line); },
-                                  rt::AnsiToWide(core->FileRepositoryUpdaterMutexName()))
+    return DeleteRepositoryFolder(
+               updateFolder, L"VersionDefinition.xml",
+               [](const std::string& line) { SendTraceMessage(1, line); },
+               rt::AnsiToWide(core->FileRepositoryUpdaterMutexName()))
                ? S_OK
                : E_FAIL;
 }
@@ -592,8 +593,8 @@ HRESULT EmbeddedInstall()
     });
     Step("Starting the record of the embedded install",
          [&record] { return WritePolicyRecord(record.Policy); });
-    const HRESULT rootFolder = Step("Writing the root folder",
-                                    [&record] { return WriteRootFolder(record.RootFolder); });
+    const HRESULT rootFolder =
+        Step("Writing the root folder", [&record] { return WriteRootFolder(record.RootFolder); });
     // The next reader sees the root folder just written.
     toolbarlib::ReleaseBrandingManager();
     HRESULT result = rootFolder;

@@ -674,7 +674,8 @@ TEST_F(InstallerOperations, ARecordForgedInTheUsersKeyLeavesTheMachineAsItWas)
     Brand();
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
     ASSERT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
-    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "EmbeddedInstallCreatedRootFolder"), kRootKey);
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "EmbeddedInstallCreatedRootFolder"),
+              kRootKey);
     EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "EmbeddedInstallCreatedRootFolderKeys"),
               "Software\\BrandTest");
     EXPECT_EQ(TextValue(HKEY_CURRENT_USER, kToolbarKey, "EmbeddedInstallCreatedRootFolder"),
@@ -800,8 +801,8 @@ TEST_F(InstallerOperations, NoExceptionLeavesAnExport)
         {"DllGetClassObject",
          [] {
              void* object = reinterpret_cast<void*>(1);
-             const HRESULT result = DllGetClassObject(rt::StringToGUID(kBandClassID),
-                                                      IID_IClassFactory, &object);
+             const HRESULT result =
+                 DllGetClassObject(rt::StringToGUID(kBandClassID), IID_IClassFactory, &object);
              return object == nullptr ? result : S_OK;
          },
          E_FAIL},
@@ -856,8 +857,7 @@ TEST_F(InstallerOperations, NoExceptionLeavesAnExport)
          E_FAIL},
         {"ExecuteInstallerOperation",
          [] { return ExecuteInstallerOperation("Install_DoInstallationOperation"); }, E_FAIL},
-        {"ExecuteInstallerOperationWithParam", rundll(ExecuteInstallerOperationWithParam),
-         E_FAIL},
+        {"ExecuteInstallerOperationWithParam", rundll(ExecuteInstallerOperationWithParam), E_FAIL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
