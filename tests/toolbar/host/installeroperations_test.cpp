@@ -760,7 +760,8 @@ TEST_F(InstallerOperations, RemovalWaitsForTheUpdatersMutex)
     HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     bool keptWhileHeld = false;
     std::thread updater([&] {
-        const HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+        WaitForSingleObject(mutex, INFINITE);
         SetEvent(taken);
         Sleep(1500);
         keptWhileHeld = rt::FileExists(repository_.UpdateFolder() + "2\\Toolbar.xml");
