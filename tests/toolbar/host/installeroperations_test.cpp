@@ -848,7 +848,7 @@ TEST_F(InstallerOperations, NoExceptionLeavesAnExport)
         {"ShowIEToolbar", rundll(ShowIEToolbar), E_FAIL},
         {"HideIEToolbar", rundll(HideIEToolbar), E_FAIL},
         {"InstallIEExplorerBar", rundll(InstallIEExplorerBar), E_FAIL},
-        // Always S_OK, as designed; the reason is traced all the same.
+        // Always S_OK; the reason is traced all the same.
         {"UninstallIEExplorerBar", rundll(UninstallIEExplorerBar), S_OK},
         {"InstallFirefoxToolbar", rundll(InstallFirefoxToolbar), E_FAIL},
         {"UninstallFirefoxToolbar", rundll(UninstallFirefoxToolbar), E_FAIL},
