@@ -2,6 +2,7 @@
 
 #include "network/repository/livecontentengine.h"
 #include "network/repository/repositoryfiles.h"
+#include "runtime/core/exceptions.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
 #include "toolbar/engine/componentengine.h"
@@ -40,6 +41,16 @@ std::wstring WriteTempConfig(IStream* stream)
     return WriteStreamToTempFile(stream, L"TempConfig");
 }
 
+// Why the export failed, to the trace; a trace that cannot be made is left out.
+void TraceFailure(const char* name)
+{
+    try {
+        SendTraceMessage(1, std::string(name) + " failed: " + rt::DescribeCurrentException());
+    } catch (...) {
+        // Out of memory for the line, say: the answer still says the export failed.
+    }
+}
+
 } // namespace
 
 extern "C" void STDMETHODCALLTYPE CreateComponentEngine(const wchar_t* toolbarDefinitionPath,
@@ -65,6 +76,7 @@ extern "C" void STDMETHODCALLTYPE CreateComponentEngine(const wchar_t* toolbarDe
                              rt::TBStr(Text(preferencesDefinitionPath)).Get(), liveContentEngine);
     } catch (...) {
         *startResult = rt::ResultFromCaughtException(E_FAIL);
+        TraceFailure("CreateComponentEngine");
     }
 }
 
@@ -113,6 +125,7 @@ extern "C" HRESULT STDMETHODCALLTYPE GetComponentEngine(const wchar_t* toolbarDe
         }
     } catch (...) {
         result = rt::ResultFromCaughtException(E_FAIL);
+        TraceFailure("GetComponentEngine");
     }
     if (!toolbarFile.empty())
         DeleteFileW(toolbarFile.c_str());
@@ -125,6 +138,7 @@ extern "C" HRESULT STDMETHODCALLTYPE GetComponentEngine(const wchar_t* toolbarDe
             return result;
         }
     } catch (...) {
+        TraceFailure("GetComponentEngine");
         return rt::ResultFromCaughtException(E_FAIL);
     }
     *engine = made.Detach();
@@ -158,6 +172,7 @@ extern "C" HRESULT STDMETHODCALLTYPE GetLiveContentEngine(ILiveContentEngine** e
             made->StartUpdate();
         return S_OK;
     } catch (...) {
+        TraceFailure("GetLiveContentEngine");
         return rt::ResultFromCaughtException(E_FAIL);
     }
 }

@@ -1,10 +1,13 @@
 // The library's exported functions (Tessaro.def). Each starts the library (once), runs the
-// operation of toolbar_host and catches everything: nothing but an HRESULT leaves the library.
+// operation of toolbar_host and catches everything: nothing but its answer leaves the library.
+// What would escape is traced with its reason, and the export answers its failure code.
 #include "toolbar/host/comregistration.h"
 #include "toolbar/host/engineexports.h"
 #include "toolbar/host/installeroperations.h"
 #include "toolbar/host/librarystartup.h"
+#include "runtime/com/comguard.h"
 #include "runtime/com/comserver.h"
+#include "runtime/core/exceptions.h"
 #include "runtime/text/sysutils.h"
 #include "toolbar/host/toolbarform.h"
 #include "toolbar/lib/branding/tracesink.h"
@@ -13,26 +16,45 @@
 
 namespace {
 
-template <class F> HRESULT Guarded(F operation)
+// Why the export failed, to the trace; a trace that cannot be made is left out.
+void TraceEscaped(const char* name)
 {
     try {
-        toolbarhost::EnsureLibraryStarted();
-        return operation();
+        toolbarlib::SendTraceMessage(1, std::string(name) +
+                                            " failed: " + rt::DescribeCurrentException());
     } catch (...) {
-        return rt::ResultFromCaughtException(E_FAIL);
+        // Out of memory for the line, say: the answer still says the export failed.
     }
 }
 
-// For the exports whose callers are told E_FAIL for any exception; the trace says which.
-template <class F> HRESULT GuardedFail(const char* name, F operation)
+// The start-up, then the operation; what escapes answers the exception's own code where it
+// carries one (keepCode), else E_FAIL. The objects these exports hand out live in the caller's
+// apartment: a calling thread without COM keeps the apartment made for it.
+template <class F> HRESULT Guarded(const char* name, F operation, bool keepCode = true)
+{
+    try {
+        toolbarhost::InitializeCallersCom();
+        toolbarhost::EnsureLibraryStarted();
+        toolbarhost::ExportEntered(name);
+        return operation();
+    } catch (...) {
+        TraceEscaped(name);
+        return keepCode ? rt::ResultFromCaughtException(E_FAIL) : E_FAIL;
+    }
+}
+
+// The same for the operations, which hand nothing out: COM for the length of the call, whatever
+// the calling thread has (the start-up keeps it for the first thread, as for every export).
+template <class F> HRESULT GuardedOperation(const char* name, F operation, bool keepCode = true)
 {
     try {
         toolbarhost::EnsureLibraryStarted();
+        const rt::TComInitGuard com;
+        toolbarhost::ExportEntered(name);
         return operation();
     } catch (...) {
-        toolbarlib::SendTraceMessage(1, std::string(name) +
-                                            " failed: " + rt::DescribeCurrentException());
-        return E_FAIL;
+        TraceEscaped(name);
+        return keepCode ? rt::ResultFromCaughtException(E_FAIL) : E_FAIL;
     }
 }
 
@@ -45,34 +67,38 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID classID, REFIID iid
 {
     if (object != nullptr)
         *object = nullptr;
-    return Guarded([&] { return toolbarhost::GetClassObject(classID, iid, object); });
+    return Guarded("DllGetClassObject",
+                   [&] { return toolbarhost::GetClassObject(classID, iid, object); });
 }
 
 // Asks nothing of the start-up: the answer depends only on what lives.
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
 {
     try {
+        toolbarhost::ExportEntered("DllCanUnloadNow");
         return EngineObjectsAlive() <= 0 && rt::ComServer().CanUnload() ? S_OK : S_FALSE;
     } catch (...) {
-        return S_FALSE; // an export must not raise; in doubt the library stays loaded
+        TraceEscaped("DllCanUnloadNow");
+        return S_FALSE; // in doubt the library stays loaded
     }
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer()
 {
-    return Guarded(toolbarhost::RegisterServer);
+    return GuardedOperation("DllRegisterServer", toolbarhost::RegisterServer);
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer()
 {
-    return Guarded(toolbarhost::UnregisterServer);
+    return GuardedOperation("DllUnregisterServer", toolbarhost::UnregisterServer);
 }
 
 extern "C" HRESULT STDAPICALLTYPE CreatePlugin(CLSID classID, IClassFactory** factory)
 {
     if (factory != nullptr)
         *factory = nullptr;
-    return Guarded([&] { return toolbarhost::CreatePluginFactory(classID, factory); });
+    return Guarded("CreatePlugin",
+                   [&] { return toolbarhost::CreatePluginFactory(classID, factory); });
 }
 
 extern "C" HRESULT STDAPICALLTYPE CreateToolbar(TWebBrowserExplorerBandFrm** form)
@@ -80,7 +106,7 @@ extern "C" HRESULT STDAPICALLTYPE CreateToolbar(TWebBrowserExplorerBandFrm** for
     if (form == nullptr)
         return E_POINTER;
     *form = nullptr;
-    return Guarded([&] {
+    return Guarded("CreateToolbar", [&] {
         *form = CreateToolbarForm();
         return *form != nullptr ? S_OK : E_FAIL;
     });
@@ -94,7 +120,11 @@ extern "C" void STDMETHODCALLTYPE StartedCreateComponentEngine(
     ILiveContentEngine* liveContentEngine, HRESULT* startResult, const wchar_t* instanceName,
     IComponentEngine** engine)
 {
-    Guarded([&] {
+    if (startResult != nullptr)
+        *startResult = E_FAIL;
+    if (engine != nullptr)
+        *engine = nullptr;
+    Guarded("CreateComponentEngine", [&] {
         CreateComponentEngine(toolbarDefinitionPath, preferencesDefinitionPath, liveContentEngine,
                               startResult, instanceName, engine);
         return S_OK;
@@ -105,7 +135,9 @@ extern "C" HRESULT STDMETHODCALLTYPE StartedGetComponentEngine(
     const wchar_t* toolbarDefinitionName, const wchar_t* preferencesDefinitionName,
     const wchar_t* instanceName, ILiveContentEngine* liveContentEngine, IComponentEngine** engine)
 {
-    return Guarded([&] {
+    if (engine != nullptr)
+        *engine = nullptr;
+    return Guarded("GetComponentEngine", [&] {
         return GetComponentEngine(toolbarDefinitionName, preferencesDefinitionName, instanceName,
                                   liveContentEngine, engine);
     });
@@ -113,7 +145,9 @@ extern "C" HRESULT STDMETHODCALLTYPE StartedGetComponentEngine(
 
 extern "C" HRESULT STDMETHODCALLTYPE StartedGetLiveContentEngine(ILiveContentEngine** engine)
 {
-    return Guarded([&] { return GetLiveContentEngine(engine); });
+    if (engine != nullptr)
+        *engine = nullptr;
+    return Guarded("GetLiveContentEngine", [&] { return GetLiveContentEngine(engine); });
 }
 
 // ---- the installer's exports
@@ -123,13 +157,13 @@ extern "C" HRESULT STDMETHODCALLTYPE StartedGetLiveContentEngine(ILiveContentEng
 #define RUNDLL_EXPORT(name, operation)                                                             \
     extern "C" HRESULT STDAPICALLTYPE name(HWND, HINSTANCE, LPSTR, int)                            \
     {                                                                                              \
-        return Guarded(operation);                                                                 \
+        return GuardedOperation(#name, operation);                                                 \
     }
 // The same for the operations that answer E_FAIL for any exception.
 #define RUNDLL_EXPORT_FAIL(name, operation)                                                        \
     extern "C" HRESULT STDAPICALLTYPE name(HWND, HINSTANCE, LPSTR, int)                            \
     {                                                                                              \
-        return GuardedFail(#name, operation);                                                      \
+        return GuardedOperation(#name, operation, false);                                          \
     }
 
 RUNDLL_EXPORT_FAIL(InstallIEToolbar, toolbarhost::InstallIEToolbarOperation)
@@ -145,25 +179,27 @@ RUNDLL_EXPORT_FAIL(DeleteFirefoxToolbar, toolbarhost::DeleteFirefoxToolbarOperat
 // Always S_OK, whatever the removal met (traced).
 extern "C" HRESULT STDAPICALLTYPE UninstallIEExplorerBar(HWND, HINSTANCE, LPSTR, int)
 {
-    GuardedFail("UninstallIEExplorerBar", toolbarhost::UninstallIEExplorerBarOperation);
+    GuardedOperation("UninstallIEExplorerBar", toolbarhost::UninstallIEExplorerBarOperation);
     return S_OK;
 }
 
 extern "C" HRESULT STDAPICALLTYPE HandleCommandLineParameters(const char* commandLine)
 {
-    return Guarded([&] { return toolbarhost::HandleCommandLineParameters(commandLine); });
+    return GuardedOperation("HandleCommandLineParameters",
+                            [&] { return toolbarhost::HandleCommandLineParameters(commandLine); });
 }
 
 extern "C" HRESULT STDAPICALLTYPE ExecuteInstallerOperation(const char* name)
 {
-    return Guarded([&] { return toolbarhost::ExecuteInstallerOperation(name); });
+    return GuardedOperation("ExecuteInstallerOperation",
+                            [&] { return toolbarhost::ExecuteInstallerOperation(name); });
 }
 
 extern "C" HRESULT STDAPICALLTYPE ExecuteInstallerOperationWithParam(HWND, HINSTANCE,
                                                                      LPSTR commandLine, int)
 {
     // rundll32 hands the rest of its command line over, blanks included.
-    return Guarded([&] {
+    return GuardedOperation("ExecuteInstallerOperationWithParam", [&] {
         const std::string name = rt::Trim(commandLine != nullptr ? commandLine : "");
         return toolbarhost::ExecuteInstallerOperation(name.c_str());
     });

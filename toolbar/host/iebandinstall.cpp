@@ -179,7 +179,7 @@ HRESULT SetVisibilityEverywhere(const std::string& classID, bool show)
 {
     try {
         const rt::TComInitGuard com;
-        if (com.Succeeded())
+        if (com.Succeeded() || com.Result() == RPC_E_CHANGED_MODE)
             SetIEToolbarBandVisibility(nullptr, rt::StringToGUID(classID), show);
         return S_OK;
     } catch (...) {
@@ -386,7 +386,7 @@ HRESULT UninstallIEToolbarBand()
         const std::string classID = branding.Core().IEContainerClassID();
         // The engine below needs COM as much as the browsers do.
         const rt::TComInitGuard com;
-        if (com.Succeeded())
+        if (com.Succeeded() || com.Result() == RPC_E_CHANGED_MODE)
             SetIEToolbarBandVisibility(nullptr, rt::StringToGUID(classID), false);
         {
             TEngineSession session(branding.Core().BarConfigFileName(),

@@ -5,6 +5,7 @@
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/writeablehkcu.h"
 #include "network/repository/repositoryremoval.h"
+#include "runtime/com/comguard.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/core/handles.h"
 #include "runtime/files/files.h"
@@ -24,6 +25,8 @@
 #include "toolbar/lib/utilities.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <optional>
@@ -172,30 +175,42 @@ HRESULT DeleteToolbarKeys()
     return S_OK;
 }
 
-// The removal steps. Every step runs, and the answer is S_OK whatever they answered: the
-// uninstaller goes on deleting files in any case, so each step's reason goes to the trace.
+// The repository's update folder goes as the installer deletes it: by the names its definitions
+// list, whatever their signatures (content signed for another key, or damaged, goes as well),
+// while the updater's mutex is held. The operation's engine only reads the uninstallation page.
+// E_FAIL when anything of the folder stays, its definitions unreadable included.
+HRESULT DeleteRepository(bool silent, std::string& uninstallPage)
+{
+    {
+        // Released before the deletion: the engine holds its current version open.
+        const TRepositoryAccess repository;
+        if (!silent)
+            uninstallPage = repository.ApplicationConfigText("UninstallationPageURL");
+    }
+    const auto branding = toolbarlib::GetBrandingManager();
+    const toolbarlib::TApplicationCoreConfig* core = branding ? branding->Section() : nullptr;
+    const std::wstring updateFolder = core ? RepositoryUpdateFolder(*branding) : std::wstring();
+    if (updateFolder.empty())
+        return S_OK;
+    return DeleteRepositoryFolder(
+               updateFolder, L"VersionDefinition.xml",
+               [](const std::string& line) { SendTraceMessage(1, line); },
+               rt::AnsiToWide(core->FileRepositoryUpdaterMutexName()))
+               ? S_OK
+               : E_FAIL;
+}
+
+// The removal steps. Every step runs: the uninstaller goes on deleting files in any case, so each
+// step's reason goes to the trace. The answer is S_OK, or the repository deletion's failure: a
+// repository left behind (its definitions unreadable, a running update) is not a removal done.
 HRESULT RemovalSteps(bool silent)
 {
     Step("Unregistering the library's classes", UnregisterServer);
     UninstallIEToolbarOperation();
     UninstallIEExplorerBarOperation();
     std::string uninstallPage;
-    Step("Deleting the repository", [silent, &uninstallPage] {
-        std::wstring updateFolder;
-        {
-            const TRepositoryAccess repository;
-            if (!repository.Initialized())
-                return S_OK;
-            if (!silent)
-                uninstallPage = repository.ApplicationConfigText("UninstallationPageURL");
-            updateFolder = repository.UpdateFolder();
-        } // the engine goes first: it holds its current version open
-        // By the names the definitions list, whatever their signatures: content signed for
-        // another key, or damaged, goes as well.
-        return DeleteRepositoryFolder(updateFolder, L"VersionDefinition.xml",
-                                      [](const std::string& line) { SendTraceMessage(1, line); })
-                   ? S_OK
-                   : E_FAIL;
+    const HRESULT repository = Step("Deleting the repository", [silent, &uninstallPage] {
+        return DeleteRepository(silent, uninstallPage);
     });
     UninstallFirefoxToolbarOperation();
     DeleteFirefoxToolbarOperation();
@@ -211,34 +226,40 @@ HRESULT RemovalSteps(bool silent)
     });
     if (!silent)
         OpenConfiguredPage(uninstallPage, "uninstallation page");
-    return S_OK;
+    return FAILED(repository) ? repository : S_OK;
 }
 
-// What the embedded install changed, kept in the toolbar's own key (which the removal deletes) so
-// that the embedded removal takes back only that: RootFolderKeyLocation may be an application's
-// own key and the helper's policy entry another installation's. A value the install overwrote is
-// kept as it was (type and bytes) and put back; what it created goes. A later install keeps what
-// an earlier one recorded while it still names this library's folder: a repair or upgrade finds
-// it there, yet it is still ours. Anything else found there is whoever made it's.
-// The record is in a key the user writes, and the removal may run elevated: it acts only on the
-// key RootFolderKeyLocation names now and that key's parents, and on an entry right below the
-// browser's policy list, each only while it names this library's folder.
-// The HKLM key whose RootFolder value the install created, or the one whose value it overwrote
-// (the value as it was beside it).
+// What the embedded install changed, so that the embedded removal takes back only that:
+// RootFolderKeyLocation may be an application's own key and the helper's policy entry another
+// installation's. A value the install overwrote is kept as it was (type and bytes) and put back;
+// what it created goes. A later install keeps what an earlier one recorded while it still names
+// this library's folder: a repair or upgrade finds it there, yet it is still ours. Anything else
+// found there is whoever made it's.
+// The removal runs elevated. What the install changed in HKLM is recorded in HKLM, beside the
+// root folder value, where only administrators write: the removal reads nothing else for what it
+// writes or deletes there. The helper's policy entry lives in HKCU, and so does its record, in
+// the toolbar's own key (which the removal deletes); the removal acts only on an entry right below
+// the browser's policy list, and only while it names this library's folder.
+// Beside the root folder: the key path when the install created the value, or the key path with
+// the value as it was when it overwrote one.
 const char kCreatedRootFolderValue[] = "EmbeddedInstallCreatedRootFolder";
 const char kReplacedRootFolderValue[] = "EmbeddedInstallReplacedRootFolder";
 const char kOldRootFolderValue[] = "EmbeddedInstallOldRootFolder";
 // The outermost HKLM key the install created on the way to that key: it and the keys below it on
 // that way were made by the install.
 const char kCreatedRootKeysValue[] = "EmbeddedInstallCreatedRootFolderKeys";
-// The HKCU path of the helper's policy entry the install created, or of the one whose values it
-// overwrote (those that were there beside it, under the prefix and their names).
+const char* const kRootFolderRecordValues[] = {kCreatedRootFolderValue, kReplacedRootFolderValue,
+                                               kOldRootFolderValue, kCreatedRootKeysValue};
+// In the toolbar's key: the HKCU path of the helper's policy entry the install created, or of the
+// one whose values it overwrote (those that were there beside it, under the prefix and their
+// names).
 const char kCreatedPolicyValue[] = "EmbeddedInstallCreatedElevationPolicy";
 const char kReplacedPolicyValue[] = "EmbeddedInstallReplacedElevationPolicy";
 const char kOldValuePrefix[] = "EmbeddedInstallOld";
 const char* const kPolicyValueNames[] = {"AppPath", "AppName", "Policy"};
 
-// A registry value as it was: its type and bytes.
+// A registry value as it was: its type and bytes, as the wide calls give them (a text in UTF-16),
+// so that a text outside the code page goes back unchanged.
 struct TRawValue {
     DWORD Type = REG_NONE;
     std::string Data;
@@ -271,8 +292,10 @@ struct TEmbeddedRecord {
 // None when the key or the value is missing.
 std::optional<TRawValue> ReadRawValue(HKEY root, const std::string& key, const std::string& name)
 {
+    const std::wstring wideKey = rt::AnsiToWide(key);
+    const std::wstring wideName = rt::AnsiToWide(name);
     HKEY handle = nullptr;
-    LONG code = RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle);
+    LONG code = RegOpenKeyExW(root, wideKey.c_str(), 0, KEY_QUERY_VALUE, &handle);
     if (code == ERROR_FILE_NOT_FOUND)
         return std::nullopt;
     if (code != ERROR_SUCCESS)
@@ -281,7 +304,7 @@ std::optional<TRawValue> ReadRawValue(HKEY root, const std::string& key, const s
     TRawValue value;
     for (;;) {
         DWORD size = static_cast<DWORD>(value.Data.size());
-        code = RegQueryValueExA(handle, name.c_str(), nullptr, &value.Type,
+        code = RegQueryValueExW(handle, wideName.c_str(), nullptr, &value.Type,
                                 reinterpret_cast<BYTE*>(value.Data.data()), &size);
         if (code == ERROR_FILE_NOT_FOUND)
             return std::nullopt;
@@ -299,21 +322,51 @@ std::optional<TRawValue> ReadRawValue(HKEY root, const std::string& key, const s
 void PutBackValue(HKEY root, const std::string& key, const std::string& name,
                   const std::optional<TRawValue>& value)
 {
+    const std::wstring wideKey = rt::AnsiToWide(key);
+    const std::wstring wideName = rt::AnsiToWide(name);
     const LONG code =
-        value ? RegSetKeyValueA(root, key.c_str(), name.c_str(), value->Type, value->Data.data(),
-                                static_cast<DWORD>(value->Data.size()))
-              : RegDeleteKeyValueA(root, key.c_str(), name.c_str());
+        value ? RegSetKeyValueW(root, wideKey.c_str(), wideName.c_str(), value->Type,
+                                value->Data.data(), static_cast<DWORD>(value->Data.size()))
+              : RegDeleteKeyValueW(root, wideKey.c_str(), wideName.c_str());
     if (code != ERROR_SUCCESS && !(code == ERROR_FILE_NOT_FOUND && !value))
         RaiseRegistryError(code, root, key, name);
 }
 
-bool NamesThisFolder(const std::optional<TRawValue>& value)
+// A string value of the text, as the wide calls store it.
+TRawValue TextValue(const std::string& text)
+{
+    const std::wstring wide = rt::AnsiToWide(text);
+    TRawValue value{REG_SZ, std::string((wide.size() + 1) * sizeof(wchar_t), '\0')};
+    std::memcpy(value.Data.data(), wide.c_str(), value.Data.size());
+    return value;
+}
+
+// The text of a string value, up to its first null; none for another type.
+std::optional<std::wstring> TextOf(const std::optional<TRawValue>& value)
 {
     if (!value || (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ))
+        return std::nullopt;
+    std::wstring text(value->Data.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), value->Data.data(), text.size() * sizeof(wchar_t));
+    text.resize(std::wcslen(text.c_str()));
+    return text;
+}
+
+// A recorded path; empty when missing or not text.
+std::string ReadRecordText(HKEY root, const std::string& key, const std::string& name)
+{
+    const std::optional<std::wstring> text = TextOf(ReadRawValue(root, key, name));
+    return text ? rt::WideToAnsi(*text) : std::string();
+}
+
+bool NamesThisFolder(const std::optional<TRawValue>& value)
+{
+    std::optional<std::wstring> text = TextOf(value);
+    if (!text || text->empty())
         return false;
-    const std::string text(value->Data.c_str());
-    return !text.empty() &&
-           rt::SameText(rt::IncludeTrailingPathDelimiter(text), toolbarlib::GetBrandingFolder());
+    if (text->back() != L'\\')
+        *text += L'\\';
+    return rt::WideSameText(*text, rt::AnsiToWide(toolbarlib::GetBrandingFolder()));
 }
 
 // The key's names from the root down, without empty ones.
@@ -359,76 +412,91 @@ bool OnRootFolderChain(const TRootFolderRecord& record, const std::vector<std::s
            rt::SameText(KeyPath(outermost, outermost.size()), KeyPath(names, outermost.size()));
 }
 
-// The toolbar's key, for the record; empty when it would name a whole root.
+// The record beside the root folder value of RootFolderKeyLocation's key. A path that is not
+// text names nothing, and so does an overwritten root folder recorded without the value it
+// overwrote.
+TRootFolderRecord ReadRootFolderRecord()
+{
+    TRootFolderRecord record;
+    const std::vector<std::string> names = RootFolderKeyNames();
+    if (names.empty())
+        return record;
+    const std::string key = KeyPath(names, names.size());
+    record.Key = ReadRecordText(HKEY_LOCAL_MACHINE, key, kCreatedRootFolderValue);
+    if (record.Key.empty()) {
+        record.Key = ReadRecordText(HKEY_LOCAL_MACHINE, key, kReplacedRootFolderValue);
+        record.Old = ReadRawValue(HKEY_LOCAL_MACHINE, key, kOldRootFolderValue);
+        if (!record.Old)
+            record.Key.clear();
+    }
+    if (!record.Key.empty())
+        record.OutermostKey = ReadRecordText(HKEY_LOCAL_MACHINE, key, kCreatedRootKeysValue);
+    return record;
+}
+
+// Replaces the record beside the root folder value of the key (which exists) with this one.
+void WriteRootFolderRecord(const std::string& key, const TRootFolderRecord& record)
+{
+    for (const char* name : kRootFolderRecordValues)
+        PutBackValue(HKEY_LOCAL_MACHINE, key, name, std::nullopt);
+    if (record.Key.empty())
+        return;
+    PutBackValue(HKEY_LOCAL_MACHINE, key,
+                 record.Old ? kReplacedRootFolderValue : kCreatedRootFolderValue,
+                 TextValue(record.Key));
+    if (record.Old)
+        PutBackValue(HKEY_LOCAL_MACHINE, key, kOldRootFolderValue, record.Old);
+    if (!record.OutermostKey.empty())
+        PutBackValue(HKEY_LOCAL_MACHINE, key, kCreatedRootKeysValue,
+                     TextValue(record.OutermostKey));
+}
+
+// The toolbar's key, for the policy record; empty when it would name a whole root.
 std::string RecordKey()
 {
     const std::string key = TCoreBranding().Core().BaseToolbarKeyLocation();
     return NamesWholeRoot(key) ? std::string() : key;
 }
 
-// Replaces the record with this one.
-HRESULT WriteEmbeddedRecord(const TEmbeddedRecord& record)
+// Replaces the policy record with this one; what an older record kept of the root folder there
+// goes with it.
+HRESULT WritePolicyRecord(const TPolicyRecord& policy)
 {
     const std::string key = RecordKey();
     if (key.empty())
         return S_OK;
     TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
-    const bool empty = record.RootFolder.Key.empty() && record.Policy.Entry.empty();
-    if (empty && !registry.KeyExists(key))
+    if (policy.Entry.empty() && !registry.KeyExists(key))
         return S_OK;
     registry.OpenKey(key, true);
     registry.CloseKey();
-    std::vector<std::string> names{kCreatedRootFolderValue, kReplacedRootFolderValue,
-                                   kOldRootFolderValue,     kCreatedRootKeysValue,
-                                   kCreatedPolicyValue,     kReplacedPolicyValue};
+    std::vector<std::string> names(std::begin(kRootFolderRecordValues),
+                                   std::end(kRootFolderRecordValues));
+    names.push_back(kCreatedPolicyValue);
+    names.push_back(kReplacedPolicyValue);
     for (const char* name : kPolicyValueNames)
         names.push_back(kOldValuePrefix + std::string(name));
     for (const std::string& name : names)
         PutBackValue(HKEY_CURRENT_USER, key, name, std::nullopt);
-    const auto text = [&key](const char* name, const std::string& value) {
-        PutBackValue(HKEY_CURRENT_USER, key, name,
-                     TRawValue{REG_SZ, std::string(value.c_str(), value.size() + 1)});
-    };
-    const TRootFolderRecord& root = record.RootFolder;
-    if (!root.Key.empty()) {
-        text(root.Old ? kReplacedRootFolderValue : kCreatedRootFolderValue, root.Key);
-        if (root.Old)
-            PutBackValue(HKEY_CURRENT_USER, key, kOldRootFolderValue, root.Old);
-        if (!root.OutermostKey.empty())
-            text(kCreatedRootKeysValue, root.OutermostKey);
-    }
-    const TPolicyRecord& policy = record.Policy;
     if (!policy.Entry.empty()) {
-        text(policy.Replaced ? kReplacedPolicyValue : kCreatedPolicyValue, policy.Entry);
+        PutBackValue(HKEY_CURRENT_USER, key,
+                     policy.Replaced ? kReplacedPolicyValue : kCreatedPolicyValue,
+                     TextValue(policy.Entry));
         for (const auto& [name, value] : policy.Old)
             PutBackValue(HKEY_CURRENT_USER, key, kOldValuePrefix + name, value);
     }
     return S_OK;
 }
 
-// A path that is not text (an older record) names nothing, and so does an overwritten root
-// folder recorded without the value it overwrote.
-TEmbeddedRecord ReadEmbeddedRecord()
+TPolicyRecord ReadPolicyRecord()
 {
-    TEmbeddedRecord record;
+    TPolicyRecord policy;
     const std::string key = RecordKey();
-    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
-    if (key.empty() || !registry.TryOpenKey(key))
-        return record;
-    TRootFolderRecord& root = record.RootFolder;
-    root.Key = registry.ReadStringSafe(kCreatedRootFolderValue, {});
-    if (root.Key.empty()) {
-        root.Key = registry.ReadStringSafe(kReplacedRootFolderValue, {});
-        root.Old = ReadRawValue(HKEY_CURRENT_USER, key, kOldRootFolderValue);
-        if (!root.Old)
-            root.Key.clear();
-    }
-    if (!root.Key.empty())
-        root.OutermostKey = registry.ReadStringSafe(kCreatedRootKeysValue, {});
-    TPolicyRecord& policy = record.Policy;
-    policy.Entry = registry.ReadStringSafe(kCreatedPolicyValue, {});
+    if (key.empty())
+        return policy;
+    policy.Entry = ReadRecordText(HKEY_CURRENT_USER, key, kCreatedPolicyValue);
     if (policy.Entry.empty()) {
-        policy.Entry = registry.ReadStringSafe(kReplacedPolicyValue, {});
+        policy.Entry = ReadRecordText(HKEY_CURRENT_USER, key, kReplacedPolicyValue);
         policy.Replaced = !policy.Entry.empty();
         if (policy.Replaced)
             for (const char* name : kPolicyValueNames)
@@ -436,7 +504,7 @@ TEmbeddedRecord ReadEmbeddedRecord()
                         ReadRawValue(HKEY_CURRENT_USER, key, kOldValuePrefix + std::string(name)))
                     policy.Old[name] = *value;
     }
-    return record;
+    return policy;
 }
 
 // What an earlier install recorded that is still ours: at the places the branding names now, and
@@ -455,27 +523,30 @@ TEmbeddedRecord StillOurs(const TEmbeddedRecord& recorded)
 }
 
 // Writes the module's folder as the root folder. Unless the record still has it, what the write
-// changes is recorded first: a failure between the two cannot lose a value it overwrote.
-HRESULT WriteRootFolder(TEmbeddedRecord& record)
+// changes is recorded first, beside the value: a failure between the two cannot lose a value it
+// overwrote, and a record that cannot be written leaves the value unwritten.
+HRESULT WriteRootFolder(TRootFolderRecord& record)
 {
     const std::vector<std::string> names = RootFolderKeyNames();
     if (names.empty())
         throw EQPXRegistryException("RootFolderKeyLocation names no key");
     const std::string key = KeyPath(names, names.size());
-    if (record.RootFolder.Key.empty()) {
+    TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
+    if (record.Key.empty()) {
         const std::optional<TRawValue> old = ReadRawValue(HKEY_LOCAL_MACHINE, key, "RootFolder");
         // A value already naming this folder is whoever wrote it's: the write changes nothing.
+        TRootFolderRecord made;
         if (!NamesThisFolder(old)) {
-            TQPXRegistry reader(HKEY_LOCAL_MACHINE, KEY_READ);
             size_t existing = names.size();
-            while (existing > 0 && !reader.KeyExists(KeyPath(names, existing)))
+            while (existing > 0 && !registry.KeyExists(KeyPath(names, existing)))
                 --existing;
-            record.RootFolder = {key, old,
-                                 existing < names.size() ? KeyPath(names, existing + 1) : ""};
-            Step("Recording the root folder", [&record] { return WriteEmbeddedRecord(record); });
+            made = {key, old, existing < names.size() ? KeyPath(names, existing + 1) : ""};
         }
+        registry.OpenKey(key, true);
+        registry.CloseKey();
+        WriteRootFolderRecord(key, made);
+        record = made;
     }
-    TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
     registry.OpenKey(key, true);
     registry.WriteString("RootFolder", toolbarlib::GetBrandingFolder());
     return S_OK;
@@ -509,7 +580,7 @@ void RegisterEmbeddedLibrary(TEmbeddedRecord& record)
             if (!IEElevationPolicyNamesThisFolder(candidate->Entry))
                 return S_OK;
             record.Policy = *candidate;
-            return WriteEmbeddedRecord(record);
+            return WritePolicyRecord(record.Policy);
         });
 }
 
@@ -517,13 +588,13 @@ HRESULT EmbeddedInstall()
 {
     TEmbeddedRecord record;
     Step("Reading the record of an earlier embedded install", [&record] {
-        record = StillOurs(ReadEmbeddedRecord());
+        record = StillOurs({ReadRootFolderRecord(), ReadPolicyRecord()});
         return S_OK;
     });
     Step("Starting the record of the embedded install",
-         [&record] { return WriteEmbeddedRecord(record); });
+         [&record] { return WritePolicyRecord(record.Policy); });
     const HRESULT rootFolder =
-        Step("Writing the root folder", [&record] { return WriteRootFolder(record); });
+        Step("Writing the root folder", [&record] { return WriteRootFolder(record.RootFolder); });
     // The next reader sees the root folder just written.
     toolbarlib::ReleaseBrandingManager();
     HRESULT result = rootFolder;
@@ -537,28 +608,32 @@ HRESULT EmbeddedInstall()
 }
 
 // The root folder the install changed, while it still names this library's folder (an
-// application installed there since owns it then): put back as it was, or deleted; then the keys
-// it made on the way, from the deepest up, each while nothing else is left in it.
+// application installed there since owns it then): put back as it was, or deleted; then the
+// record beside it, and the keys the install made on the way, from the deepest up, each while
+// nothing else is left in it.
 HRESULT TakeBackRootFolder(const TRootFolderRecord& record)
 {
-    if (record.Key.empty())
-        return S_OK;
     const std::vector<std::string> names = RootFolderKeyNames();
-    if (!OnRootFolderChain(record, names)) {
-        SendTraceMessage(1, "The recorded root folder key " + record.Key +
-                                " is not RootFolderKeyLocation's and is left.");
+    if (names.empty())
         return S_OK;
-    }
     const std::string key = KeyPath(names, names.size());
-    const std::optional<TRawValue> value = ReadRawValue(HKEY_LOCAL_MACHINE, key, "RootFolder");
-    if (!NamesThisFolder(value)) {
-        if (value)
-            SendTraceMessage(1, "The root folder is not this library's folder and is kept.");
+    if (record.Key.empty() || !OnRootFolderChain(record, names)) {
+        if (!record.Key.empty())
+            SendTraceMessage(1, "The recorded root folder key " + record.Key +
+                                    " is not RootFolderKeyLocation's and is left.");
+        WriteRootFolderRecord(key, {});
         return S_OK;
     }
-    PutBackValue(HKEY_LOCAL_MACHINE, key, "RootFolder", record.Old);
+    const std::optional<TRawValue> value = ReadRawValue(HKEY_LOCAL_MACHINE, key, "RootFolder");
+    const bool ours = NamesThisFolder(value);
+    if (ours)
+        PutBackValue(HKEY_LOCAL_MACHINE, key, "RootFolder", record.Old);
+    else if (value)
+        SendTraceMessage(1, "The root folder is not this library's folder and is kept.");
+    // Once the value is back: a failure before leaves the record for another removal.
+    WriteRootFolderRecord(key, {});
     const size_t outermost = KeyNames(record.OutermostKey).size();
-    if (outermost == 0)
+    if (!ours || outermost == 0)
         return S_OK;
     TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);
     for (size_t level = names.size(); level >= outermost; --level) {
@@ -598,10 +673,11 @@ HRESULT TakeBackElevationPolicy(const TPolicyRecord& record)
 // elevation policy. Its answer is the removal's.
 HRESULT EmbeddedUninstall()
 {
-    // Read first: the removal deletes the toolbar's key that holds it.
+    // Read first: the removal deletes the toolbar's key that holds the policy record.
     TEmbeddedRecord record;
     Step("Reading what the embedded install changed", [&record] {
-        record = ReadEmbeddedRecord();
+        record.RootFolder = ReadRootFolderRecord();
+        record.Policy = ReadPolicyRecord();
         return S_OK;
     });
     const HRESULT result = RemovalSteps(true);
@@ -696,31 +772,37 @@ bool IsWebPageAddress(const std::string& url)
 
 HRESULT InstallIEToolbarOperation()
 {
+    const rt::TComInitGuard com;
     return InstallIEToolbarBand(true);
 }
 
 HRESULT UninstallIEToolbarOperation()
 {
+    const rt::TComInitGuard com;
     return UninstallIEToolbarBand();
 }
 
 HRESULT ShowIEToolbarOperation()
 {
+    const rt::TComInitGuard com;
     return ShowIEToolbarBand();
 }
 
 HRESULT HideIEToolbarOperation()
 {
+    const rt::TComInitGuard com;
     return HideIEToolbarBand();
 }
 
 HRESULT InstallIEExplorerBarOperation()
 {
+    const rt::TComInitGuard com;
     return Step("Installing the explorer bar", toolbarengine::InstallIEExplorerBarControl);
 }
 
 HRESULT UninstallIEExplorerBarOperation()
 {
+    const rt::TComInitGuard com;
     Step("Removing the explorer bar", [] {
         toolbarengine::UninstallIEExplorerBarControl();
         return S_OK;
@@ -730,16 +812,19 @@ HRESULT UninstallIEExplorerBarOperation()
 
 HRESULT InstallFirefoxToolbarOperation()
 {
+    const rt::TComInitGuard com;
     return InstallFirefoxContainer();
 }
 
 HRESULT UninstallFirefoxToolbarOperation()
 {
+    const rt::TComInitGuard com;
     return UninstallFirefoxContainer();
 }
 
 HRESULT ExtractFirefoxToolbarOperation()
 {
+    const rt::TComInitGuard com;
     return Step(
         "Extracting the Firefox container",
         [] {
@@ -751,6 +836,7 @@ HRESULT ExtractFirefoxToolbarOperation()
 
 HRESULT DeleteFirefoxToolbarOperation()
 {
+    const rt::TComInitGuard com;
     return Step(
         "Deleting the Firefox container",
         [] {
@@ -767,6 +853,9 @@ HRESULT ExecuteInstallerOperation(const char* name)
     for (const TOperation& operation : kOperations) {
         if (!rt::SameText(name, operation.Name))
             continue;
+        // For this call only, on whatever thread the caller has; a thread in the multi-threaded
+        // apartment (RPC_E_CHANGED_MODE) has COM already.
+        const rt::TComInitGuard com;
         const HRESULT result = Step(operation.Name, operation.Run);
         if (operation.ReleasesBranding)
             toolbarlib::ReleaseBrandingManager();

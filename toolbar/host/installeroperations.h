@@ -1,7 +1,10 @@
 // What the library's installer exports run: the rundll-form operations (band, explorer bar,
 // Firefox container), the named operations of outside setups (ExecuteInstallerOperation) and the
 // campaign id from a setup's command line. Every function catches everything; operations that use
-// the branding release the branding manager before they return.
+// the branding release the branding manager before they return. Each operation initialises COM
+// for the calling thread for itself and gives it back when it returns (the repository's
+// definitions are read through MSXML; the library is called from whatever thread its caller has,
+// with or without COM).
 #pragma once
 
 #include <windows.h>

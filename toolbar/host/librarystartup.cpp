@@ -68,16 +68,6 @@ void Step(const char* what, const std::function<void()>& step)
     }
 }
 
-// The library's units expect COM on the thread that starts them (the trace sink's server, MSXML
-// for the repository), and a rundll32 caller has none. It cannot be initialised while the library
-// loads nor uninitialised while it unloads (both under the loader lock): a thread that had COM
-// already gives the extra count back at once, one without keeps COM until it ends.
-void InitializeCallersCom()
-{
-    if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) == S_FALSE)
-        CoUninitialize();
-}
-
 HCURSOR CopyWinHelpHandCursor()
 {
     const std::string file = rt::IncludeTrailingBackslash(GetWindowsFolder()) + "winhlp32.exe";
@@ -91,7 +81,35 @@ HCURSOR CopyWinHelpHandCursor()
     return copy;
 }
 
+TExportEntryHook& ExportEntryHook()
+{
+    static TExportEntryHook hook;
+    return hook;
+}
+
 } // namespace
+
+// The library's units expect COM on the thread that starts them (the trace sink's server, MSXML
+// for the repository), and a rundll32 caller has none. It cannot be initialised while the library
+// loads nor uninitialised while it unloads (both under the loader lock): a thread that had COM
+// already gives the extra count back at once, one without keeps COM until it ends.
+void InitializeCallersCom()
+{
+    if (CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) == S_FALSE)
+        CoUninitialize();
+}
+
+void ExportEntered(const char* name)
+{
+    if (const TExportEntryHook& hook = ExportEntryHook())
+        hook(name);
+}
+
+TExportEntryHook SetExportEntryHook(TExportEntryHook hook)
+{
+    std::swap(ExportEntryHook(), hook);
+    return hook;
+}
 
 CLSID RegisterToolbarBandFactory(TToolbarFormCreator creator)
 {

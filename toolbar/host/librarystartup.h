@@ -18,9 +18,21 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace toolbarhost {
 
 void EnsureLibraryStarted();
+// Step 0 for the calling thread, at every call of an export that hands out objects (they live in
+// the caller's apartment): COM given back at once when the thread had it, else kept until the
+// thread ends.
+void InitializeCallersCom();
+
+// Called by every export once the library is started, with the export's name (tests make an
+// export fail there). Answers the hook it replaces.
+using TExportEntryHook = std::function<void(const char* exportName)>;
+TExportEntryHook SetExportEntryHook(TExportEntryHook hook);
+void ExportEntered(const char* name);
 // True once the start-up has run in this process.
 bool LibraryStarted();
 // Undoes what the start-up registered and frees the toolbar's process-wide objects; nothing

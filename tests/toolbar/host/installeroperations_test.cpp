@@ -11,9 +11,11 @@
 #include "toolbar/engine/providers/toolbarconfig.h"
 #include "toolbar/engine/providers/usagereporting.h"
 #include "toolbar/host/comregistration.h"
+#include "toolbar/host/engineexports.h"
 #include "toolbar/host/iebandinstall.h"
 #include "toolbar/host/installeroperations.h"
 #include "toolbar/host/librarystartup.h"
+#include "toolbar/host/toolbarform.h"
 #include "toolbar/lib/branding/tracesink.h"
 #include "toolbar/lib/utilities.h"
 
@@ -22,8 +24,37 @@
 #include <optional>
 #include <shlobj.h>
 
+#include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
+
+// The library's exports (exports.cpp, built into this program as into the library).
+extern "C" {
+HRESULT STDAPICALLTYPE CreatePlugin(CLSID classID, IClassFactory** factory);
+HRESULT STDAPICALLTYPE CreateToolbar(TWebBrowserExplorerBandFrm** form);
+void STDMETHODCALLTYPE StartedCreateComponentEngine(const wchar_t*, const wchar_t*,
+                                                    ILiveContentEngine*, HRESULT*, const wchar_t*,
+                                                    IComponentEngine**);
+HRESULT STDMETHODCALLTYPE StartedGetComponentEngine(const wchar_t*, const wchar_t*, const wchar_t*,
+                                                    ILiveContentEngine*, IComponentEngine**);
+HRESULT STDMETHODCALLTYPE StartedGetLiveContentEngine(ILiveContentEngine** engine);
+#define RUNDLL_DECLARATION(name) HRESULT STDAPICALLTYPE name(HWND, HINSTANCE, LPSTR, int);
+RUNDLL_DECLARATION(InstallIEToolbar)
+RUNDLL_DECLARATION(UninstallIEToolbar)
+RUNDLL_DECLARATION(ShowIEToolbar)
+RUNDLL_DECLARATION(HideIEToolbar)
+RUNDLL_DECLARATION(InstallIEExplorerBar)
+RUNDLL_DECLARATION(UninstallIEExplorerBar)
+RUNDLL_DECLARATION(InstallFirefoxToolbar)
+RUNDLL_DECLARATION(UninstallFirefoxToolbar)
+RUNDLL_DECLARATION(ExtractFirefoxToolbar)
+RUNDLL_DECLARATION(DeleteFirefoxToolbar)
+RUNDLL_DECLARATION(ExecuteInstallerOperationWithParam)
+#undef RUNDLL_DECLARATION
+HRESULT STDAPICALLTYPE HandleCommandLineParameters(const char* commandLine);
+HRESULT STDAPICALLTYPE ExecuteInstallerOperation(const char* name);
+}
 
 namespace installeroperations_test {
 
@@ -574,6 +605,270 @@ TEST_F(InstallerOperations, EmbeddedInstallTakesAPolicyItCannotLookForAsThere)
     EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), "<none>");
     EXPECT_EQ(toolbarhost::UnregisterServer(), S_OK);
     rt::ComServer().UnregisterFactory(rt::StringToGUID(kBandClassID));
+}
+
+// A text value written and read through the wide calls; "<none>" when missing.
+static void SetWideText(HKEY root, const std::string& path, const std::string& name,
+                        const std::wstring& value)
+{
+    ASSERT_EQ(RegSetKeyValueW(root, rt::AnsiToWide(path).c_str(), rt::AnsiToWide(name).c_str(),
+                              REG_SZ, value.c_str(),
+                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+static std::wstring WideTextValue(HKEY root, const std::string& path, const std::string& name)
+{
+    wchar_t data[1024] = {};
+    DWORD size = sizeof data;
+    if (RegGetValueW(root, rt::AnsiToWide(path).c_str(), rt::AnsiToWide(name).c_str(),
+                     RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return L"<none>";
+    return data;
+}
+
+static DWORD ValueCount(HKEY root, const std::string& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD count = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
+                     nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    return count;
+}
+
+// The removal runs elevated, and the user writes the toolbar's key: a record of the root folder
+// forged there neither writes HKLM's root folder nor deletes HKLM keys. What the embedded install
+// changed in HKLM is recorded beside the value there, and goes with the removal.
+TEST_F(InstallerOperations, ARecordForgedInTheUsersKeyLeavesTheMachineAsItWas)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> forged;
+    } cases[] = {
+        {"an overwritten value",
+         {{"EmbeddedInstallReplacedRootFolder", kRootKey},
+          {"EmbeddedInstallOldRootFolder", "C:\\Users\\Attacker\\Evil\\"}}},
+        {"created keys",
+         {{"EmbeddedInstallCreatedRootFolder", kRootKey},
+          {"EmbeddedInstallCreatedRootFolderKeys", "Software"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Brand();
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
+        // The application's own installer wrote the root folder; no embedded install ran.
+        SetText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", library_.Path());
+        for (const auto& [name, value] : c.forged)
+            SetText(HKEY_CURRENT_USER, kToolbarKey, name, value);
+
+        EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+
+        EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
+        EXPECT_EQ(ValueCount(HKEY_LOCAL_MACHINE, kRootKey), 1u);
+    }
+
+    // An ordinary install records beside the value in HKLM, nothing of it in the user's key.
+    Brand();
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
+    ASSERT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "EmbeddedInstallCreatedRootFolder"),
+              kRootKey);
+    EXPECT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "EmbeddedInstallCreatedRootFolderKeys"),
+              "Software\\BrandTest");
+    EXPECT_EQ(TextValue(HKEY_CURRENT_USER, kToolbarKey, "EmbeddedInstallCreatedRootFolder"),
+              "<none>");
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\BrandTest"));
+}
+
+// Values outside the code page (these tests run with 1252) go back byte for byte: the
+// application's root folder and another installation's policy entry.
+TEST_F(InstallerOperations, EmbeddedRemovalPutsBackTextsOutsideTheCodePage)
+{
+    const std::string policies =
+        "Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy";
+    const std::string policy = policies + "\\{0F6E3B3A-1A52-4D8F-8E7B-1D0C55E1A001}";
+    const std::wstring old = L"C:\\\u65E5\u672C\\App\\";
+    Brand();
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\BrandTest");
+    SetWideText(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder", old);
+    MakeKey(HKEY_CURRENT_USER, policies);
+    SetWideText(HKEY_CURRENT_USER, policy, "AppPath", old);
+
+    ASSERT_EQ(toolbarhost::ExecuteInstallerOperation("Install_DoEmbeddedInstall"), S_OK);
+    ASSERT_EQ(TextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), library_.Path());
+    ASSERT_EQ(TextValue(HKEY_CURRENT_USER, policy, "AppPath"), library_.Path());
+    EXPECT_EQ(toolbarhost::ExecuteInstallerOperation("Uninstall_DoEmbeddedUninstall"), S_OK);
+
+    EXPECT_EQ(WideTextValue(HKEY_LOCAL_MACHINE, kRootKey, "RootFolder"), old);
+    EXPECT_EQ(WideTextValue(HKEY_CURRENT_USER, policy, "AppPath"), old);
+    EXPECT_EQ(ValueCount(HKEY_LOCAL_MACHINE, kRootKey), 1u);
+}
+
+// An operation called from a thread without COM initialises it for itself and gives it back when
+// it returns: the definitions are read and the update folder goes. A thread in the
+// multi-threaded apartment has COM already: the browsers are switched. A removal that leaves the
+// update folder (a definition it cannot read) answers a failure.
+TEST_F(InstallerOperations, OperationsInitialiseComOnTheCallersThread)
+{
+    Brand();
+    toolbarhost::EnsureLibraryStarted();
+    repository_.PublishUpdate(2, {{"Toolbar.xml", "<Toolbar/>"}}, true);
+    HRESULT removal = E_UNEXPECTED;
+    HRESULT afterwards = E_UNEXPECTED;
+    std::thread([&] {
+        removal = toolbarhost::ExecuteInstallerOperation(
+            "Uninstall_Silent_DoBeforeFilesDeletionOperation");
+        afterwards = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(afterwards))
+            CoUninitialize();
+    }).join();
+    EXPECT_EQ(removal, S_OK);
+    EXPECT_FALSE(rt::DirectoryExists(repository_.UpdateFolder()));
+    EXPECT_EQ(afterwards, S_OK) << "COM given back";
+
+    browserCalls_ = 0;
+    HRESULT shown = E_UNEXPECTED;
+    std::thread([&shown] {
+        if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)))
+            return;
+        shown = toolbarhost::ShowIEToolbarOperation();
+        CoUninitialize();
+    }).join();
+    EXPECT_EQ(shown, S_OK);
+    EXPECT_GT(browserCalls_, 0);
+
+    repository_.PublishUpdate(3, {{"Toolbar.xml", "<Toolbar/>"}}, true);
+    WriteBytes(repository_.UpdateFolder() + "3\\VersionDefinition.xml", "<Version");
+    EXPECT_EQ(
+        toolbarhost::ExecuteInstallerOperation("Uninstall_Silent_DoBeforeFilesDeletionOperation"),
+        E_FAIL);
+    EXPECT_TRUE(rt::FileExists(repository_.UpdateFolder() + "3\\Toolbar.xml"));
+}
+
+// The update folder goes only while the updater's mutex is held: a running update finishes
+// first.
+TEST_F(InstallerOperations, RemovalWaitsForTheUpdatersMutex)
+{
+    Brand();
+    repository_.PublishUpdate(2, {{"Toolbar.xml", "<Toolbar/>"}}, true);
+    const std::wstring name =
+        rt::AnsiToWide(repository_.Branding().at("FileRepositoryUpdaterMutexName"));
+    HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool keptWhileHeld = false;
+    std::thread updater([&] {
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+        WaitForSingleObject(mutex, INFINITE);
+        SetEvent(taken);
+        Sleep(1500);
+        keptWhileHeld = rt::FileExists(repository_.UpdateFolder() + "2\\Toolbar.xml");
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    });
+    WaitForSingleObject(taken, 10000);
+    const HRESULT removal =
+        toolbarhost::ExecuteInstallerOperation("Uninstall_Silent_DoBeforeFilesDeletionOperation");
+    updater.join();
+    CloseHandle(taken);
+    EXPECT_TRUE(keptWhileHeld);
+    EXPECT_EQ(removal, S_OK);
+    EXPECT_FALSE(rt::DirectoryExists(repository_.UpdateFolder()));
+}
+
+// Whatever an export meets, nothing but its answer leaves the library: the exception is traced
+// with its reason, and the export answers its failure code.
+TEST_F(InstallerOperations, NoExceptionLeavesAnExport)
+{
+    TTraceServerInRedirect trace(redirect_);
+    ASSERT_TRUE(trace.Registered());
+    Brand();
+    const rt::TScopedSeam<toolbarhost::TExportEntryHook> failing(
+        toolbarhost::SetExportEntryHook,
+        [](const char* name) { throw rt::Exception(std::string("made to fail in ") + name); });
+    const auto rundll = [](HRESULT(STDAPICALLTYPE * entry)(HWND, HINSTANCE, LPSTR, int)) {
+        return [entry] {
+            char text[] = "Install_DoInstallationOperation";
+            return entry(nullptr, nullptr, text, SW_SHOWNORMAL);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<HRESULT()> call;
+        HRESULT answer;
+    } cases[] = {
+        {"DllGetClassObject",
+         [] {
+             void* object = reinterpret_cast<void*>(1);
+             const HRESULT result =
+                 DllGetClassObject(rt::StringToGUID(kBandClassID), IID_IClassFactory, &object);
+             return object == nullptr ? result : S_OK;
+         },
+         E_FAIL},
+        {"DllCanUnloadNow", [] { return DllCanUnloadNow(); }, S_FALSE},
+        {"DllRegisterServer", [] { return DllRegisterServer(); }, E_FAIL},
+        {"DllUnregisterServer", [] { return DllUnregisterServer(); }, E_FAIL},
+        {"CreatePlugin",
+         [] {
+             IClassFactory* factory = reinterpret_cast<IClassFactory*>(1);
+             const HRESULT result = CreatePlugin(rt::StringToGUID(kBandClassID), &factory);
+             return factory == nullptr ? result : S_OK;
+         },
+         E_FAIL},
+        {"CreateToolbar",
+         [] {
+             TWebBrowserExplorerBandFrm* form = nullptr;
+             return CreateToolbar(&form);
+         },
+         E_FAIL},
+        {"CreateComponentEngine",
+         [] {
+             HRESULT started = S_OK;
+             IComponentEngine* engine = reinterpret_cast<IComponentEngine*>(1);
+             StartedCreateComponentEngine(L"a.xml", L"b.xml", nullptr, &started, L"", &engine);
+             return engine == nullptr ? started : S_OK;
+         },
+         E_FAIL},
+        {"GetComponentEngine",
+         [] {
+             IComponentEngine* engine = nullptr;
+             return StartedGetComponentEngine(L"a.xml", L"b.xml", L"", nullptr, &engine);
+         },
+         E_FAIL},
+        {"GetLiveContentEngine",
+         [] {
+             ILiveContentEngine* engine = nullptr;
+             return StartedGetLiveContentEngine(&engine);
+         },
+         E_FAIL},
+        {"InstallIEToolbar", rundll(InstallIEToolbar), E_FAIL},
+        {"UninstallIEToolbar", rundll(UninstallIEToolbar), E_FAIL},
+        {"ShowIEToolbar", rundll(ShowIEToolbar), E_FAIL},
+        {"HideIEToolbar", rundll(HideIEToolbar), E_FAIL},
+        {"InstallIEExplorerBar", rundll(InstallIEExplorerBar), E_FAIL},
+        // Always S_OK; the reason is traced all the same.
+        {"UninstallIEExplorerBar", rundll(UninstallIEExplorerBar), S_OK},
+        {"InstallFirefoxToolbar", rundll(InstallFirefoxToolbar), E_FAIL},
+        {"UninstallFirefoxToolbar", rundll(UninstallFirefoxToolbar), E_FAIL},
+        {"ExtractFirefoxToolbar", rundll(ExtractFirefoxToolbar), E_FAIL},
+        {"DeleteFirefoxToolbar", rundll(DeleteFirefoxToolbar), E_FAIL},
+        {"HandleCommandLineParameters", [] { return HandleCommandLineParameters("/cid=1"); },
+         E_FAIL},
+        {"ExecuteInstallerOperation",
+         [] { return ExecuteInstallerOperation("Install_DoInstallationOperation"); }, E_FAIL},
+        {"ExecuteInstallerOperationWithParam", rundll(ExecuteInstallerOperationWithParam), E_FAIL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.answer);
+        const std::string log = trace.Log();
+        const std::string name = c.name;
+        EXPECT_NE(log.find(name + " failed: Exception: made to fail in " + name + " (at "),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST_F(InstallerOperations, UninstallReportIsSentBeforeTheOperationReturns)
