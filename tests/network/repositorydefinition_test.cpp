@@ -128,7 +128,7 @@ TEST_F(DefinitionTest, ADocumentTypeIsRefused)
 {
     std::string xml = DefinitionXml(12, kFiles, "http://example.test/def");
     xml.insert(xml.find("<FileRepositoryDefinition>"),
-               "<!DOCTYPE FileRepositoryDefinition [<!ENTITY e \"toolbar.xml\">]>\r\n");
+               "<!DOCTYPE d [<!ENTITY e \"toolbar.xml\">]>\r\n");
     xml.replace(xml.find("<Name>toolbar.xml"), 17, "<Name>&e;");
     std::string utf16 = "\xFF\xFE";
     for (char c : xml)

@@ -481,7 +481,7 @@ TEST(RepositoryRemoval, ADefinitionWithADocumentTypeIsNotRead)
     const std::string update = scratch.Path() + "ENU";
     std::string xml = DefinitionXml(1, {kFiles[2]});
     xml.insert(xml.find("<FileRepositoryDefinition>"),
-               "<!DOCTYPE FileRepositoryDefinition [<!ENTITY e \"Toolbar.xml\">]>\r\n");
+               "<!DOCTYPE d [<!ENTITY e \"Toolbar.xml\">]>\r\n");
     xml.replace(xml.find("<Name>Toolbar.xml"), 17, "<Name>&e;");
     std::string utf16 = "\xFF\xFE";
     for (char c : xml)
