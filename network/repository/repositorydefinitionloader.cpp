@@ -58,6 +58,7 @@ HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context,
     if (RefuseDocumentType(fileName, context))
         return E_FAIL;
     ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
+    ProhibitXmlDocumentDTD(document.Get());
     long line = 0, column = 0;
     if (!LoadXmlFile(document.Get(), fileName)) {
         std::wstring reason;

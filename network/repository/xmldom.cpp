@@ -34,7 +34,6 @@ ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument()
     depth.vt = VT_I4;
     depth.lVal = 256;
     SetXmlDocumentProperty(document.Get(), L"MaxElementDepth", depth);
-    ProhibitXmlDocumentDTD(document.Get());
     return document;
 }
 

@@ -383,6 +383,10 @@ TEST(RepositoryRemoval, ADriveRootRemovesNothing)
     EXPECT_TRUE(rt::DirectoryExists(scratch.Path() + "Empty"));
     EXPECT_TRUE(RunOnHost("/bin/rm \"" + drives + "/k:\"",
                           [] { return GetFileAttributesA("K:\\") == INVALID_FILE_ATTRIBUTES; }));
+    // Wine keeps its list of drives until the clock's second turns: a folder made meanwhile in
+    // the scratch folder's place on the disk would be named on K: (the update folder's path
+    // check would then refuse it).
+    Sleep(1100);
 }
 
 // Below the user's own folders nothing is put off to the restart, which deletes by name: an
