@@ -1,21 +1,63 @@
 // Folders made on opening something, noted so that a run that refuses can take them back.
 #include "foundation/files/filetools.h"
 
+#include "runtime/core/handles.h"
+
 #include <windows.h>
 
+#include <cwctype>
 #include <mutex>
 #include <vector>
 
 namespace {
 
+struct TNotedFolder {
+    std::wstring path;
+    std::wstring finalPath; // where it was made, as the system names it
+};
+
 std::mutex notedLock;
 // In the order they were made: a folder comes after its parent.
-std::vector<std::wstring> notedFolders;
+std::vector<TNotedFolder> notedFolders;
 
 bool IsFolder(const std::wstring& Path)
 {
     const DWORD attributes = GetFileAttributesW(Path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The folder opened as itself: a link at its place is not followed.
+HANDLE OpenFolderItself(const std::wstring& Path, DWORD Access)
+{
+    return CreateFileW(Path.c_str(), Access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Where the opened object really is (a link on its way resolved); empty when unknown or when it
+// is no plain folder.
+std::wstring FinalFolderPath(HANDLE Handle)
+{
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!GetFileInformationByHandleEx(Handle, FileAttributeTagInfo, &info, sizeof(info)) ||
+        !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(Handle, path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            for (wchar_t& c : path)
+                c = static_cast<wchar_t>(std::towupper(c));
+            return path;
+        }
+        path.resize(length + 1);
+    }
 }
 
 } // namespace
@@ -39,9 +81,14 @@ bool ForceFolderExistsNoted(const std::wstring& Folder)
     }
     for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
         // A level another process made meanwhile is not ours to take back.
-        if (CreateDirectoryW(level->c_str(), nullptr)) {
+        if (!CreateDirectoryW(level->c_str(), nullptr))
+            continue;
+        // Noted by where it was made: a removal takes back only that folder.
+        const rt::TKernelHandle made(OpenFolderItself(*level, FILE_READ_ATTRIBUTES | SYNCHRONIZE));
+        const std::wstring finalPath = made ? FinalFolderPath(made.Get()) : std::wstring();
+        if (!finalPath.empty()) {
             const std::lock_guard<std::mutex> guard(notedLock);
-            notedFolders.push_back(*level);
+            notedFolders.push_back({*level, finalPath});
         }
     }
     return IsFolder(folder);
@@ -49,12 +96,21 @@ bool ForceFolderExistsNoted(const std::wstring& Folder)
 
 void RemoveEmptyNotedFolders()
 {
-    std::vector<std::wstring> folders;
+    std::vector<TNotedFolder> folders;
     {
         const std::lock_guard<std::mutex> guard(notedLock);
         folders.swap(notedFolders);
     }
-    // Removing a folder that holds anything fails, and the folder stays.
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-        RemoveDirectoryW(folder->c_str());
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        // A parent swapped for a link meanwhile leads the name elsewhere: only the folder that
+        // was made goes, through the handle that was checked. A folder that holds anything
+        // cannot be marked for deletion, and stays.
+        const rt::TKernelHandle handle(
+            OpenFolderItself(folder->path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE));
+        if (!handle || FinalFolderPath(handle.Get()) != folder->finalPath)
+            continue;
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(handle.Get(), FileDispositionInfo, &disposition,
+                                   sizeof(disposition));
+    }
 }

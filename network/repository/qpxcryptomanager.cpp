@@ -75,7 +75,7 @@ bool VerifySignedFile(std::wstring& fileName, rt::TStream& key)
     bool valid = false;
     std::wstring payloadName;
     {
-        rt::TFileStream file(rt::WideToAnsi(fileName), rt::fmOpenRead | rt::fmShareDenyWrite);
+        TWideFileStream file(fileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
         uint32_t length = 0;
         file.ReadBuffer(&length, 4);
         if (length > file.Size() - 4)

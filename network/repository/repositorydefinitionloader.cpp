@@ -34,10 +34,31 @@ struct TTempFileGuard {
     }
 };
 
+// A definition has no document type: one that declares it could define entities that expand far
+// past the definition's size bound, or name other files.
+bool RefuseDocumentType(const std::wstring& fileName, IDefinitionContext* context)
+{
+    rt::TMemoryStream bytes;
+    {
+        TWideFileStream file(fileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        if (file.Size() > kMaxDefinitionSize)
+            return true;
+        if (file.Size() > 0)
+            bytes.CopyFrom(file, file.Size());
+    }
+    if (!XmlBytesMayDeclareDocumentType(bytes.Memory(), static_cast<size_t>(bytes.Size())))
+        return false;
+    AddParserMessage(context, 0, 0, L"A document type declaration is not allowed.");
+    return true;
+}
+
 HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context,
                      ComPtr<IFileRepositoryDefinition>& definition)
 {
-    ComPtr<IXMLDOMDocument> document = NewXmlDocument();
+    if (RefuseDocumentType(fileName, context))
+        return E_FAIL;
+    ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
+    ProhibitXmlDocumentDTD(document.Get());
     long line = 0, column = 0;
     if (!LoadXmlFile(document.Get(), fileName)) {
         std::wstring reason;
@@ -46,6 +67,10 @@ HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context,
         return E_FAIL;
     }
     XmlParseErrorPosition(document.Get(), line, column, nullptr);
+    if (XmlDocumentHasDocumentType(document.Get())) {
+        AddParserMessage(context, line, column, L"A document type declaration is not allowed.");
+        return E_FAIL;
+    }
 
     HRESULT answer = E_FAIL;
     for (const ComPtr<IXMLDOMNode>& node : XmlChildNodes(document.Get())) {
@@ -123,7 +148,8 @@ HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionCo
     TTempFileGuard temp;
     try {
         {
-            rt::TFileStream file(rt::WideToAnsi(fileName), rt::fmOpenRead | rt::fmShareDenyNone);
+            TWideFileStream file(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 OPEN_EXISTING);
             rt::TMemoryStream content;
             if (!ReadDefinitionContent(file, content))
                 return E_FAIL;

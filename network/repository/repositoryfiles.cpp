@@ -74,13 +74,40 @@ bool DecompressStream(rt::TStream& stream, rt::TStream& target, int64_t maxSize)
     }
 }
 
+namespace {
+
+HANDLE OpenWideOrRaise(const std::wstring& fileName, DWORD access, DWORD share, DWORD disposition)
+{
+    const HANDLE handle = CreateFileW(fileName.c_str(), access, share, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const std::string reason = rt::SysErrorMessage(GetLastError());
+        if (disposition == CREATE_ALWAYS || disposition == CREATE_NEW)
+            throw rt::EFCreateError("Cannot create file \"" + rt::WideToAnsi(fileName) + "\". " +
+                                    reason);
+        throw rt::EFOpenError("Cannot open file \"" + rt::WideToAnsi(fileName) + "\". " + reason);
+    }
+    return handle;
+}
+
+} // namespace
+
+TWideFileStream::TWideFileStream(const std::wstring& fileName, DWORD access, DWORD share,
+                                 DWORD disposition)
+    : THandleStream(OpenWideOrRaise(fileName, access, share, disposition)), owned_(handle_)
+{
+}
+
 void CopyStreamToTempFile(rt::TStream& stream, const std::wstring& prefix, std::wstring& fileName)
 {
-    std::string name = CreateTempFileName(rt::WideToAnsi(prefix));
-    if (name.empty())
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    wchar_t name[MAX_PATH] = {};
+    if (length == 0 || length > MAX_PATH || !ForceDirectoriesW(folder) ||
+        GetTempFileNameW(folder, prefix.c_str(), 0, name) == 0)
         throw rt::EFCreateError("Cannot create a temporary file");
-    fileName = rt::AnsiToWide(name);
-    rt::TFileStream file(name, rt::fmCreate);
+    fileName = name;
+    TWideFileStream file(fileName, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (stream.Size() > 0)
         file.CopyFrom(stream, 0);
 }

@@ -3,7 +3,8 @@
 // rule for file names that a definition may list, and wide-path basics.
 #pragma once
 
-#include "runtime/streams/stream.h"
+#include "runtime/core/handles.h"
+#include "runtime/streams/streams.h"
 
 #include <objidl.h>
 
@@ -17,7 +18,19 @@ bool HasCompressionHeader(rt::TStream& stream);
 // negative) inflating stops with False as soon as the content grows beyond it: at most
 // maxSize + 1 bytes are written, so more than maxSize in the target tells that the limit was hit.
 bool DecompressStream(rt::TStream& stream, rt::TStream& target, int64_t maxSize = -1);
-// Copies the whole stream into a new temporary file named with the prefix.
+// A stream over a file named by its wide name, which it opens (or creates, with CREATE_ALWAYS)
+// and closes: a letter outside the system's code page stays itself. Raises EFOpenError or
+// EFCreateError with the system's reason when that fails.
+class TWideFileStream : public rt::THandleStream {
+public:
+    TWideFileStream(const std::wstring& fileName, DWORD access, DWORD share, DWORD disposition);
+
+private:
+    rt::TKernelHandle owned_; // the handle the base class streams over
+};
+
+// Copies the whole stream into a new temporary file named with the prefix, in the temporary
+// folder by its wide name.
 void CopyStreamToTempFile(rt::TStream& stream, const std::wstring& prefix, std::wstring& fileName);
 // The same for a COM stream, answering the file's name; empty when it could not be written (a
 // file already made is deleted again).

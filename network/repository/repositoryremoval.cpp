@@ -8,6 +8,8 @@
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
 
+#include <shlobj.h>
+
 #include <cwctype>
 #include <set>
 #include <utility>
@@ -21,12 +23,26 @@ TRepositoryRemovalHook& RemovalHook()
     return hook;
 }
 
+TReparseTagHook& TagHook()
+{
+    static TReparseTagHook hook;
+    return hook;
+}
+
+// How long the removal waits, in all, for files it marked for deletion while others held them
+// (with shared delete access) to let go of their names, so that their folders can go.
+constexpr DWORD kDeletePendingWait = 3000;
+
 // Others may go on reading, writing or renaming: every object is checked after it was opened.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // A link at the end of a path is opened as itself, never followed.
 constexpr DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 constexpr DWORD kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD kFolderAccess = kDeleteAccess | FILE_LIST_DIRECTORY;
+// The class of the disposition with flags (Windows 10 1607 on), which the headers name only for
+// later targets.
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDispositionDelete = 0x1, kDispositionPosixSemantics = 0x2;
 
 std::string Shown(const std::wstring& path)
 {
@@ -94,9 +110,28 @@ bool NamesRoot(const std::wstring& folder)
     return false;
 }
 
+// The reparse tag the system reported for path, as the test seam may change it.
+ULONG ReparseTag(const std::wstring& path, DWORD attributes, ULONG tag)
+{
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        tag = 0;
+    return TagHook() ? TagHook()(path, tag) : tag;
+}
+
+// A reparse point that stands for another name: a junction, a symbolic link, any tag with the
+// name-surrogate bit, and one whose tag is not known (a link of the host's file system has
+// none). A compressed, deduplicated or placeholder file is an ordinary file.
+bool IsLink(DWORD attributes, ULONG tag)
+{
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && tag == 0)
+        return false;
+    return tag == 0 || IsReparseTagNameSurrogate(tag);
+}
+
 struct TEntry {
     std::wstring name;
     DWORD attributes;
+    ULONG tag; // the reparse tag, for a reparse point
 };
 
 // The entries of a folder opened with FILE_LIST_DIRECTORY, without "." and "..". False when it
@@ -115,8 +150,12 @@ bool ListFolder(HANDLE folder, std::vector<TEntry>& entries)
         for (;;) {
             const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
             std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+            // For a reparse point the size of the extended attributes holds its tag.
             if (name != L"." && name != L"..")
-                entries.push_back({std::move(name), info->FileAttributes});
+                entries.push_back({std::move(name), info->FileAttributes,
+                                   (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                                       ? info->EaSize
+                                       : 0});
             if (info->NextEntryOffset == 0)
                 break;
             at += info->NextEntryOffset;
@@ -159,11 +198,78 @@ private:
     bool owned_ = false;
 };
 
+// The folder as a path in the form final paths take ("\\?\C:\...", "\\?\UNC\server\share\..."),
+// full and with long names: what its final path is when no link lies on its way.
+std::wstring ExtendedPath(const std::wstring& path)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()),
+                                              full.data(), nullptr);
+        if (length == 0)
+            return {};
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length + 1);
+    }
+    std::wstring longName(full.size() + MAX_PATH, L'\0');
+    const DWORD length =
+        GetLongPathNameW(full.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
+    if (length > 0 && length < longName.size()) {
+        longName.resize(length);
+        full = longName;
+    }
+    full = ExcludeTrailingBackslashW(full);
+    if (full.compare(0, 4, L"\\\\?\\") == 0)
+        return full;
+    if (full.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// The final path of a folder the system names, a link on its way followed; empty when unknown.
+std::wstring FinalFolderPath(const std::wstring& folder)
+{
+    const rt::TKernelHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                               kShareAll, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle ? ExcludeTrailingBackslashW(FinalPath(handle.Get())) : std::wstring();
+}
+
+// The folders the user's unelevated programs can write (the profile, the application data
+// folders, the temporary folders), in both forms a path below them may take. A deletion put off
+// to the restart is done by name then: below these, anything could stand in its place by then.
+std::vector<std::wstring> UserWritableFolders()
+{
+    std::vector<std::wstring> folders;
+    const auto add = [&folders](const std::wstring& folder) {
+        for (const std::wstring& form : {ExtendedPath(folder), FinalFolderPath(folder)})
+            if (!form.empty())
+                folders.push_back(form);
+    };
+    wchar_t path[MAX_PATH + 1] = {};
+    for (int csidl : {CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA})
+        if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
+            add(path);
+    DWORD length = GetTempPathW(MAX_PATH + 1, path);
+    if (length > 0 && length <= MAX_PATH)
+        add(path);
+    length = GetWindowsDirectoryW(path, MAX_PATH + 1);
+    if (length > 0 && length <= MAX_PATH)
+        add(IncludeTrailingBackslashW(path) + L"Temp");
+    return folders;
+}
+
 // Deletes now what it can and puts off until the next restart what is in use, each object opened
 // as itself and checked to lie inside before anything is done to it. Logs what stays.
 class TRemoval {
 public:
-    explicit TRemoval(const std::function<void(const std::string&)>& log) : log_(log) {}
+    explicit TRemoval(const std::function<void(const std::string&)>& log)
+        : log_(log), userFolders_(UserWritableFolders())
+    {
+    }
 
     bool Run(const std::wstring& folder, const std::wstring& definitionFileName)
     {
@@ -171,11 +277,15 @@ public:
         std::vector<std::wstring> versions;
         {
             // Refused as a link also where opening it would follow the link.
-            const DWORD attributes = GetFileAttributesW(folder.c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES &&
-                (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                log_("Not deleted, a link: " + Shown(folder));
-                return false;
+            WIN32_FIND_DATAW found{};
+            const HANDLE find = FindFirstFileW(folder.c_str(), &found);
+            if (find != INVALID_HANDLE_VALUE) {
+                FindClose(find);
+                if (IsLink(found.dwFileAttributes,
+                           ReparseTag(folder, found.dwFileAttributes, found.dwReserved0))) {
+                    log_("Not deleted, a link: " + Shown(folder));
+                    return false;
+                }
             }
             TObject update;
             if (Open(folder, {}, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
@@ -183,6 +293,12 @@ public:
                 return false;
             if (!update.directory || IsVolumeRoot(update.path)) {
                 log_("Not deleted, not a folder of its own: " + Shown(folder));
+                return false;
+            }
+            // A link higher up would point the whole sweep at another tree.
+            if (Key(update.path) != Key(ExtendedPath(folder))) {
+                log_("Not deleted, a link on its way leads elsewhere: " + Shown(folder) + " is " +
+                     Shown(update.path));
                 return false;
             }
             updateFinal = update.path;
@@ -193,7 +309,7 @@ public:
             }
             for (const TEntry& entry : entries) {
                 const std::wstring path = folder + L"\\" + entry.name;
-                if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                if (IsLink(entry.attributes, ReparseTag(path, entry.attributes, entry.tag)))
                     log_("Not deleted, a link: " + Shown(path));
                 else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
                     versions.push_back(path);
@@ -240,7 +356,7 @@ private:
             return Kept(path);
         object.directory = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         object.path = FinalPath(handle);
-        if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (IsLink(info.FileAttributes, ReparseTag(path, info.FileAttributes, info.ReparseTag))) {
             log_("Not deleted, a link: " + Shown(path));
             return oKept;
         }
@@ -286,6 +402,9 @@ private:
         }
         if (folder.deletable && Dispose(folder, path, false))
             return true;
+        // Files others still held when they were marked go when those let go of them.
+        if (folder.deletable && WaitForMarkedNames(folder) && Dispose(folder, path, false))
+            return true;
         // Not empty, or in use: put off with what is left in it, when all of that is put off.
         if (OnlyPutOffLeft(folder))
             return PutOff(folder, path);
@@ -294,40 +413,98 @@ private:
     }
 
     // Deletes the object through its handle (it goes when the handle closes), else puts it off
-    // (a folder only when asked).
+    // (a folder only when asked). A read-only attribute cleared for the deletion is set back
+    // when the object stays.
     bool Dispose(TObject& object, const std::wstring& path, bool putOff = true)
     {
         if (object.deletable) {
+            const HANDLE handle = object.handle.Get();
             FILE_BASIC_INFO basic{};
-            if (GetFileInformationByHandleEx(object.handle.Get(), FileBasicInfo, &basic,
-                                             sizeof(basic)) &&
-                (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
-                basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
-                if (basic.FileAttributes == 0)
-                    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-                SetFileInformationByHandle(object.handle.Get(), FileBasicInfo, &basic,
-                                           sizeof(basic));
-            }
-            FILE_DISPOSITION_INFO disposition{TRUE};
-            if (SetFileInformationByHandle(object.handle.Get(), FileDispositionInfo, &disposition,
-                                           sizeof(disposition)))
+            const bool readOnly =
+                GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) &&
+                (basic.FileAttributes & FILE_ATTRIBUTE_READONLY);
+            if (readOnly)
+                SetAttributes(handle, basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
+            // Where the system has it, the name goes at once, also while others hold the file
+            // with shared delete access.
+            DWORD posix = kDispositionDelete | kDispositionPosixSemantics;
+            if (SetFileInformationByHandle(handle, kDispositionInfoEx, &posix, sizeof(posix)))
                 return true;
+            FILE_DISPOSITION_INFO disposition{TRUE};
+            if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                           sizeof(disposition))) {
+                // Gone when the last handle to it closes, which may be another program's.
+                marked_.insert(Key(object.path));
+                return true;
+            }
+            if (readOnly)
+                SetAttributes(handle, basic.FileAttributes);
         }
         return putOff && PutOff(object, path);
     }
 
-    // Whether each entry left in the folder goes at the next restart.
+    static void SetAttributes(HANDLE handle, DWORD attributes)
+    {
+        FILE_BASIC_INFO basic{}; // times of 0 stay as they are
+        basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
+    }
+
+    // What is left in the folder, listed through a handle of its own. False when it cannot be
+    // listed or is no longer where it was opened.
+    static bool ListLeft(const TObject& folder, std::vector<TEntry>& entries)
+    {
+        const rt::TKernelHandle listing(CreateFileW(folder.path.c_str(),
+                                                    FILE_LIST_DIRECTORY | SYNCHRONIZE, kShareAll,
+                                                    nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
+        return listing && Key(FinalPath(listing.Get())) == Key(folder.path) &&
+               ListFolder(listing.Get(), entries);
+    }
+
+    // When all that is left in the folder was marked for deletion while others held it, waits a
+    // while (kDeletePendingWait over the whole removal) for their names to go. True when the
+    // folder is empty.
+    bool WaitForMarkedNames(const TObject& folder)
+    {
+        std::vector<TEntry> entries;
+        for (;;) {
+            if (!ListLeft(folder, entries))
+                return false;
+            if (entries.empty())
+                return true;
+            for (const TEntry& entry : entries)
+                if (marked_.count(Key(folder.path + L"\\" + entry.name)) == 0)
+                    return false;
+            if (waited_ >= kDeletePendingWait)
+                return false;
+            Sleep(kPollInterval);
+            waited_ += kPollInterval;
+        }
+    }
+
+    // Whether each entry left in the folder goes at the next restart, or when those who hold it
+    // let go.
     bool OnlyPutOffLeft(const TObject& folder)
     {
-        rt::TKernelHandle listing(CreateFileW(folder.path.c_str(),
-                                              FILE_LIST_DIRECTORY | SYNCHRONIZE, kShareAll, nullptr,
-                                              OPEN_EXISTING, kOpenFlags, nullptr));
         std::vector<TEntry> entries;
-        if (!listing || Key(FinalPath(listing.Get())) != Key(folder.path) ||
-            !ListFolder(listing.Get(), entries))
+        if (!ListLeft(folder, entries))
             return false;
-        for (const TEntry& entry : entries)
-            if (putOff_.count(Key(folder.path + L"\\" + entry.name)) == 0)
+        for (const TEntry& entry : entries) {
+            const std::wstring key = Key(folder.path + L"\\" + entry.name);
+            if (putOff_.count(key) == 0 && marked_.count(key) == 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Whether a deletion at the restart may name the object: never below a folder the user's
+    // own programs can write, where something else could stand in its place by then.
+    bool MayPutOff(const std::wstring& finalPath) const
+    {
+        if (finalPath.empty() || userFolders_.empty())
+            return false;
+        for (const std::wstring& folder : userFolders_)
+            if (Key(finalPath) == Key(folder) || IsBelow(finalPath, folder))
                 return false;
         return true;
     }
@@ -335,6 +512,10 @@ private:
     // Puts off the deletion of the checked object, by where it really is.
     bool PutOff(const TObject& object, const std::wstring& path)
     {
+        if (!MayPutOff(object.path)) {
+            log_("Not deleted, in use: " + Shown(path));
+            return false;
+        }
         if (!MoveFileExW(object.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
             Kept(path);
             return false;
@@ -410,8 +591,13 @@ private:
         Folder(path, updateFinal);
     }
 
+    static constexpr DWORD kPollInterval = 20;
+
     const std::function<void(const std::string&)>& log_;
+    const std::vector<std::wstring> userFolders_; // final paths and paths as given
     std::set<std::wstring> putOff_; // final paths, as keys
+    std::set<std::wstring> marked_; // final paths, as keys: marked while others held them
+    DWORD waited_ = 0;
 };
 
 } // namespace
@@ -425,6 +611,11 @@ bool DeleteRepositoryFolder(const std::wstring& updateFolder,
     try {
         if (folder.empty())
             return false;
+        // A name that went through the code page lost its letters to "?": it names nothing sure.
+        if (folder.find_first_of(L"?*") != std::wstring::npos) {
+            log("Not deleted, not a valid folder name: " + Shown(folder));
+            return false;
+        }
         if (NamesRoot(folder)) {
             log("Not deleted, not a folder of its own: " + Shown(folder));
             return false;
@@ -449,5 +640,11 @@ bool DeleteRepositoryFolder(const std::wstring& updateFolder,
 TRepositoryRemovalHook SetRepositoryRemovalHook(TRepositoryRemovalHook hook)
 {
     std::swap(RemovalHook(), hook);
+    return hook;
+}
+
+TReparseTagHook SetRepositoryReparseTagHook(TReparseTagHook hook)
+{
+    std::swap(TagHook(), hook);
     return hook;
 }

@@ -3,6 +3,8 @@
 #include "foundation/system/xmldocument.h"
 #include "runtime/text/sysutils.h"
 
+#include <cctype>
+
 using rt::ComPtr;
 
 namespace {
@@ -33,6 +35,59 @@ ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument()
     depth.lVal = 256;
     SetXmlDocumentProperty(document.Get(), L"MaxElementDepth", depth);
     return document;
+}
+
+bool XmlBytesMayDeclareDocumentType(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    static const char kDeclaration[] = "<!DOCTYPE";
+    constexpr size_t kLength = sizeof(kDeclaration) - 1;
+    const auto matches = [](wchar_t c, char expected) {
+        return c < 128 && std::toupper(static_cast<int>(c)) == expected;
+    };
+    if (size >= 4) {
+        // UTF-32 either way round (two zero bytes side by side in its first character) and
+        // EBCDIC ("<?" as 4C 6F).
+        if ((bytes[0] == 0 && bytes[1] == 0) || (bytes[1] == 0 && bytes[2] == 0) ||
+            (bytes[2] == 0 && bytes[3] == 0) || (bytes[0] == 0x4C && bytes[1] == 0x6F))
+            return true;
+    }
+    bool utf16 = false, bigEndian = false;
+    if (size >= 2) {
+        if ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] != 0 && bytes[1] == 0))
+            utf16 = true;
+        else if ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0 && bytes[1] != 0))
+            utf16 = bigEndian = true;
+    }
+    if (!utf16) {
+        for (size_t at = 0; at + kLength <= size; ++at) {
+            size_t k = 0;
+            while (k < kLength && matches(bytes[at + k], kDeclaration[k]))
+                ++k;
+            if (k == kLength)
+                return true;
+        }
+        return false;
+    }
+    const size_t characters = size / 2;
+    const auto character = [&](size_t i) {
+        return static_cast<wchar_t>(bigEndian ? (bytes[2 * i] << 8) | bytes[2 * i + 1]
+                                              : bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    };
+    for (size_t at = 0; at + kLength <= characters; ++at) {
+        size_t k = 0;
+        while (k < kLength && matches(character(at + k), kDeclaration[k]))
+            ++k;
+        if (k == kLength)
+            return true;
+    }
+    return false;
+}
+
+bool XmlDocumentHasDocumentType(IXMLDOMDocument* document)
+{
+    ComPtr<IXMLDOMDocumentType> type;
+    return SUCCEEDED(document->get_doctype(type.GetAddressOf())) && type;
 }
 
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName)

@@ -16,8 +16,16 @@ rt::ComPtr<IXMLDOMDocument> NewXmlDocument();
 // become nodes, and a document nested deeper than 256 elements is a parse error rather than a
 // deep recursion (MSXML 3 sets no limit of its own).
 rt::ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument();
+// Whether a document's bytes may declare a document type, whose entities could expand far past
+// the bounds the readers set: "<!DOCTYPE" (any letter case) in an ASCII-compatible encoding or
+// in UTF-16 either way round, and any document in an encoding this check does not read (UTF-32,
+// EBCDIC). Readers of definition documents refuse such bytes before they are parsed.
+bool XmlBytesMayDeclareDocumentType(const void* data, size_t size);
+// Whether the loaded document has a document type declaration.
+bool XmlDocumentHasDocumentType(IXMLDOMDocument* document);
 // Asks the parser to refuse documents with a document type definition ("ProhibitDTD"); false
-// when the parser does not take it.
+// when the parser does not take it. Not every parser that takes it keeps to it (Wine's ignores
+// it): see XmlBytesMayDeclareDocumentType.
 bool ProhibitXmlDocumentDTD(IXMLDOMDocument* document);
 // Loads the file; false, with the reason in the parse error, when no root element came of it.
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName);

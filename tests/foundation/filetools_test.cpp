@@ -299,6 +299,71 @@ TEST_F(FileToolsTest, DeleteFolderTreeNamesWhatFailed)
 // The build makes tree\link on the host as a symbolic link to a folder beside the tree; the test
 // platform reports it as a folder reparse point but cannot remove such a link, so the deletion
 // ends at the link with an error naming it. What matters is that nothing behind it is touched.
+namespace {
+
+// Makes a link of the host's file system at link, leading to target, as a user with access to
+// the disk could: Wine opens it as what it leads to, as Windows opens a junction on the way.
+bool MakeHostLink(const std::string& target, const std::string& link)
+{
+    using TUnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    const auto name = [unixName](const std::string& path) {
+        char* text = unixName != nullptr ? unixName(rt::AnsiToWide(path).c_str()) : nullptr;
+        const std::string result = text != nullptr ? text : "";
+        HeapFree(GetProcessHeap(), 0, text);
+        return result;
+    };
+    const std::string from = name(target), to = name(link);
+    std::string command = "/bin/ln -s \"" + from + "\" \"" + to + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (from.empty() || to.empty() ||
+        !CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+} // namespace
+
+// A run that refuses takes back only the folders it made: where a parent was swapped for a link
+// meanwhile, the noted names lead elsewhere and nothing there goes. Without a swap the noted
+// folders that are still empty go.
+TEST_F(FileToolsTest, NotedFoldersGoOnlyWhereTheyWereMade)
+{
+    RemoveEmptyNotedFolders(); // none of another test's
+    ASSERT_TRUE(ForceFolderExistsNoted(rt::AnsiToWide(Path("Run\\Logs\\Errors"))));
+    MakeFolder("Victim");
+    MakeFolder("Victim\\Logs");
+    MakeFolder("Victim\\Logs\\Errors");
+    ASSERT_TRUE(MoveFileA(Path("Run").c_str(), Path("Moved").c_str()));
+    ASSERT_TRUE(MakeHostLink(Path("Victim"), Path("Run"))) << "no link of the host could be made";
+    RemoveEmptyNotedFolders();
+    EXPECT_TRUE(rt::DirectoryExists(Path("Victim\\Logs\\Errors")));
+    EXPECT_TRUE(rt::DirectoryExists(Path("Victim\\Logs")));
+    EXPECT_TRUE(rt::DirectoryExists(Path("Moved\\Logs\\Errors")));
+
+    ASSERT_TRUE(ForceFolderExistsNoted(rt::AnsiToWide(Path("Own\\Empty"))));
+    ASSERT_TRUE(ForceFolderExistsNoted(rt::AnsiToWide(Path("Own\\Full\\"))));
+    MakeFile("Own\\Full\\kept.txt");
+    RemoveEmptyNotedFolders();
+    EXPECT_FALSE(rt::DirectoryExists(Path("Own\\Empty")));
+    EXPECT_TRUE(rt::FileExists(Path("Own\\Full\\kept.txt")));
+    // Taken back once: the list is empty now.
+    DeleteFileA(Path("Own\\Full\\kept.txt").c_str());
+    RemoveEmptyNotedFolders();
+    EXPECT_TRUE(rt::DirectoryExists(Path("Own\\Full")));
+}
+
 TEST(FileTools, DeleteFolderTreeLeavesWhatALinkPointsTo)
 {
     char exe[MAX_PATH];

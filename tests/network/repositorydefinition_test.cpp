@@ -3,6 +3,7 @@
 #include "network/repository/repositorydefinitioncontext.h"
 #include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryfiles.h"
+#include "network/repository/xmldom.h"
 #include "runtime/streams/streams.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
@@ -15,6 +16,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace repositorydefinition_test {
 
@@ -118,6 +120,61 @@ TEST_F(DefinitionTest, SignatureMustHoldWhenVerifying)
     TLoadResult r = LoadBytes(TTestSigner::Shared().Sign(Compress(xml)), true);
     EXPECT_EQ(r.result, E_FAIL);
     EXPECT_FALSE(r.definition);
+}
+
+// A definition that declares a document type is refused, whatever it defines: its entities
+// could expand far past the size bound. Plain, signed and in UTF-16.
+TEST_F(DefinitionTest, ADocumentTypeIsRefused)
+{
+    std::string xml = DefinitionXml(12, kFiles, "http://example.test/def");
+    xml.insert(xml.find("<FileRepositoryDefinition>"),
+               "<!DOCTYPE d [<!ENTITY e \"toolbar.xml\">]>\r\n");
+    xml.replace(xml.find("<Name>toolbar.xml"), 17, "<Name>&e;");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : xml)
+        utf16 += std::string{c, '\0'};
+    const std::string bigEndian = std::string("\0<\0?", 4) + "\0x\0m\0l";
+    for (const auto& [what, bytes, verify] :
+         {std::tuple<const char*, std::string, bool>{"plain", xml, false},
+          {"signed", TTestSigner::Shared().Sign(xml), true},
+          {"UTF-16", utf16, false}}) {
+        const TLoadResult r = LoadBytes(bytes, verify);
+        EXPECT_EQ(r.result, E_FAIL) << what;
+        EXPECT_FALSE(r.definition) << what;
+        ASSERT_EQ(r.messages.size(), 1u) << what;
+        EXPECT_EQ(r.messages[0], L"Error at line 0, char 0: A document type declaration is not "
+                                 L"allowed.")
+            << what;
+    }
+    // What the check cannot read is refused; a plain document is not.
+    EXPECT_TRUE(XmlBytesMayDeclareDocumentType("\0\0\0<", 4));
+    EXPECT_TRUE(XmlBytesMayDeclareDocumentType("<?xml?><!doctype a>", 19));
+    EXPECT_FALSE(XmlBytesMayDeclareDocumentType(xml.data() + xml.find("<FileRepositoryDefinition>"),
+                                                30));
+    EXPECT_FALSE(XmlBytesMayDeclareDocumentType(bigEndian.data(), bigEndian.size()));
+}
+
+// A definition in a folder named with letters outside the system's code page, its copies made
+// in a temporary folder so named: read and checked through wide names.
+TEST_F(DefinitionTest, FoldersOutsideTheCodePage)
+{
+    const std::wstring base = folder.WPath() + L"\u6771\u4EAC\\";
+    const std::wstring temp = base + L"Temp\\";
+    ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr))
+        << "the host's file names cannot hold these letters (the tests run with LC_CTYPE=C.UTF-8)";
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    WriteBytes(folder.Path() + "def.xml",
+               Compress(TTestSigner::Shared().Sign(
+                   DefinitionXml(12, kFiles, "http://example.test/def"))));
+    ASSERT_TRUE(MoveFileW((folder.WPath() + L"def.xml").c_str(), (base + L"def.xml").c_str()));
+    TLoadResult r;
+    {
+        const TTemporaryFolderOverride tempOverride(temp);
+        r = Load(base + L"def.xml", true);
+    }
+    EXPECT_EQ(r.result, S_OK);
+    ExpectSampleDefinition(r.definition.Get());
+    EXPECT_EQ(TemporaryCopiesIn(temp), 0);
 }
 
 // The process's temporary folder (TMP and TEMP) is a new one below the test's folder while this

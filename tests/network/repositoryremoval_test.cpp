@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
 #include <functional>
 #include <string>
 #include <thread>
@@ -46,6 +48,23 @@ TRun Delete(const std::string& folder, const std::wstring& mutexName = {}, DWORD
 bool Logged(const TRun& run, const std::string& line)
 {
     return run.log.find(line + "\n") != std::string::npos;
+}
+
+// A folder outside the user's profile and temporary folders (the system drive's root), where
+// what is in use may be put off to the restart.
+std::string OutsideTheProfile()
+{
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows, 3);
+}
+
+// The user's profile folder, with its trailing backslash.
+std::string Profile()
+{
+    char profile[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile);
+    return rt::IncludeTrailingPathDelimiter(profile);
 }
 
 // A file held open the way a program that uses it holds it: others may read it, not delete it.
@@ -192,8 +211,8 @@ TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
         EXPECT_TRUE(Logged(run, "Not deleted, not a version folder: " + kept)) << run.log;
 
     // Another process's browser holds a version open, and a program one of its files: the
-    // other files go now, the rest at the next restart.
-    TTestFolder inUse;
+    // other files go now, the rest at the next restart (outside the user's own folders).
+    TTestFolder inUse(OutsideTheProfile());
     const std::string held = inUse.Path() + "ENU";
     std::vector<TTestFile> slashed = kFiles;
     slashed[1].name = "Pictures/Small/Logo.png";
@@ -228,7 +247,7 @@ TEST(RepositoryRemoval, AFolderThatStaysIsNoSuccess)
 {
     // shared-state: uses shared:pending_renames (the file in use goes at the next restart)
     TComScope com;
-    TTestFolder scratch;
+    TTestFolder scratch(OutsideTheProfile());
     const std::string update = scratch.Path() + "ENU";
     WriteVersion(update + "\\4\\", 4, kFiles, false, "VersionDefinition.xml");
     WriteBytes(update + "\\4\\Mine.txt", "the user's");
@@ -364,6 +383,200 @@ TEST(RepositoryRemoval, ADriveRootRemovesNothing)
     EXPECT_TRUE(rt::DirectoryExists(scratch.Path() + "Empty"));
     EXPECT_TRUE(RunOnHost("/bin/rm \"" + drives + "/k:\"",
                           [] { return GetFileAttributesA("K:\\") == INVALID_FILE_ATTRIBUTES; }));
+    // Wine keeps its list of drives until the clock's second turns: a folder made meanwhile in
+    // the scratch folder's place on the disk would be named on K: (the update folder's path
+    // check would then refuse it).
+    Sleep(1100);
+}
+
+// Below the user's own folders nothing is put off to the restart, which deletes by name: an
+// unelevated program could put a link in a folder's place before then. What is held there stays
+// and is logged, and the removal fails; a read-only file that could not go is read-only still.
+TEST(RepositoryRemoval, WhatIsHeldInTheUsersFoldersStays)
+{
+    // shared-state: uses shared:pending_renames (none may name the profile)
+    TComScope com;
+    TTestFolder scratch;
+    const std::string update = scratch.Path() + "ENU";
+    WriteVersion(update + "\\1\\", 1, kFiles, false, "VersionDefinition.xml");
+    const std::string toolbar = update + "\\1\\Toolbar.xml";
+    const std::string logo = update + "\\1\\Pictures\\Small\\Logo.png";
+    SetFileAttributesA(logo.c_str(), FILE_ATTRIBUTE_READONLY);
+    {
+        const rt::TKernelHandle held = Hold(toolbar);
+        // A mapped file cannot be deleted, though its holders share delete access.
+        const rt::TKernelHandle mapped(CreateFileA(
+            logo.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, 0, nullptr));
+        const rt::TKernelHandle mapping(
+            CreateFileMappingA(mapped.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        void* view = mapping ? MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0) : nullptr;
+        ASSERT_TRUE(held);
+        ASSERT_NE(view, nullptr);
+        const TRun run = Delete(update);
+        UnmapViewOfFile(view);
+        EXPECT_FALSE(run.result);
+        for (const std::string& path : {toolbar, logo})
+            EXPECT_TRUE(Logged(run, "Not deleted, in use: " + path)) << path << "\n" << run.log;
+        EXPECT_TRUE(Logged(run, "Could not delete " + update)) << run.log;
+        EXPECT_EQ(run.log.find("restart"), std::string::npos) << run.log;
+    }
+    EXPECT_TRUE(rt::FileExists(toolbar));
+    EXPECT_NE(GetFileAttributesA(logo.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_FALSE(rt::FileExists(update + "\\1\\Config\\ApplicationConfig.ini"));
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    EXPECT_EQ(PendingRenamesBelow(Profile()), std::vector<std::string>());
+    EXPECT_EQ(PendingRenamesBelow(temp), std::vector<std::string>());
+    DropPendingRenamesBelow(update);
+    SetFileAttributesA(logo.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A file held by a program that lets others delete it (an indexer, a scanner) counts as gone:
+// once its holder lets go, its folders go too, and the removal succeeds.
+TEST(RepositoryRemoval, AFileHeldWithSharedDeleteAccessCountsAsGone)
+{
+    TComScope com;
+    TTestFolder scratch;
+    const std::string update = scratch.Path() + "ENU";
+    WriteVersion(update + "\\1\\", 1, kFiles, false, "VersionDefinition.xml");
+    rt::TKernelHandle held(CreateFileA((update + "\\1\\Pictures\\Small\\Logo.png").c_str(),
+                                       GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    std::thread scanner([&held] {
+        Sleep(500);
+        held.Reset();
+    });
+    const TRun run = Delete(update);
+    scanner.join();
+    EXPECT_TRUE(run.result) << run.log;
+    EXPECT_EQ(run.log, "");
+    EXPECT_FALSE(rt::DirectoryExists(update));
+}
+
+// The update folder's own path must be the one its name gives: through a link higher up it
+// names another tree, and nothing of that is swept.
+TEST(RepositoryRemoval, ALinkAboveTheUpdateFolderSweepsNothing)
+{
+    TComScope com;
+    TTestFolder scratch;
+    const std::string real = scratch.Path() + "Real";
+    const std::string update = scratch.Path() + "Linked\\ENU";
+    WriteVersion(real + "\\ENU\\1\\", 1, kFiles, false, "VersionDefinition.xml");
+    ASSERT_TRUE(MakeHostLink(real, scratch.Path() + "Linked"))
+        << "no link of the host could be made";
+    const TRun run = Delete(update);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.log.rfind("Not deleted, a link on its way leads elsewhere: " + update + " is ", 0),
+              0u)
+        << run.log;
+    EXPECT_TRUE(rt::FileExists(real + "\\ENU\\1\\Toolbar.xml"));
+    EXPECT_TRUE(rt::FileExists(real + "\\ENU\\1\\VersionDefinition.xml"));
+}
+
+// A definition that declares a document type (entities that could expand past every bound) is
+// not read, in any encoding: the files it names stay.
+TEST(RepositoryRemoval, ADefinitionWithADocumentTypeIsNotRead)
+{
+    TComScope com;
+    TTestFolder scratch;
+    const std::string update = scratch.Path() + "ENU";
+    std::string xml = DefinitionXml(1, {kFiles[2]});
+    xml.insert(xml.find("<FileRepositoryDefinition>"),
+               "<!DOCTYPE d [<!ENTITY e \"Toolbar.xml\">]>\r\n");
+    xml.replace(xml.find("<Name>Toolbar.xml"), 17, "<Name>&e;");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : xml)
+        utf16 += std::string{c, '\0'};
+    for (const auto& [folder, definition] :
+         {std::pair<std::string, std::string>{"1", xml}, {"2", utf16}}) {
+        WriteVersion(update + "\\" + folder + "\\", 1, {kFiles[2]}, false,
+                     "VersionDefinition.xml");
+        WriteBytes(update + "\\" + folder + "\\VersionDefinition.xml", definition);
+    }
+    const TRun run = Delete(update);
+    EXPECT_FALSE(run.result);
+    for (const char* folder : {"1", "2"}) {
+        EXPECT_TRUE(rt::FileExists(update + "\\" + folder + "\\Toolbar.xml")) << folder;
+        EXPECT_TRUE(Logged(run, "No readable definition, the files it lists stay: " + update +
+                                    "\\" + folder + "\\VersionDefinition.xml"))
+            << run.log;
+    }
+}
+
+// Only a link's reparse point is a link: a deduplicated, compressed or placeholder file or
+// folder is an ordinary one and goes; one tagged as a junction, a symbolic link or another
+// name surrogate stays.
+TEST(RepositoryRemoval, OnlyLinkReparseTagsAreLinks)
+{
+    TComScope com;
+    TTestFolder scratch;
+    const std::string update = scratch.Path() + "ENU";
+    for (const char* version : {"1\\", "2\\"})
+        WriteVersion(update + "\\" + version, 1, kFiles, false, "VersionDefinition.xml");
+    constexpr ULONG kWslSymlink = 0xA000001D;
+    const std::vector<std::pair<std::string, ULONG>> tags{
+        {update + "\\1", ULONG(IO_REPARSE_TAG_CLOUD_6)},
+        {update + "\\1\\Toolbar.xml", ULONG(IO_REPARSE_TAG_DEDUP)},
+        {update + "\\1\\VersionDefinition.xml", ULONG(IO_REPARSE_TAG_WOF)},
+        {update + "\\1\\Config\\ApplicationConfig.ini", ULONG(IO_REPARSE_TAG_SYMLINK)},
+        {update + "\\1\\Pictures\\Small\\Logo.png", kWslSymlink},
+        {update + "\\2", ULONG(IO_REPARSE_TAG_MOUNT_POINT)},
+    };
+    const TReparseTagHook previous =
+        SetRepositoryReparseTagHook([&tags](const std::wstring& path, ULONG tag) {
+            for (const auto& [name, given] : tags)
+                if (W(name) == path)
+                    return given;
+            return tag;
+        });
+    const TRun run = Delete(update);
+    SetRepositoryReparseTagHook(previous);
+    EXPECT_FALSE(run.result);
+    EXPECT_FALSE(rt::FileExists(update + "\\1\\Toolbar.xml"));
+    EXPECT_FALSE(rt::FileExists(update + "\\1\\VersionDefinition.xml"));
+    for (const char* kept : {"\\1\\Config\\ApplicationConfig.ini", "\\1\\Pictures\\Small\\Logo.png",
+                             "\\2\\Toolbar.xml"}) {
+        EXPECT_TRUE(rt::FileExists(update + kept)) << kept;
+        const std::string link = std::string(kept) == "\\2\\Toolbar.xml" ? "\\2" : kept;
+        EXPECT_TRUE(Logged(run, "Not deleted, a link: " + update + link)) << link << "\n"
+                                                                          << run.log;
+    }
+}
+
+// Folders named with letters outside the system's code page, the temporary folder among them:
+// the removal reads and deletes through wide names. A name that lost its letters to "?" on
+// the way is refused.
+TEST(RepositoryRemoval, FoldersOutsideTheCodePage)
+{
+    TComScope com;
+    TTestFolder scratch;
+    const std::wstring base = scratch.WPath() + L"\u6771\u4EAC";
+    const std::wstring temp = base + L"\\Temp\\";
+    ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr))
+        << "the host's file names cannot hold these letters (the tests run with LC_CTYPE=C.UTF-8)";
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    WriteVersion(scratch.Path() + "ENU\\1\\", 1, kFiles, false, "VersionDefinition.xml");
+    WriteBytes(scratch.Path() + "ENU\\1\\VersionDefinition.xml",
+               Compress(TTestSigner::Shared().Sign(DefinitionXml(1, kFiles))));
+    const std::wstring update = base + L"\\ENU";
+    ASSERT_TRUE(MoveFileW(W(scratch.Path() + "ENU").c_str(), update.c_str()));
+    std::string log;
+    const auto logLine = [&log](const std::string& line) { log += line + "\n"; };
+    bool refused = true, deleted = false;
+    {
+        const TTemporaryFolderOverride tempOverride(temp);
+        refused = DeleteRepositoryFolder(rt::AnsiToWide(rt::WideToAnsi(update)), kDefinition,
+                                         logLine);
+        deleted = DeleteRepositoryFolder(update, kDefinition, logLine);
+    }
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(deleted) << log;
+    EXPECT_EQ(log, "Not deleted, not a valid folder name: " + rt::WideToAnsi(update) + "\n");
+    EXPECT_EQ(GetFileAttributesW(update.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(TemporaryCopiesIn(temp), 0);
 }
 
 } // namespace repositoryremoval_test

@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,17 @@ inline std::wstring W(const std::string& text)
     return rt::AnsiToWide(text);
 }
 
-// A new empty folder below the temporary folder, removed with everything in it afterwards.
+// A new empty folder below the temporary folder (or another), removed with everything in it
+// afterwards.
 class TTestFolder {
 public:
-    TTestFolder()
+    // Below base (with its trailing backslash) when one is given.
+    explicit TTestFolder(const std::string& base = {})
     {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
-        path_ = std::string(temp) + "repotest-" + rt::GUIDToString(rt::CreateGUID()) + "\\";
+        path_ = (base.empty() ? std::string(temp) : base) + "repotest-" +
+                rt::GUIDToString(rt::CreateGUID()) + "\\";
         CreateDirectoryA(path_.c_str(), nullptr);
     }
     ~TTestFolder() { RemoveTree(path_.substr(0, path_.size() - 1)); }
@@ -42,6 +46,48 @@ public:
 private:
     std::string path_;
 };
+
+// The process's temporary folder (TMP and TEMP) is the given one, named by its wide name,
+// while this lives.
+class TTemporaryFolderOverride {
+public:
+    explicit TTemporaryFolderOverride(const std::wstring& folder)
+    {
+        for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+            std::wstring value(32768, L'\0');
+            const DWORD length =
+                GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+            value.resize(length < value.size() ? length : 0);
+            saved_.emplace_back(name, length > 0 ? std::optional<std::wstring>(value)
+                                                 : std::nullopt);
+            SetEnvironmentVariableW(name, folder.c_str());
+        }
+    }
+    ~TTemporaryFolderOverride()
+    {
+        for (const auto& [name, value] : saved_)
+            SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
+    }
+    TTemporaryFolderOverride(const TTemporaryFolderOverride&) = delete;
+    TTemporaryFolderOverride& operator=(const TTemporaryFolderOverride&) = delete;
+
+private:
+    std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> saved_;
+};
+
+// The temporary copies (*.tmp) left in the folder.
+inline int TemporaryCopiesIn(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW((folder + L"*.tmp").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    int count = 1;
+    while (FindNextFileW(find, &found))
+        ++count;
+    FindClose(find);
+    return count;
+}
 
 // Writes the bytes to the file, creating its folders. They are made only when the file cannot be
 // created without them: each attempt is a round trip through Wine's server, and the randomized
