@@ -154,9 +154,8 @@ using TEndDragEvent =
     std::function<void(rt::TPersistent* sender, rt::TPersistent* target, int x, int y)>;
 // Docking: the site asked where the client may dock (influenceRect in screen coordinates,
 // preset to the site's bounds grown by 10 pixels), and a site asked to let its client go.
-using TGetSiteInfoEvent =
-    std::function<void(rt::TPersistent* sender, TControl* dockClient, TRect& influenceRect,
-                       TPoint mousePos, bool& canDock)>;
+using TGetSiteInfoEvent = std::function<void(rt::TPersistent* sender, TControl* dockClient,
+                                             TRect& influenceRect, TPoint mousePos, bool& canDock)>;
 using TUnDockEvent = std::function<void(rt::TPersistent* sender, TControl* client,
                                         TWinControl* newTarget, bool& allow)>;
 using TKeyEvent = std::function<void(rt::TPersistent* sender, WORD& key, TShiftState shift)>;

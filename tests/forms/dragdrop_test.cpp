@@ -207,8 +207,7 @@ TEST_F(DragDropTest, DockDragsDockIntoSitesFloatAndComeBack)
                       std::to_string(y));
     };
     bool allowUndock = false;
-    taker->OnUnDock = [&](rt::TPersistent* sender, TControl* client, TWinControl* to,
-                          bool& allow) {
+    taker->OnUnDock = [&](rt::TPersistent* sender, TControl* client, TWinControl* to, bool& allow) {
         EXPECT_EQ(client, source);
         log.push_back("undock " + Name(sender) + " to " + Name(to));
         allow = allowUndock;
@@ -262,8 +261,8 @@ TEST_F(DragDropTest, DockDragsDockIntoSitesFloatAndComeBack)
     // floating window goes.
     refuser->SetDockSite(true);
     refuser->OnDragOver = nullptr;
-    refuser->OnGetSiteInfo = [&](rt::TPersistent*, TControl* client, TRect& influence,
-                                 TPoint at, bool& canDock) {
+    refuser->OnGetSiteInfo = [&](rt::TPersistent*, TControl* client, TRect& influence, TPoint at,
+                                 bool& canDock) {
         EXPECT_EQ(client, source);
         EXPECT_TRUE(PtInRect(&influence, POINT{at.x, at.y}));
         canDock = refuser->Tag() == 1;

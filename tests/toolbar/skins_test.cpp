@@ -341,10 +341,10 @@ TEST(ToolbarSkins, APictureRefusedPartWayKeepsWhatWasRead)
         nested += "<Layer>";
     for (int i = 0; i < 40; ++i)
         nested += "</Layer>";
-    auto panel = Load<TXMLPanelSkin>(
-        R"(<XML><Skin BorderWidth="3"><XMLGraphic Width="10" Height="10">)"
-        R"(<Rectangle BgColor="#00FF00"/>)" +
-        nested + R"(<Rectangle BgColor="#0000FF"/></XMLGraphic></Skin></XML>)");
+    auto panel =
+        Load<TXMLPanelSkin>(R"(<XML><Skin BorderWidth="3"><XMLGraphic Width="10" Height="10">)"
+                            R"(<Rectangle BgColor="#00FF00"/>)" +
+                            nested + R"(<Rectangle BgColor="#0000FF"/></XMLGraphic></Skin></XML>)");
     EXPECT_EQ(panel->GetMetric("QPXM_PANELBORDER"), 3);
     ASSERT_NE(panel->Picture(), nullptr);
     EXPECT_EQ(panel->Picture()->Layers().Count(), 1);

@@ -115,8 +115,8 @@ TEST_F(QPXPanelTest, PublishesTheStandardPanelsProperties)
     ASSERT_NE(border, nullptr);
     rt::SetOrdProp(*panel, *border, bsSingle);
     EXPECT_EQ(panel->BorderStyle(), bsSingle);
-    for (const char* name : {"Transparent", "LeftMargin", "RightMargin", "TopMargin",
-                             "BottomMargin"}) {
+    for (const char* name :
+         {"Transparent", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin"}) {
         const rt::TPropInfo* prop = panel->ClassInfo().FindProp(name);
         ASSERT_NE(prop, nullptr) << name;
         EXPECT_FALSE(prop->HasDefault) << name;
