@@ -249,8 +249,9 @@ void TControl::WndProc(TMessage& message)
 {
     if (Dragging() && detail::DragMessage(this, message))
         return;
-    if (message.Msg == WM_LBUTTONDOWN && dragMode_ == dmAutomatic && dragKind_ == dkDrag) {
+    if (message.Msg == WM_LBUTTONDOWN && dragMode_ == dmAutomatic) {
         BeginDrag();
+        detail::DragStartedAt(this, TPoint{message.XPos(), message.YPos()});
         return;
     }
     if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MOUSELAST) {

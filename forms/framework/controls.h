@@ -22,6 +22,7 @@
 
 namespace forms {
 
+class TControl;
 class TWinControl;
 class TCustomForm;
 
@@ -35,6 +36,27 @@ extern const rt::TEnumInfo HelpTypeInfo;
 extern const rt::TEnumInfo DragModeInfo;
 extern const rt::TEnumInfo DragKindInfo;
 extern const rt::TEnumInfo BiDiModeInfo;
+
+// Published settings a control class may add to its RT_PUBLISH list (Self names the class), with
+// the defaults every control starts with: the reading order (stored only where it is not the
+// parent's, so that loading it does not clear ParentBiDiMode), and dragging.
+#define FORMS_BIDI_PROPS                                                                           \
+    ::rt::EnumerationProp("BiDiMode", ::forms::BiDiModeInfo)                                       \
+        .Access<&Self::BiDiMode, &Self::SetBiDiMode>()                                             \
+        .Stored<&Self::BiDiModeStored>(),                                                          \
+        ::rt::BooleanProp("ParentBiDiMode")                                                        \
+            .Access<&Self::ParentBiDiMode, &Self::SetParentBiDiMode>()                             \
+            .WithDefault(true)
+#define FORMS_DRAG_PROPS                                                                           \
+    ::rt::IntegerProp("DragCursor")                                                                \
+        .Access<&Self::DragCursor, &Self::SetDragCursor>()                                         \
+        .WithDefault(::forms::crDrag),                                                             \
+        ::rt::EnumerationProp("DragKind", ::forms::DragKindInfo)                                   \
+            .Access<&Self::DragKind, &Self::SetDragKind>()                                         \
+            .WithDefault(::forms::dkDrag),                                                         \
+        ::rt::EnumerationProp("DragMode", ::forms::DragModeInfo)                                   \
+            .Access<&Self::DragMode, &Self::SetDragMode>()                                         \
+            .WithDefault(::forms::dmManual)
 
 // Whether the system's locale is a Middle Eastern one (right-to-left reading enabled); tests
 // replace the system's answer (an empty function restores it).
@@ -130,6 +152,12 @@ using TDragDropEvent =
 // target is null when the drag ended without a drop.
 using TEndDragEvent =
     std::function<void(rt::TPersistent* sender, rt::TPersistent* target, int x, int y)>;
+// Docking: the site asked where the client may dock (influenceRect in screen coordinates,
+// preset to the site's bounds grown by 10 pixels), and a site asked to let its client go.
+using TGetSiteInfoEvent = std::function<void(rt::TPersistent* sender, TControl* dockClient,
+                                             TRect& influenceRect, TPoint mousePos, bool& canDock)>;
+using TUnDockEvent = std::function<void(rt::TPersistent* sender, TControl* client,
+                                        TWinControl* newTarget, bool& allow)>;
 using TKeyEvent = std::function<void(rt::TPersistent* sender, WORD& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(rt::TPersistent* sender, char& key)>;
 
@@ -274,7 +302,14 @@ public:
     // source (OnDragOver: entering, moving, leaving) and the cursor shows DragCursor or
     // crNoDrop; releasing the button over a control that takes it drops there (OnDragDrop).
     // OnEndDrag ends every drag, with the target or none. Escape, WM_CANCELMODE or a lost mouse
-    // capture cancel it. Docking (dkDock) is not supported: such a control does not drag.
+    // capture cancel it.
+    // With DragKind dkDock the drag docks the control instead (OnStartDock first): the target is
+    // the nearest windowed control with DockSite at or above the control under the cursor
+    // (never the source or one inside it) whose OnGetSiteInfo leaves CanDock set and whose
+    // OnDockOver takes the source (it does unless the handler says otherwise). Released over
+    // such a site the control docks there (ManualDock); released elsewhere it floats in a tool
+    // window of its own at the cursor (ManualFloat). OnEndDock ends every dock drag, with the
+    // site it docked to or none.
     TDragMode DragMode() const { return dragMode_; }
     void SetDragMode(TDragMode value) { dragMode_ = value; }
     TDragKind DragKind() const { return dragKind_; }
@@ -293,11 +328,25 @@ public:
     TDragOverEvent OnDragOver;
     TDragDropEvent OnDragDrop;
     TEndDragEvent OnEndDrag;
+    TStartDragEvent OnStartDock;
+    TEndDragEvent OnEndDock;
+    // The dock site holding the control: its parent when that is a dock site, else none.
+    TWinControl* HostDockSite() const;
+    // Docks into site with the control's top left at at (the site's client coordinates): the
+    // host site's OnUnDock may refuse (false), then the control moves into the site and the
+    // site's OnDockDrop follows. A floating window left empty closes.
+    bool ManualDock(TWinControl* site, TPoint at);
+    // Floats the control in a tool window of its own whose client area starts at the screen
+    // point; the host site's OnUnDock may refuse (false).
+    bool ManualFloat(TPoint screenAt);
+    // The control sits in the tool window ManualFloat made.
+    bool Floating() const;
 
     // Reading order: with ParentBiDiMode (the default) the parent's; setting a mode clears it.
     TBiDiMode BiDiMode() const;
     void SetBiDiMode(TBiDiMode value);
     bool ParentBiDiMode() const { return parentBiDiMode_; }
+    bool BiDiModeStored() const { return !parentBiDiMode_; }
     void SetParentBiDiMode(bool value);
     // Text reads from right to left: under a Middle Eastern system locale, in every mode but
     // bdLeftToRight.
@@ -545,6 +594,23 @@ public:
     // above first when given.
     void PaintControls(HDC dc, TControl* first);
 
+    // A control that other controls dock into (see TControl's dock drags).
+    bool DockSite() const { return dockSite_; }
+    void SetDockSite(bool value) { dockSite_ = value; }
+    // Where client may dock; CanDock starts set (OnGetSiteInfo).
+    virtual void GetSiteInfo(TControl* client, TRect& influenceRect, TPoint mousePos,
+                             bool& canDock);
+    // Whether the site takes the docking source here: true unless OnDockOver says otherwise.
+    virtual void DockOver(TControl* source, int x, int y, TDragState state, bool& accept);
+    // The source has docked here (OnDockDrop).
+    virtual void DockDrop(TControl* source, int x, int y);
+    // Whether client may leave for newTarget (none: floating); OnUnDock may refuse.
+    virtual bool DoUnDock(TWinControl* newTarget, TControl* client);
+    TDragOverEvent OnDockOver;
+    TDragDropEvent OnDockDrop;
+    TGetSiteInfoEvent OnGetSiteInfo;
+    TUnDockEvent OnUnDock;
+
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TKeyEvent OnKeyDown;
@@ -644,6 +710,7 @@ private:
     int alignLevel_ = 0;
     bool tabStop_ = false;
     bool doubleBuffered_ = false;
+    bool dockSite_ = false;
     int borderWidth_ = 0;
     TBrush brush_;
     TControl* captureControl_ = nullptr;

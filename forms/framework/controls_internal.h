@@ -16,6 +16,9 @@ void DragControlGone(TControl* control);
 // While control is the drag's source: what the message does to the drag; true when the drag
 // used it up.
 bool DragMessage(TControl* control, TMessage& message);
+// A drag that a button press started begins where the press was (client coordinates of the
+// control), not where the cursor has got to since.
+void DragStartedAt(TControl* control, TPoint point);
 // Escape pressed while a drag lasts, whichever window has the focus: cancels the drag and is
 // used up. False for every other message.
 bool CancelDragOnEscape(const MSG& msg);

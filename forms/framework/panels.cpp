@@ -7,15 +7,15 @@ namespace {
 const char* const bevelNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
 const char* const alignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
 const char* const borderStyleNames[] = {"bsNone", "bsSingle"};
-const rt::TEnumInfo BorderStyleInfo{"TBorderStyle", borderStyleNames};
 } // namespace
 
 const rt::TEnumInfo BevelCutInfo{"TBevelCut", bevelNames};
 const rt::TEnumInfo AlignmentInfo{"TAlignment", alignmentNames};
+const rt::TEnumInfo PanelBorderStyleInfo{"TBorderStyle", borderStyleNames};
 
 RT_PUBLISH(TCustomPanel, TCustomControl)
 RT_PUBLISH(TPanel, TCustomPanel, FORMS_PANEL_BEVEL_PROPS,
-           rt::EnumerationProp("BorderStyle", BorderStyleInfo)
+           rt::EnumerationProp("BorderStyle", PanelBorderStyleInfo)
                .Access<&Self::BorderStyle, &Self::SetBorderStyle>()
                .WithDefault(bsNone),
            FORMS_PANEL_COLOR_PROPS)

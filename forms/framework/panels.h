@@ -9,6 +9,8 @@ enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 extern const rt::TEnumInfo BevelCutInfo;
 extern const rt::TEnumInfo AlignmentInfo;
+// A panel's border: bsNone, bsSingle.
+extern const rt::TEnumInfo PanelBorderStyleInfo;
 
 // The published settings every panel class shares, for its RT_PUBLISH list (Self names the
 // class): the caption's alignment and the bevels, then the colours and repainting.

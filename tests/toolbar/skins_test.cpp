@@ -332,6 +332,28 @@ TEST(ToolbarSkins, LoadsThatGiveNoUsableSkin)
     }
 }
 
+// A picture refused part way (here a group nested too deeply) keeps the layers read before the
+// fault, and the skin keeps its settings and draws what was read.
+TEST(ToolbarSkins, APictureRefusedPartWayKeepsWhatWasRead)
+{
+    std::string nested;
+    for (int i = 0; i < 40; ++i)
+        nested += "<Layer>";
+    for (int i = 0; i < 40; ++i)
+        nested += "</Layer>";
+    auto panel =
+        Load<TXMLPanelSkin>(R"(<XML><Skin BorderWidth="3"><XMLGraphic Width="10" Height="10">)"
+                            R"(<Rectangle BgColor="#00FF00"/>)" +
+                            nested + R"(<Rectangle BgColor="#0000FF"/></XMLGraphic></Skin></XML>)");
+    EXPECT_EQ(panel->GetMetric("QPXM_PANELBORDER"), 3);
+    ASSERT_NE(panel->Picture(), nullptr);
+    EXPECT_EQ(panel->Picture()->Layers().Count(), 1);
+    EXPECT_FALSE(panel->IsTransparent());
+    TSurface surface(20, 20);
+    panel->PaintBackground(surface.DC(), RECT{0, 0, 20, 20});
+    EXPECT_EQ(surface.At(5, 5), TColor(0x00FF00));
+}
+
 // A handler that records what reaches it and answers texts with "<name>!".
 struct TRecorder {
     std::vector<std::string> requests;

@@ -53,7 +53,9 @@ TEST(DatePicture, Table)
          jan2 + rt::EncodeTime(1, 30, 0, 0)},
         {"Thu, 01-january-2009 10:00:00 gmt", "ddd, dd-mmm-yyyy hh:nn:ss", true,
          jan1 + rt::EncodeTime(11, 0, 0, 0)},
-        {"2009-01-01 24:00", "yyyy-mm-dd hh:nn", false, jan2},
+        // 24 o'clock is the start of the day it is written on (then GMT + 1 hour to local time).
+        {"2009-01-01 24:00", "yyyy-mm-dd hh:nn", false, jan1},
+        {"2009-01-01 24:30 GMT", "yyyy-mm-dd hh:nn", true, jan1 + rt::EncodeTime(1, 30, 0, 0)},
         {"01/01/50", "mm/dd/yy", false, rt::EncodeDate(2050, 1, 1)},
         {"01/01/51", "mm/dd/yy", false, rt::EncodeDate(1951, 1, 1)},
         {"12:00 PM", "hh:nn ampm", false, rt::EncodeTime(12, 0, 0, 0) + rt::EncodeDate(1900, 1, 1)},

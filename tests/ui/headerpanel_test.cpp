@@ -122,6 +122,47 @@ TEST_F(QPXPanel2004Test, FontAndIconArePublished)
     EXPECT_EQ(header->Icon().Width(), 16);
 }
 
+// The reading order, size constraints, docking and dragging are published with the defaults
+// every control starts with; a reading order of its own is stored, the parent's is not.
+TEST_F(QPXPanel2004Test, ReadingOrderConstraintsAndDraggingArePublished)
+{
+    const rt::TClassInfo& info = header->ClassInfo();
+    struct {
+        const char* Name;
+        int64_t Default;
+    } const defaults[] = {{"ParentBiDiMode", 1},
+                          {"DockSite", 0},
+                          {"DragCursor", crDrag},
+                          {"DragKind", dkDrag},
+                          {"DragMode", dmManual}};
+    for (const auto& e : defaults) {
+        SCOPED_TRACE(e.Name);
+        const rt::TPropInfo* prop = info.FindProp(e.Name);
+        ASSERT_NE(prop, nullptr);
+        ASSERT_TRUE(prop->HasDefault);
+        EXPECT_EQ(prop->Default, e.Default);
+        EXPECT_TRUE(rt::IsDefaultPropValue(*header, *prop));
+    }
+    const rt::TPropInfo* bidi = info.FindProp("BiDiMode");
+    ASSERT_NE(bidi, nullptr);
+    EXPECT_FALSE(rt::IsStoredProp(*header, *bidi));
+    rt::SetOrdProp(*header, *bidi, bdRightToLeft);
+    EXPECT_EQ(header->BiDiMode(), bdRightToLeft);
+    EXPECT_FALSE(header->ParentBiDiMode());
+    EXPECT_TRUE(rt::IsStoredProp(*header, *bidi));
+
+    rt::SetOrdProp(*header, *info.FindProp("DragMode"), dmAutomatic);
+    EXPECT_EQ(header->DragMode(), dmAutomatic);
+
+    const rt::TPropInfo* constraints = info.FindProp("Constraints");
+    ASSERT_NE(constraints, nullptr);
+    EXPECT_EQ(rt::GetObjectProp(*header, *constraints), &header->Constraints());
+    TSizeConstraints stored;
+    stored.SetMinWidth(120);
+    rt::SetObjectProp(*header, *constraints, &stored);
+    EXPECT_EQ(header->Constraints().MinWidth(), 120);
+}
+
 } // namespace
 
 }  // namespace headerpanel_test

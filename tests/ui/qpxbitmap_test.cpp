@@ -170,12 +170,15 @@ TEST_F(QPXBitmap, SystemBlendAppliesTheOpacityOfThirtyTwoBitPicturesOnce)
     EXPECT_TRUE(Near(software.At(1, 1), surface.At(1, 1), 1));
 }
 
-TEST_F(QPXBitmap, AFailedSystemBlendIsReported)
+TEST_F(QPXBitmap, AFailedSystemBlendIsNotChecked)
 {
     blendAnswer = FALSE;
     auto bitmap = Filled32(4, 4, forms::clWhite, 128);
-    TSurface surface(4, 4);
-    EXPECT_THROW(bitmap->DrawAt(surface.DC(), 0, 0), rt::EOSError);
+    TSurface surface(4, 4, forms::clBlack);
+    EXPECT_NO_THROW(bitmap->DrawAt(surface.DC(), 0, 0));
+    ASSERT_EQ(blends.size(), 1u);
+    // The draw ends there: no software composition stands in for the failed blend.
+    EXPECT_EQ(surface.At(1, 1), forms::clBlack);
 }
 
 TEST_F(QPXBitmap, SoftwareComposition)

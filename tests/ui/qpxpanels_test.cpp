@@ -96,6 +96,34 @@ TEST_F(QPXPanelTest, RightToLeftWindowMirrorsTheCaptionAlignment)
     EXPECT_GT(right.right, 110);
 }
 
+// The panel publishes what the standard panel publishes, with the same defaults, plus its own
+// five settings, which carry no default and are always stored.
+TEST_F(QPXPanelTest, PublishesTheStandardPanelsProperties)
+{
+    TPanel standard(nullptr);
+    for (const rt::TPropInfo* prop : standard.ClassInfo().Props()) {
+        SCOPED_TRACE(prop->Name);
+        const rt::TPropInfo* own = panel->ClassInfo().FindProp(prop->Name);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->Kind, prop->Kind);
+        EXPECT_EQ(own->HasDefault, prop->HasDefault);
+        if (prop->HasDefault) {
+            EXPECT_EQ(own->Default, prop->Default);
+        }
+    }
+    const rt::TPropInfo* border = panel->ClassInfo().FindProp("BorderStyle");
+    ASSERT_NE(border, nullptr);
+    rt::SetOrdProp(*panel, *border, bsSingle);
+    EXPECT_EQ(panel->BorderStyle(), bsSingle);
+    for (const char* name :
+         {"Transparent", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin"}) {
+        const rt::TPropInfo* prop = panel->ClassInfo().FindProp(name);
+        ASSERT_NE(prop, nullptr) << name;
+        EXPECT_FALSE(prop->HasDefault) << name;
+        EXPECT_TRUE(rt::IsStoredProp(*panel, *prop)) << name;
+    }
+}
+
 } // namespace
 
 }  // namespace qpxpanels_test

@@ -175,10 +175,12 @@ TEST_F(TableControlTest, DeclaredDefaultsAreWhatANewControlStartsWith)
     struct {
         const char* Name;
         int64_t Default;
-    } const expected[] = {{"AutoSize", 0},  {"Cursor", crDefault}, {"ParentColor", 1},
-                          {"TabStop", 1},   {"Enabled", 1},        {"ParentFont", 1},
-                          {"Visible", 1},   {"Align", alNone},     {"Anchors", kDefaultAnchors},
-                          {"TabOrder", -1}, {"ParentShowHint", 1}};
+    } const expected[] = {
+        {"AutoSize", 0},      {"Cursor", crDefault},  {"ParentColor", 1},
+        {"TabStop", 1},       {"Enabled", 1},         {"ParentFont", 1},
+        {"Visible", 1},       {"Align", alNone},      {"Anchors", kDefaultAnchors},
+        {"TabOrder", -1},     {"ParentShowHint", 1},  {"DragCursor", crDrag},
+        {"DragKind", dkDrag}, {"DragMode", dmManual}, {"ParentBiDiMode", 1}};
     for (const auto& e : expected) {
         SCOPED_TRACE(e.Name);
         const rt::TPropInfo* prop = fresh.ClassInfo().FindProp(e.Name);
@@ -187,7 +189,7 @@ TEST_F(TableControlTest, DeclaredDefaultsAreWhatANewControlStartsWith)
         EXPECT_EQ(prop->Default, e.Default);
         EXPECT_TRUE(rt::IsDefaultPropValue(fresh, *prop));
     }
-    for (const char* name : {"BorderStyle", "Color"}) {
+    for (const char* name : {"BorderStyle", "Color", "BiDiMode"}) {
         const rt::TPropInfo* prop = fresh.ClassInfo().FindProp(name);
         ASSERT_NE(prop, nullptr);
         EXPECT_FALSE(prop->HasDefault) << name;

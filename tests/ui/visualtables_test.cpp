@@ -1,6 +1,8 @@
 // The table definition language and model: sizes, attributes, the span grid and inheritance.
 #include "forms/drawing/screen.h"
+#include "foundation/streams/persistentfilers.h"
 #include "runtime/core/seam.h"
+#include "runtime/streams/streams.h"
 #include "tests/growth.h"
 #include "ui/tables/visualtables.h"
 
@@ -302,6 +304,42 @@ TEST(TableModel, AssignCopiesAttributesAndDefinition)
     EXPECT_EQ(a.ColSpan, 2);
     EXPECT_EQ(a.OwnerDrawID, "o");
     EXPECT_EQ(Value(a.AttributeStrings, "ownerdrawid"), "o");
+}
+
+// A row stores its cells as "Cells" only when it has any, and reads them back as the
+// definition built them: attributes (and what they set), text and content objects.
+TEST(TableModel, RowsStreamTheirCells)
+{
+    TQPXTable source;
+    source.SetTableDefinition("<table><tr><td colspan=2 align=right maxlines=3>Hello<b "
+                              "x=\"1\">bold</b><td valign=bottom>two<tr></table>");
+    ASSERT_EQ(source.RowCount(), 2);
+    rt::TStringStream empty("");
+    SavePersistentToStream(source.Rows.Items(1), empty);
+    EXPECT_EQ(empty.DataString().find("Cells"), std::string::npos);
+    rt::TStringStream stored("");
+    SavePersistentToStream(source.Rows.Items(0), stored);
+    EXPECT_NE(stored.DataString().find("Cells"), std::string::npos);
+
+    TQPXTable target;
+    target.SetTableDefinition("<table><tr><td>old</table>");
+    TQPXTableRow& row = target.Rows.Items(0);
+    LoadPersistentFromStream(row, stored, true);
+    ASSERT_EQ(row.Cells.size(), 2u);
+    const TQPXTableCell& first = *row.Cells[0];
+    EXPECT_EQ(first.ColSpan, 2);
+    EXPECT_EQ(first.MaxLines, 3);
+    EXPECT_EQ(first.Attributes.Align, haRight);
+    EXPECT_EQ(first.Attributes.VAlign, vaNone);
+    EXPECT_EQ(first.Content, "Hello");
+    EXPECT_EQ(Value(row.Cells[0]->AttributeStrings, "align"), "right");
+    ASSERT_EQ(first.ContentObjects.size(), 2u);
+    EXPECT_EQ(first.ContentObjects[0]->Tag, "b");
+    EXPECT_EQ(Value(first.ContentObjects[0]->Attributes, "x"), "1");
+    EXPECT_EQ(first.ContentObjects[0]->Content, "bold");
+    EXPECT_EQ(first.ContentObjects[1]->Tag, "/b");
+    EXPECT_EQ(row.Cells[1]->Attributes.VAlign, vaBottom);
+    EXPECT_EQ(row.Cells[1]->Content, "two");
 }
 
 TEST(TableModel, ElementAttributesAssignAndReset)

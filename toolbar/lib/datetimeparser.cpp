@@ -322,8 +322,10 @@ rt::TDateTime ParseDateTimeByFormat(const std::string& text, const std::string& 
     if (isAm && isPm)
         throw rt::EConvertError("Both AM and Pm seems to be found in expression");
     int dayMove = 0;
-    // Like every hour past the day's last, 24 is the next day's.
-    if (hour >= 24) {
+    // 24 is the start of the day it is written on; a later hour belongs to the next day.
+    if (hour == 24) {
+        hour = 0;
+    } else if (hour > 24) {
         hour -= 24;
         dayMove = 1;
     }

@@ -261,10 +261,10 @@ void TQPXBitmap::DrawToDC(HDC dc, const TRect& source, const TRect& dest)
     // constant alpha would fade the picture twice.
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, uint8_t(is32 ? 255 : opacity_ * 255 / 100),
                               uint8_t(is32 ? AC_SRC_ALPHA : 0)};
-    if (!alphaBlend(dc, dest.left, dest.top, RectWidth(dest), RectHeight(dest),
-                    picture.Canvas().Handle(), source.left, source.top, RectWidth(source),
-                    RectHeight(source), blend))
-        rt::RaiseLastOSError("Blending the bitmap");
+    // A failed blend leaves the target as it was; paint paths have no one to tell.
+    alphaBlend(dc, dest.left, dest.top, RectWidth(dest), RectHeight(dest),
+               picture.Canvas().Handle(), source.left, source.top, RectWidth(source),
+               RectHeight(source), blend);
 }
 
 void TQPXBitmap::ComposeInSoftware(HDC dc, const TRect& source, const TRect& dest)

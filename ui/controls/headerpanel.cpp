@@ -18,7 +18,18 @@ RT_PUBLISH(
     rt::BooleanProp("DrawBottomFrame").Access<&Self::DrawBottomFrame, &Self::SetDrawBottomFrame>(),
     rt::BooleanProp("ParentColor")
         .Access<&Self::ParentColor, &Self::SetParentColor>()
-        .WithDefault(false))
+        .WithDefault(false),
+    FORMS_BIDI_PROPS,
+    rt::ClassProp<TSizeConstraints>("Constraints")
+        .Access<&Self::ConstraintsPtr, &Self::SetConstraintsPtr>(),
+    rt::BooleanProp("DockSite").Access<&Self::DockSite, &Self::SetDockSite>().WithDefault(false),
+    FORMS_DRAG_PROPS)
+
+void TQPXPanel2004::SetConstraintsPtr(TSizeConstraints* value)
+{
+    if (value != nullptr)
+        Constraints().Assign(value);
+}
 
 TQPXPanel2004::TQPXPanel2004(TComponent* owner) : TCustomControl(owner)
 {

@@ -36,6 +36,12 @@ public:
     forms::TColor BandColorRight() const { return bandColorRight_; }
     // Where the icon goes: (x, 5) with x centring it in the band, at least 5.
     forms::TRect IconRect() const;
+    // For the published "Constraints": the control's own, set as a copy.
+    forms::TSizeConstraints* ConstraintsPtr() const
+    {
+        return &const_cast<TQPXPanel2004*>(this)->Constraints();
+    }
+    void SetConstraintsPtr(forms::TSizeConstraints* value);
 
 protected:
     void CreateParams(forms::TCreateParams& params) override;

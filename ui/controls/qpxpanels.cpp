@@ -8,7 +8,11 @@ namespace ui {
 using namespace forms;
 
 RT_PUBLISH(TQPXCustomPanel, TCustomPanel)
-RT_PUBLISH(TQPXPanel, TQPXCustomPanel, FORMS_PANEL_BEVEL_PROPS, FORMS_PANEL_COLOR_PROPS,
+RT_PUBLISH(TQPXPanel, TQPXCustomPanel, FORMS_PANEL_BEVEL_PROPS,
+           rt::EnumerationProp("BorderStyle", PanelBorderStyleInfo)
+               .Access<&Self::BorderStyle, &Self::SetBorderStyle>()
+               .WithDefault(bsNone),
+           FORMS_PANEL_COLOR_PROPS,
            rt::BooleanProp("Transparent").Access<&Self::Transparent, &Self::SetTransparent>(),
            rt::IntegerProp("LeftMargin").Access<&Self::LeftMargin, &Self::SetLeftMargin>(),
            rt::IntegerProp("RightMargin").Access<&Self::RightMargin, &Self::SetRightMargin>(),

@@ -171,7 +171,8 @@ RT_PUBLISH(
     rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().NoDefault(),
     rt::ClassProp<TSizeConstraints>("Constraints")
         .Access<&Self::ConstraintsPtr, &Self::SetConstraintsPtr>(),
-    rt::ClassProp<TFont>("Font").Access<&Self::FontPtr, &Self::SetFontPtr>())
+    rt::ClassProp<TFont>("Font").Access<&Self::FontPtr, &Self::SetFontPtr>(), FORMS_BIDI_PROPS,
+    FORMS_DRAG_PROPS)
 
 void TQPXTableControl::SetConstraintsPtr(TSizeConstraints* value)
 {

@@ -6,6 +6,7 @@
 #include "forms/drawing/graphics.h"
 #include "forms/framework/controls.h"
 #include "foundation/lists/stringmaps.h"
+#include "runtime/persistence/typinfo.h"
 #include "ui/tables/minihtml.h"
 
 #include <algorithm>
@@ -160,12 +161,23 @@ public:
     forms::TRect Bounds{}; // set by the layout
 };
 
-class TQPXTableRow : public TQPXTableSizedCollectionItem {
+// A row streams its cells (each cell's attributes as written, its text and its content objects)
+// as the binary property "Cells", written only when the row has cells; read back, the cells are
+// built from their attributes as the definition's parser builds them.
+class TQPXTableRow : public TQPXTableSizedCollectionItem, public rt::TPersistent {
+    RT_PUBLISHED
 public:
     TQPXTableRow(TQPXTable& table, int index) : TQPXTableSizedCollectionItem(table, tdHeight, index)
     {
     }
     std::vector<std::unique_ptr<TQPXTableCell>> Cells;
+
+protected:
+    void DefineProperties(rt::TFiler& filer) override;
+
+private:
+    void ReadCells(rt::TStream& stream);
+    void WriteCells(rt::TStream& stream);
 };
 
 // Columns or rows, owned, with the sum of their proportional weights.

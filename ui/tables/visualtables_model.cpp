@@ -2,6 +2,9 @@
 #include "ui/tables/visualtables.h"
 
 #include "forms/drawing/screen.h"
+#include "foundation/streams/persistentfilers.h"
+#include "runtime/lists/collection.h"
+#include "runtime/persistence/propstream.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,7 +52,171 @@ void CopyMap(TQPXStringValueMap& target, TQPXStringValueMap& source)
     target.Assign(source);
 }
 
+// A new cell takes no size or alignment of the table: the grid gives it the column's, row's or
+// table's alignment, and its own attributes its size.
+void StartCell(TQPXTableCell& cell)
+{
+    cell.Attributes.WidthType = stAuto;
+    cell.Attributes.Width = 0;
+    cell.Attributes.HeightType = stAuto;
+    cell.Attributes.Height = 0;
+    cell.Attributes.Align = haNone;
+    cell.Attributes.VAlign = vaNone;
+}
+
+// --- the streaming form of a row's cells ---
+
+class TStreamedAttribute : public rt::TCollectionItem {
+    RT_PUBLISHED
+public:
+    std::string Name;
+    std::string Value;
+};
+
+class TStreamedAttributes : public rt::TCollection {
+    RT_PUBLISHED
+public:
+    TStreamedAttributes() : TCollection(TStreamedAttribute::StaticClassInfo()) {}
+
+    void From(TQPXStringValueMap& map)
+    {
+        Clear();
+        for (int32_t i = 0; i < map.Count(); ++i) {
+            auto* item = static_cast<TStreamedAttribute*>(Add());
+            item->Name = map.GetName(i);
+            item->Value = map.GetValue(i);
+        }
+    }
+    void To(TQPXStringValueMap& map) const
+    {
+        for (int i = 0; i < Count(); ++i) {
+            const auto* item = static_cast<const TStreamedAttribute*>(Items(i));
+            map.Add(item->Name, item->Value);
+        }
+    }
+};
+
+class TStreamedContentObject : public rt::TCollectionItem {
+    RT_PUBLISHED
+public:
+    TStreamedAttributes* AttributesPtr() const
+    {
+        return &const_cast<TStreamedContentObject*>(this)->Attributes;
+    }
+    void SetAttributesPtr(TStreamedAttributes* value) { Attributes.Assign(value); }
+
+    std::string Tag;
+    std::string Content;
+    TStreamedAttributes Attributes;
+};
+
+class TStreamedContentObjects : public rt::TCollection {
+    RT_PUBLISHED
+public:
+    TStreamedContentObjects() : TCollection(TStreamedContentObject::StaticClassInfo()) {}
+};
+
+class TStreamedCell : public rt::TCollectionItem {
+    RT_PUBLISHED
+public:
+    TStreamedAttributes* AttributesPtr() const
+    {
+        return &const_cast<TStreamedCell*>(this)->Attributes;
+    }
+    void SetAttributesPtr(TStreamedAttributes* value) { Attributes.Assign(value); }
+    TStreamedContentObjects* ContentObjectsPtr() const
+    {
+        return &const_cast<TStreamedCell*>(this)->ContentObjects;
+    }
+    void SetContentObjectsPtr(TStreamedContentObjects* value) { ContentObjects.Assign(value); }
+
+    std::string Content;
+    TStreamedAttributes Attributes;
+    TStreamedContentObjects ContentObjects;
+};
+
+class TStreamedCells : public rt::TCollection {
+    RT_PUBLISHED
+public:
+    TStreamedCells() : TCollection(TStreamedCell::StaticClassInfo()) {}
+};
+
+RT_PUBLISH(TStreamedAttribute, rt::TCollectionItem,
+           rt::StringProp("Name").Access<&Self::Name, &Self::Name>(),
+           rt::StringProp("Value").Access<&Self::Value, &Self::Value>())
+RT_PUBLISH(TStreamedAttributes, rt::TCollection)
+RT_PUBLISH(TStreamedContentObject, rt::TCollectionItem,
+           rt::StringProp("Tag").Access<&Self::Tag, &Self::Tag>(),
+           rt::ClassProp<TStreamedAttributes>("Attributes")
+               .Access<&Self::AttributesPtr, &Self::SetAttributesPtr>(),
+           rt::StringProp("Content").Access<&Self::Content, &Self::Content>())
+RT_PUBLISH(TStreamedContentObjects, rt::TCollection)
+RT_PUBLISH(TStreamedCell, rt::TCollectionItem,
+           rt::ClassProp<TStreamedAttributes>("Attributes")
+               .Access<&Self::AttributesPtr, &Self::SetAttributesPtr>(),
+           rt::StringProp("Content").Access<&Self::Content, &Self::Content>(),
+           rt::ClassProp<TStreamedContentObjects>("ContentObjects")
+               .Access<&Self::ContentObjectsPtr, &Self::SetContentObjectsPtr>())
+RT_PUBLISH(TStreamedCells, rt::TCollection)
+
 } // namespace
+
+RT_PUBLISH(TQPXTableRow, rt::TPersistent)
+
+void TQPXTableRow::DefineProperties(rt::TFiler& filer)
+{
+    rt::TPersistent::DefineProperties(filer);
+    filer.DefineBinaryProperty(
+        "Cells", [this](rt::TStream& stream) { ReadCells(stream); },
+        [this](rt::TStream& stream) { WriteCells(stream); }, !Cells.empty());
+}
+
+void TQPXTableRow::WriteCells(rt::TStream& stream)
+{
+    TStreamedCells cells;
+    for (const auto& cell : Cells) {
+        auto* item = static_cast<TStreamedCell*>(cells.Add());
+        item->Attributes.From(cell->AttributeStrings);
+        item->Content = cell->Content;
+        for (const auto& object : cell->ContentObjects) {
+            auto* streamed = static_cast<TStreamedContentObject*>(item->ContentObjects.Add());
+            streamed->Tag = object->Tag;
+            streamed->Attributes.From(object->Attributes);
+            streamed->Content = object->Content;
+        }
+    }
+    SavePersistentToStream(cells, stream);
+}
+
+void TQPXTableRow::ReadCells(rt::TStream& stream)
+{
+    TStreamedCells cells;
+    LoadPersistentFromStream(cells, stream, false);
+    Cells.clear();
+    // The definition's bounds hold for stored rows too.
+    const int count = std::min(cells.Count(), kMaxTableColumns);
+    for (int i = 0; i < count; ++i) {
+        const auto* item = static_cast<const TStreamedCell*>(cells.Items(i));
+        auto cell = std::make_unique<TQPXTableCell>(GetTable());
+        StartCell(*cell);
+        TQPXStringValueMap attributes;
+        UseAttributeMapRules(attributes);
+        item->Attributes.To(attributes);
+        cell->ReadAttributes(attributes);
+        cell->SetContent(item->Content);
+        const int objects = std::min(item->ContentObjects.Count(), kMaxTableContentObjects);
+        for (int k = 0; k < objects; ++k) {
+            const auto* streamed =
+                static_cast<const TStreamedContentObject*>(item->ContentObjects.Items(k));
+            auto object = std::make_unique<TQPXTableCellContentObject>();
+            object->Tag = streamed->Tag;
+            streamed->Attributes.To(object->Attributes);
+            object->Content = streamed->Content;
+            cell->ContentObjects.push_back(std::move(object));
+        }
+        Cells.push_back(std::move(cell));
+    }
+}
 
 void TQPXTableElementAttributes::Reset()
 {
@@ -393,14 +560,9 @@ void TQPXTableDefinitionParser::DoToken(TQPXMiniHtmlTokenKind kind, const std::s
             }
             row_->Cells.push_back(std::make_unique<TQPXTableCell>(table_));
             cell_ = row_->Cells.back().get();
-            cell_->Attributes.WidthType = stAuto;
-            cell_->Attributes.Width = 0;
-            cell_->Attributes.HeightType = stAuto;
-            cell_->Attributes.Height = 0;
             // Alignment comes from the column, the row or the table when the grid is built;
             // a copy of the table's here would hide the column's and the row's.
-            cell_->Attributes.Align = haNone;
-            cell_->Attributes.VAlign = vaNone;
+            StartCell(*cell_);
             if (table_.ColCount() < int(row_->Cells.size()))
                 table_.Columns.Add(
                     std::make_unique<TQPXTableColumn>(table_, tdWidth, table_.ColCount()));

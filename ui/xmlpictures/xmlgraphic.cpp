@@ -130,13 +130,10 @@ void TXMLGraphic::LoadFromXMLElement(IXMLDOMNode* element)
 {
     layers_->Clear();
     loadedLayers_ = 0;
-    // A refused document leaves no half-read picture behind.
-    auto clearOnFailure = rt::ScopeExit([this] {
-        layers_->Clear();
-        cachedWidth_ = cachedHeight_ = -1;
-    });
+    cachedWidth_ = cachedHeight_ = -1;
+    // A refused layer ends the load; the layers read before it stay (each is added only once
+    // it has loaded whole), and the skins that catch the error draw what was read.
     layers_->LoadFromXML(element, 0);
-    clearOnFailure.Release();
     declaredWidth_ = GetXMLAttributeInteger("Width", element, 0);
     declaredHeight_ = GetXMLAttributeInteger("Height", element, 0);
     cachedWidth_ = cachedHeight_ = -1;
