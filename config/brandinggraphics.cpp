@@ -35,9 +35,14 @@ bool ReadStorageStream(IStorage* storage, const std::string& streamName,
         return false;
     rt::ComPtr<IStream> stream;
     const std::wstring name = rt::AnsiToWide(streamName);
-    if (FAILED(storage->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
-                                   stream.GetAddressOf())) ||
-        !stream)
+    // Read access, shared: another reader of the same picture (an unpacked branding's file) may
+    // hold it at the same time. A docfile opens a stream only with exclusive sharing and refuses
+    // any other mode with STG_E_INVALIDFLAG, so that one is asked again exclusively.
+    HRESULT result = storage->OpenStream(name.c_str(), nullptr, 0, 0, stream.GetAddressOf());
+    if (result == STG_E_INVALIDFLAG)
+        result = storage->OpenStream(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                     stream.GetAddressOf());
+    if (FAILED(result) || !stream)
         return false;
     STATSTG stat{};
     if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) ||

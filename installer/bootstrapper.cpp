@@ -79,6 +79,7 @@ DWORD TNexoraBootstrapper::Run(TInstallerState State)
 bool TNexoraBootstrapper::Start(const std::string& Verb, const std::string& Program,
                                 const std::string& Params, DWORD& Code)
 {
+    StartedAny = true;
     return ShellExecuteAndWaitMessages(nullptr, Verb, Program, Params, "", SW_SHOWNORMAL, Code);
 }
 
@@ -119,10 +120,12 @@ void TNexoraBootstrapper::RunElevatedAndHandOver()
     ExitCode = 0;
 }
 
-int RunBootstrapper(const std::string& CommandLine)
+int RunBootstrapper(const std::string& CommandLine, bool* StartedNothing)
 {
     TNexoraBootstrapper bootstrapper(CommandLine);
     const DWORD code = bootstrapper.Run(InstallerInformation().InstallerState());
+    if (StartedNothing)
+        *StartedNothing = !bootstrapper.StartedAny;
     // A code above the signed range (an NTSTATUS of a crashed run) is still a failure.
     return code > static_cast<DWORD>(INT_MAX) ? 1 : static_cast<int>(code);
 }

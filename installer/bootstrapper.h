@@ -25,6 +25,8 @@ public:
     rt::TStringList Parameters;
     std::string CommandLine;
     DWORD ExitCode = 0;
+    // Whether Run tried to start a program (a mode the bootstrapper relaunches).
+    bool StartedAny = false;
 
 private:
     void ParseParameters(const std::string& RawCommandLine);
@@ -39,5 +41,6 @@ private:
 // holds a blank; a parameter without ":" or "=" as it is.
 std::string RebuildBootstrapParameter(const std::string& Parameter);
 
-// The exit code of the relaunched run, as the program's own.
-int RunBootstrapper(const std::string& CommandLine);
+// The exit code of the relaunched run, as the program's own; StartedNothing (when given) tells
+// whether the mode was one that relaunches nothing.
+int RunBootstrapper(const std::string& CommandLine, bool* StartedNothing = nullptr);

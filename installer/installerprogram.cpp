@@ -45,6 +45,10 @@ rt::TSeam<std::optional<unsigned>> instanceWaitOverride;
 // A stop of the start-up: leave through the clean-up steps with the error level as it is.
 struct TStop {};
 
+// Set where a run ends with 0 having started nothing (no mode; a mode the bootstrapper does not
+// relaunch).
+bool runStartedNothing = false;
+
 std::string ShortName()
 {
     return installer::Text("SShortApplicationName");
@@ -199,11 +203,13 @@ void CheckRestartPending()
 
 void CheckBranding()
 {
-    if (CheckBrandingForInstaller() && InstallerInformation().LoadInstallerCommands())
+    std::string reason;
+    if (CheckBrandingForInstaller(&reason) && InstallerInformation().LoadInstallerCommands())
         return;
     if (!AskedSilent())
         ComponentMessage(0xC9);
     installer::Log("Application branding is corrupted. Installation cannot continue.");
+    installer::LogReason(reason);
     SendUpgradeProgress(1, 1);
     Fail();
 }
@@ -231,7 +237,7 @@ bool RunSteps(const std::string& CommandLine)
             run.EnableLog();
             FailWithoutMode(command.Text);
         }
-        SetInstallerErrorLevel(RunBootstrapper(command.Text));
+        SetInstallerErrorLevel(RunBootstrapper(command.Text, &runStartedNothing));
         throw TStop{};
     }
     run.EnableLog();
@@ -248,6 +254,7 @@ bool RunSteps(const std::string& CommandLine)
         if (run.SwitchesGiven)
             FailWithoutMode(command.Text);
         run.WriteLogBesideProgram = false;
+        runStartedNothing = true;
         throw TStop{};
     }
 
@@ -389,15 +396,18 @@ bool AnotherInstallerRuns()
     return InstallerEventExists(name);
 }
 
-// A run that fails leaves the disk as it found it: the folders it made on opening its
-// configuration sections and its error reports go again while they are empty.
-void TakeBackFoldersOfAFailedRun()
+// A run that fails, or ends with 0 having started nothing, leaves the disk as it found it: the
+// folders it made on opening its configuration sections and its error reports go again while
+// they are empty. On a machine where the product is not installed nothing would ever take them
+// back.
+void TakeBackFoldersOfARunWithoutEffect()
 {
+    const int level = GetInstallerErrorLevel();
     try {
-        if (GetInstallerErrorLevel() == 1 && !AnotherInstallerRuns())
+        if ((level == 1 || (level == 0 && runStartedNothing)) && !AnotherInstallerRuns())
             RemoveEmptyNotedFolders();
     } catch (...) {
-        // Empty folders left behind cost nothing; the run's result stands.
+        // What cannot be taken back stays; the run's result stands.
     }
 }
 
@@ -506,6 +516,7 @@ void CleanUpInstallerPackage()
 int RunInstallerProgram(const std::string& CommandLine)
 {
     bool cleanedUp = false;
+    runStartedNothing = false;
     try {
         bool handled = false;
         try {
@@ -527,6 +538,6 @@ int RunInstallerProgram(const std::string& CommandLine)
         }
         HandleEscapedException(error);
     }
-    TakeBackFoldersOfAFailedRun();
+    TakeBackFoldersOfARunWithoutEffect();
     return GetInstallerErrorLevel();
 }

@@ -238,7 +238,7 @@ void RepairApplicationRegistration()
     }
     const std::string root =
         rt::ExcludeTrailingBackslash(InstallerAppConfig().GlobalConfig().RootFolder());
-    // The cause first: the failure line alone does not say which check refused.
+    // The cause after the failure line, which alone does not say which check refused.
     std::string cause;
     if (root.empty() || !rt::DirectoryExists(root))
         cause = rt::Format("Cannot repair. Invalid installation folder: %s",
@@ -246,21 +246,23 @@ void RepairApplicationRegistration()
     else if (rt::FileExists(rt::IncludeTrailingBackslash(root) + kStartupLockFileName))
         cause = "Cannot repair. System needs to be restarted.";
     if (!cause.empty()) {
-        installer::Log(cause);
         installer::Log("Application registration repair failed");
+        installer::Log(cause);
         SetInstallerErrorLevel(1);
         return;
     }
     bool repaired = false;
+    std::string reason;
     try {
         repaired = RunInstallerCommands(root, "RepairFileRegistration");
     } catch (const EInstallerError& error) {
-        installer::Log(error.Message());
+        reason = error.Message();
     }
     if (repaired) {
         installer::Log("Application registration repair succeeded");
     } else {
         installer::Log("Application registration repair failed");
+        installer::LogReason(reason);
         SetInstallerErrorLevel(1);
     }
 }

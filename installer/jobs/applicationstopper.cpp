@@ -295,7 +295,7 @@ bool IsApplicationRunningForStop()
     return !name.empty() && InstallerEventExists(name);
 }
 
-bool RequestApplicationClose()
+bool RequestApplicationClose(std::string* Reason)
 {
     try {
         const std::string classID = ServiceClassID();
@@ -305,8 +305,12 @@ bool RequestApplicationClose()
         RequestNexoraServiceClose(service.Get());
         return true;
     } catch (...) {
-        installer::Log("Close request to the application failed: " +
-                       rt::DescribeCurrentException());
+        const std::string reason =
+            "Close request to the application failed: " + rt::DescribeCurrentException();
+        if (Reason)
+            *Reason = reason;
+        else
+            installer::Log(reason);
         return false;
     }
 }
@@ -339,12 +343,13 @@ bool StopRunningApplication()
 
     const bool silent = InstallerInformation().Silent();
     const std::string name = InstallerBranding().GetResourceString("SShortApplicationName");
-    if (!RequestApplicationClose()) {
+    if (std::string reason; !RequestApplicationClose(&reason)) {
         if (!silent)
             MessageDlg(
                 rt::Format("Cannot close %s.\r\nPlease close the program and try again.", {name}),
                 mtError, MsgDlgBtn(mbOK));
         installer::Log("Call to CloseNexoraService() failed. Cannot stop application.");
+        installer::LogReason(reason);
         SetInstallerErrorLevel(1);
         return false;
     }

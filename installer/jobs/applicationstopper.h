@@ -81,7 +81,9 @@ private:
 // whether its running event exists, and the close request through its COM server.
 std::string GetApplicationExecutablePath();
 bool IsApplicationRunningForStop();
-bool RequestApplicationClose();
+// Why the request could not be made goes to Reason when given (for the caller's line to come
+// first), else to the log.
+bool RequestApplicationClose(std::string* Reason = nullptr);
 // Shows the stopper form modally; whether the file was released within the budget.
 bool RunStopperDialog(const std::string& ExePath, DWORD BudgetMs);
 // Stops the running application; False (error level 1, logged) when it could not be stopped.

@@ -302,6 +302,7 @@ void RepairFileRegistrationByOtherBranding()
 {
     const std::string own = installer::Core().BrandingID();
     bool repaired = false;
+    std::string reason;
     try {
         rt::TStringList names;
         {
@@ -334,10 +335,11 @@ void RepairFileRegistrationByOtherBranding()
                 repaired = true;
         }
     } catch (...) {
-        installer::Log("Repair by a remaining branding failed: " + rt::DescribeCurrentException());
+        reason = "Repair by a remaining branding failed: " + rt::DescribeCurrentException();
         repaired = false;
     }
     if (!repaired)
         installer::Log(
             "Repair of file registration by another currently installed branding failed");
+    installer::LogReason(reason);
 }

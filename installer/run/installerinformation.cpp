@@ -91,15 +91,18 @@ bool TInstallerInformation::LoadInstallerCommands()
 {
     InstallerCommands_ = std::make_unique<rt::TMemoryStream>();
     bool found = false;
+    std::string reason;
     try {
         found = InstallerBranding().ReadBrandingFileToStream("Installer", "InstallerCommands.ini",
                                                              *InstallerCommands_);
     } catch (...) {
-        Log("Installer commands .ini file cannot be read: " + rt::DescribeCurrentException());
+        reason = "Installer commands .ini file cannot be read: " + rt::DescribeCurrentException();
         found = false;
     }
     Log(found ? "Installer commands .ini file loaded successfully"
               : "Installer commands .ini file not found in branding");
+    if (!reason.empty())
+        Log(reason);
     return found;
 }
 

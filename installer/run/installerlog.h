@@ -14,6 +14,14 @@ inline void Log(const std::string& Message)
     InstallerInformation().Log(Message);
 }
 
+// The reason a failure is known by, on a line of its own after the line that reports the failure;
+// nothing when no reason is known.
+inline void LogReason(const std::string& Reason)
+{
+    if (!Reason.empty())
+        Log(Reason);
+}
+
 // A name for a log line, or what is missing in its place: no line ends in an empty name.
 inline std::string NameOr(const std::string& Name, const char* Missing)
 {

@@ -46,7 +46,8 @@ std::string RemoveTrailingBackslash(const std::string& Text)
 
 } // namespace
 
-bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer)
+bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer,
+                          std::string* Reason)
 {
     try {
         // Quoted: the installation folder may well hold blanks, and an unquoted path would let
@@ -57,7 +58,12 @@ bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer
             command += " /regserverexitcode";
         return ExecuteWithExitCode(command, rt::ExtractFilePath(Path), SW_HIDE, 300000) == 0;
     } catch (...) {
-        installer::Log("Cannot run COM server " + Path + ": " + rt::DescribeCurrentException());
+        const std::string reason =
+            "Cannot run COM server " + Path + ": " + rt::DescribeCurrentException();
+        if (Reason)
+            *Reason = reason;
+        else
+            installer::Log(reason);
         return false;
     }
 }
@@ -130,9 +136,11 @@ bool TInstallerCommandRegisterExe::Execute(const std::string& Parameters)
     }
     const bool comServer =
         fields.size() > 1 && rt::SameText(rt::Trim(fields[1]), "VeltraneComServer");
-    const bool ok = RegisterComServerExe(program, true, comServer);
+    std::string reason;
+    const bool ok = RegisterComServerExe(program, true, comServer, &reason);
     installer::Log(rt::Format(
         ok ? "EXE successfully registered: %s" : "EXE registration failed: %s", {program}));
+    installer::LogReason(reason);
     return ok;
 }
 
@@ -142,9 +150,12 @@ bool TInstallerCommandUnregisterExe::Execute(const std::string& Parameters)
     const std::string program = ResolvePath(fields[0]);
     if (!rt::FileExists(program))
         return true;
-    const bool ok = RegisterComServerExe(program, false, HasOption(fields, "VeltraneComServer"));
+    std::string reason;
+    const bool ok =
+        RegisterComServerExe(program, false, HasOption(fields, "VeltraneComServer"), &reason);
     installer::Log(rt::Format(
         ok ? "EXE successfully unregistered: %s" : "EXE unregistration failed: %s", {program}));
+    installer::LogReason(reason);
     return ok || HasOption(fields, "NoFail");
 }
 

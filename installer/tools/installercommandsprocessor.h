@@ -60,5 +60,7 @@ bool RunInstallerCommands(const std::string& BaseFolder, const std::string& Sect
                           const TInstallerProgressEvent& OnProgress = {});
 
 // Runs "<exe> /regserver" (or "/unregserver", with ComServer " /regserverexitcode") in the
-// executable's folder, hidden, for at most 300000 ms; true on exit code 0.
-bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer);
+// executable's folder, hidden, for at most 300000 ms; true on exit code 0. Why it could not
+// run goes to Reason when given (for the caller's line to come first), else to the log.
+bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer,
+                          std::string* Reason = nullptr);

@@ -76,8 +76,9 @@ void SetInstallerErrorLevel(int Level);
 int GetInstallerErrorLevel();
 // Sends the upgrade-progress message to the installer that started this removal (UPGRADE).
 void SendUpgradeProgress(WPARAM WParam, LPARAM LParam);
-// Whether the branding carries what every flow needs.
-bool CheckBrandingForInstaller();
+// Whether the branding carries what every flow needs. Why it could not be read goes to Reason
+// when given (for the caller's line to come first), else to the log.
+bool CheckBrandingForInstaller(std::string* Reason = nullptr);
 
 // ---- starting the installed application --------------------------------------------------------
 

@@ -114,7 +114,7 @@ void SendUpgradeProgress(WPARAM WParam, LPARAM LParam)
     SendMessageA(info.UpgradeProgressWindow, info.UpgradeProgressMessage, WParam, LParam);
 }
 
-bool CheckBrandingForInstaller()
+bool CheckBrandingForInstaller(std::string* Reason)
 {
     TBrandingManager& branding = InstallerBranding();
     TApplicationCoreConfig* core = branding.ApplicationCore();
@@ -136,7 +136,12 @@ bool CheckBrandingForInstaller()
         rt::TMemoryStream scratch;
         return branding.ReadBrandingFileToStream("Installer", "InstallerCommands.ini", scratch);
     } catch (...) {
-        installer::Log("Application branding cannot be read: " + rt::DescribeCurrentException());
+        const std::string reason =
+            "Application branding cannot be read: " + rt::DescribeCurrentException();
+        if (Reason)
+            *Reason = reason;
+        else
+            installer::Log(reason);
         return false;
     }
 }
@@ -237,13 +242,15 @@ void DeleteFirefoxEndpointsFile(const std::string& Folder)
 bool LoadLicenseText(rt::TStream& Stream)
 {
     bool read = false;
+    std::string reason;
     try {
         read = InstallerBranding().ReadBrandingFileToStream("Installer", "License.txt", Stream);
     } catch (...) {
-        installer::Log("License text cannot be read: " + rt::DescribeCurrentException());
+        reason = "License text cannot be read: " + rt::DescribeCurrentException();
         read = false;
     }
     installer::Log(read ? "License successfully loaded." : "Error while loading license.");
+    installer::LogReason(reason);
     return read;
 }
 

@@ -6,7 +6,7 @@
 
 #include "config/appcominterfaces.h"
 #include "runtime/com/com.h"
-#include "setup/application/stringvariantmap.h"
+#include "foundation/lists/stringvariantmap.h"
 
 namespace setup {
 

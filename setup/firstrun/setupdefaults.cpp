@@ -18,8 +18,8 @@ namespace setup {
 namespace {
 
 // In the order the options name them.
-const wchar_t* const kFileCategories[] = {L"File|Document", L"File|Music", L"File|Picture",
-                                          L"File|Video", L"File"};
+const wchar_t* const kFileKindCategories[] = {L"File|Document", L"File|Music", L"File|Picture",
+                                              L"File|Video", L"File"};
 
 bool ExistingUser()
 {
@@ -101,7 +101,7 @@ bool IsFileGroupSelected(bool NewUserValue)
     if (!ExistingUser())
         return NewUserValue;
     std::string categories;
-    for (const wchar_t* category : kFileCategories)
+    for (const wchar_t* category : kFileKindCategories)
         categories += (categories.empty() ? "" : ",") + rt::WideToAnsi(category);
     return IsSourceGroupEnabled(1, categories);
 }
@@ -125,7 +125,7 @@ void ClearFileCategorySources(bool Keep)
     if (Keep)
         return;
     const TSourcesConfig sources = SetupConfiguration().GetSources();
-    for (const wchar_t* category : kFileCategories)
+    for (const wchar_t* category : kFileKindCategories)
         sources.RemoveCategory(category);
 }
 

@@ -1,4 +1,5 @@
 #include "config/storages/filesystemstorage.h"
+#include "config/brandinggraphics.h"
 #include "tests/support.h"
 
 #include "runtime/text/sysutils.h"
@@ -389,6 +390,39 @@ TEST_F(FolderStorage, StreamsFollowTheirModes)
     // The stream answers for ISequentialStream as well.
     ComPtr<ISequentialStream> sequential;
     EXPECT_EQ(reader.As(&sequential), S_OK);
+}
+
+// Two readers of one picture of an unpacked branding at once both read it, as two processes
+// showing the branding do; a docfile, which opens a stream only with exclusive sharing, is read
+// as well.
+TEST_F(FolderStorage, BrandingPicturesReadWhileAnotherReaderHoldsThem)
+{
+    PutFile(Path("Logo.png"), "picture bytes");
+    ComPtr<IStream> other;
+    ASSERT_EQ(storage_->OpenStream(L"Logo.png", nullptr, 0, 0, other.GetAddressOf()), S_OK);
+    rt::TMemoryStream read;
+    ASSERT_TRUE(ReadStorageStream(rt::MakeComObject<TFilesystemStorage>(folder_, false).Get(),
+                                  "Logo.png", read));
+    EXPECT_EQ(std::string(static_cast<const char*>(read.Memory()), read.Size()), "picture bytes");
+    EXPECT_EQ(ReadAll(other.Get()), "picture bytes");
+
+    const std::wstring docfileName = rt::AnsiToWide(root_ + "\\Branding.dat");
+    {
+        ComPtr<IStorage> docfile;
+        ASSERT_EQ(StgCreateDocfile(docfileName.c_str(),
+                                   STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                   docfile.GetAddressOf()),
+                  S_OK);
+        PutStream(docfile.Get(), L"Logo.png", "packed bytes");
+    }
+    ComPtr<IStorage> docfile;
+    ASSERT_EQ(StgOpenStorage(docfileName.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                             nullptr, 0, docfile.GetAddressOf()),
+              S_OK);
+    rt::TMemoryStream packed;
+    ASSERT_TRUE(ReadStorageStream(docfile.Get(), "Logo.png", packed));
+    EXPECT_EQ(std::string(static_cast<const char*>(packed.Memory()), packed.Size()),
+              "packed bytes");
 }
 
 class FolderEnumeration : public FolderStorage {

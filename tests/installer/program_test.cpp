@@ -365,6 +365,15 @@ TEST_F(Program, AFailingRunShowsNoDialogAndLogsItsCause)
         EXPECT_EQ(Run(c.arguments, 40000), 1u);
         const std::string log = LogBesideProgram();
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        // A refused repair: the design's line first, its cause on the line after it.
+        if (c.arguments == "/REPAIR") {
+            const size_t failed = log.find("Application registration repair failed");
+            const size_t next = log.find('\n', failed);
+            ASSERT_NE(next, std::string::npos) << log;
+            EXPECT_NE(log.substr(next + 1, log.find('\n', next + 1) - next).find(c.logged),
+                      std::string::npos)
+                << log;
+        }
         EXPECT_EQ(LoggedErrorLevel(log), 1) << log;
         EXPECT_NE(LastLine(log).find(": Log completed"), std::string::npos) << LastLine(log);
         EXPECT_FALSE(rt::DirectoryExists(rt::ExcludeTrailingBackslash(installFolder_)));
@@ -432,6 +441,23 @@ TEST_F(Program, ARefusalLeavesTheDiskAndTheRegistryAsTheyWere)
         EXPECT_EQ(Run(c.arguments, 40000), 1u);
         const std::string log = LogBesideProgram();
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        const std::vector<std::string> after = Snapshot();
+        EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+    }
+}
+
+// Runs that end with 0 having started nothing leave the disk and the registry as they found them
+// too: the bootstrapper relaunches no repair, and a run without a switch has no mode.
+TEST_F(Program, ARunThatStartsNothingLeavesTheDiskAndTheRegistryAsTheyWere)
+{
+    WriteBranding(true);
+    for (const char* arguments : {"/BOOTSTRAP /REPAIR", ""}) {
+        SCOPED_TRACE(arguments);
+        for (const std::string& folder : ProfileFolders())
+            RemoveTree(folder);
+        DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+        const std::vector<std::string> before = Snapshot();
+        EXPECT_EQ(Run(arguments, 40000), 0u);
         const std::vector<std::string> after = Snapshot();
         EXPECT_EQ(after, before) << SnapshotDifference(before, after);
     }

@@ -118,7 +118,7 @@ TEST(PropertyList, AnyOrderOfNamesKeepsTheSortedMapsAnswers)
     const auto list = NewPropertyList();
     rt::ComPtr<IEditablePropertyList> edit;
     ASSERT_EQ(list.As(&edit), S_OK);
-    toolbarlib::TQPXStringVariantMap expected;
+    TQPXStringVariantMap expected;
     expected.SetCaseSensitive(false);
     auto compare = [&](int step) {
         LONG count = 0;
@@ -158,7 +158,7 @@ TEST(PropertyList, AnyOrderOfNamesKeepsTheSortedMapsAnswers)
         default:
             ASSERT_EQ(list->Add(wide.Get(), value), present ? E_FAIL : S_OK) << name;
             if (!present)
-                expected.Add(name, rt::Variant(step));
+                expected.AddPair(name, rt::Variant(step));
             ASSERT_EQ(list->GetIntegerDef(wide.Get(), -1), expected.GetPair(
                           expected.FindName(name, index) ? index : 0).Value.AsInteger());
         }
@@ -355,10 +355,10 @@ namespace {
 
 TEST(StringVariantMap, ComparisonRulesAndDuplicates)
 {
-    toolbarlib::TQPXStringVariantMap map;
-    map.Add("b", rt::Variant(1));
-    map.Add("B", rt::Variant(2)); // case-sensitive at first: two names
-    map.Add("\xE9", rt::Variant(3));
+    TQPXStringVariantMap map;
+    map.AddPair("b", rt::Variant(1));
+    map.AddPair("B", rt::Variant(2)); // case-sensitive at first: two names
+    map.AddPair("\xE9", rt::Variant(3));
     EXPECT_EQ(map.GetPair(0).Name, "B");
     int32_t index = -1;
     EXPECT_FALSE(map.FindName("\xC9", index));
@@ -370,7 +370,7 @@ TEST(StringVariantMap, ComparisonRulesAndDuplicates)
     EXPECT_FALSE(map.FindName("\xC9", index));
     map.SetLocaleAware(true);
     EXPECT_TRUE(map.FindName("\xC9", index));
-    EXPECT_THROW(map.Add("\xC9", rt::Variant(4)), EQPXListDuplicateError);
+    EXPECT_THROW(map.AddPair("\xC9", rt::Variant(4)), EQPXListDuplicateError);
     EXPECT_EQ(map.Count(), 2);
 }
 

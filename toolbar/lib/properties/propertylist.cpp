@@ -112,7 +112,7 @@ void TPropertyList::Flush()
         map_.Clear();
     }
     for (const TStringVariantPair& pair : pairs)
-        map_.Add(pair.Name, pair.Value);
+        map_.AddPair(pair.Name, pair.Value);
 }
 
 HRESULT TPropertyList::Add(BSTR name, VARIANT value)

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "runtime/com/com.h"
-#include "toolbar/lib/properties/stringvariantmap.h"
+#include "foundation/lists/stringvariantmap.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,21 +1,18 @@
-#include "toolbar/lib/properties/stringvariantmap.h"
+#include "foundation/lists/stringvariantmap.h"
 
-#include "foundation/lists/stringlists.h"
+#include <windows.h>
 
-namespace toolbarlib {
-
-TQPXStringVariantMap::TQPXStringVariantMap(bool threadSafe) : TQPXTypedList(threadSafe)
+TQPXStringVariantMap::TQPXStringVariantMap(bool threadSafe) : TQPXStringRecordList(threadSafe)
 {
     SetSorted(true);
     SetDuplicates(ldError);
 }
 
-void TQPXStringVariantMap::SetComparison(bool caseSensitive, bool localeAware)
+void TQPXStringVariantMap::SetLocaleAware(bool localeAware)
 {
     TQPXListWriteLock lock(*this);
-    if (caseSensitive == caseSensitive_ && localeAware == localeAware_)
+    if (localeAware == localeAware_)
         return;
-    caseSensitive_ = caseSensitive;
     localeAware_ = localeAware;
     if (Sorted())
         Sort();
@@ -23,29 +20,19 @@ void TQPXStringVariantMap::SetComparison(bool caseSensitive, bool localeAware)
     ResetFindCache();
 }
 
-void TQPXStringVariantMap::SetCaseSensitive(bool caseSensitive)
-{
-    SetComparison(caseSensitive, localeAware_);
-}
-
-void TQPXStringVariantMap::SetLocaleAware(bool localeAware)
-{
-    SetComparison(caseSensitive_, localeAware);
-}
-
 int32_t TQPXStringVariantMap::Compare(const TStringVariantPair& a, const TStringVariantPair& b)
 {
     if (!localeAware_)
-        return CompareStringKeys(a.Name, b.Name, caseSensitive_);
-    const int result = CompareStringA(LOCALE_USER_DEFAULT, caseSensitive_ ? 0 : NORM_IGNORECASE,
+        return CompareKeys(a.Name, b.Name);
+    const int result = CompareStringA(LOCALE_USER_DEFAULT, CaseSensitive() ? 0 : NORM_IGNORECASE,
                                       a.Name.data(), static_cast<int>(a.Name.size()), b.Name.data(),
                                       static_cast<int>(b.Name.size()));
     return result - CSTR_EQUAL;
 }
 
-int32_t TQPXStringVariantMap::Add(const std::string& name, const rt::Variant& value)
+int32_t TQPXStringVariantMap::AddPair(const std::string& name, const rt::Variant& value)
 {
-    return TQPXTypedList::Add(TStringVariantPair{name, value});
+    return Add(TStringVariantPair{name, value});
 }
 
 bool TQPXStringVariantMap::FindName(const std::string& name, int32_t& index)
@@ -63,5 +50,3 @@ TStringVariantPair TQPXStringVariantMap::GetPair(int32_t index)
     TQPXListReadLock lock(*this);
     return *GetItem(index);
 }
-
-} // namespace toolbarlib
