@@ -729,6 +729,21 @@ TEST(Bootstrapper, RebuildsTheParametersWithoutBootstrap)
     EXPECT_EQ(RebuildBootstrapParameter(" /A=b "), "/A:b");
 }
 
+// A run the bootstrapper cannot start is a failure, whatever the mode; a mode it does not relay
+// starts nothing and succeeds.
+TEST(Bootstrapper, ARunThatCannotStartEndsWithOne)
+{
+    const struct {
+        TInstallerState state;
+        DWORD code;
+    } cases[] = {{isSetup, 1}, {isUninstall, 1}, {isInstall, 1}, {isRegister, 1}, {isRepair, 0}};
+    for (const auto& c : cases) {
+        TNexoraBootstrapper bootstrapper("setup.exe /SILENT");
+        bootstrapper.ProgramPath = TempFolder() + Unique("missing_") + ".exe";
+        EXPECT_EQ(bootstrapper.Run(c.state), c.code) << int(c.state);
+    }
+}
+
 } // namespace
 
 }  // namespace program_test
