@@ -12,7 +12,7 @@ unset DISPLAY
 name=${1:?usage: bench/run-drawing.sh NAME [arguments]}
 shift
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${NEXORA_BUILD_DIR:-$root/build}
+build=$(realpath -m "${NEXORA_BUILD_DIR:-$root/build}")
 program="$build/bench/$name/bench_$name.exe"
 [ -f "$program" ] || { echo "no $program: build it first (scripts/test)" >&2; exit 1; }
 export WINEPREFIX="$build/wineprefix-bench-drawing" WINEARCH=win64 WINEDEBUG=-all LANG=C LC_ALL=C

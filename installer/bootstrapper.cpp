@@ -86,7 +86,8 @@ bool TNexoraBootstrapper::Start(const std::string& Verb, const std::string& Prog
 void TNexoraBootstrapper::RunNormal()
 {
     DWORD code = 0;
-    ExitCode = Start("open", ProgramPath, CommandLine, code) ? code : 0;
+    // A setup that could not start has not run: that is no success.
+    ExitCode = Start("open", ProgramPath, CommandLine, code) ? code : 1;
 }
 
 void TNexoraBootstrapper::RunElevated()

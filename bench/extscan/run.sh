@@ -4,7 +4,7 @@
 # Needs a built tree (scripts/test); NEXORA_BUILD_DIR as for scripts/test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${NEXORA_BUILD_DIR:-$root/build}
+build=$(realpath -m "${NEXORA_BUILD_DIR:-$root/build}")
 export WINEPREFIX="$build/wineprefix-bench-extscan" WINEARCH=win64 WINEDEBUG=-all LANG=C LC_ALL=C
 export WINEDLLOVERRIDES="mshtml=d;mscoree=d;winemenubuilder.exe=d"
 rm -rf "$WINEPREFIX"

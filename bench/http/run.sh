@@ -6,7 +6,7 @@
 # Needs a built tree (scripts/test) and its Wine prefix; NEXORA_BUILD_DIR as for scripts/test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${NEXORA_BUILD_DIR:-$root/build}
+build=$(realpath -m "${NEXORA_BUILD_DIR:-$root/build}")
 requests=${1:-1000}
 megabytes=${2:-50}
 rounds=${3:-3}

@@ -7,7 +7,7 @@
 # runner's window; NEXORA_BUILD_DIR as for scripts/test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${NEXORA_BUILD_DIR:-$root/build}
+build=$(realpath -m "${NEXORA_BUILD_DIR:-$root/build}")
 export WINEPREFIX="$build/wineprefix-bench-install" WINEARCH=win64 WINEDEBUG=-all LANG=C LC_ALL=C
 export WINEDLLOVERRIDES="mshtml=d;mscoree=d;winemenubuilder.exe=d"
 scratch="$build/bench-install"

@@ -5,7 +5,7 @@
 # Needs a built tree (scripts/test) and its Wine prefix; NEXORA_BUILD_DIR as for scripts/test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${NEXORA_BUILD_DIR:-$root/build}
+build=$(realpath -m "${NEXORA_BUILD_DIR:-$root/build}")
 megabytes=${1:-200}
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}" WINEARCH=win64 WINEDEBUG=-all LANG=C LC_ALL=C
 export WINEDLLOVERRIDES="mshtml=d;mscoree=d;winemenubuilder.exe=d"

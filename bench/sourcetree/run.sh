@@ -5,7 +5,7 @@
 set -euo pipefail
 unset DISPLAY
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${NEXORA_BUILD_DIR:-$root/build}
+build=$(realpath -m "${NEXORA_BUILD_DIR:-$root/build}")
 export WINEPREFIX="$build/wineprefix-bench-sourcetree" WINEARCH=win64 WINEDEBUG=-all LANG=C LC_ALL=C
 export WINEDLLOVERRIDES="mshtml=d;mscoree=d;winemenubuilder.exe=d"
 rm -rf "$WINEPREFIX"

@@ -328,6 +328,54 @@ void ClearPendingOperationsBelow(const std::string& Folder)
     }
 }
 
+std::vector<std::string> PendingOperationNamesBelow(const std::string& Folder)
+{
+    std::vector<std::string> names;
+    if (Folder.empty())
+        return names;
+    try {
+        if (!IsNtFamilyFrom4())
+            return names;
+        const std::string lowerFolder =
+            LowerFileName(rt::IncludeTrailingPathDelimiter(ExpandLongPathName(Folder)));
+        HKEY opened = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE, &opened) !=
+            ERROR_SUCCESS)
+            return names;
+        const rt::TRegKey key(opened);
+        std::wstring data;
+        if (!QueryPending(key.Get(), data))
+            return names;
+        size_t start = 0;
+        for (size_t at; (at = data.find(L'\0', start)) != std::wstring::npos; start = at + 1) {
+            const std::string name =
+                StripNtPathPrefix(NarrowName(TrimPiece(data.substr(start, at - start))));
+            if (!name.empty() && IsAtOrBelow(name, lowerFolder))
+                names.push_back(name);
+        }
+    } catch (...) {
+        // Best effort: what cannot be read is left as it is.
+    }
+    return names;
+}
+
+void ClearPendingOperationsNaming(const std::vector<std::string>& Names)
+{
+    if (Names.empty())
+        return;
+    try {
+        if (IsNtFamilyFrom4())
+            ClearPendingOperations([&](const std::string& name) {
+                for (const std::string& named : Names)
+                    if (!name.empty() && SameFileName(name, named))
+                        return true;
+                return false;
+            });
+    } catch (...) {
+        // Best effort, as for one file.
+    }
+}
+
 void ClearSetupCleanerRunOnceEntries(const std::string& Path)
 {
     if (Path.empty())

@@ -11,6 +11,7 @@
 #include "runtime/lists/stringlist.h"
 
 #include <string>
+#include <vector>
 
 // Every pending operation that names the file, wherever this system keeps them.
 void ClearPendingFileOperations(const std::string& Path);
@@ -24,6 +25,11 @@ void ClearSetupCleanerRunOnceEntries(const std::string& Path);
 // NT family: every pending operation whose source or target lies at or below Folder, so that
 // what an earlier removal put off cannot take a new installation's files at the next restart.
 void ClearPendingOperationsBelow(const std::string& Folder);
+// NT family: the names (without "\??\") that pending operations give as source or target at
+// or below Folder, as written there.
+std::vector<std::string> PendingOperationNamesBelow(const std::string& Folder);
+// NT family: every pending operation whose source or target is one of Names.
+void ClearPendingOperationsNaming(const std::vector<std::string>& Names);
 
 // Splits at each null character and adds each piece trimmed; text after the last null is dropped.
 void SplitMultiStringValue(const std::string& Text, rt::TStrings& List);

@@ -16,6 +16,7 @@
 #include "installer/legacy/mvr1xuninstaller.h"
 #include "installer/tools/nsisinstaller.h"
 #include "installer/jobs/uninstalltasks.h"
+#include "runtime/core/handles.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
@@ -24,6 +25,9 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,6 +107,51 @@ public:
     ~TLogPause() { InstallerInformation().RestartLog(); }
     TLogPause(const TLogPause&) = delete;
     TLogPause& operator=(const TLogPause&) = delete;
+};
+
+// When a file or folder last changed (its content, size, times or entries); nullopt when absent.
+// The change time moves even where a package sets a file's write time back to the one it stored.
+std::optional<std::pair<LONGLONG, LONGLONG>> ChangeStamp(const std::string& Path)
+{
+    const rt::TKernelHandle file(CreateFileA(
+        Path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FILE_BASIC_INFO info = {};
+    if (!file || !GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &info, sizeof(info)))
+        return std::nullopt;
+    return std::make_pair(info.ChangeTime.QuadPart, info.LastWriteTime.QuadPart);
+}
+
+// The operations put off to the next restart that name something in the installation folder,
+// noted before the package writes: after it, those naming the folder itself or what the package
+// wrote are the package's own (an earlier removal's put-off deletions would take the new files),
+// the others belong to other programs sharing the folder and stay.
+class TPendingOperationsOfTheCopy {
+public:
+    explicit TPendingOperationsOfTheCopy(const std::string& Folder)
+        : folder_(rt::ExcludeTrailingPathDelimiter(Folder))
+    {
+        if (folder_.empty())
+            return;
+        for (const std::string& name : PendingOperationNamesBelow(folder_))
+            before_.emplace_back(name, ChangeStamp(name));
+    }
+
+    void ClearThePackagesOwn() const
+    {
+        std::vector<std::string> own;
+        for (const auto& [name, stamp] : before_) {
+            const auto now = ChangeStamp(name);
+            if (rt::SameText(rt::ExcludeTrailingPathDelimiter(name), folder_) ||
+                (now && now != stamp))
+                own.push_back(name);
+        }
+        ClearPendingOperationsNaming(own);
+    }
+
+private:
+    std::string folder_;
+    std::vector<std::pair<std::string, std::optional<std::pair<LONGLONG, LONGLONG>>>> before_;
 };
 
 } // namespace
@@ -215,7 +264,7 @@ bool TInstallCopyFilesTasks::Execute()
         !plan_.UpgradeFromOlderVersion && IsFolderFreeForPackage(plan_.InstallFolder);
     // A removal may have put files of this folder off to the next restart (a program held them):
     // that restart must not take the files written now.
-    ClearPendingOperationsBelow(plan_.InstallFolder);
+    const TPendingOperationsOfTheCopy pending(plan_.InstallFolder);
     TOutcome outcome;
     TDeferredRaise raise;
     {
@@ -236,6 +285,7 @@ bool TInstallCopyFilesTasks::Execute()
             WaitForPackage(runner, false, raise);
         }
     }
+    pending.ClearThePackagesOwn();
     raise.Rethrow();
     if (outcome.Failed && freshFolder && !plan_.InstallFolder.empty()) {
         installer::Log(rt::Format("Removing the files of the failed installation from: %s",

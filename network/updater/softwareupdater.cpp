@@ -1,5 +1,6 @@
 #include "network/updater/softwareupdater.h"
 
+#include "foundation/core/errorlog.h"
 #include "foundation/files/filetools.h"
 #include "network/updater/softwareupdatertools.h"
 #include "network/updater/softwareupdatervarpath.h"
@@ -54,6 +55,25 @@ bool TSoftwareUpdater::Initialize(const std::string& language, const std::string
     return true;
 }
 
+void ReadLocalCatalogue(const std::string& FileName, const std::string& Language,
+                        TSoftwareComponentList& List)
+{
+    List.Clear();
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (GetFileAttributesExA(FileName.c_str(), GetFileExInfoStandard, &data)) {
+        const int64_t size = static_cast<int64_t>(
+            (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+        if (size > kLocalCatalogueSizeLimit) {
+            AddErrorLogEntry("Local catalogue too large",
+                             rt::Format("%s: %d bytes (at most %d are read)",
+                                        {FileName, size, kLocalCatalogueSizeLimit}));
+            return;
+        }
+    }
+    TUpdateInformationFile file(FileName, rt::fmOpenRead | rt::fmShareDenyWrite, Language);
+    file.Load(List);
+}
+
 void TSoftwareUpdater::LoadLocalCatalogue()
 {
     localCatalogue_.Clear();
@@ -62,10 +82,8 @@ void TSoftwareUpdater::LoadLocalCatalogue()
         fileName = ExpandVarPath(LocalCatalogueVarPath);
     } catch (const EVarPathException&) {
     }
-    if (!fileName.empty() && FileExists(fileName)) {
-        TUpdateInformationFile file(fileName, rt::fmOpenRead | rt::fmShareDenyWrite, language_);
-        file.Load(localCatalogue_);
-    }
+    if (!fileName.empty() && FileExists(fileName))
+        ReadLocalCatalogue(fileName, language_, localCatalogue_);
     for (int a = 0; a < applications_.Count(); ++a) {
         TSoftwareComponentList& components = applications_.Items(a)->Components;
         for (int c = 0; c < components.Count(); ++c) {

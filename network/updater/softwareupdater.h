@@ -19,6 +19,15 @@ inline constexpr int32_t NotifyApplicationUpdateLocationChanged = 30044;
 inline constexpr const char* LocalCatalogueVarPath =
     "*CommonFilesDir*Veltrane\\VeltraneComponent.ruf";
 
+// The local catalogue is a few kilobytes: a larger file is no catalogue of this system's, and
+// reading it would take its whole size into memory twice.
+inline constexpr int64_t kLocalCatalogueSizeLimit = 4 * 1024 * 1024;
+
+// Reads a local catalogue file into List (cleared first). A file over the limit is refused,
+// with an error-log entry naming it and its size, and leaves List empty.
+void ReadLocalCatalogue(const std::string& FileName, const std::string& Language,
+                        TSoftwareComponentList& List);
+
 class TSoftwareUpdater {
 public:
     TSoftwareUpdater();

@@ -76,9 +76,14 @@ std::string DecodeXmlAttributeValue(std::string_view value)
             continue;
         }
         if (c == '&') {
-            const size_t semicolon = value.find(';', i + 1);
+            // The longest reference ("#x" and eight digits) ends within this many characters:
+            // looking further would only find text that decodes as itself, at a cost that grows
+            // with the value for every '&'.
+            constexpr size_t kLongestReference = 10;
+            const size_t semicolon = value.substr(i + 1, kLongestReference + 1).find(';');
             if (semicolon != std::string_view::npos) {
-                const std::string_view body = value.substr(i + 1, semicolon - i - 1);
+                const size_t end = i + 1 + semicolon;
+                const std::string_view body = value.substr(i + 1, semicolon);
                 std::string replacement;
                 for (const auto& [name, character] : entities)
                     if (body == name)
@@ -87,7 +92,7 @@ std::string DecodeXmlAttributeValue(std::string_view value)
                     replacement = CharacterReference(body);
                 if (!replacement.empty()) {
                     answer += replacement;
-                    i = semicolon;
+                    i = end;
                     continue;
                 }
             }

@@ -10,7 +10,8 @@
 // by itself (a progress page's bar and status line) and then holds still, or when it is about to
 // be answered in a state that differs from its picture; the states the hand itself sets are not
 // pictured, nor a bar that keeps moving, and one page gets at most four pictures. A page is
-// answered only once its windows and buttons stayed the same for 750 ms.
+// answered only once its windows and buttons stayed the same for 750 ms and what it shows has
+// been pictured; a page with a progress bar is left to move on by itself.
 //
 // One line per picture on the output: the picture's path (<picture folder>\<prefix>-NN.png,
 // numbered in order), a tab and the window's title. Ends with the installer's exit code, or 102
@@ -195,7 +196,7 @@ bool Contains(std::string text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
-enum class TAnswer { Pressed, Changed, Waiting, Unknown };
+enum class TAnswer { Pressed, Changed, Waiting, LeftToItself, Unknown };
 
 bool IsChecked(HWND button)
 {
@@ -212,14 +213,22 @@ bool SetChecked(const TChild& child, bool wanted)
 }
 
 // Answers the page or message: a button that moves on pressed, choices set (the button is
-// pressed at a later look, once the page has taken them), a button that is disabled for now, or
-// none that the demo knows.
-TAnswer Answer(HWND window, const std::string& folder)
+// pressed at a later look, once the page has taken them), a button that is disabled for now, a
+// page that moves on by itself, or none that the demo knows.
+//
+// A page with a progress bar does its work and moves on by itself: it gives Next back just before
+// it does, and a press sent then would land on the page that follows (the finished page's Finish,
+// which would end the wizard before its picture). Such a page is pressed only when
+// pressMovingPage says it has stayed answerable too long to be about to move.
+TAnswer Answer(HWND window, const std::string& folder, bool pressMovingPage)
 {
     HWND press = nullptr;
     HWND fallback = nullptr;
     bool changed = false;
+    bool movesOnItself = false;
     for (const TChild& child : VisibleChildren(window)) {
+        if (Contains(child.Class, "rogress"))
+            movesOnItself = true;
         // The custom configuration shows every page of the first-run setup.
         if ((Contains(child.Text, "accept") || Contains(child.Text, "oolbar") ||
              Contains(child.Text, "ustom configuration")) &&
@@ -245,6 +254,8 @@ TAnswer Answer(HWND window, const std::string& folder)
         return TAnswer::Changed;
     if (!IsWindowEnabled(press))
         return TAnswer::Waiting;
+    if (movesOnItself && !pressMovingPage)
+        return TAnswer::LeftToItself;
     PostMessageA(press, BM_CLICK, 0, 0);
     return TAnswer::Pressed;
 }
@@ -262,6 +273,8 @@ constexpr DWORD kSettledMs = 750;
 constexpr DWORD kChoicesTakenMs = 250;
 // An error report or another window without a way on ends the demo after this long.
 constexpr DWORD kUnknownWindowMs = 10000;
+// A page that moves on by itself and still stands answerable after this long is pressed.
+constexpr DWORD kMovesOnItselfMs = 5000;
 // A page is pictured at most this often: when it came and in the states it settled in.
 constexpr int kPicturesPerPage = 4;
 
@@ -277,6 +290,10 @@ struct TPage {
     // The hand set its choices: what it shows now is the hand's doing, not the page's.
     bool Touched = false;
     DWORD AnswerAfter = 0;
+    // Since when a page that moves on by itself has stood answerable; 0 while it has not.
+    DWORD LeftSince = 0;
+    // Since when an answer waits for the picture of what the page shows now; 0 when none waits.
+    DWORD PictureAwaitedSince = 0;
 };
 
 } // namespace
@@ -363,7 +380,21 @@ int main(int argc, char** argv)
         }
         if (now - page.Since < kSettledMs || now < page.AnswerAfter)
             continue;
-        switch (Answer(window, folder)) {
+        // What is answered has been pictured: a page that came in the place of another without
+        // changing its windows or buttons (the finished page after the last progress page, before
+        // its button says Finish) shows new pixels, and waits for its picture (above) first.
+        // A page that never holds still is answered unpictured after a while.
+        if (!page.Touched && page.Pictures < kPicturesPerPage &&
+            (!capture.Pixels || Differ(capture, page.Pictured))) {
+            if (page.PictureAwaitedSince == 0)
+                page.PictureAwaitedSince = now;
+            if (now - page.PictureAwaitedSince < kMovesOnItselfMs)
+                continue;
+        }
+        page.PictureAwaitedSince = 0;
+        const bool pressMovingPage =
+            page.LeftSince != 0 && now - page.LeftSince >= kMovesOnItselfMs;
+        switch (Answer(window, folder, pressMovingPage)) {
         case TAnswer::Pressed:
             // Pressed again only if the page is still there when it has settled anew.
             page.AnswerAfter = now + kSettledMs;
@@ -375,6 +406,12 @@ int main(int argc, char** argv)
             unknownSince = 0;
             break;
         case TAnswer::Waiting:
+            page.AnswerAfter = now + kChoicesTakenMs;
+            unknownSince = 0;
+            break;
+        case TAnswer::LeftToItself:
+            if (page.LeftSince == 0)
+                page.LeftSince = now;
             page.AnswerAfter = now + kChoicesTakenMs;
             unknownSince = 0;
             break;

@@ -211,6 +211,53 @@ TEST_F(InstallJobs, TheCopyJobRunsThePackageAndFolderOfItsPlan)
     EXPECT_FALSE(rt::FileExists(elsewhere + "parameters.txt"));
 }
 
+// The copy clears what waits for the restart in its folder only where it names the folder itself
+// or what the package wrote (an earlier removal's put-off deletion of a file written again); a
+// folder shared with other programs keeps their scheduled replacements and deletions.
+TEST_F(InstallJobs, TheCopyClearsOnlyThePackagesOwnPendingOperations)
+{
+    const std::string target = folder_ + "\\Tools";
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+    WriteFileBytes(target + "\\parameters.txt", "from before");
+    WriteFileBytes(target + "\\other.exe", "another program");
+    WriteFileBytes(target + "\\other.new", "its replacement");
+    // Pairs of source and target, each name ending in a null; an empty target deletes.
+    const auto pair = [](const std::string& source, const std::string& to) {
+        return "\\??\\" + source + '\0' + (to.empty() ? "" : "!\\??\\" + to) + '\0';
+    };
+    const std::string foreign =
+        pair(target + "\\other.new", target + "\\other.exe") + pair(target + "\\gone.log", "");
+    const std::string value =
+        pair(target + "\\parameters.txt", "") + foreign + pair(target, "") + '\0';
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                              "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, nullptr, 0,
+                              KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                             reinterpret_cast<const BYTE*>(value.data()),
+                             static_cast<DWORD>(value.size())),
+              ERROR_SUCCESS);
+
+    StartInstall({}, "", false);
+    InstallerInformation().SetInstallFolder(target);
+    TInstallPlan plan = MakeInstallPlan(InstallerInformation());
+    plan.PackagePath = ProtocolPackage();
+    int failed = 0;
+    TInstallCopyFilesTasks job(plan);
+    job.OnFailed = [&] { ++failed; };
+    EXPECT_TRUE(job.Execute());
+    EXPECT_EQ(failed, 0);
+
+    std::vector<char> after(65536);
+    DWORD size = static_cast<DWORD>(after.size());
+    ASSERT_EQ(RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(after.data()), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(std::string(after.data(), size), foreign + '\0');
+}
+
 // A raising callback leaves the job, after the group event is taken again and the log reopened.
 TEST_F(InstallJobs, WhatTheJobsTookIsPutBackWhenACallbackRaises)
 {

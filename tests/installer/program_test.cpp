@@ -12,6 +12,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -212,10 +213,23 @@ protected:
         startup.dwFlags = STARTF_USESTDHANDLES;
         PROCESS_INFORMATION info{};
         std::string command = "\"" + program_ + "\" " + arguments;
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            folder_.c_str(), &startup, &info))
-            ADD_FAILURE() << "cannot start " << command << " (error " << GetLastError() << ")";
-        return info;
+        // Under load, Wine now and then loses a new process in its own start, before the
+        // program's first instruction (the start fails with ERROR_INTERNAL_ERROR: the process
+        // ended before it reported itself started, without an exit code). The program never ran,
+        // so it is started again; any other failure is the test's.
+        for (int attempt = 1;; ++attempt) {
+            if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder_.c_str(), &startup, &info))
+                return info;
+            const DWORD error = GetLastError();
+            if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+                ADD_FAILURE() << "cannot start " << command << " (error " << error << ")";
+                return info;
+            }
+            std::printf("[start] %s: Wine lost the new process in its start (error %lu), "
+                        "starting it again\n",
+                        command.c_str(), error);
+        }
     }
 
     // Waits for the started program; its exit code.
@@ -753,6 +767,21 @@ TEST(Bootstrapper, RebuildsTheParametersWithoutBootstrap)
         EXPECT_EQ(bootstrapper.ExitCode, 0u);
     }
     EXPECT_EQ(RebuildBootstrapParameter(" /A=b "), "/A:b");
+}
+
+// A run the bootstrapper cannot start is a failure, whatever the mode; a mode it does not relay
+// starts nothing and succeeds.
+TEST(Bootstrapper, ARunThatCannotStartEndsWithOne)
+{
+    const struct {
+        TInstallerState state;
+        DWORD code;
+    } cases[] = {{isSetup, 1}, {isUninstall, 1}, {isInstall, 1}, {isRegister, 1}, {isRepair, 0}};
+    for (const auto& c : cases) {
+        TNexoraBootstrapper bootstrapper("setup.exe /SILENT");
+        bootstrapper.ProgramPath = TempFolder() + Unique("missing_") + ".exe";
+        EXPECT_EQ(bootstrapper.Run(c.state), c.code) << int(c.state);
+    }
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "foundation/system/versioninfo.h"
 #include "network/updater/softwareupdatertools.h"
 #include "network/updater/updateinformationstream.h"
+#include "network/updater/xmlpullparser.h"
 #include "tests/network/networktest.h"
 #include "tests/network/updatertest.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -347,6 +349,34 @@ TEST(Catalogue, ItemsBeforeAFaultAreKeptAndTagPairsAreNoChildren)
     ASSERT_EQ(cut.Count(), 1);
     EXPECT_EQ(cut.Items(0)->GUID, "a&bAB&e;");
     EXPECT_EQ(cut.Items(0)->Dependencies.Count(), 1);
+}
+
+// A reference ends within ten characters of its "&" ("#x" and eight digits); what looks further
+// for its ";" decodes as written. A value of nothing but "&" decodes in time linear in its size:
+// 2 MB took 40 s when each "&" searched the rest of the value for a ";", a few milliseconds now.
+TEST(Catalogue, AttributeReferencesEndNearTheirAmpersand)
+{
+    const struct {
+        const char* value;
+        const char* decoded;
+    } cases[] = {
+        {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
+        {"&#x00000041;&#00000066;", "AB"},
+        {"&#x000000041;", "&#x000000041;"},
+        {"&#000000066;", "&#000000066;"},
+        {"&amp and then a long way to;", "&amp and then a long way to;"},
+        {"&&&&amp;", "&&&&"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeXmlAttributeValue(c.value), c.decoded) << c.value;
+
+    const std::string ampersands(2 * 1024 * 1024, '&');
+    const auto start = std::chrono::steady_clock::now();
+    const std::string decoded = DecodeXmlAttributeValue(ampersands + "amp;");
+    const auto took = std::chrono::steady_clock::now() - start;
+    // The last "&" and "amp;" make one "&"; every other "&" stays as written.
+    EXPECT_TRUE(decoded == ampersands) << decoded.size() << " characters";
+    EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 TEST(Catalogue, LongListsInDescendingOrderAreSortedIn)

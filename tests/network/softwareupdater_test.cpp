@@ -1,5 +1,6 @@
 // The software updater: the status of offered components and builds, and retrieval of
 // update-information files over HTTP.
+#include "foundation/core/errorlog.h"
 #include "network/updater/softwareupdater.h"
 #include "tests/network/networktest.h"
 #include "tests/network/updatertest.h"
@@ -93,6 +94,29 @@ TEST_F(SoftwareUpdaterTest, StatusOfOfferedComponents)
                                     "offers are ignored";
     EXPECT_EQ(result.at(Fresh), std::make_pair(4, usNotInstalled));
     EXPECT_EQ(result.at(Installed), std::make_pair(3, usInstalledNewVersionNotAvailable));
+}
+
+// The local catalogue is read up to a bound: a larger file, even a well-formed one, is refused
+// with an error-log entry and reads as none.
+TEST_F(SoftwareUpdaterTest, AnOversizeLocalCatalogueIsRefused)
+{
+    const std::string xml = CatalogueXml(Offer(Fresh, 3));
+    const std::string small = folder_.Path() + "small.ruf";
+    const std::string large = folder_.Path() + "large.ruf";
+    WriteBytes(small, EncipherCatalogueText(xml));
+    WriteBytes(large, EncipherCatalogueText(
+                          xml + std::string(static_cast<size_t>(kLocalCatalogueSizeLimit), ' ')));
+    TSoftwareComponentList list(true);
+    ReadLocalCatalogue(small, "enu", list);
+    EXPECT_EQ(list.Count(), 1);
+    const int logged = GetErrorLogCount();
+    ReadLocalCatalogue(large, "enu", list);
+    EXPECT_EQ(list.Count(), 0);
+    ASSERT_EQ(GetErrorLogCount(), logged + 1);
+    rt::TStringList entries;
+    CopyErrorLog(entries);
+    EXPECT_NE(entries.Text().find("Local catalogue too large"), std::string::npos);
+    EXPECT_NE(entries.Text().find("large.ruf"), std::string::npos);
 }
 
 TEST_F(SoftwareUpdaterTest, UnblockedNewerVersionOfAnInstalledComponent)

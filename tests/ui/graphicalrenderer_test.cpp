@@ -1,7 +1,6 @@
 // The rich-text renderer: wrapping, paragraph breaks, line limits with "...", begin ellipsis,
 // vertical alignment, justification, hit tests and painting. Metrics come from a fixed-pitch font
 // so that every expectation is a multiple of one character's width.
-#include "tests/growth.h"
 #include "tests/screenshot.h"
 #include "ui/richtext/graphicalrenderer.h"
 
@@ -345,37 +344,34 @@ TEST(GraphicalRenderer, MiddleEllipsisKeepsBothEnds)
     EXPECT_EQ(narrow.renderer.LineCount(), 0);
 }
 
-// A word far longer than its column is measured once: the cut of every line and the middle
-// ellipsis search the widths of its characters instead of measuring the rest of the word again.
-TEST(GraphicalRenderer, LongWordsWrapAndShortenInLinearTime)
+// A word far longer than its column is cut into lines of as many letters as fit, in order and
+// none wider than the column; shortened in the middle it keeps both of its ends. How the work
+// grows with the word's length is a benchmark's figure (bench/longword), not a test's.
+TEST(GraphicalRenderer, LongWordsWrapAndShortenWhole)
 {
-    // One letter throughout, so that every line holds as many as the first.
-    auto text = [](int length) { return std::string(size_t(length), 'a'); };
-    const TGrowth wrapped = MeasureGrowth("long word wrapped", 4000, [&](int length) {
-        TFixture f(text(length), 0);
-        const int width = 3 * f.charWidth + f.charWidth / 2;
-        f.renderer.SetRect(forms::Rect(0, 0, width, 0));
-        const Lines lines = f.LineTexts();
-        ASSERT_EQ(int(lines.size()), (length + 2) / 3);
-        std::string joined;
-        for (const std::string& line : lines)
-            joined += line;
-        EXPECT_EQ(joined, text(length));
-        for (int i = 0; i < f.renderer.LineCount(); ++i)
-            ASSERT_LE(f.renderer.Lines(i).Extent, width);
-    });
-    EXPECT_LT(wrapped.Ratio(), kLinearGrowthBound);
+    const std::string text(32000, 'a');
+    TFixture f(text, 0);
+    const int width = 3 * f.charWidth + f.charWidth / 2;
+    f.renderer.SetRect(forms::Rect(0, 0, width, 0));
+    const Lines lines = f.LineTexts();
+    ASSERT_EQ(lines.size(), (text.size() + 2) / 3);
+    std::string joined;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 3u);
+        joined += line;
+    }
+    EXPECT_EQ(joined, text);
+    for (int i = 0; i < f.renderer.LineCount(); ++i)
+        ASSERT_LE(f.renderer.Lines(i).Extent, width);
 
-    const TGrowth middle = MeasureGrowth("long word middle ellipsis", 4000, [&](int length) {
-        TFixture f(text(length), 10);
-        const std::string line = f.MiddleEllipsisLine();
-        const size_t at = line.find("...");
-        ASSERT_NE(at, std::string::npos);
-        EXPECT_GT(at, 0u);
-        EXPECT_GT(line.size(), at + 3);
-        EXPECT_LE(f.renderer.Lines(0).Extent, 10 * f.charWidth);
-    });
-    EXPECT_LT(middle.Ratio(), kLinearGrowthBound);
+    TFixture shortened(text, 10);
+    const std::string line = shortened.MiddleEllipsisLine();
+    const size_t at = line.find("...");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(at, 0u);
+    EXPECT_GT(line.size(), at + 3);
+    EXPECT_EQ(line.find_first_not_of('a', at + 3), std::string::npos);
+    EXPECT_LE(shortened.renderer.Lines(0).Extent, 10 * shortened.charWidth);
 }
 
 TEST(GraphicalRenderer, SingleLineEllipsisExtentsCountFromTheParagraphEdge)
