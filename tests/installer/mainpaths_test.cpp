@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 namespace mainpaths_test {
@@ -118,10 +119,15 @@ public:
     void UninstallOtherEdition(const std::string&) override {}
     void SetUpErrorReporting() override {}
     bool IsShdocvwVersion5OrLater() override { return Browser; }
-    void ReleaseApplicationObjects() override {}
+    void ReleaseApplicationObjects() override
+    {
+        if (FailRelease)
+            throw std::runtime_error("the application objects cannot be released");
+    }
 
     std::vector<std::string> Wizards;
     bool Browser = true;
+    bool FailRelease = false;
 
 private:
     TInstallerPageClasses pages_;
@@ -430,6 +436,24 @@ TEST_F(ProgramBlock, ARegistrationWaitingForARestartStillEndsItsRun)
         EXPECT_EQ(TimesLogged(c.logged), 1) << AllLogged();
         EXPECT_EQ(started, c.started);
     }
+}
+
+// An error that escapes after the run had reached a success (a silent file registration's 2, which
+// would make the bootstrapper start the setup) still ends the run as a failure, logged.
+TEST_F(ProgramBlock, AnErrorAfterASuccessfulRunEndsWithOne)
+{
+    const std::string root = folder_ + "\\Root\\";
+    ASSERT_TRUE(CreateDirectoryA(root.c_str(), nullptr));
+    StartProgramPackage();
+    InstallerAppConfig().GlobalConfig().SetRootFolder(root);
+    services_.FailRelease = true;
+    EXPECT_EQ(RunProgram("/REGISTERFILES /SILENT"), 1) << AllLogged();
+    services_.FailRelease = false;
+    EXPECT_EQ(TimesLogged("Installer error level changed to: 2"), 1) << AllLogged();
+    const std::string logged = AllLogged();
+    EXPECT_NE(logged.find("Unexpected error: "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("the application objects cannot be released"), std::string::npos)
+        << logged;
 }
 
 // ---- repair and file registration ---------------------------------------------------------------
