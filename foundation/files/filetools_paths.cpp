@@ -11,6 +11,7 @@
 #include "runtime/text/sysutils.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,38 @@ size_t ComponentEnd(const std::string& path, size_t pos)
     while (*p && *p != '\\')
         p = CharNextA(p);
     return static_cast<size_t>(p - start);
+}
+
+// The path with only the parts the code page cannot hold in their short form: each part of the
+// long path that converts stays as the user sees it ("C:\\J_RG~TDV\\NexoraInstaller.exe").
+// The short path as given when the two do not have the same parts.
+std::wstring MixedShortPath(const std::wstring& longPath, const std::wstring& shortPath)
+{
+    if (shortPath.empty())
+        return shortPath;
+    const auto split = [](const std::wstring& path) {
+        std::vector<std::wstring> parts;
+        size_t start = 0;
+        for (;;) {
+            const size_t end = path.find_first_of(L"\\/", start);
+            parts.push_back(path.substr(start, end == std::wstring::npos ? end : end - start));
+            if (end == std::wstring::npos)
+                return parts;
+            start = end + 1;
+        }
+    };
+    const std::vector<std::wstring> longParts = split(longPath);
+    const std::vector<std::wstring> shortParts = split(shortPath);
+    if (longParts.size() != shortParts.size())
+        return shortPath;
+    std::wstring mixed;
+    for (size_t i = 0; i < longParts.size(); ++i) {
+        std::string converted;
+        if (i > 0)
+            mixed += L'\\';
+        mixed += TryExactAnsiText(longParts[i], converted) ? longParts[i] : shortParts[i];
+    }
+    return mixed;
 }
 
 } // namespace
@@ -263,7 +296,7 @@ bool TryAnsiPath(std::wstring_view Path, std::string& Ansi)
     std::wstring head(Path);
     std::wstring tail;
     for (;;) {
-        const std::wstring shortHead = WideShortPath(head);
+        const std::wstring shortHead = MixedShortPath(head, WideShortPath(head));
         if (!shortHead.empty()) {
             std::string result;
             if (!TryExactAnsiText(shortHead + tail, result))

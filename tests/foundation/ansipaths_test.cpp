@@ -63,7 +63,9 @@ protected:
         wchar_t shortName[MAX_PATH] = {};
         ASSERT_NE(GetShortPathNameW(folder_.c_str(), shortName, MAX_PATH), 0u)
             << "the volume gives no short name";
-        short_ = rt::WideToAnsi(shortName);
+        // Only the part the code page cannot hold is shortened.
+        const std::wstring shortPath = shortName;
+        short_ = rt::WideToAnsi(base_ + shortPath.substr(shortPath.rfind(L'\\')));
     }
     void TearDown() override { RemoveTreeW(base_); }
 
@@ -92,6 +94,7 @@ TEST_F(NonAnsiPaths, AFolderOutsideTheCodePageIsGivenInItsShortForm)
     std::string path;
     ASSERT_TRUE(TryAnsiPath(folder_, path));
     EXPECT_EQ(path, short_);
+    EXPECT_EQ(path.find('~'), path.rfind('~')) << path;
     EXPECT_TRUE(rt::DirectoryExists(path));
     // A file in it, and a folder below it still to be made: the existing part shortened.
     ASSERT_TRUE(TryAnsiPath(folder_ + L"\\file.txt", path));
