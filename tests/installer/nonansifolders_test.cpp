@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 namespace nonansifolders_test {
 
@@ -169,6 +170,91 @@ TEST_F(NonAnsiFolders, AnInstallationFolderOutsideTheCodePageInstallsOnlyWhereIt
     const std::wstring missing = Wide(folder_) + L"\\Nowhere \u6771\u4eac";
     EXPECT_EQ(Run(L"\"" + Wide(package_) + L"\" /SILENT \"/INSTALLFOLDER=" + missing + L"\""), 1u);
     EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+}
+
+namespace {
+
+// The user's roaming and local application-data folders moved, while it lives, into folders
+// named with such letters (the entry runs alone: every program of the machine sees them).
+class TMovedProfile {
+public:
+    explicit TMovedProfile(const std::wstring& base)
+    {
+        for (const wchar_t* name : {L"AppData", L"Local AppData"}) {
+            const std::wstring folder = base + L"\\" + name + L" \u6771\u4eac";
+            CreateDirectoryW(folder.c_str(), nullptr);
+            for (const wchar_t* key : {kUserShellFolders, kShellFolders}) {
+                saved_.push_back({key, name, Read(key, name)});
+                Write(key, name, folder);
+            }
+        }
+    }
+    ~TMovedProfile()
+    {
+        for (const auto& value : saved_)
+            Write(value.key, value.name, value.data);
+    }
+    TMovedProfile(const TMovedProfile&) = delete;
+    TMovedProfile& operator=(const TMovedProfile&) = delete;
+
+private:
+    static constexpr const wchar_t* kUserShellFolders =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    static constexpr const wchar_t* kShellFolders =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    struct TValue {
+        const wchar_t* key;
+        const wchar_t* name;
+        std::wstring data;
+    };
+    static std::wstring Read(const wchar_t* key, const wchar_t* name)
+    {
+        wchar_t data[MAX_PATH * 2] = {};
+        DWORD size = sizeof(data);
+        RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                     nullptr, data, &size);
+        return data;
+    }
+    static void Write(const wchar_t* key, const wchar_t* name, const std::wstring& data)
+    {
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, name,
+                        key == kUserShellFolders ? REG_EXPAND_SZ : REG_SZ, data.c_str(),
+                        static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    }
+    std::vector<TValue> saved_;
+};
+
+} // namespace
+
+// The user's profile folders hold such letters: the silent install ends as usual, the first-run
+// setup the bootstrapper starts after it keeps its log in the user data folder of that profile,
+// and the removal ends as usual.
+TEST_F(NonAnsiFolders, InstallSetupAndRemovalWorkWithAProfileOutsideTheCodePage)
+{
+    const std::string installed = folder_ + "\\Quillfen Search";
+    const std::wstring userData =
+        Wide(folder_) + L"\\Local AppData \u6771\u4eac\\Quillfen\\QuillfenSearch\\UserData";
+    const TMovedProfile profile(Wide(folder_));
+    ASSERT_EQ(Run(L"\"" + Wide(package_) + L"\" /SILENT \"/INSTALLFOLDER=" +
+                  Wide(installed) + L"\""),
+              0u)
+        << ReadFileText(installed + "\\NexoraInstaller.log");
+    EXPECT_TRUE(rt::FileExists(installed + "\\QuillfenSearch.exe"));
+    std::string setupLog;
+    const std::wstring logName = userData + L"\\NexoraInstaller.log";
+    const HANDLE file = CreateFileW(logName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "no setup log in the profile's user data folder";
+    char buffer[65536];
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof(buffer), &read, nullptr);
+    CloseHandle(file);
+    setupLog.assign(buffer, read);
+    EXPECT_NE(setupLog.find("Installer state changed to: isSetup"), std::string::npos) << setupLog;
+    EXPECT_EQ(setupLog.find("Unexpected error"), std::string::npos) << setupLog;
+    EXPECT_EQ(setupLog.find('?'), std::string::npos) << setupLog;
+    EXPECT_EQ(Run(L"\"" + Wide(installed) + L"\\uninst.exe\" /S /DELETEUSERPROFILE"), 0u);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
 }
 
