@@ -4,7 +4,6 @@
 #include "config/appconfig.h"
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
-#include "config/errorlogfiles.h"
 #include "foundation/core/errorlog.h"
 #include "foundation/files/filetools.h"
 #include "foundation/streams/componentvars.h"
@@ -457,7 +456,9 @@ void TakeBackFoldersOfAFailedRun()
 void WriteEscapedErrorFile(const std::string& Description)
 {
     try {
-        const std::string folder = GetErrorLogFolder();
+        const TApplicationCoreConfig* core = InstallerBranding().ApplicationCore();
+        const std::string folder =
+            core != nullptr ? ExpandErrorLogFolder(core->NexoraErrorLogFolder()) : std::string();
         if (folder.empty() || !ForceFolderExists(folder))
             return;
         const std::string name = GetUniqueFileName(
