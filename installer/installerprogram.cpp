@@ -210,7 +210,7 @@ void CheckBranding()
     Fail();
 }
 
-// The folder as the narrow calls can take it: empty when it holds letters the code page lacks
+// Whether the narrow calls can take the folder; false when it holds letters the code page lacks
 // and has no short form, with Shown naming it for the log.
 bool FolderUsable(std::wstring_view Folder, std::string& Shown)
 {
