@@ -470,7 +470,8 @@ std::string BoolToStr(bool value, bool UseBoolTexts)
 std::string ExpandEnvironmentString(const std::string& text)
 {
     // Expanded wide: a variable naming a folder with letters the code page lacks (a temporary
-    // folder, say) gives that folder's short form, or a failure, never "?" in their place.
+    // folder, say) gives that folder's short form; a text that names no such folder reads as
+    // any 8-bit text does.
     if (!(GetVersion() & 0x80000000)) {
         const std::wstring wide = rt::AnsiToWide(text);
         DWORD size = ExpandEnvironmentStringsW(wide.c_str(), nullptr, 0);
@@ -482,7 +483,7 @@ std::string ExpandEnvironmentString(const std::string& text)
             return {};
         expanded.resize(std::wcslen(expanded.c_str()));
         std::string result;
-        return TryAnsiPath(expanded, result) ? result : std::string();
+        return TryAnsiPath(expanded, result) ? result : rt::WideToAnsi(expanded);
     }
     DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
     if (needed == 0)
