@@ -25,23 +25,9 @@ std::string ThisModuleFileNameLong(bool longForm)
                                 GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCWSTR>(&ThisModuleFileNameLong), &module))
         module = nullptr;
-    std::string name(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameA(module, name.data(), static_cast<DWORD>(name.size()));
-        if (length == 0)
-            return {};
-        if (length < name.size()) {
-            name.resize(length);
-            break;
-        }
-        name.resize(name.size() * 2);
-    }
-    if (!longForm)
-        return name;
-    char buffer[MAX_PATH + 1];
-    const DWORD length = GetLongPathNameA(name.c_str(), buffer, sizeof buffer);
-    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : name;
+    // A name with letters the code page lacks comes in its short form (empty when it has none).
+    const std::string name = AnsiModuleFileName(module);
+    return longForm && !name.empty() ? ExpandLongPathName(name) : name;
 }
 
 // The folder placeholders of configuration texts, in the order that decides between two entries
@@ -94,12 +80,16 @@ std::string ExpandBrandingFolderVariables(const std::string& text)
             path = rt::AnsiToWide(GetLogonUserName());
         } else {
             wchar_t buffer[MAX_PATH] = {};
+            std::string usable;
+            // The text is 8-bit: a folder with letters the code page lacks goes in in its short
+            // form; without one the placeholder stays, as for a folder that is not there.
             if (SUCCEEDED(SHGetFolderPathW(nullptr, variable.csidl, nullptr, SHGFP_TYPE_CURRENT,
-                                           buffer))) {
+                                           buffer)) &&
+                TryAnsiPath(buffer, usable)) {
                 const DWORD attributes = GetFileAttributesW(buffer);
                 if (attributes != INVALID_FILE_ATTRIBUTES &&
                     (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                    path = buffer;
+                    path = rt::AnsiToWide(usable);
             }
         }
         if (path.empty())

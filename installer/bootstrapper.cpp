@@ -27,9 +27,7 @@ std::string RebuildBootstrapParameter(const std::string& Parameter)
 
 TNexoraBootstrapper::TNexoraBootstrapper(const std::string& CommandLine)
 {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    ProgramPath = ExpandLongPathName(path);
+    ProgramPath = GetProgramFileNameLong(true);
     ExitCode = 0;
     ParseParameters(CommandLine);
 }

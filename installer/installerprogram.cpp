@@ -28,10 +28,13 @@
 #include "installer/silentinstaller.h"
 #include "installer/uninstallflow.h"
 #include "installer/legacy/uninstallsplash.h"
+#include "runtime/core/handles.h"
 #include "runtime/files/files.h"
+#include "runtime/text/datetime.h"
 #include "runtime/text/sysutils.h"
 
 #include <msxml2.h>
+#include <shlobj.h>
 #include <objbase.h>
 
 #include <cerrno>
@@ -190,9 +193,8 @@ void CheckRestartPending()
 {
     if (InstallerInformation().InstallerState() != isUninstall)
         return;
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (!rt::FileExists(rt::ExtractFilePath(path) + kStartupLockFileName))
+    const std::string path = GetProgramFileNameLong(false);
+    if (path.empty() || !rt::FileExists(rt::ExtractFilePath(path) + kStartupLockFileName))
         return;
     if (!Silent())
         ErrorMessage(rt::Format("Please restart your computer to complete the installation of %s.",
@@ -214,9 +216,56 @@ void CheckBranding()
     Fail();
 }
 
+// Whether the narrow calls can take the folder; false when it holds letters the code page lacks
+// and has no short form, with Shown naming it for the log.
+bool FolderUsable(std::wstring_view Folder, std::string& Shown)
+{
+    std::string usable;
+    if (Folder.empty() || TryAnsiPath(Folder, usable))
+        return true;
+    Shown = PathForDisplay(Folder);
+    return false;
+}
+
+// The program's own, the temporary and the profile folders, and the command line's paths, can
+// be handed to the narrow calls; a run that would act on a path with "?" in place of letters
+// the code page lacks refuses instead.
+void CheckFoldersUsable(const std::string& UnusableArgument)
+{
+    std::string refused;
+    std::string shown;
+    wchar_t buffer[MAX_PATH + 1] = {};
+    if (!UnusableArgument.empty()) {
+        refused = "command line's path";
+        shown = UnusableArgument;
+    } else if (const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+               length > 0 && length < MAX_PATH && !FolderUsable(buffer, shown)) {
+        refused = "program's folder";
+    } else if (const DWORD length = GetTempPathW(MAX_PATH, buffer);
+               length > 0 && length < MAX_PATH && !FolderUsable(buffer, shown)) {
+        refused = "temporary folder";
+    } else {
+        for (const int csidl : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA}) {
+            buffer[0] = L'\0';
+            if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer)) &&
+                !FolderUsable(buffer, shown)) {
+                refused = "profile folder";
+                break;
+            }
+        }
+    }
+    if (refused.empty())
+        return;
+    InstallerInformation().EnableLog();
+    installer::Log(rt::Format("Cannot use the %s %s: its name holds letters outside the system's "
+                              "code page and it has no short name.",
+                              {refused, shown}));
+    Fail();
+}
+
 // Start-up and the mode's handler; True when a handler returned that the end-of-run steps
 // follow (never after repair).
-bool RunSteps(const std::string& CommandLine)
+bool RunSteps(const std::string& CommandLine, const std::string& UnusableArgument)
 {
     try {
         forms::Application().LoadIcon("MAINAPPICON");
@@ -232,6 +281,7 @@ bool RunSteps(const std::string& CommandLine)
     const TInstallerCommandLine command = ParseInstallerCommandLine(CommandLine);
     TInstallerInformation& run = InstallerInformation();
     run.ParseCommandLine(command);
+    CheckFoldersUsable(UnusableArgument);
     if (run.Bootstrap) {
         if (run.InstallerState() == isUnknown && run.SwitchesGiven) {
             run.EnableLog();
@@ -411,15 +461,41 @@ void TakeBackFoldersOfARunWithoutEffect()
     }
 }
 
-// A crashed run never ends with 0, and a silent one shows nothing.
+// An escaped error's entry in the branding's error-log folder, where support looks for the
+// files of fatal errors; nothing when there is no such folder.
+void WriteEscapedErrorFile(const std::string& Description)
+{
+    try {
+        const TApplicationCoreConfig* core = InstallerBranding().ApplicationCore();
+        const std::string folder =
+            core != nullptr ? ExpandErrorLogFolder(core->NexoraErrorLogFolder()) : std::string();
+        if (folder.empty() || !ForceFolderExists(folder))
+            return;
+        const std::string name = GetUniqueFileName(
+            folder + rt::Format("ErrorLog%s.err", {rt::FormatDateTime("yy-mm-dd", rt::Date())}));
+        const std::string text =
+            rt::Format("Error:\tUnexpected error\r\nTime:\t%s\r\nDescription:\t%s\r\n",
+                       {rt::DateTimeToStr(rt::Now()), Description});
+        const rt::TKernelHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        if (file)
+            WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    } catch (...) {
+        // The run's log holds the error already.
+    }
+}
+
+// A crashed run always fails, whatever level the run had reached (an install that set 2 and
+// then crashed must not start the setup), and a silent one shows nothing.
 void HandleEscapedException(std::exception_ptr Error)
 {
-    if (GetInstallerErrorLevel() == 0)
-        SetInstallerErrorLevel(1);
+    SetInstallerErrorLevel(1);
     const std::string description = rt::DescribeException(Error);
     installer::Log("Unexpected error: " + description);
     if (AskedSilent()) {
         AddErrorLogEntry("Unexpected error", description);
+        WriteEscapedErrorFile(description);
         return;
     }
     try {
@@ -513,14 +589,34 @@ void CleanUpInstallerPackage()
                               {rt::ExtractFilePath(run.InstallerPath())}));
 }
 
-int RunInstallerProgram(const std::string& CommandLine)
+int EndWithEscapedError(const std::string& Description)
+{
+    // Each step on its own: the error may have come from any of the parts used here.
+    try {
+        SetInstallerErrorLevel(1);
+    } catch (...) {
+    }
+    try {
+        installer::Log("Unexpected error: " + Description);
+    } catch (...) {
+    }
+    try {
+        AddErrorLogEntry("Unexpected error", Description);
+    } catch (...) {
+    }
+    WriteEscapedErrorFile(Description);
+    OutputDebugStringA(("Unexpected error: " + Description + "\n").c_str());
+    return 1;
+}
+
+int RunInstallerProgram(const std::string& CommandLine, const std::string& UnusableArgument)
 {
     bool cleanedUp = false;
     runStartedNothing = false;
     try {
         bool handled = false;
         try {
-            handled = RunSteps(CommandLine);
+            handled = RunSteps(CommandLine, UnusableArgument);
         } catch (const TStop&) {
         }
         cleanedUp = true;

@@ -12,8 +12,14 @@
 #include <optional>
 #include <string>
 
-// The whole run for the command line (its first token is the program); the exit code.
-int RunInstallerProgram(const std::string& CommandLine);
+// The whole run for the command line (its first token is the program); the exit code. An
+// argument the command line could not give in the code page (UnusableArgument, as the log shows
+// it) makes the run refuse with 1.
+int RunInstallerProgram(const std::string& CommandLine, const std::string& UnusableArgument = {});
+
+// An error that escaped the program's start, run or end (or a thread of it): logged with its
+// reason, also into the branding's error-log folder, and the run fails; answers the exit code 1.
+int EndWithEscapedError(const std::string& Description);
 
 // The parts of the run, in the order RunInstallerProgram calls them.
 // UPGRADEPROGRESSHANDLE and UPGRADEMSGNUMBER of the command into the run record.

@@ -1,5 +1,6 @@
 #include "config/storages/compoundfile.h"
 
+#include "foundation/files/filetools.h"
 #include "runtime/core/handles.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
@@ -36,20 +37,9 @@ std::string GetModuleFileNameLong()
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&GetModuleFileNameLong), &module);
-    std::string name(MAX_PATH, '\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameA(module, name.data(), static_cast<DWORD>(name.size()));
-        if (length < name.size()) {
-            name.resize(length);
-            break;
-        }
-        name.resize(name.size() * 2);
-    }
-    char longName[MAX_PATH + 1];
-    DWORD length = GetLongPathNameA(name.c_str(), longName, sizeof longName);
-    if (length > 0 && length < sizeof longName)
-        return std::string(longName, length);
-    return name;
+    // A name with letters the code page lacks comes in its short form.
+    const std::string name = AnsiModuleFileName(module);
+    return name.empty() ? name : ExpandLongPathName(name);
 }
 
 // Loads the library and binds its export; the caller holds the lock.

@@ -1,6 +1,7 @@
 #include "foundation/core/stringtools.h"
 
 #include "foundation/core/exceptions.h"
+#include "foundation/files/filetools.h"
 #include "foundation/streams/stringstreams.h"
 #include "runtime/text/sysutils.h"
 
@@ -468,6 +469,22 @@ std::string BoolToStr(bool value, bool UseBoolTexts)
 
 std::string ExpandEnvironmentString(const std::string& text)
 {
+    // Expanded wide: a variable naming a folder with letters the code page lacks (a temporary
+    // folder, say) gives that folder's short form; a text that names no such folder reads as
+    // any 8-bit text does.
+    if (!(GetVersion() & 0x80000000)) {
+        const std::wstring wide = rt::AnsiToWide(text);
+        DWORD size = ExpandEnvironmentStringsW(wide.c_str(), nullptr, 0);
+        if (size == 0)
+            return {};
+        std::wstring expanded(size + 1, L'\0');
+        size = ExpandEnvironmentStringsW(wide.c_str(), expanded.data(), size + 1);
+        if (size == 0 || size > expanded.size())
+            return {};
+        expanded.resize(std::wcslen(expanded.c_str()));
+        std::string result;
+        return TryAnsiPath(expanded, result) ? result : rt::WideToAnsi(expanded);
+    }
     DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
     if (needed == 0)
         return {};

@@ -108,12 +108,30 @@ std::string GetShortPathNameStr(const std::string& Path);
 [[nodiscard]] bool TryGetShortFileName(const std::string& Path, std::string& ShortName);
 // Raises EGetShortFileName with the Windows error.
 std::string GetShortFileName(const std::string& Path);
-// The long form of every component; the input when a component cannot be found.
+// The long form of every component; the input when a component cannot be found, or when the long
+// form holds a letter outside the ANSI code page (the short form is then the usable one).
 std::string ExpandLongPathName(const std::string& Path);
 // ExpandLongPathName's own walk over the components, used where the system offers no long-name
 // service; exposed so that it can be checked where the service exists.
 std::string ExpandLongPathNameByComponents(const std::string& Path);
-// The module holding this code (the library when it runs inside one) or the program.
+// The text in the ANSI code page when each of its letters has a place there; false otherwise (a
+// conversion would put "?" in their place).
+[[nodiscard]] bool TryExactAnsiText(std::wstring_view Text, std::string& Ansi);
+// The path for the system's narrow calls: as it is when each letter has a place in the ANSI code
+// page, else with its existing leading part in the short 8.3 form when that converts (a part
+// below it that does not exist yet must convert as it is); false when neither serves, and Ansi is
+// left as it was.
+[[nodiscard]] bool TryAnsiPath(std::wstring_view Path, std::string& Ansi);
+// The path as the log and messages name it: each letter the code page lacks as "?".
+std::string PathForDisplay(std::wstring_view Path);
+// The folder as Windows takes it: forward slashes as backslashes, a run of separators as one (the
+// two that begin a UNC name "\\server\share" stay), no trailing separator but a drive root's
+// ("C:\"). Anything else (blanks, letter case) stays as given.
+std::string PlainFolderPath(const std::string& Path);
+// The module's file name for the narrow calls (see TryAnsiPath); empty when it has none.
+std::string AnsiModuleFileName(HMODULE Module);
+// The module holding this code (the library when it runs inside one) or the program; empty
+// when its name cannot be given to the narrow calls.
 std::string GetModuleFileNameLong(bool Long);
 std::string GetProgramFileNameLong(bool Long);
 // Frees the library behind the long-name service; for the end of the process.

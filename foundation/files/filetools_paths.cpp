@@ -10,22 +10,25 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The long-name service is missing before Windows 98 and NT 4.0, hence bound by name.
 void* volatile longPathLibrary = nullptr;
 void* volatile longPathProc = nullptr;
 
-using TGetLongPathNameA = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
+using TGetLongPathNameW = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
 
 constexpr DWORD PathBufferSize = MAX_PATH;
 
-std::string ModuleFileName(HMODULE module)
+std::wstring WideModuleFileName(HMODULE module)
 {
-    std::string buffer(MAX_PATH, '\0');
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            GetModuleFileNameA(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+            GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             return {};
         if (length < buffer.size()) {
@@ -36,6 +39,24 @@ std::string ModuleFileName(HMODULE module)
     }
 }
 
+// The short form of the path as the system gives it; empty when it gives none.
+std::wstring WideShortPath(const std::wstring& path)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (int round = 0; round < 2; ++round) {
+        const DWORD length =
+            GetShortPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length + 1);
+    }
+    return {};
+}
+
 // The position after the path component that starts at pos, stepping over whole characters.
 size_t ComponentEnd(const std::string& path, size_t pos)
 {
@@ -44,6 +65,38 @@ size_t ComponentEnd(const std::string& path, size_t pos)
     while (*p && *p != '\\')
         p = CharNextA(p);
     return static_cast<size_t>(p - start);
+}
+
+// The path with only the parts the code page cannot hold in their short form: each part of the
+// long path that converts stays as the user sees it ("C:\\J_RG~TDV\\NexoraInstaller.exe").
+// The short path as given when the two do not have the same parts.
+std::wstring MixedShortPath(const std::wstring& longPath, const std::wstring& shortPath)
+{
+    if (shortPath.empty())
+        return shortPath;
+    const auto split = [](const std::wstring& path) {
+        std::vector<std::wstring> parts;
+        size_t start = 0;
+        for (;;) {
+            const size_t end = path.find_first_of(L"\\/", start);
+            parts.push_back(path.substr(start, end == std::wstring::npos ? end : end - start));
+            if (end == std::wstring::npos)
+                return parts;
+            start = end + 1;
+        }
+    };
+    const std::vector<std::wstring> longParts = split(longPath);
+    const std::vector<std::wstring> shortParts = split(shortPath);
+    if (longParts.size() != shortParts.size())
+        return shortPath;
+    std::wstring mixed;
+    for (size_t i = 0; i < longParts.size(); ++i) {
+        std::string converted;
+        if (i > 0)
+            mixed += L'\\';
+        mixed += TryExactAnsiText(longParts[i], converted) ? longParts[i] : shortParts[i];
+    }
+    return mixed;
 }
 
 } // namespace
@@ -142,12 +195,17 @@ std::string GetShortFileName(const std::string& Path)
 
 std::string ExpandLongPathName(const std::string& Path)
 {
-    if (LoadDllProcOnce("kernel32.dll", longPathLibrary, "GetLongPathNameA", longPathProc)) {
-        auto getLongPathName = reinterpret_cast<TGetLongPathNameA>(longPathProc);
-        char buffer[PathBufferSize + 1];
-        const DWORD length = getLongPathName(Path.c_str(), buffer, PathBufferSize + 1);
-        if (length > 0 && length <= PathBufferSize)
-            return std::string(buffer, length);
+    if (LoadDllProcOnce("kernel32.dll", longPathLibrary, "GetLongPathNameW", longPathProc)) {
+        auto getLongPathName = reinterpret_cast<TGetLongPathNameW>(longPathProc);
+        const std::wstring path = rt::AnsiToWide(Path);
+        wchar_t buffer[PathBufferSize + 1];
+        const DWORD length = getLongPathName(path.c_str(), buffer, PathBufferSize + 1);
+        if (length > 0 && length <= PathBufferSize) {
+            // A long form with letters the code page lacks would name nothing: the short
+            // form given stays.
+            std::string longPath;
+            return TryExactAnsiText(std::wstring_view(buffer, length), longPath) ? longPath : Path;
+        }
         // A drive without a medium: looking further would only ask the same drive again.
         if (length == 0 && GetLastError() == ERROR_NOT_READY)
             return Path;
@@ -205,15 +263,101 @@ std::string ExpandLongPathNameByComponents(const std::string& Path)
     return result;
 }
 
+bool TryExactAnsiText(std::wstring_view Text, std::string& Ansi)
+{
+    if (Text.empty()) {
+        Ansi.clear();
+        return true;
+    }
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Text.data(),
+                                         static_cast<int>(Text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    if (size <= 0)
+        return false;
+    std::string text(static_cast<size_t>(size), '\0');
+    BOOL lost = FALSE;
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Text.data(),
+                            static_cast<int>(Text.size()), text.data(), size, nullptr,
+                            &lost) != size ||
+        lost)
+        return false;
+    // A letter the code page maps to another one would come back changed.
+    if (rt::AnsiToWide(text) != Text)
+        return false;
+    Ansi = std::move(text);
+    return true;
+}
+
+bool TryAnsiPath(std::wstring_view Path, std::string& Ansi)
+{
+    if (TryExactAnsiText(Path, Ansi))
+        return true;
+    // The deepest existing part in its short form, the rest as it is.
+    std::wstring head(Path);
+    std::wstring tail;
+    for (;;) {
+        const std::wstring shortHead = MixedShortPath(head, WideShortPath(head));
+        if (!shortHead.empty()) {
+            std::string result;
+            if (!TryExactAnsiText(shortHead + tail, result))
+                return false;
+            Ansi = std::move(result);
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            return false;
+        const size_t cut = head.find_last_of(L"\\/", head.size() > 1 ? head.size() - 2 : 0);
+        if (cut == std::wstring::npos || cut < 2)
+            return false;
+        tail = head.substr(cut) + tail;
+        head.resize(cut);
+    }
+}
+
+std::string PlainFolderPath(const std::string& Path)
+{
+    // The two separators of a UNC name stay; every other run is one separator. A double-byte
+    // letter's second byte may look like a separator and is copied as it is.
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const size_t keep = Path.size() >= 2 && separator(Path[0]) && separator(Path[1]) ? 2 : 0;
+    std::string plain(keep, '\\');
+    for (size_t i = keep; i < Path.size(); ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(Path[i])) && i + 1 < Path.size()) {
+            plain += Path.substr(i++, 2);
+        } else if (!separator(Path[i])) {
+            plain += Path[i];
+        } else if (plain.empty() || plain.back() != '\\') {
+            plain += '\\';
+        }
+    }
+    // "C:\" keeps its separator: without it the drive's current folder is meant.
+    const bool driveRoot = plain.size() == 3 && plain[1] == ':';
+    while (!driveRoot && plain.size() > std::max<size_t>(keep, 1) && plain.back() == '\\')
+        plain.pop_back();
+    return plain;
+}
+
+std::string PathForDisplay(std::wstring_view Path)
+{
+    return rt::WideToAnsi(Path);
+}
+
+std::string AnsiModuleFileName(HMODULE Module)
+{
+    std::string name;
+    return TryAnsiPath(WideModuleFileName(Module), name) ? name : std::string();
+}
+
 std::string GetModuleFileNameLong(bool Long)
 {
-    const std::string name = ModuleFileName(GetCurrentModuleHandle());
+    const std::string name = AnsiModuleFileName(GetCurrentModuleHandle());
     return Long ? ExpandLongPathName(name) : name;
 }
 
 std::string GetProgramFileNameLong(bool Long)
 {
-    const std::string name = ModuleFileName(nullptr);
+    const std::string name = AnsiModuleFileName(nullptr);
     return Long ? ExpandLongPathName(name) : name;
 }
 

@@ -76,13 +76,32 @@ constexpr TFolderPlaceholder FolderPlaceholders[] = {
     {L"%localappdata%", sfAppData, false},  {L"%alluserslocalappdata%", sfAppData, true},
 };
 
+// Read wide: a folder named with letters the code page lacks is given in its short form, or
+// not at all (empty), never with "?" in their place.
 std::string ReadFolderValue(HKEY root, const char* key, const char* valueName, bool& keyOpened)
 {
-    TQPXRegistry registry(root, KEY_READ);
-    keyOpened = registry.TryOpenKey(key);
+    HKEY opened = nullptr;
+    keyOpened = RegOpenKeyExW(root, rt::AnsiToWide(key).c_str(), 0, KEY_READ, &opened) ==
+                ERROR_SUCCESS;
     if (!keyOpened)
         return {};
-    return registry.ReadStringSafe(valueName, {});
+    const std::wstring name = rt::AnsiToWide(valueName);
+    std::wstring value;
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(opened, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+        value.resize(size / sizeof(wchar_t) + 1);
+        DWORD read = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        if (RegQueryValueExW(opened, name.c_str(), nullptr, &type,
+                             reinterpret_cast<BYTE*>(value.data()), &read) == ERROR_SUCCESS)
+            value.resize(wcsnlen(value.c_str(), read / sizeof(wchar_t)));
+        else
+            value.clear();
+    }
+    RegCloseKey(opened);
+    std::string path;
+    return TryAnsiPath(value, path) ? path : std::string();
 }
 
 } // namespace

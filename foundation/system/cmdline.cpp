@@ -2,6 +2,7 @@
 #include "foundation/system/cmdline.h"
 
 #include "foundation/core/stringtools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/text/sysutils.h"
 
 #include <windows.h>
@@ -61,6 +62,48 @@ void SplitCommandLine(const std::string& text, std::string& program, rt::TString
     for (p = GetNextCommandLineToken(p, token); !token.empty();
          p = GetNextCommandLineToken(p, token))
         list.Add(token);
+}
+
+bool TryAnsiCommandLine(std::wstring_view CommandLine, std::string& Ansi, std::string& Refused)
+{
+    std::string result;
+    size_t at = 0;
+    while (at < CommandLine.size()) {
+        const size_t start = at;
+        while (at < CommandLine.size() && CommandLine[at] <= L' ')
+            ++at;
+        result += rt::WideToAnsi(CommandLine.substr(start, at - start));
+        const size_t tokenStart = at;
+        bool quoted = false;
+        std::wstring content;
+        for (; at < CommandLine.size() && (quoted || CommandLine[at] > L' '); ++at) {
+            if (CommandLine[at] == L'"')
+                quoted = !quoted;
+            else
+                content += CommandLine[at];
+        }
+        const std::wstring_view raw = CommandLine.substr(tokenStart, at - tokenStart);
+        std::string token;
+        if (TryExactAnsiText(raw, token)) {
+            result += token;
+            continue;
+        }
+        size_t valueAt = 0;
+        if (!content.empty() && (content[0] == L'/' || content[0] == L'-')) {
+            const size_t separator = content.find_first_of(L":=");
+            if (separator != std::wstring::npos)
+                valueAt = separator + 1;
+        }
+        std::string name, value;
+        if (!TryExactAnsiText(std::wstring_view(content).substr(0, valueAt), name) ||
+            !TryAnsiPath(std::wstring_view(content).substr(valueAt), value)) {
+            Refused = rt::WideToAnsi(content);
+            return false;
+        }
+        result += "\"" + name + value + "\"";
+    }
+    Ansi = std::move(result);
+    return true;
 }
 
 void SplitExecutableAndParams(const std::string& text, std::string& program,

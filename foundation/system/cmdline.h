@@ -26,6 +26,13 @@ int FindCommandLineSwitch(const std::string& name, std::string& value,
 
 // The program token, and the further tokens in the list (cleared first).
 void SplitCommandLine(const std::string& text, std::string& program, rt::TStrings& list);
+// The command line for the narrow parsers, split as they split it (blanks separate, quotes group,
+// a backslash escapes nothing): an argument whose letters the code page lacks is taken as a path
+// (a switch's value after its first ":" or "=", else the whole argument) and goes in its short
+// form, quoted (see TryAnsiPath). False when one has no usable form: Refused then names it as the
+// log shows it, with "?" for each letter the code page lacks.
+[[nodiscard]] bool TryAnsiCommandLine(std::wstring_view CommandLine, std::string& Ansi,
+                                      std::string& Refused);
 // Splits a command such as "C:\Program Files\App\app.exe" /x, or a program path without an
 // extension followed by its parameters, into the program (no quotes) and the parameters; both
 // trimmed.

@@ -1,6 +1,8 @@
 // Well-known folders, the module handle, free drive space and the screen's colour count.
 #include "foundation/system/sysinfo.h"
 
+#include "foundation/files/filetools.h"
+
 #include "runtime/core/exceptions.h"
 #include "runtime/core/handles.h"
 #include "runtime/core/seam.h"
@@ -46,7 +48,14 @@ double FreeBytes(const char* root)
 
 std::string GetTempFolder()
 {
-    return ReadFolder([](char* buffer, UINT size) { return GetTempPathA(size, buffer); });
+    // Through the wide call: a folder with letters the code page lacks is given in its short
+    // form, or not at all, never with "?" in their place.
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, buffer);
+    std::string folder;
+    if (length == 0 || length >= MAX_PATH || !TryAnsiPath(std::wstring_view(buffer, length), folder))
+        return std::string();
+    return rt::IncludeTrailingPathDelimiter(folder);
 }
 
 std::string GetWindowsFolder()

@@ -2,6 +2,7 @@
 // installerinformation_commandline.cpp.
 #include "installer/run/installercommandline.h"
 
+#include "foundation/files/filetools.h"
 #include "foundation/system/cmdline.h"
 #include "runtime/lists/stringlist.h"
 #include "runtime/text/sysutils.h"
@@ -93,7 +94,8 @@ TInstallerCommandLine ParseInstallerCommandLine(const std::string& CommandLine)
 
     command.InstallerPath = switches.Value("INSTALLERPATH");
     command.UninstallerPath = switches.Value("UNINSTALLERPATH");
-    command.InstallFolder = switches.Value("INSTALLFOLDER");
+    // As Windows takes it: "C:/A//B\\" is the folder "C:\A\B", and checks and records see that.
+    command.InstallFolder = PlainFolderPath(switches.Value("INSTALLFOLDER"));
     command.SpaceRequired = switches.Value("SPACEREQUIRED");
     command.UpgradeProgressHandle = switches.Value("UPGRADEPROGRESSHANDLE");
     command.UpgradeMessageNumber = switches.Value("UPGRADEMSGNUMBER");

@@ -241,8 +241,12 @@ bool TInstallerCommandDeleteDirectory::Execute(const std::string& Parameters)
             csidl = CSIDL_LOCAL_APPDATA;
         if (csidl < 0)
             return true;
-        char folder[MAX_PATH] = {};
-        if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        // Wide: a profile named with letters the code page lacks is given in its short form,
+        // or left alone, never as a path with "?" in their place.
+        wchar_t wideFolder[MAX_PATH] = {};
+        std::string folder;
+        if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, wideFolder)) ||
+            !TryAnsiPath(wideFolder, folder))
             return true;
         const std::string base = RemoveTrailingBackslash(folder);
         const std::string target = RemoveTrailingBackslash(GetFullPath(base + "\\" + path));

@@ -4,6 +4,7 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
+#include "foundation/system/sysinfo.h"
 #include "foundation/files/ziparchive.h"
 #include "installer/run/installerenvironment.h"
 #include "runtime/core/scopeexit.h"
@@ -190,10 +191,11 @@ bool IsFolderEmpty(const std::string& folder)
 void RebrandJar(const std::string& folder, const TConnectorBranding& branding)
 {
     const std::string jar = folder + "\\chrome\\connector.jar";
-    char temp[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, temp);
+    const std::string temp = GetTempFolder();
+    if (temp.empty())
+        return;
     const std::string work =
-        rt::ExcludeTrailingPathDelimiter(GetUniqueFolderName(std::string(temp) + "spconnectorJAR"));
+        rt::ExcludeTrailingPathDelimiter(GetUniqueFolderName(temp + "spconnectorJAR"));
     if (!CreateDirectoryA(work.c_str(), nullptr))
         return;
     auto removeWork = rt::ScopeExit([&work] {

@@ -6,6 +6,7 @@
 #include "config/brandingmanager.h"
 #include "foundation/core/errorlog.h"
 #include "foundation/files/filetools.h"
+#include "foundation/system/sysinfo.h"
 #include "foundation/files/ziparchive.h"
 #include "foundation/system/registry.h"
 #include "installer/base/filerenamehelper.h"
@@ -40,9 +41,7 @@ std::string Path(const std::string& folder, const std::string& relative)
 
 std::string TempFolder()
 {
-    char temp[MAX_PATH + 1] = {};
-    GetTempPathA(MAX_PATH, temp);
-    return temp;
+    return GetTempFolder();
 }
 
 bool Exists(const std::string& path)

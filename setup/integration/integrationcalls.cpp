@@ -330,8 +330,7 @@ void WriteIEElevationPolicy()
         registry.OpenKey("Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy\\" +
                              settings.NexoraUICOMServerAppID,
                          true);
-        char module[MAX_PATH + 1] = {};
-        GetModuleFileNameA(nullptr, module, MAX_PATH);
+        const std::string module = GetProgramFileNameLong(false);
         registry.WriteString("AppPath", rt::ExtractFilePath(module));
         registry.WriteString("AppName", settings.ApplicationExeName);
         registry.WriteInteger("Policy", 3);

@@ -7,6 +7,7 @@
 #include "foundation/system/cmdline.h"
 #include "foundation/system/dllproc.h"
 #include "foundation/system/productversion.h"
+#include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/run/installerenvironment.h"
 #include "network/repository/livecontentengineinterface.h"
@@ -193,10 +194,9 @@ std::string ToolbarLibraryPath()
     if (!root.empty())
         return rt::IncludeTrailingPathDelimiter(root) + name;
     // Never the current folder or PATH: the installer may run elevated.
-    char program[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    const std::string program = GetProgramFileNameLong(false);
     const std::string beside = rt::ExtractFilePath(program) + name;
-    if (rt::FileExists(beside))
+    if (!program.empty() && rt::FileExists(beside))
         return beside;
     return GetSystemFolder() + name;
 }

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 namespace mainpaths_test {
@@ -118,10 +119,15 @@ public:
     void UninstallOtherEdition(const std::string&) override {}
     void SetUpErrorReporting() override {}
     bool IsShdocvwVersion5OrLater() override { return Browser; }
-    void ReleaseApplicationObjects() override {}
+    void ReleaseApplicationObjects() override
+    {
+        if (FailRelease)
+            throw std::runtime_error("the application objects cannot be released");
+    }
 
     std::vector<std::string> Wizards;
     bool Browser = true;
+    bool FailRelease = false;
 
 private:
     TInstallerPageClasses pages_;
@@ -204,9 +210,10 @@ protected:
     }
 
     // A fresh run record on a package that allows silent installs and passes the branding check.
-    void StartProgramPackage(const std::string& installerCommands = "[RegisterFiles]\r\n")
+    void StartProgramPackage(const std::string& installerCommands = "[RegisterFiles]\r\n",
+                             const std::string& errorLogFolder = {})
     {
-        StartPackage(CoreValues({{"AllowSilentInstall", "-1"},
+        TValues values = {{"AllowSilentInstall", "-1"},
                                  {"MainApplicationSingleInstanceIdentifier",
                                   "{6D1A3C55-0B7E-4F2A-9C61-3E2B8A4D7F10}"},
                                  {"ServiceClassID", "{6D1A3C55-0B7E-4F2A-9C61-3E2B8A4D7F11}"},
@@ -217,7 +224,10 @@ protected:
                                  // The toolbar library's values the branding check asks for.
                                  {"RootFolderKeyLocation",
                                   "Software\\NexoraInstallerTests\\Global"},
-                                 {"TessaroClassID", "{6D1A3C55-0B7E-4F2A-9C61-3E2B8A4D7F12}"}}),
+                                 {"TessaroClassID", "{6D1A3C55-0B7E-4F2A-9C61-3E2B8A4D7F12}"}};
+        if (!errorLogFolder.empty())
+            values["NexoraErrorLogFolder"] = errorLogFolder;
+        StartPackage(CoreValues(values),
                      {{"SShortApplicationName", "Quillfen"}},
                      {{"InstallerCommands.ini", installerCommands}});
         SetInstallerErrorLevel(0);
@@ -430,6 +440,34 @@ TEST_F(ProgramBlock, ARegistrationWaitingForARestartStillEndsItsRun)
         EXPECT_EQ(TimesLogged(c.logged), 1) << AllLogged();
         EXPECT_EQ(started, c.started);
     }
+}
+
+// An error that escapes after the run had reached a success (a silent file registration's 2, which
+// would make the bootstrapper start the setup) still ends the run as a failure, logged, also as a
+// file in the branding's error-log folder.
+TEST_F(ProgramBlock, AnErrorAfterASuccessfulRunEndsWithOne)
+{
+    const std::string root = folder_ + "\\Root\\";
+    ASSERT_TRUE(CreateDirectoryA(root.c_str(), nullptr));
+    const std::string errorLogs = folder_ + "\\ErrorLogs\\";
+    StartProgramPackage("[RegisterFiles]\r\n", errorLogs);
+    InstallerAppConfig().GlobalConfig().SetRootFolder(root);
+    services_.FailRelease = true;
+    EXPECT_EQ(RunProgram("/REGISTERFILES /SILENT"), 1) << AllLogged();
+    services_.FailRelease = false;
+    EXPECT_EQ(TimesLogged("Installer error level changed to: 2"), 1) << AllLogged();
+    const std::string logged = AllLogged();
+    EXPECT_NE(logged.find("Unexpected error: "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("the application objects cannot be released"), std::string::npos)
+        << logged;
+    // Also where support looks for the files of fatal errors.
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA((errorLogs + "ErrorLog*.err").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    const std::string entry = ReadFileText(errorLogs + found.cFileName);
+    EXPECT_NE(entry.find("the application objects cannot be released"), std::string::npos)
+        << entry;
 }
 
 // ---- repair and file registration ---------------------------------------------------------------

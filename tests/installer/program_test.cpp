@@ -1,6 +1,7 @@
 // The real NexoraInstaller.exe run as a child process beside a copy of the sample branding (its
 // names made unique to the test): exit codes, the log, the named events and what an install
 // leaves are watched from here. The bootstrapper's parameter rebuilding runs in this process.
+#include "foundation/system/cmdline.h"
 #include "installer/bootstrapper.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
@@ -611,6 +612,52 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
         << second;
 }
 
+// /INSTALLFOLDER= as users and scripts type it (a trailing backslash, quoted as a whole or
+// around the value, doubled before the closing quote as Windows' quoting rules ask, doubled
+// separators, forward slashes), through the bootstrapper's elevated restart: each installs into
+// the plain folder, and the run record and the Add/Remove entry name that one.
+TEST_F(Program, SilentInstallTakesTheFolderAsUsersTypeIt)
+{
+    WriteBranding();
+    const std::string plain = folder_ + "\\Quill Fen\\Search";
+    const std::string noBlank = folder_ + "\\QuillFen\\Search";
+    const std::string slashes = rt::StringReplace(plain, "\\", "/", rt::rfReplaceAll);
+    const struct {
+        std::string argument;
+        std::string plain;
+    } cases[] = {
+        {"\"/INSTALLFOLDER=" + plain + "\\\"", plain},
+        {"/INSTALLFOLDER=\"" + plain + "\\\"", plain},
+        {"\"/INSTALLFOLDER=" + plain + "\\\\\"", plain},
+        {"\"/INSTALLFOLDER=" + rt::StringReplace(plain, "\\Search", "\\\\Search", {}) + "\"",
+         plain},
+        {"\"/INSTALLFOLDER=" + slashes + "\"", plain},
+        {"/INSTALLFOLDER=" + noBlank + "\\", noBlank},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const std::string log = c.plain + "\\NexoraInstaller.log";
+        ASSERT_EQ(Run("/INSTALL /BOOTSTRAP /SILENT /SPACEREQUIRED=2048 /INSTALLERPATH=\"" +
+                      SamplePackage() + "\" " + c.argument),
+                  0u)
+            << ReadFileText(log) << LogBesideProgram();
+        EXPECT_TRUE(rt::FileExists(c.plain + "\\QuillfenSearch.exe"));
+        EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, "Software\\" + id_ + "\\QuillfenSearch\\Global",
+                           "RootFolder"),
+                  c.plain + "\\");
+        EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_, "UninstallString"),
+                  "\"" + c.plain + "\\uninst.exe\"");
+        ASSERT_EQ(Run("/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + c.plain + "\\uninst.exe\""), 0u)
+            << ReadFileText(log);
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
+        // The removal's clean-up may still run: the next case installs into the same folder.
+        PumpUntil([&] { return !rt::DirectoryExists(c.plain); }, 30000);
+        RemoveTree(folder_ + "\\Quill Fen");
+        RemoveTree(folder_ + "\\QuillFen");
+        DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+    }
+}
+
 // The setup package dies without reporting: it ends by itself at its start, or the test kills it
 // half way through its copy. The silent install fails within seconds (not after the package's
 // five-minute silence), says so in its log, and the folder it found empty keeps nothing but that
@@ -767,6 +814,15 @@ TEST(Bootstrapper, RebuildsTheParametersWithoutBootstrap)
         EXPECT_EQ(bootstrapper.ExitCode, 0u);
     }
     EXPECT_EQ(RebuildBootstrapParameter(" /A=b "), "/A:b");
+    // A value ending in a backslash survives the restart's splitting (quotes group, a backslash
+    // escapes nothing).
+    const std::string rebuilt = RebuildBootstrapParameter("/INSTALLFOLDER=C:\\Quill Fen\\Search\\");
+    EXPECT_EQ(rebuilt, "/INSTALLFOLDER:\"C:\\Quill Fen\\Search\\\"");
+    rt::TStringList tokens;
+    std::string program;
+    SplitCommandLine("setup.exe " + rebuilt + " /SILENT", program, tokens);
+    ASSERT_EQ(tokens.Count(), 2);
+    EXPECT_EQ(tokens.Strings(0), "/INSTALLFOLDER:C:\\Quill Fen\\Search\\");
 }
 
 // A run the bootstrapper cannot start is a failure, whatever the mode; a mode it does not relay
