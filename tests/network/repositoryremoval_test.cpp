@@ -394,7 +394,7 @@ TEST(RepositoryRemoval, ADriveRootRemovesNothing)
 // and is logged, and the removal fails; a read-only file that could not go is read-only still.
 TEST(RepositoryRemoval, WhatIsHeldInTheUsersFoldersStays)
 {
-    // shared-state: uses shared:pending_renames (none may name the profile)
+    // shared-state: uses shared:pending_renames (no new one may name the profile)
     TComScope com;
     TTestFolder scratch;
     const std::string update = scratch.Path() + "ENU";
@@ -402,6 +402,11 @@ TEST(RepositoryRemoval, WhatIsHeldInTheUsersFoldersStays)
     const std::string toolbar = update + "\\1\\Toolbar.xml";
     const std::string logo = update + "\\1\\Pictures\\Small\\Logo.png";
     SetFileAttributesA(logo.c_str(), FILE_ATTRIBUTE_READONLY);
+    // Other programs of the prefix may have left operations of their own: only new ones count.
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::vector<std::string> profileBefore = PendingRenamesBelow(Profile());
+    const std::vector<std::string> tempBefore = PendingRenamesBelow(temp);
     {
         const rt::TKernelHandle held = Hold(toolbar);
         // A mapped file cannot be deleted, though its holders share delete access.
@@ -424,10 +429,8 @@ TEST(RepositoryRemoval, WhatIsHeldInTheUsersFoldersStays)
     EXPECT_TRUE(rt::FileExists(toolbar));
     EXPECT_NE(GetFileAttributesA(logo.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_FALSE(rt::FileExists(update + "\\1\\Config\\ApplicationConfig.ini"));
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    EXPECT_EQ(PendingRenamesBelow(Profile()), std::vector<std::string>());
-    EXPECT_EQ(PendingRenamesBelow(temp), std::vector<std::string>());
+    EXPECT_EQ(PendingRenamesBelow(Profile()), profileBefore);
+    EXPECT_EQ(PendingRenamesBelow(temp), tempBefore);
     DropPendingRenamesBelow(update);
     SetFileAttributesA(logo.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
