@@ -320,8 +320,9 @@ TEST_F(SetupPackage, RemoveInAddRemoveProgramsRemovesItAndKeepsAUsersFiles)
 }
 
 // The record of the installation names another folder: a user's, holding files named like the
-// package's. The installation's "uninst.exe /S" refuses before any step and says why: neither
-// folder, the Add/Remove entry nor the record changes. Put right, the record removes it again.
+// package's, and then another product's installation marker too. The installation's "uninst.exe
+// /S" refuses before any step and says why: neither folder, the Add/Remove entry nor the record
+// changes. Put right, the record removes it again.
 TEST_F(SetupPackage, ARemovalWhoseRecordNamesAnotherFolderTouchesNothing)
 {
     Install();
@@ -349,18 +350,24 @@ TEST_F(SetupPackage, ARemovalWhoseRecordNamesAnotherFolderTouchesNothing)
         std::sort(lines.begin(), lines.end());
         return lines;
     };
-    const std::vector<std::string> before = snapshot();
-
-    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 1u);
-    EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
-    const std::vector<std::string> after = snapshot();
-    EXPECT_EQ(after, before) << SnapshotDifference(before, after);
-    const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
-    EXPECT_NE(log.find("Removal failed. The installation folder holds no installation of this "
-                       "product: " +
-                       users),
-              std::string::npos)
-        << log;
+    // The folder as it is, then holding another product's installation marker.
+    for (const bool othersMarker : {false, true}) {
+        SCOPED_TRACE(othersMarker ? "another product's marker" : "no marker");
+        if (othersMarker)
+            WriteFileBytes(users + "\\" + kInstalledMarker, "[Package]\r\nProduct=OtherSearch\r\n");
+        DeleteFileA((installed_ + "\\NexoraInstaller.log").c_str());
+        const std::vector<std::string> before = snapshot();
+        EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 1u);
+        EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+        const std::vector<std::string> after = snapshot();
+        EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+        const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+        EXPECT_NE(log.find("Removal failed. The installation folder holds no installation of "
+                           "this product: " +
+                           users),
+                  std::string::npos)
+            << log;
+    }
 
     WriteText(HKEY_LOCAL_MACHINE, global, "RootFolder", recorded);
     EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
