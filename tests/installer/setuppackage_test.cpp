@@ -267,8 +267,8 @@ TEST_F(SetupPackage, OfTwoSilentInstallsAtOnceOneInstallsAndTheOtherEndsWithOne)
 }
 
 // Each failure of the package's protocol ends with a non-zero exit code, the error code it
-// reports: no installation, or no folder, named to a removal or to the 1.x removal (1); a file
-// the install cannot write (2).
+// reports: no installation, or no folder, named to a removal or to the 1.x removal (1); no folder
+// named to the install, or a file it cannot write (2).
 TEST_F(SetupPackage, ItsFailuresEndWithTheirErrorCode)
 {
     const std::string folder = folder_ + "\\Target";
