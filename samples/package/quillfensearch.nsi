@@ -68,6 +68,9 @@ InstallDir ""
 ; Marks an installation folder this package installed into: written before its first file, it
 ; goes with the last one.
 !define INSTALLED_MARKER "uninst.ini"
+; The plug-ins folder of the installation's uninst.exe finishing in place: the command that
+; started it removes it afterwards.
+!define FINISH_PLUGINS "uninst-finish.tmp"
 !define PRODUCT_ID "QuillfenSearch"
 ; The installer's log in the installation folder, where the removal says what waits for the
 ; next restart.
@@ -96,6 +99,10 @@ Var PutOff
 ; "1" when this run is the installation's own uninst.exe finishing in place: the command that
 ; started it deletes uninst.exe.
 Var InPlace
+; "1" when this run's plug-ins folder lies in the installation folder it finishes: the run's end
+; leaves it to the command that started it, or to the restart, never to the package's own clean-up
+; at exit (which would put a plug-in still loaded off to the restart, after the folder).
+Var PluginsHere
 
 !macro Report WPARAM LPARAM
   StrCmp $Handle "" +2
@@ -514,12 +521,35 @@ Function FinishRemoval
   IntCmp $PutOff 0 now
     Push "System must be restarted to complete the removal."
     Call LogLine
-    ; The log that says so goes at the restart too, before the folder.
+    ; The log that says so goes at the restart too, and this run's plug-ins, before the folder.
     System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${INSTALLER_LOG}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    StrCmp $PluginsHere 1 0 folder
+      System::Call 'kernel32::MoveFileExW(w "$PLUGINSDIR\System.dll", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+      System::Call 'kernel32::MoveFileExW(w "$PLUGINSDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    folder:
     System::Call 'kernel32::MoveFileExW(w "$INSTDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
-    Return
+    Goto plugins
   now:
   RMDir "$INSTDIR"
+  plugins:
+  StrCmp $PluginsHere 1 0 +2
+    UnsafeStrCpy $PLUGINSDIR ""
+FunctionEnd
+
+; The plug-ins of the installation's uninst.exe finishing in place unpack into a folder of a fixed
+; name in the installation folder, which the command that started it removes afterwards. The error
+; flag is set when it cannot be made.
+Function UseFinishPlugins
+  StrCpy $R1 "$INSTDIR\${FINISH_PLUGINS}"
+  ClearErrors
+  CreateDirectory $R1
+  IfFileExists "$R1\*.*" 0 failed
+  ClearErrors
+  UnsafeStrCpy $PLUGINSDIR $R1
+  StrCpy $PluginsHere 1
+  Return
+failed:
+  SetErrors
 FunctionEnd
 
 ; "/FINALIZE /D=<folder>" of an installation. The folder's own uninst.exe cannot delete itself: the
@@ -533,6 +563,12 @@ Function FinalizeRemoval
   IfErrors 0 +3
     SetErrorLevel 1
     Return
+  StrCpy $R2 $EXEDIR
+  !insertmacro LongFolder $R2
+  StrCpy $R3 $INSTDIR
+  !insertmacro LongFolder $R3
+  StrCmp $R2 $R3 0 +2
+    StrCpy $PluginsHere 1
   IfFileExists "$INSTDIR\uninst.exe" 0 finish_here
   StrCpy $R0 0
   percent:
@@ -542,7 +578,11 @@ Function FinalizeRemoval
     IntOp $R0 $R0 + 1
     Goto percent
   hand_over:
-  StrCpy $R0 '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait "$INSTDIR\uninst.exe" /FINISHREMOVAL& del /f /q "$INSTDIR\uninst.exe"& rd "$INSTDIR"'
+  StrCpy $R0 '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait "$INSTDIR\uninst.exe" /FINISHREMOVAL& del /f /q "$INSTDIR\uninst.exe"& rd /s /q "$INSTDIR\${FINISH_PLUGINS}"'
+  ; This run's plug-ins, when they lie in the installation folder, go once it has ended too.
+  StrCmp $PluginsHere 1 0 +2
+    StrCpy $R0 '$R0& rd /s /q "$PLUGINSDIR"'
+  StrCpy $R0 '$R0& rd "$INSTDIR"'
   System::Call '*(&l4, i, p, p, p, i, i, i, i, i, i, i, i, &i2, &i2, i, p, p, p, p) p .R4'
   System::Call '*(p, p, i, i) p .R5'
   System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", w R0, p 0, p 0, i 0, i ${CREATE_NO_WINDOW}, p 0, w "$SYSDIR", p R4, p R5) i .R6'
@@ -552,6 +592,8 @@ Function FinalizeRemoval
   IntCmp $R6 0 failed
   System::Call 'kernel32::CloseHandle(p R7)'
   System::Call 'kernel32::CloseHandle(p R8)'
+  StrCmp $PluginsHere 1 0 +2
+    UnsafeStrCpy $PLUGINSDIR ""
   Return
 failed:
   SetErrorLevel 1
@@ -564,6 +606,7 @@ Section
   ${GetParameters} $Params
   StrCpy $Handle ""
   StrCpy $InPlace 0
+  StrCpy $PluginsHere 0
   ; The command "/FINALIZE /D=" started: the installation's own uninst.exe finishes its folder.
   !insertmacro HasSwitch "/FINISHREMOVAL" $0
   StrCmp $0 1 0 not_finish
@@ -571,7 +614,7 @@ Section
     StrCpy $INSTDIR $EXEDIR
     Call IsInstallation
     StrCmp $0 1 0 not_installation
-    Call UseOwnFolderForPlugins
+    Call UseFinishPlugins
     IfErrors 0 +3
       SetErrorLevel 1
       Goto done
