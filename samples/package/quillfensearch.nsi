@@ -30,11 +30,11 @@
 ;                                                   and the folder with it, which the removal's
 ;                                                   log then says. It runs elevated, so it reads
 ;                                                   and starts nothing in a folder the user can
-;                                                   write: its plug-ins unpack into the
-;                                                   installation folder, and the folder's own
-;                                                   uninst.exe finishes there (/FINISHREMOVAL,
-;                                                   started by the system's command processor,
-;                                                   which deletes uninst.exe once it has ended)
+;                                                   write: its plug-ins unpack beside it, and the
+;                                                   folder's own uninst.exe finishes there
+;   /FINISHREMOVAL                                  (only as that uninst.exe, started by the
+;                                                   system's command processor, which deletes it
+;                                                   and its plug-ins once it has ended)
 ; The removals (/UNINSTFILES, /UPGRADE, /FINALIZE /D=) act only on an installation: a folder
 ; holding the marker its install wrote (uninst.ini); elsewhere they end with code 1 and
 ; touch nothing. They delete exactly the files of the package's file list (the build writes it
