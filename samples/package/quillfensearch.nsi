@@ -68,8 +68,9 @@ InstallDir ""
 ; Marks an installation folder this package installed into: written before its first file, it
 ; goes with the last one.
 !define INSTALLED_MARKER "uninst.ini"
-; The plug-ins folder of the installation's uninst.exe finishing in place: the command that
-; started it removes it afterwards.
+; The plug-ins folders of the installation's uninst.exe in the clean-up: of "/FINALIZE /D=" and
+; of "/FINISHREMOVAL" finishing in place. The command that runs the second removes both afterwards.
+!define FINALIZE_PLUGINS "uninst-finalize.tmp"
 !define FINISH_PLUGINS "uninst-finish.tmp"
 !define PRODUCT_ID "QuillfenSearch"
 ; The installer's log in the installation folder, where the removal says what waits for the
@@ -462,6 +463,32 @@ FunctionEnd
 ; Waits, by their process handles, for the programs that run from the installation folder: the
 ; removal's own (uninst.exe, the installer and its elevated run, the clean-up run that handed over
 ; to this one) hold its files until they end. 60 s at most in all.
+; Waits (60 s at most) for the process whose id is on the stack when it runs the installation's
+; uninst.exe, or when its program can no longer be told because it is ending.
+Function WaitForProcess
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  IntCmp $0 0 done done
+  System::Call 'kernel32::OpenProcess(i ${PROCESS_WAIT_ACCESS}, i 0, i r0) p .r1'
+  StrCmp $1 0 done
+  System::Call 'kernel32::QueryFullProcessImageNameW(p r1, i 0, w .r2, *i ${NSIS_MAX_STRLEN}) i .r3'
+  IntCmp $3 0 wait
+  GetFullPathName /SHORT $2 $2
+  GetFullPathName /SHORT $3 "$INSTDIR\uninst.exe"
+  StrCmp $2 $3 0 close
+wait:
+  System::Call 'kernel32::WaitForSingleObject(p r1, i ${WAIT_REMOVAL_MS}) i'
+close:
+  System::Call 'kernel32::CloseHandle(p r1)'
+done:
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Function WaitForRemovalPrograms
   ; LongFolder takes $R0, $R8 and $R9 for itself.
   StrCpy $1 $INSTDIR
@@ -536,11 +563,10 @@ Function FinishRemoval
     UnsafeStrCpy $PLUGINSDIR ""
 FunctionEnd
 
-; The plug-ins of the installation's uninst.exe finishing in place unpack into a folder of a fixed
-; name in the installation folder, which the command that started it removes afterwards. The error
+; The plug-ins of the installation's uninst.exe unpack into the folder $R1 of a fixed name in the
+; installation folder, which the command that finishes the removal removes afterwards. The error
 ; flag is set when it cannot be made.
-Function UseFinishPlugins
-  StrCpy $R1 "$INSTDIR\${FINISH_PLUGINS}"
+Function UsePluginsHere
   ClearErrors
   CreateDirectory $R1
   IfFileExists "$R1\*.*" 0 failed
@@ -559,16 +585,23 @@ FunctionEnd
 ; finished by this run; so is one with a "%" in its name, which the command processor would
 ; expand (uninst.exe, when this run is it, then goes at the next restart).
 Function FinalizeRemoval
-  Call UseOwnFolderForPlugins
+  ; Whether this run is the installation's uninst.exe, before any plug-in: the short forms of one
+  ; folder are one text.
+  GetFullPathName /SHORT $R2 $EXEDIR
+  GetFullPathName /SHORT $R3 $INSTDIR
+  StrCmp $R2 "" +3
+  StrCmp $R2 $R3 0 +2
+    StrCpy $PluginsHere 1
+  StrCmp $PluginsHere 1 0 elsewhere
+    StrCpy $R1 "$INSTDIR\${FINALIZE_PLUGINS}"
+    Call UsePluginsHere
+    Goto plugins
+  elsewhere:
+    Call UseOwnFolderForPlugins
+  plugins:
   IfErrors 0 +3
     SetErrorLevel 1
     Return
-  StrCpy $R2 $EXEDIR
-  !insertmacro LongFolder $R2
-  StrCpy $R3 $INSTDIR
-  !insertmacro LongFolder $R3
-  StrCmp $R2 $R3 0 +2
-    StrCpy $PluginsHere 1
   IfFileExists "$INSTDIR\uninst.exe" 0 finish_here
   StrCpy $R0 0
   percent:
@@ -578,11 +611,9 @@ Function FinalizeRemoval
     IntOp $R0 $R0 + 1
     Goto percent
   hand_over:
-  StrCpy $R0 '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait "$INSTDIR\uninst.exe" /FINISHREMOVAL& del /f /q "$INSTDIR\uninst.exe"& rd /s /q "$INSTDIR\${FINISH_PLUGINS}"'
-  ; This run's plug-ins, when they lie in the installation folder, go once it has ended too.
-  StrCmp $PluginsHere 1 0 +2
-    StrCpy $R0 '$R0& rd /s /q "$PLUGINSDIR"'
-  StrCpy $R0 '$R0& rd "$INSTDIR"'
+  ; The finishing run waits for this one by its process id too: it may be ending as it looks.
+  System::Call 'kernel32::GetCurrentProcessId() i .R1'
+  StrCpy $R0 '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait "$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& del /f /q "$INSTDIR\uninst.exe"& rd /s /q "$INSTDIR\${FINISH_PLUGINS}"& rd /s /q "$INSTDIR\${FINALIZE_PLUGINS}"& rd "$INSTDIR"'
   System::Call '*(&l4, i, p, p, p, i, i, i, i, i, i, i, i, &i2, &i2, i, p, p, p, p) p .R4'
   System::Call '*(p, p, i, i) p .R5'
   System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", w R0, p 0, p 0, i 0, i ${CREATE_NO_WINDOW}, p 0, w "$SYSDIR", p R4, p R5) i .R6'
@@ -614,11 +645,18 @@ Section
     StrCpy $INSTDIR $EXEDIR
     Call IsInstallation
     StrCmp $0 1 0 not_installation
-    Call UseFinishPlugins
+    StrCpy $R1 "$INSTDIR\${FINISH_PLUGINS}"
+    Call UsePluginsHere
     IfErrors 0 +3
       SetErrorLevel 1
       Goto done
     StrCpy $InPlace 1
+    ; The "/FINALIZE /D=" run that started the command, which may still be ending.
+    StrCpy $0 0
+    ${GetOptions} $Params "/WAITFOR=" $0
+    Push $0
+    Call WaitForProcess
+    RMDir /r "$INSTDIR\${FINALIZE_PLUGINS}"
     Call FinishRemoval
     Goto done
 not_finish:
