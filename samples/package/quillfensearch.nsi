@@ -32,7 +32,7 @@
 ;                                                   and starts nothing in a folder the user can
 ;                                                   write: its plug-ins unpack beside it, and the
 ;                                                   folder's own uninst.exe finishes there
-;   /FINISHREMOVAL                                  (only as that uninst.exe, started by the
+;   /FINISHREMOVAL /WAITFOR=<process id>           (only as that uninst.exe, started by the
 ;                                                   system's command processor, which deletes it
 ;                                                   and its plug-ins once it has ended)
 ; The removals (/UNINSTFILES, /UPGRADE, /FINALIZE /D=) act only on an installation: a folder
