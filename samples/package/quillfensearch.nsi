@@ -500,11 +500,14 @@ Function WaitForRemovalPrograms
   System::Alloc 65536
   Pop $5
   StrCmp $5 0 done
+  ; Pass after pass, until one finds none of them: a program may start another as it ends.
+pass:
+  StrCpy $R6 0
   System::Call 'psapi::EnumProcesses(p r5, i 65536, *i .r6) i .r7'
   IntCmp $7 0 free
   StrCpy $7 0
 next:
-  IntCmp $7 $6 free 0 free
+  IntCmp $7 $6 passed 0 passed
   IntPtrOp $9 $5 + $7
   IntOp $7 $7 + 4
   System::Call '*$9(i .r9)'
@@ -516,15 +519,23 @@ next:
   !insertmacro LongFolder $R7
   StrCpy $R7 $R7 $2
   StrCmp $R7 $1 0 close
+  ; One that has ended already (its handle kept by another) needs no wait and no further pass.
+  System::Call 'kernel32::GetExitCodeProcess(p r8, *i .r9) i'
+  IntCmp $9 259 0 close close
   System::Call 'kernel32::GetTickCount() i .r9'
   IntOp $9 $9 - $4
   IntOp $9 ${WAIT_REMOVAL_MS} - $9
   IntCmp $9 0 0 0 +2
     StrCpy $9 0
-  System::Call 'kernel32::WaitForSingleObject(p r8, i r9) i'
+  System::Call 'kernel32::WaitForSingleObject(p r8, i r9) i .r9'
+  ; Another pass only while the time lasts.
+  IntCmp $9 0 0 close close
+    StrCpy $R6 1
 close:
   System::Call 'kernel32::CloseHandle(p r8)'
   Goto next
+passed:
+  StrCmp $R6 1 pass
 free:
   System::Free $5
 done:

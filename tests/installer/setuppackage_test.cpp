@@ -207,7 +207,9 @@ TEST_F(SetupPackage, ARemovalPutsAHeldLibraryOffToTheRestart)
     auto holder = StartReadyHelper("\"/load=" + library + "\" /sleep=forever");
     EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
     const std::vector<std::string> left = {"NexoraInstaller.log", "Tessaro.dll"};
-    EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == left; })) << Listing(installed_);
+    EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == left; }))
+        << Joined(TreeOf(installed_)) << "\n"
+        << ReadFileText(installed_ + "\\NexoraInstaller.log");
     EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
     const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
     EXPECT_NE(log.find("File will be deleted after next restart: " + library), std::string::npos)
