@@ -211,10 +211,13 @@ FunctionEnd
 !macroend
 ; A folder that still holds a file put off to the next restart goes with it.
 !macro RemoveFolder FOLDER
-  RMDir "$INSTDIR${FOLDER}"
-  StrCmp $AtRestart 1 0 +3
-    Push "$INSTDIR${FOLDER}"
-    Call PutOffFolder
+  StrCmp $AtRestart 1 +3
+    RMDir "$INSTDIR${FOLDER}"
+    Goto +5
+  Push "$INSTDIR${FOLDER}"
+  Call RemoveFolderPatiently
+  Push "$INSTDIR${FOLDER}"
+  Call PutOffFolder
 !macroend
 
 ; Deletes the package's files from $INSTDIR, then each of its folders that is empty: a file the
@@ -279,6 +282,25 @@ Function PutOffIfHeld
   IntOp $PutOff $PutOff + 1
   Push "File will be deleted after next restart: $0"
   Call LogLine
+done:
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Removes the empty folder on the stack, trying for 2 s: a file just deleted stays listed until the
+; last program that had it open (sharing its deletion) has closed it, and a program that has just
+; ended may not have let go yet.
+Function RemoveFolderPatiently
+  Exch $0
+  Push $1
+  StrCpy $1 0
+again:
+  RMDir $0
+  IfFileExists "$0\*.*" 0 done
+  IntOp $1 $1 + 1
+  IntCmp $1 10 done
+  Sleep 200
+  Goto again
 done:
   Pop $1
   Pop $0
@@ -568,7 +590,8 @@ Function FinishRemoval
     System::Call 'kernel32::MoveFileExW(w "$INSTDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
     Goto plugins
   now:
-  RMDir "$INSTDIR"
+  Push "$INSTDIR"
+  Call RemoveFolderPatiently
   plugins:
   StrCmp $PluginsHere 1 0 +2
     UnsafeStrCpy $PLUGINSDIR ""
@@ -624,7 +647,7 @@ Function FinalizeRemoval
   hand_over:
   ; The finishing run waits for this one by its process id too: it may be ending as it looks.
   System::Call 'kernel32::GetCurrentProcessId() i .R1'
-  StrCpy $R0 '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait "$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& del /f /q "$INSTDIR\uninst.exe"& rd /s /q "$INSTDIR\${FINISH_PLUGINS}"& rd /s /q "$INSTDIR\${FINALIZE_PLUGINS}"& rd "$INSTDIR"'
+  StrCpy $R0 '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait "$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& for /l %n in (1,1,5) do @if exist "$INSTDIR\" (del /f /q "$INSTDIR\uninst.exe" 2>nul& rd /s /q "$INSTDIR\${FINISH_PLUGINS}" 2>nul& rd /s /q "$INSTDIR\${FINALIZE_PLUGINS}" 2>nul& rd "$INSTDIR" 2>nul& if exist "$INSTDIR\" "$SYSDIR\ping.exe" -n 2 127.0.0.1 >nul)'
   System::Call '*(&l4, i, p, p, p, i, i, i, i, i, i, i, i, &i2, &i2, i, p, p, p, p) p .R4'
   System::Call '*(p, p, i, i) p .R5'
   System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", w R0, p 0, p 0, i 0, i ${CREATE_NO_WINDOW}, p 0, w "$SYSDIR", p R4, p R5) i .R6'
