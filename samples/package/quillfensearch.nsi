@@ -647,10 +647,11 @@ Function FinalizeRemoval
   hand_over:
   ; The finishing run waits for this one by its process id too: it may be ending as it looks.
   System::Call 'kernel32::GetCurrentProcessId() i .R1'
-  ; What the command removes, tried once the run has ended and again 1 s later (the system's
-  ; ping.exe as the pause): a program that has just ended may not have let go of its files yet.
-  StrCpy $R2 'del /f /q "$INSTDIR\uninst.exe"& rd /s /q "$INSTDIR\${FINISH_PLUGINS}"& rd /s /q "$INSTDIR\${FINALIZE_PLUGINS}"& rd "$INSTDIR"'
-  StrCpy $R0 '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait "$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& $R2& "$SYSDIR\ping.exe" -n 2 127.0.0.1 >nul& $R2'
+  ; The plug-ins folders and the empty folder are tried once the run has ended and again 1 s
+  ; later (the system's ping.exe as the pause): a program that has just ended may not have let go
+  ; of its files yet. uninst.exe only the first time: a new install may have put its own there.
+  StrCpy $R2 'rd /s /q "$INSTDIR\${FINISH_PLUGINS}"& rd /s /q "$INSTDIR\${FINALIZE_PLUGINS}"& rd "$INSTDIR"'
+  StrCpy $R0 '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait "$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& del /f /q "$INSTDIR\uninst.exe"& $R2& "$SYSDIR\ping.exe" -n 2 127.0.0.1 >nul& $R2'
   System::Call '*(&l4, i, p, p, p, i, i, i, i, i, i, i, i, &i2, &i2, i, p, p, p, p) p .R4'
   System::Call '*(p, p, i, i) p .R5'
   System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", w R0, p 0, p 0, i 0, i ${CREATE_NO_WINDOW}, p 0, w "$SYSDIR", p R4, p R5) i .R6'

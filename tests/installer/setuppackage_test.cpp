@@ -421,10 +421,12 @@ TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
         {"as the folder's uninst.exe, the folder named by its short form", true, false, true},
         {"a copy elsewhere", false, false, false},
     };
-    const std::string folder = folder_ + "\\Installed Product";
+    int number = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveTree(folder);
+        // A folder of its own: the command that finished the last one still tries its folder
+        // for a second after it has gone.
+        const std::string folder = folder_ + "\\Installed Product " + std::to_string(++number);
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA((folder + "\\Branding").c_str(), nullptr));
         for (const char* file : {"Tessaro.dll", "NexoraApp.dll", "Branding\\ApplicationCore.ini"})
