@@ -28,22 +28,28 @@ void FailureTail()
         ShowInstallErrorWizard();
 }
 
-// The file the setup package writes into a folder it installs into, naming its product.
+// The file the setup package writes into a folder it installs into, naming its product, and the
+// uninstaller it installs beside it.
 constexpr const char* kPackageMarkerFileName = "uninst.ini";
+constexpr const char* kPackageUninstallerFileName = "uninst.exe";
 
-// Whether the folder is an installation of this product: it holds the package's marker, or the
-// uninstaller that runs lies in it. The recorded folder alone is only a value in the registry,
-// and the removal deletes files and runs programs there.
+// Whether the folder is an installation of this product: its package marker names this product
+// (the Add/Remove Programs identifier the package installs under), or, without a marker, the
+// uninstaller that runs is the folder's own. The recorded folder alone is only a value in the
+// registry, and the removal deletes files and runs programs there; another product's marker
+// makes it another product's folder, whoever runs.
 bool IsInstallationOfThisProduct(const std::string& Folder, const std::string& Uninstaller)
 {
     const std::string folder = rt::IncludeTrailingBackslash(ExpandLongPathName(Folder));
     const std::string marker = folder + kPackageMarkerFileName;
-    if (rt::FileExists(marker) &&
-        !rt::Trim(rt::TIniFile(marker).ReadString("Package", "Product", "")).empty())
-        return true;
-    const std::string uninstallerFolder =
-        rt::ExtractFilePath(ExpandLongPathName(rt::ExpandFileName(Uninstaller)));
-    return !uninstallerFolder.empty() && rt::SameText(uninstallerFolder, folder);
+    if (rt::FileExists(marker)) {
+        const std::string product =
+            rt::Trim(rt::TIniFile(marker).ReadString("Package", "Product", ""));
+        const std::string ours = rt::Trim(installer::Core().WindowsAddRemoveProgramID());
+        return !ours.empty() && rt::SameText(product, ours);
+    }
+    const std::string uninstaller = ExpandLongPathName(rt::ExpandFileName(Uninstaller));
+    return rt::SameText(uninstaller, folder + kPackageUninstallerFileName);
 }
 
 bool AskYesNo(const std::string& Message)

@@ -28,7 +28,13 @@
 ;                                                   uninst.exe, and the folder when it is empty;
 ;                                                   what is still held goes at the next restart,
 ;                                                   and the folder with it, which the removal's
-;                                                   log then says
+;                                                   log then says. It runs elevated, so it reads
+;                                                   and starts nothing in a folder the user can
+;                                                   write: its plug-ins unpack beside it, and the
+;                                                   folder's own uninst.exe finishes there
+;   /FINISHREMOVAL /WAITFOR=<process id>           (only as that uninst.exe, started by the
+;                                                   system's command processor, which deletes it
+;                                                   and its plug-ins once it has ended)
 ; The removals (/UNINSTFILES, /UPGRADE, /FINALIZE /D=) act only on an installation: a folder
 ; holding the marker its install wrote (uninst.ini); elsewhere they end with code 1 and
 ; touch nothing. They delete exactly the files of the package's file list (the build writes it
@@ -37,10 +43,12 @@
 ;   /PROGRESSHANDLE=<window> /MESSAGENUMBER=<n> /UNINSTALLMVR1=<id>      the sample has no earlier
 ;                                                   generation to remove: fails with code 1
 ; Progress goes to the window as wParam 0 with 1..100, the end as wParam 1 with 0 (success),
-; the error code 1 (no installation of this package there, or no folder named) or 2 (a file
-; could not be written). A run that fails ends with that code as its exit code too. Without a
-; temporary folder of its own (GetTempFileName fails), or when the removal's clean-up cannot be
-; started, the package ends with exit code 1 and writes nothing.
+; the error code 1 (no installation of this package there, or a removal with no folder named) or
+; 2 (an install with no folder named, or a file it could not write). A run that fails ends with
+; that code as its exit code too. Without a temporary folder of its own (GetTempFileName fails)
+; the double-clicked package ends with exit code 1 and writes nothing; so does /FINALIZE /D= when
+; it cannot make its plug-ins' folder in the installation or start the command that finishes it.
+; An install that fails leaves the installer's log as %TEMP%\QuillfenSearchSetup-failed.log.
 ; Defines: OUTFILE, PACKAGEFILES (the include the build writes from the package's file list:
 ; the groups Product, Installer, Branding and LiveContent).
 Unicode true
@@ -55,20 +63,29 @@ InstallDir ""
 !include "FileFunc.nsh"
 !include "${PACKAGEFILES}"
 
-; Marks a temporary folder the package unpacked into; its key Removing names an installation
-; folder whose removal a copy of the package finishes from there.
+; Marks a temporary folder the package unpacked into.
 !define MARKER "QuillfenSearchSetup.ini"
 ; Marks an installation folder this package installed into: written before its first file, it
 ; goes with the last one.
 !define INSTALLED_MARKER "uninst.ini"
+; The plug-ins folders of the installation's uninst.exe in the clean-up: of "/FINALIZE /D=" and
+; of "/FINISHREMOVAL" finishing in place. The command that runs the second removes both afterwards.
+!define FINALIZE_PLUGINS "uninst-finalize.tmp"
+!define FINISH_PLUGINS "uninst-finish.tmp"
 !define PRODUCT_ID "QuillfenSearch"
 ; The installer's log in the installation folder, where the removal says what waits for the
 ; next restart.
 !define INSTALLER_LOG "NexoraInstaller.log"
+; Where a failed install's log is kept, in the user's temporary folder.
+!define FAILED_INSTALL_LOG "QuillfenSearchSetup-failed.log"
 !define MOVEFILE_DELAY_UNTIL_REBOOT 4
-; The longest waits for programs that still hold the package's files, in 200 ms steps.
+!define CREATE_NO_WINDOW 0x08000000
+; SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION
+!define PROCESS_WAIT_ACCESS 0x101000
+; The longest waits for programs that still hold the package's files, in 200 ms steps, and for
+; the removal's programs to end.
 !define WAIT_INSTALLER_STEPS 25
-!define WAIT_REMOVAL_STEPS 300
+!define WAIT_REMOVAL_MS 60000
 !define WAIT_TEMPORARY_STEPS 200
 
 Var Handle
@@ -76,8 +93,17 @@ Var Number
 Var Params
 ; The count of files done for the progress.
 Var Done
-; "1" while a file that cannot be deleted now is put off to the next restart.
+; "1" while a file that cannot be deleted now is put off to the next restart (only in the
+; installation folder a removal finishes), and the count of those put off.
 Var AtRestart
+Var PutOff
+; "1" when this run is the installation's own uninst.exe finishing in place: the command that
+; started it deletes uninst.exe.
+Var InPlace
+; "1" when this run's plug-ins folder lies in the installation folder it finishes: the run's end
+; leaves it to the command that started it, or to the restart, never to the package's own clean-up
+; at exit (which would put a plug-in still loaded off to the restart, after the folder).
+Var PluginsHere
 
 !macro Report WPARAM LPARAM
   StrCmp $Handle "" +2
@@ -177,20 +203,21 @@ FunctionEnd
   !insertmacro Progress 80
 !macroend
 !macro DeleteFile FOLDER NAME SOURCE
-  StrCmp $AtRestart 1 0 +5
-    Delete /REBOOTOK "$INSTDIR${FOLDER}\${NAME}"
-    Push "$INSTDIR${FOLDER}\${NAME}"
-    Call LogIfPutOff
-    Goto +2
   Delete "$INSTDIR${FOLDER}\${NAME}"
+  StrCmp $AtRestart 1 0 +3
+    Push "$INSTDIR${FOLDER}\${NAME}"
+    Call PutOffIfHeld
   !insertmacro Progress 90
 !macroend
 ; A folder that still holds a file put off to the next restart goes with it.
 !macro RemoveFolder FOLDER
-  IfRebootFlag 0 +3
-    RMDir /REBOOTOK "$INSTDIR${FOLDER}"
-    Goto +2
-  RMDir "$INSTDIR${FOLDER}"
+  StrCmp $AtRestart 1 +3
+    RMDir "$INSTDIR${FOLDER}"
+    Goto +5
+  Push "$INSTDIR${FOLDER}"
+  Call RemoveFolderPatiently
+  Push "$INSTDIR${FOLDER}"
+  Call PutOffFolder
 !macroend
 
 ; Deletes the package's files from $INSTDIR, then each of its folders that is empty: a file the
@@ -244,13 +271,48 @@ done:
   Pop $0
 FunctionEnd
 
-; The file on the stack, when it is still there after its deletion was put off to the restart,
-; goes into the log.
-Function LogIfPutOff
+; The file on the stack (in the installation folder), still there after its deletion: its
+; deletion is put off to the next restart, and the log says so when that worked.
+Function PutOffIfHeld
   Exch $0
-  IfFileExists $0 0 +3
-    Push "File will be deleted after next restart: $0"
-    Call LogLine
+  Push $1
+  IfFileExists $0 0 done
+  System::Call 'kernel32::MoveFileExW(w r0, p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i .r1'
+  IntCmp $1 0 done
+  IntOp $PutOff $PutOff + 1
+  Push "File will be deleted after next restart: $0"
+  Call LogLine
+done:
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Removes the empty folder on the stack, trying for 2 s: a file just deleted stays listed until the
+; last program that had it open (sharing its deletion) has closed it, and a program that has just
+; ended may not have let go yet.
+Function RemoveFolderPatiently
+  Exch $0
+  Push $1
+  StrCpy $1 0
+again:
+  RMDir $0
+  IfFileExists "$0\*.*" 0 done
+  IntOp $1 $1 + 1
+  IntCmp $1 10 done
+  Sleep 200
+  Goto again
+done:
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The package's folder on the stack (in the installation folder), still there while a file is put
+; off to the next restart: it goes at the restart too, after the files.
+Function PutOffFolder
+  Exch $0
+  IntCmp $PutOff 0 +3
+  IfFileExists "$0\*.*" 0 +2
+    System::Call 'kernel32::MoveFileExW(w r0, p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
   Pop $0
 FunctionEnd
 
@@ -331,6 +393,14 @@ Function InstallDoor
   ExecWait '"$R1\NexoraInstaller.exe" /BOOTSTRAP /INSTALL "/INSTALLERPATH=$R1\$EXEFILE" /SPACEREQUIRED=$R2 $Params' $R5
   IfErrors 0 +2
     StrCpy $R5 1
+  ; A failed install's reason is in the installer's log beside it, which goes with this folder:
+  ; a copy stays in the user's temporary folder (0 is success, 3 success that needs a restart).
+  StrCmp $R5 0 kept
+  StrCmp $R5 3 kept
+  IfFileExists "$R1\${INSTALLER_LOG}" 0 kept
+    Delete "$TEMP\${FAILED_INSTALL_LOG}"
+    CopyFiles /SILENT "$R1\${INSTALLER_LOG}" "$TEMP\${FAILED_INSTALL_LOG}"
+  kept:
   ; The installer's "/FINALIZE" run of the copy may still be going: the folder goes once it ended.
   StrCpy $R6 0
   remove:
@@ -380,41 +450,6 @@ Function FinalizeUnpacked
   !insertmacro PackageFolders_Branding RemoveFolder
 FunctionEnd
 
-; Finishes the removal of $INSTDIR once the removal's programs have ended (uninst.exe and the
-; installer can go): the package's files they kept, uninst.exe, and the folder when it is empty.
-; Nothing else: a file the package did not install keeps the folder. What a program still holds
-; goes at the next restart, and so does the folder then.
-Function FinishRemoval
-  StrCpy $R6 0
-  wait:
-    Delete "$INSTDIR\uninst.exe"
-    Delete "$INSTDIR\NexoraInstaller.exe"
-    IfFileExists "$INSTDIR\uninst.exe" busy
-    IfFileExists "$INSTDIR\NexoraInstaller.exe" busy ended
-  busy:
-    IntOp $R6 $R6 + 1
-    IntCmp $R6 ${WAIT_REMOVAL_STEPS} ended
-    Sleep 200
-    Goto wait
-  ended:
-  StrCpy $AtRestart 1
-  Call DeletePackageFiles
-  Delete /REBOOTOK "$INSTDIR\uninst.exe"
-  Push "$INSTDIR\uninst.exe"
-  Call LogIfPutOff
-  ; Nothing of the installation is left but what the restart deletes.
-  Delete "$INSTDIR\${INSTALLED_MARKER}"
-  IfRebootFlag 0 now
-    Push "System must be restarted to complete the removal."
-    Call LogLine
-    ; The log that says so goes at the restart too, before the folder.
-    System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${INSTALLER_LOG}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
-    RMDir /REBOOTOK "$INSTDIR"
-    Return
-  now:
-  RMDir "$INSTDIR"
-FunctionEnd
-
 ; The full long form of the folder in the variable (GetLongPathName: an 8.3 name and a long name
 ; of one folder become the same text); unchanged when it cannot be had.
 !macro LongFolder VAR
@@ -428,38 +463,209 @@ FunctionEnd
   !insertmacro TrimFolder ${VAR}
 !macroend
 
-; "/FINALIZE /D=<folder>". Run as the folder's own uninst.exe it cannot delete itself: a copy
-; in a temporary folder of its own does the work, started by the system's command processor,
-; which removes that folder once the copy has ended. The command holds only names the package
-; made; the folder to finish is handed over in the marker file.
+; The removal's clean-up runs elevated: its plug-ins unpack into a new folder beside this program
+; (the installation folder, for its uninst.exe), never into the user's temporary folder, where
+; another program could replace them before they are loaded. The folder goes when this run ends.
+; The error flag is set when it cannot be made.
+Function UseOwnFolderForPlugins
+  ClearErrors
+  GetTempFileName $R1 $EXEDIR
+  IfErrors failed
+  Delete $R1
+  ClearErrors
+  CreateDirectory $R1
+  IfErrors failed
+  IfFileExists "$R1\*.*" 0 failed
+  UnsafeStrCpy $PLUGINSDIR $R1
+  Return
+failed:
+  SetErrors
+FunctionEnd
+
+; Waits, by their process handles, for the programs that run from the installation folder: the
+; removal's own (uninst.exe, the installer and its elevated run, the clean-up run that handed over
+; to this one) hold its files until they end. 60 s at most in all.
+; Waits (60 s at most) for the process whose id is on the stack when it runs the installation's
+; uninst.exe, or when its program can no longer be told because it is ending.
+Function WaitForProcess
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  IntCmp $0 0 done done
+  System::Call 'kernel32::OpenProcess(i ${PROCESS_WAIT_ACCESS}, i 0, i r0) p .r1'
+  StrCmp $1 0 done
+  System::Call 'kernel32::QueryFullProcessImageNameW(p r1, i 0, w .r2, *i ${NSIS_MAX_STRLEN}) i .r3'
+  IntCmp $3 0 wait
+  GetFullPathName /SHORT $2 $2
+  GetFullPathName /SHORT $3 "$INSTDIR\uninst.exe"
+  StrCmp $2 $3 0 close
+wait:
+  System::Call 'kernel32::WaitForSingleObject(p r1, i ${WAIT_REMOVAL_MS}) i'
+close:
+  System::Call 'kernel32::CloseHandle(p r1)'
+done:
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+Function WaitForRemovalPrograms
+  ; LongFolder takes $R0, $R8 and $R9 for itself.
+  StrCpy $1 $INSTDIR
+  !insertmacro LongFolder $1
+  StrCpy $1 "$1\"
+  StrLen $2 $1
+  System::Call 'kernel32::GetCurrentProcessId() i .r3'
+  System::Call 'kernel32::GetTickCount() i .r4'
+  System::Alloc 65536
+  Pop $5
+  StrCmp $5 0 done
+  ; Pass after pass, until one finds none of them: a program may start another as it ends.
+pass:
+  StrCpy $R6 0
+  System::Call 'psapi::EnumProcesses(p r5, i 65536, *i .r6) i .r7'
+  IntCmp $7 0 free
+  StrCpy $7 0
+next:
+  IntCmp $7 $6 passed 0 passed
+  IntPtrOp $9 $5 + $7
+  IntOp $7 $7 + 4
+  System::Call '*$9(i .r9)'
+  StrCmp $9 $3 next
+  System::Call 'kernel32::OpenProcess(i ${PROCESS_WAIT_ACCESS}, i 0, i r9) p .r8'
+  StrCmp $8 0 next
+  System::Call 'kernel32::QueryFullProcessImageNameW(p r8, i 0, w .R7, *i ${NSIS_MAX_STRLEN}) i .r9'
+  IntCmp $9 0 close
+  !insertmacro LongFolder $R7
+  StrCpy $R7 $R7 $2
+  StrCmp $R7 $1 0 close
+  ; One that has ended already (its handle kept by another) needs no wait and no further pass.
+  System::Call 'kernel32::GetExitCodeProcess(p r8, *i .r9) i'
+  IntCmp $9 259 0 close close
+  System::Call 'kernel32::GetTickCount() i .r9'
+  IntOp $9 $9 - $4
+  IntOp $9 ${WAIT_REMOVAL_MS} - $9
+  IntCmp $9 0 0 0 +2
+    StrCpy $9 0
+  System::Call 'kernel32::WaitForSingleObject(p r8, i r9) i .r9'
+  ; Another pass only while the time lasts.
+  IntCmp $9 0 0 close close
+    StrCpy $R6 1
+close:
+  System::Call 'kernel32::CloseHandle(p r8)'
+  Goto next
+passed:
+  StrCmp $R6 1 pass
+free:
+  System::Free $5
+done:
+FunctionEnd
+
+; Finishes the removal of $INSTDIR once the removal's programs have ended: the package's files
+; they kept, uninst.exe (unless this run is it), and the folder when it is empty. Nothing else: a
+; file the package did not install keeps the folder. What a program still holds goes at the next
+; restart, and so does the folder then.
+Function FinishRemoval
+  Call WaitForRemovalPrograms
+  StrCpy $AtRestart 1
+  StrCpy $PutOff 0
+  Call DeletePackageFiles
+  StrCmp $InPlace 1 +4
+    Delete "$INSTDIR\uninst.exe"
+    Push "$INSTDIR\uninst.exe"
+    Call PutOffIfHeld
+  ; Nothing of the installation is left but what the restart deletes.
+  Delete "$INSTDIR\${INSTALLED_MARKER}"
+  IntCmp $PutOff 0 now
+    Push "System must be restarted to complete the removal."
+    Call LogLine
+    ; The log that says so goes at the restart too, and this run's plug-ins, before the folder.
+    System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${INSTALLER_LOG}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    StrCmp $PluginsHere 1 0 folder
+      System::Call 'kernel32::MoveFileExW(w "$PLUGINSDIR\System.dll", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+      System::Call 'kernel32::MoveFileExW(w "$PLUGINSDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    folder:
+    System::Call 'kernel32::MoveFileExW(w "$INSTDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    Goto plugins
+  now:
+  Push "$INSTDIR"
+  Call RemoveFolderPatiently
+  plugins:
+  StrCmp $PluginsHere 1 0 +2
+    UnsafeStrCpy $PLUGINSDIR ""
+FunctionEnd
+
+; The plug-ins of the installation's uninst.exe unpack into the folder $R1 of a fixed name in the
+; installation folder, which the command that finishes the removal removes afterwards. The error
+; flag is set when it cannot be made.
+Function UsePluginsHere
+  ClearErrors
+  CreateDirectory $R1
+  IfFileExists "$R1\*.*" 0 failed
+  ClearErrors
+  UnsafeStrCpy $PLUGINSDIR $R1
+  StrCpy $PluginsHere 1
+  Return
+failed:
+  SetErrors
+FunctionEnd
+
+; "/FINALIZE /D=<folder>" of an installation. The folder's own uninst.exe cannot delete itself: the
+; system's command processor, started from the system folder by its full path, runs it with
+; "/FINISHREMOVAL" and waits for it, then deletes it and removes the folder when it is empty. The
+; command names only the installation folder and paths in it. A folder without uninst.exe is
+; finished by this run; so is one with a "%" in its name, which the command processor would
+; expand (uninst.exe, when this run is it, then goes at the next restart).
 Function FinalizeRemoval
-  ; Without a temporary folder nothing is done (the comparison's plug-in needs one too).
-  Call MakeTemporaryFolder
+  ; Whether this run is the installation's uninst.exe, before any plug-in: the short forms of one
+  ; folder are one text.
+  GetFullPathName /SHORT $R2 $EXEDIR
+  GetFullPathName /SHORT $R3 $INSTDIR
+  StrCmp $R2 "" +3
+  StrCmp $R2 $R3 0 +2
+    StrCpy $PluginsHere 1
+  StrCmp $PluginsHere 1 0 elsewhere
+    StrCpy $R1 "$INSTDIR\${FINALIZE_PLUGINS}"
+    Call UsePluginsHere
+    Goto plugins
+  elsewhere:
+    Call UseOwnFolderForPlugins
+  plugins:
   IfErrors 0 +3
     SetErrorLevel 1
     Return
-  StrCpy $R2 $EXEDIR
-  !insertmacro LongFolder $R2
-  StrCpy $R3 $INSTDIR
-  !insertmacro LongFolder $R3
-  StrCmp $R2 $R3 copy
-  RMDir $R1
-  Goto finish_here
-copy:
-  ClearErrors
-  CopyFiles /SILENT "$EXEPATH" "$R1\uninst.exe"
-  WriteINIStr "$R1\${MARKER}" "Package" "Removing" $INSTDIR
-  IfErrors 0 +4
-    RMDir /r $R1
-    SetErrorLevel 1
-    Return
-  ${GetFileName} $R1 $R3
-  SetOutPath $TEMP
-  ClearErrors
-  ExecShell "open" "$SYSDIR\cmd.exe" '/d /c start "" /wait "$R3\uninst.exe" /FINALIZE & rd /s /q "$R3"' SW_HIDE
-  IfErrors 0 +3
-    RMDir /r $R1
-    SetErrorLevel 1
+  IfFileExists "$INSTDIR\uninst.exe" 0 finish_here
+  StrCpy $R0 0
+  percent:
+    StrCpy $R1 $INSTDIR 1 $R0
+    StrCmp $R1 "" hand_over
+    StrCmp $R1 "%" finish_here
+    IntOp $R0 $R0 + 1
+    Goto percent
+  hand_over:
+  ; The finishing run waits for this one by its process id too: it may be ending as it looks.
+  System::Call 'kernel32::GetCurrentProcessId() i .R1'
+  ; The plug-ins folders and the empty folder are tried once the run has ended and again 1 s
+  ; later (the system's ping.exe as the pause): a program that has just ended may not have let go
+  ; of its files yet. uninst.exe only the first time: a new install may have put its own there.
+  StrCpy $R2 'rd /s /q "$INSTDIR\${FINISH_PLUGINS}"& rd /s /q "$INSTDIR\${FINALIZE_PLUGINS}"& rd "$INSTDIR"'
+  StrCpy $R0 '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait "$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& del /f /q "$INSTDIR\uninst.exe"& $R2& "$SYSDIR\ping.exe" -n 2 127.0.0.1 >nul& $R2'
+  System::Call '*(&l4, i, p, p, p, i, i, i, i, i, i, i, i, &i2, &i2, i, p, p, p, p) p .R4'
+  System::Call '*(p, p, i, i) p .R5'
+  System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", w R0, p 0, p 0, i 0, i ${CREATE_NO_WINDOW}, p 0, w "$SYSDIR", p R4, p R5) i .R6'
+  System::Call '*$R5(p .R7, p .R8)'
+  System::Free $R4
+  System::Free $R5
+  IntCmp $R6 0 failed
+  System::Call 'kernel32::CloseHandle(p R7)'
+  System::Call 'kernel32::CloseHandle(p R8)'
+  StrCmp $PluginsHere 1 0 +2
+    UnsafeStrCpy $PLUGINSDIR ""
+  Return
+failed:
+  SetErrorLevel 1
   Return
 finish_here:
   Call FinishRemoval
@@ -468,6 +674,30 @@ FunctionEnd
 Section
   ${GetParameters} $Params
   StrCpy $Handle ""
+  StrCpy $InPlace 0
+  StrCpy $PluginsHere 0
+  ; The command "/FINALIZE /D=" started: the installation's own uninst.exe finishes its folder.
+  !insertmacro HasSwitch "/FINISHREMOVAL" $0
+  StrCmp $0 1 0 not_finish
+    StrCmp $EXEFILE "uninst.exe" 0 not_installation
+    StrCpy $INSTDIR $EXEDIR
+    Call IsInstallation
+    StrCmp $0 1 0 not_installation
+    StrCpy $R1 "$INSTDIR\${FINISH_PLUGINS}"
+    Call UsePluginsHere
+    IfErrors 0 +3
+      SetErrorLevel 1
+      Goto done
+    StrCpy $InPlace 1
+    ; The "/FINALIZE /D=" run that started the command, which may still be ending.
+    StrCpy $0 0
+    ${GetOptions} $Params "/WAITFOR=" $0
+    Push $0
+    Call WaitForProcess
+    RMDir /r "$INSTDIR\${FINALIZE_PLUGINS}"
+    Call FinishRemoval
+    Goto done
+not_finish:
   !insertmacro HasSwitch "/FINALIZE" $0
   StrCmp $0 1 0 not_finalize
     ; NSIS takes "/D=" off the parameters and into $INSTDIR.
@@ -479,16 +709,9 @@ Section
       Goto done
   finalize_here:
     IfFileExists "$EXEDIR\${MARKER}" 0 done
-    ReadINIStr $INSTDIR "$EXEDIR\${MARKER}" "Package" "Removing"
-    StrCmp $INSTDIR "" 0 finish_removal
-      ReadINIStr $0 "$EXEDIR\${MARKER}" "Package" "Unpacked"
-      StrCmp $0 1 0 done
-      Call FinalizeUnpacked
-      Goto done
-  finish_removal:
-    Call IsInstallation
-    StrCmp $0 1 0 not_installation
-    Call FinishRemoval
+    ReadINIStr $0 "$EXEDIR\${MARKER}" "Package" "Unpacked"
+    StrCmp $0 1 0 done
+    Call FinalizeUnpacked
     Goto done
 not_finalize:
   !insertmacro HasSwitch "/UPGRADE" $0

@@ -11,6 +11,8 @@
 #include "tests/forms/dialog_seam.h"
 #include "tests/installer/taskfixture.h"
 
+#include <algorithm>
+
 namespace flows_test {
 
 using namespace installertest;
@@ -128,19 +130,37 @@ TEST_F(Flows, TheWizardsGetTheirPagesInOrder)
     EXPECT_TRUE(InstallerInformation().Choices.KeepCurrentConfiguration);
 }
 
+// The removal goes on (here to its first question, answered no) on a folder holding this
+// product's marker, or without a marker when the uninstaller that runs is the folder's own.
 TEST_F(Flows, TheInteractiveRemovalAnsweredNoRemovesNothing)
 {
     InstallerAppConfig().GlobalConfig().SetRootFolder(app_);
-    // The package's marker makes the folder an installation.
-    WriteFileBytes(app_ + "uninst.ini", "[Package]\r\nProduct=Nexora\r\n");
-    InstallerInformation().SetInstallerPath(HelperPath());
-    TDialogSeam dialogs;
-    dialogs.Answer(forms::mrNo);
-    UninstallApplication();
-    EXPECT_EQ(GetInstallerErrorLevel(), 1);
-    EXPECT_TRUE(LogHas("User canceled removal process."));
-    EXPECT_TRUE(services_.Wizards.empty());
-    EXPECT_TRUE(rt::DirectoryExists(rt::ExcludeTrailingBackslash(app_)));
+    struct TCase {
+        const char* name;
+        std::string marker; // none when empty
+        std::string uninstaller;
+    };
+    const TCase cases[] = {
+        {"this product's marker", "[Package]\r\nProduct=nx" + brandingId_ + "\r\n", HelperPath()},
+        {"no marker, the folder's own uninstaller", "", app_ + "uninst.exe"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA((app_ + "uninst.ini").c_str());
+        if (!c.marker.empty())
+            WriteFileBytes(app_ + "uninst.ini", c.marker);
+        WriteFileBytes(app_ + "uninst.exe", "MZ");
+        SetInstallerErrorLevel(0);
+        InstallerInformation().SetInstallerPath(c.uninstaller);
+        TDialogSeam dialogs;
+        dialogs.Answer(forms::mrNo);
+        UninstallApplication();
+        EXPECT_EQ(GetInstallerErrorLevel(), 1);
+        EXPECT_TRUE(LogHas("User canceled removal process."));
+        EXPECT_FALSE(LogHas("holds no installation"));
+        EXPECT_TRUE(services_.Wizards.empty());
+        EXPECT_TRUE(rt::FileExists(app_ + "uninst.exe"));
+    }
 }
 
 TEST_F(Flows, RefusedRunsSetTheirCodesAndLevels)
@@ -153,16 +173,49 @@ TEST_F(Flows, RefusedRunsSetTheirCodesAndLevels)
     EXPECT_EQ(run.ErrorCode(), kErrorUninstallerPathMissing);
     EXPECT_TRUE(LogHas("Removal failed. Invalid installer path: " + folder_ + "\\missing.exe"));
 
-    // A recorded folder without the package's marker and without the running uninstaller.
-    SetInstallerErrorLevel(0);
-    run.SetInstallerPath(HelperPath());
+    // A recorded folder that is no installation of this product: without the package's marker
+    // and without the running uninstaller, or holding another product's marker (also when the
+    // uninstaller that runs lies there), or another program of the folder named as the uninstaller.
     InstallerAppConfig().GlobalConfig().SetRootFolder(app_);
-    UninstallApplication();
-    EXPECT_EQ(GetInstallerErrorLevel(), 1);
-    EXPECT_EQ(run.ErrorCode(), kErrorUninstallRootInvalid);
-    EXPECT_TRUE(LogHas("Removal failed. The installation folder holds no installation of this "
-                       "product: " +
-                       app_));
+    WriteFileBytes(app_ + "uninst.exe", "MZ");
+    WriteFileBytes(app_ + "notes.exe", "MZ");
+    struct TCase {
+        const char* name;
+        std::string marker; // none when empty
+        std::string uninstaller;
+    };
+    const TCase cases[] = {
+        {"no marker, an uninstaller elsewhere", "", HelperPath()},
+        {"no marker, another program of the folder", "", app_ + "notes.exe"},
+        {"another product's marker", "[Package]\r\nProduct=Nexora\r\n", HelperPath()},
+        {"another product's marker, the folder's uninstaller", "[Package]\r\nProduct=Nexora\r\n",
+         app_ + "uninst.exe"},
+        {"a marker naming no product", "[Package]\r\nProduct=\r\n", app_ + "uninst.exe"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA((app_ + "uninst.ini").c_str());
+        if (!c.marker.empty())
+            WriteFileBytes(app_ + "uninst.ini", c.marker);
+        const auto refusals = [] {
+            const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
+            return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("holds no installation of this product") != std::string::npos;
+            });
+        };
+        const auto before = refusals();
+        SetInstallerErrorLevel(0);
+        run.SetErrorCode(0);
+        run.SetInstallerPath(c.uninstaller);
+        UninstallApplication();
+        EXPECT_EQ(GetInstallerErrorLevel(), 1);
+        EXPECT_EQ(run.ErrorCode(), kErrorUninstallRootInvalid);
+        EXPECT_EQ(refusals(), before + 1);
+        EXPECT_TRUE(LogHas("Removal failed. The installation folder holds no installation of this "
+                           "product: " +
+                           app_));
+        EXPECT_TRUE(rt::FileExists(app_ + "uninst.exe"));
+    }
 
     // An install without the space it needs named, or with text for it.
     for (const char* space : {"", " /SPACEREQUIRED=lots", " /SPACEREQUIRED=12x"}) {
@@ -201,4 +254,4 @@ TEST_F(Flows, ASilentRunLogsAMissingVersionCheckProgram)
 
 } // namespace
 
-}  // namespace flows_test
+} // namespace flows_test

@@ -546,6 +546,13 @@ TEST_F(Program, TheEventsAreGoneAfterTheRun)
 TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 {
     WriteBranding();
+    // The removal acts only on a folder whose package marker names the branding's product: the
+    // sample package names the sample's, so this branding keeps it (and its Add/Remove entry).
+    const std::string core = folder_ + "\\Branding\\ApplicationCore.ini";
+    WriteFileBytes(core, rt::StringReplace(ReadFileText(core),
+                                           "WindowsAddRemoveProgramID=\"" + id_ + "\"",
+                                           "WindowsAddRemoveProgramID=\"QuillfenSearch\"", {}));
+    const std::string entry = std::string(kUninstallKey) + "QuillfenSearch";
     const std::string target = rt::ExcludeTrailingBackslash(installFolder_);
     // Through the bootstrapper, as the package starts it: the relaunch (through "runas") ends
     // with 2, the setup is left to the installed program (silent and without a setup state, it
@@ -562,7 +569,7 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
                              "uninst.exe", "Nexora.tlb"})
         EXPECT_TRUE(rt::FileExists(installFolder_ + file)) << file;
     EXPECT_NE(log.find("Silent install successful."), std::string::npos);
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, entry));
     EXPECT_EQ(
         ReadText(HKEY_LOCAL_MACHINE, "Software\\" + id_ + "\\QuillfenSearch\\Global", "RootFolder"),
         installFolder_);
@@ -595,7 +602,7 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
     EXPECT_FALSE(rt::DirectoryExists(updates + "\\ENU\\1"));
     EXPECT_FALSE(rt::DirectoryExists(updates + "\\ENU\\2"));
     EXPECT_FALSE(rt::DirectoryExists(updates));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry));
     EXPECT_FALSE(rt::FileExists(installFolder_ + "QuillfenSearch.exe"));
     // The documentation keeps only the install id.
     EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Nexora2\\" + id_, "GlobalConfigRegKey"),

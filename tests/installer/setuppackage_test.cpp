@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <vector>
+
+#include <tlhelp32.h>
 
 namespace setuppackage_test {
 
@@ -204,7 +207,9 @@ TEST_F(SetupPackage, ARemovalPutsAHeldLibraryOffToTheRestart)
     auto holder = StartReadyHelper("\"/load=" + library + "\" /sleep=forever");
     EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
     const std::vector<std::string> left = {"NexoraInstaller.log", "Tessaro.dll"};
-    EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == left; })) << Listing(installed_);
+    EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == left; }))
+        << Joined(TreeOf(installed_)) << "\n"
+        << ReadFileText(installed_ + "\\NexoraInstaller.log");
     EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
     const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
     EXPECT_NE(log.find("File will be deleted after next restart: " + library), std::string::npos)
@@ -264,8 +269,8 @@ TEST_F(SetupPackage, OfTwoSilentInstallsAtOnceOneInstallsAndTheOtherEndsWithOne)
 }
 
 // Each failure of the package's protocol ends with a non-zero exit code, the error code it
-// reports: no installation, or no folder, named to a removal or to the 1.x removal (1); a file
-// the install cannot write (2).
+// reports: no installation, or no folder, named to a removal or to the 1.x removal (1); no folder
+// named to the install, or a file it cannot write (2).
 TEST_F(SetupPackage, ItsFailuresEndWithTheirErrorCode)
 {
     const std::string folder = folder_ + "\\Target";
@@ -320,8 +325,9 @@ TEST_F(SetupPackage, RemoveInAddRemoveProgramsRemovesItAndKeepsAUsersFiles)
 }
 
 // The record of the installation names another folder: a user's, holding files named like the
-// package's. The installation's "uninst.exe /S" refuses before any step and says why: neither
-// folder, the Add/Remove entry nor the record changes. Put right, the record removes it again.
+// package's, and then another product's installation marker too. The installation's "uninst.exe
+// /S" refuses before any step and says why: neither folder, the Add/Remove entry nor the record
+// changes. Put right, the record removes it again.
 TEST_F(SetupPackage, ARemovalWhoseRecordNamesAnotherFolderTouchesNothing)
 {
     Install();
@@ -349,18 +355,24 @@ TEST_F(SetupPackage, ARemovalWhoseRecordNamesAnotherFolderTouchesNothing)
         std::sort(lines.begin(), lines.end());
         return lines;
     };
-    const std::vector<std::string> before = snapshot();
-
-    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 1u);
-    EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
-    const std::vector<std::string> after = snapshot();
-    EXPECT_EQ(after, before) << SnapshotDifference(before, after);
-    const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
-    EXPECT_NE(log.find("Removal failed. The installation folder holds no installation of this "
-                       "product: " +
-                       users),
-              std::string::npos)
-        << log;
+    // The folder as it is, then holding another product's installation marker.
+    for (const bool othersMarker : {false, true}) {
+        SCOPED_TRACE(othersMarker ? "another product's marker" : "no marker");
+        if (othersMarker)
+            WriteFileBytes(users + "\\" + kInstalledMarker, "[Package]\r\nProduct=OtherSearch\r\n");
+        DeleteFileA((installed_ + "\\NexoraInstaller.log").c_str());
+        const std::vector<std::string> before = snapshot();
+        EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 1u);
+        EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+        const std::vector<std::string> after = snapshot();
+        EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+        const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+        EXPECT_NE(log.find("Removal failed. The installation folder holds no installation of "
+                           "this product: " +
+                           users),
+                  std::string::npos)
+            << log;
+    }
 
     WriteText(HKEY_LOCAL_MACHINE, global, "RootFolder", recorded);
     EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
@@ -390,10 +402,11 @@ TEST_F(SetupPackage, AsUninstallerItEndsWithTheInstallersCode)
     EXPECT_EQ(Run("\"" + folder + "\\uninst.exe\"", 60000), 1u);
 }
 
-// "/FINALIZE /D=<folder>" after a removal: the package's files that programs kept go once those
-// programs ended, then uninst.exe, and the folder when nothing else is in it; run as the folder's
-// own uninst.exe it works from a temporary copy, which goes too (also when the folder is named
-// by its short form). "/FINALIZE" alone acts only in a folder the package unpacked into.
+// "/FINALIZE /D=<folder>" after a removal: the package's files that the removal's programs kept go
+// once those programs (run from the folder) ended, then uninst.exe, and the folder when nothing
+// else is in it; run as the folder's own uninst.exe it hands uninst.exe to the system's command
+// processor, which deletes it once the folder's uninst.exe finished there (also when the folder
+// is named by its short form). "/FINALIZE" alone acts only in a folder the package unpacked into.
 TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
 {
     struct TCase {
@@ -408,15 +421,18 @@ TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
         {"as the folder's uninst.exe, the folder named by its short form", true, false, true},
         {"a copy elsewhere", false, false, false},
     };
-    const std::string folder = folder_ + "\\Installed Product";
+    int number = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RemoveTree(folder);
+        // A folder of its own: the command that finished the last one still tries its folder
+        // for a second after it has gone.
+        const std::string folder = folder_ + "\\Installed Product " + std::to_string(++number);
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA((folder + "\\Branding").c_str(), nullptr));
-        for (const char* file : {"NexoraInstaller.exe", "Tessaro.dll", "NexoraApp.dll",
-                                 "Branding\\ApplicationCore.ini"})
+        for (const char* file : {"Tessaro.dll", "NexoraApp.dll", "Branding\\ApplicationCore.ini"})
             WriteFileBytes(folder + "\\" + file, "kept by a program");
+        ASSERT_TRUE(
+            CopyFileA(HelperPath().c_str(), (folder + "\\NexoraInstaller.exe").c_str(), FALSE));
         ASSERT_TRUE(CopyFileA(package_.c_str(), (folder + "\\uninst.exe").c_str(), FALSE));
         WriteFileBytes(folder + "\\" + kInstalledMarker, kInstalledMarkerText);
         std::string named = folder;
@@ -428,25 +444,27 @@ TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
         }
         if (c.usersFile)
             WriteFileBytes(folder + "\\notes.txt", "mine");
-        // The installer still runs for a moment: its file cannot go yet.
-        const HANDLE held = CreateFileA((folder + "\\NexoraInstaller.exe").c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        // The installer still runs for a moment: its file cannot go yet, and nothing waits for
+        // a restart once it has ended.
+        PROCESS_INFORMATION installer =
+            Start("\"" + folder + "\\NexoraInstaller.exe\" /sleep=1500");
         const std::string runner = c.asTheFoldersUninstaller ? folder + "\\uninst.exe" : package_;
         PROCESS_INFORMATION run = Start("\"" + runner + "\" /FINALIZE /D=" + named + "\\");
-        Sleep(1000);
-        CloseHandle(held);
+        EXPECT_EQ(Finish(installer, 30000), 0u);
         EXPECT_EQ(Finish(run, 30000), 0u);
         if (c.usersFile) {
-            // Read once the copy has ended: its last step tries to remove the folder, and a
+            // Read once the command has ended: its last step tries to remove the folder, and a
             // listing taken while that attempt holds the folder sees nothing.
-            EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+            EXPECT_TRUE(Eventually([&] { return EntriesOf(folder).size() == 1; }))
+                << Listing(folder);
+            Sleep(1000);
             EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"notes.txt"});
         } else {
             EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(folder); }))
                 << Listing(folder);
         }
         EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+        EXPECT_EQ(PendingRenamesBelow(folder + "\\"), std::vector<std::string>{});
     }
 
     // Beside an installer and branding the package did not unpack (a folder the user staged):
@@ -519,9 +537,9 @@ TEST_F(SetupPackage, RemovalsActOnlyOnAnInstallation)
 }
 
 // Without a temporary folder of its own (here the temporary folder is one where nothing can be
-// made), the package ends with 1 and writes or deletes nothing: the double-clicked package
-// unpacks nowhere, and the installation's uninst.exe does not finish the removal in place.
-TEST_F(SetupPackage, WithoutATemporaryFolderItEndsWithOneAndTouchesNothing)
+// made), the double-clicked package ends with 1 and writes or deletes nothing: it unpacks nowhere.
+// The removal's clean-up needs no temporary folder: the installation's uninst.exe finishes it.
+TEST_F(SetupPackage, WithoutATemporaryFolderTheInstallEndsWithOneAndTheCleanUpFinishes)
 {
     const std::string unusable = "Z:\\proc";
     ASSERT_TRUE(rt::DirectoryExists(unusable)) << "the host's process folder as drive Z:";
@@ -542,10 +560,75 @@ TEST_F(SetupPackage, WithoutATemporaryFolderItEndsWithOneAndTouchesNothing)
     EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 30000,
                   unusable),
               1u);
-    EXPECT_EQ(Run("\"" + folder + "\\uninst.exe\" /FINALIZE /D=" + folder, 30000, unusable), 1u);
     EXPECT_EQ(TreeOf(folder_), before);
+    EXPECT_EQ(Run("\"" + folder + "\\uninst.exe\" /FINALIZE /D=" + folder, 30000, unusable), 0u);
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(folder); })) << Listing(folder);
     for (const char* name : unpacked)
         EXPECT_FALSE(rt::FileExists(root + name) || rt::DirectoryExists(root + name)) << name;
+}
+
+// The removal's clean-up ("/FINALIZE /D=", started by the elevated removal) unpacks, writes and
+// starts nothing in the user's temporary folder, where another program could replace it before
+// it runs: watched while it runs, nothing appears there but the check file every package writes
+// and deletes as it starts ("nst*.tmp"), and no program runs from there. It still removes
+// everything of the installation.
+TEST_F(SetupPackage, TheRemovalsCleanUpUsesNothingInTheTemporaryFolder)
+{
+    const std::string folder = folder_ + "\\Installed Product";
+    for (const char* f : {"", "\\Branding"})
+        ASSERT_TRUE(CreateDirectoryA((folder + f).c_str(), nullptr)) << f;
+    for (const char* file : {"NexoraInstaller.exe", "Tessaro.dll", "Branding\\ApplicationCore.ini"})
+        WriteFileBytes(folder + "\\" + file, "installed");
+    WriteFileBytes(folder + "\\" + kInstalledMarker, kInstalledMarkerText);
+    ASSERT_TRUE(CopyFileA(package_.c_str(), (folder + "\\uninst.exe").c_str(), FALSE));
+    const std::string temp = rt::LowerCase(temp_ + "\\");
+
+    PROCESS_INFORMATION run = Start("\"" + folder + "\\uninst.exe\" /FINALIZE /D=" + folder);
+    std::set<std::string> appeared;
+    std::set<std::string> programs;
+    const DWORD started = GetTickCount();
+    while (rt::DirectoryExists(folder) && GetTickCount() - started < 60000) {
+        ForEachFolderEntry(temp_, [&](const std::string& name, bool isFolder) {
+            const std::string lower = rt::LowerCase(name);
+            if (isFolder || lower.rfind("nst", 0) != 0 || lower.size() < 4 ||
+                lower.substr(lower.size() - 4) != ".tmp")
+                appeared.insert(name + (isFolder ? "\\" : ""));
+        });
+        const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32First(snapshot, &entry); more;
+             more = Process32Next(snapshot, &entry)) {
+            const HANDLE process =
+                OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+            char image[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            if (process != nullptr && QueryFullProcessImageNameA(process, 0, image, &size) &&
+                rt::LowerCase(image).rfind(temp, 0) == 0)
+                programs.insert(image);
+            if (process != nullptr)
+                CloseHandle(process);
+        }
+        CloseHandle(snapshot);
+        Sleep(5);
+    }
+    EXPECT_EQ(Finish(run, 30000), 0u);
+    EXPECT_EQ(appeared, std::set<std::string>{});
+    EXPECT_EQ(programs, std::set<std::string>{});
+    EXPECT_FALSE(rt::DirectoryExists(folder)) << Listing(folder);
+    EXPECT_EQ(PendingRenamesBelow(folder + "\\"), std::vector<std::string>{});
+}
+
+// A silent install that fails keeps the installer's log, which lay in the package's temporary
+// folder, in the user's temporary folder under the package's name: the reason is found there.
+TEST_F(SetupPackage, AFailedSilentInstallKeepsItsLogInTheTemporaryFolder)
+{
+    const std::string invalid = folder_ + "\\Bad|Name";
+    EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + invalid + "\"", 180000), 1u);
+    const std::vector<std::string> kept = {"QuillfenSearchSetup-failed.log"};
+    EXPECT_TRUE(Eventually([&] { return EntriesOf(temp_) == kept; })) << Listing(temp_);
+    const std::string log = ReadFileText(temp_ + "\\QuillfenSearchSetup-failed.log");
+    EXPECT_NE(log.find("Invalid installation folder: " + invalid), std::string::npos) << log;
 }
 
 } // namespace setuppackage_test
