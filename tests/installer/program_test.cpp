@@ -164,6 +164,18 @@ protected:
 
     // The sample branding with this test's names; with ownProfileNames also every folder of the
     // user's profile and every registry key the branding names is named after the test.
+    // The removal acts only on a folder whose package marker names the branding's product: the
+    // sample package names the sample's, so a branding whose installs the package removes keeps
+    // it (and its Add/Remove entry, whose key this answers).
+    std::string KeepTheSamplesProduct()
+    {
+        const std::string core = folder_ + "\\Branding\\ApplicationCore.ini";
+        WriteFileBytes(core, rt::StringReplace(ReadFileText(core),
+                                               "WindowsAddRemoveProgramID=\"" + id_ + "\"",
+                                               "WindowsAddRemoveProgramID=\"QuillfenSearch\"", {}));
+        return std::string(kUninstallKey) + "QuillfenSearch";
+    }
+
     void WriteBranding(bool ownProfileNames = false)
     {
         const std::string branding = folder_ + "\\Branding";
@@ -546,13 +558,7 @@ TEST_F(Program, TheEventsAreGoneAfterTheRun)
 TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 {
     WriteBranding();
-    // The removal acts only on a folder whose package marker names the branding's product: the
-    // sample package names the sample's, so this branding keeps it (and its Add/Remove entry).
-    const std::string core = folder_ + "\\Branding\\ApplicationCore.ini";
-    WriteFileBytes(core, rt::StringReplace(ReadFileText(core),
-                                           "WindowsAddRemoveProgramID=\"" + id_ + "\"",
-                                           "WindowsAddRemoveProgramID=\"QuillfenSearch\"", {}));
-    const std::string entry = std::string(kUninstallKey) + "QuillfenSearch";
+    const std::string entry = KeepTheSamplesProduct();
     const std::string target = rt::ExcludeTrailingBackslash(installFolder_);
     // Through the bootstrapper, as the package starts it: the relaunch (through "runas") ends
     // with 2, the setup is left to the installed program (silent and without a setup state, it
@@ -626,6 +632,7 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 TEST_F(Program, SilentInstallTakesTheFolderAsUsersTypeIt)
 {
     WriteBranding();
+    const std::string entry = KeepTheSamplesProduct();
     const std::string plain = folder_ + "\\Quill Fen\\Search";
     const std::string noBlank = folder_ + "\\QuillFen\\Search";
     const std::string slashes = rt::StringReplace(plain, "\\", "/", rt::rfReplaceAll);
@@ -652,11 +659,11 @@ TEST_F(Program, SilentInstallTakesTheFolderAsUsersTypeIt)
         EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, "Software\\" + id_ + "\\QuillfenSearch\\Global",
                            "RootFolder"),
                   c.plain + "\\");
-        EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_, "UninstallString"),
+        EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, entry, "UninstallString"),
                   "\"" + c.plain + "\\uninst.exe\"");
         ASSERT_EQ(Run("/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + c.plain + "\\uninst.exe\""), 0u)
             << ReadFileText(log);
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry));
         // The removal's clean-up may still run: the next case installs into the same folder.
         PumpUntil([&] { return !rt::DirectoryExists(c.plain); }, 30000);
         RemoveTree(folder_ + "\\Quill Fen");
