@@ -161,16 +161,23 @@ HRESULT STDMETHODCALLTYPE TComponentEngine::Initialize(BSTR toolbarDefinitionPat
 HRESULT TComponentEngine::Start(const std::wstring& toolbarPath,
                                 const std::wstring& preferencesPath)
 {
-    const auto fail = [](const wchar_t* text) {
+    // A failing step's line as it stands; why, when the step left a reason, on a line of its own
+    // after it.
+    const auto fail = [](const wchar_t* text, const std::wstring& reason = {}) {
         SendTraceMessage(1, std::wstring(text));
+        if (!reason.empty())
+            SendTraceMessage(1, reason);
         return E_FAIL;
     };
     actionManager_ = rt::MakeComObject<TKVOActionManager>();
+    TakeActionFailureText(); // an earlier failure's reason is not this step's
     if (actionManager_->Initialize(static_cast<IParameterEvaluator*>(this)) != S_OK)
-        return fail(L"Unable to initialize KVOActionManager.");
+        return fail(L"Unable to initialize KVOActionManager.", TakeActionFailureText());
+    TakeActionFailureText();
     if (actionManager_->RegisterDefaultActions(liveContentEngine_.Get(),
                                                static_cast<IComponentEngine*>(this)) != S_OK)
-        return fail(L"Unable to register KVO ActionManager default actions.");
+        return fail(L"Unable to register KVO ActionManager default actions.",
+                    TakeActionFailureText());
 
     std::string valuesKey, policyKey, instance;
     if (!instanceName_.empty()) {
@@ -215,17 +222,20 @@ HRESULT TComponentEngine::Start(const std::wstring& toolbarPath,
         return fail(L"Unable to load values");
 
     systemControls_ = rt::MakeComObject<TSystemControlManager>();
+    TakeActionFailureText();
     if (FAILED(systemControls_->Initialize(
             static_cast<IComponentEngine*>(this), toolbarDefinition_->GetSystemControls().Get(),
             static_cast<IParameterEvaluator*>(this), liveContentEngine_.Get())))
-        return fail(L"Unable to initialize System Control Manager");
+        return fail(L"Unable to initialize System Control Manager", TakeActionFailureText());
 
+    TakeActionFailureText();
     toolbarControls_ = CreateControls(toolbarDefinition_.Get());
     if (!toolbarControls_)
-        return fail(L"Unable to create KVOControls");
+        return fail(L"Unable to create KVOControls", TakeActionFailureText());
+    TakeActionFailureText();
     preferencesControls_ = CreateControls(preferencesDefinition_.Get());
     if (!preferencesControls_)
-        return fail(L"Unable to create KVO preferences controls");
+        return fail(L"Unable to create KVO preferences controls", TakeActionFailureText());
     return S_OK;
 }
 
@@ -291,8 +301,8 @@ rt::ComPtr<TKVOControls> TComponentEngine::CreateControls(IKVOConfigDefinition* 
         }
         return list;
     } catch (...) {
-        SendTraceMessage(1, L"Unable to create the runtime controls: " +
-                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        // Why, for the start-up's line that reports the failure.
+        SetActionFailureText(rt::AnsiToWide(rt::DescribeCurrentException()));
         return nullptr;
     }
 }

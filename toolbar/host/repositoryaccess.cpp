@@ -43,6 +43,7 @@ HRESULT InitializeRepository(ILiveContentEngine* engine, const toolbarlib::TBran
 
 TRepositoryAccess::TRepositoryAccess()
 {
+    std::string reason;
     try {
         const auto branding = toolbarlib::GetBrandingManager();
         if (!branding || branding->Section() == nullptr)
@@ -53,11 +54,15 @@ TRepositoryAccess::TRepositoryAccess()
             updateFolder_ = RepositoryUpdateFolder(*branding);
     } catch (const rt::Exception& e) {
         // The folders' macros could not be expanded, say: the repository stays closed.
-        toolbarlib::SendTraceMessage(1, "Unable to initialize file repository: " + e.Message());
+        reason = e.Message();
         initialized_ = false;
     }
-    if (!initialized_ && engine_)
+    // The failure's own line as it stands; why, when known, on a line of its own after it.
+    if (!initialized_ && (engine_ || !reason.empty())) {
         toolbarlib::SendTraceMessage(1, "Unable to initialize file repository.");
+        if (!reason.empty())
+            toolbarlib::SendTraceMessage(1, reason);
+    }
 }
 
 TRepositoryAccess::~TRepositoryAccess()

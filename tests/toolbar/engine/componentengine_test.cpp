@@ -226,6 +226,28 @@ TEST_F(ComponentEngine, FailingStepsStopTheStartUp)
     }
 }
 
+TEST_F(ComponentEngine, AStepThatRaisesIsItsOwnLineAndThenWhy)
+{
+    // A default-actions provider that cannot be made fails the step that registers them.
+    const rt::TScopedSeam<TDefaultActionsFactory> broken(
+        [](TDefaultActionsFactory factory) {
+            return SetDefaultActionsFactoryOverride(17, std::move(factory));
+        },
+        [](ILiveContentEngine*, IComponentEngine*) -> rt::ComPtr<IActions> {
+            throw rt::Exception("No provider here");
+        });
+    const HRESULT started = Start();
+    SetDefaultActionsFactoryOverride(17, nullptr);
+    EXPECT_EQ(started, E_FAIL);
+    const std::string traces = Traces();
+    const std::string first = "trace 1 Unable to register KVO ActionManager default actions.\n";
+    ASSERT_EQ(traces.substr(0, first.size()), first) << traces;
+    const std::string why = traces.substr(first.size());
+    EXPECT_EQ(why.rfind("trace 1 ", 0), 0u) << traces;
+    EXPECT_NE(why.find("No provider here"), std::string::npos) << traces;
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), '\n'), 2) << traces;
+}
+
 TEST_F(ComponentEngine, FinalizeRunsEveryStepEvenAfterAFailure)
 {
     // A provider whose engine release fails makes the action manager's step fail.

@@ -103,8 +103,8 @@ HRESULT TKVOActionManager::Initialize(IParameterEvaluator* evaluator)
         actions_ = rt::MakeComObject<TActionManager>();
         return SUCCEEDED(actions_->Initialize()) ? S_OK : E_FAIL;
     } catch (...) {
-        SendTraceMessage(1, L"Unable to create the action manager: " +
-                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        // Why, for whoever reports the failure (the engine's start-up, after its own line).
+        SetActionFailureText(rt::AnsiToWide(rt::DescribeCurrentException()));
         return rt::ResultFromCaughtException(E_FAIL);
     }
 }
@@ -149,6 +149,8 @@ HRESULT TKVOActionManager::RegisterDefaultActions(ILiveContentEngine* liveConten
         }
         return S_OK;
     } catch (...) {
+        // Why, for whoever reports the failure (the engine's start-up, after its own line).
+        SetActionFailureText(rt::AnsiToWide(rt::DescribeCurrentException()));
         return rt::ResultFromCaughtException(E_FAIL);
     }
 }

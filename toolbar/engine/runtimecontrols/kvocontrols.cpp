@@ -229,8 +229,8 @@ rt::ComPtr<TKVOControl> CreateKVOControl(IKVOControlDefinition* definition,
         return rt::MakeComObject<TKVOControl>(definition, engine, liveContentEngine, evaluator,
                                               nullptr);
     } catch (...) {
-        SendTraceMessage(1, L"Unable to create a runtime control: " +
-                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        // Why, for whoever reports the failure (the engine's start-up, after its own line).
+        SetActionFailureText(rt::AnsiToWide(rt::DescribeCurrentException()));
         return nullptr;
     }
 }

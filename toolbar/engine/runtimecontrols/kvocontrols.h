@@ -236,7 +236,8 @@ private:
     std::wstring fullId_;
 };
 
-// The runtime control of a top-level CONTROL (no parent), or nil when it cannot be made.
+// The runtime control of a top-level CONTROL (no parent), or nil when it cannot be made (why, as
+// the thread's action failure text).
 rt::ComPtr<TKVOControl> CreateKVOControl(IKVOControlDefinition* definition,
                                          IComponentEngine* engine,
                                          ILiveContentEngine* liveContentEngine,

@@ -320,8 +320,8 @@ HRESULT TSystemControlManager::Initialize(IComponentEngine* engine,
         initialized_ = true;
         return S_OK;
     } catch (...) {
-        SendTraceMessage(1, L"Unable to create the system controls: " +
-                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        // Why, for whoever reports the failure (the engine's start-up, after its own line).
+        SetActionFailureText(rt::AnsiToWide(rt::DescribeCurrentException()));
         return rt::ResultFromCaughtException(E_FAIL);
     }
 }
