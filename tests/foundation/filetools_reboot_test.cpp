@@ -178,8 +178,8 @@ TEST_F(RestartOperationsTest, RemoveEmptyParentFolders)
         const auto path = [&](const std::string& name) { return root + "\\" + name; };
         const std::string base = path("base");
         ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
-        for (const char* folder : {"base\\a", "base\\a\\b", "base\\a\\b\\c", "base\\a\\other",
-                                   "based", "based\\x"})
+        for (const char* folder :
+             {"base\\a", "base\\a\\b", "base\\a\\b\\c", "base\\a\\other", "based", "based\\x"})
             ASSERT_TRUE(CreateDirectoryA(path(folder).c_str(), nullptr));
         std::ofstream(path("base\\a\\other\\keep.txt"), std::ios::binary) << "x";
 

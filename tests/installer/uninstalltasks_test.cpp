@@ -212,7 +212,8 @@ TEST_F(UninstallTasks, HeldUserDataStaysAndNothingOfItWaitsForTheRestart)
     WriteFileBytes(update + "\\left.dll", "x");
     const std::string log = dataFolder_ + "\\NexoraInstaller(2).log";
     WriteFileBytes(log, "x");
-    const HANDLE held = CreateFileA(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE held =
+        CreateFileA(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     InstallerInformation().DeleteUserProfile = true;
     ASSERT_TRUE(PreUninstallTasks(Plan()));
