@@ -35,6 +35,13 @@ bool IsPlainFolderName(const std::string& name)
     return name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
 }
 
+// Deleted now, or at the next restart where the user's own programs cannot write (the system
+// finds it by name then): where they can, a held file stays and the deletion fails.
+bool DeleteNowOrAtRestart(const std::string& path)
+{
+    return ForceDeleteFile(path) == 0 || (MayPutOffToRestart(path) && TryDeleteFileOnReboot(path));
+}
+
 // Deletes (or schedules) every file below Folder and collects every sub-folder; false when
 // something could not be handled.
 bool DeleteFilesBelow(const std::string& folder, bool onReboot, TFolderList& folders)
@@ -55,7 +62,7 @@ bool DeleteFilesBelow(const std::string& folder, bool onReboot, TFolderList& fol
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
                 ok = DeleteFilesBelow(path, onReboot, folders) && ok;
         } else {
-            ok = (onReboot ? TryDeleteFileOnReboot(path) : TryDeleteFileNowOrOnReboot(path)) && ok;
+            ok = (onReboot ? TryDeleteFileOnReboot(path) : DeleteNowOrAtRestart(path)) && ok;
         }
     } while (FindNextFileA(search, &entry));
     FindClose(search);
@@ -96,7 +103,7 @@ HRESULT DeleteCustomConfigCache(bool OnReboot)
         }
         ClearReadOnlyAttribute(path);
         if (!RemoveDirectoryA(path.c_str()))
-            ok = TryDeleteFileOnReboot(path) && ok;
+            ok = MayPutOffToRestart(path) && TryDeleteFileOnReboot(path) && ok;
     }
     return ok ? S_OK : E_FAIL;
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct IShellLinkA;
 
@@ -83,7 +84,8 @@ int CountPathLevels(const std::string& Path);
 // A drive or share root ("C:\", "C:", "\\server\share").
 bool IsRootFolder(const std::string& Path);
 // Removes Folder and each parent up to, not including, Base while they are empty; one that is not
-// empty is deleted at the next restart instead. Nothing unless Base exists and holds Folder.
+// empty is deleted at the next restart instead, where MayPutOffToRestart allows it (elsewhere it
+// stays). Nothing unless Base exists and holds Folder.
 void RemoveEmptyParentFolders(const std::string& Base, const std::string& Folder);
 
 // ---- paths and drives --------------------------------------------------------------------------
@@ -150,6 +152,22 @@ void DeleteFileOnReboot(const std::string& FileName);
 bool DeleteFileNowOrOnReboot(const std::string& FileName);
 // True when deleted now or put off; false when neither worked.
 [[nodiscard]] bool TryDeleteFileNowOrOnReboot(const std::string& FileName);
+
+// The path in the form final paths take ("\\?\C:\...", "\\?\UNC\server\share\..."), full, with
+// long names and without a trailing backslash: what its final path is when no link lies on its
+// way. Empty when it cannot be formed.
+std::wstring ExtendedPathName(const std::wstring& Path);
+// The folders the user's own, unelevated programs can write (the profile, the application-data
+// folders, the user's and the Windows folder's temporary folders), each in both forms a path
+// below it may take: as named ("\\?\C:\...", full, long names) and where it really is.
+std::vector<std::wstring> UserWritableFolders();
+// Whether an elevated run may put off to the next restart an operation that names Path (a plain
+// or a final path). The system finds the path again by name at the restart, so never one at or
+// below such a folder, as named or where a link on its way leads: anything could stand there by
+// then. False also when the folders are unknown.
+bool MayPutOffToRestart(const std::wstring& Path, const std::vector<std::wstring>& UserFolders);
+bool MayPutOffToRestart(const std::wstring& Path);
+bool MayPutOffToRestart(const std::string& Path);
 
 // The Windows folder (with a trailing backslash) that WININIT.INI and the shell's icon cache are
 // looked for in; an empty value restores the system's. For running the 9x branch elsewhere.

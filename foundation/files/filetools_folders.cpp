@@ -190,7 +190,7 @@ void RemoveEmptyParentFolders(const std::string& Base, const std::string& Folder
         return;
     while (!rt::AnsiSameText(folder, base)) {
         if (rt::DirectoryExists(folder) && !IsRootFolder(folder) &&
-            !RemoveDirectoryA(folder.c_str()))
+            !RemoveDirectoryA(folder.c_str()) && MayPutOffToRestart(folder))
             // Best effort: a folder that stays is no failure of the whole removal.
             static_cast<void>(TryDeleteFileOnReboot(rt::IncludeTrailingBackslash(folder)));
         const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));

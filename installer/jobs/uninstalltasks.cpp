@@ -61,13 +61,35 @@ void RemoveCreatedFolders(const std::string& base, std::string folder)
         folder = rt::ExtractFileDir(folder);
 }
 
-// Removed now, or when it is not empty, at the next restart (failures of that are ignored).
+// The names of what the folder holds, for the log.
+std::string HeldEntries(const std::string& folder)
+{
+    std::string names;
+    WIN32_FIND_DATAA entry{};
+    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = entry.cFileName;
+        if (name != "." && name != "..")
+            names += (names.empty() ? "" : ", ") + name;
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return names;
+}
+
+// Removed now, or when it is not empty, at the next restart (failures of that are ignored). Not
+// where the user's own programs can write: the system finds the folder by name at the restart,
+// when anything could stand in its place. There it stays, and the log says with what.
 void RemoveFolderNowOrAtRestart(const std::string& folder)
 {
-    if (!rt::DirectoryExists(folder))
+    if (!rt::DirectoryExists(folder) || RemoveDirectoryA(folder.c_str()))
         return;
-    if (!RemoveDirectoryA(folder.c_str()))
+    if (MayPutOffToRestart(folder))
         (void)TryDeleteFileOnReboot(folder);
+    else
+        installer::Log(
+            rt::Format("Folder not deleted: %s | It holds: %s", {folder, HeldEntries(folder)}));
 }
 
 // The user's application-data folders below which the application keeps its data.
@@ -234,9 +256,11 @@ void DeleteUserData(const std::string& Folder)
                                      : "Custom config cache deletion failed.");
 }
 
-void RemoveUserDataFolder()
+namespace {
+
+void RemoveUserDataFolderAt(const std::string& UserDataFolder)
 {
-    const std::string folder = rt::ExcludeTrailingPathDelimiter(GetApplicationUserDataFolder());
+    const std::string folder = rt::ExcludeTrailingPathDelimiter(UserDataFolder);
     if (folder.empty() || IsRootFolder(folder))
         return;
     if (!IsBelowApplicationDataBase(folder)) {
@@ -259,6 +283,20 @@ void RemoveUserDataFolder()
     for (const std::string& level : parents)
         if (IsBelowApplicationDataBase(level))
             RemoveFolderNowOrAtRestart(level);
+}
+
+} // namespace
+
+void RemoveUserDataFolder()
+{
+    // The application is unregistered by now and may no longer name its folder: the branding's
+    // default one is where the setup kept its log then, and goes as well.
+    const std::string folder = GetApplicationUserDataFolder();
+    RemoveUserDataFolderAt(folder);
+    const std::string defaultFolder = installer::Core().DefaultNexoraUserFolder();
+    if (!rt::AnsiSameText(rt::ExcludeTrailingPathDelimiter(defaultFolder),
+                          rt::ExcludeTrailingPathDelimiter(folder)))
+        RemoveUserDataFolderAt(defaultFolder);
 }
 
 void DeleteUserProfileSection(const std::string& Folder)

@@ -136,7 +136,8 @@ public:
 
     // Deletes "NexoraInstaller*.log" files of the folder (locked ones at the next restart).
     static void DeleteInstallerLogs(const std::string& Folder);
-    // The same in the application's user data folder and the branding's default one.
+    // The same in the application's user data folder and the branding's default one, where a
+    // locked one is never put off to the restart: it stays, and the log says so.
     static void DeleteUserFolderLogs();
 
     // ---- installer commands --------------------------------------------------------------------

@@ -199,7 +199,12 @@ std::string TInstallerInformation::LogFileName() const
     return LogFile_ ? LogFile_->FileName() : std::string();
 }
 
-void TInstallerInformation::DeleteInstallerLogs(const std::string& Folder)
+namespace {
+
+// Deletes the folder's installer logs. A held one goes at the next restart, unless the folder lies
+// where the user's own programs can write (the system would find the file by name then, when
+// anything could stand in its place): there it stays, and the log says so.
+void DeleteLogsIn(const std::string& Folder, bool UserFolder)
 {
     if (Folder.empty() || !rt::DirectoryExists(Folder))
         return;
@@ -211,20 +216,36 @@ void TInstallerInformation::DeleteInstallerLogs(const std::string& Folder)
         return;
     }
     for (int i = 0; i < files.Count(); ++i) {
-        const std::string name = rt::ExtractFileName(files.Strings(i));
-        if (name.size() >= 15 && rt::SameText(name.substr(0, 15), "NexoraInstaller"))
-            (void)TryDeleteFileNowOrOnReboot(files.Strings(i));  // best effort: old logs only
+        const std::string& path = files.Strings(i);
+        const std::string name = rt::ExtractFileName(path);
+        if (name.size() < 15 || !rt::SameText(name.substr(0, 15), "NexoraInstaller"))
+            continue;
+        if (!UserFolder) {
+            (void)TryDeleteFileNowOrOnReboot(path); // best effort: old logs only
+            continue;
+        }
+        if (ForceDeleteFile(path) == 0)
+            continue;
+        if (!MayPutOffToRestart(path) || !TryDeleteFileOnReboot(path))
+            InstallerInformation().Log(rt::Format("Installer log not deleted, in use: %s", {path}));
     }
+}
+
+} // namespace
+
+void TInstallerInformation::DeleteInstallerLogs(const std::string& Folder)
+{
+    DeleteLogsIn(Folder, false);
 }
 
 void TInstallerInformation::DeleteUserFolderLogs()
 {
     const std::string userFolder = GetApplicationUserDataFolder();
-    DeleteInstallerLogs(userFolder);
+    DeleteLogsIn(userFolder, true);
     std::string defaultFolder;
     if (TApplicationCoreConfig* core = InstallerBranding().ApplicationCore())
         defaultFolder = core->DefaultNexoraUserFolder();
     if (rt::AnsiLowerCase(rt::ExcludeTrailingBackslash(defaultFolder)) !=
         rt::AnsiLowerCase(rt::ExcludeTrailingBackslash(userFolder)))
-        DeleteInstallerLogs(defaultFolder);
+        DeleteLogsIn(defaultFolder, true);
 }

@@ -92,8 +92,11 @@ bool CanWriteToFolder(const std::string& Folder)
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     const bool fileCreated = static_cast<bool>(file);
     file.Reset();
-    if (fileCreated)
-        (void)TryDeleteFileNowOrOnReboot(testFile); // the probe has answered already
+    // The probe has answered already. Another program holding it keeps it where the user's own
+    // programs can write: the system would find it by name at the restart.
+    if (fileCreated && ForceDeleteFile(testFile) != 0 &&
+        (!MayPutOffToRestart(testFile) || !TryDeleteFileOnReboot(testFile)))
+        installer::Log(rt::Format("Test file not deleted, in use: %s", {testFile}));
     return folderCreated && fileCreated;
 }
 

@@ -1,5 +1,6 @@
 #include "network/repository/repositoryremoval.h"
 
+#include "foundation/files/filetools.h"
 #include "network/repository/filerepositoryversion.h"
 #include "network/repository/repositorydefinitioninterfaces.h"
 #include "network/repository/repositorydefinitionloader.h"
@@ -7,8 +8,6 @@
 #include "runtime/core/handles.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
-
-#include <shlobj.h>
 
 #include <cwctype>
 #include <set>
@@ -198,70 +197,6 @@ private:
     bool owned_ = false;
 };
 
-// The folder as a path in the form final paths take ("\\?\C:\...", "\\?\UNC\server\share\..."),
-// full and with long names: what its final path is when no link lies on its way.
-std::wstring ExtendedPath(const std::wstring& path)
-{
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()),
-                                              full.data(), nullptr);
-        if (length == 0)
-            return {};
-        if (length < full.size()) {
-            full.resize(length);
-            break;
-        }
-        full.resize(length + 1);
-    }
-    std::wstring longName(full.size() + MAX_PATH, L'\0');
-    const DWORD length =
-        GetLongPathNameW(full.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
-    if (length > 0 && length < longName.size()) {
-        longName.resize(length);
-        full = longName;
-    }
-    full = ExcludeTrailingBackslashW(full);
-    if (full.compare(0, 4, L"\\\\?\\") == 0)
-        return full;
-    if (full.compare(0, 2, L"\\\\") == 0)
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
-// The final path of a folder the system names, a link on its way followed; empty when unknown.
-std::wstring FinalFolderPath(const std::wstring& folder)
-{
-    const rt::TKernelHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                               kShareAll, nullptr, OPEN_EXISTING,
-                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return handle ? ExcludeTrailingBackslashW(FinalPath(handle.Get())) : std::wstring();
-}
-
-// The folders the user's unelevated programs can write (the profile, the application data
-// folders, the temporary folders), in both forms a path below them may take. A deletion put off
-// to the restart is done by name then: below these, anything could stand in its place by then.
-std::vector<std::wstring> UserWritableFolders()
-{
-    std::vector<std::wstring> folders;
-    const auto add = [&folders](const std::wstring& folder) {
-        for (const std::wstring& form : {ExtendedPath(folder), FinalFolderPath(folder)})
-            if (!form.empty())
-                folders.push_back(form);
-    };
-    wchar_t path[MAX_PATH + 1] = {};
-    for (int csidl : {CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA})
-        if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
-            add(path);
-    DWORD length = GetTempPathW(MAX_PATH + 1, path);
-    if (length > 0 && length <= MAX_PATH)
-        add(path);
-    length = GetWindowsDirectoryW(path, MAX_PATH + 1);
-    if (length > 0 && length <= MAX_PATH)
-        add(IncludeTrailingBackslashW(path) + L"Temp");
-    return folders;
-}
-
 // Deletes now what it can and puts off until the next restart what is in use, each object opened
 // as itself and checked to lie inside before anything is done to it. Logs what stays.
 class TRemoval {
@@ -296,7 +231,7 @@ public:
                 return false;
             }
             // A link higher up would point the whole sweep at another tree.
-            if (Key(update.path) != Key(ExtendedPath(folder))) {
+            if (Key(update.path) != Key(ExtendedPathName(folder))) {
                 log_("Not deleted, a link on its way leads elsewhere: " + Shown(folder) + " is " +
                      Shown(update.path));
                 return false;
@@ -501,12 +436,7 @@ private:
     // own programs can write, where something else could stand in its place by then.
     bool MayPutOff(const std::wstring& finalPath) const
     {
-        if (finalPath.empty() || userFolders_.empty())
-            return false;
-        for (const std::wstring& folder : userFolders_)
-            if (Key(finalPath) == Key(folder) || IsBelow(finalPath, folder))
-                return false;
-        return true;
+        return MayPutOffToRestart(finalPath, userFolders_);
     }
 
     // Puts off the deletion of the checked object, by where it really is.

@@ -121,7 +121,8 @@ TEST(BrandedProcess, ErrorLogFolderObjectsAndClerkFollowTheBranding)
     SetFileAttributesA((cache + "\\Views\\Old").c_str(), FILE_ATTRIBUTE_READONLY);
     SetFileAttributesA((cache + "\\Views\\settings.xml").c_str(), FILE_ATTRIBUTE_READONLY);
     std::ofstream(cache + "\\Views\\held.dat") << "in use";
-    // The cache is moved aside as a whole first; a file held open there is left for the restart.
+    // The cache is moved aside as a whole first; a file held open there stays: below the user's
+    // own folders nothing is put off to the restart, which would find the name again.
     SetEnvironmentVariableW(nexoraapp::kDataFolderVariable, rt::AnsiToWide(data).c_str());
 
     const std::string output = folder + "\\output.txt";
@@ -153,16 +154,16 @@ TEST(BrandedProcess, ErrorLogFolderObjectsAndClerkFollowTheBranding)
     // Once for the child's own check, once for each cache deletion.
     EXPECT_EQ(dataFolderCalls, 3);
 
-    // The cache went but for the held file and the folders above it, which wait for the restart.
+    // The cache went but for the held file and the folders above it, which stay as they are.
     EXPECT_FALSE(Exists(cache));
     EXPECT_TRUE(Exists(held));
+    EXPECT_TRUE(Exists(data + "\\Temp_CustomConfigCache\\Views"));
     EXPECT_FALSE(Exists(data + "\\Temp_CustomConfigCache\\settings.xml"));
     EXPECT_FALSE(Exists(data + "\\Temp_CustomConfigCache\\Views-2"));
     EXPECT_FALSE(Exists(data + "\\Temp_CustomConfigCache\\Views\\Old"));
     EXPECT_FALSE(Exists(data + "\\Temp_CustomConfigCache\\Views\\settings.xml"));
     const std::vector<std::string> pending = TakePendingDeletions(folder);
-    EXPECT_EQ(pending, (std::vector<std::string>{held, data + "\\Temp_CustomConfigCache\\Views",
-                                                 data + "\\Temp_CustomConfigCache"}));
+    EXPECT_EQ(pending, std::vector<std::string>{});
 
     RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\NexoraTests\\" + tag).c_str());
     RemoveTree(GetShellFolderPath(sfAppData, false) + "\\" + tag);
@@ -240,7 +241,8 @@ TEST(BrandedProcess, Child)
     EXPECT_FALSE(IsSearchCategoryHiddenByPolicy("Local"));
 
     // The custom-configuration cache below the data folder (prepared by the parent).
-    EXPECT_EQ(DeleteCustomConfigCache(false), S_OK);
+    // A file the parent holds there stays, so the deletion fails; the rest is gone.
+    EXPECT_EQ(DeleteCustomConfigCache(false), E_FAIL);
     EXPECT_EQ(DeleteCustomConfigCache(false), E_FAIL); // gone now
 
     // The clerk keeps its records under the branding's key for this program.

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -138,26 +140,145 @@ TEST_F(RestartOperationsTest, DelayedMovesAndDeletions)
     EXPECT_TRUE(Exists(source));
 }
 
+// A folder of the machine's, outside the user's own folders, for the test's files (removed with
+// its pending operations afterwards).
+class TMachineFolder {
+public:
+    explicit TMachineFolder(const std::string& name)
+    {
+        char common[MAX_PATH] = {};
+        EXPECT_TRUE(SUCCEEDED(
+            SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common)));
+        folder_ = std::string(common) + "\\" + name + "_" + std::to_string(GetCurrentProcessId());
+        RemoveTree(folder_);
+        EXPECT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+        cleanup_ = std::make_unique<TPendingCleanup>(folder_ + "\\");
+    }
+    ~TMachineFolder()
+    {
+        cleanup_.reset();
+        RemoveTree(folder_);
+    }
+    const std::string& Path() const { return folder_; }
+    const TPendingCleanup& Pending() const { return *cleanup_; }
+
+private:
+    std::string folder_;
+    std::unique_ptr<TPendingCleanup> cleanup_;
+};
+
+// The emptied folders go up to the base. One that still holds something goes at the next restart,
+// but where the user's own programs can write (the temporary folder here) it stays.
 TEST_F(RestartOperationsTest, RemoveEmptyParentFolders)
 {
-    const std::string base = Path("base");
-    ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
-    for (const char* folder : {"base\\a", "base\\a\\b", "base\\a\\b\\c", "base\\a\\other"})
-        ASSERT_TRUE(CreateDirectoryA(Path(folder).c_str(), nullptr));
-    MakeFile("base\\a\\other\\keep.txt");
-    ASSERT_TRUE(CreateDirectoryA(Path("based").c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA(Path("based\\x").c_str(), nullptr));
+    const TMachineFolder machine("filetools_parents");
+    for (const bool userFolder : {true, false}) {
+        SCOPED_TRACE(userFolder ? "in the temporary folder" : "in the machine's folder");
+        const std::string root = userFolder ? folder_ : machine.Path();
+        const auto path = [&](const std::string& name) { return root + "\\" + name; };
+        const std::string base = path("base");
+        ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
+        for (const char* folder :
+             {"base\\a", "base\\a\\b", "base\\a\\b\\c", "base\\a\\other", "based", "based\\x"})
+            ASSERT_TRUE(CreateDirectoryA(path(folder).c_str(), nullptr));
+        std::ofstream(path("base\\a\\other\\keep.txt"), std::ios::binary) << "x";
 
-    // A name that merely begins like the base is not inside it.
-    RemoveEmptyParentFolders(base, Path("based\\x"));
-    EXPECT_TRUE(Exists(Path("based\\x")));
+        // A name that merely begins like the base is not inside it.
+        RemoveEmptyParentFolders(base, path("based\\x"));
+        EXPECT_TRUE(Exists(path("based\\x")));
 
-    RemoveEmptyParentFolders(base + "\\", Path("base\\a\\b\\c\\"));
-    EXPECT_FALSE(Exists(Path("base\\a\\b")));
-    // "a" still holds something: it goes at the next restart.
-    EXPECT_TRUE(Exists(Path("base\\a")));
-    EXPECT_TRUE(Exists(base));
-    EXPECT_EQ(cleanup_->Own(), (std::vector<TPendingRename>{{"\\??\\" + Path("base\\a\\"), ""}}));
+        RemoveEmptyParentFolders(base + "\\", path("base\\a\\b\\c\\"));
+        EXPECT_FALSE(Exists(path("base\\a\\b")));
+        // "a" still holds something.
+        EXPECT_TRUE(Exists(path("base\\a")));
+        EXPECT_TRUE(Exists(base));
+        const std::vector<TPendingRename> expected =
+            userFolder ? std::vector<TPendingRename>{}
+                       : std::vector<TPendingRename>{{"\\??\\" + path("base\\a\\"), ""}};
+        EXPECT_EQ(userFolder ? cleanup_->Own() : machine.Pending().Own(), expected);
+    }
+}
+
+// The host's name of a Windows path.
+std::string UnixName(const std::string& path)
+{
+    using TUnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName != nullptr ? unixName(rt::AnsiToWide(path).c_str()) : nullptr;
+    const std::string result = name != nullptr ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// A link of the host's file system at link, leading to target, as a user with access to the disk
+// could make one: Wine opens it as what it leads to, as a junction would be.
+bool MakeHostLink(const std::string& target, const std::string& link)
+{
+    std::string command = "/bin/ln -s \"" + UnixName(target) + "\" \"" + UnixName(link) + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    for (HANDLE handle : {process.hThread, process.hProcess})
+        if (handle != nullptr)
+            CloseHandle(handle);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+std::string ShellFolder(int csidl)
+{
+    char path[MAX_PATH] = {};
+    EXPECT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)));
+    return path;
+}
+
+// An operation put off to the restart names its path, which the system finds again by name then:
+// never one at or below a folder the user's own programs can write, as named, in another form or
+// where a link on its way leads.
+TEST_F(RestartOperationsTest, NothingIsPutOffWhereTheUsersOwnProgramsCanWrite)
+{
+    const TMachineFolder machine("filetools_putoff");
+    const std::string linked = machine.Path() + "\\Linked";
+    ASSERT_TRUE(MakeHostLink(folder_, linked));
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string profile = ShellFolder(CSIDL_PROFILE);
+    struct TCase {
+        std::string path;
+        bool mayPutOff;
+    };
+    const TCase cases[] = {
+        {profile, false},
+        {profile + "\\", false},
+        {profile + "\\Desktop\\a.txt", false},
+        {rt::UpperCase(profile) + "\\a.txt", false},
+        {ShellFolder(CSIDL_LOCAL_APPDATA) + "\\Quillfen\\UserData", false},
+        {ShellFolder(CSIDL_APPDATA) + "\\Quillfen\\a.txt", false},
+        {Path("a.txt"), false},
+        {ShortName(folder_) + "\\a.txt", false},
+        {folder_ + "\\x\\..\\a.txt", false},
+        {std::string(windows) + "\\Temp\\a.txt", false},
+        {linked + "\\a.txt", false},
+        {"", false},
+        {machine.Path() + "\\a.txt", true},
+        {ShellFolder(CSIDL_PROGRAM_FILES) + "\\Quillfen\\Tessaro.dll", true},
+        {std::string(windows) + "\\Temporary\\a.txt", true},
+    };
+    MakeFile("a.txt");
+    for (const TCase& c : cases) {
+        EXPECT_EQ(MayPutOffToRestart(c.path), c.mayPutOff) << c.path;
+        EXPECT_EQ(MayPutOffToRestart(rt::AnsiToWide(c.path)), c.mayPutOff) << c.path;
+    }
+    RemoveDirectoryA(linked.c_str());
+    DeleteFileA(linked.c_str());
 }
 
 // ---- the 9x family: WININIT.INI ------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "tests/installer/taskfixture.h"
 #include "tests/support.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -629,6 +631,77 @@ TEST_F(SetupPackage, AFailedSilentInstallKeepsItsLogInTheTemporaryFolder)
     EXPECT_TRUE(Eventually([&] { return EntriesOf(temp_) == kept; })) << Listing(temp_);
     const std::string log = ReadFileText(temp_ + "\\QuillfenSearchSetup-failed.log");
     EXPECT_NE(log.find("Invalid installation folder: " + invalid), std::string::npos) << log;
+}
+
+namespace {
+
+std::string LocalAppData()
+{
+    char path[MAX_PATH] = {};
+    return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                      path))
+               ? path
+               : "";
+}
+
+std::string Profile()
+{
+    char path[MAX_PATH] = {};
+    return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path))
+               ? path
+               : "";
+}
+
+} // namespace
+
+// A removal that deletes the user's profile leaves no user data folder: the setup's log there
+// goes, and so do the folder and its parents named after the branding's data location (the
+// application no longer names its folder by then).
+TEST_F(SetupPackage, ARemovalThatDeletesTheProfileLeavesNoUserDataFolder)
+{
+    const std::string product = LocalAppData() + "\\Quillfen\\QuillfenSearch";
+    ASSERT_FALSE(LocalAppData().empty());
+    Install();
+    ASSERT_TRUE(rt::FileExists(product + "\\UserData\\NexoraInstaller.log"))
+        << Joined(TreeOf(product));
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S /DELETEUSERPROFILE", 120000), 0u);
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
+        << Listing(installed_);
+    EXPECT_FALSE(rt::DirectoryExists(product + "\\UserData")) << Joined(TreeOf(product));
+    EXPECT_FALSE(rt::DirectoryExists(product)) << Joined(TreeOf(product));
+    EXPECT_EQ(PendingRenamesBelow(Profile() + "\\"), std::vector<std::string>{});
+}
+
+// A file another program holds in the user data folder while the profile is deleted: it stays,
+// with its folders, and the removal's log names them. Nothing below the profile is put off to
+// the restart, where the system would find it again by name.
+TEST_F(SetupPackage, AHeldFileInTheUserDataFolderStaysAndNothingThereWaitsForTheRestart)
+{
+    const std::string product = LocalAppData() + "\\Quillfen\\QuillfenSearch";
+    Install();
+    const std::string data = product + "\\UserData";
+    const std::string held = data + "\\index.dat";
+    WriteFileBytes(held, "the index");
+    const HANDLE holder =
+        CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    // The logs stay, the removal's own among them, so that it can be read.
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S /DELETEUSERPROFILE /KEEPLOGS", 120000),
+              0u);
+    const std::vector<std::string> pending = PendingRenamesBelow(Profile() + "\\");
+    const std::vector<std::string> pendingTemp = PendingRenamesBelow(temp_ + "\\");
+    CloseHandle(holder);
+    EXPECT_EQ(pending, std::vector<std::string>{});
+    EXPECT_EQ(pendingTemp, std::vector<std::string>{});
+    EXPECT_TRUE(rt::FileExists(held));
+    const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+    EXPECT_NE(log.find("Folder not deleted: " + data + " | It holds: "), std::string::npos) << log;
+    EXPECT_NE(log.find("index.dat"), std::string::npos) << log;
+    EXPECT_NE(log.find("Folder not deleted: " + product + " | It holds: "), std::string::npos)
+        << log;
+    // What the test left goes now that nothing holds it.
+    RemoveTree(rt::ExtractFileDir(product));
+    RemoveTree(installed_);
 }
 
 } // namespace setuppackage_test

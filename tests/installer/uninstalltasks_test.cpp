@@ -199,6 +199,35 @@ TEST_F(UninstallTasks, DeleteUserProfileRemovesTheUsersData)
     EXPECT_FALSE(Marked("Global"));
 }
 
+// What another program holds in the user data folder (an old installer log) and what the update
+// folder still holds stay with their folders, and the log names them: nothing below the user's
+// own folders waits for the restart, which would find those names again.
+TEST_F(UninstallTasks, HeldUserDataStaysAndNothingOfItWaitsForTheRestart)
+{
+    Install();
+    TRecordingRepositoryDeleter repository;
+    SetRepositoryDeleter(&repository);
+    const std::string update = dataFolder_ + "\\LiveContentUpdates";
+    ASSERT_TRUE(ForceFolderExists(update));
+    WriteFileBytes(update + "\\left.dll", "x");
+    const std::string log = dataFolder_ + "\\NexoraInstaller(2).log";
+    WriteFileBytes(log, "x");
+    const HANDLE held =
+        CreateFileA(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    InstallerInformation().DeleteUserProfile = true;
+    ASSERT_TRUE(PreUninstallTasks(Plan()));
+    ASSERT_TRUE(PostUninstallTasks(Plan()));
+    const std::vector<std::string> pending = PendingRenamesBelow(folder_ + "\\");
+    CloseHandle(held);
+    EXPECT_EQ(pending, std::vector<std::string>{});
+    EXPECT_TRUE(LogHas("Installer log not deleted, in use: " + log));
+    EXPECT_TRUE(LogHas("Folder not deleted: " + update + " | It holds: left.dll"));
+    EXPECT_TRUE(LogHas("Folder not deleted: " + dataFolder_ + " | It holds: "));
+    EXPECT_TRUE(rt::FileExists(log));
+    EXPECT_TRUE(rt::FileExists(update + "\\left.dll"));
+}
+
 // The installation folder's installer logs go with the removal unless KEEPLOGS keeps them: the
 // switch reaches the tasks through the plan.
 TEST_F(UninstallTasks, InstallerLogsGoUnlessKept)
