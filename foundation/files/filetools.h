@@ -157,6 +157,9 @@ bool DeleteFileNowOrOnReboot(const std::string& FileName);
 // long names and without a trailing backslash: what its final path is when no link lies on its
 // way. Empty when it cannot be formed.
 std::wstring ExtendedPathName(const std::wstring& Path);
+// Where the object an open handle names really is (links on its way resolved, "\\?\" form);
+// empty when the system cannot say.
+std::wstring FinalPathOfHandle(HANDLE Handle);
 // The folders the user's own, unelevated programs can write (the profile, the application-data
 // folders, the user's and the Windows folder's temporary folders), each in both forms a path
 // below it may take: as named ("\\?\C:\...", full, long names) and where it really is.

@@ -43,21 +43,10 @@ std::wstring FinalFolderPath(HANDLE Handle)
         !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return {};
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(Handle, path.data(), static_cast<DWORD>(path.size()),
-                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            for (wchar_t& c : path)
-                c = static_cast<wchar_t>(std::towupper(c));
-            return path;
-        }
-        path.resize(length + 1);
-    }
+    std::wstring path = FinalPathOfHandle(Handle);
+    for (wchar_t& c : path)
+        c = static_cast<wchar_t>(std::towupper(c));
+    return path;
 }
 
 } // namespace

@@ -58,6 +58,23 @@ std::wstring ExtendedPathName(const std::wstring& path)
     return L"\\\\?\\" + full;
 }
 
+std::wstring FinalPathOfHandle(HANDLE Handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(Handle, path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+}
+
 namespace {
 
 // Where the existing file or folder really is, links on its way followed; empty when unknown.
@@ -69,19 +86,8 @@ std::wstring FinalForm(const std::wstring& path)
                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle)
         return {};
-    std::wstring final(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(handle.Get(), final.data(), static_cast<DWORD>(final.size()),
-                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return {};
-        if (length < final.size()) {
-            final.resize(length);
-            return WithoutTrailingBackslash(final);
-        }
-        final.resize(length + 1);
-    }
+    const std::wstring final = FinalPathOfHandle(handle.Get());
+    return final.empty() ? final : WithoutTrailingBackslash(final);
 }
 
 bool AtOrBelow(const std::wstring& path, const std::wstring& folder)

@@ -48,24 +48,6 @@ std::string Shown(const std::wstring& path)
     return rt::WideToAnsi(path);
 }
 
-// Where the opened object really is: a link anywhere on the way is resolved. Empty when unknown.
-std::wstring FinalPath(HANDLE handle)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(length + 1);
-    }
-}
-
 std::wstring Key(const std::wstring& path)
 {
     std::wstring key = path;
@@ -290,7 +272,7 @@ private:
         if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof(info)))
             return Kept(path);
         object.directory = (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        object.path = FinalPath(handle);
+        object.path = FinalPathOfHandle(handle);
         if (IsLink(info.FileAttributes, ReparseTag(path, info.FileAttributes, info.ReparseTag))) {
             log_("Not deleted, a link: " + Shown(path));
             return oKept;
@@ -392,7 +374,7 @@ private:
         const rt::TKernelHandle listing(CreateFileW(folder.path.c_str(),
                                                     FILE_LIST_DIRECTORY | SYNCHRONIZE, kShareAll,
                                                     nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
-        return listing && Key(FinalPath(listing.Get())) == Key(folder.path) &&
+        return listing && Key(FinalPathOfHandle(listing.Get())) == Key(folder.path) &&
                ListFolder(listing.Get(), entries);
     }
 
