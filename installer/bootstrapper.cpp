@@ -119,12 +119,10 @@ void TNexoraBootstrapper::RunElevatedAndHandOver()
     ExitCode = 0;
 }
 
-int RunBootstrapper(const std::string& CommandLine, bool* StartedNothing)
+int RunBootstrapper(const std::string& CommandLine)
 {
     TNexoraBootstrapper bootstrapper(CommandLine);
     const DWORD code = bootstrapper.Run(InstallerInformation().InstallerState());
-    if (StartedNothing)
-        *StartedNothing = !bootstrapper.StartedAny;
     // A code above the signed range (an NTSTATUS of a crashed run) is still a failure.
     return code > static_cast<DWORD>(INT_MAX) ? 1 : static_cast<int>(code);
 }

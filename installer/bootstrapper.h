@@ -41,6 +41,5 @@ private:
 // holds a blank; a parameter without ":" or "=" as it is.
 std::string RebuildBootstrapParameter(const std::string& Parameter);
 
-// The exit code of the relaunched run, as the program's own; StartedNothing (when given) tells
-// whether the mode was one that relaunches nothing.
-int RunBootstrapper(const std::string& CommandLine, bool* StartedNothing = nullptr);
+// The exit code of the relaunched run, as the program's own.
+int RunBootstrapper(const std::string& CommandLine);

@@ -50,7 +50,6 @@ struct TStop {};
 
 // Set where a run ends with 0 having started nothing (no mode; a mode the bootstrapper does not
 // relaunch).
-bool runStartedNothing = false;
 
 std::string ShortName()
 {
@@ -287,7 +286,7 @@ bool RunSteps(const std::string& CommandLine, const std::string& UnusableArgumen
             run.EnableLog();
             FailWithoutMode(command.Text);
         }
-        SetInstallerErrorLevel(RunBootstrapper(command.Text, &runStartedNothing));
+        SetInstallerErrorLevel(RunBootstrapper(command.Text));
         throw TStop{};
     }
     run.EnableLog();
@@ -304,7 +303,6 @@ bool RunSteps(const std::string& CommandLine, const std::string& UnusableArgumen
         if (run.SwitchesGiven)
             FailWithoutMode(command.Text);
         run.WriteLogBesideProgram = false;
-        runStartedNothing = true;
         throw TStop{};
     }
 
@@ -431,34 +429,6 @@ void StartServiceIfRequested()
     if (MayShowDialog())
         ComponentMessage(0xCB);
     SetInstallerErrorLevel(1);
-}
-
-// Another installer of the product runs (the upgrading one for a pre-upgrade removal): it may
-// have found the folders this run made and be about to use them.
-bool AnotherInstallerRuns()
-{
-    TApplicationCoreConfig* core = InstallerBranding().ApplicationCore();
-    const std::string name = core ? core->NexoraInstallerEventName() : std::string();
-    if (name.empty())
-        return false;
-    if (InstallerEventCreated() && GetInstallerInstanceEventName() == name)
-        return false;
-    return InstallerEventExists(name);
-}
-
-// A run that fails, or ends with 0 having started nothing, leaves the disk as it found it: the
-// folders it made on opening its configuration sections and its error reports go again while
-// they are empty. On a machine where the product is not installed nothing would ever take them
-// back.
-void TakeBackFoldersOfARunWithoutEffect()
-{
-    const int level = GetInstallerErrorLevel();
-    try {
-        if ((level == 1 || (level == 0 && runStartedNothing)) && !AnotherInstallerRuns())
-            RemoveEmptyNotedFolders();
-    } catch (...) {
-        // What cannot be taken back stays; the run's result stands.
-    }
 }
 
 // An escaped error's entry in the branding's error-log folder, where support looks for the
@@ -612,7 +582,6 @@ int EndWithEscapedError(const std::string& Description)
 int RunInstallerProgram(const std::string& CommandLine, const std::string& UnusableArgument)
 {
     bool cleanedUp = false;
-    runStartedNothing = false;
     try {
         bool handled = false;
         try {
@@ -634,6 +603,5 @@ int RunInstallerProgram(const std::string& CommandLine, const std::string& Unusa
         }
         HandleEscapedException(error);
     }
-    TakeBackFoldersOfARunWithoutEffect();
     return GetInstallerErrorLevel();
 }

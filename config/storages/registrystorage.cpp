@@ -2,7 +2,6 @@
 #include "runtime/core/handles.h"
 
 #include "config/storages/valuetext.h"
-#include "foundation/files/filetools.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
 
@@ -48,8 +47,11 @@ std::wstring MakeBinaryFolder(const std::string& brandingKeyPart, const std::str
             folder += L'\\';
         folder += wide;
     }
-    // Noted: a run that refuses takes back the folders its sections made.
-    if (!ForceFolderExistsNoted(folder))
+    int rc = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    if (rc != ERROR_SUCCESS && rc != ERROR_ALREADY_EXISTS && rc != ERROR_FILE_EXISTS)
+        return {};
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
     return folder;
 }

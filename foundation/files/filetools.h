@@ -56,12 +56,6 @@ bool IsValidFileName(const std::string& Name);
 bool CreateFolderIfMissing(const std::string& Folder);
 // Creates the whole chain; true when the folder exists afterwards.
 bool ForceFolderExists(const std::string& Folder);
-// As ForceFolderExists, noting each level this call made. Folders made on opening what a run
-// reads (a configuration section's file folder, the error-log folder) are made this way, so that
-// a run that refuses can take them back with RemoveEmptyNotedFolders.
-bool ForceFolderExistsNoted(const std::wstring& Folder);
-// Removes the noted folders that are still empty, the last made first, and forgets them all.
-void RemoveEmptyNotedFolders();
 // Deletes the folder with everything in it, read-only, hidden and system files included. A
 // junction or symbolic link to a folder is removed itself: what it points to is never entered.
 // Raises EDelTreeError naming the file or folder that failed. An empty name does nothing.

@@ -77,11 +77,13 @@ void SetUpErrorReporting()
         !userPath.empty()
             ? userPath
             : ExpandFolderVariables(branding.ApplicationCore()->NexoraErrorLogFolder());
-    // A folder that cannot be made only costs the silent error logs. Noted: a run that refuses
-    // takes it back while it is empty.
     if (!manager.SavePath.empty() &&
         GetFileAttributesA(manager.SavePath.c_str()) == INVALID_FILE_ATTRIBUTES)
-        (void)ForceFolderExistsNoted(rt::AnsiToWide(manager.SavePath));
+        try {
+            (void)rt::ForceDirectories(manager.SavePath);
+        } catch (const std::exception&) {
+            // A folder that cannot be made only costs the silent error logs.
+        }
 
     if (const std::string privacy = branding.GetResourceString("ErrorReportPrivacy_Url");
         !privacy.empty())

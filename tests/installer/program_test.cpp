@@ -133,16 +133,16 @@ protected:
     }
 
     // What a run of a branding written with its own profile names can change: the test's folder
-    // (the log beside the program aside), the folders of the profile, the registry keys.
+    // (the log beside the program aside), the files of the profile, the registry keys. The
+    // profile's folders do not count: the folders of the configuration sections and of the error
+    // reports are made when they are opened, and stay.
     std::vector<std::string> Snapshot() const
     {
         std::vector<std::string> lines = FolderSnapshot(folder_, {"NexoraInstaller.log"});
-        for (const std::string& folder : ProfileFolders()) {
-            if (rt::DirectoryExists(folder))
-                lines.push_back(folder + "\\");
+        for (const std::string& folder : ProfileFolders())
             for (const std::string& line : FolderSnapshot(folder))
-                lines.push_back(folder + "\\" + line);
-        }
+                if (line.back() != '\\')
+                    lines.push_back(folder + "\\" + line);
         for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
             for (const std::string& key :
                  {"Software\\" + id_, "Software\\Policies\\" + id_,
@@ -421,9 +421,10 @@ std::string NestedPath(const std::string& folder, size_t length)
     return path.substr(0, length);
 }
 
-// Runs that refuse leave the disk and the registry as they found them: no folder of a trial, of
-// a configuration section opened to read or of the error reports stays, and no key.
-TEST_F(Program, ARefusalLeavesTheDiskAndTheRegistryAsTheyWere)
+// Runs that refuse write no file and no key, and leave no folder of a trial of the installation
+// folder (the folders of the configuration sections and error reports they opened stay, as all
+// runs leave them).
+TEST_F(Program, ARefusalLeavesNoFileKeyOrTrialFolder)
 {
     WriteBranding(true);
     const std::string core = folder_ + "\\Branding\\ApplicationCore.ini";
@@ -473,9 +474,9 @@ TEST_F(Program, ARefusalLeavesTheDiskAndTheRegistryAsTheyWere)
     }
 }
 
-// Runs that end with 0 having started nothing leave the disk and the registry as they found them
-// too: the bootstrapper relaunches no repair, and a run without a switch has no mode.
-TEST_F(Program, ARunThatStartsNothingLeavesTheDiskAndTheRegistryAsTheyWere)
+// Runs that end with 0 having started nothing write no file and no key either: the bootstrapper
+// relaunches no repair, and a run without a switch has no mode.
+TEST_F(Program, ARunThatStartsNothingWritesNoFileAndNoKey)
 {
     WriteBranding(true);
     for (const char* arguments : {"/BOOTSTRAP /REPAIR", ""}) {
