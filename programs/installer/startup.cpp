@@ -68,7 +68,8 @@ ui::TErrorDialogControls errorDialogControls;
 void RegisterInstallerUnits(rt::TUnitRegistry& Registry)
 {
     // The order of the process start; the end runs backwards. A lock that is a plain mutex exists
-    // before any code runs and needs no step here.
+    // before any code runs and needs no step here, nor does the bitmap tools' late-bound AlphaBlend
+    // (4), a static object of the bitmap unit made before the first step.
     Registry.Register("class repository", 1, &RegisterFilterClasses, nullptr);
     Registry.Register("window subclassing", 2, &InitSubclassLock, nullptr);
     Registry.Register("colour tools", 3, &ClearNamedColors, nullptr);

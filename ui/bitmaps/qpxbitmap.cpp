@@ -20,12 +20,15 @@ namespace {
 
 rt::TSeam<std::optional<TAlphaBlendProc>> alphaBlendOverride;
 
+// Made with the module's static objects, before the program's start steps run (its step for the
+// bitmap tools has nothing left to do), and freed with them; the library loads on the first draw.
+TDynamicDLLProc alphaBlendBinding("msimg32.dll", "AlphaBlend");
+
 TAlphaBlendProc AlphaBlendProc()
 {
     if (const auto proc = alphaBlendOverride.Get())
         return *proc;
-    static TDynamicDLLProc binding("msimg32.dll", "AlphaBlend");
-    return reinterpret_cast<TAlphaBlendProc>(binding.GetProc());
+    return reinterpret_cast<TAlphaBlendProc>(alphaBlendBinding.GetProc());
 }
 
 // Holds a canvas locked for a scope.
