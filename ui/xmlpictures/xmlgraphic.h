@@ -36,7 +36,7 @@ class TQPXBitmap;
 
 // Limits on outside input: documents larger, nested deeper or holding more layers, zones or lines
 // are refused with EInvalidXMLGraphic; pixel values are held within +-MaxXMLGraphicCoordinate and
-// pen widths below MaxXMLGraphicPenWidth.
+// pen widths and borders at most MaxXMLGraphicPenWidth.
 constexpr int64_t MaxXMLGraphicDocumentBytes = 4 * 1024 * 1024;
 constexpr int MaxXMLGraphicDepth = 32;
 constexpr int MaxXMLGraphicLayers = 4096;

@@ -107,8 +107,8 @@ bool AttributeText(toolbarlib::ITypedPropertyList* attributes, const std::wstrin
     return true;
 }
 
-// Copies the stream from its start into a temporary file; false when that fails.
-bool CopyStreamToFile(IStream* stream, const toolbarlib::TTemporaryFile& file)
+// Copies the stream from its start into a temporary file; false when that fails, with the reason.
+bool CopyStreamToFile(IStream* stream, const toolbarlib::TTemporaryFile& file, std::wstring& reason)
 {
     try {
         toolbarlib::SeekIStream(stream, 0, 0);
@@ -121,8 +121,8 @@ bool CopyStreamToFile(IStream* stream, const toolbarlib::TTemporaryFile& file)
         });
         return true;
     } catch (...) {
-        SendTraceMessage(1, L"Copying the XML menu to a temporary file failed: " +
-                                rt::AnsiToWide(rt::DescribeCurrentException()));
+        reason = L"Copying the XML menu to a temporary file failed: " +
+                 rt::AnsiToWide(rt::DescribeCurrentException());
         return false;
     }
 }
@@ -166,13 +166,17 @@ ComPtr<IGenericXmlMenuConfig> LoadGenericXmlMenu(const rt::Variant& value)
         bool loaded = false;
         if (stream) {
             std::unique_ptr<toolbarlib::TTemporaryFile> file;
+            std::wstring reason;
             try {
                 file =
                     std::make_unique<toolbarlib::TTemporaryFile>("GenericXmlMenuConfigXML", ".xml");
-            } catch (const EGetTempFileError&) {
+            } catch (const EGetTempFileError& error) {
+                reason = rt::AnsiToWide(error.Message());
             }
-            if (!file || !CopyStreamToFile(stream.Get(), *file)) {
+            if (!file || !CopyStreamToFile(stream.Get(), *file, reason)) {
                 SendTraceMessage(1, L"Failed to create a temp file for GenericXmlMenu XML.");
+                if (!reason.empty())
+                    SendTraceMessage(1, reason);
                 return nullptr;
             }
             loaded = LoadXmlFile(document.Get(), rt::AnsiToWide(file->Name()));
