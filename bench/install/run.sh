@@ -30,7 +30,9 @@ cp -r "$root/samples/branding/Branding" "$stage/"
 wine=/usr/lib/wine/wine64
 program=$(winpath "$stage/NexoraInstaller.exe")
 package=$(winpath "$stage/QuillfenSearchSetup.exe")
-target='C:\Program Files\Quillfen\Bench'
+# No blank in the folder: the package takes its /D= last and unquoted, and wine quotes an argument
+# that holds a blank.
+target='C:\QuillfenBench'
 rounds=${1:-5}
 now() { date +%s%N; }
 start=$(now)
