@@ -1,5 +1,6 @@
 #include "toolbar/engine/xmlmenus/xmlmenuactions.h"
 
+#include "runtime/streams/streams.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +340,21 @@ TEST_F(XmlMenuActions, MenuValues)
     const TOutcome entity =
         Run(L"GetXMLMenuItems", {{L"GenericXmlMenuConfigValue", rt::Variant(L"entity")}});
     EXPECT_EQ(entity.result.find("SECRET"), std::string::npos) << entity.result;
+    // A stream that cannot be read: the design's line first, then why.
+    struct TUnreadable : rt::TStringStream {
+        int32_t Read(void*, int32_t) override { throw rt::EReadError("the disk is gone"); }
+    } unreadable;
+    rt::ComPtr<IStream> failing(new rt::TStreamAdapter(&unreadable, rt::soReference));
+    SetValue(L"unreadable", rt::Variant(static_cast<IUnknown*>(failing.Get())));
+    const TOutcome unread =
+        Run(L"GetXMLMenuItems", {{L"GenericXmlMenuConfigValue", rt::Variant(L"unreadable")}});
+    EXPECT_EQ(unread.answer, E_FAIL);
+    EXPECT_EQ(unread.traces.rfind("trace 1 Failed to create a temp file for GenericXmlMenu XML.\n"
+                                  "trace 1 Copying the XML menu to a temporary file failed: ",
+                                  0),
+              0u)
+        << unread.traces;
+    EXPECT_FALSE(leftovers());
     // Without a parameter list.
     EXPECT_EQ(Run(L"GetXMLMenuItems", {}, false),
               (TOutcome{E_FAIL, ":OleStr",
