@@ -571,9 +571,9 @@ TEST_F(SetupPackage, WithoutATemporaryFolderTheInstallEndsWithOneAndTheCleanUpFi
 
 // The removal's clean-up ("/FINALIZE /D=", started by the elevated removal) unpacks, writes and
 // starts nothing in the user's temporary folder, where another program could replace it before
-// it runs: watched while it runs, nothing appears there but the check file every package writes
-// and deletes as it starts ("nst*.tmp"), and no program runs from there. It still removes
-// everything of the installation.
+// it runs: watched while it runs, nothing appears there but the empty check file every package
+// writes and deletes as it starts ("nsa*.tmp" to "nsz*.tmp"), and no program runs from there. It
+// still removes everything of the installation.
 TEST_F(SetupPackage, TheRemovalsCleanUpUsesNothingInTheTemporaryFolder)
 {
     const std::string folder = folder_ + "\\Installed Product";
@@ -592,8 +592,11 @@ TEST_F(SetupPackage, TheRemovalsCleanUpUsesNothingInTheTemporaryFolder)
     while (rt::DirectoryExists(folder) && GetTickCount() - started < 60000) {
         ForEachFolderEntry(temp_, [&](const std::string& name, bool isFolder) {
             const std::string lower = rt::LowerCase(name);
-            if (isFolder || lower.rfind("nst", 0) != 0 || lower.size() < 4 ||
-                lower.substr(lower.size() - 4) != ".tmp")
+            // The check file's prefix is "ns" and a letter that changes with the clock.
+            const bool checkFile = !isFolder && lower.size() > 7 && lower.rfind("ns", 0) == 0 &&
+                                   lower[2] >= 'a' && lower[2] <= 'z' &&
+                                   lower.substr(lower.size() - 4) == ".tmp";
+            if (!checkFile)
                 appeared.insert(name + (isFolder ? "\\" : ""));
         });
         const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
