@@ -32,15 +32,24 @@ program=$(winpath "$stage/NexoraInstaller.exe")
 package=$(winpath "$stage/QuillfenSearchSetup.exe")
 # No blank in the folder: the package takes its /D= last and unquoted, and wine quotes an argument
 # that holds a blank.
-target='C:\QuillfenBench'
+target='C:\Quillfen\Bench'
 rounds=${1:-5}
 now() { date +%s%N; }
+# A failed run's reason: the installer's log in the folder, else beside the program.
+failed() {
+  echo "$1 failed (exit code $2)"
+  local log
+  for log in "$WINEPREFIX/drive_c/Quillfen/Bench/NexoraInstaller.log" "$stage/NexoraInstaller.log"; do
+    [ -f "$log" ] && { echo "-- $log:"; tail -n 20 "$log" | tr -d '\r'; }
+  done
+  exit 1
+}
 start=$(now)
 for _ in $(seq "$rounds"); do
   "$wine" "$program" /INSTALL /SILENT /ELEVATEDPRIVILEGES "/INSTALLERPATH=$package" \
-    /SPACEREQUIRED=2048 "/INSTALLFOLDER=$target" || { echo "program install failed"; exit 1; }
+    /SPACEREQUIRED=2048 "/INSTALLFOLDER=$target" || failed "program install" $?
   "$wine" "$program" /UNINSTALL /SILENT /DELETEUSERPROFILE "/UNINSTALLERPATH=$target\uninst.exe" \
-    || { echo "program uninstall failed"; exit 1; }
+    || failed "program uninstall" $?
 done
 whole=$(( ($(now) - start) / 1000000 ))
 start=$(now)

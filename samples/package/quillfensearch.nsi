@@ -353,7 +353,30 @@ FunctionEnd
 
 ; The product's files into $INSTDIR, after the marker that makes it an installation. They are
 ; the only files of the section, so its size is what an install needs (beside the uninstaller).
+; A removal's clean-up of this folder that still runs deletes the package's files, which would be
+; the ones an install right after the removal has just copied: its plug-ins folders stay in the
+; folder until its command has ended, so the install waits while they are there (60 s at most),
+; and then for the command's second try, which follows 1 s later.
+Function WaitForPendingCleanUp
+  StrCpy $R6 0
+  StrCpy $R7 0
+wait:
+  IfFileExists "$INSTDIR\${FINALIZE_PLUGINS}\*.*" pending
+  IfFileExists "$INSTDIR\${FINISH_PLUGINS}\*.*" pending
+  StrCmp $R7 1 0 +2
+    Sleep 1500
+  Return
+pending:
+  StrCpy $R7 1
+  IntCmp $R6 300 given_up 0 given_up
+  IntOp $R6 $R6 + 1
+  Sleep 200
+  Goto wait
+given_up:
+FunctionEnd
+
 !macro CopyProductFiles
+  Call WaitForPendingCleanUp
   CreateDirectory "$INSTDIR"
   WriteINIStr "$INSTDIR\${INSTALLED_MARKER}" "Package" "Product" "${PRODUCT_ID}"
   StrCpy $Done 0

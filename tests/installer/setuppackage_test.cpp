@@ -624,6 +624,26 @@ TEST_F(SetupPackage, TheRemovalsCleanUpUsesNothingInTheTemporaryFolder)
     EXPECT_EQ(PendingRenamesBelow(folder + "\\"), std::vector<std::string>{});
 }
 
+// A removal's clean-up still running in the folder would delete the files of an install started
+// right after the removal: the install copies nothing while the clean-up's plug-ins folder is
+// there, and everything once it has gone.
+TEST_F(SetupPackage, AnInstallWaitsForARemovalsCleanUpStillRunningThere)
+{
+    const std::string folder = folder_ + "\\Reinstalled";
+    const std::string pending = folder + "\\uninst-finalize.tmp";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(pending.c_str(), nullptr));
+    PROCESS_INFORMATION run = Start("\"" + package_ + "\" /INSTFILES /D=" + folder);
+    Sleep(1500);
+    EXPECT_EQ(WaitForSingleObject(run.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_FALSE(rt::FileExists(folder + "\\" + kInstalledMarker));
+    EXPECT_FALSE(rt::FileExists(folder + "\\NexoraInstaller.exe"));
+    ASSERT_TRUE(RemoveDirectoryA(pending.c_str()));
+    EXPECT_EQ(Finish(run, 30000), 0u);
+    for (const char* file : {"uninst.exe", kInstalledMarker, "NexoraInstaller.exe", "Tessaro.dll"})
+        EXPECT_TRUE(rt::FileExists(folder + "\\" + file)) << file;
+}
+
 // A silent install that fails keeps the installer's log, which lay in the package's temporary
 // folder, in the user's temporary folder under the package's name: the reason is found there.
 TEST_F(SetupPackage, AFailedSilentInstallKeepsItsLogInTheTemporaryFolder)
