@@ -20,6 +20,7 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerevents.h"
 #include "installer/run/installerlog.h"
+#include "installer/run/packagerule.h"
 #include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "installer/installflows.h"
@@ -552,11 +553,15 @@ void CleanUpInstallerPackage()
     TInstallerInformation& run = InstallerInformation();
     if (run.InstallerState() != isInstall || !rt::FileExists(run.InstallerPath()))
         return;
+    // Also a run that stopped before the install checked the package starts none but its own.
+    const std::string path = VouchedPackagePath(isInstall, run.InstallerPath(), {});
+    if (path.empty())
+        return;
     TNSISInstaller package;
-    package.PackagePath = run.InstallerPath();
+    package.PackagePath = path;
     package.RunFinalize(run.Choices.RestartRequested);
-    installer::Log(rt::Format("Deleting temporary files located in %s",
-                              {rt::ExtractFilePath(run.InstallerPath())}));
+    installer::Log(
+        rt::Format("Deleting temporary files located in %s", {rt::ExtractFilePath(path)}));
 }
 
 int EndWithEscapedError(const std::string& Description)

@@ -11,6 +11,7 @@
 #include "installer/tools/installercommontools.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerlog.h"
+#include "installer/run/packagerule.h"
 #include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "installer/legacy/mvr1xbrandings.h"
@@ -105,6 +106,20 @@ void InstallApplication(const TInstallerCommandLine& Command)
         return;
     }
     run.SetRequiredSpace(space);
+    // The run is elevated and starts the package: only the one the installer was unpacked beside.
+    const std::string package = VouchedPackagePath(isInstall, run.InstallerPath(), {});
+    if (package.empty()) {
+        run.SetErrorCode(kErrorInstallerPathMissing);
+        installer::Log(rt::Format("Installation refused. The setup package does not lie in the "
+                                  "installer's own folder: %s",
+                                  {run.InstallerPath()}));
+        installer::Log("Application installation failed.");
+        SetInstallerErrorLevel(1);
+        if (!run.Silent())
+            ShowInstallErrorWizard();
+        return;
+    }
+    run.SetInstallerPath(package);
     InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(false);
     if (!DetectLegacyInstallation()) {
         SetInstallerErrorLevel(1);

@@ -1,6 +1,7 @@
 #include "installer/uninstallflow.h"
 
 #include "config/appconfig.h"
+#include "config/brandingconfig.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/browser.h"
 #include "foundation/system/sysinfo.h"
@@ -9,6 +10,7 @@
 #include "installer/tools/installercommontools.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerlog.h"
+#include "installer/run/packagerule.h"
 #include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
 #include "installer/setupflow.h"
@@ -28,28 +30,25 @@ void FailureTail()
         ShowInstallErrorWizard();
 }
 
-// The file the setup package writes into a folder it installs into, naming its product, and the
-// uninstaller it installs beside it.
+// The file the setup package writes into a folder it installs into, naming its product. The
+// package's removals act only on a folder holding it.
 constexpr const char* kPackageMarkerFileName = "uninst.ini";
-constexpr const char* kPackageUninstallerFileName = "uninst.exe";
 
-// Whether the folder is an installation of this product: its package marker names this product
-// (the Add/Remove Programs identifier the package installs under), or, without a marker, the
-// uninstaller that runs is the folder's own. The recorded folder alone is only a value in the
-// registry, and the removal deletes files and runs programs there; another product's marker
-// makes it another product's folder, whoever runs.
-bool IsInstallationOfThisProduct(const std::string& Folder, const std::string& Uninstaller)
+// Whether the folder is an installation of this product, by the rule the package's removals
+// apply too: its marker names this product (the Add/Remove Programs identifier the package
+// installs under). The recorded folder alone is only a value in the registry, and the removal
+// deletes files and runs programs there; another product's marker makes it another product's
+// folder, and without one the package would refuse to remove the files after the installer had
+// unregistered them and dropped the installation's record.
+bool IsInstallationOfThisProduct(const std::string& Folder)
 {
-    const std::string folder = rt::IncludeTrailingBackslash(ExpandLongPathName(Folder));
-    const std::string marker = folder + kPackageMarkerFileName;
-    if (rt::FileExists(marker)) {
-        const std::string product =
-            rt::Trim(rt::TIniFile(marker).ReadString("Package", "Product", ""));
-        const std::string ours = rt::Trim(installer::Core().WindowsAddRemoveProgramID());
-        return !ours.empty() && rt::SameText(product, ours);
-    }
-    const std::string uninstaller = ExpandLongPathName(rt::ExpandFileName(Uninstaller));
-    return rt::SameText(uninstaller, folder + kPackageUninstallerFileName);
+    const std::string marker =
+        rt::IncludeTrailingBackslash(ExpandLongPathName(Folder)) + kPackageMarkerFileName;
+    if (!rt::FileExists(marker))
+        return false;
+    const std::string product = rt::Trim(rt::TIniFile(marker).ReadString("Package", "Product", ""));
+    const std::string ours = rt::Trim(installer::Core().WindowsAddRemoveProgramID());
+    return !ours.empty() && rt::SameText(product, ours);
 }
 
 bool AskYesNo(const std::string& Message)
@@ -87,13 +86,23 @@ void UninstallApplication()
         run.SetErrorCode(kErrorUninstallRootInvalid);
         return FailureTail();
     }
-    if (!IsInstallationOfThisProduct(root, run.InstallerPath())) {
+    if (!IsInstallationOfThisProduct(root)) {
         installer::Log(rt::Format("Removal failed. The installation folder holds no installation "
                                   "of this product: %s",
                                   {root}));
         run.SetErrorCode(kErrorUninstallRootInvalid);
         return FailureTail();
     }
+    // The run is elevated and starts the uninstaller: only the installation's own.
+    const std::string uninstaller = VouchedPackagePath(isUninstall, run.InstallerPath(), root);
+    if (uninstaller.empty()) {
+        installer::Log(rt::Format("Removal failed. The uninstaller is not the installation's own "
+                                  "uninst.exe: %s",
+                                  {run.InstallerPath()}));
+        run.SetErrorCode(kErrorUninstallerPathMissing);
+        return FailureTail();
+    }
+    run.SetInstallerPath(uninstaller);
     run.SetInstallFolder(rt::IncludeTrailingBackslash(root));
     if (run.Silent())
         SilentUninstall();

@@ -131,33 +131,28 @@ TEST_F(Flows, TheWizardsGetTheirPagesInOrder)
 }
 
 // The removal goes on (here to its first question, answered no) on a folder holding this
-// product's marker, or without a marker when the uninstaller that runs is the folder's own.
+// product's marker, with the folder's own uninstaller however the command line names it; the run
+// then knows that uninstaller by the installation's name for it.
 TEST_F(Flows, TheInteractiveRemovalAnsweredNoRemovesNothing)
 {
     InstallerAppConfig().GlobalConfig().SetRootFolder(app_);
-    struct TCase {
-        const char* name;
-        std::string marker; // none when empty
-        std::string uninstaller;
-    };
-    const TCase cases[] = {
-        {"this product's marker", "[Package]\r\nProduct=nx" + brandingId_ + "\r\n", HelperPath()},
-        {"no marker, the folder's own uninstaller", "", app_ + "uninst.exe"},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        DeleteFileA((app_ + "uninst.ini").c_str());
-        if (!c.marker.empty())
-            WriteFileBytes(app_ + "uninst.ini", c.marker);
-        WriteFileBytes(app_ + "uninst.exe", "MZ");
+    WriteFileBytes(app_ + "uninst.ini", "[Package]\r\nProduct=nx" + brandingId_ + "\r\n");
+    WriteFileBytes(app_ + "uninst.exe", "MZ");
+    const std::string folderName = rt::ExtractFileName(rt::ExcludeTrailingBackslash(app_));
+    for (const std::string& uninstaller :
+         {app_ + "uninst.exe", rt::UpperCase(app_) + "UNINST.EXE",
+          app_ + "..\\" + folderName + "\\uninst.exe"}) {
+        SCOPED_TRACE(uninstaller);
         SetInstallerErrorLevel(0);
-        InstallerInformation().SetInstallerPath(c.uninstaller);
+        InstallerInformation().SetInstallerPath(uninstaller);
         TDialogSeam dialogs;
         dialogs.Answer(forms::mrNo);
         UninstallApplication();
         EXPECT_EQ(GetInstallerErrorLevel(), 1);
         EXPECT_TRUE(LogHas("User canceled removal process."));
         EXPECT_FALSE(LogHas("holds no installation"));
+        EXPECT_FALSE(LogHas("not the installation's own"));
+        EXPECT_EQ(InstallerInformation().InstallerPath(), app_ + "uninst.exe");
         EXPECT_TRUE(services_.Wizards.empty());
         EXPECT_TRUE(rt::FileExists(app_ + "uninst.exe"));
     }
@@ -173,34 +168,47 @@ TEST_F(Flows, RefusedRunsSetTheirCodesAndLevels)
     EXPECT_EQ(run.ErrorCode(), kErrorUninstallerPathMissing);
     EXPECT_TRUE(LogHas("Removal failed. Invalid installer path: " + folder_ + "\\missing.exe"));
 
-    // A recorded folder that is no installation of this product: without the package's marker
-    // and without the running uninstaller, or holding another product's marker (also when the
-    // uninstaller that runs lies there), or another program of the folder named as the uninstaller.
+    // A recorded folder that is no installation of this product, whatever uninstaller runs: no
+    // package marker (the package refuses such a folder too), or another product's marker, or
+    // one naming none. Then this product's installation with an uninstaller that is not its own
+    // uninst.exe: a program elsewhere, another program of the folder, a copy of it elsewhere.
     InstallerAppConfig().GlobalConfig().SetRootFolder(app_);
     WriteFileBytes(app_ + "uninst.exe", "MZ");
     WriteFileBytes(app_ + "notes.exe", "MZ");
+    WriteFileBytes(folder_ + "\\uninst.exe", "MZ");
+    const std::string ours = "[Package]\r\nProduct=nx" + brandingId_ + "\r\n";
+    const std::string folderLine =
+        "Removal failed. The installation folder holds no installation of this product: " + app_;
+    const std::string uninstallerLine =
+        "Removal failed. The uninstaller is not the installation's own uninst.exe: ";
     struct TCase {
         const char* name;
         std::string marker; // none when empty
         std::string uninstaller;
+        bool folderRefused;
     };
     const TCase cases[] = {
-        {"no marker, an uninstaller elsewhere", "", HelperPath()},
-        {"no marker, another program of the folder", "", app_ + "notes.exe"},
-        {"another product's marker", "[Package]\r\nProduct=Nexora\r\n", HelperPath()},
+        {"no marker, an uninstaller elsewhere", "", HelperPath(), true},
+        {"no marker, another program of the folder", "", app_ + "notes.exe", true},
+        {"no marker, the folder's own uninstaller", "", app_ + "uninst.exe", true},
+        {"another product's marker", "[Package]\r\nProduct=Nexora\r\n", HelperPath(), true},
         {"another product's marker, the folder's uninstaller", "[Package]\r\nProduct=Nexora\r\n",
-         app_ + "uninst.exe"},
-        {"a marker naming no product", "[Package]\r\nProduct=\r\n", app_ + "uninst.exe"},
+         app_ + "uninst.exe", true},
+        {"a marker naming no product", "[Package]\r\nProduct=\r\n", app_ + "uninst.exe", true},
+        {"an uninstaller elsewhere", ours, HelperPath(), false},
+        {"another program of the folder", ours, app_ + "notes.exe", false},
+        {"an uninst.exe elsewhere", ours, folder_ + "\\uninst.exe", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteFileA((app_ + "uninst.ini").c_str());
         if (!c.marker.empty())
             WriteFileBytes(app_ + "uninst.ini", c.marker);
-        const auto refusals = [] {
+        const std::string line = c.folderRefused ? folderLine : uninstallerLine + c.uninstaller;
+        const auto refusals = [&line] {
             const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
-            return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-                return line.find("holds no installation of this product") != std::string::npos;
+            return std::count_if(lines.begin(), lines.end(), [&line](const std::string& logged) {
+                return logged.find(line) != std::string::npos;
             });
         };
         const auto before = refusals();
@@ -209,13 +217,26 @@ TEST_F(Flows, RefusedRunsSetTheirCodesAndLevels)
         run.SetInstallerPath(c.uninstaller);
         UninstallApplication();
         EXPECT_EQ(GetInstallerErrorLevel(), 1);
-        EXPECT_EQ(run.ErrorCode(), kErrorUninstallRootInvalid);
+        EXPECT_EQ(run.ErrorCode(),
+                  c.folderRefused ? kErrorUninstallRootInvalid : kErrorUninstallerPathMissing);
         EXPECT_EQ(refusals(), before + 1);
-        EXPECT_TRUE(LogHas("Removal failed. The installation folder holds no installation of this "
-                           "product: " +
-                           app_));
+        EXPECT_EQ(run.InstallerPath(), c.uninstaller);
         EXPECT_TRUE(rt::FileExists(app_ + "uninst.exe"));
     }
+
+    // An install whose setup package does not lie beside the running program (this test's):
+    // refused before the first change it makes.
+    InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(true);
+    SetInstallerErrorLevel(0);
+    run.SetErrorCode(0);
+    run.SetInstallerPath(HelperPath());
+    InstallApplication(ParseInstallerCommandLine("setup.exe /INSTALL /SILENT /SPACEREQUIRED=10"));
+    EXPECT_EQ(GetInstallerErrorLevel(), 1);
+    EXPECT_EQ(run.ErrorCode(), kErrorInstallerPathMissing);
+    EXPECT_TRUE(LogHas("Installation refused. The setup package does not lie in the installer's "
+                       "own folder: " +
+                       HelperPath()));
+    EXPECT_TRUE(InstallerAppConfig().GlobalConfig().MVR1xUninstalled());
 
     // An install without the space it needs named, or with text for it.
     for (const char* space : {"", " /SPACEREQUIRED=lots", " /SPACEREQUIRED=12x"}) {

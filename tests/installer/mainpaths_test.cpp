@@ -615,12 +615,21 @@ TEST_F(MainPathFlows, ANegativeRequiredSpaceCountsAsNone)
         const char* value;
         int64_t space;
     } cases[] = {{"2048", 2048}, {"-5", 0}, {"-9223372036854775808", 0}, {"0", 0}};
+    // The install starts only a setup package beside the running program: this test's.
+    char program[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+    const std::string package = rt::ExtractFilePath(program) + Unique("setup_") + ".exe";
+    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), package.c_str(), FALSE));
+    struct TRemove {
+        std::string path;
+        ~TRemove() { DeleteFileA(path.c_str()); }
+    } remove{package};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         StartInstall();
         services_.Wizards.clear();
         TInstallerInformation& run = InstallerInformation();
-        run.SetInstallerPath(HelperPath());
+        run.SetInstallerPath(package);
         run.SetRequiredSpace(77);
         InstallApplication(
             ParseInstallerCommandLine(std::string("setup.exe /INSTALL /SPACEREQUIRED=") + c.value));

@@ -258,6 +258,18 @@ protected:
         return Finish(info, timeoutMs);
     }
 
+    // The sample setup package beside the program, as the package unpacks them: the only place
+    // an install takes its package from.
+    std::string Package() const
+    {
+        const std::string package = folder_ + "\\QuillfenSearchSetup.exe";
+        if (!rt::FileExists(package)) {
+            EXPECT_TRUE(CopyFileA(SamplePackage().c_str(), package.c_str(), FALSE))
+                << SamplePackage();
+        }
+        return package;
+    }
+
     std::string LogBesideProgram() const { return ReadFileText(folder_ + "\\NexoraInstaller.log"); }
     static std::string LastLine(const std::string& log)
     {
@@ -309,9 +321,9 @@ TEST_F(Program, StartUpRefusalsLogTheirReasonAndEndWithOne)
          "/INSTALL /SILENT /SPACEREQUIRED=10 /INSTALLERPATH=\"" + folder_ + "\\none.exe\"",
          "Invalid installer path: "},
         {"required space missing", true, false,
-         "/INSTALL /SILENT /INSTALLERPATH=\"" + SamplePackage() + "\"", "Invalid required space"},
+         "/INSTALL /SILENT /INSTALLERPATH=\"" + Package() + "\"", "Invalid required space"},
         {"required space no number", true, false,
-         "/INSTALL /SILENT /SPACEREQUIRED=lots /INSTALLERPATH=\"" + SamplePackage() + "\"",
+         "/INSTALL /SILENT /SPACEREQUIRED=lots /INSTALLERPATH=\"" + Package() + "\"",
          "Invalid required space"},
         // Setup logs into the user's data folder.
         {"setup without an installation", true, false, "/SETUP /SILENT /DEFAULTCONFIG", nullptr},
@@ -349,7 +361,7 @@ TEST_F(Program, AFailingRunShowsNoDialogAndLogsItsCause)
         std::string arguments;
         std::string logged;
     };
-    const std::string install = "/SPACEREQUIRED=10 /INSTALLERPATH=\"" + SamplePackage() + "\" " +
+    const std::string install = "/SPACEREQUIRED=10 /INSTALLERPATH=\"" + Package() + "\" " +
                                 "\"/INSTALLFOLDER=" + installFolder_ + "\"";
     const TCase cases[] = {
         {"silent install, no branding", kNone, "", "/INSTALL /SILENT " + install,
@@ -442,7 +454,7 @@ TEST_F(Program, ARefusalLeavesNoFileKeyOrTrialFolder)
         const char* logged;
     };
     const std::string install = "/INSTALL /SILENT /SPACEREQUIRED=10 /INSTALLERPATH=\"" +
-                                SamplePackage() + "\" \"/INSTALLFOLDER=";
+                                Package() + "\" \"/INSTALLFOLDER=";
     const TCase cases[] = {
         {"an installation folder of 305 characters", full,
          install + NestedPath(folder_ + "\\Deep", 305) + "\"", "Invalid installation folder: "},
@@ -565,7 +577,7 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
     // with 2, the setup is left to the installed program (silent and without a setup state, it
     // configures nothing), and the result is 0.
     const DWORD installed =
-        Run("/INSTALL /BOOTSTRAP /SILENT /SPACEREQUIRED=2048 /INSTALLERPATH=\"" + SamplePackage() +
+        Run("/INSTALL /BOOTSTRAP /SILENT /SPACEREQUIRED=2048 /INSTALLERPATH=\"" + Package() +
             "\" \"/INSTALLFOLDER=" + target + "\"");
     const std::string log = ReadFileText(installFolder_ + "NexoraInstaller.log");
     ASSERT_EQ(installed, 0u) << log;
@@ -583,7 +595,7 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 
     // The same build again: a reinstall, not an upgrade from an older version.
     EXPECT_EQ(Run("/INSTALL /SILENT /ELEVATEDPRIVILEGES /SPACEREQUIRED=2048 /INSTALLERPATH=\"" +
-                  SamplePackage() + "\""),
+                  Package() + "\""),
               0u);
     const std::string again = ReadFileText(installFolder_ + "NexoraInstaller.log");
     EXPECT_NE(again.find("Current installation is a reinstall of the installed version"),
@@ -653,7 +665,7 @@ TEST_F(Program, SilentInstallTakesTheFolderAsUsersTypeIt)
         SCOPED_TRACE(c.argument);
         const std::string log = c.plain + "\\NexoraInstaller.log";
         ASSERT_EQ(Run("/INSTALL /BOOTSTRAP /SILENT /SPACEREQUIRED=2048 /INSTALLERPATH=\"" +
-                      SamplePackage() + "\" " + c.argument),
+                      Package() + "\" " + c.argument),
                   0u)
             << ReadFileText(log) << LogBesideProgram();
         EXPECT_TRUE(rt::FileExists(c.plain + "\\QuillfenSearch.exe"));
@@ -684,10 +696,10 @@ TEST_F(Program, SilentInstallTakesTheFolderAsUsersTypeIt)
 TEST_F(Program, SilentInstallWithAPackageThatDiesFailsAtOnce)
 {
     WriteBranding();
-    // The package reads its behaviour beside itself.
+    // The package reads its behaviour beside itself; an install starts only one beside the
+    // program.
     const std::string packageName = "Setup" + id_ + ".exe";
-    const std::string package = folder_ + "\\Package\\" + packageName;
-    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\Package").c_str(), nullptr));
+    const std::string package = folder_ + "\\" + packageName;
     ASSERT_TRUE(CopyFileA(ProtocolPackage().c_str(), package.c_str(), FALSE)) << ProtocolPackage();
     struct TCase {
         const char* name;
@@ -707,7 +719,7 @@ TEST_F(Program, SilentInstallWithAPackageThatDiesFailsAtOnce)
             ASSERT_TRUE(CreateDirectoryA(installFolder_.c_str(), nullptr));
             WriteFileBytes(installFolder_ + "notes.txt", "mine");
         }
-        WriteFileBytes(folder_ + "\\Package\\behaviour.txt", c.behaviour);
+        WriteFileBytes(folder_ + "\\behaviour.txt", c.behaviour);
         const bool killHalfWay = std::string(c.behaviour) == "stall";
         PROCESS_INFORMATION run = Start(
             "/INSTALL /SILENT /ELEVATEDPRIVILEGES /SPACEREQUIRED=10 /INSTALLERPATH=\"" + package +

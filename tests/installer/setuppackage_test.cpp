@@ -165,6 +165,10 @@ protected:
     std::string package_;
 };
 
+// The refusals of an installed package's removal and install: a CTest entry of their own.
+class SetupPackageRefusals : public SetupPackage {
+};
+
 } // namespace
 
 TEST_F(SetupPackage, DoubleClickedItInstallsThroughTheInstallerAndSRemovesIt)
@@ -377,6 +381,103 @@ TEST_F(SetupPackage, ARemovalWhoseRecordNamesAnotherFolderTouchesNothing)
     }
 
     WriteText(HKEY_LOCAL_MACHINE, global, "RootFolder", recorded);
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
+        << Listing(installed_);
+}
+
+// What a refused run must leave as it was: the installation's files (its log aside), the
+// product's keys and its Add/Remove entry.
+std::vector<std::string> InstallationSnapshot(const std::string& installed)
+{
+    std::vector<std::string> lines = FolderSnapshot(installed, {"NexoraInstaller.log"});
+    for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+        for (const std::string& line : RegistrySnapshot(root, "Software\\Quillfen\\QuillfenSearch"))
+            lines.push_back(line);
+    for (const std::string& line : RegistrySnapshot(HKEY_LOCAL_MACHINE, kEntryKey))
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The installation's marker deleted: the installation's "uninst.exe /S" is the folder's own
+// uninstaller, but the package removes files only beside a marker, so the installer refuses too,
+// before any step: the files stay registered, the Add/Remove entry and the record stay. Installed
+// again, the folder is an installation again, and its removal removes it all.
+TEST_F(SetupPackageRefusals, AnInstallationWithoutItsMarkerIsRefusedBeforeAnyChange)
+{
+    Install();
+    ASSERT_TRUE(DeleteFileA((installed_ + "\\" + kInstalledMarker).c_str()));
+    DeleteFileA((installed_ + "\\NexoraInstaller.log").c_str());
+    const std::vector<std::string> before = InstallationSnapshot(installed_);
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 1u);
+    EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+    const std::vector<std::string> after = InstallationSnapshot(installed_);
+    EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+    const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+    EXPECT_NE(log.find("Removal failed. The installation folder holds no installation of this "
+                       "product: " +
+                       installed_),
+              std::string::npos)
+        << log;
+
+    // Installed again, it has its marker back, and the removal removes it.
+    Install();
+    EXPECT_NE(ReadFileText(installed_ + "\\" + kInstalledMarker).find("Product=QuillfenSearch"),
+              std::string::npos);
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
+        << Listing(installed_);
+}
+
+// The installed NexoraInstaller.exe, elevated through its bootstrapper, is told to start a
+// program of the user's (in the user's temporary folder, or named uninst.exe elsewhere) as the
+// removal's uninstaller or as the install's setup package: it starts nothing, changes nothing,
+// ends with 1 and names the program in its log. The installation's own uninstaller still works.
+TEST_F(SetupPackageRefusals, TheElevatedRunStartsNoProgramItCannotVouchFor)
+{
+    Install();
+    const std::string other = folder_ + "\\Other";
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+    const std::string helper = HelperPath();
+    const std::string installer = "\"" + installed_ + "\\NexoraInstaller.exe\" /BOOTSTRAP ";
+    struct TCase {
+        const char* name;
+        std::string program;
+        std::string arguments;
+        const char* logged;
+    };
+    const std::string probe = temp_ + "\\probe.exe";
+    const std::string namedLikeIt = other + "\\uninst.exe";
+    const TCase cases[] = {
+        {"removal, a program in the temporary folder", probe,
+         "/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + probe + "\"",
+         "Removal failed. The uninstaller is not the installation's own uninst.exe: "},
+        {"removal, an uninst.exe elsewhere", namedLikeIt,
+         "/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + namedLikeIt + "\"",
+         "Removal failed. The uninstaller is not the installation's own uninst.exe: "},
+        {"install, a package in the temporary folder", probe,
+         "/INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLERPATH=" + probe + "\"",
+         "Installation refused. The setup package does not lie in the installer's own folder: "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CopyFileA(helper.c_str(), c.program.c_str(), FALSE)) << helper;
+        // The helper records each start of it here.
+        WriteFileBytes(c.program + ".calls", "");
+        DeleteFileA((installed_ + "\\NexoraInstaller.log").c_str());
+        const std::vector<std::string> before = InstallationSnapshot(installed_);
+        EXPECT_EQ(Run(installer + c.arguments, 60000), 1u);
+        EXPECT_EQ(ReadFileText(c.program + ".calls"), "");
+        const std::vector<std::string> after = InstallationSnapshot(installed_);
+        EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+        const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+        EXPECT_NE(log.find(c.logged + c.program), std::string::npos) << log;
+    }
+
+    // The installation's own uninstaller still removes it (and the next test finds none).
     EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
