@@ -77,7 +77,6 @@ DWORD TNexoraBootstrapper::Run(TInstallerState State)
 bool TNexoraBootstrapper::Start(const std::string& Verb, const std::string& Program,
                                 const std::string& Params, DWORD& Code)
 {
-    StartedAny = true;
     return ShellExecuteAndWaitMessages(nullptr, Verb, Program, Params, "", SW_SHOWNORMAL, Code);
 }
 

@@ -25,8 +25,6 @@ public:
     rt::TStringList Parameters;
     std::string CommandLine;
     DWORD ExitCode = 0;
-    // Whether Run tried to start a program (a mode the bootstrapper relaunches).
-    bool StartedAny = false;
 
 private:
     void ParseParameters(const std::string& RawCommandLine);
