@@ -6,6 +6,7 @@
 #include "config/storages/registrystorage.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/productversion.h"
+#include "foundation/system/registry.h"
 #include "foundation/encoders/scrambler.h"
 #include "foundation/streams/persistentfilers.h"
 #include "foundation/system/sysinfo.h"
@@ -21,19 +22,13 @@ namespace {
 
 constexpr const char* TemporaryFolderName = "nxrsutmp";
 
-std::string SystemTemporaryFolder()
-{
-    char path[MAX_PATH + 1] = {};
-    DWORD length = GetTempPathA(MAX_PATH, path);
-    std::string folder(path, length);
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
-    return folder;
-}
-
 std::string CreateTemporaryFolder()
 {
-    const std::string system = SystemTemporaryFolder();
+    // The folder for the narrow calls, in its short form where the code page lacks a letter of
+    // it; empty when it has no such form.
+    const std::string system = GetTempFolder();
+    if (system.empty())
+        return system;
     try {
         std::string folder = GetUniqueFolderName(system + TemporaryFolderName);
         if (!folder.empty() && folder.back() != '\\')
@@ -59,20 +54,26 @@ bool MayManageUpdates()
     return IsUserAdministrator();
 }
 
-void RemoveUpdaterTemporaryFolder(const std::string& folder)
+void RemoveUpdaterTemporaryFolder(const std::wstring& folder)
 {
-    std::string path = folder;
-    while (!path.empty() && path.back() == '\\')
+    std::wstring path = folder;
+    while (!path.empty() && path.back() == L'\\')
         path.pop_back();
-    const size_t slash = path.rfind('\\');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.size() < 8 || !rt::SameText(name.substr(0, 8), TemporaryFolderName))
+    const size_t slash = path.rfind(L'\\');
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    if (name.size() < 8 ||
+        !rt::WideSameText(name.substr(0, 8), rt::AnsiToWide(TemporaryFolderName)))
         return;
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return;
-    SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    RemoveDirectoryA(path.c_str());
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    RemoveDirectoryW(path.c_str());
+}
+
+void RemoveUpdaterTemporaryFolder(const std::string& folder)
+{
+    RemoveUpdaterTemporaryFolder(rt::AnsiToWide(folder));
 }
 
 TSoftwareUpdaterCtrlSettings SoftwareUpdaterCtrlSettingsFromBranding()
@@ -115,9 +116,11 @@ TNexoraSoftwareUpdaterCtrl::TNexoraSoftwareUpdaterCtrl(const TSoftwareUpdaterCtr
     mayManage_ = MayManageUpdates();
     const HKEY root =
         IsWindowsVersionAtLeast(OSVersionWindowsVista) ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    std::unique_ptr<TBaseConfigStorageEx> base = TRegistryConfigStorage::CreateForBranding(
+    std::unique_ptr<TRegistryConfigStorage> base = TRegistryConfigStorage::CreateForBranding(
         root, settings_.HighLevelKeyPart, settings_.BrandingKeyPart, settings_.ConfigKeyLocation,
         mayManage_, true);
+    storeRoot_ = base->GetRootKey();
+    storeKey_ = base->KeyPath();
     auto policy = std::make_unique<TQPXCachedGPOConfigStorage>(
         base.release(), settings_.GPOConfigKeyLocation, true);
     section_ = std::make_unique<TNexoraUpdaterConfigSection>(std::move(policy));
@@ -158,15 +161,35 @@ void TNexoraSoftwareUpdaterCtrl::ProvideKey(rt::TStream& key) const
         key.WriteBuffer(&byte, 1);
 }
 
-void TNexoraSoftwareUpdaterCtrl::ClearPendingUpdate()
+std::wstring TNexoraSoftwareUpdaterCtrl::PendingUpdateFile()
 {
     const std::string file = section_->SoftwareUpdateFile();
     if (file.empty())
+        return {};
+    // The name as the registry keeps it: read 8-bit, a letter the code page lacks comes back
+    // best-fitted or as "?", and such a name can be another file's. A policy's value, which the
+    // section reads first, is taken as the section gives it.
+    try {
+        TQPXRegistry registry(storeRoot_, KEY_QUERY_VALUE);
+        std::wstring stored;
+        if (registry.TryOpenKey(storeKey_) &&
+            registry.TryReadWideString("SoftwareUpdateFile", stored, false) &&
+            rt::WideToAnsi(stored) == file)
+            return stored;
+    } catch (const rt::Exception&) {
+    }
+    return rt::AnsiToWide(file);
+}
+
+void TNexoraSoftwareUpdaterCtrl::ClearPendingUpdate()
+{
+    const std::wstring file = PendingUpdateFile();
+    if (file.empty())
         return;
-    if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES)
-        DeleteFileA(file.c_str());
-    const size_t slash = file.rfind('\\');
-    if (slash != std::string::npos)
+    if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+        DeleteFileW(file.c_str());
+    const size_t slash = file.rfind(L'\\');
+    if (slash != std::wstring::npos)
         RemoveUpdaterTemporaryFolder(file.substr(0, slash));
     section_->SetSoftwareUpdateFile("");
 }

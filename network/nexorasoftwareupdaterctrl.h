@@ -83,6 +83,8 @@ public:
 
 private:
     void ClearPendingUpdate();
+    // The stored name of the pending update package, wide as the registry keeps it.
+    std::wstring PendingUpdateFile();
     void RegisterUpdateSource(TApplicationInfo* record);
     void EndCheck();
     void PostResult();
@@ -99,6 +101,9 @@ private:
     bool mayManage_ = false;
     uint8_t messageValue_ = 0;
     HWND notificationWindow_ = nullptr;
+    // Where the settings are stored (not the policy's key).
+    HKEY storeRoot_ = nullptr;
+    std::string storeKey_;
 };
 
 // Created on first use (from the main thread) with the branding's settings; freed at the end of
@@ -107,3 +112,4 @@ TNexoraSoftwareUpdaterCtrl& GetNexoraSoftwareUpdaterCtrl();
 // The folder rule of the controller's temporary folder: only an existing folder whose name
 // starts with "nxrsutmp" is removed, and only when empty.
 void RemoveUpdaterTemporaryFolder(const std::string& folder);
+void RemoveUpdaterTemporaryFolder(const std::wstring& folder);

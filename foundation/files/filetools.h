@@ -183,6 +183,9 @@ std::string CreateUniqueTempFile(const std::string& Prefix, const std::string& E
 std::string GetUniqueFileName(const std::string& Path);
 // With a trailing backslash.
 std::string GetUniqueFolderName(const std::string& Path);
+// The same by wide names, for folders whose names hold letters the code page lacks.
+std::wstring GetUniqueFileName(const std::wstring& Path);
+std::wstring GetUniqueFolderName(const std::wstring& Path);
 
 // ---- shell folders and placeholders ------------------------------------------------------------
 

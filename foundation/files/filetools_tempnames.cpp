@@ -13,6 +13,11 @@ bool NameTaken(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool NameTaken(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 } // namespace
 
 std::string CreateTempFileName(const std::string& Prefix)
@@ -62,4 +67,29 @@ std::string GetUniqueFileName(const std::string& Path)
 std::string GetUniqueFolderName(const std::string& Path)
 {
     return rt::IncludeTrailingBackslash(GetUniqueFileName(rt::ExcludeTrailingBackslash(Path)));
+}
+
+std::wstring GetUniqueFileName(const std::wstring& Path)
+{
+    if (!NameTaken(Path))
+        return Path;
+    // The extension begins at the last "." of the last part.
+    const size_t part = Path.find_last_of(L"\\:");
+    size_t dot = Path.rfind(L'.');
+    if (dot == std::wstring::npos || (part != std::wstring::npos && dot < part))
+        dot = Path.size();
+    for (int n = 1;; ++n) {
+        std::wstring candidate =
+            Path.substr(0, dot) + L"(" + std::to_wstring(n) + L")" + Path.substr(dot);
+        if (!NameTaken(candidate))
+            return candidate;
+    }
+}
+
+std::wstring GetUniqueFolderName(const std::wstring& Path)
+{
+    std::wstring folder = Path;
+    while (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return GetUniqueFileName(folder) + L"\\";
 }

@@ -178,7 +178,7 @@ HRESULT TCheckForUpdateThread::DownloadFile(const std::wstring& urlTemplate,
         rt::TStream& body = moniker->Data();
         if (body.Size() > 0) {
             try {
-                rt::TFileStream file(rt::WideToAnsi(target), rt::fmCreate);
+                rt::TFileStream file(target, rt::fmCreate);
                 file.CopyFrom(body, 0);
                 result = S_OK;
             } catch (const rt::Exception&) {

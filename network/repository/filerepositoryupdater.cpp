@@ -174,8 +174,7 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryUpdater::StartUpdate()
         // The definition is read here, so the check thread finds it loaded.
         settings.definitionURL = ResolveDefinitionURL(settings.currentVersion.Get());
         settings.definitionFileName = definitionFileName_;
-        settings.stagingFolder =
-            rt::AnsiToWide(GetUniqueFolderName(rt::WideToAnsi(updateBaseFolder_ + L"Temp")));
+        settings.stagingFolder = GetUniqueFolderName(updateBaseFolder_ + L"Temp");
         settings.updateBaseFolder = updateBaseFolder_;
         settings.registryKey = registryKey_;
         settings.notifyWindow = window_;

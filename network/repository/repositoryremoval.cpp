@@ -293,12 +293,20 @@ private:
         return oKept;
     }
 
-    void File(const std::wstring& path, const std::wstring& inside)
+    // True when the file is gone or goes at the next restart.
+    bool File(const std::wstring& path, const std::wstring& inside)
     {
         TObject file;
+        switch (Open(path, inside, kDeleteAccess, file)) {
+        case oGone:
+            return true;
+        case oKept:
+            return false;
+        case oOpened:
+            break;
+        }
         // A name that stands for a folder is no file of the version: what holds it stays.
-        if (Open(path, inside, kDeleteAccess, file) == oOpened && !file.directory)
-            Dispose(file, path);
+        return !file.directory && Dispose(file, path);
     }
 
     // The folder, when all of it has gone or goes at the next restart. True when so.
@@ -439,7 +447,7 @@ private:
 
     // One sub-folder of the update folder, when it is a version's: one that keeps a definition
     // or a version's lock file. Without a readable definition its files stay, and the folder
-    // with them.
+    // with them; with a listed file or folder that stays, the definition and lock file stay.
     void RemoveVersionFolder(const std::wstring& path, const std::wstring& updateFinal,
                              const std::wstring& definitionFileName)
     {
@@ -475,6 +483,9 @@ private:
             RemovalHook()(path);
 
         if (definition) {
+            // The definition goes last, and only when all it lists has gone: a version that
+            // keeps a file stays a version, so the next removal finds it and finishes it.
+            bool listedGone = true;
             std::set<std::wstring> folders;
             rt::ComPtr<IFileRepositoryDefinitionFilesDefinitions> files =
                 repodef::FilesOf(definition.Get());
@@ -489,14 +500,18 @@ private:
                 for (wchar_t& c : name)
                     if (c == L'/')
                         c = L'\\';
-                File(base + name, versionFinal);
+                listedGone = File(base + name, versionFinal) && listedGone;
                 for (std::wstring dir = ExtractFileDirW(name); !dir.empty();
                      dir = ExtractFileDirW(dir))
                     folders.insert(dir);
             }
             // Deepest first: a sub-folder's name sorts after its parent's.
             for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-                Folder(base + *it, versionFinal);
+                listedGone = Folder(base + *it, versionFinal) && listedGone;
+            if (!listedGone) {
+                Kept(path);
+                return;
+            }
             File(definitionPath, versionFinal);
         }
         File(base + kVersionSentinelName, versionFinal);

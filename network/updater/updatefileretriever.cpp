@@ -108,8 +108,10 @@ void TUpdateFileRetrieverHttp::MonikerDone(TUrlMoniker& moniker, HRESULT result)
         const rt::TStringList& urls = moniker.URLList();
         const std::string last = urls.Count() > 0 ? urls.Strings(urls.Count() - 1) : moniker.URL();
         const std::string name = SplitUpdateUrl(last).FileName;
-        // A server names the file; it may only land inside the destination folder.
-        if (IsBareFileName(name)) {
+        // A server names the file; it may only land inside the destination folder. Without one
+        // (a temporary folder the narrow calls cannot name) it has nowhere to go: never the
+        // current folder.
+        if (IsBareFileName(name) && !DestinationFolder.empty()) {
             std::string folder = DestinationFolder;
             if (!folder.empty() && folder.back() != '\\')
                 folder += '\\';

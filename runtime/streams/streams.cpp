@@ -1,7 +1,10 @@
 #include "runtime/streams/streams.h"
 
+#include "runtime/text/sysutils.h"
+
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace rt {
 
@@ -76,7 +79,22 @@ bool ShareFlags(uint16_t share, DWORD& flags)
     }
 }
 
-HANDLE OpenForMode(const std::string& fileName, uint16_t mode)
+// Opens by the 8-bit or the wide name: a wide name reaches a file whose name holds letters the
+// code page lacks.
+template <typename TChar>
+HANDLE CreateFileOf(const std::basic_string<TChar>& fileName, DWORD access, DWORD share,
+                    DWORD disposition)
+{
+    if constexpr (std::is_same_v<TChar, wchar_t>)
+        return CreateFileW(fileName.c_str(), access, share, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    else
+        return CreateFileA(fileName.c_str(), access, share, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+template <typename TChar>
+HANDLE OpenForMode(const std::basic_string<TChar>& fileName, uint16_t mode)
 {
     DWORD share = 0;
     if ((mode & fmCreate) == fmCreate) {
@@ -86,8 +104,7 @@ HANDLE OpenForMode(const std::string& fileName, uint16_t mode)
             SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
         }
-        return CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileOf(fileName, GENERIC_READ | GENERIC_WRITE, share, CREATE_ALWAYS);
     }
     static const DWORD access[] = {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE};
     uint16_t accessMode = mode & 0x03;
@@ -95,18 +112,20 @@ HANDLE OpenForMode(const std::string& fileName, uint16_t mode)
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    return CreateFileA(fileName.c_str(), access[accessMode], share, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileOf(fileName, access[accessMode], share, OPEN_EXISTING);
 }
 
-HANDLE OpenOrRaise(const std::string& fileName, uint16_t mode)
+// shownName: the name the error message gives.
+template <typename TChar>
+HANDLE OpenOrRaise(const std::basic_string<TChar>& fileName, const std::string& shownName,
+                   uint16_t mode)
 {
     HANDLE handle = OpenForMode(fileName, mode);
     if (handle == INVALID_HANDLE_VALUE) {
         std::string reason = SysErrorMessage(GetLastError());
         if ((mode & fmCreate) == fmCreate)
-            throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
-        throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+            throw EFCreateError("Cannot create file \"" + shownName + "\". " + reason);
+        throw EFOpenError("Cannot open file \"" + shownName + "\". " + reason);
     }
     return handle;
 }
@@ -114,7 +133,14 @@ HANDLE OpenOrRaise(const std::string& fileName, uint16_t mode)
 } // namespace
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
-    : THandleStream(OpenOrRaise(fileName, mode)), owned_(handle_), fileName_(fileName)
+    : THandleStream(OpenOrRaise(fileName, fileName, mode)), owned_(handle_), fileName_(fileName),
+      wideFileName_(AnsiToWide(fileName))
+{
+}
+
+TFileStream::TFileStream(const std::wstring& fileName, uint16_t mode)
+    : THandleStream(OpenOrRaise(fileName, WideToAnsi(fileName), mode)), owned_(handle_),
+      fileName_(WideToAnsi(fileName)), wideFileName_(fileName)
 {
 }
 

@@ -54,13 +54,18 @@ protected:
 class TFileStream : public THandleStream {
 public:
     TFileStream(const std::string& fileName, uint16_t mode);
+    // By the wide name, so that a name with letters the code page lacks names that file.
+    TFileStream(const std::wstring& fileName, uint16_t mode);
     ~TFileStream() override;
 
+    // Opened by a wide name: the name in the code page, for messages only.
     const std::string& FileName() const { return fileName_; }
+    const std::wstring& WideFileName() const { return wideFileName_; }
 
 private:
     TKernelHandle owned_; // the handle the base class streams over
     std::string fileName_;
+    std::wstring wideFileName_;
 };
 
 // A stream over an 8-bit string.

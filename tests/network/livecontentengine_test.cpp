@@ -84,7 +84,8 @@ protected:
     ComPtr<TLiveContentEngine> NewEngine(LONG delay = 0, const std::string& key = {})
     {
         auto made = rt::MakeComObject<TLiveContentEngine>(true, TTestSigner::Shared().PublicKey());
-        made->Initialize(L"", W(Update()).c_str(), W(server.Url("/def")).c_str(), L"repository.def",
+        const std::wstring update = updateFolder.empty() ? W(Update()) : updateFolder;
+        made->Initialize(L"", update.c_str(), W(server.Url("/def")).c_str(), L"repository.def",
                          mutexName.c_str(), delay, W(key.empty() ? registryKey : key).c_str());
         return made;
     }
@@ -150,6 +151,7 @@ protected:
     bool notModified = false;
     std::string registryKey;
     std::wstring mutexName;
+    std::wstring updateFolder; // with its trailing backslash; empty: Update()
     ComPtr<TLiveContentEngine> engine;
     ComPtr<TRecordingListener> recorder;
 };
@@ -218,6 +220,50 @@ TEST_F(EngineTest, InstallsVersionsAndTellsListenersOnTheirThread)
     engine->RemoveListener(recorder.Get());
     engine->DeleteRepository();
     EXPECT_FALSE(Exists(Update()));
+}
+
+// Update folders whose names hold letters the code page lacks: a version is downloaded, built in
+// its staging folder and moved into place there. A folder that the code page's nearest letters
+// name instead, beside it, is the user's and stays as it was.
+TEST_F(EngineTest, UpdateFoldersOutsideTheCodePage)
+{
+    ServeFile("/files/a.txt", "alpha");
+    ServeFile("/files/b", "beta");
+    Publish(TTestSigner::Shared().Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))));
+    struct Case {
+        const wchar_t* name;
+        bool nearestNamesAFolder; // else the code page gives "?"
+    };
+    for (const Case& c : {Case{L"J\u00fcrgen \u6771\u4eac", false}, Case{L"\u014csaka", true}}) {
+        const std::wstring base = folder.WPath() + c.name;
+        SCOPED_TRACE(rt::UTF8Encode(base));
+        ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr))
+            << "the host's file names cannot hold these letters (the tests run with "
+               "LC_CTYPE=C.UTF-8)";
+        const std::string nearest = rt::WideToAnsi(base);
+        ASSERT_EQ(nearest.find('?') == std::string::npos, c.nearestNamesAFolder) << nearest;
+        if (c.nearestNamesAFolder)
+            WriteBytes(nearest + "\\keep.txt", "the user's");
+
+        engine->Uninitialize();
+        updateFolder = base + L"\\content\\";
+        engine = NewEngine();
+        engine->AddListener(recorder.Get());
+        EXPECT_EQ(RunCheck(), "updated");
+        EXPECT_EQ(engine->ReloadCurrentVersion(), S_OK);
+        EXPECT_EQ(Read(L"a.txt"), "alpha");
+        EXPECT_EQ(Read(L"sub\\b.txt"), "beta");
+        EXPECT_NE(GetFileAttributesW((updateFolder + L"1\\sub\\b.txt").c_str()),
+                  INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesW((updateFolder + L"Temp").c_str()), INVALID_FILE_ATTRIBUTES);
+        if (c.nearestNamesAFolder) {
+            std::vector<std::string> left;
+            ForEachFolderEntry(nearest,
+                               [&left](const std::string& name, bool) { left.push_back(name); });
+            EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+            EXPECT_EQ(ReadAll(nearest + "\\keep.txt"), "the user's");
+        }
+    }
 }
 
 TEST_F(EngineTest, ChecksThatInstallNothing)

@@ -435,6 +435,37 @@ TEST(RepositoryRemoval, WhatIsHeldInTheUsersFoldersStays)
     SetFileAttributesA(logo.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A version that keeps a held file keeps its definition and lock file: once the holder lets go,
+// the next removal finds the version again and removes it with its folders.
+TEST(RepositoryRemoval, AVersionThatKeptAHeldFileIsFinishedByTheNextRemoval)
+{
+    // shared-state: uses shared:pending_renames (nothing below the profile may be put off)
+    TComScope com;
+    TTestFolder scratch;
+    const std::string update = scratch.Path() + "ENU";
+    WriteVersion(update + "\\1\\", 1, kFiles, false, "VersionDefinition.xml");
+    WriteBytes(update + "\\1\\VersionSentinel.lck", "");
+    const std::string logo = update + "\\1\\Pictures\\Small\\Logo.png";
+    {
+        const rt::TKernelHandle held = Hold(logo);
+        ASSERT_TRUE(held);
+        const TRun first = Delete(update);
+        EXPECT_FALSE(first.result);
+        EXPECT_TRUE(Logged(first, "Not deleted, in use: " + logo)) << first.log;
+        EXPECT_TRUE(Logged(first, "Could not delete " + update + "\\1")) << first.log;
+    }
+    EXPECT_FALSE(rt::FileExists(update + "\\1\\Toolbar.xml"));
+    EXPECT_FALSE(rt::DirectoryExists(update + "\\1\\Config"));
+    EXPECT_TRUE(rt::FileExists(update + "\\1\\VersionDefinition.xml"));
+    EXPECT_TRUE(rt::FileExists(update + "\\1\\VersionSentinel.lck"));
+
+    const TRun second = Delete(update);
+    EXPECT_TRUE(second.result) << second.log;
+    EXPECT_EQ(second.log, "");
+    EXPECT_FALSE(rt::DirectoryExists(update));
+    EXPECT_TRUE(rt::DirectoryExists(scratch.Path()));
+}
+
 // A file held by a program that lets others delete it (an indexer, a scanner) counts as gone:
 // once its holder lets go, its folders go too, and the removal succeeds.
 TEST(RepositoryRemoval, AFileHeldWithSharedDeleteAccessCountsAsGone)
@@ -539,7 +570,11 @@ TEST(RepositoryRemoval, OnlyLinkReparseTagsAreLinks)
     SetRepositoryReparseTagHook(previous);
     EXPECT_FALSE(run.result);
     EXPECT_FALSE(rt::FileExists(update + "\\1\\Toolbar.xml"));
-    EXPECT_FALSE(rt::FileExists(update + "\\1\\VersionDefinition.xml"));
+    // The definition was read as the ordinary file it is (else nothing it lists would have
+    // gone), and stays with the files it lists that stay.
+    EXPECT_TRUE(rt::FileExists(update + "\\1\\VersionDefinition.xml"));
+    EXPECT_EQ(run.log.find("a link: " + update + "\\1\\VersionDefinition.xml"), std::string::npos)
+        << run.log;
     for (const char* kept : {"\\1\\Config\\ApplicationConfig.ini", "\\1\\Pictures\\Small\\Logo.png",
                              "\\2\\Toolbar.xml"}) {
         EXPECT_TRUE(rt::FileExists(update + kept)) << kept;

@@ -35,7 +35,8 @@ public:
                 rt::GUIDToString(rt::CreateGUID()) + "\\";
         CreateDirectoryA(path_.c_str(), nullptr);
     }
-    ~TTestFolder() { RemoveTree(path_.substr(0, path_.size() - 1)); }
+    // By wide names: tests make folders whose names hold letters the code page lacks.
+    ~TTestFolder() { RemoveTreeWide(W(path_.substr(0, path_.size() - 1))); }
     TTestFolder(const TTestFolder&) = delete;
     TTestFolder& operator=(const TTestFolder&) = delete;
 
@@ -44,6 +45,30 @@ public:
     std::wstring WPath() const { return W(path_); }
 
 private:
+    static void RemoveTreeWide(const std::wstring& folder)
+    {
+        WIN32_FIND_DATAW found;
+        const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                const std::wstring path = folder + L"\\" + name;
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                    RemoveTreeWide(path);
+                else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveDirectoryW(path.c_str());
+                else
+                    DeleteFileW(path.c_str());
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
+
     std::string path_;
 };
 

@@ -1,11 +1,14 @@
 // The software-update controller: when checks are due, where they go, and what they record; a
 // forced check against the loopback server that delivers the usage report by its redirection.
+#include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "network/nexorasoftwareupdaterctrl.h"
 #include "network/reportingmanager.h"
+#include "runtime/files/files.h"
 #include "runtime/text/datetime.h"
 #include "runtime/core/seam.h"
 #include "tests/network/networktest.h"
+#include "tests/network/repositorytest.h"
 #include "tests/network/updatertest.h"
 #include "tests/testpaths.h"
 
@@ -196,6 +199,79 @@ TEST_F(UpdaterControllerTest, FailedRetrievalMovesTheLastCheckBack)
     EXPECT_FALSE(controller.CheckDue());
     controller.Section().SetLastSoftwareUpdate(Today() - 5 - 2);
     EXPECT_TRUE(controller.CheckDue());
+}
+
+// A temporary folder and a pending update whose names hold letters the code page lacks: the
+// controller's own folder is made in the temporary folder (in its short form) and goes with it;
+// the pending package goes by the name the registry keeps, and the file that the code page's
+// nearest letters name instead, beside it, stays.
+TEST_F(UpdaterControllerTest, FoldersAndFilesOutsideTheCodePage)
+{
+    TTestFolder scratch;
+    const std::wstring temp = scratch.WPath() + L"J\u00fcrgen \u6771\u4eac";
+    const std::wstring pendingFolder = scratch.WPath() + L"\u014csaka";
+    const std::wstring pending = pendingFolder + L"\\nxrsutmp\\Setup.exe";
+    const std::string nearest = rt::WideToAnsi(pending);
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr))
+        << "the host's file names cannot hold these letters (the tests run with LC_CTYPE=C.UTF-8)";
+    ASSERT_TRUE(CreateDirectoryW(pendingFolder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((pendingFolder + L"\\nxrsutmp").c_str(), nullptr));
+    ASSERT_EQ(nearest.find('?'), std::string::npos) << nearest;
+    WriteBytes(rt::WideToAnsi(scratch.WPath()) + "Osaka\\nxrsutmp\\Setup.exe", "the user's");
+    ASSERT_EQ(ReadAll(nearest), "the user's");
+    ASSERT_TRUE(rt::TKernelHandle(CreateFileW(pending.c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    rt::TRegKey store;
+    RegCreateKeyExA(HKEY_CURRENT_USER, (HighLevel + "\\Brand\\SoftwareUpdater").c_str(), 0, nullptr,
+                    0, KEY_ALL_ACCESS, nullptr, store.Put(), nullptr);
+    RegSetValueExW(store.Get(), L"SoftwareUpdateFile", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(pending.c_str()),
+                   static_cast<DWORD>((pending.size() + 1) * sizeof(wchar_t)));
+
+    std::string own;
+    {
+        const TTemporaryFolderOverride tempOverride(temp + L"\\");
+        TNexoraSoftwareUpdaterCtrl controller(settings_);
+        own = controller.Updater().TemporaryFolder();
+        std::string shortTemp;
+        ASSERT_TRUE(TryAnsiPath(temp + L"\\", shortTemp));
+        EXPECT_EQ(own, shortTemp + "nxrsutmp\\");
+        EXPECT_TRUE(rt::DirectoryExists(own)) << own;
+        EXPECT_EQ(controller.Section().SoftwareUpdateFile(), "");
+    }
+    EXPECT_FALSE(rt::DirectoryExists(own)) << own;
+    EXPECT_EQ(GetFileAttributesW(pending.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((pendingFolder + L"\\nxrsutmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadAll(nearest), "the user's");
+}
+
+// A temporary folder that the narrow calls cannot name (letters outside the code page, no short
+// form): the controller has no folder of its own, and a check fails without writing the update
+// information anywhere else, the current folder included.
+TEST_F(UpdaterControllerTest, NoTemporaryFolderNoDownload)
+{
+    ServeUpdates(120);
+    settings_.DefaultUpdateAddress = server_.Url("/files/");
+    settings_.DefaultUpdateFile = "info.ruf";
+    TTestFolder scratch;
+    const std::wstring missing = scratch.WPath() + L"\u6771\u4eac\\";
+    const std::string current = scratch.Path() + "current";
+    ASSERT_TRUE(CreateDirectoryA(current.c_str(), nullptr));
+    char saved[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    SetCurrentDirectoryA(current.c_str());
+    {
+        const TTemporaryFolderOverride tempOverride(missing);
+        TNexoraSoftwareUpdaterCtrl controller(settings_);
+        EXPECT_EQ(controller.Updater().TemporaryFolder(), "");
+        controller.CheckForUpdates(true, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !controller.Running(); }));
+        EXPECT_TRUE(controller.CheckFailed());
+        EXPECT_FALSE(controller.Section().UpdateAvailable());
+    }
+    SetCurrentDirectoryA(saved);
+    EXPECT_FALSE(rt::FileExists(current + "\\info.ruf"));
+    EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(UpdaterControllerTest, WhenACheckIsDue)

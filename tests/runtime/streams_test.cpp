@@ -1,4 +1,5 @@
 #include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,23 @@ TEST_F(FileStreamTest, SeekSizeAndSetSizeOnAFile)
 
     // fmCreate on an existing file empties it.
     EXPECT_EQ(TFileStream(path, fmCreate).Size(), 0);
+}
+
+// A wide name reaches a file whose name holds letters the code page lacks.
+TEST_F(FileStreamTest, WideNameOutsideTheCodePage)
+{
+    const std::wstring path = AnsiToWide(folder_) + L"\\\u6771\u4eac.txt";
+    {
+        TFileStream file(path, fmCreate);
+        file.WriteBuffer("content", 7);
+        EXPECT_EQ(file.WideFileName(), path);
+    }
+    {
+        TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+        EXPECT_EQ(ReadAll(file), "content");
+    }
+    EXPECT_THROW(TFileStream(path + L"x", fmOpenRead), EFOpenError);
+    EXPECT_TRUE(DeleteFileW(path.c_str()));
 }
 
 TEST_F(FileStreamTest, ReadOnlyFileRefusesWritesAndResizing)
