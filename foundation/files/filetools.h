@@ -60,6 +60,17 @@ bool ForceFolderExists(const std::string& Folder);
 // reads (a configuration section's file folder, the error-log folder) are made this way, so that
 // a run that refuses can take them back with RemoveEmptyNotedFolders.
 bool ForceFolderExistsNoted(const std::wstring& Folder);
+// Called with each level ForceFolderExistsNoted made, before it is opened to be noted: for tests
+// that change what lies at the name then.
+using TFolderMadeHook = std::function<void(const std::wstring& Folder)>;
+TFolderMadeHook SetFolderMadeHook(TFolderMadeHook Hook);
+// Whether the open object lies where Path names it: it is no link itself and none lies on its
+// way (its final path is the path's own full form, letter case aside).
+bool IsWhereNamed(HANDLE Handle, const std::wstring& Path);
+// Makes the folder's missing levels, each only in a parent checked to lie where it is named;
+// true when the folder then exists where it is named, false when a link stands at its place or
+// on its way (or it cannot be made).
+bool ForceFolderExistsWhereNamed(const std::wstring& Folder);
 // Removes the noted folders that are still empty, the last made first, and forgets them all.
 void RemoveEmptyNotedFolders();
 // Deletes the folder with everything in it, read-only, hidden and system files included. A
@@ -180,6 +191,10 @@ std::string GetWindowsFolderForFileTools();
 
 // ---- temporary and unique names ----------------------------------------------------------------
 
+// The temporary folder (with a trailing backslash); raises EGetTempFileError (path not found)
+// when the system names none the narrow calls can take, so that no caller works at the drive's
+// root or in the current folder instead.
+std::string TempFolderOrRaise();
 // The system's numbered temporary file (created empty) in the temporary folder; empty on failure.
 std::string CreateTempFileName(const std::string& Prefix);
 // Creates a new empty file named temporary folder + Prefix + counter (four or more hexadecimal

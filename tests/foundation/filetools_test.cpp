@@ -364,6 +364,35 @@ TEST_F(FileToolsTest, NotedFoldersGoOnlyWhereTheyWereMade)
     EXPECT_TRUE(rt::DirectoryExists(Path("Own\\Full")));
 }
 
+// A made level is noted by where it was made in its parent, which is held meanwhile: a parent
+// swapped for a link between the making and the noting leads the name elsewhere, and nothing
+// there is noted or taken back.
+TEST_F(FileToolsTest, NotedFolderIsTheOneMadeInItsParent)
+{
+    RemoveEmptyNotedFolders(); // none of another test's
+    MakeFolder("Run");
+    MakeFolder("Victim");
+    MakeFolder("Victim\\Logs");
+    const std::wstring made = rt::AnsiToWide(Path("Run\\Logs"));
+    bool swapped = false;
+    const auto hook = rt::ScopedSeam(SetFolderMadeHook, [&](const std::wstring& folder) {
+        // Refused while the parent is held; where it is not, the link leads elsewhere.
+        if (folder == made && MoveFileA(Path("Run").c_str(), Path("Moved").c_str()))
+            swapped = MakeHostLink(Path("Victim"), Path("Run"));
+    });
+    ASSERT_TRUE(ForceFolderExistsNoted(made));
+    RemoveEmptyNotedFolders();
+    EXPECT_TRUE(rt::DirectoryExists(Path("Victim\\Logs")));
+    if (swapped) {
+        RemoveDirectoryA(Path("Run").c_str());
+        DeleteFileA(Path("Run").c_str());
+        EXPECT_TRUE(rt::DirectoryExists(Path("Moved\\Logs")));
+    } else {
+        // Not swapped: the folder made is taken back.
+        EXPECT_FALSE(rt::DirectoryExists(Path("Run\\Logs")));
+    }
+}
+
 TEST(FileTools, DeleteFolderTreeLeavesWhatALinkPointsTo)
 {
     char exe[MAX_PATH];
@@ -692,6 +721,25 @@ TEST_F(FileToolsTest, CreateUniqueTempFileCountsInHexadecimal)
     } catch (const EGetTempFileError& e) {
         EXPECT_EQ(e.ErrorCode(), ERROR_PATH_NOT_FOUND);
     }
+}
+
+// A temporary folder the system cannot name (too long a path) is refused: nothing is made in the
+// current folder in its place.
+TEST_F(FileToolsTest, NoTemporaryFolderIsRefused)
+{
+    const TTempFolderOverride tooLong(folder_ + "\\" + std::string(MAX_PATH, 'a') + "\\");
+    ASSERT_EQ(GetTempFolder(), "");
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
+    try {
+        const std::string name = CreateUniqueTempFile("ab", ".tmp");
+        ADD_FAILURE() << "created " << name;
+    } catch (const EGetTempFileError& e) {
+        EXPECT_EQ(e.ErrorCode(), ERROR_PATH_NOT_FOUND);
+    }
+    SetCurrentDirectoryA(current);
+    EXPECT_FALSE(rt::FileExists(Path("ab0000.tmp")));
 }
 
 TEST_F(FileToolsTest, CreateTempFileNameMakesTheFolderFirst)
