@@ -188,8 +188,7 @@ bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName)
 
 bool LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size)
 {
-    // A stream, not an array of bytes: MSXML takes the encoding of a stream from its bytes, as
-    // it does a file's (Wine's reads an array as UTF-8 whatever it holds).
+    // A stream: MSXML takes the encoding of a stream from its bytes, as it does a file's.
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size > 0 ? size : 1);
     if (memory == nullptr)
         return false;
