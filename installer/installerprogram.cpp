@@ -440,18 +440,30 @@ void WriteEscapedErrorFile(const std::string& Description)
         const TApplicationCoreConfig* core = InstallerBranding().ApplicationCore();
         const std::string folder =
             core != nullptr ? ExpandErrorLogFolder(core->NexoraErrorLogFolder()) : std::string();
-        if (folder.empty() || !ForceFolderExists(folder))
+        // The folder lies in the user's profile, which the user's own programs can change: it
+        // and the file are made only where they are named, never through a link.
+        if (folder.empty() || !ForceFolderExistsWhereNamed(rt::AnsiToWide(folder)))
             return;
-        const std::string name = GetUniqueFileName(
-            folder + rt::Format("ErrorLog%s.err", {rt::FormatDateTime("yy-mm-dd", rt::Date())}));
+        const std::wstring name = rt::AnsiToWide(GetUniqueFileName(
+            folder + rt::Format("ErrorLog%s.err", {rt::FormatDateTime("yy-mm-dd", rt::Date())})));
         const std::string text =
             rt::Format("Error:\tUnexpected error\r\nTime:\t%s\r\nDescription:\t%s\r\n",
                        {rt::DateTimeToStr(rt::Now()), Description});
-        const rt::TKernelHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr,
-                                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const rt::TKernelHandle file(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, nullptr,
+                                                 CREATE_NEW,
+                                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                                 nullptr));
+        if (!file)
+            return;
+        if (!IsWhereNamed(file.Get(), name)) {
+            // The folder was swapped meanwhile: the empty file made elsewhere goes again.
+            FILE_DISPOSITION_INFO disposition{TRUE};
+            SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition,
+                                       sizeof(disposition));
+            return;
+        }
         DWORD written = 0;
-        if (file)
-            WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     } catch (...) {
         // The run's log holds the error already.
     }

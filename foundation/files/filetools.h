@@ -56,6 +56,13 @@ bool IsValidFileName(const std::string& Name);
 bool CreateFolderIfMissing(const std::string& Folder);
 // Creates the whole chain; true when the folder exists afterwards.
 bool ForceFolderExists(const std::string& Folder);
+// Whether the open object lies where Path names it: it is no link itself and none lies on its
+// way (its final path is the path's own full form, letter case aside).
+bool IsWhereNamed(HANDLE Handle, const std::wstring& Path);
+// Makes the folder's missing levels, each only in a parent checked to lie where it is named;
+// true when the folder then exists where it is named, false when a link stands at its place or
+// on its way (or it cannot be made).
+bool ForceFolderExistsWhereNamed(const std::wstring& Folder);
 // Deletes the folder with everything in it, read-only, hidden and system files included. A
 // junction or symbolic link to a folder is removed itself: what it points to is never entered.
 // Raises EDelTreeError naming the file or folder that failed. An empty name does nothing.
@@ -174,6 +181,10 @@ std::string GetWindowsFolderForFileTools();
 
 // ---- temporary and unique names ----------------------------------------------------------------
 
+// The temporary folder (with a trailing backslash); raises EGetTempFileError (path not found)
+// when the system names none the narrow calls can take, so that no caller works at the drive's
+// root or in the current folder instead.
+std::string TempFolderOrRaise();
 // The system's numbered temporary file (created empty) in the temporary folder; empty on failure.
 std::string CreateTempFileName(const std::string& Prefix);
 // Creates a new empty file named temporary folder + Prefix + counter (four or more hexadecimal

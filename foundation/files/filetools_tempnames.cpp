@@ -20,6 +20,14 @@ bool NameTaken(const std::wstring& path)
 
 } // namespace
 
+std::string TempFolderOrRaise()
+{
+    std::string folder = GetTempFolder();
+    if (folder.empty())
+        throw EGetTempFileError::CreateError(ERROR_PATH_NOT_FOUND);
+    return folder;
+}
+
 std::string CreateTempFileName(const std::string& Prefix)
 {
     const std::string folder = GetTempFolder();
@@ -33,7 +41,7 @@ std::string CreateTempFileName(const std::string& Prefix)
 
 std::string CreateUniqueTempFile(const std::string& Prefix, const std::string& Extension)
 {
-    const std::string base = GetTempFolder() + Prefix;
+    const std::string base = TempFolderOrRaise() + Prefix;
     for (uint32_t counter = 0;; ++counter) {
         const std::string name = base + rt::IntToHex(counter, 4) + Extension;
         // A folder of that name blocks the name as much as a file does.

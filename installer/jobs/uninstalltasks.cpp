@@ -92,12 +92,39 @@ void RemoveFolderNowOrAtRestart(const std::string& folder)
             rt::Format("Folder not deleted: %s | It holds: %s", {folder, HeldEntries(folder)}));
 }
 
-// The user's application-data folders below which the application keeps its data.
+// Where the folder really is, opened as itself (a link at its place is not followed), without a
+// trailing backslash; empty when it is missing, no folder or a link.
+std::wstring FinalFolderPath(const std::string& folder)
+{
+    if (folder.empty())
+        return {};
+    const rt::TKernelHandle handle(CreateFileW(
+        rt::AnsiToWide(folder).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!handle ||
+        !GetFileInformationByHandleEx(handle.Get(), FileAttributeTagInfo, &info, sizeof(info)) ||
+        !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return {};
+    std::wstring path = FinalPathOfHandle(handle.Get());
+    while (!path.empty() && path.back() == L'\\')
+        path.pop_back();
+    return path;
+}
+
+// The user's application-data folders below which the application keeps its data. Compared by
+// where both really are: a name with ".." or a link on its way can lead out of them.
 bool IsBelowApplicationDataBase(const std::string& folder)
 {
+    const std::wstring path = FinalFolderPath(folder);
+    if (path.empty())
+        return false;
     for (TShellFolderKind kind : {sfLocalAppData, sfAppData}) {
-        const std::string base = UninstallShellFolder(kind, false);
-        if (IsBelow(folder, base))
+        const std::wstring base = FinalFolderPath(UninstallShellFolder(kind, false));
+        if (!base.empty() && path.size() > base.size() + 1 && path[base.size()] == L'\\' &&
+            _wcsnicmp(path.c_str(), base.c_str(), base.size()) == 0)
             return true;
     }
     return false;
@@ -263,12 +290,15 @@ void RemoveUserDataFolderAt(const std::string& UserDataFolder)
     const std::string folder = rt::ExcludeTrailingPathDelimiter(UserDataFolder);
     if (folder.empty() || IsRootFolder(folder))
         return;
-    if (!IsBelowApplicationDataBase(folder)) {
-        installer::Log(
-            rt::Format("User data folder outside the application data folder kept: %s", {folder}));
-        return;
+    // A folder already gone leaves its parents to be checked on their own.
+    if (rt::DirectoryExists(folder)) {
+        if (!IsBelowApplicationDataBase(folder)) {
+            installer::Log(rt::Format(
+                "User data folder outside the application data folder kept: %s", {folder}));
+            return;
+        }
+        RemoveFolderNowOrAtRestart(folder);
     }
-    RemoveFolderNowOrAtRestart(folder);
 
     const std::vector<std::string> parts = SplitPath(
         rt::ExcludeTrailingPathDelimiter(installer::Core().ApplicationDataBaseLocation()));

@@ -70,30 +70,40 @@ bool TQPXCryptoManager::Verify(rt::TStream& data, rt::TStream& signature, rt::TS
     }
 }
 
+bool VerifySignedContent(rt::TStream& content, rt::TMemoryStream& payload, rt::TStream& key)
+{
+    content.SetPosition(0);
+    uint32_t length = 0;
+    content.ReadBuffer(&length, 4);
+    if (length > content.Size() - 4)
+        throw rt::EReadError("Stream read error");
+    rt::TMemoryStream signature;
+    if (length > 0)
+        signature.CopyFrom(content, length);
+    const int64_t payloadOffset = 4 + static_cast<int64_t>(length);
+    key.SetPosition(0);
+    bool valid = false;
+    {
+        TQPXCryptoManager manager;
+        content.SetPosition(payloadOffset);
+        valid = manager.Verify(content, signature, key);
+    }
+    content.SetPosition(payloadOffset);
+    payload.Clear();
+    if (content.Size() > payloadOffset)
+        payload.CopyFrom(content, content.Size() - payloadOffset);
+    payload.SetPosition(0);
+    return valid;
+}
+
 bool VerifySignedFile(std::wstring& fileName, rt::TStream& key)
 {
     bool valid = false;
     std::wstring payloadName;
     {
         TWideFileStream file(fileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-        uint32_t length = 0;
-        file.ReadBuffer(&length, 4);
-        if (length > file.Size() - 4)
-            throw rt::EReadError("Stream read error");
-        rt::TMemoryStream signature;
-        if (length > 0)
-            signature.CopyFrom(file, length);
-        int64_t payloadOffset = 4 + static_cast<int64_t>(length);
-        key.SetPosition(0);
-        {
-            TQPXCryptoManager manager;
-            file.SetPosition(payloadOffset);
-            valid = manager.Verify(file, signature, key);
-        }
-        file.SetPosition(payloadOffset);
         rt::TMemoryStream payload;
-        if (file.Size() > payloadOffset)
-            payload.CopyFrom(file, file.Size() - payloadOffset);
+        valid = VerifySignedContent(file, payload, key);
         CopyStreamToTempFile(payload, L".xml", payloadName);
     }
     DeleteFileW(fileName.c_str());

@@ -34,7 +34,11 @@ private:
     std::wstring containerName_;
 };
 
-// Splits the signed file into signature and payload and checks it; the payload goes to a new
+// Splits the signed content (read from its start) into signature and payload, checks it and
+// leaves the payload in payload, whether the signature holds or not. Raises a stream error for
+// a content whose signature length runs past its end.
+bool VerifySignedContent(rt::TStream& content, rt::TMemoryStream& payload, rt::TStream& key);
+// The same for a file: splits the signed file into signature and payload and checks it; the payload goes to a new
 // temporary file, whose name replaces fileName, and the old file is deleted, whether the
 // signature holds or not. Raises a stream error for a file that cannot be read or whose
 // signature length runs past its end.

@@ -24,43 +24,30 @@ void AddParserMessage(IDefinitionContext* context, long line, long column,
     context->AddMessage(text.c_str());
 }
 
-// Deletes the named file when it goes out of scope (the name may change meanwhile).
-struct TTempFileGuard {
-    std::wstring name;
-    ~TTempFileGuard()
-    {
-        if (!name.empty())
-            DeleteFileW(name.c_str());
-    }
-};
-
 // A definition has no document type: one that declares it could define entities that expand far
-// past the definition's size bound, or name other files.
-bool RefuseDocumentType(const std::wstring& fileName, IDefinitionContext* context)
+// past the definition's size bound, or name other files. What is checked is what is parsed: the
+// bytes in memory, never a copy that could be changed in between, in an encoding the check reads.
+bool RefuseDocumentType(const void* data, size_t size, IDefinitionContext* context)
 {
-    rt::TMemoryStream bytes;
-    {
-        TWideFileStream file(fileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-        if (file.Size() > kMaxDefinitionSize)
-            return true;
-        if (file.Size() > 0)
-            bytes.CopyFrom(file, file.Size());
+    if (!XmlBytesHaveUnicodeEncoding(data, size)) {
+        AddParserMessage(context, 0, 0, L"Only UTF-8 and UTF-16 documents are allowed.");
+        return true;
     }
-    if (!XmlBytesMayDeclareDocumentType(bytes.Memory(), static_cast<size_t>(bytes.Size())))
+    if (!XmlBytesMayDeclareDocumentType(data, size))
         return false;
     AddParserMessage(context, 0, 0, L"A document type declaration is not allowed.");
     return true;
 }
 
-HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context,
+HRESULT LoadDocument(const void* data, size_t size, IDefinitionContext* context,
                      ComPtr<IFileRepositoryDefinition>& definition)
 {
-    if (RefuseDocumentType(fileName, context))
+    if (size > size_t(kMaxDefinitionSize) || RefuseDocumentType(data, size, context))
         return E_FAIL;
     ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
     ProhibitXmlDocumentDTD(document.Get());
     long line = 0, column = 0;
-    if (!LoadXmlFile(document.Get(), fileName)) {
+    if (!LoadXmlBytes(document.Get(), data, size)) {
         std::wstring reason;
         XmlParseErrorPosition(document.Get(), line, column, &reason);
         AddParserMessage(context, line, column, reason);
@@ -93,15 +80,10 @@ HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context,
 HRESULT ParseContent(rt::TMemoryStream& content, int64_t offset, IDefinitionContext* context,
                      ComPtr<IFileRepositoryDefinition>& definition)
 {
-    TTempFileGuard temp;
-    {
-        rt::TMemoryStream document;
-        content.SetPosition(offset);
-        if (content.Size() > offset)
-            document.CopyFrom(content, content.Size() - offset);
-        CopyStreamToTempFile(document, L".xml", temp.name);
-    }
-    return LoadDocument(temp.name, context, definition);
+    if (offset > content.Size())
+        return E_FAIL;
+    return LoadDocument(static_cast<const char*>(content.Memory()) + offset,
+                        static_cast<size_t>(content.Size() - offset), context, definition);
 }
 
 } // namespace
@@ -145,24 +127,22 @@ HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionCo
         AddParserMessage(context, 0, 0, L"The XML file is not found. Filename = " + fileName);
         return E_FAIL;
     }
-    TTempFileGuard temp;
     try {
+        rt::TMemoryStream content;
         {
             TWideFileStream file(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  OPEN_EXISTING);
-            rt::TMemoryStream content;
             if (!ReadDefinitionContent(file, content))
                 return E_FAIL;
-            CopyStreamToTempFile(content, L".xml", temp.name);
         }
+        rt::TMemoryStream payload;
         if (verify) {
-            // The check leaves the signed payload in a file of its own in place of the content.
             rt::TStringStream key(publicKey);
-            if (!VerifySignedFile(temp.name, key))
+            if (!VerifySignedContent(content, payload, key))
                 return E_FAIL;
         }
         ComPtr<IFileRepositoryDefinition> loaded;
-        HRESULT answer = LoadDocument(temp.name, context, loaded);
+        const HRESULT answer = ParseContent(verify ? payload : content, 0, context, loaded);
         if (answer == S_OK)
             definition = loaded;
         return answer;

@@ -3,7 +3,11 @@
 #include "foundation/system/xmldocument.h"
 #include "runtime/text/sysutils.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <initializer_list>
+#include <string>
 
 using rt::ComPtr;
 
@@ -84,6 +88,85 @@ bool XmlBytesMayDeclareDocumentType(const void* data, size_t size)
     return false;
 }
 
+bool XmlBytesHaveUnicodeEncoding(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const auto starts = [&](std::initializer_list<unsigned char> prefix) {
+        return size >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes);
+    };
+    // UTF-32's marks first: little-endian UTF-32's begins as UTF-16's does.
+    if (starts({0xFF, 0xFE, 0x00, 0x00}) || starts({0x00, 0x00, 0xFE, 0xFF}))
+        return false;
+    size_t at = 0;
+    bool wide = false, bigEndian = false;
+    if (starts({0xEF, 0xBB, 0xBF})) {
+        at = 3;
+    } else if (starts({0xFF, 0xFE})) {
+        at = 2;
+        wide = true;
+    } else if (starts({0xFE, 0xFF})) {
+        at = 2;
+        wide = bigEndian = true;
+    } else if (size >= 2 && (bytes[0] == 0) != (bytes[1] == 0)) {
+        // UTF-16 without a mark, as the parser tells it from "<" and a zero byte.
+        wide = true;
+        bigEndian = bytes[0] == 0;
+    }
+    const size_t unit = wide ? 2 : 1;
+    // The characters from at on, as far as they are ASCII; 0 past the end or for any other.
+    const auto character = [&](size_t index) -> char {
+        const size_t offset = at + index * unit;
+        if (offset + unit > size)
+            return 0;
+        const unsigned value =
+            !wide ? bytes[offset]
+                  : (bigEndian ? (bytes[offset] << 8) | bytes[offset + 1]
+                               : bytes[offset] | (bytes[offset + 1] << 8));
+        return value > 0 && value < 128 ? static_cast<char>(value) : 0;
+    };
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    static const char kOpening[] = "<?xml";
+    size_t index = 0;
+    for (; kOpening[index] != 0; ++index)
+        if (character(index) != kOpening[index])
+            return true; // no declaration: the mark, or the parser's own guess, decides
+    if (!blank(character(index)))
+        return true; // a processing instruction such as "<?xml-stylesheet", no declaration
+    // The pseudo-attributes up to "?>": name = 'value' or "value".
+    constexpr size_t kLongestDeclaration = 1024;
+    for (;;) {
+        while (blank(character(index)))
+            ++index;
+        if (index > kLongestDeclaration)
+            return false;
+        if (character(index) == '?' && character(index + 1) == '>')
+            return true;
+        std::string name;
+        while (std::isalpha(static_cast<unsigned char>(character(index))) &&
+               name.size() < 16)
+            name += character(index++);
+        while (blank(character(index)))
+            ++index;
+        if (name.empty() || character(index++) != '=')
+            return false;
+        while (blank(character(index)))
+            ++index;
+        const char quote = character(index++);
+        if (quote != '"' && quote != '\'')
+            return false;
+        std::string value;
+        for (char c = character(index); c != quote; c = character(++index)) {
+            if (c == 0 || value.size() >= 64)
+                return false;
+            value += c;
+        }
+        ++index;
+        if (name == "encoding" && _stricmp(value.c_str(), "UTF-8") != 0 &&
+            _stricmp(value.c_str(), "UTF-16") != 0)
+            return false;
+    }
+}
+
 bool XmlDocumentHasDocumentType(IXMLDOMDocument* document)
 {
     ComPtr<IXMLDOMDocumentType> type;
@@ -97,6 +180,39 @@ bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName)
     VariantInit(&source);
     source.vt = VT_BSTR;
     source.bstrVal = path.Get();
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    document->load(source, &loaded);
+    ComPtr<IXMLDOMElement> root;
+    return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
+}
+
+bool LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size)
+{
+    // A stream: MSXML takes the encoding of a stream from its bytes, as it does a file's.
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size > 0 ? size : 1);
+    if (memory == nullptr)
+        return false;
+    if (size > 0) {
+        void* target = GlobalLock(memory);
+        if (target == nullptr) {
+            GlobalFree(memory);
+            return false;
+        }
+        std::memcpy(target, data, size);
+        GlobalUnlock(memory);
+    }
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.GetAddressOf()))) {
+        GlobalFree(memory);
+        return false;
+    }
+    ULARGE_INTEGER length;
+    length.QuadPart = size;
+    stream->SetSize(length);
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_UNKNOWN;
+    source.punkVal = stream.Get();
     VARIANT_BOOL loaded = VARIANT_FALSE;
     document->load(source, &loaded);
     ComPtr<IXMLDOMElement> root;

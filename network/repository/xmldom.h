@@ -21,6 +21,12 @@ rt::ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument();
 // in UTF-16 either way round, and any document in an encoding this check does not read (UTF-32,
 // EBCDIC). Readers of definition documents refuse such bytes before they are parsed.
 bool XmlBytesMayDeclareDocumentType(const void* data, size_t size);
+// Whether a document's bytes are in UTF-8 or UTF-16 as far as they say: a byte-order mark, when
+// there is one, is UTF-8's or UTF-16's (not UTF-32's), and the XML declaration, when there is
+// one, names "UTF-8" or "UTF-16" (any letter case) or no encoding. A declaration that cannot be
+// read to its end answers false. XmlBytesMayDeclareDocumentType reads only these encodings: a
+// parser told to switch to another would see what that check did not.
+bool XmlBytesHaveUnicodeEncoding(const void* data, size_t size);
 // Whether the loaded document has a document type declaration.
 bool XmlDocumentHasDocumentType(IXMLDOMDocument* document);
 // Asks the parser to refuse documents with a document type definition ("ProhibitDTD"); false
@@ -29,6 +35,9 @@ bool XmlDocumentHasDocumentType(IXMLDOMDocument* document);
 bool ProhibitXmlDocumentDTD(IXMLDOMDocument* document);
 // Loads the file; false, with the reason in the parse error, when no root element came of it.
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName);
+// The same for the bytes themselves, read from memory as the parser reads a file's (the
+// encoding from the byte-order mark or the declaration): what was checked is what is parsed.
+bool LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size);
 // The same for a text (its encoding declaration is not looked at).
 bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text);
 // Sets one of the parser's second-level properties ("ProhibitDTD", "MaxElementDepth", ...);

@@ -41,7 +41,7 @@ std::string Path(const std::string& folder, const std::string& relative)
 
 std::string TempFolder()
 {
-    return GetTempFolder();
+    return TempFolderOrRaise();
 }
 
 bool Exists(const std::string& path)

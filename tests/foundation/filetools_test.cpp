@@ -629,6 +629,25 @@ TEST_F(FileToolsTest, CreateUniqueTempFileCountsInHexadecimal)
     }
 }
 
+// A temporary folder the system cannot name (too long a path) is refused: nothing is made in the
+// current folder in its place.
+TEST_F(FileToolsTest, NoTemporaryFolderIsRefused)
+{
+    const TTempFolderOverride tooLong(folder_ + "\\" + std::string(MAX_PATH, 'a') + "\\");
+    ASSERT_EQ(GetTempFolder(), "");
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
+    try {
+        const std::string name = CreateUniqueTempFile("ab", ".tmp");
+        ADD_FAILURE() << "created " << name;
+    } catch (const EGetTempFileError& e) {
+        EXPECT_EQ(e.ErrorCode(), ERROR_PATH_NOT_FOUND);
+    }
+    SetCurrentDirectoryA(current);
+    EXPECT_FALSE(rt::FileExists(Path("ab0000.tmp")));
+}
+
 TEST_F(FileToolsTest, CreateTempFileNameMakesTheFolderFirst)
 {
     const TTempFolderOverride temp(Path("made\\"));

@@ -21,6 +21,7 @@
 #include "standins/nexoraapp/contract.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/forms/formscript.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/installer/taskfixture.h"
 
 #include <objbase.h>
@@ -468,6 +469,42 @@ TEST_F(ProgramBlock, AnErrorAfterASuccessfulRunEndsWithOne)
     const std::string entry = ReadFileText(errorLogs + found.cFileName);
     EXPECT_NE(entry.find("the application objects cannot be released"), std::string::npos)
         << entry;
+}
+
+// The error-log folder lies where the user's own programs can write: through a link at its place
+// or on its way no folder and no file is made. The run ends as it would have.
+TEST_F(ProgramBlock, AnEscapedErrorWritesNothingThroughALink)
+{
+    const std::string root = folder_ + "\\Root\\";
+    ASSERT_TRUE(CreateDirectoryA(root.c_str(), nullptr));
+    const std::string victim = folder_ + "\\Victim";
+    ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
+    const std::string linked = folder_ + "\\Linked";
+    ASSERT_TRUE(MakeHostLink(victim, linked)) << "no link of the host could be made";
+    const auto victimEntries = [&victim] {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found{};
+        const HANDLE search = FindFirstFileA((victim + "\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do
+            if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
+                names.push_back(found.cFileName);
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+        return names;
+    };
+    for (const std::string& errorLogs : {linked + "\\", linked + "\\ErrorLogs\\"}) {
+        SCOPED_TRACE(errorLogs);
+        StartProgramPackage("[RegisterFiles]\r\n", errorLogs);
+        InstallerAppConfig().GlobalConfig().SetRootFolder(root);
+        services_.FailRelease = true;
+        EXPECT_EQ(RunProgram("/REGISTERFILES /SILENT"), 1) << AllLogged();
+        services_.FailRelease = false;
+        EXPECT_NE(AllLogged().find("Unexpected error: "), std::string::npos) << AllLogged();
+        EXPECT_EQ(victimEntries(), std::vector<std::string>{});
+    }
+    RemoveHostLink(linked);
 }
 
 // ---- repair and file registration ---------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "setup/integration/searchprotocolhandler.h"
 #include "setup/firstrun/setupservices.h"
 #include "tests/setup/setupservicesscope.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/installer/taskfixture.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 
@@ -344,6 +345,8 @@ TEST_F(UninstallTasks, UserDataFolderAndItsParents)
         {"outside the application data", "Quillfen", "Elsewhere\\Quillfen\\UserData", ""},
         {"parts reaching the base", "LocalAppData\\Quillfen", "LocalAppData\\Quillfen\\UserData",
          "LocalAppData\\Quillfen"},
+        {"dots leading out", "Quillfen", "LocalAppData\\..\\Elsewhere\\Quillfen\\UserData", ""},
+        {"a link leading out", "Quillfen", "LocalAppData\\Linked\\Quillfen\\UserData", ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -352,6 +355,11 @@ TEST_F(UninstallTasks, UserDataFolderAndItsParents)
             ASSERT_TRUE(ForceFolderExists(f));
         }
         const std::string data = folder_ + "\\" + c.Data;
+        const std::string link = localAppData_ + "\\Linked";
+        if (c.Data.find("Linked") != std::string::npos) {
+            ASSERT_TRUE(ForceFolderExists(folder_ + "\\Elsewhere"));
+            ASSERT_TRUE(MakeHostLink(folder_ + "\\Elsewhere", link));
+        }
         ASSERT_TRUE(ForceFolderExists(data));
         SetEnvironmentVariableA("NEXORAAPP_DATAFOLDER", (data + "\\").c_str());
         StartPackage(AppValues({{"ApplicationDataBaseLocation", c.Base}}), Texts());
@@ -363,6 +371,7 @@ TEST_F(UninstallTasks, UserDataFolderAndItsParents)
             EXPECT_FALSE(rt::DirectoryExists(folder_ + "\\" + c.Gone));
             EXPECT_TRUE(rt::DirectoryExists(rt::ExtractFileDir(folder_ + "\\" + c.Gone)));
         }
+        RemoveHostLink(link);
         RemoveTree(folder_ + "\\Elsewhere");
     }
     // A drive root is never touched (it lies below no application-data folder either).

@@ -182,7 +182,8 @@ TEST_F(DefinitionTest, FoldersOutsideTheCodePage)
 // in the shared temporary folder at the same time.
 class TOwnTemporaryFolder {
 public:
-    explicit TOwnTemporaryFolder(const std::string& below) : path_(below + "temp\\")
+    explicit TOwnTemporaryFolder(const std::string& below, const char* name = "temp\\")
+        : path_(below + name)
     {
         CreateDirectoryA(path_.c_str(), nullptr);
         for (const char* name : {"TMP", "TEMP"}) {
@@ -233,6 +234,78 @@ bool NoTempCopiesStay()
         Sleep(100);
     }
     return TempCopies().empty();
+}
+
+// What is checked is what is parsed: the loads read no copy by name that could change between
+// the check and the parser, so they work without any temporary folder (TMP and TEMP name a
+// folder below a file, which cannot be made).
+TEST_F(DefinitionTest, LoadsParseTheCheckedBytesWithoutACopy)
+{
+    const std::string xml = DefinitionXml(12, kFiles, "http://example.test/def");
+    const auto& signer = TTestSigner::Shared();
+    WriteBytes(folder.Path() + "file", "");
+    const TOwnTemporaryFolder temp(folder.Path(), "file\\temp\\");
+    ASSERT_EQ(GetTempFolder(), folder.Path() + "file\\temp\\");
+    for (const auto& [what, bytes, verify] :
+         {std::tuple<const char*, std::string, bool>{"plain", xml, false},
+          {"signed and compressed", Compress(signer.Sign(xml)), true}}) {
+        const TLoadResult r = LoadBytes(bytes, verify);
+        EXPECT_EQ(r.result, S_OK) << what;
+        ExpectSampleDefinition(r.definition.Get());
+    }
+    rt::TStringStream file(signer.Sign(xml));
+    ComPtr<IFileRepositoryDefinition> unchecked;
+    ReadDefinitionUnchecked(file, unchecked);
+    ExpectSampleDefinition(unchecked.Get());
+}
+
+// The encoding a definition declares, by its byte-order mark or its XML declaration, is UTF-8 or
+// UTF-16: the document-type check reads no other, and a parser switched to another could find a
+// declaration the check did not see.
+TEST_F(DefinitionTest, OnlyUtf8AndUtf16AreRead)
+{
+    const std::string body = DefinitionXml(12, kFiles, "http://example.test/def")
+                                 .substr(std::string("<?xml version=\"1.0\"?>").size());
+    const auto utf16 = [](const std::string& text, bool bigEndian) {
+        std::string wide = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : text)
+            wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return wide;
+    };
+    struct TCase {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    };
+    const TCase cases[] = {
+        {"no declaration", body, true},
+        {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body, true},
+        {"utf-8, single quotes, blanks", "<?xml version='1.0'\r\n encoding = 'utf-8' ?>" + body,
+         true},
+        {"UTF-8 mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body, true},
+        {"UTF-16", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, false), true},
+        {"UTF-16, big-endian", utf16("<?xml version=\"1.0\" encoding=\"utf-16\"?>" + body, true),
+         true},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body, false},
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body, false},
+        {"UTF-7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + body, false},
+        {"UTF-16 naming another",
+         utf16("<?xml version=\"1.0\" encoding=\"UCS-2\"?>" + body, false), false},
+        {"UTF-32 mark", std::string("\xFF\xFE\0\0", 4) + body, false},
+        {"unterminated declaration", "<?xml version=\"1.0\" encoding=\"UTF-8" + body, false},
+    };
+    for (const TCase& c : cases) {
+        const TLoadResult r = LoadBytes(c.bytes);
+        EXPECT_EQ(r.result, c.loads ? S_OK : E_FAIL) << c.what;
+        if (c.loads) {
+            ExpectSampleDefinition(r.definition.Get());
+            continue;
+        }
+        ASSERT_EQ(r.messages.size(), 1u) << c.what;
+        EXPECT_EQ(r.messages[0],
+                  L"Error at line 0, char 0: Only UTF-8 and UTF-16 documents are allowed.")
+            << c.what;
+    }
 }
 
 TEST_F(DefinitionTest, InflatedContentIsBounded)

@@ -235,7 +235,7 @@ void CustomiseFirefoxContainer(const std::string& folder)
     ReplaceInTextFile(base + "chrome.manifest", "veltranetb", id);
 
     const std::string jar = base + "chrome\\" + kContainerJar;
-    const std::string work = GetUniqueFolderName(Slash(GetTempFolder()) + "firefoxcontainerJAR");
+    const std::string work = GetUniqueFolderName(TempFolderOrRaise() + "firefoxcontainerJAR");
     if (!ForceFolderExists(work))
         return;
     const auto removeWork = rt::ScopeExit([&work] {
@@ -271,7 +271,7 @@ void ClearContainerPendingOperations(const std::string& folder, const std::strin
 
 void ExtractFirefoxContainer(const std::string& target)
 {
-    const std::string temp = GetUniqueFolderName(Slash(GetTempFolder()) + "FirefoxContainer");
+    const std::string temp = GetUniqueFolderName(TempFolderOrRaise() + "FirefoxContainer");
     // A damaged package, or one naming entries outside its folder, is as good as incomplete.
     if (!CopyAndUnzip(temp, "FirefoxContainer.xpi", true) || !IsContainerFolderComplete(temp))
         return;

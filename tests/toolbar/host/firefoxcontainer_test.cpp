@@ -219,6 +219,34 @@ TEST_F(FirefoxContainer, FirstExtractionBrandsAndCopiesTheContainer)
     EXPECT_TRUE(Pending().empty());
 }
 
+// Without a temporary folder the system can name (too long a path) the extraction is refused
+// with an error the operation reports: nothing is unpacked at the drive's root in its place, and
+// nothing is installed.
+TEST_F(FirefoxContainer, NoTemporaryFolderIsAnError)
+{
+    char savedTmp[MAX_PATH * 2] = {}, current[MAX_PATH] = {};
+    const DWORD tmpLength = GetEnvironmentVariableA("TMP", savedTmp, sizeof(savedTmp));
+    GetCurrentDirectoryA(MAX_PATH, current);
+    SetEnvironmentVariableA("TMP", (scratch_.Path() + std::string(MAX_PATH, 'a') + "\\").c_str());
+    SetCurrentDirectoryA(scratch_.Path().c_str());
+    const std::string root = scratch_.Path().substr(0, 3) + "FirefoxContainer";
+    bool refused = false;
+    try {
+        toolbarhost::ExtractFirefoxContainer(target_);
+    } catch (const EGetTempFileError& e) {
+        refused = e.ErrorCode() == ERROR_PATH_NOT_FOUND;
+    }
+    const bool atRoot = Exists(root);
+    if (atRoot)
+        DeleteFolderTree(root);
+    SetCurrentDirectoryA(current);
+    SetEnvironmentVariableA("TMP", tmpLength > 0 && tmpLength < sizeof(savedTmp) ? savedTmp
+                                                                                   : nullptr);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(atRoot);
+    EXPECT_FALSE(Exists(target_));
+}
+
 TEST_F(FirefoxContainer, TheSameVersionAgainCopiesNothingButClearsTheRestartOperations)
 {
     toolbarhost::ExtractFirefoxContainer(target_);
