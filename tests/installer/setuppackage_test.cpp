@@ -763,4 +763,22 @@ TEST_F(SetupPackage, AFolderTooLongForItsFilesIsRefusedBeforeAnythingIsCopied)
     }
 }
 
+// With TEMP and TMP naming a folder that does not exist, the package runs from the system's
+// temporary folder; the install and the removal make nothing the user did not ask for.
+TEST_F(SetupPackage, AMissingTemporaryFolderIsNotMade)
+{
+    const std::string missing = folder_ + "\\Missing";
+    const std::string temp = missing + "\\Temp";
+    EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 180000,
+                  temp),
+              0u)
+        << ReadFileText(installed_ + "\\NexoraInstaller.log");
+    ASSERT_TRUE(rt::FileExists(installed_ + "\\uninst.exe"));
+    EXPECT_FALSE(rt::DirectoryExists(missing)) << Joined(TreeOf(missing));
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000, temp), 0u);
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
+        << Listing(installed_);
+    EXPECT_FALSE(rt::DirectoryExists(missing)) << Joined(TreeOf(missing));
+}
+
 } // namespace setuppackage_test
