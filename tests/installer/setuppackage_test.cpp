@@ -750,8 +750,9 @@ TEST_F(SetupPackage, AFolderTooLongForItsFilesIsRefusedBeforeAnythingIsCopied)
         EXPECT_EQ(TreeOf(folder),
                   logInFolder ? std::vector<std::string>{"NexoraInstaller.log"}
                               : std::vector<std::string>{});
-        if (!logInFolder)
+        if (!logInFolder) {
             EXPECT_FALSE(rt::DirectoryExists(top)) << Joined(TreeOf(top));
+        }
         const std::string log = ReadFileText(
             logInFolder ? folder + "\\NexoraInstaller.log"
                         : temp_ + "\\QuillfenSearchSetup-failed.log");
