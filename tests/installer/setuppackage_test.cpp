@@ -572,8 +572,8 @@ TEST_F(SetupPackage, WithoutATemporaryFolderTheInstallEndsWithOneAndTheCleanUpFi
 // The removal's clean-up ("/FINALIZE /D=", started by the elevated removal) unpacks, writes and
 // starts nothing in the user's temporary folder, where another program could replace it before
 // it runs: watched while it runs, nothing appears there but the check file every package writes
-// and deletes as it starts ("nst*.tmp"), and no program runs from there. It still removes
-// everything of the installation.
+// and deletes as it starts ("ns", a letter that changes from run to run, then "*.tmp"), and no
+// program runs from there. It still removes everything of the installation.
 TEST_F(SetupPackage, TheRemovalsCleanUpUsesNothingInTheTemporaryFolder)
 {
     const std::string folder = folder_ + "\\Installed Product";
@@ -592,7 +592,7 @@ TEST_F(SetupPackage, TheRemovalsCleanUpUsesNothingInTheTemporaryFolder)
     while (rt::DirectoryExists(folder) && GetTickCount() - started < 60000) {
         ForEachFolderEntry(temp_, [&](const std::string& name, bool isFolder) {
             const std::string lower = rt::LowerCase(name);
-            if (isFolder || lower.rfind("nst", 0) != 0 || lower.size() < 4 ||
+            if (isFolder || lower.rfind("ns", 0) != 0 || lower.size() < 7 ||
                 lower.substr(lower.size() - 4) != ".tmp")
                 appeared.insert(name + (isFolder ? "\\" : ""));
         });
