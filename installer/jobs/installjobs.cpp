@@ -31,6 +31,9 @@
 
 namespace {
 
+// The install package's error code for a folder whose deepest file would not fit a path.
+constexpr int kPackageFolderTooLong = 3;
+
 void Call(const TJobCallback& callback)
 {
     if (callback)
@@ -279,6 +282,14 @@ bool TInstallCopyFilesTasks::Execute()
         runner.OnInstallSucceeded = [] { installer::Log("Application file copy successful."); };
         runner.OnInstallProgress = [&, this](int percent) {
             raise.Guard([&] { ReportProgress(percent); });
+        };
+        // The package refused the folder before writing anything: its deepest file would not fit
+        // a path of MAX_PATH.
+        runner.OnError = [this](int code) {
+            if (code == kPackageFolderTooLong)
+                installer::Log(rt::Format(
+                    "The installation folder is too long for the application's files: %s",
+                    {plan_.InstallFolder}));
         };
         if (runner.RunInstall()) {
             installer::Log("File copy started");

@@ -120,6 +120,8 @@ public:
     void UpdateLogFolder(TInstallerState Mode);
 
     // ---- log -----------------------------------------------------------------------------------
+    // Whether the log's path in the folder is shorter than MAX_PATH.
+    static bool LogFitsIn(const std::string& Folder);
     void EnableLog();
     void Log(const std::string& Message);
     void CloseLog();

@@ -129,7 +129,9 @@ void TInstallerInformation::UpdateLogFolder(TInstallerState Mode)
     case isInstall:
     case isUninstall:
     case isRegister:
-        if (CanCreateFolder(InstallFolder_))
+        // A folder too long for the log's own path is not made for a log that cannot be written
+        // there: the lines go beside the program.
+        if (CanCreateFolder(InstallFolder_) && LogFitsIn(InstallFolder_))
             candidate = InstallFolder_;
         break;
     case isSetup:

@@ -14,6 +14,8 @@
 #include "runtime/core/handles.h"
 #include "runtime/text/sysutils.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* kLogFileName = "NexoraInstaller.log";
@@ -66,6 +68,11 @@ void TInstallerInformation::StartLog()
     Log(rt::Format("Current application version is: %s - Build number: %s - Edition: %s - "
                    "Language: %s",
                    {version, build, edition, language}));
+}
+
+bool TInstallerInformation::LogFitsIn(const std::string& Folder)
+{
+    return rt::IncludeTrailingPathDelimiter(Folder).size() + std::strlen(kLogFileName) < MAX_PATH;
 }
 
 void TInstallerInformation::EnableLog()

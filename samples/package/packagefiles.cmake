@@ -8,12 +8,14 @@
 #   PackageFiles_<group> MACRO     inserts MACRO "<folder>" "<name>" "<host path>" per file, where
 #                                  <folder> is "" or "\sub\folder" below the installation
 #   PackageFolders_<group> MACRO   inserts MACRO "<folder>" per folder the group makes, deepest first
-# and PackageFiles MACRO / PackageFolders MACRO for all groups, plus PACKAGE_FILE_COUNT.
+# and PackageFiles MACRO / PackageFolders MACRO for all groups, plus PACKAGE_FILE_COUNT and
+# PACKAGE_DEEPEST_PATH (the characters a file's path adds to the installation folder, "\" included).
 cmake_minimum_required(VERSION 3.20)
 
 file(STRINGS "${LIST}" lines)
 set(groups "")
 set(total 0)
+set(deepest 0)
 
 # NSIS reads "$" as the start of a variable and the quote as the end of a string.
 function(nsis_text out text)
@@ -70,6 +72,10 @@ foreach(line IN LISTS lines)
       string(REPLACE "/" "\\" folder "\\${folder}")
     endif()
     list(APPEND files_${group} "${folder}|${leaf}|${file}")
+    string(LENGTH "\\${path}" length)
+    if(length GREATER deepest)
+      set(deepest ${length})
+    endif()
   endforeach()
 endforeach()
 
@@ -107,6 +113,7 @@ foreach(kind Files Folders)
   string(APPEND text "!macroend\n")
 endforeach()
 string(APPEND text "!define PACKAGE_FILE_COUNT ${total}\n")
+string(APPEND text "!define PACKAGE_DEEPEST_PATH ${deepest}\n")
 
 # Written only when it changed, so that an unchanged list does not repack the package.
 if(EXISTS "${OUTPUT}")

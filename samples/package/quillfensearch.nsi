@@ -44,7 +44,10 @@
 ;                                                   generation to remove: fails with code 1
 ; Progress goes to the window as wParam 0 with 1..100, the end as wParam 1 with 0 (success),
 ; the error code 1 (no installation of this package there, or a removal with no folder named) or
-; 2 (an install with no folder named, or a file it could not write). A run that fails ends with
+; 2 (an install with no folder named, or a file it could not write) or 3 (an install into a folder
+; so long that its deepest file would not fit a path of MAX_PATH, refused before anything is
+; written: such a folder would be half filled, and its files could not be loaded or removed by
+; their names). A run that fails ends with
 ; that code as its exit code too. Without a temporary folder of its own (GetTempFileName fails)
 ; the double-clicked package ends with exit code 1 and writes nothing; so does /FINALIZE /D= when
 ; it cannot make its plug-ins' folder in the installation or start the command that finishes it.
@@ -87,6 +90,18 @@ InstallDir ""
 !define WAIT_INSTALLER_STEPS 25
 !define WAIT_REMOVAL_MS 60000
 !define WAIT_TEMPORARY_STEPS 200
+; The longest path a file may have (MAX_PATH less its closing null), and what the deepest file
+; written into the installation folder adds to the folder: of the package's files, the installer's
+; log and the clean-up's plug-in ("\uninst-finalize.tmp\System.dll", 31).
+!define LONGEST_PATH 259
+!if ${PACKAGE_DEEPEST_PATH} > 31
+  !define DEEPEST_PATH ${PACKAGE_DEEPEST_PATH}
+!else
+  !define DEEPEST_PATH 31
+!endif
+; The clean-up's command names the installation folder seven times: longer folders are not
+; handed over (no installation can be in one).
+!define LONGEST_FINALIZED_FOLDER 1000
 
 Var Handle
 Var Number
@@ -635,6 +650,20 @@ failed:
   SetErrors
 FunctionEnd
 
+; Appends the text to the command in the buffer $R2 (32768 bytes, zeroed: 16383 characters, more
+; than the command can grow to for a folder of LONGEST_FINALIZED_FOLDER).
+!macro AppendCommand TEXT
+  StrCpy $R0 `${TEXT}`
+  System::Call 'kernel32::lstrcatW(p R2, w R0)'
+!macroend
+
+; The part of the clean-up's command that removes the plug-ins folders and the empty folder.
+Function AppendRemoveFolders
+  !insertmacro AppendCommand 'rd /s /q "$INSTDIR\${FINISH_PLUGINS}"& '
+  !insertmacro AppendCommand 'rd /s /q "$INSTDIR\${FINALIZE_PLUGINS}"& '
+  !insertmacro AppendCommand 'rd "$INSTDIR"'
+FunctionEnd
+
 ; "/FINALIZE /D=<folder>" of an installation. The folder's own uninst.exe cannot delete itself: the
 ; system's command processor, started from the system folder by its full path, runs it with
 ; "/FINISHREMOVAL" and waits for it, then deletes it and removes the folder when it is empty. The
@@ -673,14 +702,27 @@ Function FinalizeRemoval
   ; The plug-ins folders and the empty folder are tried once the run has ended and again 1 s
   ; later (the system's ping.exe as the pause): a program that has just ended may not have let go
   ; of its files yet. uninst.exe only the first time: a new install may have put its own there.
-  StrCpy $R2 'rd /s /q "$INSTDIR\${FINISH_PLUGINS}"& rd /s /q "$INSTDIR\${FINALIZE_PLUGINS}"& rd "$INSTDIR"'
-  StrCpy $R0 '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait "$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& del /f /q "$INSTDIR\uninst.exe"& $R2& "$SYSDIR\ping.exe" -n 2 127.0.0.1 >nul& $R2'
+  ; The command names the folder seven times, more than an NSIS string holds for a long folder
+  ; (a cut command would run a part of a path): it is put together in a buffer of its own, one
+  ; piece, and one folder name, at a time.
+  StrLen $R0 $INSTDIR
+  IntCmp $R0 ${LONGEST_FINALIZED_FOLDER} 0 0 failed
+  System::Alloc 32768
+  Pop $R2
+  StrCmp $R2 0 failed
+  !insertmacro AppendCommand '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait '
+  !insertmacro AppendCommand '"$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& del /f /q '
+  !insertmacro AppendCommand '"$INSTDIR\uninst.exe"& '
+  Call AppendRemoveFolders
+  !insertmacro AppendCommand '& "$SYSDIR\ping.exe" -n 2 127.0.0.1 >nul& '
+  Call AppendRemoveFolders
   System::Call '*(&l4, i, p, p, p, i, i, i, i, i, i, i, i, &i2, &i2, i, p, p, p, p) p .R4'
   System::Call '*(p, p, i, i) p .R5'
-  System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", w R0, p 0, p 0, i 0, i ${CREATE_NO_WINDOW}, p 0, w "$SYSDIR", p R4, p R5) i .R6'
+  System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", p R2, p 0, p 0, i 0, i ${CREATE_NO_WINDOW}, p 0, w "$SYSDIR", p R4, p R5) i .R6'
   System::Call '*$R5(p .R7, p .R8)'
   System::Free $R4
   System::Free $R5
+  System::Free $R2
   IntCmp $R6 0 failed
   System::Call 'kernel32::CloseHandle(p R7)'
   System::Call 'kernel32::CloseHandle(p R8)'
@@ -772,6 +814,10 @@ not_uninstfiles:
     ${GetOptions} $Params "/PROGRESSHANDLE=" $Handle
     ${GetOptions} $Params "/MESSAGENUMBER=" $Number
     StrCmp $INSTDIR "" failed
+    !insertmacro TrimFolder $INSTDIR
+    StrLen $0 $INSTDIR
+    IntOp $0 $0 + ${DEEPEST_PATH}
+    IntCmp $0 ${LONGEST_PATH} 0 0 too_long
     ClearErrors
     !insertmacro CopyProductFiles
     !insertmacro Report 0 80
@@ -783,6 +829,10 @@ not_uninstfiles:
   failed:
     !insertmacro Report 1 2
     SetErrorLevel 2
+    Goto done
+  too_long:
+    !insertmacro Report 1 3
+    SetErrorLevel 3
     Goto done
   ; Not an installation of this package: nothing is touched.
   not_installation:

@@ -19,6 +19,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace setup {
 
 namespace {
@@ -85,13 +87,33 @@ bool MoveLockedFileAside(const std::string& file, bool& deleted)
     return true;
 }
 
-void RemoveStagingFolder(const std::string& folder)
+// The folders that making Folder would create, deepest first: a temporary folder that TEMP names
+// but that does not exist is made for the staging and must go with it.
+std::vector<std::string> MissingFolders(const std::string& Folder)
+{
+    std::vector<std::string> missing;
+    std::string folder = rt::ExcludeTrailingPathDelimiter(Folder);
+    while (!folder.empty() && !rt::DirectoryExists(folder)) {
+        missing.push_back(folder);
+        const std::string parent = rt::ExcludeTrailingPathDelimiter(rt::ExtractFilePath(folder));
+        if (parent.size() >= folder.size())
+            break;
+        folder = parent;
+    }
+    return missing;
+}
+
+// The staging folder, then the folders made for it while they are empty.
+void RemoveStagingFolder(const std::string& folder, const std::vector<std::string>& made)
 {
     try {
         DeleteFolderTree(folder);
     } catch (...) {
         // Left in the temporary folder: no reason to fail the installation.
     }
+    for (const std::string& parent : made)
+        if (!rt::SameText(parent, folder) && !RemoveDirectoryA(parent.c_str()))
+            break;
 }
 
 } // namespace
@@ -132,7 +154,9 @@ void InstallOrUpgradeConnector(const std::string& Target)
     const std::string target = rt::ExcludeTrailingPathDelimiter(Target);
     const std::string staging =
         rt::ExcludeTrailingPathDelimiter(GetUniqueFolderName(TempFolder() + connectorFolderName));
-    const auto removeStaging = rt::ScopeExit([&staging] { RemoveStagingFolder(staging); });
+    const std::vector<std::string> made = MissingFolders(staging);
+    const auto removeStaging =
+        rt::ScopeExit([&staging, &made] { RemoveStagingFolder(staging, made); });
     if (!ExtractConnectorPackage(staging) || !IsConnectorFolderComplete(staging))
         return;
     BrandConnectorFolder(staging, ReadConnectorBranding());

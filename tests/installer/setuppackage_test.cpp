@@ -828,4 +828,82 @@ TEST_F(SetupPackage, AHeldFileInTheUserDataFolderStaysAndNothingThereWaitsForThe
     RemoveTree(installed_);
 }
 
+namespace {
+
+// A folder below Parent whose path has exactly Length characters: levels of 40 characters, the
+// last one cut to fit.
+std::string FolderOfLength(const std::string& Parent, size_t Length)
+{
+    std::string folder = Parent;
+    for (int level = 0; folder.size() < Length; ++level)
+        folder += "\\Level" + std::to_string(level) + std::string(33, 'x');
+    folder.resize(Length);
+    if (folder.back() == '\\')
+        folder.back() = 'y';
+    return folder;
+}
+
+} // namespace
+
+// A folder long enough that the removal's clean-up command names it beyond what a package string
+// holds, yet short enough for every file: it installs, and the removal takes it whole.
+TEST_F(SetupPackage, ALongFolderInstallsAndItsRemovalTakesItWhole)
+{
+    installed_ = FolderOfLength(folder_, 190);
+    Install();
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
+        << Joined(TreeOf(installed_));
+    EXPECT_EQ(PendingRenamesBelow(installed_ + "\\"), std::vector<std::string>{});
+}
+
+// A folder whose deepest installed file would not fit a path is refused before anything is
+// copied, and the log says why: in the folder when the log fits there (the folder holds nothing
+// else), else in the failed install's log in the temporary folder (no folder is made).
+TEST_F(SetupPackage, AFolderTooLongForItsFilesIsRefusedBeforeAnythingIsCopied)
+{
+    for (const size_t length : {230u, 249u}) {
+        SCOPED_TRACE(length);
+        const std::string folder = FolderOfLength(folder_, length);
+        const std::string top = folder.substr(0, folder.find('\\', folder_.size() + 1));
+        EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + folder + "\"", 180000),
+                  1u);
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+        const bool logInFolder = length + 20 < MAX_PATH;
+        EXPECT_EQ(TreeOf(folder),
+                  logInFolder ? std::vector<std::string>{"NexoraInstaller.log"}
+                              : std::vector<std::string>{});
+        if (!logInFolder) {
+            EXPECT_FALSE(rt::DirectoryExists(top)) << Joined(TreeOf(top));
+        }
+        const std::string log = ReadFileText(
+            logInFolder ? folder + "\\NexoraInstaller.log"
+                        : temp_ + "\\QuillfenSearchSetup-failed.log");
+        EXPECT_NE(log.find("The installation folder is too long for the application's files: " +
+                           folder),
+                  std::string::npos)
+            << log;
+        RemoveTree(top);
+    }
+}
+
+// With TEMP and TMP naming a folder that does not exist, the package runs from the system's
+// temporary folder; the install and the removal make nothing the user did not ask for.
+TEST_F(SetupPackage, AMissingTemporaryFolderIsNotMade)
+{
+    const std::string missing = folder_ + "\\Missing";
+    const std::string temp = missing + "\\Temp";
+    EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 180000,
+                  temp),
+              0u)
+        << ReadFileText(installed_ + "\\NexoraInstaller.log");
+    ASSERT_TRUE(rt::FileExists(installed_ + "\\uninst.exe"));
+    EXPECT_FALSE(rt::DirectoryExists(missing)) << Joined(TreeOf(missing));
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000, temp), 0u);
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
+        << Listing(installed_);
+    EXPECT_FALSE(rt::DirectoryExists(missing)) << Joined(TreeOf(missing));
+}
+
 } // namespace setuppackage_test

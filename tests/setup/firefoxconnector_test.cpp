@@ -384,6 +384,26 @@ TEST_F(ConnectorInstall, AFreshInstallCopiesTheBrandedPackage)
     EXPECT_TRUE(Pending().empty());
 }
 
+// TEMP and TMP name a folder that does not exist: the package is unpacked in it all the same,
+// and the folders made for that go with it.
+TEST_F(ConnectorInstall, AMissingTemporaryFolderIsMadeOnlyForTheUnpackingAndTakenBack)
+{
+    const std::string missing = folder_ + "\\Missing";
+    char temp[MAX_PATH] = {};
+    char tmp[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableA("TEMP", temp, MAX_PATH), 0u);
+    ASSERT_GT(GetEnvironmentVariableA("TMP", tmp, MAX_PATH), 0u);
+    SetEnvironmentVariableA("TEMP", (missing + "\\Temp").c_str());
+    SetEnvironmentVariableA("TMP", (missing + "\\Temp").c_str());
+    const bool installed = InstallFirefoxConnector(app_ + "\\");
+    SetEnvironmentVariableA("TEMP", temp);
+    SetEnvironmentVariableA("TMP", tmp);
+
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(ReadAll(Target("components\\WKTXPCOMBridge.clf")), "bridge file 2.1.0");
+    EXPECT_FALSE(Exists(missing));
+}
+
 // Same or newer installed: nothing is copied. Older: overwritten. The operations an earlier
 // removal left for the restart go either way, except the deletion of a library moved aside.
 TEST_F(ConnectorInstall, VersionRuleAndLeftoverRestartOperations)
