@@ -5,6 +5,7 @@
 #include "forms/framework/application.h"
 #include "forms/framework/controls_internal.h"
 #include "forms/framework/forms.h"
+#include "forms/framework/menus.h"
 #include "runtime/core/scopeexit.h"
 #include "runtime/core/seam.h"
 
@@ -428,8 +429,10 @@ void TControl::DoContextPopup(TPoint mousePos, bool& handled)
 
 void TControl::WMContextMenu(TMessage& message)
 {
-    TPoint pos{message.XPos(), message.YPos()};
-    if (pos.x != -1 || pos.y != -1) {
+    const TPoint screenPos{message.XPos(), message.YPos()};
+    const bool fromKeyboard = screenPos.x == -1 && screenPos.y == -1;
+    TPoint pos = screenPos;
+    if (!fromKeyboard) {
         try {
             pos = ScreenToClient(pos);
         } catch (const rt::EInvalidOperation&) {
@@ -437,10 +440,44 @@ void TControl::WMContextMenu(TMessage& message)
     }
     bool handled = false;
     DoContextPopup(pos, handled);
-    if (handled)
+    if (handled) {
         message.Result = 1;
-    else
+        return;
+    }
+    if (popupMenu_ == nullptr) {
         DefaultHandler(message);
+        return;
+    }
+    SendCancelMode(nullptr);
+    popupMenu_->SetPopupComponent(this);
+    TPoint at = screenPos;
+    if (fromKeyboard) { // the menu key: at the control's top left
+        at = {0, 0};
+        try {
+            at = ClientToScreen(at);
+        } catch (const rt::EInvalidOperation&) {
+        }
+    }
+    popupMenu_->Popup(at.x, at.y);
+    message.Result = 1;
+}
+
+void TControl::SetPopupMenu(TPopupMenu* value)
+{
+    if (value == popupMenu_)
+        return;
+    if (popupMenu_ != nullptr)
+        popupMenu_->RemoveFreeNotification(this);
+    popupMenu_ = value;
+    if (value != nullptr)
+        value->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == popupMenu_)
+        popupMenu_ = nullptr;
 }
 
 void TControl::ConstraintsChanged(rt::TPersistent*)

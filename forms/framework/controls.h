@@ -25,6 +25,7 @@ namespace forms {
 class TControl;
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 // --- sets and kinds ------------------------------------------------------------------------
 
@@ -297,6 +298,11 @@ public:
     void SetHelpType(THelpType value) { helpType_ = value; }
     bool HasHelp() const;
 
+    // The menu a right-click (WM_CONTEXTMENU) shows when OnContextPopup leaves it unhandled; not
+    // owned, and forgotten when it is freed.
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* value);
+
     // Dragging the control onto another: with dmAutomatic a left-button press starts it
     // (BeginDrag). While it lasts, the control under the cursor is asked whether it takes the
     // source (OnDragOver: entering, moving, leaving) and the cursor shows DragCursor or
@@ -425,6 +431,7 @@ protected:
     bool CheckNewSize(int& width, int& height);
     virtual void DoContextPopup(TPoint mousePos, bool& handled);
     void WMContextMenu(TMessage& message);
+    void Notification(TComponent* component, TOperation operation) override;
     virtual void SetZOrder(bool topMost);
     void Loaded() override;
     // Asks the parent to align its controls again.
@@ -483,6 +490,7 @@ private:
     int helpContext_ = 0;
     std::string helpKeyword_;
     THelpType helpType_ = htContext;
+    TPopupMenu* popupMenu_ = nullptr;
     TDragMode dragMode_ = dmManual;
     TDragKind dragKind_ = dkDrag;
     TCursor dragCursor_ = crDrag;

@@ -65,10 +65,10 @@ bool IsActiveWindowInProcess()
            process == GetCurrentProcessId();
 }
 
-forms::TRect ClientRectOnScreen(forms::TControl* control)
+// A rectangle in the control's client coordinates, on the screen.
+forms::TRect RectOnScreen(forms::TControl* control, const forms::TRect& rect)
 {
-    const forms::TRect client = control->ClientRect();
-    forms::TPoint topLeft{client.left, client.top}, bottomRight{client.right, client.bottom};
+    forms::TPoint topLeft{rect.left, rect.top}, bottomRight{rect.right, rect.bottom};
     try {
         topLeft = control->ClientToScreen(topLeft);
         bottomRight = control->ClientToScreen(bottomRight);
@@ -207,7 +207,7 @@ void ThreadHintMouseMove(TThreadedHint* context, forms::TControl* control, forms
     CancelThreadHint(context);
     context->HintActive = wasActive;
     context->HintControl = hintControl;
-    context->HintCursorRect = ClientRectOnScreen(hintControl);
+    context->HintCursorRect = RectOnScreen(hintControl, hintControl->ClientRect());
     StartThreadHintTimer(context, pause, 0);
 }
 
@@ -247,14 +247,15 @@ void ActivateThreadHint(TThreadedHint* context, forms::TPoint cursorPos)
     if (canShow && !info.HintStr.empty()) {
         context->HintWindow = forms::HintWindowFor(context->HintWindow, info, context);
         const forms::TRect rect = forms::HintWindowRect(*context->HintWindow, info);
-        context->HintCursorRect = ClientRectOnScreen(control);
+        // The control's handler may have narrowed the area in which the hint stays.
+        context->HintCursorRect = RectOnScreen(control, info.CursorRect);
         context->HintWindow->SetColor(info.HintColor);
         context->HintWindow->ActivateHint(rect, info.HintStr);
         StartThreadHints(context);
-        if (info.HideTimeout > 0)
-            StartThreadHintTimer(context, info.HideTimeout, 1);
-        else if (info.ReshowTimeout >= 1)
+        if (info.ReshowTimeout >= 1)
             StartThreadHintTimer(context, info.ReshowTimeout, 0);
+        else if (info.HideTimeout > 0) // a timer of 0 ms never runs: the hint stays
+            StartThreadHintTimer(context, info.HideTimeout, 1);
         return;
     }
     if (info.ReshowTimeout < 1)
@@ -336,16 +337,17 @@ int GetCursorHintOffset()
     if (cursor == nullptr || !GetIconInfo(cursor, &info))
         return fallback;
     rt::TGdiObject<HBITMAP> mask(info.hbmMask), color(info.hbmColor);
-    if (info.hbmColor != nullptr)
-        return fallback; // only monochrome cursors are measured
     BITMAP bitmap{};
-    if (GetObjectA(mask.Get(), sizeof bitmap, &bitmap) == 0 || bitmap.bmWidth <= 0)
+    if (GetObjectA(mask.Get(), sizeof bitmap, &bitmap) == 0 || bitmap.bmWidth <= 0 ||
+        bitmap.bmBitsPixel != 1)
         return fallback;
-    // A monochrome cursor: the AND mask on top of the XOR mask, rows padded to words.
-    const int rows = bitmap.bmHeight / 2;
+    // The AND mask on top, rows padded to words. A monochrome cursor has no colour bitmap: its
+    // XOR mask follows the AND mask in the same bitmap, which is twice as high.
+    const bool xorFollows = info.hbmColor == nullptr;
+    const int rows = xorFollows ? bitmap.bmHeight / 2 : bitmap.bmHeight;
     const int stride = bitmap.bmWidthBytes;
     std::vector<unsigned char> bits(static_cast<size_t>(stride) * bitmap.bmHeight);
-    if (GetBitmapBits(mask.Get(), static_cast<LONG>(bits.size()), bits.data()) == 0)
+    if (rows <= 0 || GetBitmapBits(mask.Get(), static_cast<LONG>(bits.size()), bits.data()) == 0)
         return fallback;
     auto lowest = [&](int firstRow, unsigned char blank) {
         for (int row = rows - 1; row >= 0; --row)
@@ -355,7 +357,7 @@ int GetCursorHintOffset()
         return -1;
     };
     int row = lowest(0, 0xFF);
-    if (row < 0)
+    if (row < 0 && xorFollows)
         row = lowest(rows, 0);
     if (row < 0)
         return fallback;

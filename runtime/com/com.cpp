@@ -166,8 +166,13 @@ ComPtr<IStorage> OpenStoragePath(IStorage* root, std::string_view path, DWORD mo
         if (end > start) {
             const std::wstring piece = AnsiToWide(path.substr(start, end - start));
             ComPtr<IStorage> child;
-            if (FAILED(storage->OpenStorage(piece.c_str(), nullptr, mode, nullptr, 0,
-                                            child.GetAddressOf())))
+            HRESULT result = storage->OpenStorage(piece.c_str(), nullptr, mode, nullptr, 0,
+                                                  child.GetAddressOf());
+            if (mode == 0 && (result == STG_E_INVALIDFLAG || result == STG_E_INVALIDFUNCTION))
+                result =
+                    storage->OpenStorage(piece.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                                         nullptr, 0, child.GetAddressOf());
+            if (FAILED(result))
                 child.Reset();
             storage = child;
         }

@@ -295,8 +295,9 @@ ComPtr<IUnknown> CreateComObject(const CLSID& classID);
 
 // The storage a backslash path names below root, opened one level at a time with the given mode
 // (empty pieces are skipped, so an empty path gives root itself); nil when a level is missing.
-ComPtr<IStorage> OpenStoragePath(IStorage* root, std::string_view path,
-                                 DWORD mode = STGM_READ | STGM_SHARE_EXCLUSIVE);
+// With mode 0 (read, shared) a level that refuses the mode as such (a docfile opens sub-storages
+// only with exclusive sharing) is asked again with STGM_READ | STGM_SHARE_EXCLUSIVE.
+ComPtr<IStorage> OpenStoragePath(IStorage* root, std::string_view path, DWORD mode = 0);
 
 // Owns one BSTR. A nil BSTR is the empty text, as COM treats it.
 class TBStr {

@@ -1,6 +1,8 @@
 #include "forms/framework/menus.h"
 #include "forms/drawing/bitmap.h"
 #include "forms/drawing/imagelist.h"
+#include "forms/framework/forms.h"
+#include "forms/framework/panels.h"
 #include "tests/forms/framework.h"
 
 namespace menus_test {
@@ -28,7 +30,55 @@ TMenuItem* NewItem(TMenuItem* parent, const std::string& caption, std::vector<st
     return item;
 }
 
+// Notes where it was asked to come up instead of tracking a menu.
+class TNotedPopupMenu : public TPopupMenu {
+public:
+    using TPopupMenu::TPopupMenu;
+    std::vector<TPoint> Shown;
+    void Popup(int x, int y) override { Shown.push_back({x, y}); }
+};
+
 } // namespace
+
+// A control's popup menu comes up where the right-click was, at the control's top left for the
+// menu key, not when OnContextPopup takes the message, and is forgotten when freed.
+TEST_F(MenusTest, ControlsPopupMenuComesUpOnAContextMenuRequest)
+{
+    auto* form = new TForm(&Application());
+    form->SetBounds(40, 40, 200, 150);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(10, 20, 100, 60);
+    form->Show();
+    TNotedPopupMenu menu(nullptr);
+    panel->SetPopupMenu(&menu);
+    const TPoint corner = panel->ClientToScreen({0, 0});
+    auto request = [&](int x, int y) {
+        return SendMessageA(panel->Handle(), WM_CONTEXTMENU,
+                            reinterpret_cast<WPARAM>(panel->Handle()),
+                            MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+    };
+    EXPECT_NE(request(corner.x + 7, corner.y + 9), 0);
+    EXPECT_NE(request(-1, -1), 0);
+    ASSERT_EQ(menu.Shown.size(), 2u);
+    EXPECT_EQ(menu.Shown[0].x, corner.x + 7);
+    EXPECT_EQ(menu.Shown[0].y, corner.y + 9);
+    EXPECT_EQ(menu.Shown[1].x, corner.x);
+    EXPECT_EQ(menu.Shown[1].y, corner.y);
+    EXPECT_EQ(menu.PopupComponent(), panel);
+
+    panel->OnContextPopup = [](rt::TPersistent*, TPoint, bool& handled) { handled = true; };
+    request(corner.x + 7, corner.y + 9);
+    EXPECT_EQ(menu.Shown.size(), 2u);
+    panel->OnContextPopup = nullptr;
+
+    auto* gone = new TNotedPopupMenu(nullptr);
+    panel->SetPopupMenu(gone);
+    delete gone;
+    EXPECT_EQ(panel->PopupMenu(), nullptr);
+    request(corner.x + 7, corner.y + 9); // the parent's turn: nothing to show
+    EXPECT_EQ(menu.Shown.size(), 2u);
+}
 
 TEST_F(MenusTest, PopupItemsBuildTheSystemMenuAndClickThroughWmCommand)
 {

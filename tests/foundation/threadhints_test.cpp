@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -158,12 +159,16 @@ public:
     using TPanel::TPanel;
     LRESULT HintShowAnswer = 0;
     int HintShows = 0;
+    // What the handler writes into the hint's info, when set.
+    std::function<void(forms::THintInfo&)> ChangeInfo;
 
 protected:
     void Dispatch(forms::TMessage& message) override
     {
         if (message.Msg == forms::CM_HINTSHOW) {
             ++HintShows;
+            if (ChangeInfo)
+                ChangeInfo(*reinterpret_cast<forms::THintInfo*>(message.LParam));
             message.Result = HintShowAnswer;
             return;
         }
@@ -336,6 +341,112 @@ TEST(ThreadHintsTest, HintWindowTakesTheRequestedClassAndReadingOrder)
     EXPECT_EQ(shown[1].BiDiMode, forms::bdRightToLeft);
     EXPECT_GT(shown[1].TextWidth, 20);
     EXPECT_EQ(shown[1].Shift, shown[1].TextWidth + 5);
+}
+
+// A CM_HINTSHOW handler may narrow the area in which the hint stays and ask for the hint to be
+// shown again after a while: the context keeps that area, and the reshow timeout wins over the
+// hide timeout.
+TEST(ThreadHintsTest, HandlerCursorRectangleAndReshowTimeoutAreKept)
+{
+    if (GetEnvironmentVariableA("NEXORA_TEST_CURSOR", nullptr, 0) == 0)
+        GTEST_SKIP() << "needs the active window; runs alone as test_foundation_cursor";
+    forms::TRect kept{}, expected{};
+    bool shown = false, timerOn = false;
+    int mode = -1;
+    unsigned interval = 0;
+    std::thread worker([&] {
+        RegisterThreadHints();
+        TThreadedHint* context = GetThreadHintContext();
+        auto* form = new forms::TForm(nullptr);
+        form->SetBounds(100, 100, 300, 200);
+        auto* panel = new THintPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(20, 20, 150, 100);
+        panel->SetHint("Narrow");
+        panel->SetShowHint(true);
+        panel->ChangeInfo = [](forms::THintInfo& info) {
+            info.CursorRect = {10, 12, 40, 30};
+            info.ReshowTimeout = 700;
+            info.HideTimeout = 2500;
+        };
+        form->Show();
+        SetForegroundWindow(form->Handle());
+        const forms::TPoint at = panel->ClientToScreen({20, 20});
+        const forms::TPoint origin = panel->ClientToScreen({0, 0});
+        expected = {origin.x + 10, origin.y + 12, origin.x + 40, origin.y + 30};
+        context->HintControl = panel;
+        ActivateThreadHint(context, at);
+        shown = context->HintWindow != nullptr && IsWindowVisible(context->HintWindow->Handle());
+        kept = context->HintCursorRect;
+        if (context->HintTimer != nullptr) {
+            timerOn = context->HintTimer->Enabled();
+            interval = context->HintTimer->Interval();
+        }
+        mode = context->TimerMode;
+        CancelThreadHint(context);
+        delete form;
+        UnregisterThreadHints();
+    });
+    worker.join();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(kept.left, expected.left);
+    EXPECT_EQ(kept.top, expected.top);
+    EXPECT_EQ(kept.right, expected.right);
+    EXPECT_EQ(kept.bottom, expected.bottom);
+    EXPECT_TRUE(timerOn);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(interval, 700u);
+}
+
+namespace {
+
+// A cursor of 32 x 32 whose AND mask shows pixels down to row andLowest (-1: none), with a
+// monochrome XOR mask showing pixels down to row xorLowest, or a colour bitmap.
+HCURSOR MakeCursor(bool colour, int andLowest, int xorLowest, int hotY)
+{
+    const int rows = colour ? 32 : 64;
+    std::vector<unsigned char> mask(static_cast<size_t>(4 * rows), 0x00);
+    for (int row = 0; row < 32; ++row)
+        for (int x = 0; x < 4; ++x)
+            mask[static_cast<size_t>(row * 4 + x)] = row <= andLowest && x == 1 ? 0x0F : 0xFF;
+    if (!colour)
+        for (int row = 0; row <= xorLowest; ++row)
+            mask[static_cast<size_t>((32 + row) * 4 + 2)] = 0xF0;
+    const rt::TGdiObject<HBITMAP> maskBitmap(CreateBitmap(32, rows, 1, 1, mask.data()));
+    std::vector<uint32_t> pixels(32 * 32, 0x00FF0000);
+    const rt::TGdiObject<HBITMAP> colourBitmap(colour ? CreateBitmap(32, 32, 1, 32, pixels.data())
+                                                      : nullptr);
+    ICONINFO info{FALSE, 3, static_cast<DWORD>(hotY), maskBitmap.Get(), colourBitmap.Get()};
+    return CreateIconIndirect(&info);
+}
+
+} // namespace
+
+// The hint stands below the cursor's lowest visible row: the AND mask of any cursor is measured,
+// and a monochrome cursor's XOR mask when its AND mask shows nothing.
+TEST(CursorHintOffsetTest, MeasuresTheMaskOfMonochromeAndColourCursors)
+{
+    struct {
+        const char* Name;
+        bool Colour;
+        int AndLowest, XorLowest, HotY, Offset;
+    } const cases[] = {
+        {"monochrome", false, 18, 25, 2, 16},
+        {"monochrome, blank AND mask", false, -1, 9, 1, 8},
+        {"colour", true, 20, -1, 4, 16},
+        {"colour, hot spot low", true, 11, -1, 11, 0},
+        {"colour, blank AND mask", true, -1, -1, 4, GetSystemMetrics(SM_CYCURSOR)},
+    };
+    const HCURSOR before = GetCursor();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const HCURSOR cursor = MakeCursor(c.Colour, c.AndLowest, c.XorLowest, c.HotY);
+        ASSERT_NE(cursor, nullptr);
+        SetCursor(cursor);
+        EXPECT_EQ(GetCursorHintOffset(), c.Offset);
+        SetCursor(before);
+        DestroyCursor(cursor);
+    }
 }
 
 }  // namespace threadhints_test

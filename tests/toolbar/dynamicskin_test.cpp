@@ -128,6 +128,64 @@ TEST_F(DynamicSkin, FilesComeFromTheFirstRootThatHoldsThem)
     EXPECT_EQ(colors.GetCount(), 2);
 }
 
+// A folder storage that notes the modes its sub-storages are asked for.
+class TModeNotingStorage : public TFilesystemStorage {
+public:
+    using TFilesystemStorage::TFilesystemStorage;
+    std::vector<DWORD> Modes;
+    HRESULT STDMETHODCALLTYPE OpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode,
+                                          SNB exclude, DWORD reserved, IStorage** storage) override
+    {
+        Modes.push_back(mode);
+        return TFilesystemStorage::OpenStorage(name, priority, mode, exclude, reserved, storage);
+    }
+};
+
+// Folders are opened for reading with no further flags, as the streams are; a docfile, which
+// refuses that mode for its sub-storages, still serves its folders.
+TEST_F(DynamicSkin, FoldersOpenForSharedReadingAlsoFromADocfile)
+{
+    Write("A\\Sub\\Panel.skin", PanelFile(3));
+    rt::ComPtr<TModeNotingStorage> noting;
+    noting.Attach(new TModeNotingStorage(root_ + "\\A", false));
+    const std::wstring docfileName = rt::AnsiToWide(root_ + "\\skins.dat");
+    {
+        rt::ComPtr<IStorage> docfile, folder;
+        rt::ComPtr<IStream> stream;
+        ASSERT_EQ(StgCreateDocfile(docfileName.c_str(),
+                                   STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                   docfile.GetAddressOf()),
+                  S_OK);
+        ASSERT_EQ(docfile->CreateStorage(L"Packed",
+                                         STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                         folder.GetAddressOf()),
+                  S_OK);
+        ASSERT_EQ(folder->CreateStream(L"Panel.skin",
+                                       STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                       stream.GetAddressOf()),
+                  S_OK);
+        const std::string content = PanelFile(4);
+        ASSERT_EQ(stream->Write(content.data(), static_cast<ULONG>(content.size()), nullptr), S_OK);
+    }
+    rt::ComPtr<IStorage> docfile;
+    ASSERT_EQ(StgOpenStorage(docfileName.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                             nullptr, 0, docfile.GetAddressOf()),
+              S_OK);
+    rt::ComPtr<TQPXDynamicSkin> skin;
+    skin.Attach(new TQPXDynamicSkin(
+        {rt::ComPtr<IStorage>(noting.Get()), rt::ComPtr<IStorage>(docfile.Get())}, "Modes"));
+    rt::ComPtr<IPanelSkin> panel;
+    skin->GetSkinFromFile("Sub\\Panel.skin", __uuidof(IPanelSkin),
+                          reinterpret_cast<void**>(panel.GetAddressOf()));
+    EXPECT_EQ(PanelBorder(panel.Get()), 3);
+    skin->GetSkinFromFile("Packed\\Panel.skin", __uuidof(IPanelSkin),
+                          reinterpret_cast<void**>(panel.ReleaseAndGetAddressOf()));
+    EXPECT_EQ(PanelBorder(panel.Get()), 4);
+    ASSERT_FALSE(noting->Modes.empty());
+    for (const DWORD mode : noting->Modes)
+        EXPECT_EQ(mode, 0u);
+}
+
 TEST_F(DynamicSkin, GlobalColoursAndTheirDefaults)
 {
     auto skin = Skin();

@@ -3,11 +3,14 @@
 #include "ui/controls/headerpanel.h"
 
 #include "forms/framework/forms.h"
+#include "forms/framework/menus.h"
 #include "forms/framework/panels.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
 #include "ui/bitmaps/colorlibrary.h"
+#include "ui/tablecontrol/qpxtablecontrol.h"
+#include "ui/tablecontrol/qpxtablecontrolcontainers.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,40 @@ TEST_F(QPXPanel2004Test, ReadingOrderConstraintsAndDraggingArePublished)
     stored.SetMinWidth(120);
     rt::SetObjectProp(*header, *constraints, &stored);
     EXPECT_EQ(header->Constraints().MinWidth(), 120);
+}
+
+// The header panel and the table controls publish PopupMenu: the menu set through the property
+// comes up on a right-click, naming the control, and a freed menu is forgotten.
+TEST_F(QPXPanel2004Test, PopupMenuIsPublishedAndShownOnARightClick)
+{
+    auto* table = new TQPXTableControl(form);
+    table->SetParent(form);
+    table->SetBounds(10, 165, 100, 30);
+    auto* container = new TQPXTableControlContainer(form);
+    container->SetParent(form);
+    container->SetBounds(120, 165, 100, 30);
+    form->Show();
+    for (TWinControl* control : std::initializer_list<TWinControl*>{header, table, container}) {
+        SCOPED_TRACE(control->ClassName());
+        const rt::TPropInfo* prop = control->ClassInfo().FindProp("PopupMenu");
+        ASSERT_NE(prop, nullptr);
+        auto* menu = new TPopupMenu(nullptr);
+        TComponent* shownFor = nullptr;
+        menu->OnPopup = [&](rt::TPersistent*) { shownFor = menu->PopupComponent(); };
+        rt::SetObjectProp(*control, *prop, menu);
+        EXPECT_EQ(rt::GetObjectProp(*control, *prop), menu);
+        SetTimer(PopupListWindow(), 1, 100, [](HWND window, UINT, UINT_PTR id, DWORD) {
+            KillTimer(window, id);
+            EndMenu();
+        });
+        const TPoint at = control->ClientToScreen({5, 5});
+        EXPECT_NE(SendMessageA(control->Handle(), WM_CONTEXTMENU,
+                               reinterpret_cast<WPARAM>(control->Handle()), MAKELPARAM(at.x, at.y)),
+                  0);
+        EXPECT_EQ(shownFor, control);
+        delete menu;
+        EXPECT_EQ(rt::GetObjectProp(*control, *prop), nullptr);
+    }
 }
 
 } // namespace

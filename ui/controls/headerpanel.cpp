@@ -1,6 +1,7 @@
 // The header panel: window-colour area, shaded title band with its lines, icon and caption.
 #include "ui/controls/headerpanel.h"
 
+#include "forms/framework/menus.h"
 #include "forms/framework/messages.h"
 #include "ui/bitmaps/colorlibrary.h"
 #include "ui/bitmaps/drawingtools.h"
@@ -23,6 +24,7 @@ RT_PUBLISH(
     rt::ClassProp<TSizeConstraints>("Constraints")
         .Access<&Self::ConstraintsPtr, &Self::SetConstraintsPtr>(),
     rt::BooleanProp("DockSite").Access<&Self::DockSite, &Self::SetDockSite>().WithDefault(false),
+    rt::ClassProp<TPopupMenu>("PopupMenu").Access<&Self::PopupMenu, &Self::SetPopupMenu>(),
     FORMS_DRAG_PROPS)
 
 void TQPXPanel2004::SetConstraintsPtr(TSizeConstraints* value)

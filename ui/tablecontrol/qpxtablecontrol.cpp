@@ -1,5 +1,6 @@
 #include "ui/tablecontrol/qpxtablecontrol.h"
 
+#include "forms/framework/menus.h"
 #include "forms/framework/messages.h"
 #include "runtime/core/handles.h"
 #include "ui/tablecontrol/celltagobjects.h"
@@ -172,6 +173,7 @@ RT_PUBLISH(
     rt::ClassProp<TSizeConstraints>("Constraints")
         .Access<&Self::ConstraintsPtr, &Self::SetConstraintsPtr>(),
     rt::ClassProp<TFont>("Font").Access<&Self::FontPtr, &Self::SetFontPtr>(), FORMS_BIDI_PROPS,
+    rt::ClassProp<TPopupMenu>("PopupMenu").Access<&Self::PopupMenu, &Self::SetPopupMenu>(),
     FORMS_DRAG_PROPS)
 
 void TQPXTableControl::SetConstraintsPtr(TSizeConstraints* value)

@@ -1,6 +1,7 @@
 #include "ui/tablecontrol/qpxtablecontrolcontainers.h"
 
 #include "forms/drawing/screen.h"
+#include "forms/framework/menus.h"
 #include "forms/framework/messages.h"
 #include "runtime/core/handles.h"
 #include "runtime/core/scopeexit.h"
@@ -25,7 +26,8 @@ RT_PUBLISH(
         .Access<&Self::ParentColor, &Self::SetParentColor>()
         .WithDefault(false),
     rt::BooleanProp("TabStop").Access<&Self::TabStop, &Self::SetTabStop>().WithDefault(false),
-    rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().NoDefault())
+    rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().NoDefault(),
+    rt::ClassProp<TPopupMenu>("PopupMenu").Access<&Self::PopupMenu, &Self::SetPopupMenu>())
 
 namespace {
 
