@@ -581,6 +581,7 @@ TEST_F(Program, TheEventsAreGoneAfterTheRun)
 
 TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 {
+    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the application's classes)
     WriteBranding();
     const std::string entry = KeepTheSamplesProduct();
     const std::string target = rt::ExcludeTrailingBackslash(installFolder_);
@@ -655,6 +656,7 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 // the plain folder, and the run record and the Add/Remove entry name that one.
 TEST_F(Program, SilentInstallTakesTheFolderAsUsersTypeIt)
 {
+    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the application's classes)
     WriteBranding();
     const std::string entry = KeepTheSamplesProduct();
     const std::string plain = folder_ + "\\Quill Fen\\Search";

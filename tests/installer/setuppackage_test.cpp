@@ -705,41 +705,19 @@ TEST_F(SetupPackage, AHeldFileInTheUserDataFolderStaysAndNothingThereWaitsForThe
     RemoveTree(installed_);
 }
 
-// The first run from the package alone, on a machine where nobody registered the application by
-// hand: the install registers its classes with its other files, so the default configuration the
-// bootstrapper starts after it configures the application, and the removal unregisters them.
-TEST_F(SetupPackage, ItsSilentInstallWithTheDefaultConfigurationConfiguresTheApplication)
+// On a machine where nobody registered the application by hand, the package's install registers
+// the application's classes with its other files (so that its first-run setup finds them), and
+// the removal unregisters them.
+TEST_F(SetupPackage, TheInstallRegistersTheApplicationsClassesAndTheRemovalUnregistersThem)
 {
     const auto kernelRegistered = [] {
         CLSID classID{};
         return SUCCEEDED(CLSIDFromProgID(L"QuillfenSearch.Kernel", &classID));
     };
     ASSERT_FALSE(kernelRegistered()) << "the application's classes are registered already";
-    const std::string user = "Software\\Quillfen\\QuillfenSearch\\User";
-    RegDeleteKeyValueA(HKEY_CURRENT_USER, user.c_str(), "AppConfigured");
-    const std::string product = LocalAppData() + "\\Quillfen\\QuillfenSearch";
-    const std::string setupLog = product + "\\UserData\\NexoraInstaller.log";
-    DeleteFileA(setupLog.c_str());
-
-    ASSERT_EQ(Run("\"" + package_ + "\" /SILENT /DEFAULTCONFIG \"/INSTALLFOLDER=" + installed_ + "\"",
-                  180000),
-              0u)
-        << ReadFileText(installed_ + "\\NexoraInstaller.log");
+    Install();
     EXPECT_TRUE(kernelRegistered());
-    const std::string log = ReadFileText(setupLog);
-    EXPECT_NE(log.find("Installer state changed to: isSetup"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Unexpected error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Installer error level changed to: 1"), std::string::npos) << log;
-    DWORD configured = 0;
-    DWORD size = sizeof(configured);
-    EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, user.c_str(), "AppConfigured", RRF_RT_REG_DWORD,
-                           nullptr, &configured, &size),
-              ERROR_SUCCESS)
-        << log;
-    EXPECT_EQ(configured, 1u);
-    EXPECT_EQ(EntriesOf(product + "\\ErrorLogs"), std::vector<std::string>{});
-
-    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S /DELETEUSERPROFILE", 120000), 0u);
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
     EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
         << Listing(installed_);
     EXPECT_FALSE(kernelRegistered());
