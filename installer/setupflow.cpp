@@ -85,7 +85,11 @@ void RunSetup()
         ShowSetupWizard();
         break;
     case ssDefaultConfig:
-        SilentDefaultConfiguration();
+        try {
+            SilentDefaultConfiguration();
+        } catch (const EInstallerError& error) {
+            LogDefaultConfigurationFailure(error);
+        }
         break;
     case ssNoSetup:
         break;
@@ -142,26 +146,30 @@ void RunSetupByState()
 void SilentDefaultConfiguration()
 {
     TInstallerInformation& run = InstallerInformation();
-    // A failed job is logged and fails the run here, whichever flow came here: the first design
-    // let it reach the program's handler with the error level left at 0.
+    IInstallerServices* services = GetInstallerServices();
+    if (services == nullptr)
+        throw EInstallerError("No setup services: the default configuration cannot run.");
     try {
-        IInstallerServices* services = GetInstallerServices();
-        if (services == nullptr)
-            throw EInstallerError("No setup services: the default configuration cannot run.");
         services->PrepareSetupOptions();
         CheckImportMVR1Profile();
         TSetupBatchJobList jobs;
         services->BuildFirstTimeSetupJobList(jobs);
         RunJobListSilently(jobs);
-    } catch (const EInstallerError& error) {
-        installer::Log(error.Message());
-        SetInstallerErrorLevel(1);
-        return;
+    } catch (const rt::EOleSysError& error) {
+        // The application's classes missing, or its objects failing, fail the configuration as a
+        // failed job does; they are no fault of this program to be reported as a crash.
+        throw EInstallerError("The application could not be configured: " + error.Message());
     }
     if (run.InstallerState() == isSetup && run.SetupState() == ssDefaultConfig)
         PrepareStartApplicationAtEnd();
     else
         PrepareStartServiceAtEnd();
+}
+
+void LogDefaultConfigurationFailure(const EInstallerError& Error)
+{
+    installer::Log(Error.Message());
+    SetInstallerErrorLevel(1);
 }
 
 void PrepareStartServiceAtEnd()

@@ -111,8 +111,13 @@ void SilentInstall(const TInstallerCommandLine& Command)
         return fail();
     }
     run.SetInstallFolder(folder);
-    if (SilentInstallFiles())
+    if (!SilentInstallFiles())
+        return;
+    try {
         FollowSilentRun();
+    } catch (const EInstallerError& error) {
+        LogDefaultConfigurationFailure(error);
+    }
 }
 
 bool SilentInstallFiles()

@@ -311,7 +311,7 @@ void TVeltraneToolbarBridge::PushBrandingValues(IComponentEngine* engine)
         {"MVREdition", branding.ApplicationCore()->Edition()},
         {"MVRCampaign", Campaign()},
         {"MVRBuildNumber", branding.BuildNumber()},
-        {"MVRShortBuildNumber", version->BuildNumber},
+        {"MVRShortBuildNumber", version->DisplayBuild},
         {"MVRDisplayVersion", version->VersionText},
     };
     for (const auto& [name, value] : values)

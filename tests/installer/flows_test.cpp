@@ -5,9 +5,11 @@
 #include "installer/installerprogram.h"
 #include "installer/installerservices.h"
 #include "installer/installflows.h"
+#include "installer/run/installerevents.h"
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"
 #include "installer/uninstallflow.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/dialog_seam.h"
 #include "tests/installer/taskfixture.h"
 
@@ -58,7 +60,12 @@ public:
         Wizards.push_back(shown + (cancelWithoutConfirmation ? "(no confirmation)" : ""));
         return Finished;
     }
-    void PrepareSetupOptions() override { Calls.push_back("PrepareSetupOptions"); }
+    void PrepareSetupOptions() override
+    {
+        Calls.push_back("PrepareSetupOptions");
+        // What the application's object gives when its classes are not registered.
+        rt::OleCheck(PrepareResult, "CLSIDFromProgID(Missing.Kernel)");
+    }
     void BuildFirstTimeSetupJobList(TSetupBatchJobList& list) override
     {
         list.Add(std::make_unique<TJob>(true), 1);
@@ -86,6 +93,7 @@ public:
     std::vector<std::string> Calls;
     bool Finished = true;
     bool JobsSucceed = true;
+    HRESULT PrepareResult = S_OK;
 
 private:
     TInstallerPageClasses pages_;
@@ -249,17 +257,70 @@ TEST_F(Flows, RefusedRunsSetTheirCodesAndLevels)
     EXPECT_TRUE(LogHas("Invalid required space"));
 }
 
-TEST_F(Flows, AFailedDefaultConfigurationSetsLevelOne)
+// A failed default configuration (a job answering False, or the application's classes missing)
+// ends the run with level 1 and its reason in the log, whichever flow reached it; after the silent
+// file registration the startup Run values are removed as well.
+TEST_F(Flows, AFailedDefaultConfigurationEndsWithLevelOneAndItsReason)
 {
-    services_.JobsSucceed = false;
-    SilentDefaultConfiguration();
-    EXPECT_EQ(GetInstallerErrorLevel(), 1);
-    EXPECT_TRUE(LogHas("Unhandled error"));
-    EXPECT_EQ(services_.Calls.front(), "PrepareSetupOptions");
+    const std::string runName = Unique("Quillfen Tray ");
+    TValues texts = Texts();
+    texts["LoadServiceAtStartupRegistryKey_DisplayName"] = runName;
+    StartPackage(AppValues(), texts, {{"InstallerCommands.ini", ""}});
+    TInstallerInformation& run = InstallerInformation();
+    ASSERT_TRUE(run.LoadInstallerCommands());
+    run.SetInstallFolder(app_);
+    InstallerAppConfig().GlobalConfig().SetRootFolder(app_);
+    run.SetSilent(true);
+    run.SetSetupState(ssDefaultConfig);
+    // Before Vista the silent registration goes on to the setup itself.
+    const auto windowsXP = rt::ScopedSeam(SetRunningWindowsVersionOverride,
+                                          TRunningWindowsVersion{OSVersionWindowsXP, true});
+    const std::string missingClass =
+        "The application could not be configured: CLSIDFromProgID(Missing.Kernel)";
+    struct TCase {
+        const char* name;
+        TInstallerState state;
+        bool classMissing;
+        bool runValueRemoved;
+    };
+    const TCase cases[] = {
+        {"setup mode, a failed job", isSetup, false, false},
+        {"setup mode, the application's class missing", isSetup, true, false},
+        {"silent file registration, a failed job", isRegister, false, true},
+        {"silent file registration, the application's class missing", isRegister, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetInstallerErrorLevel(0);
+        run.SetInstallerState(c.state);
+        services_.JobsSucceed = c.classMissing;
+        services_.PrepareResult = c.classMissing ? CO_E_CLASSSTRING : S_OK;
+        ASSERT_TRUE(AddTrayLauncher(app_));
+        const size_t logged = run.PendingLogLines().size();
+        if (c.state == isSetup)
+            RunSetup();
+        else
+            SilentRegisterFiles();
+        EXPECT_EQ(GetInstallerErrorLevel(), 1);
+        std::string lines;
+        const std::vector<std::string> all = run.PendingLogLines();
+        for (size_t i = logged; i < all.size(); ++i)
+            lines += all[i] + "\n";
+        EXPECT_NE(lines.find(c.classMissing ? missingClass : ": Unhandled error"),
+                  std::string::npos)
+            << lines;
+        EXPECT_EQ(ReadText(HKEY_CURRENT_USER, kRunKeyPath, runName) == "<missing>",
+                  c.runValueRemoved)
+            << lines;
+        RemoveTrayLauncher();
+    }
 
+    // Configured without a failure, the level stays.
     SetInstallerErrorLevel(0);
     services_.JobsSucceed = true;
-    SilentDefaultConfiguration();
+    services_.PrepareResult = S_OK;
+    run.SetInstallerState(isSetup);
+    RunSetup();
     EXPECT_EQ(GetInstallerErrorLevel(), 0);
 }
 

@@ -424,6 +424,30 @@ TEST_F(Program, AFailingRunShowsNoDialogAndLogsItsCause)
     EXPECT_FALSE(rt::FileExists(folder_ + "\\NexoraInstaller.log"));
 }
 
+// The application's classes are not registered: the setup's default configuration ends with its
+// own error (level 1, the class named in its log), not as a crash written to the error-log folder.
+TEST_F(Program, ADefaultConfigurationWithoutTheApplicationsClassesEndsWithItsError)
+{
+    WriteBranding(true);
+    const std::string core = folder_ + "\\Branding\\ApplicationCore.ini";
+    const std::string missing = id_ + ".Kernel";
+    WriteFileBytes(core, rt::StringReplace(ReadFileText(core),
+                                           "NexoraKernelClassID=\"QuillfenSearch.Kernel\"",
+                                           "NexoraKernelClassID=\"" + missing + "\"", {}));
+    WriteText(HKEY_LOCAL_MACHINE, "Software\\" + id_ + "\\" + id_ + "\\Global", "RootFolder",
+              folder_ + "\\");
+    EXPECT_EQ(Run("/SETUP /SILENT /DEFAULTCONFIG"), 1u);
+    // Without the application the setup logs into the branding's default user folder.
+    const std::string profile = UserFolder() + "\\" + id_;
+    const std::string log = ReadFileText(profile + "\\UserData\\NexoraInstaller.log");
+    EXPECT_NE(log.find("The application could not be configured: CLSIDFromProgID(" + missing + ")"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Unexpected error"), std::string::npos) << log;
+    EXPECT_EQ(LoggedErrorLevel(log), 1) << log;
+    EXPECT_EQ(FilesBelow(profile + "\\ErrorLogs"), std::vector<std::string>{});
+}
+
 // A path of nested folders below the folder, the given number of characters long.
 std::string NestedPath(const std::string& folder, size_t length)
 {
@@ -570,6 +594,7 @@ TEST_F(Program, TheEventsAreGoneAfterTheRun)
 
 TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 {
+    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the application's classes)
     WriteBranding();
     const std::string entry = KeepTheSamplesProduct();
     const std::string target = rt::ExcludeTrailingBackslash(installFolder_);
@@ -644,6 +669,7 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 // the plain folder, and the run record and the Add/Remove entry name that one.
 TEST_F(Program, SilentInstallTakesTheFolderAsUsersTypeIt)
 {
+    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the application's classes)
     WriteBranding();
     const std::string entry = KeepTheSamplesProduct();
     const std::string plain = folder_ + "\\Quill Fen\\Search";

@@ -20,6 +20,7 @@
 namespace setuppackage_test {
 
 // shared-state: uses shared:sample_running_event (the sample's installer asks whether its application runs)
+// shared-state: uses shared:nexoraapp_registration (the install registers the application's classes, the removal unregisters them)
 
 using namespace installertest;
 
@@ -904,6 +905,24 @@ TEST_F(SetupPackage, AMissingTemporaryFolderIsNotMade)
     EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
         << Listing(installed_);
     EXPECT_FALSE(rt::DirectoryExists(missing)) << Joined(TreeOf(missing));
+}
+
+// On a machine where nobody registered the application by hand, the package's install registers
+// the application's classes with its other files (so that its first-run setup finds them), and
+// the removal unregisters them.
+TEST_F(SetupPackage, TheInstallRegistersTheApplicationsClassesAndTheRemovalUnregistersThem)
+{
+    const auto kernelRegistered = [] {
+        CLSID classID{};
+        return SUCCEEDED(CLSIDFromProgID(L"QuillfenSearch.Kernel", &classID));
+    };
+    ASSERT_FALSE(kernelRegistered()) << "the application's classes are registered already";
+    Install();
+    EXPECT_TRUE(kernelRegistered());
+    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+    EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
+        << Listing(installed_);
+    EXPECT_FALSE(kernelRegistered());
 }
 
 } // namespace setuppackage_test

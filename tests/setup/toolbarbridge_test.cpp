@@ -256,7 +256,7 @@ TEST_F(ToolbarBridge, TheBridgeAsksBothEnginesAndAppliesTheToolbarChoice)
         Calls calls;
         for (const char* pair :
              {"MVRLanguage=ENU", "MVREdition=Pro", "MVRCampaign=spring", "MVRBuildNumber=49",
-              "MVRShortBuildNumber=301002049", "MVRDisplayVersion=3.1.0"})
+              "MVRShortBuildNumber=2.49", "MVRDisplayVersion=3.1.0"})
             calls.push_back("ExecuteAction|" + instance + "|SetValue|" + pair +
                             "|Persist=True|BroadcastLevel=All");
         return calls;
