@@ -1,8 +1,23 @@
 #include "foundation/system/dllproc.h"
 
 #include "foundation/system/systools.h"
+#include "runtime/core/systemlibraries.h"
 
 #include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+// A name without a folder is a system library's, taken from System32 alone; a path is loaded as
+// it names the file.
+HMODULE LoadNamedLibrary(const char* libraryName)
+{
+    const bool hasFolder = std::strpbrk(libraryName, "\\/:") != nullptr;
+    return hasFolder ? LoadLibraryA(libraryName) : rt::LoadSystemLibrary(libraryName);
+}
+
+} // namespace
 
 bool LoadDllProcOnce(const char* libraryName, void* volatile& libraryHandle, const char* procName,
                      void* volatile& procAddress)
@@ -10,7 +25,7 @@ bool LoadDllProcOnce(const char* libraryName, void* volatile& libraryHandle, con
     if (procAddress)
         return true;
     if (!libraryHandle) {
-        if (HMODULE loaded = LoadLibraryA(libraryName)) {
+        if (HMODULE loaded = LoadNamedLibrary(libraryName)) {
             // Another thread may have loaded it meanwhile: keep one reference, not two.
             if (void* previous = AtomicExchange(libraryHandle, loaded))
                 FreeLibrary(static_cast<HMODULE>(previous));

@@ -9,7 +9,8 @@
 // true when procAddress holds the export. The library handle and the address are published with
 // atomic exchanges, so a racing thread sees either nothing or a complete value; when two threads
 // load the library at the same moment the surplus reference is freed. A failed lookup leaves the
-// library loaded and is tried again on the next call.
+// library loaded and is tried again on the next call. A library named without a folder is a
+// system library and is loaded from System32 only; a path is loaded as given.
 bool LoadDllProcOnce(const char* libraryName, void* volatile& libraryHandle, const char* procName,
                      void* volatile& procAddress);
 

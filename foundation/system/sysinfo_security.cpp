@@ -4,6 +4,7 @@
 #include "foundation/system/dllproc.h"
 #include "foundation/system/registry.h"
 #include "runtime/core/handles.h"
+#include "runtime/core/systemlibraries.h"
 #include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 
@@ -50,7 +51,7 @@ bool TokenHasGroup(HANDLE token, PSID group)
 bool CheckMembership(PSID group)
 {
     using TCheckTokenMembership = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
-    const rt::TLibraryHandle advapi(LoadLibraryA("advapi32.Dll"));
+    const rt::TLibraryHandle advapi(rt::LoadSystemLibrary(L"advapi32.Dll"));
     if (!advapi)
         return false;
     auto check = reinterpret_cast<TCheckTokenMembership>(

@@ -4,6 +4,7 @@
 #include "installer/installerprogram.h"
 #include "programs/installer/startup.h"
 #include "runtime/core/exceptions.h"
+#include "runtime/core/systemlibraries.h"
 #include "runtime/core/unitinit.h"
 
 #include <windows.h>
@@ -33,6 +34,19 @@ std::atomic<bool> terminating{false};
 }
 
 } // namespace
+
+// The C runtime's start-up, which ends in WinMain.
+extern "C" int WinMainCRTStartup();
+
+// The program's entry (the linker's --entry): the elevated run starts from the folder the setup
+// package unpacked it into, which its user can write. Before anything else runs, not even the C
+// runtime's start-up and the static objects, library names are looked up in System32 alone; the
+// libraries Windows does not know by name are delay-loaded, so none is resolved before this.
+extern "C" int NexoraInstallerEntry()
+{
+    rt::RestrictLibrarySearchToSystem();
+    return WinMainCRTStartup();
+}
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {

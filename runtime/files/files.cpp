@@ -1,6 +1,7 @@
 #include "runtime/files/files.h"
 
 #include "runtime/core/handles.h"
+#include "runtime/core/systemlibraries.h"
 
 #include <winnetwk.h>
 
@@ -155,7 +156,7 @@ namespace {
 // mpr.dll is loaded only for this one call, which few programs make.
 std::string UniversalName(const std::string& fileName)
 {
-    const TLibraryHandle mpr(LoadLibraryA("mpr.dll"));
+    const TLibraryHandle mpr(LoadSystemLibrary(L"mpr.dll"));
     if (!mpr)
         return fileName;
     using GetUniversalNameFn = DWORD(WINAPI*)(LPCSTR, DWORD, LPVOID, LPDWORD);

@@ -1,10 +1,13 @@
 #include "foundation/system/dllproc.h"
+#include "tests/support.h"
+#include "tests/testpaths.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace dllproc_test {
@@ -52,6 +55,36 @@ TEST(LoadDllProcOnce, MissingExportKeepsTheLibraryAndIsTriedAgain)
     EXPECT_TRUE(LoadDllProcOnce("nexora-no-such-library.dll", handle, kExport, proc));
 
     FreeLibrary(static_cast<HMODULE>(handle));
+}
+
+// A name without a folder is a system library's: a file of that name in the current folder (or
+// beside the program) is not taken. A path is loaded as it names the file.
+TEST(LoadDllProcOnce, ANameWithoutAFolderIsTakenFromSystem32Only)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder =
+        std::string(temp) + "dllproc_" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string planted = folder + "\\nexoraplantedproc.dll";
+    ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\plantedlib.dll").c_str(),
+                          planted.c_str(), FALSE));
+    char previous[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    void* volatile byName = nullptr;
+    void* volatile byNameProc = nullptr;
+    LoadDllProcOnce("nexoraplantedproc.dll", byName, "DllMain", byNameProc);
+    SetCurrentDirectoryA(previous);
+    void* volatile byPath = nullptr;
+    void* volatile byPathProc = nullptr;
+    LoadDllProcOnce(planted.c_str(), byPath, "DllMain", byPathProc);
+
+    EXPECT_EQ(byName, nullptr);
+    EXPECT_NE(byPath, nullptr);
+    if (byPath)
+        FreeLibrary(static_cast<HMODULE>(byPath));
+    RemoveTree(folder);
 }
 
 TEST(LoadDllProcOnce, ThreadsRacingTheFirstLoadKeepOneReference)

@@ -5,6 +5,7 @@
 #include "forms/framework/application.h"
 #include "forms/framework/messages.h"
 #include "foundation/windows/methodthunks.h"
+#include "runtime/core/systemlibraries.h"
 
 #include <algorithm>
 #include <commctrl.h>
@@ -73,7 +74,8 @@ WNDPROC SetWindowProc(HWND window, WNDPROC proc)
 // The comctl32 version as major * 100 + minor (5.80 gives 580); 0 when it cannot say.
 int CommonControlsVersion()
 {
-    HMODULE module = GetModuleHandleA("comctl32.dll");
+    // The library the controls' calls use (delay-loaded), loaded here if none was made yet.
+    static const HMODULE module = rt::LoadSystemLibrary(L"comctl32.dll");
     if (module == nullptr)
         return 0;
     auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(

@@ -7,6 +7,7 @@
 #include "foundation/system/sysinfo.h"
 #include "runtime/core/handles.h"
 #include "runtime/core/seam.h"
+#include "runtime/core/systemlibraries.h"
 #include "ui/bitmaps/drawingtools.h"
 
 #include <shlwapi.h>
@@ -100,7 +101,8 @@ std::pair<int, int> CommonControlsVersion()
 {
     if (const TCommonControlsVersionSource hook = ComCtlVersionOverride().Get())
         return hook();
-    const HMODULE module = GetModuleHandleA("comctl32.dll");
+    // The library the controls' calls use (delay-loaded), loaded here if none was made yet.
+    static const HMODULE module = rt::LoadSystemLibrary(L"comctl32.dll");
     if (module == nullptr)
         return {0, 0};
     const auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(

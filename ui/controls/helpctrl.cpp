@@ -7,6 +7,7 @@
 #include "forms/standardcontrols/dialogs.h"
 #include "foundation/system/browser.h"
 #include "runtime/core/handles.h"
+#include "runtime/core/systemlibraries.h"
 #include "runtime/core/seam.h"
 #include "runtime/files/inifiles.h"
 #include "runtime/lists/stringlist.h"
@@ -132,7 +133,7 @@ void LoadHtmlHelp()
 {
     auto& binding = Binding();
     std::call_once(binding.attempted, [&binding] {
-        binding.module.Reset(LoadLibraryA("HHCtrl.OCX"));
+        binding.module.Reset(rt::LoadSystemLibrary(L"HHCtrl.OCX"));
         if (binding.module.Get() != nullptr)
             binding.htmlHelp = reinterpret_cast<THtmlHelpA>(
                 reinterpret_cast<void*>(GetProcAddress(binding.module.Get(), "HtmlHelpA")));
