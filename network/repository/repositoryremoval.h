@@ -21,9 +21,9 @@ constexpr DWORD kRepositoryUpdaterWait = 30000;
 // symbolic link, any name-surrogate reparse point) is left alone. A file that others hold with
 // shared delete access counts as gone: its folders go once its holders let go, waited for a
 // few seconds. What is in use otherwise goes at the next restart, and a folder goes with it only
-// when all that is left in it does, except below a folder the user's unelevated programs can
-// write (the profile, the application data and temporary folders): nothing there is put off,
-// since the restart would find the names again, whatever stood in their place by then; it stays.
+// when all that is left in it does, and only where the restart rule allows (in an installation
+// folder of the product): elsewhere nothing is put off, since the restart would find the names
+// again, whatever stood in their place by then; it stays.
 // Every path it could neither delete nor put off, each that is put off, and each sub-folder that
 // is not a version's, is logged. With updaterMutexName, the updater's mutex is held throughout:
 // after updaterWait milliseconds without it, nothing is deleted. True when the update folder is
