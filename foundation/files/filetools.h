@@ -67,6 +67,14 @@ bool ForceFolderExistsWhereNamed(const std::wstring& Folder);
 // junction or symbolic link to a folder is removed itself: what it points to is never entered.
 // Raises EDelTreeError naming the file or folder that failed. An empty name does nothing.
 void DeleteFolderTree(const std::string& Folder);
+// Deletes the folder with everything in it where others can write: the folder's own path must hold
+// no link (LinkFreeFinalPath), and each object is opened as itself, checked to be a direct entry
+// of the folder it was listed in and deleted through that handle (read-only ones too); a link is
+// deleted as itself where the system opens it as itself (else it stays), never entered, and an
+// object found elsewhere is left alone. What cannot go
+// now (with OnRestart: everything) is put off to the next restart where the restart rule allows;
+// elsewhere it stays. True when nothing stays (also when there was nothing).
+bool DeleteFolderTreeAsItself(const std::wstring& Folder, bool OnRestart);
 // Appends the full path of each matching file (hidden and system ones too); with Recursive the
 // sub-folders are searched as well, whatever their names.
 void FindFiles(const std::string& Folder, rt::TStrings& List, bool Recursive,
@@ -85,7 +93,7 @@ int CountPathLevels(const std::string& Path);
 // A drive or share root ("C:\", "C:", "\\server\share").
 bool IsRootFolder(const std::string& Path);
 // Removes Folder and each parent up to, not including, Base while they are empty; one that is not
-// empty is deleted at the next restart instead, where MayPutOffToRestart allows it (elsewhere it
+// empty is deleted at the next restart instead, where the restart rule allows it (elsewhere it
 // stays). Nothing unless Base exists and holds Folder.
 void RemoveEmptyParentFolders(const std::string& Base, const std::string& Folder);
 
@@ -142,7 +150,8 @@ void ReleaseLongPathNameFunction();
 
 // ---- operations at the next restart ------------------------------------------------------------
 // The NT family keeps them as delayed moves of the system, the 9x family in "[rename]" of
-// WININIT.INI in the Windows folder.
+// WININIT.INI in the Windows folder. Each goes through PutOffToRestart (the restart rule below):
+// a path it refuses is not put off, and the error is ERROR_ACCESS_DENIED.
 
 // Raise EOnRebootError.
 void MoveFileOnReboot(const std::string& Source, const std::string& Target, bool ReplaceExisting);
@@ -161,17 +170,57 @@ std::wstring ExtendedPathName(const std::wstring& Path);
 // Where the object an open handle names really is (links on its way resolved, "\\?\" form);
 // empty when the system cannot say.
 std::wstring FinalPathOfHandle(HANDLE Handle);
-// The folders the user's own, unelevated programs can write (the profile, the application-data
-// folders, the user's and the Windows folder's temporary folders), each in both forms a path
-// below it may take: as named ("\\?\C:\...", full, long names) and where it really is.
-std::vector<std::wstring> UserWritableFolders();
-// Whether an elevated run may put off to the next restart an operation that names Path (a plain
-// or a final path). The system finds the path again by name at the restart, so never one at or
-// below such a folder, as named or where a link on its way leads: anything could stand there by
-// then. False also when the folders are unknown.
-bool MayPutOffToRestart(const std::wstring& Path, const std::vector<std::wstring>& UserFolders);
+
+// ---- the restart rule --------------------------------------------------------------------------
+// The system finds a path put off to the next restart again by name then, whatever stands there
+// by that time. So an operation may name only what lies at or below an installation folder of this
+// product, which only administrators write: the one recorded in HKLM (read through the reader the
+// installer sets) or the one this run installs into or removes. Everything else stays.
+
+// The final path of Path read through handles opened without following links: each existing
+// component is opened as itself below the final path of the one before, and must be no link and
+// a direct entry of it. A last component that does not exist yet is appended as named. Empty when
+// a link lies on the way, a component is not a plain name, or the path cannot be read.
+std::wstring LinkFreeFinalPath(const std::wstring& Path);
+// A reparse point that stands for another name: a junction, a symbolic link, any tag with the
+// name-surrogate bit, and one whose tag is not known (a link of the host's file system has none).
+bool IsLinkReparsePoint(DWORD Attributes, ULONG Tag);
+struct TFolderEntry {
+    std::wstring Name;
+    std::wstring ShortName; // empty when it has none
+    DWORD Attributes;
+    ULONG ReparseTag; // for a reparse point
+};
+// The entries of the folder at FinalPath (without "." and ".."), listed through a handle opened
+// as itself there; false when it cannot be listed or is no longer at that final path.
+bool ListFolderAsItself(const std::wstring& FinalPath, std::vector<TFolderEntry>& Entries);
+// The folder this run installs into or removes; empty forgets it. Answers the one it replaces.
+std::wstring SetRestartInstallationFolder(std::wstring Folder);
+// Reads the installation folder recorded in HKLM ("" when there is none); it may raise. Answers
+// the reader it replaces.
+using TRecordedInstallationFolderReader = std::function<std::wstring()>;
+TRecordedInstallationFolderReader
+SetRecordedInstallationFolderReader(TRecordedInstallationFolderReader Reader);
+// Receives the line "Not deleted, in use: <path>" for each put-off the rule refuses. Answers the
+// log it replaces.
+using TRestartRefusalLog = std::function<void(const std::string& Line)>;
+TRestartRefusalLog SetRestartRefusalLog(TRestartRefusalLog Log);
+// Sends that line for Path to the log set.
+void LogRestartRefusal(const std::wstring& Path);
+// The installation folders known now, as link-free final paths; never a drive or share root.
+std::vector<std::wstring> RestartInstallationFolders();
+// Whether an operation put off to the next restart may name Path: its link-free final path lies
+// at or below one of the folders (final paths). False when none is known.
+bool MayPutOffToRestart(const std::wstring& Path,
+                        const std::vector<std::wstring>& InstallationFolders);
 bool MayPutOffToRestart(const std::wstring& Path);
 bool MayPutOffToRestart(const std::string& Path);
+// The one place that puts an operation off to the next restart: the deletion of Source (Target
+// empty) or its move to Target, each named by its link-free final path, and only when the rule
+// allows both (else the refusal is logged and the error is ERROR_ACCESS_DENIED). False when
+// refused or the system refused it (its error kept).
+[[nodiscard]] bool PutOffToRestart(const std::wstring& Source, const std::wstring& Target = {},
+                                   bool ReplaceExisting = false);
 
 // The Windows folder (with a trailing backslash) that WININIT.INI and the shell's icon cache are
 // looked for in; an empty value restores the system's. For running the 9x branch elsewhere.

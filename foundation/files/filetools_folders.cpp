@@ -190,8 +190,9 @@ void RemoveEmptyParentFolders(const std::string& Base, const std::string& Folder
         return;
     while (!rt::AnsiSameText(folder, base)) {
         if (rt::DirectoryExists(folder) && !IsRootFolder(folder) &&
-            !RemoveDirectoryA(folder.c_str()) && MayPutOffToRestart(folder))
-            // Best effort: a folder that stays is no failure of the whole removal.
+            !RemoveDirectoryA(folder.c_str()))
+            // Best effort: a folder that stays (the restart rule refuses it) is no failure of the
+            // whole removal.
             static_cast<void>(TryDeleteFileOnReboot(rt::IncludeTrailingBackslash(folder)));
         const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
         if (CountPathLevels(parent) >= CountPathLevels(folder))

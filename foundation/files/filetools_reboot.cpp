@@ -1,5 +1,6 @@
 // Moves and deletions put off until the next restart: a file in use is never a hard failure of
-// the installer. The NT family keeps them as the system's delayed moves; the 9x family reads
+// the installer. Every one of them goes through PutOffToRestart, which names only what the restart
+// rule allows. The NT family keeps them as the system's delayed moves; the 9x family reads
 // "[rename]" of WININIT.INI at start-up.
 #include "foundation/files/filetools.h"
 #include "runtime/core/handles.h"
@@ -85,20 +86,60 @@ void AddWinInitRename(const std::string& source, const std::string& target)
     }
 }
 
+// The "\\?\" form without its prefix, as WININIT.INI and the narrow calls take names.
+std::wstring PlainForm(const std::wstring& finalPath)
+{
+    if (finalPath.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\\\" + finalPath.substr(8);
+    if (finalPath.compare(0, 4, L"\\\\?\\") == 0)
+        return finalPath.substr(4);
+    return finalPath;
+}
+
 void ScheduleOnReboot(const std::string& source, const std::string& target, bool replaceExisting)
 {
-    if (IsWindows9xFamily()) {
-        AddWinInitRename(source, target);
-        return;
-    }
-    DWORD flags = MOVEFILE_DELAY_UNTIL_REBOOT;
-    if (replaceExisting)
-        flags |= MOVEFILE_REPLACE_EXISTING;
-    if (!MoveFileExA(source.c_str(), target.empty() ? nullptr : target.c_str(), flags))
+    if (!PutOffToRestart(rt::AnsiToWide(source),
+                         target.empty() ? std::wstring() : rt::AnsiToWide(target),
+                         replaceExisting))
         throw EOnRebootError::CreateLastError();
 }
 
 } // namespace
+
+bool PutOffToRestart(const std::wstring& Source, const std::wstring& Target, bool ReplaceExisting)
+{
+    const std::vector<std::wstring> folders = RestartInstallationFolders();
+    // Named by where it really is, as checked; "" when the rule refuses it.
+    const auto allowed = [&folders](const std::wstring& path) {
+        return MayPutOffToRestart(path, folders) ? LinkFreeFinalPath(path) : std::wstring();
+    };
+    const std::wstring from = allowed(Source);
+    const std::wstring to = Target.empty() ? std::wstring() : allowed(Target);
+    if (from.empty() || (!Target.empty() && to.empty())) {
+        LogRestartRefusal(from.empty() ? Source : Target);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (IsWindows9xFamily()) {
+        std::string source, target;
+        if (!TryAnsiPath(PlainForm(from), source) ||
+            (!to.empty() && !TryAnsiPath(PlainForm(to), target))) {
+            SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        try {
+            AddWinInitRename(source, target);
+        } catch (const EOnRebootError& error) {
+            SetLastError(error.ErrorCode());
+            return false;
+        }
+        return true;
+    }
+    DWORD flags = MOVEFILE_DELAY_UNTIL_REBOOT;
+    if (ReplaceExisting)
+        flags |= MOVEFILE_REPLACE_EXISTING;
+    return MoveFileExW(from.c_str(), to.empty() ? nullptr : to.c_str(), flags) != FALSE;
+}
 
 std::string GetWindowsFolderForFileTools()
 {

@@ -232,13 +232,19 @@ bool PostUninstallTasks(const TInstallPlan& Plan)
     return true;
 }
 
-void CleanUpUninstaller(const std::string& UninstallerPath, const std::string& Folder)
+bool CleanUpUninstaller(const std::string& UninstallerPath, const std::string& Folder)
 {
     TNSISInstaller runner;
     runner.PackagePath = UninstallerPath;
     runner.DestinationFolder = Folder;
-    runner.FinalizeInBackground();
+    if (!runner.FinalizeInBackground()) {
+        installer::Log(rt::Format(
+            "Could not start the uninstaller's clean-up: %s | The folder stays: %s",
+            {installer::NameOr(UninstallerPath, "no uninstaller"), Folder}));
+        return false;
+    }
     installer::Log(rt::Format("Deleting temporary files located in %s", {Folder}));
+    return true;
 }
 
 void DeleteUserData(const std::string& Folder)

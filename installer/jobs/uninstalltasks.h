@@ -17,7 +17,8 @@ bool PreUninstallTasks(const TInstallPlan& Plan);
 bool PostUninstallTasks(const TInstallPlan& Plan);
 
 // Starts the uninstaller's clean-up of its temporary files ("/FINALIZE /D=") without waiting.
-void CleanUpUninstaller(const std::string& UninstallerPath, const std::string& Folder);
+// False, logged with the folder that stays, when it could not be started.
+bool CleanUpUninstaller(const std::string& UninstallerPath, const std::string& Folder);
 
 // The service's clean-up and the DeleteUserData commands of the installation in Folder, the
 // file repository and the custom configuration cache.

@@ -1,5 +1,6 @@
 #include "installer/run/installerinformation.h"
 
+#include "config/appconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/productversion.h"
@@ -15,6 +16,20 @@ namespace {
 
 std::mutex instanceLock;
 std::atomic<TInstallerInformation*> instance{nullptr};
+
+// The installation folder the product's global configuration records in HKLM (RootFolder). Only
+// once a branding is loaded: the configuration is made once, from the branding's keys.
+std::wstring RecordedInstallationFolder()
+{
+    if (!IsBrandingLoaded())
+        return {};
+    return rt::AnsiToWide(InstallerAppConfig().GlobalConfig().RootFolder());
+}
+
+void LogRestartRefusalLine(const std::string& Line)
+{
+    InstallerInformation().Log(Line);
+}
 
 } // namespace
 
@@ -44,12 +59,20 @@ TInstallerInformation& InstallerInformation()
 void FreeInstallerInformation()
 {
     const std::lock_guard<std::mutex> guard(instanceLock);
+    if (instance.load()) {
+        SetRestartRefusalLog(nullptr);
+        SetRecordedInstallationFolderReader(nullptr);
+        SetRestartInstallationFolder({});
+    }
     delete instance.exchange(nullptr);
 }
 
 TInstallerInformation::TInstallerInformation()
     : InstalledBrandingInformation_(std::make_unique<TBrandingManagerInformation>())
 {
+    // The restart rule allows put-offs in the installation folders and logs what it refuses.
+    SetRestartRefusalLog(&LogRestartRefusalLine);
+    SetRecordedInstallationFolderReader(&RecordedInstallationFolder);
     try {
         const TVeltraneVersionInfo* version = VeltraneVersionInfo();
         std::unique_ptr<TVeltraneVersionInfo> own;
@@ -119,6 +142,7 @@ void TInstallerInformation::SetInstallFolder(const std::string& Folder)
     if (!folder.empty())
         folder = rt::IncludeTrailingPathDelimiter(ExpandLongPathName(folder));
     InstallFolder_ = folder;
+    SetRestartInstallationFolder(rt::AnsiToWide(folder));
     UpdateLogFolder(InstallerState_);
     Log(rt::Format("Application installation folder changed to: %s", {InstallFolder_}));
 }

@@ -208,9 +208,9 @@ std::string TInstallerInformation::LogFileName() const
 
 namespace {
 
-// Deletes the folder's installer logs. A held one goes at the next restart, unless the folder lies
-// where the user's own programs can write (the system would find the file by name then, when
-// anything could stand in its place): there it stays, and the log says so.
+// Deletes the folder's installer logs. A held one goes at the next restart where the restart rule
+// allows (in the installation folder; elsewhere the system would find the file by name then, when
+// anything could stand in its place): elsewhere it stays, and the log says so.
 void DeleteLogsIn(const std::string& Folder, bool UserFolder)
 {
     if (Folder.empty() || !rt::DirectoryExists(Folder))
@@ -233,7 +233,7 @@ void DeleteLogsIn(const std::string& Folder, bool UserFolder)
         }
         if (ForceDeleteFile(path) == 0)
             continue;
-        if (!MayPutOffToRestart(path) || !TryDeleteFileOnReboot(path))
+        if (!TryDeleteFileOnReboot(path))
             InstallerInformation().Log(rt::Format("Installer log not deleted, in use: %s", {path}));
     }
 }

@@ -178,7 +178,7 @@ HRESULT STDMETHODCALLTYPE TFileRepository::DeleteRepository()
             DWORD attributes = GetFileAttributesW(folder.c_str());
             SetFileAttributesW(folder.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
             if (!RemoveDirectoryW(folder.c_str()))
-                MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+                (void)PutOffToRestart(folder); // where the restart rule allows it
         }
         return S_OK;
     } catch (...) {

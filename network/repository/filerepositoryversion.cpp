@@ -27,14 +27,18 @@ std::mutex& LockGuard()
     return lock;
 }
 
-bool DeleteNowOrOnReboot(const std::wstring& path)
-{
-    return TryDeleteFileNowOrOnReboot(rt::WideToAnsi(path));
-}
-
+// By the wide name: a name passed through the code page could name another file.
 bool ScheduleDelete(const std::wstring& path)
 {
-    return TryDeleteFileOnReboot(rt::WideToAnsi(path));
+    return PutOffToRestart(path);
+}
+
+bool DeleteNowOrOnReboot(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return DeleteFileW(path.c_str()) || ScheduleDelete(path);
 }
 
 bool RemoveFolderNowOrOnReboot(const std::wstring& folder)

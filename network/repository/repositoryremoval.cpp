@@ -184,7 +184,7 @@ private:
 class TRemoval {
 public:
     explicit TRemoval(const std::function<void(const std::string&)>& log)
-        : log_(log), userFolders_(UserWritableFolders())
+        : log_(log), installationFolders_(RestartInstallationFolders())
     {
     }
 
@@ -422,11 +422,11 @@ private:
         return true;
     }
 
-    // Whether a deletion at the restart may name the object: never below a folder the user's
-    // own programs can write, where something else could stand in its place by then.
+    // Whether a deletion at the restart may name the object: only in an installation folder
+    // (the restart rule); elsewhere something else could stand in its place by then.
     bool MayPutOff(const std::wstring& finalPath) const
     {
-        return MayPutOffToRestart(finalPath, userFolders_);
+        return MayPutOffToRestart(finalPath, installationFolders_);
     }
 
     // Puts off the deletion of the checked object, by where it really is.
@@ -436,7 +436,7 @@ private:
             log_("Not deleted, in use: " + Shown(path));
             return false;
         }
-        if (!MoveFileExW(object.path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        if (!PutOffToRestart(object.path)) {
             Kept(path);
             return false;
         }
@@ -521,7 +521,7 @@ private:
     static constexpr DWORD kPollInterval = 20;
 
     const std::function<void(const std::string&)>& log_;
-    const std::vector<std::wstring> userFolders_; // final paths and paths as given
+    const std::vector<std::wstring> installationFolders_; // final paths
     std::set<std::wstring> putOff_; // final paths, as keys
     std::set<std::wstring> marked_; // final paths, as keys: marked while others held them
     DWORD waited_ = 0;

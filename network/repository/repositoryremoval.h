@@ -16,21 +16,21 @@ constexpr DWORD kRepositoryUpdaterWait = 30000;
 // the definition lists, their sub-folders, the definition and the lock file, then the version
 // folder and the update folder. The definition and the lock file go only once all that the
 // definition lists has gone (or goes at the next restart): a version that keeps a file keeps
-// them too, so that the next removal finds it again and finishes it. Nothing is deleted outside the
-// update folder, whatever changes on disk meanwhile: the update folder's own final path must be the
-// one its name gives (no link higher up), and each file and folder is opened without following a
-// link, deleted through that handle only when the opened object lies below the update folder; a
-// link (a junction, a symbolic link, any name-surrogate reparse point) is left alone. A file that
-// others hold with shared delete access counts as gone: its folders go once its holders let go,
-// waited for a few seconds. What is in use otherwise goes at the next restart, and a folder goes
-// with it only when all that is left in it does, except below a folder the user's unelevated
-// programs can write (the profile, the application data and temporary folders): nothing there is
-// put off, since the restart would find the names again, whatever stood in their place by then; it
-// stays. Every path it could neither delete nor put off, each that is put off, and each sub-folder
-// that is not a version's, is logged. With updaterMutexName, the updater's mutex is held
-// throughout: after updaterWait milliseconds without it, nothing is deleted. True when the update
-// folder is gone or goes at the next restart (also when there was none); false for a drive or share
-// root, which is never taken for one, and for a name with "?" or "*". The definitions are read
+// them too, so that the next removal finds it again and finishes it. Nothing is deleted outside
+// the update folder, whatever changes on disk meanwhile: the update folder's own final path must
+// be the one its name gives (no link higher up), and each file and folder is opened without
+// following a link, deleted through that handle only when the opened object lies below the update
+// folder; a link (a junction, a symbolic link, any name-surrogate reparse point) is left alone. A
+// file that others hold with shared delete access counts as gone: its folders go once its holders
+// let go, waited for a few seconds. What is in use otherwise goes at the next restart, and a
+// folder goes with it only when all that is left in it does, and only where the restart rule
+// allows (in an installation folder of the product): elsewhere nothing is put off, since the
+// restart would find the names again, whatever stood in their place by then; it stays.
+// Every path it could neither delete nor put off, each that is put off, and each sub-folder that
+// is not a version's, is logged. With updaterMutexName, the updater's mutex is held throughout:
+// after updaterWait milliseconds without it, nothing is deleted. True when the update folder is
+// gone or goes at the next restart (also when there was none); false for a drive or share root,
+// which is never taken for one, and for a name with "?" or "*". The definitions are read
 // through MSXML: the calling thread has COM initialised. Never raises.
 bool DeleteRepositoryFolder(const std::wstring& updateFolder,
                             const std::wstring& definitionFileName,

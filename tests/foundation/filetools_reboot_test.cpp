@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,9 +83,15 @@ protected:
         RemoveTree(folder_);
         ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
         cleanup_ = std::make_unique<TPendingCleanup>(folder_ + "\\");
+        // The test's folder stands for the installation folder, where the restart rule allows
+        // operations; nothing is read from HKLM.
+        installFolder_ = SetRestartInstallationFolder(rt::AnsiToWide(folder_));
+        reader_ = SetRecordedInstallationFolderReader(nullptr);
     }
     void TearDown() override
     {
+        SetRestartInstallationFolder(installFolder_);
+        SetRecordedInstallationFolderReader(reader_);
         cleanup_.reset();
         RemoveTree(folder_);
     }
@@ -98,6 +105,8 @@ protected:
 
     std::string folder_;
     std::unique_ptr<TPendingCleanup> cleanup_;
+    std::wstring installFolder_;
+    TRecordedInstallationFolderReader reader_;
 };
 
 // ---- the NT family: the system's delayed moves -----------------------------------------------
@@ -168,12 +177,14 @@ private:
 };
 
 // The emptied folders go up to the base. One that still holds something goes at the next restart,
-// but where the user's own programs can write (the temporary folder here) it stays.
+// but outside the installation folder (the temporary folder here) it stays.
 TEST_F(RestartOperationsTest, RemoveEmptyParentFolders)
 {
     const TMachineFolder machine("filetools_parents");
+    const auto installed =
+        rt::ScopedSeam(SetRestartInstallationFolder, rt::AnsiToWide(machine.Path()));
     for (const bool userFolder : {true, false}) {
-        SCOPED_TRACE(userFolder ? "in the temporary folder" : "in the machine's folder");
+        SCOPED_TRACE(userFolder ? "in the temporary folder" : "in the installation folder");
         const std::string root = userFolder ? folder_ : machine.Path();
         const auto path = [&](const std::string& name) { return root + "\\" + name; };
         const std::string base = path("base");
@@ -194,7 +205,7 @@ TEST_F(RestartOperationsTest, RemoveEmptyParentFolders)
         EXPECT_TRUE(Exists(base));
         const std::vector<TPendingRename> expected =
             userFolder ? std::vector<TPendingRename>{}
-                       : std::vector<TPendingRename>{{"\\??\\" + path("base\\a\\"), ""}};
+                       : std::vector<TPendingRename>{{"\\??\\" + path("base\\a"), ""}};
         EXPECT_EQ(userFolder ? cleanup_->Own() : machine.Pending().Own(), expected);
     }
 }
@@ -233,6 +244,27 @@ bool MakeHostLink(const std::string& target, const std::string& link)
     return false;
 }
 
+// Removes such a link by the host's hand: Wine's calls reach only what it leads to.
+bool RemoveHostLink(const std::string& link)
+{
+    std::string command = "/bin/rm -f \"" + UnixName(link) + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    for (HANDLE handle : {process.hThread, process.hProcess})
+        if (handle != nullptr)
+            CloseHandle(handle);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
 std::string ShellFolder(int csidl)
 {
     char path[MAX_PATH] = {};
@@ -241,44 +273,176 @@ std::string ShellFolder(int csidl)
 }
 
 // An operation put off to the restart names its path, which the system finds again by name then:
-// never one at or below a folder the user's own programs can write, as named, in another form or
-// where a link on its way leads.
-TEST_F(RestartOperationsTest, NothingIsPutOffWhereTheUsersOwnProgramsCanWrite)
+// only one whose link-free final path lies in the installation folder (this run's, or the one
+// recorded in HKLM), never a folder a user made elsewhere, another form of such a path or one a
+// link on its way leads to or from.
+TEST_F(RestartOperationsTest, OnlyWhatLiesInTheInstallationFolderIsPutOff)
 {
-    const TMachineFolder machine("filetools_putoff");
-    const std::string linked = machine.Path() + "\\Linked";
-    ASSERT_TRUE(MakeHostLink(folder_, linked));
+    const TMachineFolder install("filetools_install");
+    const TMachineFolder userMade("filetools_usermade");
+    const std::string top = "C:\\filetools_top_" + std::to_string(GetCurrentProcessId());
+    RemoveTree(top);
+    ASSERT_TRUE(CreateDirectoryA(top.c_str(), nullptr));
+    const std::string longNamed = Path("A long-named user folder");
+    ASSERT_TRUE(CreateDirectoryA(longNamed.c_str(), nullptr));
+    for (const std::string& folder : {install.Path() + "\\sub", userMade.Path() + "\\sub"})
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    for (const std::string& file : {install.Path() + "\\a.txt", userMade.Path() + "\\a.txt",
+                                    top + "\\a.txt"})
+        std::ofstream(file, std::ios::binary) << "x";
+    // A link inside the installation folder leading out, one leading to its neighbour, and one
+    // outside leading in.
+    const std::string out = install.Path() + "\\out", in = userMade.Path() + "\\in";
+    const std::string inner = install.Path() + "\\inner";
+    ASSERT_TRUE(MakeHostLink(userMade.Path(), out));
+    ASSERT_TRUE(MakeHostLink(install.Path() + "\\sub", inner));
+    ASSERT_TRUE(MakeHostLink(install.Path(), in));
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, MAX_PATH);
-    const std::string profile = ShellFolder(CSIDL_PROFILE);
+    const auto installed =
+        rt::ScopedSeam(SetRestartInstallationFolder, rt::AnsiToWide(install.Path()));
+
     struct TCase {
         std::string path;
         bool mayPutOff;
     };
     const TCase cases[] = {
-        {profile, false},
-        {profile + "\\", false},
-        {profile + "\\Desktop\\a.txt", false},
-        {rt::UpperCase(profile) + "\\a.txt", false},
-        {ShellFolder(CSIDL_LOCAL_APPDATA) + "\\Quillfen\\UserData", false},
-        {ShellFolder(CSIDL_APPDATA) + "\\Quillfen\\a.txt", false},
-        {Path("a.txt"), false},
-        {ShortName(folder_) + "\\a.txt", false},
-        {folder_ + "\\x\\..\\a.txt", false},
-        {std::string(windows) + "\\Temp\\a.txt", false},
-        {linked + "\\a.txt", false},
+        {install.Path(), true},
+        {install.Path() + "\\", true},
+        {install.Path() + "\\a.txt", true},
+        {rt::UpperCase(install.Path()) + "\\A.TXT", true},
+        {ShortName(install.Path()) + "\\a.txt", true},
+        {install.Path() + "\\sub\\..\\a.txt", true},
+        {install.Path() + "\\not yet.txt", true},
+        {install.Path() + "\\not\\yet.txt", false},
+        {install.Path() + "\\a.txt:stream", false},
+        {install.Path() + "\\out\\a.txt", false},
+        {install.Path() + "\\out", false},
+        {inner, false},
+        {inner + "\\a.txt", false},
+        {in + "\\a.txt", false},
+        {install.Path() + "\\..\\" + rt::ExtractFileName(userMade.Path()) + "\\a.txt", false},
+        {userMade.Path() + "\\a.txt", false},
+        {userMade.Path() + "\\sub\\not yet.txt", false},
+        {top + "\\a.txt", false},
+        {"C:\\Users\\Public\\a.txt", false},
+        {ShortName(longNamed) + "\\not yet.txt", false},
+        {ShortName(longNamed) + "\\not\\yet.txt", false},
+        {ShellFolder(CSIDL_PROFILE) + "\\a.txt", false},
+        {ShellFolder(CSIDL_PROGRAM_FILES) + "\\Quillfen\\Tessaro.dll", false},
+        {std::string(windows) + "\\Temporary\\a.txt", false},
+        {"C:\\", false},
         {"", false},
-        {machine.Path() + "\\a.txt", true},
-        {ShellFolder(CSIDL_PROGRAM_FILES) + "\\Quillfen\\Tessaro.dll", true},
-        {std::string(windows) + "\\Temporary\\a.txt", true},
     };
-    MakeFile("a.txt");
     for (const TCase& c : cases) {
         EXPECT_EQ(MayPutOffToRestart(c.path), c.mayPutOff) << c.path;
         EXPECT_EQ(MayPutOffToRestart(rt::AnsiToWide(c.path)), c.mayPutOff) << c.path;
     }
-    RemoveDirectoryA(linked.c_str());
-    DeleteFileA(linked.c_str());
+
+    // The folder recorded in HKLM counts as well; one that cannot be read, or a drive root, not.
+    SetRestartInstallationFolder({});
+    EXPECT_FALSE(MayPutOffToRestart(install.Path() + "\\a.txt"));
+    const std::vector<std::pair<TRecordedInstallationFolderReader, bool>> readers = {
+        {[&] { return rt::AnsiToWide(install.Path()); }, true},
+        {[]() -> std::wstring { throw std::runtime_error("no record"); }, false},
+        {[] { return std::wstring(L"C:\\"); }, false},
+        {[] { return std::wstring(L"\\\\?\\C:"); }, false},
+    };
+    for (const auto& [reader, allowed] : readers) {
+        const auto recorded = rt::ScopedSeam(SetRecordedInstallationFolderReader, reader);
+        EXPECT_EQ(MayPutOffToRestart(install.Path() + "\\a.txt"), allowed);
+        EXPECT_FALSE(MayPutOffToRestart(top + "\\a.txt"));
+    }
+    SetRestartInstallationFolder(rt::AnsiToWide(install.Path()));
+
+    // What the rule refuses is not put off, and the log says it stays; what it allows is named
+    // where it really is.
+    std::vector<std::string> lines;
+    const auto log = rt::ScopedSeam(SetRestartRefusalLog, TRestartRefusalLog(
+        [&lines](const std::string& line) { lines.push_back(line); }));
+    const std::string refused = userMade.Path() + "\\a.txt";
+    try {
+        DeleteFileOnReboot(refused);
+        ADD_FAILURE() << "put off " << refused;
+    } catch (const EOnRebootError& e) {
+        EXPECT_EQ(e.ErrorCode(), ERROR_ACCESS_DENIED);
+    }
+    EXPECT_FALSE(TryDeleteFileOnReboot(in + "\\a.txt"));
+    EXPECT_THROW(MoveFileOnReboot(install.Path() + "\\a.txt", out + "\\b.txt", true),
+                 EOnRebootError);
+    EXPECT_FALSE(PutOffToRestart(rt::AnsiToWide(top + "\\a.txt")));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Not deleted, in use: " + refused,
+                                               "Not deleted, in use: " + in + "\\a.txt",
+                                               "Not deleted, in use: " + out + "\\b.txt",
+                                               "Not deleted, in use: " + top + "\\a.txt"}));
+    EXPECT_TRUE(userMade.Pending().Own().empty());
+    DeleteFileOnReboot(ShortName(install.Path()) + "\\a.txt");
+    EXPECT_EQ(install.Pending().Own(),
+              (std::vector<TPendingRename>{{"\\??\\" + install.Path() + "\\a.txt", ""}}));
+
+    for (const std::string& link : {out, in, inner})
+        EXPECT_TRUE(RemoveHostLink(link));
+    RemoveTree(top);
+}
+
+// A tree in a folder others can write goes through handles of what it holds: a link in it is
+// deleted as itself, a link on the way to it stops it, and what is held stays unless it lies in
+// the installation folder, where it goes at the next restart.
+TEST_F(RestartOperationsTest, AFolderTreeGoesThroughHandlesOfWhatItHolds)
+{
+    // Outside the installation folder first.
+    const auto noInstallation = rt::ScopedSeam(SetRestartInstallationFolder, std::wstring());
+    const std::string outside = Path("outside"), tree = Path("tree");
+    for (const std::string& folder : {outside, tree, tree + "\\sub", tree + "\\ro"})
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    for (const std::string& file : {outside + "\\keep.txt", tree + "\\a.txt",
+                                    tree + "\\sub\\b.txt", tree + "\\ro\\c.txt"})
+        std::ofstream(file, std::ios::binary) << "x";
+    SetFileAttributesA((tree + "\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA((tree + "\\ro").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(MakeHostLink(outside, tree + "\\link"));
+    // Wine opens the host's link only as what it leads to: the link stays, and its folder with it
+    // (Windows opens a junction as itself, and deletes it).
+    EXPECT_FALSE(DeleteFolderTreeAsItself(rt::AnsiToWide(tree), false));
+    EXPECT_TRUE(Exists(outside + "\\keep.txt"));
+    EXPECT_FALSE(Exists(tree + "\\a.txt"));
+    EXPECT_FALSE(Exists(tree + "\\sub"));
+    EXPECT_FALSE(Exists(tree + "\\ro"));
+    ASSERT_TRUE(RemoveHostLink(tree + "\\link"));
+    EXPECT_TRUE(DeleteFolderTreeAsItself(rt::AnsiToWide(tree), false));
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_TRUE(DeleteFolderTreeAsItself(rt::AnsiToWide(tree), false)); // nothing there
+
+    // Reached through a link on its way: nothing of it goes.
+    ASSERT_TRUE(MakeHostLink(outside, Path("via")));
+    EXPECT_FALSE(DeleteFolderTreeAsItself(rt::AnsiToWide(Path("via")), false));
+    EXPECT_FALSE(DeleteFolderTreeAsItself(rt::AnsiToWide(Path("via\\keep.txt")), false));
+    EXPECT_TRUE(Exists(outside + "\\keep.txt"));
+    EXPECT_TRUE(RemoveHostLink(Path("via")));
+
+    // Held by another program: stays outside the installation folder, put off inside it.
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "in the installation folder" : "elsewhere");
+        const auto folder = rt::ScopedSeam(SetRestartInstallationFolder,
+                                           installed ? rt::AnsiToWide(folder_) : std::wstring());
+        ASSERT_TRUE(CreateDirectoryA(tree.c_str(), nullptr));
+        const std::string held = MakeFile("tree\\held.txt");
+        MakeFile("tree\\free.txt");
+        const HANDLE lock = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(DeleteFolderTreeAsItself(rt::AnsiToWide(tree), false), installed);
+        CloseHandle(lock);
+        EXPECT_TRUE(Exists(held));
+        EXPECT_FALSE(Exists(Path("tree\\free.txt")));
+        EXPECT_EQ(cleanup_->Own(),
+                  installed ? (std::vector<TPendingRename>{{"\\??\\" + held, ""},
+                                                           {"\\??\\" + tree, ""}})
+                            : std::vector<TPendingRename>{});
+        cleanup_->Remove();
+        DeleteFileA(held.c_str());
+        RemoveDirectoryA(tree.c_str());
+    }
 }
 
 // ---- the 9x family: WININIT.INI ------------------------------------------------------------

@@ -334,13 +334,24 @@ TEST_F(InstallJobs, RegisterFilesJobAndUninstallerCleanUp)
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(completed, 0);
 
-    CleanUpUninstaller(ProtocolPackage(), rt::ExcludeTrailingPathDelimiter(app_));
+    EXPECT_TRUE(CleanUpUninstaller(ProtocolPackage(), rt::ExcludeTrailingPathDelimiter(app_)));
     EXPECT_TRUE(
         LogHas("Deleting temporary files located in " + rt::ExcludeTrailingPathDelimiter(app_)));
     const DWORD start = GetTickCount();
     while (!rt::FileExists(app_ + "finalized.txt") && GetTickCount() - start < 20000)
         Sleep(50);
     EXPECT_TRUE(rt::FileExists(app_ + "finalized.txt"));
+}
+
+// A clean-up that cannot start says so, and that the folder stays, instead of announcing it.
+TEST_F(InstallJobs, AnUninstallerCleanUpThatCannotStartSaysTheFolderStays)
+{
+    const std::string folder = rt::ExcludeTrailingPathDelimiter(app_);
+    const std::string missing = app_ + "no such uninst.exe";
+    EXPECT_FALSE(CleanUpUninstaller(missing, folder));
+    EXPECT_TRUE(LogHas("Could not start the uninstaller's clean-up: " + missing +
+                       " | The folder stays: " + folder));
+    EXPECT_FALSE(LogHas("Deleting temporary files located in " + folder));
 }
 
 // A copy that fails takes the package's files out of a folder the run found empty (its logs

@@ -5,6 +5,8 @@
 #include "network/repository/filerepositoryversion.h"
 #include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryremoval.h"
+#include "foundation/files/filetools.h"
+#include "runtime/core/seam.h"
 #include "runtime/files/files.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
@@ -211,8 +213,9 @@ TEST(RepositoryRemoval, WhatNoDefinitionNamesStaysAndIsLogged)
         EXPECT_TRUE(Logged(run, "Not deleted, not a version folder: " + kept)) << run.log;
 
     // Another process's browser holds a version open, and a program one of its files: the
-    // other files go now, the rest at the next restart (outside the user's own folders).
+    // other files go now, the rest at the next restart (in the installation folder).
     TTestFolder inUse(OutsideTheProfile());
+    const auto installed = rt::ScopedSeam(SetRestartInstallationFolder, inUse.WPath());
     const std::string held = inUse.Path() + "ENU";
     std::vector<TTestFile> slashed = kFiles;
     slashed[1].name = "Pictures/Small/Logo.png";
@@ -248,6 +251,7 @@ TEST(RepositoryRemoval, AFolderThatStaysIsNoSuccess)
     // shared-state: uses shared:pending_renames (the file in use goes at the next restart)
     TComScope com;
     TTestFolder scratch(OutsideTheProfile());
+    const auto installed = rt::ScopedSeam(SetRestartInstallationFolder, scratch.WPath());
     const std::string update = scratch.Path() + "ENU";
     WriteVersion(update + "\\4\\", 4, kFiles, false, "VersionDefinition.xml");
     WriteBytes(update + "\\4\\Mine.txt", "the user's");

@@ -260,9 +260,12 @@ protected:
         LoadBranding();
         app_ = Folder("app");
         target_ = app_ + "\\FirefoxConnector";
+        // The application's folder stands for the installation, where put-offs are allowed.
+        installFolder_ = SetRestartInstallationFolder(rt::AnsiToWide(app_));
     }
     void TearDown() override
     {
+        SetRestartInstallationFolder(installFolder_);
         if (library_)
             FreeLibrary(library_);
         if (file_ != INVALID_HANDLE_VALUE)
@@ -358,6 +361,7 @@ protected:
     std::string bridge_;
     std::string app_;
     std::string target_;
+    std::wstring installFolder_;
     HMODULE library_ = nullptr;
     HANDLE file_ = INVALID_HANDLE_VALUE;
 

@@ -53,11 +53,12 @@ int CountFiles(const std::string& folder)
     return files.Count();
 }
 
-// Deletes the file now or at the next restart, when present.
+// Deletes the file now or at the next restart, when present; where the restart rule refuses the
+// put-off (a profile is the user's), a held file stays.
 void RemoveFile(const std::string& file)
 {
     if (rt::FileExists(file))
-        DeleteFileNowOrOnReboot(file);
+        (void)TryDeleteFileNowOrOnReboot(file);
 }
 
 void RemoveFolder(const std::string& folder)
@@ -291,7 +292,7 @@ void ExtractFirefoxContainer(const std::string& target)
                 const std::string moved = bridge + ".uninstalled";
                 ForceMoveFile(bridge, moved);
                 if (rt::FileExists(moved))
-                    DeleteFileNowOrOnReboot(moved);
+                    (void)TryDeleteFileNowOrOnReboot(moved);
             }
             copy = true;
             const std::string jar = base + "chrome\\" + kContainerJar;

@@ -1,6 +1,7 @@
 #include "toolbar/host/installeroperations.h"
 
 #include "foundation/core/stringtools.h"
+#include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/writeablehkcu.h"
@@ -8,6 +9,7 @@
 #include "runtime/com/comguard.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
 #include "runtime/files/files.h"
 #include "runtime/lists/stringlist.h"
 #include "runtime/text/sysutils.h"
@@ -856,6 +858,12 @@ HRESULT ExecuteInstallerOperation(const char* name)
         // For this call only, on whatever thread the caller has; a thread in the multi-threaded
         // apartment (RPC_E_CHANGED_MODE) has COM already.
         const rt::TComInitGuard com;
+        // The library's own folder is the installation this operation works on: what it puts
+        // off to the restart (the Firefox container below its branding) may lie there.
+        const std::string module = GetModuleFileNameLong(true);
+        const std::wstring before = SetRestartInstallationFolder(
+            module.empty() ? std::wstring() : rt::AnsiToWide(rt::ExtractFileDir(module)));
+        const auto restore = rt::ScopeExit([&before] { SetRestartInstallationFolder(before); });
         const HRESULT result = Step(operation.Name, operation.Run);
         if (operation.ReleasesBranding)
             toolbarlib::ReleaseBrandingManager();

@@ -58,9 +58,12 @@ protected:
         SetPackage("1.0");
         target_ = toolbarhost::FirefoxExtensionFolder();
         tempBefore_ = TempLeftovers();
+        // The library's folder stands for the installation, where put-offs are allowed.
+        installFolder_ = SetRestartInstallationFolder(rt::AnsiToWide(library_.Path()));
     }
     void TearDown() override
     {
+        SetRestartInstallationFolder(installFolder_);
         if (bridgeModule_)
             FreeLibrary(bridgeModule_);
         if (jarHandle_ != INVALID_HANDLE_VALUE)
@@ -179,6 +182,7 @@ protected:
 
     TRegistryRedirect redirect_{UniqueTestKey(), {HKEY_CURRENT_USER}};
     TLibraryFolder library_;
+    std::wstring installFolder_;
     TTestFolder scratch_;
     std::string bridge_;
     std::string target_;
