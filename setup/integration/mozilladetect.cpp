@@ -189,30 +189,10 @@ bool IsFirefoxRegistered(HKEY root)
 
 bool IsFirefoxExeRegistered(HKEY root)
 {
-    // The walk of IsFirefoxRegistered, except that a "bin" key without a program name ends it:
-    // the registration is broken, so no other key is believed.
-    try {
-        TQPXRegistry registry(root, KEY_READ);
-        if (registry.TryOpenKey("SOFTWARE\\Mozilla")) {
-            rt::TStringList names;
-            registry.GetKeyNames(names);
-            for (int i = names.GetCount() - 1; i >= 0; --i) {
-                const std::string name = names.Get(i);
-                if (!StartsNoCase(name, "mozilla") || !IsFirefoxKeyName(name))
-                    continue;
-                TQPXRegistry bin(root, KEY_READ);
-                if (!bin.TryOpenKey("SOFTWARE\\Mozilla\\" + name + "\\bin"))
-                    continue;
-                std::string exe;
-                if (!bin.TryReadString("PathToExe", exe))
-                    return false;
-                if (rt::FileExists(exe))
-                    return true;
-            }
-        }
-    } catch (const EQPXRegistryException&) {
-        return false;
-    }
+    // A key that names no program, or one that is gone, may be the leftover of a removed version:
+    // the other keys are still believed.
+    if (IsFirefoxRegistered(root))
+        return true;
     const std::string key = "SOFTWARE\\Mozilla\\Mozilla Firefox";
     const std::string version = ReadRegText(root, key, "CurrentVersion");
     if (version.empty())

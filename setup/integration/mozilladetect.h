@@ -44,8 +44,8 @@ bool IsFirefoxInstalled();
 // Below root "SOFTWARE\Mozilla": a subkey named "mozilla..." that contains "firefox", whose
 // "bin" subkey names an existing "PathToExe" (subkeys tried last to first).
 bool IsFirefoxRegistered(HKEY root);
-// As IsFirefoxRegistered, except that a "bin" subkey without "PathToExe" answers false at once;
-// then "Mozilla Firefox\<CurrentVersion>\Main" "PathToExe".
+// IsFirefoxRegistered, else "Mozilla Firefox\<CurrentVersion>\Main" "PathToExe" names an existing
+// file.
 bool IsFirefoxExeRegistered(HKEY root);
 bool IsFirefoxExeInstalled();
 // The program is installed and a process named "firefox.exe" runs.

@@ -4,6 +4,8 @@
 #include "tests/testpaths.h"
 
 #include <random>
+#include <tuple>
+#include <vector>
 
 namespace mozilladetect_test {
 
@@ -160,22 +162,46 @@ TEST_F(MozillaDetection, ExeCheckFallsBackToTheVersionedMainKey)
     EXPECT_FALSE(IsFirefoxExeInstalled());
 }
 
-// A "bin" key without "PathToExe" is a broken registration: the program test ends there, while
-// the presence test goes on to the next key.
-TEST_F(MozillaDetection, AProgramKeyWithoutPathToExeEndsTheExeCheck)
+// Every qualifying key is tried before the versioned key: a key that names no program, or a
+// program that is gone, is passed over.
+TEST_F(MozillaDetection, ExeCheckTriesEveryKeyBeforeTheVersionedMainKey)
 {
-    WriteProfiles();
-    RegisterProgram(HKEY_LOCAL_MACHINE, "Mozilla Firefox 2.0");
     const std::string exe = File("Firefox\\firefox.exe", "MZ");
-    SetText(HKEY_LOCAL_MACHINE, firefoxKey, "CurrentVersion", "3.0 (en-US)");
-    SetText(HKEY_LOCAL_MACHINE, std::string(firefoxKey) + "\\3.0 (en-US)\\Main", "PathToExe", exe);
-    EXPECT_TRUE(IsFirefoxExeRegistered(HKEY_LOCAL_MACHINE));
+    const std::string gone = folder_ + "\\Gone\\firefox.exe";
     // Walked before "Mozilla Firefox 2.0".
-    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Mozilla\\Mozilla Firefox 3.0\\bin", "Other", "x");
-    EXPECT_FALSE(IsFirefoxExeRegistered(HKEY_LOCAL_MACHINE));
-    EXPECT_FALSE(IsFirefoxExeInstalled());
-    EXPECT_TRUE(IsFirefoxRegistered(HKEY_LOCAL_MACHINE));
-    EXPECT_TRUE(IsFirefoxInstalled());
+    const std::string newer = "SOFTWARE\\Mozilla\\Mozilla Firefox 3.0\\bin";
+    const std::string older = "SOFTWARE\\Mozilla\\Mozilla Firefox 2.0\\bin";
+    const std::string versioned = std::string(firefoxKey) + "\\3.0 (en-US)\\Main";
+    const std::tuple<std::string, std::string, std::string> version{firefoxKey, "CurrentVersion",
+                                                                    "3.0 (en-US)"};
+    const struct {
+        const char* what;
+        std::vector<std::tuple<std::string, std::string, std::string>> values;
+        bool registered;
+    } cases[] = {
+        {"a leftover key without PathToExe before a good one",
+         {{newer, "Other", "x"}, {older, "PathToExe", exe}},
+         true},
+        {"a leftover key without PathToExe, then the versioned key",
+         {{newer, "Other", "x"}, version, {versioned, "PathToExe", exe}},
+         true},
+        {"a key naming a missing program, then the versioned key",
+         {{newer, "PathToExe", gone}, version, {versioned, "PathToExe", exe}},
+         true},
+        {"only the versioned key", {version, {versioned, "PathToExe", exe}}, true},
+        {"only a leftover key without PathToExe", {{newer, "Other", "x"}}, false},
+        {"only a key naming a missing program", {{newer, "PathToExe", gone}}, false},
+        {"the versioned key naming a missing program", {version, {versioned, "PathToExe", gone}}, false},
+        {"a versioned Main without CurrentVersion", {{versioned, "PathToExe", exe}}, false},
+    };
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+        for (const auto& c : cases) {
+            RegDeleteTreeA(root, "SOFTWARE\\Mozilla");
+            for (const auto& [key, name, value] : c.values)
+                SetText(root, key, name, value);
+            EXPECT_EQ(IsFirefoxExeRegistered(root), c.registered)
+                << c.what << (root == HKEY_LOCAL_MACHINE ? " (HKLM)" : " (HKCU)");
+        }
 }
 
 TEST_F(MozillaDetection, FirefoxRunsWhenAProcessOfThatNameRuns)
@@ -183,6 +209,8 @@ TEST_F(MozillaDetection, FirefoxRunsWhenAProcessOfThatNameRuns)
     WriteProfiles();
     Folder("Mozilla Firefox 3.0");
     const std::string exe = RegisterProgram(HKEY_LOCAL_MACHINE, "Mozilla Firefox 3.0", false);
+    // A leftover key of a newer version, walked first, names no program.
+    SetText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Mozilla\\Mozilla Firefox 4.0\\bin", "Other", "x");
     // A copy of a small program of ours under the browser's name.
     const std::string helper = NexoraTestPath("NEXORA_STANDINS_BIN") + "\\installhelper.exe";
     ASSERT_TRUE(CopyFileA(helper.c_str(), exe.c_str(), FALSE)) << helper;

@@ -197,9 +197,51 @@ void DeleteIfPresent(const std::string& file)
 
 } // namespace
 
+bool IsFirefoxExeRegistered(HKEY root)
+{
+    try {
+        TQPXRegistry registry(root, KEY_READ);
+        if (registry.TryOpenKey("SOFTWARE\\Mozilla")) {
+            rt::TStringList names;
+            registry.GetKeyNames(names);
+            for (int i = names.GetCount() - 1; i >= 0; --i) {
+                const std::string name = names.Get(i);
+                if (!StringStartsWith(name, "mozilla", true) || !ContainsNoCase(name, "firefox"))
+                    continue;
+                TQPXRegistry bin(root, KEY_READ);
+                if (!bin.TryOpenKey("SOFTWARE\\Mozilla\\" + name + "\\bin"))
+                    continue;
+                // A "bin" key without a program name is a broken registration: no other key
+                // is believed.
+                std::string exe;
+                if (!bin.TryReadString("PathToExe", exe))
+                    return false;
+                if (rt::FileExists(exe))
+                    return true;
+            }
+        }
+        const std::string key = "SOFTWARE\\Mozilla\\Mozilla Firefox";
+        TQPXRegistry product(root, KEY_READ);
+        std::string version;
+        if (!product.TryOpenKey(key) || !product.TryReadString("CurrentVersion", version) ||
+            version.empty())
+            return false;
+        TQPXRegistry current(root, KEY_READ);
+        std::string exe;
+        return current.TryOpenKey(key + "\\" + version + "\\Main") &&
+               current.TryReadString("PathToExe", exe) && rt::FileExists(exe);
+    } catch (const EQPXRegistryException&) {
+        return false;
+    }
+}
+
 bool IsFirefoxInstalled()
 {
-    return setup::IsFirefoxExeInstalled();
+    std::string appData;
+    return GetAppDataFolder(appData) &&
+           rt::FileExists(rt::IncludeTrailingPathDelimiter(appData) +
+                          "mozilla\\firefox\\profiles.ini") &&
+           (IsFirefoxExeRegistered(HKEY_LOCAL_MACHINE) || IsFirefoxExeRegistered(HKEY_CURRENT_USER));
 }
 
 void GetMozillaProfiles(TMozillaProfileKind kind, TQPXStringValueMap& profiles,

@@ -21,11 +21,15 @@ enum TMozillaProfileKind : int {
     mpkNetscape = 2,
 };
 
-// The setup layer's answers serve here as they stand.
+// The setup layer's answer serves here as it stands.
 using setup::GetAppDataFolder;
-using setup::IsFirefoxExeRegistered;
-// The application-data folder holds "mozilla\firefox\profiles.ini" and a Firefox program is
-// registered under HKLM or HKCU.
+// Below root "SOFTWARE\Mozilla", subkeys tried last to first: a subkey named "mozilla..." that
+// contains "firefox" and whose "bin" "PathToExe" names an existing file; a "bin" without
+// "PathToExe" answers false at once. Else "Mozilla Firefox\<CurrentVersion>\Main" "PathToExe"
+// names an existing file. A registry error answers false.
+bool IsFirefoxExeRegistered(HKEY root);
+// The application-data folder holds "mozilla\firefox\profiles.ini" and IsFirefoxExeRegistered
+// holds for HKLM or HKCU.
 bool IsFirefoxInstalled();
 
 // Fills profiles (sorted by name; a repeated name raises EQPXListDuplicateError) with name ->

@@ -1,5 +1,6 @@
 // The Mozilla profile tools over profile folders written by the tests below a scratch
 // application-data folder (the user's "Shell Folders" value sent there).
+#include "setup/integration/mozilladetect.h"
 #include "tests/toolbar/host/installfixture.h"
 #include "toolbar/host/mozillatools.h"
 
@@ -353,6 +354,15 @@ TEST_F(MozillaProfiles, FirefoxProgramUnderBothKeyLayouts)
          {{"SOFTWARE\\Mozilla\\Mozilla Firefox", {"CurrentVersion", "1.5 (en-US)"}},
           {"SOFTWARE\\Mozilla\\Mozilla Firefox\\1.5 (en-US)\\Main", {"PathToExe", exe}}},
          true},
+        {"a leftover product key without PathToExe before a good one",
+         {{"SOFTWARE\\Mozilla\\Mozilla Firefox 3.0\\bin", {"Other", "x"}},
+          {"SOFTWARE\\Mozilla\\Mozilla Firefox 2.0\\bin", {"PathToExe", exe}}},
+         false},
+        {"a leftover product key without PathToExe, and the current version's Main",
+         {{"SOFTWARE\\Mozilla\\Mozilla Firefox 3.0\\bin", {"Other", "x"}},
+          {"SOFTWARE\\Mozilla\\Mozilla Firefox", {"CurrentVersion", "1.5 (en-US)"}},
+          {"SOFTWARE\\Mozilla\\Mozilla Firefox\\1.5 (en-US)\\Main", {"PathToExe", exe}}},
+         false},
         {"a current version without its key",
          {{"SOFTWARE\\Mozilla\\Mozilla Firefox", {"CurrentVersion", "1.5 (en-US)"}},
           {"SOFTWARE\\Mozilla\\Mozilla Firefox\\1.0\\Main", {"PathToExe", exe}}},
@@ -369,6 +379,10 @@ TEST_F(MozillaProfiles, FirefoxProgramUnderBothKeyLayouts)
     AddProfiles({"a.default"});
     SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox 2.0\\bin", "PathToExe", exe);
     EXPECT_TRUE(toolbarhost::IsFirefoxInstalled());
+    // A leftover key walked first ends the library's check; the installer's goes on past it.
+    SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox 3.0\\bin", "Other", "x");
+    EXPECT_FALSE(toolbarhost::IsFirefoxInstalled());
+    EXPECT_TRUE(setup::IsFirefoxExeInstalled());
 }
 
 TEST_F(MozillaProfiles, MachineKeyVersionAndInstallFolder)
