@@ -1,5 +1,5 @@
 // The transparent panel: margins for aligned children, the parent's background behind the
-// caption, and Tag 222 drawing an ampersand as a character.
+// caption, Tag 222 drawing an ampersand as a character, and the caption's reading order.
 #include "ui/controls/qpxpanels.h"
 
 #include "forms/framework/forms.h"
@@ -105,8 +105,7 @@ TEST_F(QPXPanelTest, RightToLeftReadingMirrorsTheCaptionAlignment)
                                      (c.MiddleEast ? "_mideast" : "") +
                                      (transparent ? "_transparent" : "_opaque");
             SCOPED_TRACE(name);
-            const auto locale =
-                rt::ScopedSeam(SetMiddleEastOverride, [&] { return c.MiddleEast; });
+            const auto locale = rt::ScopedSeam(SetMiddleEastOverride, [&] { return c.MiddleEast; });
             panel->SetBiDiMode(c.Mode);
             const RECT text = BoundsOfColor(*Shot(name), clRed);
             ASSERT_LT(text.left, text.right);
