@@ -709,6 +709,13 @@ void TControl::SetParentBiDiMode(bool value)
     Invalidate();
 }
 
+UINT TControl::DrawTextBiDiModeFlags(UINT flags) const
+{
+    if (UseRightToLeftAlignment() && (flags & DT_CENTER) == 0)
+        flags ^= DT_RIGHT; // DT_LEFT is 0: right becomes left and left right
+    return flags | DrawTextBiDiModeFlagsReadingOnly();
+}
+
 void TControl::SetAlign(TAlign value)
 {
     if (value == align_)

@@ -58,6 +58,20 @@ extern const rt::TEnumInfo BiDiModeInfo;
         ::rt::EnumerationProp("DragMode", ::forms::DragModeInfo)                                   \
             .Access<&Self::DragMode, &Self::SetDragMode>()                                         \
             .WithDefault(::forms::dmManual)
+// The 3-D flag of a windowed control (Self a TWinControl), stored only where it is not the
+// parent's, as the reading order is.
+#define FORMS_CTL3D_PROPS                                                                          \
+    ::rt::BooleanProp("Ctl3D")                                                                     \
+        .Access<&Self::Ctl3D, &Self::SetCtl3D>()                                                   \
+        .Stored<&Self::Ctl3DStored>(),                                                             \
+        ::rt::BooleanProp("ParentCtl3D")                                                           \
+            .Access<&Self::ParentCtl3D, &Self::SetParentCtl3D>()                                   \
+            .WithDefault(true)
+// The control's own Font and Constraints as published class properties, each set as a copy.
+#define FORMS_FONT_CONSTRAINTS_PROPS                                                               \
+    ::rt::ClassProp<::forms::TFont>("Font").Access<&Self::FontPtr, &Self::SetFontPtr>(),           \
+        ::rt::ClassProp<::forms::TSizeConstraints>("Constraints")                                  \
+            .Access<&Self::ConstraintsPtr, &Self::SetConstraintsPtr>()
 
 // Whether the system's locale is a Middle Eastern one (right-to-left reading enabled); tests
 // replace the system's answer (an empty function restores it).
@@ -365,12 +379,33 @@ public:
     {
         return SysLocaleMiddleEast() && BiDiMode() == bdRightToLeft;
     }
+    // DT_ flags for text drawn in this control's reading order: a left or right alignment
+    // mirrored where the text is aligned from the right (centred text stays centred), and
+    // DT_RTLREADING where it reads from the right.
+    UINT DrawTextBiDiModeFlags(UINT flags) const;
+    UINT DrawTextBiDiModeFlagsReadingOnly() const
+    {
+        return UseRightToLeftReading() ? DT_RTLREADING : 0;
+    }
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign value);
     TAnchors Anchors() const { return anchors_; }
     void SetAnchors(TAnchors value);
     TSizeConstraints& Constraints() { return constraints_; }
+    // For published class properties: the control's own font and constraints, set as copies.
+    TFont* FontPtr() const { return &const_cast<TControl*>(this)->font_; }
+    void SetFontPtr(TFont* value)
+    {
+        if (value != nullptr)
+            font_.Assign(*value);
+    }
+    TSizeConstraints* ConstraintsPtr() const { return &const_cast<TControl*>(this)->constraints_; }
+    void SetConstraintsPtr(TSizeConstraints* value)
+    {
+        if (value != nullptr)
+            constraints_.Assign(value);
+    }
     bool AutoSize() const { return autoSize_; }
     virtual void SetAutoSize(bool value);
 
@@ -602,6 +637,14 @@ public:
     // above first when given.
     void PaintControls(HDC dc, TControl* first);
 
+    // The 3-D look flag of stored forms: with ParentCtl3D (the default) the parent's, True at
+    // the top; setting it clears ParentCtl3D. The layer draws nothing differently for it.
+    bool Ctl3D() const;
+    void SetCtl3D(bool value);
+    bool ParentCtl3D() const { return parentCtl3D_; }
+    bool Ctl3DStored() const { return !parentCtl3D_; }
+    void SetParentCtl3D(bool value);
+
     // A control that other controls dock into (see TControl's dock drags).
     bool DockSite() const { return dockSite_; }
     void SetDockSite(bool value) { dockSite_ = value; }
@@ -719,6 +762,8 @@ private:
     bool tabStop_ = false;
     bool doubleBuffered_ = false;
     bool dockSite_ = false;
+    bool ctl3D_ = true;
+    bool parentCtl3D_ = true;
     int borderWidth_ = 0;
     TBrush brush_;
     TControl* captureControl_ = nullptr;

@@ -107,6 +107,7 @@ void TCustomPanel::Paint()
     format |= alignment_ == taLeftJustify    ? DT_LEFT
               : alignment_ == taRightJustify ? DT_RIGHT
                                              : DT_CENTER;
+    format = DrawTextBiDiModeFlags(format);
     const HDC dc = canvas.Handle();
     canvas.TextExtent(std::string("W")); // selects the font and colour into the DC
     SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(Font().Color())));

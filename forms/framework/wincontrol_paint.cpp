@@ -64,6 +64,25 @@ void TWinControl::SetParentBackground(bool value)
     Invalidate();
 }
 
+bool TWinControl::Ctl3D() const
+{
+    return parentCtl3D_ && Parent() != nullptr ? Parent()->Ctl3D() : ctl3D_;
+}
+
+void TWinControl::SetCtl3D(bool value)
+{
+    ctl3D_ = value;
+    parentCtl3D_ = false;
+}
+
+void TWinControl::SetParentCtl3D(bool value)
+{
+    // Leaving the parent's flag keeps the flag it had.
+    if (!value && parentCtl3D_)
+        ctl3D_ = Ctl3D();
+    parentCtl3D_ = value;
+}
+
 void TWinControl::WMEraseBkgnd(TMessage& message)
 {
     // Double-buffered controls erase only into their memory DC (WParam == LParam); the erase

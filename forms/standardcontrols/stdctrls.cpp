@@ -6,6 +6,12 @@
 
 namespace forms {
 
+namespace {
+const char* const textLayoutNames[] = {"tlTop", "tlCenter", "tlBottom"};
+} // namespace
+
+const rt::TEnumInfo TextLayoutInfo{"TTextLayout", textLayoutNames};
+
 RT_PUBLISH(TButton, TWinControl)
 RT_PUBLISH(TCheckBox, TWinControl)
 RT_PUBLISH(TRadioButton, TWinControl)

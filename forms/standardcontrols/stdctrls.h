@@ -107,6 +107,7 @@ private:
 // --- label -----------------------------------------------------------------------------------
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+extern const rt::TEnumInfo TextLayoutInfo;
 
 // Text drawn on the parent. Its accelerator ("&Name") focuses FocusControl.
 class TLabel : public TGraphicControl {

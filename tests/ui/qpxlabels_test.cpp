@@ -3,6 +3,7 @@
 #include "ui/controls/qpxlabels.h"
 
 #include "forms/framework/forms.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 
@@ -126,6 +127,34 @@ TEST_F(QPXLabelTest, LayoutAndVerticalAlignmentBothMoveTheText)
     TextTop("qpxlabel_transparent");
     auto transparent = CaptureWindow(form->Handle());
     EXPECT_EQ(PixelAt(*transparent, 60, 100), clWhite);
+}
+
+// On a system that reads right-to-left, bdRightToLeft draws a left-aligned text from the
+// label's right edge; left-to-right and bdRightToLeftNoAlign keep it at the left.
+TEST_F(QPXLabelTest, RightToLeftReadingDrawsTheTextFromTheRightEdge)
+{
+    const auto locale = rt::ScopedSeam(SetMiddleEastOverride, [] { return true; });
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 200, 20);
+    label->Font().SetColor(clRed);
+    label->SetCaption("HIH");
+    form->Show();
+    const auto textBounds = [&](TBiDiMode mode, const std::string& name) {
+        label->SetBiDiMode(mode);
+        form->Repaint();
+        Pump(20);
+        return BoundsOfColor(*CaptureWindow(form->Handle(), name), clRed);
+    };
+    const RECT ltr = textBounds(bdLeftToRight, "qpxlabel_bidi_ltr");
+    const RECT rtl = textBounds(bdRightToLeft, "qpxlabel_bidi_rtl");
+    const RECT noAlign = textBounds(bdRightToLeftNoAlign, "qpxlabel_bidi_noalign");
+    ASSERT_LT(ltr.left, ltr.right);
+    EXPECT_LT(ltr.left, 15);
+    ASSERT_LT(rtl.left, rtl.right);
+    EXPECT_GT(rtl.left, 110);
+    EXPECT_GE(rtl.right, 200); // the label ends at x 210
+    EXPECT_LE(rtl.right, 210);
+    EXPECT_LT(noAlign.left, 15);
 }
 
 }  // namespace qpxlabels_test

@@ -1,8 +1,9 @@
 // The transparent panel: margins for aligned children, the parent's background behind the
-// caption, and Tag 222 drawing an ampersand as a character.
+// caption, Tag 222 drawing an ampersand as a character, and the caption's reading order.
 #include "ui/controls/qpxpanels.h"
 
 #include "forms/framework/forms.h"
+#include "runtime/core/seam.h"
 #include "tests/forms/framework.h"
 #include "tests/screenshot.h"
 #include "tests/ui/uitest.h"
@@ -82,18 +83,41 @@ TEST_F(QPXPanelTest, Tag222DrawsTheAmpersand)
     EXPECT_GT(two.right - two.left, (one.right - one.left) * 3 / 2);
 }
 
-TEST_F(QPXPanelTest, RightToLeftWindowMirrorsTheCaptionAlignment)
+// The reading order mirrors a left or right caption on a system that reads right-to-left,
+// transparent or not; bdRightToLeftNoAlign keeps the alignment, and so does every mode on a
+// system that reads left-to-right.
+TEST_F(QPXPanelTest, RightToLeftReadingMirrorsTheCaptionAlignment)
 {
-    panel->SetTransparent(true);
     panel->SetAlignment(taLeftJustify);
-    panel->SetCaption("Caption");
-    const RECT left = BoundsOfColor(*Shot("qpxpanel_ltr"), clRed);
-    SetWindowLongPtrA(panel->Handle(), GWL_EXSTYLE,
-                      GetWindowLongPtrA(panel->Handle(), GWL_EXSTYLE) | WS_EX_RTLREADING);
-    const RECT right = BoundsOfColor(*Shot("qpxpanel_rtl"), clRed);
-    ASSERT_LT(left.left, left.right);
-    EXPECT_LT(left.left, 10);
-    EXPECT_GT(right.right, 110);
+    panel->SetCaption("HIH");
+    struct {
+        bool MiddleEast;
+        TBiDiMode Mode;
+        bool AtTheRight;
+    } const cases[] = {{true, bdLeftToRight, false},
+                       {true, bdRightToLeft, true},
+                       {true, bdRightToLeftNoAlign, false},
+                       {false, bdRightToLeft, false}};
+    for (const bool transparent : {true, false}) {
+        panel->SetTransparent(transparent);
+        for (const auto& c : cases) {
+            const std::string name = std::string("qpxpanel_bidi") + std::to_string(c.Mode) +
+                                     (c.MiddleEast ? "_mideast" : "") +
+                                     (transparent ? "_transparent" : "_opaque");
+            SCOPED_TRACE(name);
+            const auto locale = rt::ScopedSeam(SetMiddleEastOverride, [&] { return c.MiddleEast; });
+            panel->SetBiDiMode(c.Mode);
+            const RECT text = BoundsOfColor(*Shot(name), clRed);
+            ASSERT_LT(text.left, text.right);
+            if (c.AtTheRight) {
+                EXPECT_GT(text.left, 60);
+                EXPECT_GE(text.right, 110);
+            } else {
+                EXPECT_LT(text.left, 10);
+                EXPECT_LT(text.right, 60);
+            }
+        }
+    }
 }
 
 // The panel publishes what the standard panel publishes, with the same defaults, plus its own

@@ -25,7 +25,6 @@ using namespace forms;
 namespace {
 
 const char* const horizontalNames[] = {"haLeft", "haCenter", "haRight"};
-const char* const verticalNames[] = {"vaTop", "vaCenter", "vaBottom"};
 
 rt::TSeam<TButtonThemePartSizeSource>& ThemePartSizeOverride()
 {
@@ -85,7 +84,6 @@ bool IsControlColorNotification(UINT msg)
 } // namespace
 
 const rt::TEnumInfo HorizontalAlignmentInfo{"THorizontalAlignment", horizontalNames};
-const rt::TEnumInfo VerticalAlignmentInfo{"TVerticalAlignment", verticalNames};
 
 TButtonThemePartSizeSource SetButtonThemePartSizeOverride(TButtonThemePartSizeSource source)
 {

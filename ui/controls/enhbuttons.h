@@ -16,10 +16,10 @@
 
 namespace ui {
 
-// The table model has alignments of its own at global scope; these are the button's.
+// The table model has alignments of its own at global scope; these are the button's (the
+// vertical one is the link's TVerticalAlignment).
 enum THorizontalAlignment { haLeft, haCenter, haRight };
 extern const rt::TEnumInfo HorizontalAlignmentInfo;
-extern const rt::TEnumInfo VerticalAlignmentInfo;
 
 // One design over the platform's check box and radio button; TCheckBox95 and TRadioButton95
 // below are the classes to use.

@@ -20,7 +20,7 @@ RT_PUBLISH(
     rt::BooleanProp("ParentColor")
         .Access<&Self::ParentColor, &Self::SetParentColor>()
         .WithDefault(false),
-    FORMS_BIDI_PROPS,
+    FORMS_BIDI_PROPS, FORMS_CTL3D_PROPS,
     rt::ClassProp<TSizeConstraints>("Constraints")
         .Access<&Self::ConstraintsPtr, &Self::SetConstraintsPtr>(),
     rt::BooleanProp("DockSite").Access<&Self::DockSite, &Self::SetDockSite>().WithDefault(false),

@@ -1,5 +1,6 @@
 #include "ui/controls/hyperlinks.h"
 
+#include "forms/framework/menus.h"
 #include "forms/framework/messages.h"
 #include "forms/drawing/screen.h"
 #include "runtime/core/handles.h"
@@ -10,7 +11,38 @@ namespace ui {
 
 using namespace forms;
 
-RT_PUBLISH(THyperLink, TCustomControl)
+namespace {
+const char* const ellipsisNames[] = {"elNone", "elEnd", "elPath"};
+const char* const verticalAlignmentNames[] = {"vaTop", "vaCenter", "vaBottom"};
+} // namespace
+
+const rt::TEnumInfo EllipsisInfo{"TEllipsis", ellipsisNames};
+const rt::TEnumInfo VerticalAlignmentInfo{"TVerticalAlignment", verticalAlignmentNames};
+
+// AutoSize is the link's own; it, Cursor and TabStop declare what a new link starts with.
+RT_PUBLISH(
+    THyperLink, TCustomControl,
+    rt::BooleanProp("AutoSize").Access<&Self::AutoSize, &Self::SetAutoSize>().WithDefault(true),
+    rt::IntegerProp("Cursor").Access<&Self::Cursor, &Self::SetCursor>().WithDefault(crHandPoint),
+    rt::BooleanProp("TabStop").Access<&Self::TabStop, &Self::SetTabStop>().WithDefault(true),
+    rt::BooleanProp("WordWrap").Access<&Self::WordWrap, &Self::SetWordWrap>(),
+    rt::EnumerationProp("Ellipsis", EllipsisInfo)
+        .Access<&Self::Ellipsis, &Self::SetEllipsis>()
+        .WithDefault(elNone),
+    rt::IntegerProp("LinkColor")
+        .Access<&Self::LinkColor, &Self::SetLinkColor>()
+        .WithDefault(clLinkColor),
+    rt::BooleanProp("ForceUnderline")
+        .Access<&Self::ForceUnderline, &Self::SetForceUnderline>()
+        .WithDefault(true),
+    rt::BooleanProp("Hottrack").Access<&Self::Hottrack, &Self::SetHottrack>().WithDefault(false),
+    rt::ClassProp<TFont>("HottrackFont")
+        .Access<&Self::HottrackFontPtr, &Self::SetHottrackFontPtr>(),
+    rt::EnumerationProp("VerticalAlignment", VerticalAlignmentInfo)
+        .Access<&Self::VerticalAlignment, &Self::SetVerticalAlignment>()
+        .WithDefault(vaTop),
+    FORMS_BIDI_PROPS, FORMS_DRAG_PROPS, FORMS_FONT_CONSTRAINTS_PROPS,
+    rt::ClassProp<TPopupMenu>("PopupMenu").Access<&Self::PopupMenu, &Self::SetPopupMenu>())
 
 namespace {
 

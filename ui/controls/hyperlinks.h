@@ -10,6 +10,8 @@ namespace ui {
 
 enum TEllipsis { elNone, elEnd, elPath };
 enum TVerticalAlignment { vaTop, vaCenter, vaBottom };
+extern const rt::TEnumInfo EllipsisInfo;
+extern const rt::TEnumInfo VerticalAlignmentInfo;
 
 // The browser's link colour, resolved by the colour conversion's hook.
 constexpr forms::TColor clLinkColor = forms::TColor(0x80000082);
@@ -34,6 +36,13 @@ public:
     void SetHottrack(bool value);
     forms::TFont& HottrackFont() { return *hottrackFont_; }
     void SetHottrackFont(const forms::TFont& value) { hottrackFont_->Assign(value); }
+    // For the published "HottrackFont", set as a copy.
+    forms::TFont* HottrackFontPtr() const { return hottrackFont_.get(); }
+    void SetHottrackFontPtr(forms::TFont* value)
+    {
+        if (value != nullptr)
+            hottrackFont_->Assign(*value);
+    }
     TVerticalAlignment VerticalAlignment() const { return verticalAlignment_; }
     void SetVerticalAlignment(TVerticalAlignment value);
     bool MouseInside() const { return mouseInside_; }

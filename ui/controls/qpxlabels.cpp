@@ -1,6 +1,7 @@
 #include "ui/controls/qpxlabels.h"
 
 #include "forms/standardcontrols/labeltext.h"
+#include "forms/framework/menus.h"
 #include "forms/framework/messages.h"
 #include "runtime/core/handles.h"
 
@@ -8,7 +9,31 @@ namespace ui {
 
 using namespace forms;
 
-RT_PUBLISH(TQPXLabel, TGraphicControl)
+// AutoSize declares what a new label starts with.
+RT_PUBLISH(
+    TQPXLabel, TGraphicControl,
+    rt::BooleanProp("AutoSize").Access<&Self::AutoSize, &Self::SetAutoSize>().WithDefault(true),
+    rt::EnumerationProp("Alignment", AlignmentInfo)
+        .Access<&Self::Alignment, &Self::SetAlignment>()
+        .WithDefault(taLeftJustify),
+    rt::ClassProp<TWinControl>("FocusControl")
+        .Access<&Self::FocusControl, &Self::SetFocusControl>(),
+    rt::BooleanProp("ShowAccelChar")
+        .Access<&Self::ShowAccelChar, &Self::SetShowAccelChar>()
+        .WithDefault(true),
+    rt::BooleanProp("Transparent")
+        .Access<&Self::Transparent, &Self::SetTransparent>()
+        .WithDefault(false),
+    rt::EnumerationProp("Layout", TextLayoutInfo)
+        .Access<&Self::Layout, &Self::SetLayout>()
+        .WithDefault(tlTop),
+    rt::BooleanProp("WordWrap").Access<&Self::WordWrap, &Self::SetWordWrap>().WithDefault(true),
+    rt::EnumerationProp("Ellipsis", EllipsisInfo).Access<&Self::Ellipsis, &Self::SetEllipsis>(),
+    rt::EnumerationProp("VerticalAlignment", VerticalAlignmentInfo)
+        .Access<&Self::VerticalAlignment, &Self::SetVerticalAlignment>()
+        .WithDefault(vaTop),
+    FORMS_BIDI_PROPS, FORMS_DRAG_PROPS, FORMS_FONT_CONSTRAINTS_PROPS,
+    rt::ClassProp<TPopupMenu>("PopupMenu").Access<&Self::PopupMenu, &Self::SetPopupMenu>())
 
 TQPXLabel::TQPXLabel(TComponent* owner) : TGraphicControl(owner)
 {
@@ -38,6 +63,7 @@ void TQPXLabel::DoDrawText(TRect& rect, UINT flags)
         measuring ? LabelMeasureText(GetLabelText(), showAccelChar_) : GetLabelText();
     if (!showAccelChar_)
         flags |= DT_NOPREFIX;
+    flags = DrawTextBiDiModeFlags(flags);
     TCanvas& canvas = Canvas();
     canvas.Font().Assign(Font());
     const HDC dc = canvas.Handle();

@@ -65,18 +65,10 @@ void TQPXCustomPanel::Paint()
         rect.top = (rect.top + rect.bottom - h) / 2;
         rect.bottom = rect.top + h;
         UINT format = DT_EXPANDTABS | DT_VCENTER;
-        // The framework has no reading-order property: a window made right-to-left (extended
-        // style WS_EX_RTLREADING) reads its caption from the right, its alignment mirrored.
-        const bool rightToLeft =
-            (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) != 0;
-        TAlignment alignment = Alignment();
-        if (rightToLeft && alignment != taCenter)
-            alignment = alignment == taLeftJustify ? taRightJustify : taLeftJustify;
-        format |= alignment == taLeftJustify    ? DT_LEFT
-                  : alignment == taRightJustify ? DT_RIGHT
-                                                : DT_CENTER;
-        if (rightToLeft)
-            format |= DT_RTLREADING;
+        format |= Alignment() == taLeftJustify    ? DT_LEFT
+                  : Alignment() == taRightJustify ? DT_RIGHT
+                                                  : DT_CENTER;
+        format = DrawTextBiDiModeFlags(format);
         if (Tag() == 222)
             format |= DT_NOPREFIX;
         SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(Font().Color())));

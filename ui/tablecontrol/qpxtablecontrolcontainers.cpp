@@ -27,7 +27,9 @@ RT_PUBLISH(
         .WithDefault(false),
     rt::BooleanProp("TabStop").Access<&Self::TabStop, &Self::SetTabStop>().WithDefault(false),
     rt::IntegerProp("Color").Access<&Self::Color, &Self::SetColor>().NoDefault(),
-    rt::ClassProp<TPopupMenu>("PopupMenu").Access<&Self::PopupMenu, &Self::SetPopupMenu>())
+    rt::ClassProp<TPopupMenu>("PopupMenu").Access<&Self::PopupMenu, &Self::SetPopupMenu>(),
+    rt::BooleanProp("DockSite").Access<&Self::DockSite, &Self::SetDockSite>().WithDefault(false),
+    FORMS_BIDI_PROPS, FORMS_CTL3D_PROPS, FORMS_DRAG_PROPS, FORMS_FONT_CONSTRAINTS_PROPS)
 
 namespace {
 
