@@ -293,7 +293,7 @@ TEST_F(TableContainerTest, TransparentEraseShowsTheParentAndOwnerDrawnCellsPaint
                                   reinterpret_cast<LPARAM>(surface.DC()));
     };
     erase();
-    EXPECT_EQ(surface.At(150, 100), ColorToRGB(clBtnFace));
+    EXPECT_EQ(surface.At(150, 100), ColorToRGB(clWindow)); // a new container's own colour
     container->SetTransparent(true);
     EXPECT_EQ(erase(), 1);
     EXPECT_EQ(surface.At(150, 100), kFormColor);

@@ -54,7 +54,6 @@ TQPXTableControlContainer::TQPXTableControlContainer(TComponent* owner)
     // it was given.
     SetAutoScroll(false);
     SetParentColor(false);
-    SetColor(clBtnFace);
     table_ = std::make_unique<TQPXTable>();
     table_->OnGetCellWidth = [this](TQPXTable&, TQPXTableCell& cell, int& width) {
         TControl* child = BoundControl(cell);

@@ -33,6 +33,8 @@ TGenericCheckBoxDlg::TGenericCheckBoxDlg(TComponent* owner) : TForm(owner)
     Table = new ui::TQPXTableControlContainer(this);
     Table->SetParent(this);
     Table->SetName("Table");
+    // The layout takes the dialog's face colour, so the dialog reads as one surface.
+    Table->SetParentColor(true);
 
     Image1 = new TImage(this);
     Image1->SetName("Image1");
