@@ -259,16 +259,16 @@ TEST_F(OtherBrandings, ProgramsOthersCanChangeAreNotStarted)
     EXPECT_FALSE(info.Marked);
     EXPECT_TRUE(LogHas(refused + uninstaller));
 
+    RepairFileRegistrationByOtherBranding();
+    EXPECT_TRUE(LogHas(refused + repair));
+    EXPECT_TRUE(
+        LogHas("Repair of file registration by another currently installed branding failed"));
+
     TMVR2xBrandingDocumenter documenter;
     documenter.LoadBrandings();
     ASSERT_NE(documenter.FindByBrandingID(other), nullptr);
     EXPECT_FALSE(RemoveOtherBranding(*documenter.FindByBrandingID(other)));
     EXPECT_TRUE(LogHas("An error occurred while starting to remove " + other + " Product: "));
-
-    RepairFileRegistrationByOtherBranding();
-    EXPECT_TRUE(LogHas(refused + repair));
-    EXPECT_TRUE(
-        LogHas("Repair of file registration by another currently installed branding failed"));
 
     EXPECT_EQ(ReadAll(uninstaller + ".calls"), "");
     EXPECT_EQ(ReadAll(repair + ".calls"), "");

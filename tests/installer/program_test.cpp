@@ -706,7 +706,9 @@ TEST_F(Program, SilentInstallStartsNoProgramOfAnotherBrandingThatOthersCanChange
     EXPECT_NE(log.find("Silent install successful."), std::string::npos);
     EXPECT_TRUE(rt::FileExists(installFolder_ + "QuillfenSearch.exe"));
 
-    // The removal's log goes with the installation folder: what counts is what ran.
+    // The removal's repair walk finds the record (written again, whatever the install did to it);
+    // its log goes with the installation folder: what counts is what ran.
+    WriteText(HKEY_LOCAL_MACHINE, documentation, "GlobalConfigRegKey", global);
     EXPECT_EQ(Run("/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + installFolder_ + "uninst.exe\""), 0u);
     for (const std::string& program : programs)
         EXPECT_EQ(ReadFileText(program + ".calls"), "") << program;
