@@ -12,6 +12,7 @@
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
+#include "installer/tools/recordedprograms.h"
 #include "installer/legacy/mvr1xbrandings.h"
 #include "installer/legacy/uninstallsplash.h"
 #include "runtime/com/com.h"
@@ -162,6 +163,11 @@ bool FindInstalledBranding(TMVR2xBrandingInformation& Info)
             }
         } else if (!rt::SameText(entry.BrandingID, id) && rt::SameText(entry.ProductGroup, group) &&
                    !entry.RootFolder.empty()) {
+            // Its uninstaller is what would remove it: one that others could have put there (the
+            // record outlives the branding) is never started, and the branding counts as gone.
+            if (!MayStartRecordedProgram(rt::IncludeTrailingPathDelimiter(entry.RootFolder) +
+                                         "uninst.exe"))
+                continue;
             Info.Assign(entry);
             Info.Marked = true;
             return false;
@@ -205,6 +211,8 @@ bool RemoveOtherBranding(const TMVR2xBrandingInformation& Info)
         // The program's path is quoted: a folder with blanks must not name another program.
         const std::string command = "\"" + folder + "uninst.exe\"" + parameters;
         try {
+            if (!MayStartRecordedProgram(folder + "uninst.exe"))
+                throw rt::Exception("The uninstaller is not one only administrators can change");
             const DWORD exitCode = ExecuteWithExitCode(command, folder, SW_SHOWNORMAL, 0);
             if (exitCode == 0 && !Info.BrandingID.empty()) {
                 try {
@@ -327,6 +335,8 @@ void RepairFileRegistrationByOtherBranding()
             std::string program;
             rt::TStringList tokens;
             SplitCommandLine(command, program, tokens);
+            if (!MayStartRecordedProgram(program))
+                continue;
             const std::string parameters = tokens.Count() > 0 ? tokens.Strings(0) : std::string();
             DWORD exitCode = 1;
             if (ShellExecuteAndWaitMessages(nullptr, "open", program, parameters, {}, SW_SHOWNORMAL,

@@ -16,9 +16,13 @@ void DeleteBrandingDocumentation();
 void ClearServiceValues();
 
 // True when this branding is documented with a usable root folder (upgrade in place). False with
-// Info.Marked set when another branding of the group is installed; Info then describes it.
+// Info.Marked set when another branding of the group is installed; Info then describes it. One
+// whose uninstaller others than administrators could change (MayStartRecordedProgram) is passed
+// over as not installed.
 bool FindInstalledBranding(TMVR2xBrandingInformation& Info);
 // Runs the other branding's uninstaller (asking first unless silent); True when it ended with 0.
+// An uninstaller others than administrators could change is not started: it fails as one that
+// cannot start.
 bool RemoveOtherBranding(const TMVR2xBrandingInformation& Info);
 // False (with a log line or a message) when a documented branding is installed in the folder.
 bool CheckFolderFreeOfOtherBranding(const std::string& Folder);
@@ -27,5 +31,5 @@ bool CheckFolderFreeOfOtherBranding(const std::string& Folder);
 std::string GetToolbarReinstallCommand();
 void ReactivateStandaloneToolbars();
 // Asks the other documented brandings, in turn, to repair the file registration until one
-// succeeds.
+// succeeds; a repair program others than administrators could change is passed over.
 void RepairFileRegistrationByOtherBranding();

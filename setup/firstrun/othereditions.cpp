@@ -8,6 +8,7 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
+#include "installer/tools/recordedprograms.h"
 #include "installer/legacy/mvr1xbrandings.h"
 #include "runtime/files/files.h"
 #include "runtime/streams/stream.h"
@@ -136,7 +137,7 @@ void UninstallOtherEdition(const std::string& BrandingID)
         return;
     const std::string folder = rt::IncludeTrailingBackslash(root);
     const std::string program = folder + "uninst.exe";
-    if (!rt::FileExists(program))
+    if (!rt::FileExists(program) || !MayStartRecordedProgram(program))
         return;
     try {
         ExecuteWithExitCode("\"" + program + "\" /S", folder, SW_SHOWNORMAL, kUninstallTimeLimitMs);

@@ -21,7 +21,7 @@ void ImportOtherEditionSettings(const std::string& BrandingID, INexora* Applicat
 std::string GetOtherEditionRootFolder(const std::string& BrandingID);
 bool IsOtherEditionInstalled(const std::string& BrandingID);
 // Runs the edition's uninst.exe silently (quoted path, " /S") in its folder; a failing exit code
-// is ignored.
+// is ignored. One that others than administrators could change is not started, as a missing one.
 void UninstallOtherEdition(const std::string& BrandingID);
 
 } // namespace setup

@@ -6,9 +6,11 @@
 #include "installer/legacy/uninstallsplash.h"
 
 #include "config/appconfig.h"
+#include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "installerfixture.h"
 #include "runtime/core/seam.h"
+#include "tests/adminonly_seam.h"
 #include "tests/forms/dialog_seam.h"
 
 #include <optional>
@@ -26,6 +28,9 @@ protected:
         InstallerRun::SetUp();
         machine_.emplace(UniqueTestKey(), std::initializer_list<HKEY>{HKEY_LOCAL_MACHINE});
         dialogs_.emplace(forms::SetDialogHook, UnexpectedDialogHook());
+        // The other brandings' programs lie in the test's folder, which Wine reads as the user's:
+        // they count as ones only administrators change unless a test answers otherwise.
+        adminOnly_.emplace(SetOwnerAndDaclReadOverride, AdministratorsOnlyReader());
         StartPackage(
             CoreValues({{"BrandingProductGroup", "Group"},
                         {"NexoraKernelClassID", "Test.Kernel"},
@@ -37,9 +42,11 @@ protected:
             {{"SLongApplicationName", "Nexora Long"}, {"SShortApplicationName", "Nexora"}});
     }
     std::optional<rt::TScopedSeam<forms::TDialogHook>> dialogs_;
+    std::optional<rt::TScopedSeam<TOwnerAndDaclReader>> adminOnly_;
     void TearDown() override
     {
         HideUninstallSplash();
+        adminOnly_.reset();
         dialogs_.reset();
         InstallerRun::TearDown();
         machine_.reset();
@@ -157,6 +164,7 @@ TEST_F(OtherBrandings, FindsAnUpgradeInPlaceOrAnotherBrandingOfTheGroup)
     EXPECT_FALSE(info.Marked);
 
     // Another branding of the group: not an upgrade, but found.
+    Program(folder_ + "\\Other\\uninst.exe", 0);
     Document("AOther" + brandingId_, "group", folder_ + "\\Other");
     EXPECT_FALSE(FindInstalledBranding(info));
     EXPECT_TRUE(info.Marked);
@@ -218,6 +226,54 @@ TEST_F(OtherBrandings, SilentRemovalRunsTheOtherUninstallerWithTheSwitches)
     EXPECT_EQ(ReadAll(uninstaller + ".calls"),
               "\"" + uninstaller + "\" /SILENT /DELETEUSERPROFILE\r\n");
     EXPECT_EQ(Value("SOFTWARE\\Nexora2\\" + other, "GlobalConfigRegKey"), "<none>");
+}
+
+// A record can outlive its branding, and a user's program can make the folder it names again: an
+// uninstaller or repair program that others than administrators could change is never started.
+// Its branding counts as not installed (the install goes on), a removal asked for all the same
+// fails as one that cannot start, and the repair walk passes it over. Here the folder is one a
+// user's program made below the drive root; the programs in it are administrators' own.
+TEST_F(OtherBrandings, ProgramsOthersCanChangeAreNotStarted)
+{
+    const std::string root = folder_ + "\\OtherSearch\\";
+    const std::string uninstaller = Program(root + "uninst.exe", 0);
+    const std::string repair = Program(root + "repair.exe", 0);
+    const std::string other = "Other" + brandingId_;
+    Document(other, "Group", root, "\"" + repair + "\" /REPAIR");
+    const std::wstring folder = ExtendedPathName(rt::AnsiToWide(folder_ + "\\OtherSearch"));
+    const auto reader =
+        rt::ScopedSeam(SetOwnerAndDaclReadOverride, [folder](const std::wstring& path) {
+            if (_wcsicmp(path.c_str(), folder.c_str()) != 0)
+                return DescriptorOfText(kAdministratorsOnlySddl);
+            return DescriptorOfText(L"O:S-1-5-21-1004336348-1177238915-682003330-1001"
+                                    L"D:AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;OICIID;0x1301BF;;;AU)");
+        });
+    TInstallerInformation& run = InstallerInformation();
+    run.SetSilent(true);
+    run.SetAutoUninstallOtherBrand(true);
+    const std::string refused =
+        "Program not started: users other than administrators can change it or its folder: ";
+
+    TMVR2xBrandingInformation info;
+    EXPECT_FALSE(FindInstalledBranding(info));
+    EXPECT_FALSE(info.Marked);
+    EXPECT_TRUE(LogHas(refused + uninstaller));
+
+    RepairFileRegistrationByOtherBranding();
+    EXPECT_TRUE(LogHas(refused + repair));
+    EXPECT_TRUE(
+        LogHas("Repair of file registration by another currently installed branding failed"));
+
+    TMVR2xBrandingDocumenter documenter;
+    documenter.LoadBrandings();
+    ASSERT_NE(documenter.FindByBrandingID(other), nullptr);
+    EXPECT_FALSE(RemoveOtherBranding(*documenter.FindByBrandingID(other)));
+    EXPECT_TRUE(LogHas("An error occurred while starting to remove " + other + " Product: "));
+
+    EXPECT_EQ(ReadAll(uninstaller + ".calls"), "");
+    EXPECT_EQ(ReadAll(repair + ".calls"), "");
+    EXPECT_EQ(Value("SOFTWARE\\Nexora2\\" + other, "GlobalConfigRegKey"),
+              "Software\\NexoraInstallerTests\\" + brandingId_ + "\\" + other);
 }
 
 TEST_F(OtherBrandings, InteractiveRemovalAsksShowsTheSplashAndReportsFailures)

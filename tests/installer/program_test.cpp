@@ -3,6 +3,7 @@
 // leaves are watched from here. The bootstrapper's parameter rebuilding runs in this process.
 #include "foundation/system/cmdline.h"
 #include "installer/bootstrapper.h"
+#include "runtime/core/scopeexit.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 #include "tests/installer/taskfixture.h"
@@ -661,6 +662,56 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
     EXPECT_NE(second.find("Removal failed. Invalid installation folder: (no installation found)"),
               std::string::npos)
         << second;
+}
+
+// Another branding of the group is recorded in the machine's documentation, but its folder is one
+// a user's program made after it was gone, holding that program's own uninst.exe and repair
+// program. Wine reads every folder as the user's, so neither is one only administrators change:
+// the silent install with /AUTOUNINSTALLOTHERBRAND starts neither, says so, and installs as if no
+// other branding were there; the removal's repair walk passes the repair program over.
+TEST_F(Program, SilentInstallStartsNoProgramOfAnotherBrandingThatOthersCanChange)
+{
+    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the application's classes)
+    WriteBranding();
+    KeepTheSamplesProduct();
+    const std::string otherRoot = folder_ + "\\OtherSearch\\";
+    ASSERT_TRUE(CreateDirectoryA(otherRoot.c_str(), nullptr));
+    std::vector<std::string> programs;
+    for (const char* name : {"uninst.exe", "repair.exe"}) {
+        programs.push_back(otherRoot + name);
+        ASSERT_TRUE(CopyFileA(HelperPath().c_str(), programs.back().c_str(), FALSE));
+        WriteFileBytes(programs.back() + ".calls", "");
+        WriteFileBytes(programs.back() + ".exit", "0");
+    }
+    const std::string documentation = "SOFTWARE\\Nexora2\\" + id_ + "Other";
+    const auto forget =
+        rt::ScopeExit([&] { RegDeleteTreeA(HKEY_LOCAL_MACHINE, documentation.c_str()); });
+    const std::string global = "Software\\" + id_ + "\\OtherSearch";
+    WriteText(HKEY_LOCAL_MACHINE, documentation, "GlobalConfigRegKey", global);
+    WriteText(HKEY_LOCAL_MACHINE, global, "ProductGroup", id_ + "Group");
+    WriteText(HKEY_LOCAL_MACHINE, global, "RootFolder", otherRoot);
+    WriteText(HKEY_LOCAL_MACHINE, global, "BrandEditionName", "Other Search");
+    WriteText(HKEY_LOCAL_MACHINE, global, "RepairCommandLine", "\"" + programs[1] + "\" /REPAIR");
+
+    const DWORD installed =
+        Run("/INSTALL /BOOTSTRAP /SILENT /AUTOUNINSTALLOTHERBRAND /SPACEREQUIRED=2048 "
+            "/INSTALLERPATH=\"" +
+            Package() + "\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) +
+            "\"");
+    const std::string log = ReadFileText(installFolder_ + "NexoraInstaller.log");
+    ASSERT_EQ(installed, 0u) << log;
+    const std::string refused =
+        "Program not started: users other than administrators can change it or its folder: ";
+    EXPECT_NE(log.find(refused + programs[0]), std::string::npos) << log;
+    EXPECT_NE(log.find("Silent install successful."), std::string::npos);
+    EXPECT_TRUE(rt::FileExists(installFolder_ + "QuillfenSearch.exe"));
+
+    // The removal's repair walk finds the record (written again, whatever the install did to it);
+    // its log goes with the installation folder: what counts is what ran.
+    WriteText(HKEY_LOCAL_MACHINE, documentation, "GlobalConfigRegKey", global);
+    EXPECT_EQ(Run("/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + installFolder_ + "uninst.exe\""), 0u);
+    for (const std::string& program : programs)
+        EXPECT_EQ(ReadFileText(program + ".calls"), "") << program;
 }
 
 // /INSTALLFOLDER= as users and scripts type it (a trailing backslash, quoted as a whole or

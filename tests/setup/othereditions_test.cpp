@@ -3,6 +3,7 @@
 #include "tests/setup/firstrunfixture.h"
 
 #include "setup/firstrun/othereditions.h"
+#include "tests/adminonly_seam.h"
 #include "tests/testpaths.h"
 
 namespace othereditions_test {
@@ -145,6 +146,10 @@ TEST_F(OtherEditionTest, RootFolderAndSilentRemoval)
                           program.c_str(), FALSE));
     WriteFileBytes(program + ".calls", "");
     WriteFileBytes(program + ".exit", "5");
+    // The folder is the user's, as Wine reads every folder: the program is not started.
+    UninstallOtherEdition("Alpha");
+    EXPECT_EQ(ReadAll(program + ".calls"), "");
+    const auto adminOnly = AdministratorsOnlyFiles();
     UninstallOtherEdition("Alpha"); // a failing exit code is ignored
     const std::vector<std::string> calls = ReadLines(program + ".calls");
     ASSERT_EQ(calls.size(), 1u);

@@ -1,0 +1,147 @@
+// Whether a program and its folder can be changed by no one but administrators, read through
+// handles opened as the objects themselves.
+#include "foundation/files/adminonly.h"
+
+#include "foundation/files/filetools.h"
+#include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <vector>
+
+#include <cwctype>
+#include <memory>
+
+namespace {
+
+rt::TSeam<TOwnerAndDaclReader> ownerAndDaclReader;
+
+struct TLocalFree {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+using TLocalMemory = std::unique_ptr<void, TLocalFree>;
+
+// What others than the trusted owners may hold: reading and running, nothing that writes,
+// appends, deletes or changes the rights or the owner.
+constexpr ACCESS_MASK kReadAndRun = FILE_READ_DATA | FILE_READ_EA | FILE_EXECUTE |
+                                    FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE |
+                                    GENERIC_READ | GENERIC_EXECUTE;
+
+// The Administrators group, SYSTEM and TrustedInstaller.
+bool IsTrustedSid(PSID Sid)
+{
+    if (Sid == nullptr || !IsValidSid(Sid))
+        return false;
+    LPWSTR text = nullptr;
+    if (!ConvertSidToStringSidW(Sid, &text))
+        return false;
+    const TLocalMemory owned(text);
+    for (const wchar_t* trusted :
+         {L"S-1-5-32-544", L"S-1-5-18",
+          L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"})
+        if (_wcsicmp(text, trusted) == 0)
+            return true;
+    return false;
+}
+
+bool IsAdministratorsOnlyDescriptor(PSECURITY_DESCRIPTOR Descriptor)
+{
+    PSID owner = nullptr;
+    BOOL ownerDefaulted = FALSE;
+    if (!GetSecurityDescriptorOwner(Descriptor, &owner, &ownerDefaulted) || !IsTrustedSid(owner))
+        return false;
+    BOOL present = FALSE, daclDefaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorDacl(Descriptor, &present, &dacl, &daclDefaulted) || !present ||
+        dacl == nullptr)
+        return false;
+    ACL_SIZE_INFORMATION size{};
+    if (!GetAclInformation(dacl, &size, sizeof(size), AclSizeInformation))
+        return false;
+    for (DWORD i = 0; i < size.AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry))
+            return false;
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        if (header->AceFlags & INHERIT_ONLY_ACE)
+            continue;
+        switch (header->AceType) {
+        case ACCESS_DENIED_ACE_TYPE:
+        case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+        case ACCESS_DENIED_OBJECT_ACE_TYPE:
+        case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
+            continue;
+        case ACCESS_ALLOWED_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
+            // Both kinds keep the mask and the SID at the same places.
+            const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+            if ((allowed->Mask & ~kReadAndRun) != 0 &&
+                !IsTrustedSid(const_cast<DWORD*>(&allowed->SidStart)))
+                return false;
+            continue;
+        }
+        default:
+            // A kind of entry not known here may grant anything.
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens the object as itself: a link at its place is opened, not followed.
+HANDLE OpenAsItself(const std::wstring& Path)
+{
+    return CreateFileW(Path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                       nullptr);
+}
+
+bool IsAdministratorsOnlyObject(const std::wstring& Path, bool Folder)
+{
+    const rt::TKernelHandle handle(OpenAsItself(Path));
+    if (!handle || !IsWhereNamed(handle.Get(), Path))
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.Get(), &info) ||
+        ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != Folder)
+        return false;
+    if (const TOwnerAndDaclReader reader = ownerAndDaclReader.Get()) {
+        std::vector<BYTE> descriptor = reader(FinalPathOfHandle(handle.Get()));
+        return !descriptor.empty() && IsValidSecurityDescriptor(descriptor.data()) &&
+               IsAdministratorsOnlyDescriptor(descriptor.data());
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle.Get(), SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const TLocalMemory owned(descriptor);
+    return IsAdministratorsOnlyDescriptor(descriptor);
+}
+
+} // namespace
+
+TOwnerAndDaclReader SetOwnerAndDaclReadOverride(TOwnerAndDaclReader Reader)
+{
+    return ownerAndDaclReader.Set(std::move(Reader));
+}
+
+bool IsAdministratorsOnlyProgram(const std::wstring& Program)
+{
+    // A full path on a drive of this machine: a relative name would be looked for elsewhere, and
+    // an owner on a removable or network drive was given by another machine's administrators.
+    if (Program.size() < 4 || !std::iswalpha(Program[0]) || Program[1] != L':' ||
+        Program[2] != L'\\' || !IsPathOnFixedDrive(rt::WideToAnsi(Program.substr(0, 3))))
+        return false;
+    const size_t cut = Program.find_last_of(L'\\');
+    if (cut + 1 >= Program.size())
+        return false;
+    const std::wstring folder = Program.substr(0, cut == 2 ? 3 : cut);
+    return IsAdministratorsOnlyObject(folder, true) && IsAdministratorsOnlyObject(Program, false);
+}

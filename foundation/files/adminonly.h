@@ -1,0 +1,28 @@
+// Programs an elevated run may start although their path comes from a record that can outlive
+// what it names (another product's uninstaller or repair program): only those that, together with
+// their folder, no one but administrators can change.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Whether Program may be started elevated. It must be a full path on a fixed drive ("C:\...");
+// the program and its folder are opened as themselves and must lie where they are named (no link
+// at their place or on their way), the program a file and the folder a folder. Each must be owned
+// by the Administrators group, SYSTEM or TrustedInstaller and have a DACL whose entries that apply
+// to it grant anyone else no more than reading and running it (read data, read extended
+// attributes, execute, read attributes, read control, synchronize, generic read and execute).
+// A missing DACL (which grants everyone everything) fails; deny entries grant nothing and
+// inherit-only entries do not apply to the object itself. False also when anything cannot be read.
+bool IsAdministratorsOnlyProgram(const std::wstring& Program);
+
+// Reads the owner and DACL of an object the check has opened, as a self-relative security
+// descriptor, given the object's final path ("\\?\C:\..."); nothing means they cannot be read.
+// Wine gives every file the prefix's user as owner and keeps no DACL, so the tests answer in the
+// system's place; an empty reader asks the system.
+using TOwnerAndDaclReader = std::function<std::vector<BYTE>(const std::wstring& FinalPath)>;
+// Answers the reader it replaces.
+TOwnerAndDaclReader SetOwnerAndDaclReadOverride(TOwnerAndDaclReader Reader);

@@ -1,0 +1,10 @@
+// Programs of other products that the elevated run starts by a path a record gave (another
+// branding's uninstaller or repair command): the record can outlive the product, and whatever a
+// user's program put at that path since would run with the administrator's rights.
+#pragma once
+
+#include <string>
+
+// True when the program and its folder can be changed by administrators alone
+// (IsAdministratorsOnlyProgram); otherwise the log names the program and it must not be started.
+bool MayStartRecordedProgram(const std::string& Program);

@@ -1,0 +1,239 @@
+// Programs only administrators change: the owners and DACL entries that pass and the first ones
+// refused, for the folder and the program each, answered per object through the reader's seam;
+// and the paths the check refuses before reading anything (links, relative names, other drives).
+#include "foundation/files/adminonly.h"
+#include "foundation/files/filetools.h"
+#include "foundation/system/sysinfo.h"
+#include "tests/adminonly_seam.h"
+#include "tests/installer/hostlinks.h"
+#include "tests/support.h"
+
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace adminonly_test {
+
+namespace {
+
+// A user's account: what Wine reads as every file's owner, and the creator of a folder a user's
+// program made.
+constexpr const char* kUser = "S-1-5-21-1004336348-1177238915-682003330-1001";
+constexpr const char* kTrustedInstaller =
+    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+
+// A descriptor of the system's text form, which must be one.
+std::vector<BYTE> Sddl(const std::wstring& text)
+{
+    std::vector<BYTE> descriptor = DescriptorOfText(text);
+    EXPECT_FALSE(descriptor.empty()) << "not a descriptor: " << rt::WideToAnsi(text);
+    return descriptor;
+}
+
+std::vector<BYTE> Sddl(const std::string& owner, const std::string& dacl)
+{
+    return Sddl(rt::AnsiToWide("O:" + owner + "D:" + dacl));
+}
+
+// Owned by the Administrators group, with a null DACL, or with one entry granting Authenticated
+// Users reading and running: a plain one, or one of the kind that names object types. Built by
+// hand: Wine's reading of the text form makes neither a null DACL nor the last kind.
+enum class TBuiltDacl { Null, PlainEntry, ObjectEntry };
+
+std::vector<BYTE> Built(TBuiltDacl dacl)
+{
+    BYTE owner[SECURITY_MAX_SID_SIZE], users[SECURITY_MAX_SID_SIZE];
+    DWORD ownerSize = sizeof(owner), usersSize = sizeof(users);
+    EXPECT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, owner, &ownerSize));
+    EXPECT_TRUE(CreateWellKnownSid(WinAuthenticatedUserSid, nullptr, users, &usersSize));
+    SECURITY_DESCRIPTOR absolute{};
+    InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorOwner(&absolute, owner, FALSE);
+    alignas(DWORD) BYTE buffer[256] = {};
+    PACL acl = nullptr;
+    if (dacl != TBuiltDacl::Null) {
+        acl = reinterpret_cast<PACL>(buffer);
+        constexpr DWORD kReadAndRun = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
+        EXPECT_TRUE(InitializeAcl(acl, sizeof(buffer), ACL_REVISION_DS));
+        if (dacl == TBuiltDacl::PlainEntry) {
+            EXPECT_TRUE(AddAccessAllowedAce(acl, ACL_REVISION_DS, kReadAndRun, users));
+        } else {
+            // Header, mask, no object types named, then the account.
+            alignas(DWORD) BYTE entry[64] = {};
+            const DWORD size = 3 * sizeof(DWORD) + usersSize;
+            auto* header = reinterpret_cast<ACE_HEADER*>(entry);
+            header->AceType = ACCESS_ALLOWED_OBJECT_ACE_TYPE;
+            header->AceSize = static_cast<WORD>(size);
+            reinterpret_cast<DWORD*>(entry)[1] = kReadAndRun;
+            std::memcpy(entry + 3 * sizeof(DWORD), users, usersSize);
+            EXPECT_TRUE(AddAce(acl, ACL_REVISION_DS, MAXDWORD, entry, size));
+        }
+    }
+    SetSecurityDescriptorDacl(&absolute, TRUE, acl, FALSE);
+    DWORD size = 0;
+    MakeSelfRelativeSD(&absolute, nullptr, &size);
+    std::vector<BYTE> descriptor(size);
+    EXPECT_TRUE(size > 0 && MakeSelfRelativeSD(&absolute, descriptor.data(), &size));
+    return descriptor;
+}
+
+class AdministratorsOnly : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = rt::ExcludeTrailingBackslash(GetTempFolder()) + "\\adminonly_" + info->name() +
+                  "_" + std::to_string(GetCurrentProcessId());
+        RemoveTree(folder_);
+        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+        ASSERT_TRUE(CreateDirectoryA(Folder().c_str(), nullptr));
+        std::ofstream(Program(), std::ios::binary) << "MZ";
+    }
+    void TearDown() override { RemoveTree(folder_); }
+
+    std::string Folder() const { return folder_ + "\\Other"; }
+    std::string Program() const { return Folder() + "\\uninst.exe"; }
+
+    // Answers FolderSddl for the folder and ProgramSddl for the program, by their final paths.
+    bool Check(const std::vector<BYTE>& folderAnswer, const std::vector<BYTE>& programAnswer)
+    {
+        const std::wstring folder = ExtendedPathName(rt::AnsiToWide(Folder()));
+        const std::wstring program = ExtendedPathName(rt::AnsiToWide(Program()));
+        const auto reader = rt::ScopedSeam(
+            SetOwnerAndDaclReadOverride, [&](const std::wstring& finalPath) -> std::vector<BYTE> {
+                if (_wcsicmp(finalPath.c_str(), folder.c_str()) == 0)
+                    return folderAnswer;
+                if (_wcsicmp(finalPath.c_str(), program.c_str()) == 0)
+                    return programAnswer;
+                ADD_FAILURE() << "read another object: " << rt::WideToAnsi(finalPath);
+                return {};
+            });
+        return IsAdministratorsOnlyProgram(rt::AnsiToWide(Program()));
+    }
+
+    std::string folder_;
+};
+
+} // namespace
+
+// Owners and entries, each tried on the folder with the program administrators only, and on the
+// program with the folder administrators only.
+TEST_F(AdministratorsOnly, OwnersAndEntriesThatPassAndTheFirstRefused)
+{
+    const std::string admins = "P(A;;FA;;;SY)(A;;FA;;;BA)";
+    const std::string trustedInstaller(kTrustedInstaller);
+    const struct {
+        const char* what;
+        std::vector<BYTE> descriptor;
+        bool passes;
+    } cases[] = {
+        {"Program Files' rights", Sddl(kAdministratorsOnlySddl), true},
+        {"owned by SYSTEM", Sddl("SY", admins), true},
+        {"owned by TrustedInstaller", Sddl(trustedInstaller, admins), true},
+        {"owned by Users", Sddl("BU", admins), false},
+        {"owned by a user", Sddl(kUser, admins), false},
+        {"owned by the creator's placeholder", Sddl("CO", admins), false},
+        // Each of the three trusted accounts may hold every right.
+        {"full control for TrustedInstaller", Sddl("BA", "P(A;;FA;;;" + trustedInstaller + ")"),
+         true},
+        {"generic all and write for the trusted", Sddl("BA", "P(A;;GAGW;;;SY)(A;;GA;;;BA)"), true},
+        // Others: every reading and running right together passes; each right beyond it fails.
+        {"read and run for everyone", Sddl("BA", admins + "(A;;0xA01200A9;;;WD)"), true},
+        {"write data", Sddl("BA", admins + "(A;;0x1200AB;;;AU)"), false},
+        {"append data", Sddl("BA", admins + "(A;;0x1200AD;;;AU)"), false},
+        {"write extended attributes", Sddl("BA", admins + "(A;;0x1200B9;;;AU)"), false},
+        {"delete a child", Sddl("BA", admins + "(A;;0x1200E9;;;AU)"), false},
+        {"write attributes", Sddl("BA", admins + "(A;;0x1201A9;;;AU)"), false},
+        {"delete", Sddl("BA", admins + "(A;;0x1300A9;;;AU)"), false},
+        {"change the rights", Sddl("BA", admins + "(A;;0x1600A9;;;AU)"), false},
+        {"take ownership", Sddl("BA", admins + "(A;;0x1A00A9;;;AU)"), false},
+        {"generic write", Sddl("BA", admins + "(A;;GW;;;BU)"), false},
+        {"generic all", Sddl("BA", admins + "(A;;GA;;;BU)"), false},
+        {"maximum allowed", Sddl("BA", admins + "(A;;0x02000000;;;BU)"), false},
+        {"the system security", Sddl("BA", admins + "(A;;0x01000000;;;BU)"), false},
+        {"write data for the creator's placeholder", Sddl("BA", admins + "(A;;FW;;;CO)"), false},
+        {"full control for the user", Sddl("BA", admins + "(A;;FA;;;" + kUser + ")"), false},
+        // A folder an older install made below the drive root.
+        {"Authenticated Users: Modify, inherited",
+         Sddl("BA", "AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;OICIID;0x1301BF;;;AU)"), false},
+        // Entries that grant nothing to the object itself.
+        {"modify inherit-only", Sddl("BA", admins + "(A;OICIIO;0x1301BF;;;AU)"), true},
+        {"modify for what is below and the folder", Sddl("BA", admins + "(A;OICI;0x1301BF;;;AU)"),
+         false},
+        {"full control denied", Sddl("BA", admins + "(D;;FA;;;WD)"), true},
+        {"an empty DACL", Sddl("BA", "P"), true},
+        {"no DACL", Sddl(L"O:BA"), false},
+        {"a null DACL", Built(TBuiltDacl::Null), false},
+        {"read and run, a plain entry", Built(TBuiltDacl::PlainEntry), true},
+        {"read and run, an entry naming an object type", Built(TBuiltDacl::ObjectEntry), false},
+        {"nothing read", {}, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<BYTE> adminOnly = Sddl(kAdministratorsOnlySddl);
+        EXPECT_EQ(Check(c.descriptor, adminOnly), c.passes) << "folder: " << c.what;
+        EXPECT_EQ(Check(adminOnly, c.descriptor), c.passes) << "program: " << c.what;
+    }
+}
+
+// Without an answer the system's own is read: a user's temporary folder is the user's (Wine reads
+// every file so, and keeps no DACL), so the program is refused.
+TEST_F(AdministratorsOnly, TheSystemsAnswerForAUsersFolderRefuses)
+{
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(rt::AnsiToWide(Program())));
+}
+
+// What is refused whatever the rights read: a link at the program's or the folder's place, a
+// folder for the program, a missing program, names the system would look for elsewhere, and a
+// drive that is not one of this machine's fixed drives.
+TEST_F(AdministratorsOnly, PathsRefusedWhateverTheRights)
+{
+    const auto adminOnly = AdministratorsOnlyFiles();
+    const std::wstring program = rt::AnsiToWide(Program());
+    ASSERT_TRUE(IsAdministratorsOnlyProgram(program));
+
+    // Links of the host stand in for junctions: at the folder's place, and at the program's.
+    const std::string linkedFolder = folder_ + "\\Linked";
+    const std::string linkedProgram = Folder() + "\\linked.exe";
+    ASSERT_TRUE(installertest::MakeHostLink(Folder(), linkedFolder));
+    ASSERT_TRUE(installertest::MakeHostLink(Program(), linkedProgram));
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(rt::AnsiToWide(linkedFolder + "\\uninst.exe")));
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(rt::AnsiToWide(linkedProgram)));
+    EXPECT_TRUE(installertest::RemoveHostLinkByHost(linkedProgram));
+    EXPECT_TRUE(installertest::RemoveHostLinkByHost(linkedFolder));
+
+    ASSERT_TRUE(CreateDirectoryA((Folder() + "\\sub.exe").c_str(), nullptr));
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(rt::AnsiToWide(Folder() + "\\sub.exe")));
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(rt::AnsiToWide(Folder() + "\\missing.exe")));
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(rt::AnsiToWide(Folder() + "\\")));
+
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    SetCurrentDirectoryA(Folder().c_str());
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(L"uninst.exe"));
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(program.substr(0, 2) + program.substr(3)));
+    SetCurrentDirectoryW(current);
+    std::wstring slashed = program;
+    std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(slashed));
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(L"\\\\?\\" + program));
+
+    for (const UINT type : {DRIVE_REMOVABLE, DRIVE_REMOTE, DRIVE_CDROM, DRIVE_RAMDISK}) {
+        const auto drives =
+            rt::ScopedSeam(SetDriveTypeHook, [type](const std::string&) { return type; });
+        EXPECT_FALSE(IsAdministratorsOnlyProgram(program)) << type;
+    }
+    EXPECT_TRUE(IsAdministratorsOnlyProgram(program));
+}
+
+} // namespace adminonly_test
