@@ -191,6 +191,9 @@ struct TFolderEntry {
     DWORD Attributes;
     ULONG ReparseTag; // for a reparse point
 };
+// The entries of the folder open as Folder (with FILE_LIST_DIRECTORY), without "." and "..";
+// false when it cannot be listed.
+bool ListOpenFolder(HANDLE Folder, std::vector<TFolderEntry>& Entries);
 // The entries of the folder at FinalPath (without "." and ".."), listed through a handle opened
 // as itself there; false when it cannot be listed or is no longer at that final path.
 bool ListFolderAsItself(const std::wstring& FinalPath, std::vector<TFolderEntry>& Entries);
