@@ -49,6 +49,12 @@ bool IsFileLocked(const std::string& FileName);
 // A name without the characters Windows refuses in file names, not empty and neither beginning
 // nor ending with "." once trimmed. Control characters are not refused.
 bool IsValidFileName(const std::string& Name);
+// Whether Path, joined to a folder, names something below it: plain names separated by single
+// backslashes. Refused: an empty path or name; a name the system would read as another ("." and
+// "..", any name ending with "." or a blank); a drive, a root, a share or a "\\?\" form; "/",
+// ":" (a stream) and the other characters a file name cannot hold; a device name (CON, NUL,
+// COM1, ... also with an extension), which names no file of the folder.
+bool IsPlainRelativePath(const std::string& Path);
 
 // ---- folders -----------------------------------------------------------------------------------
 
