@@ -181,7 +181,7 @@ TEST(FileTools, IsPlainRelativePath)
         {"../x", false},
         {"a*b", false},
         {"tab\there", false},
-        {"a\x01" "b", false},
+        {"a\001b", false},
         {"CON", false},
         {"nul.txt", false},
         {"sub\\Aux", false},
