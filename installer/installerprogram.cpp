@@ -571,7 +571,12 @@ void CleanUpInstallerPackage()
         return;
     TNSISInstaller package;
     package.PackagePath = path;
-    package.RunFinalize(run.Choices.RestartRequested);
+    if (!package.RunFinalize(run.Choices.RestartRequested)) {
+        installer::Log(
+            rt::Format("Could not start the setup package's clean-up: %s | The folder stays: %s",
+                       {path, rt::ExtractFilePath(path)}));
+        return;
+    }
     installer::Log(
         rt::Format("Deleting temporary files located in %s", {rt::ExtractFilePath(path)}));
 }

@@ -49,6 +49,12 @@ bool IsFileLocked(const std::string& FileName);
 // A name without the characters Windows refuses in file names, not empty and neither beginning
 // nor ending with "." once trimmed. Control characters are not refused.
 bool IsValidFileName(const std::string& Name);
+// Whether Path, joined to a folder, names something below it: plain names separated by single
+// backslashes. Refused: an empty path or name; a name the system would read as another ("." and
+// "..", any name ending with "." or a blank); a drive, a root, a share or a "\\?\" form; "/",
+// ":" (a stream) and the other characters a file name cannot hold; a device name (CON, NUL,
+// COM1, ... also with an extension), which names no file of the folder.
+bool IsPlainRelativePath(const std::string& Path);
 
 // ---- folders -----------------------------------------------------------------------------------
 
@@ -191,6 +197,9 @@ struct TFolderEntry {
     DWORD Attributes;
     ULONG ReparseTag; // for a reparse point
 };
+// The entries of the folder open as Folder (with FILE_LIST_DIRECTORY), without "." and "..";
+// false when it cannot be listed.
+bool ListOpenFolder(HANDLE Folder, std::vector<TFolderEntry>& Entries);
 // The entries of the folder at FinalPath (without "." and ".."), listed through a handle opened
 // as itself there; false when it cannot be listed or is no longer at that final path.
 bool ListFolderAsItself(const std::wstring& FinalPath, std::vector<TFolderEntry>& Entries);

@@ -6,6 +6,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -111,4 +112,45 @@ bool IsValidFileName(const std::string& Name)
     if (name.empty() || name.front() == '.' || name.back() == '.')
         return false;
     return name.find_first_of("\"*/:<>?\\|") == std::string::npos;
+}
+
+namespace {
+
+// A name the system opens as a device wherever it stands: the part before the first dot, less
+// trailing blanks, compared without regard to case (COM and LPT also with the superscript digits
+// of the Western code page).
+bool IsDeviceName(const std::string& Name)
+{
+    const std::string stem = rt::TrimRight(Name.substr(0, Name.find('.')));
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (rt::SameText(stem, device))
+            return true;
+    return stem.size() == 4 &&
+           (rt::SameText(stem.substr(0, 3), "COM") || rt::SameText(stem.substr(0, 3), "LPT")) &&
+           ((stem[3] >= '1' && stem[3] <= '9') || std::strchr("\xB9\xB2\xB3", stem[3]) != nullptr);
+}
+
+bool IsPlainName(const std::string& Name)
+{
+    if (Name.empty() || Name.back() == '.' || Name.back() == ' ' || IsDeviceName(Name))
+        return false;
+    for (unsigned char c : Name)
+        if (c < 0x20 || std::strchr("\"*/:<>?\\|", c) != nullptr)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool IsPlainRelativePath(const std::string& Path)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(Path.find('\\', start), Path.size());
+        if (!IsPlainName(Path.substr(start, end - start)))
+            return false;
+        if (end == Path.size())
+            return true;
+        start = end + 1;
+    }
 }

@@ -32,18 +32,13 @@ bool IsLinkReparsePoint(DWORD Attributes, ULONG Tag)
            (Tag == 0 || IsReparseTagNameSurrogate(Tag));
 }
 
-bool ListFolderAsItself(const std::wstring& FinalPath, std::vector<TFolderEntry>& Entries)
+bool ListOpenFolder(HANDLE Folder, std::vector<TFolderEntry>& Entries)
 {
     Entries.clear();
-    const rt::TKernelHandle folder(CreateFileW(FinalPath.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                                               kTreeShareAll, nullptr, OPEN_EXISTING,
-                                               kTreeAsItself, nullptr));
-    if (!folder || !TreeSameText(FinalPathOfHandle(folder.Get()), FinalPath))
-        return false;
     std::vector<LONGLONG> buffer(8192); // aligned as the records need
     FILE_INFO_BY_HANDLE_CLASS query = FileIdBothDirectoryRestartInfo;
     for (;;) {
-        if (!GetFileInformationByHandleEx(folder.Get(), query, buffer.data(),
+        if (!GetFileInformationByHandleEx(Folder, query, buffer.data(),
                                           static_cast<DWORD>(buffer.size() * sizeof(LONGLONG))))
             return GetLastError() == ERROR_NO_MORE_FILES;
         query = FileIdBothDirectoryInfo;
@@ -63,6 +58,17 @@ bool ListFolderAsItself(const std::wstring& FinalPath, std::vector<TFolderEntry>
             at += info->NextEntryOffset;
         }
     }
+}
+
+bool ListFolderAsItself(const std::wstring& FinalPath, std::vector<TFolderEntry>& Entries)
+{
+    Entries.clear();
+    const rt::TKernelHandle folder(CreateFileW(FinalPath.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                               kTreeShareAll, nullptr, OPEN_EXISTING,
+                                               kTreeAsItself, nullptr));
+    if (!folder || !TreeSameText(FinalPathOfHandle(folder.Get()), FinalPath))
+        return false;
+    return ListOpenFolder(folder.Get(), Entries);
 }
 
 namespace {

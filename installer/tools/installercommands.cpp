@@ -74,7 +74,9 @@ bool TInstallerCommandCallDllProc::Execute(const std::string& Parameters)
     const bool noFail = HasOption(fields, "NoFail");
     const std::string& call = fields[0];
     const size_t comma = call.find(',');
-    const std::string library = ResolvePath(call.substr(0, comma));
+    std::string library;
+    if (!ResolvePath(call.substr(0, comma), library))
+        return noFail;
     std::string function;
     std::string argument;
     if (comma != std::string::npos) {
@@ -103,7 +105,9 @@ bool TInstallerCommandCallDllProc::Execute(const std::string& Parameters)
 
 bool TInstallerCommandRegisterDll::Execute(const std::string& Parameters)
 {
-    const std::string library = ResolvePath(Parameters);
+    std::string library;
+    if (!ResolvePath(Parameters, library))
+        return false;
     if (!rt::FileExists(library)) {
         installer::Log(rt::Format("DLL registration error. DLL does not exist: %s", {library}));
         return false;
@@ -117,7 +121,9 @@ bool TInstallerCommandRegisterDll::Execute(const std::string& Parameters)
 bool TInstallerCommandUnregisterDll::Execute(const std::string& Parameters)
 {
     const std::vector<std::string> fields = Fields(Parameters, '|');
-    const std::string library = ResolvePath(fields[0]);
+    std::string library;
+    if (!ResolvePath(fields[0], library))
+        return HasOption(fields, "NoFail");
     if (!rt::FileExists(library))
         return true;
     const bool ok = RegisterComServerDll(ExpandLongPathName(library), false);
@@ -129,7 +135,9 @@ bool TInstallerCommandUnregisterDll::Execute(const std::string& Parameters)
 bool TInstallerCommandRegisterExe::Execute(const std::string& Parameters)
 {
     const std::vector<std::string> fields = Fields(Parameters, ',');
-    const std::string program = ResolvePath(fields[0]);
+    std::string program;
+    if (!ResolvePath(fields[0], program))
+        return false;
     if (!rt::FileExists(program)) {
         installer::Log(rt::Format("EXE registration error. Exe does not exist: %s", {program}));
         return false;
@@ -147,7 +155,9 @@ bool TInstallerCommandRegisterExe::Execute(const std::string& Parameters)
 bool TInstallerCommandUnregisterExe::Execute(const std::string& Parameters)
 {
     const std::vector<std::string> fields = Fields(Parameters, ',');
-    const std::string program = ResolvePath(fields[0]);
+    std::string program;
+    if (!ResolvePath(fields[0], program))
+        return HasOption(fields, "NoFail");
     if (!rt::FileExists(program))
         return true;
     std::string reason;
@@ -164,8 +174,10 @@ bool TInstallerCommandExecute::Execute(const std::string& Parameters)
     std::string file;
     rt::TStringList tokens;
     SplitCommandLine(Parameters, file, tokens);
-    const std::string path = ResolvePath(file);
-    if (file.empty() || !rt::FileExists(path)) {
+    std::string path;
+    if (!ResolvePath(file, path))
+        return false;
+    if (!rt::FileExists(path)) {
         installer::Log(rt::Format("Execute command error. File not found: %s", {path}));
         return false;
     }
@@ -181,8 +193,8 @@ bool TInstallerCommandExecute::Execute(const std::string& Parameters)
 
 bool TInstallerCommandDeleteTLB::Execute(const std::string& Parameters)
 {
-    const std::string path = ResolvePath(Parameters);
-    if (rt::FileExists(path))
+    std::string path;
+    if (ResolvePath(Parameters, path) && rt::FileExists(path))
         DeleteTypeLibraryFile(path);
     return true;
 }
@@ -249,11 +261,13 @@ bool TInstallerCommandDeleteDirectory::Execute(const std::string& Parameters)
             !TryAnsiPath(wideFolder, folder))
             return true;
         const std::string base = RemoveTrailingBackslash(folder);
-        const std::string target = RemoveTrailingBackslash(GetFullPath(base + "\\" + path));
-        // A sub-path that names nothing below it ("", ".", "\\") would make the user's whole
-        // special folder the target.
-        if (target.size() <= base.size())
+        // Only a path below the special folder: "", ".", "\\" or ".." would make the user's
+        // whole special folder, or what lies beside it, the target.
+        if (!IsPlainRelativePath(path)) {
+            installer::Log(RefusedCommandPathText(path, base));
             return true;
+        }
+        const std::string target = RemoveTrailingBackslash(GetFullPath(base + "\\" + path));
         if (rt::DirectoryExists(target))
             DeleteFolderTree(target);
     } catch (...) {

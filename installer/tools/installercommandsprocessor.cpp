@@ -14,9 +14,21 @@
 #include <cmath>
 #include <vector>
 
-std::string TInstallerCommand::ResolvePath(const std::string& FileName) const
+std::string RefusedCommandPathText(const std::string& Name, const std::string& Folder)
 {
-    return ExpandPathName(rt::IncludeTrailingPathDelimiter(BaseFolder) + FileName);
+    return rt::Format("Path refused, it does not lie below its folder: %s | Folder: %s",
+                      {Name, Folder});
+}
+
+bool TInstallerCommand::ResolvePath(const std::string& FileName, std::string& Path) const
+{
+    Path.clear();
+    if (!IsPlainRelativePath(FileName)) {
+        InstallerInformation().Log(RefusedCommandPathText(FileName, BaseFolder));
+        return false;
+    }
+    Path = ExpandPathName(rt::IncludeTrailingPathDelimiter(BaseFolder) + FileName);
+    return true;
 }
 
 bool TInstallerCommandsProcessor::TNameLess::operator()(const std::string& a,

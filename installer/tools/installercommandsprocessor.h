@@ -21,9 +21,13 @@ public:
     std::string BaseFolder;
 
 protected:
-    // The base folder joined with FileName, as a full path.
-    std::string ResolvePath(const std::string& FileName) const;
+    // The base folder joined with FileName, as a full path, in Path. False, with the refusal
+    // logged, when FileName is not a plain relative path (IsPlainRelativePath).
+    bool ResolvePath(const std::string& FileName, std::string& Path) const;
 };
+
+// The log line of a command's path that is not a plain relative path below its folder.
+std::string RefusedCommandPathText(const std::string& Name, const std::string& Folder);
 
 using TInstallerCommandClass = std::unique_ptr<TInstallerCommand> (*)();
 

@@ -90,8 +90,10 @@ bool ExtractTypeLibraryFile(const std::string& TargetPath, const std::string& Re
 
 void ExtractTypeLibraryToFolder(const std::string& ResourceName, const std::string& FileName)
 {
-    const std::string path =
-        rt::IncludeTrailingPathDelimiter(InstallerInformation().InstallFolder()) + FileName;
+    const std::string folder = InstallerInformation().InstallFolder();
+    if (!IsPlainRelativePath(FileName))
+        throw ETLBCreationError(RefusedCommandPathText(FileName, folder));
+    const std::string path = rt::IncludeTrailingPathDelimiter(folder) + FileName;
     // An older pending rename or delete must not undo the new file at the next restart.
     ClearPendingFileOperations(path);
     const bool restart = ExtractTypeLibraryFile(path, ResourceName);

@@ -109,41 +109,6 @@ bool IsLink(DWORD attributes, ULONG tag)
     return tag == 0 || IsReparseTagNameSurrogate(tag);
 }
 
-struct TEntry {
-    std::wstring name;
-    DWORD attributes;
-    ULONG tag; // the reparse tag, for a reparse point
-};
-
-// The entries of a folder opened with FILE_LIST_DIRECTORY, without "." and "..". False when it
-// cannot be listed.
-bool ListFolder(HANDLE folder, std::vector<TEntry>& entries)
-{
-    entries.clear();
-    std::vector<LONGLONG> buffer(8192); // aligned as the records need
-    FILE_INFO_BY_HANDLE_CLASS query = FileIdBothDirectoryRestartInfo;
-    for (;;) {
-        if (!GetFileInformationByHandleEx(folder, query, buffer.data(),
-                                          static_cast<DWORD>(buffer.size() * sizeof(LONGLONG))))
-            return GetLastError() == ERROR_NO_MORE_FILES;
-        query = FileIdBothDirectoryInfo;
-        const BYTE* at = reinterpret_cast<const BYTE*>(buffer.data());
-        for (;;) {
-            const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
-            std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-            // For a reparse point the size of the extended attributes holds its tag.
-            if (name != L"." && name != L"..")
-                entries.push_back({std::move(name), info->FileAttributes,
-                                   (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                                       ? info->EaSize
-                                       : 0});
-            if (info->NextEntryOffset == 0)
-                break;
-            at += info->NextEntryOffset;
-        }
-    }
-}
-
 // The updater's mutex, held while the repository goes so that no update builds in it meanwhile.
 class TUpdaterLock {
 public:
@@ -219,16 +184,16 @@ public:
                 return false;
             }
             updateFinal = update.path;
-            std::vector<TEntry> entries;
-            if (!ListFolder(update.handle.Get(), entries)) {
+            std::vector<TFolderEntry> entries;
+            if (!ListOpenFolder(update.handle.Get(), entries)) {
                 log_("Could not delete " + Shown(folder));
                 return false;
             }
-            for (const TEntry& entry : entries) {
-                const std::wstring path = folder + L"\\" + entry.name;
-                if (IsLink(entry.attributes, ReparseTag(path, entry.attributes, entry.tag)))
+            for (const TFolderEntry& entry : entries) {
+                const std::wstring path = folder + L"\\" + entry.Name;
+                if (IsLink(entry.Attributes, ReparseTag(path, entry.Attributes, entry.ReparseTag)))
                     log_("Not deleted, a link: " + Shown(path));
-                else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
+                else if (entry.Attributes & FILE_ATTRIBUTE_DIRECTORY)
                     versions.push_back(path);
             }
         }
@@ -375,30 +340,19 @@ private:
         SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
     }
 
-    // What is left in the folder, listed through a handle of its own. False when it cannot be
-    // listed or is no longer where it was opened.
-    static bool ListLeft(const TObject& folder, std::vector<TEntry>& entries)
-    {
-        const rt::TKernelHandle listing(CreateFileW(folder.path.c_str(),
-                                                    FILE_LIST_DIRECTORY | SYNCHRONIZE, kShareAll,
-                                                    nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
-        return listing && Key(FinalPathOfHandle(listing.Get())) == Key(folder.path) &&
-               ListFolder(listing.Get(), entries);
-    }
-
     // When all that is left in the folder was marked for deletion while others held it, waits a
     // while (kDeletePendingWait over the whole removal) for their names to go. True when the
     // folder is empty.
     bool WaitForMarkedNames(const TObject& folder)
     {
-        std::vector<TEntry> entries;
+        std::vector<TFolderEntry> entries;
         for (;;) {
-            if (!ListLeft(folder, entries))
+            if (!ListFolderAsItself(folder.path, entries))
                 return false;
             if (entries.empty())
                 return true;
-            for (const TEntry& entry : entries)
-                if (marked_.count(Key(folder.path + L"\\" + entry.name)) == 0)
+            for (const TFolderEntry& entry : entries)
+                if (marked_.count(Key(folder.path + L"\\" + entry.Name)) == 0)
                     return false;
             if (waited_ >= kDeletePendingWait)
                 return false;
@@ -411,11 +365,11 @@ private:
     // let go.
     bool OnlyPutOffLeft(const TObject& folder)
     {
-        std::vector<TEntry> entries;
-        if (!ListLeft(folder, entries))
+        std::vector<TFolderEntry> entries;
+        if (!ListFolderAsItself(folder.path, entries))
             return false;
-        for (const TEntry& entry : entries) {
-            const std::wstring key = Key(folder.path + L"\\" + entry.name);
+        for (const TFolderEntry& entry : entries) {
+            const std::wstring key = Key(folder.path + L"\\" + entry.Name);
             if (putOff_.count(key) == 0 && marked_.count(key) == 0)
                 return false;
         }

@@ -141,6 +141,60 @@ TEST(FileTools, IsValidFileName)
         EXPECT_EQ(IsValidFileName(c.name), c.valid) << "\"" << c.name << "\"";
 }
 
+// Paths joined to a folder: only plain names below it, each level checked.
+TEST(FileTools, IsPlainRelativePath)
+{
+    const struct {
+        const char* path;
+        bool plain;
+    } cases[] = {
+        {"x.dll", true},
+        {"sub dir\\x.dll", true},
+        {"Quillfen\\QuillfenSearch\\ErrorLogs", true},
+        {".hidden", true},
+        {"COM10.txt", true},
+        {"console.log", true},
+        {"100%.dll", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"...", false},
+        {". .", false},
+        {"..\\x.tlb", false},
+        {"a\\..", false},
+        {"a\\..\\..", false},
+        {"a\\..\\b", false}, // stays inside, refused all the same: no ".." at any level
+        {"a\\.\\b", false},
+        {"a\\\\b", false},
+        {"a\\", false},
+        {"x.dll.", false},
+        {"x.dll ", false},
+        {"a \\b", false},
+        {"\\x", false},
+        {"C:x", false},
+        {"C:\\x", false},
+        {"\\\\server\\share\\x", false},
+        {"\\\\?\\C:\\x", false},
+        {"\\\\.\\PhysicalDrive0", false},
+        {"x.dll:stream", false},
+        {"a/b", false},
+        {"../x", false},
+        {"a*b", false},
+        {"tab\there", false},
+        {"a\001b", false},
+        {"CON", false},
+        {"nul.txt", false},
+        {"sub\\Aux", false},
+        {"com1", false},
+        {"LPT9.dll", false},
+        {"COM\xB9", false},
+        {"CONIN$", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPlainRelativePath(c.path), c.plain) << "\"" << c.path << "\"";
+    EXPECT_FALSE(IsPlainRelativePath(std::string("a\0b", 3)));
+}
+
 TEST_F(FileToolsTest, ForceDeleteFileGetsPastReadOnlyButNotPastALock)
 {
     const std::string readOnly = MakeFile("readonly.txt", "x", FILE_ATTRIBUTE_READONLY);

@@ -288,6 +288,32 @@ TEST_F(EndOfRun, StartingTheApplicationOrTheService)
     }
 }
 
+// The clean-up of the setup package's temporary files, run on every way out of an install: a
+// package that cannot be started says so, and that its folder stays, instead of announcing it.
+TEST_F(EndOfRun, ASetupPackageCleanUpThatCannotStartSaysTheFolderStays)
+{
+    // Only a package beside the running program is started: this test's, which is no program.
+    char program[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+    const std::string folder = rt::ExtractFilePath(program);
+    const std::string package = folder + Unique("setup_") + ".exe";
+    WriteFileBytes(package, "no program");
+    struct TRemove {
+        std::string path;
+        ~TRemove() { DeleteFileA(path.c_str()); }
+    } remove{package};
+    for (bool wait : {false, true}) {
+        SCOPED_TRACE(wait);
+        Start(isInstall);
+        InstallerInformation().SetInstallerPath(package);
+        InstallerInformation().Choices.RestartRequested = wait;
+        CleanUpInstallerPackage();
+        EXPECT_TRUE(LogHas("Could not start the setup package's clean-up: " + package +
+                           " | The folder stays: " + folder));
+        EXPECT_FALSE(LogHas("Deleting temporary files located in"));
+    }
+}
+
 } // namespace
 
 }  // namespace endofrun_test

@@ -170,6 +170,55 @@ TEST_F(InstallerCommands, CallDllProcAndExecute)
     EXPECT_TRUE(LogHas("Execute command error. File not found: " + full + "nothing.exe"));
 }
 
+// A command's file name is a plain name below its base folder: one that is rooted or leaves it is
+// refused with a line naming it (a failure, which NoFail turns into success; DELETETLB never
+// fails), and nothing outside the folder is touched.
+TEST_F(InstallerCommands, AFileNameThatLeavesTheBaseFolderIsRefused)
+{
+    StartRun();
+    // Beside the base folder, where "..\" leads.
+    const std::string outside = folder_ + "\\";
+    ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\regtarget.dll").c_str(),
+                          (outside + "out.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\regserverexe.exe").c_str(),
+                          (outside + "out.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), (outside + "outhelper.exe").c_str(), FALSE));
+    WriteFileBytes(outside + "out.tlb", "MSFT");
+    const std::string marker = outside + "ran.txt";
+    struct TCase {
+        std::string line;
+        std::string name;
+        bool result;
+    };
+    const TCase cases[] = {
+        {"REGISTERDLL=..\\out.dll", "..\\out.dll", false},
+        {"REGISTERDLL=" + outside + "out.dll", outside + "out.dll", false},
+        {"UNREGISTERDLL=..\\out.dll", "..\\out.dll", false},
+        {"UNREGISTERDLL=sub\\..\\..\\out.dll|NoFail", "sub\\..\\..\\out.dll", true},
+        {"CALLDLLPROC=..\\out.dll,RecordCall x", "..\\out.dll", false},
+        {"CALLDLLPROC=\\" + outside.substr(3) + "out.dll,RecordCall x|NoFail",
+         "\\" + outside.substr(3) + "out.dll", true},
+        {"REGISTEREXE=../out.exe,VeltraneComServer", "../out.exe", false},
+        {"UNREGISTEREXE=..\\out.exe,VeltraneComServer", "..\\out.exe", false},
+        {"UNREGISTEREXE=..\\out.exe,NoFail", "..\\out.exe", true},
+        {"EXECUTE=..\\outhelper.exe \"/lock=" + marker + "\"", "..\\outhelper.exe", false},
+        {"DELETETLB=..\\out.tlb", "..\\out.tlb", true},
+        {"DELETETLB=" + outside.substr(0, 2) + "out.tlb", outside.substr(0, 2) + "out.tlb", true},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(RunLine(c.line), c.result) << c.line;
+        EXPECT_TRUE(LogHas("Path refused, it does not lie below its folder: " + c.name +
+                           " | Folder: " + base_))
+            << c.line;
+    }
+    EXPECT_EQ(Recorded("Dll"), "");
+    EXPECT_EQ(Recorded("Call"), "");
+    EXPECT_EQ(Recorded("Exe"), "");
+    EXPECT_FALSE(Exists(marker));
+    EXPECT_TRUE(Exists(outside + "out.tlb"));
+    EXPECT_FALSE(LogHas("DLL successfully"));
+}
+
 TEST_F(InstallerCommands, DeleteRegKeyCascadeValidation)
 {
     StartRun();
@@ -211,7 +260,7 @@ TEST_F(InstallerCommands, DeleteRegKeyCascadeValidation)
         RegCloseKey(kept);
 }
 
-TEST_F(InstallerCommands, DeleteDirectoryKindsAndAnEmptySubPath)
+TEST_F(InstallerCommands, DeleteDirectoryKindsAndSubPathsOnlyBelowTheSpecialFolder)
 {
     StartRun();
     const std::string tree = folder_ + "\\tree";
@@ -239,6 +288,19 @@ TEST_F(InstallerCommands, DeleteDirectoryKindsAndAnEmptySubPath)
     for (const char* empty : {"APPDATA|", "APPDATA", "APPDATA| ", "APPDATA|\\", "APPDATA|."}) {
         EXPECT_TRUE(RunLine(std::string("DELETEDIRECTORY=") + empty));
         EXPECT_TRUE(Exists(appData + "\\keep.txt")) << empty;
+    }
+    // Beside the special folder: a sub-path that leads there, or a rooted one, is refused with a
+    // line naming it.
+    const std::string outsider = folder_ + "\\outsider";
+    WriteFileBytes(outsider + "\\x.txt", "x");
+    for (const std::string& subPath :
+         {std::string("..\\outsider"), std::string("Vendor\\..\\..\\outsider"), outsider,
+          "\\" + outsider.substr(3), std::string("../outsider")}) {
+        EXPECT_TRUE(RunLine("DELETEDIRECTORY=APPDATA|" + subPath));
+        EXPECT_TRUE(Exists(outsider + "\\x.txt")) << subPath;
+        EXPECT_TRUE(LogHas("Path refused, it does not lie below its folder: " + subPath +
+                           " | Folder: " + appData))
+            << subPath;
     }
     EXPECT_TRUE(RunLine("DELETEDIRECTORY=appdata|Vendor\\Product"));
     EXPECT_FALSE(Exists(appData + "\\Vendor\\Product"));

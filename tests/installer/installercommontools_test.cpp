@@ -1,6 +1,7 @@
 // Type libraries put in place (replaced at the restart when in use), file registration with its
 // postponed form, the lock files, the setup cleaner of the 9x family and the restart call.
 #include "installer/tools/installercommontools.h"
+#include "installer/tools/installercommandsprocessor.h"
 #include "installer/jobs/applicationstopper.h"
 #include "installer/run/installerintegration.h"
 #include "runtime/core/seam.h"
@@ -152,6 +153,26 @@ TEST_F(CommonTools, MissingLibraryFailsTheExtractionSection)
     EXPECT_TRUE(LogHas("TLB file not found in branding: " + app_ + "none.tlb"));
     EXPECT_FALSE(Exists(app_ + "none.tlb"));
     EXPECT_FALSE(Exists(app_ + "lib.tlb")); // the section stopped at the failing line
+}
+
+// The file name is a plain name below the installation folder: one that leaves it or is rooted
+// fails the line with a line naming it, and nothing is written outside.
+TEST_F(CommonTools, ATypeLibraryNameThatLeavesTheInstallationFolderIsRefused)
+{
+    StartCommands("[ExtractTLBFiles]\r\n");
+    SetLibrary("MSFT");
+    const std::string outside = folder_ + "\\out.tlb";
+    for (const std::string& name : {std::string("..\\out.tlb"), std::string("sub\\..\\..\\out.tlb"),
+                                    outside, std::string("../out.tlb")}) {
+        TInstallerCommandsProcessor processor;
+        processor.BaseFolder = app_;
+        EXPECT_FALSE(processor.RunCommandLine("EXTRACTTLB=lib.tlb|" + name)) << name;
+        EXPECT_TRUE(LogHas("Path refused, it does not lie below its folder: " + name +
+                           " | Folder: " + app_))
+            << name;
+        EXPECT_FALSE(Exists(outside)) << name;
+    }
+    EXPECT_TRUE(TempFilesLeft().empty());
 }
 
 TEST_F(CommonTools, LibraryInUseIsReplacedAtTheRestart)
