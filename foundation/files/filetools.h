@@ -119,6 +119,8 @@ DWORD RemoveFolderAsItself(const std::string& Folder);
 // is named as well, and an existing Target is replaced only with ReplaceExisting (never a folder).
 DWORD RenameAsItself(const std::wstring& Source, const std::wstring& Target,
                      bool ReplaceExisting = false);
+// Whether a final path ("\\?\C:\", "\\?\UNC\server\share") names a drive or share root.
+bool IsDriveOrShareRoot(const std::wstring& FinalPath);
 // Marks the object, opened as itself with DELETE and attribute access, for deletion through that
 // handle (it goes when the last handle closes); a read-only attribute is cleared first and set back
 // when it stays. False with the Windows error.
