@@ -92,10 +92,41 @@ bool CopyFolder(const std::string& Source, const std::string& Target, bool Recur
 int CountPathLevels(const std::string& Path);
 // A drive or share root ("C:\", "C:", "\\server\share").
 bool IsRootFolder(const std::string& Path);
-// Removes Folder and each parent up to, not including, Base while they are empty; one that is not
-// empty is deleted at the next restart instead, where the restart rule allows it (elsewhere it
-// stays). Nothing unless Base exists and holds Folder.
+// Removes Folder and each parent up to, not including, Base while they are empty, each as itself
+// (RemoveFolderAsItself: a level that is a link or lies behind one stays, and the log set with
+// SetRestartRefusalLog names it); one that is not empty is deleted at the next restart instead,
+// where the restart rule allows it (elsewhere it stays). Nothing unless Base exists and holds
+// Folder.
 void RemoveEmptyParentFolders(const std::string& Base, const std::string& Folder);
+
+// ---- deleting where others can write ----------------------------------------------------------
+// Outside the installation folder (which only administrators write) a file or folder is deleted,
+// renamed or emptied only through these and DeleteFolderTreeAsItself: every level of the path is
+// opened as itself (no link, junction or mount point followed at any level, the path's final form
+// equal to its full name), and the operation is made through the handle opened. What does not pass
+// stays. Each answers 0; ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when nothing is there;
+// ERROR_CANT_RESOLVE_FILENAME when the object is not where its name says (a link at its place or
+// on its way, a name that is no plain path, a drive or share root); else the Windows error (in use,
+// not empty, a folder given as a file or the reverse). Nothing is put off to the restart here.
+
+// The file, read-only too (the attribute is set back when it stays).
+DWORD DeleteFileAsItself(const std::wstring& FileName);
+DWORD DeleteFileAsItself(const std::string& FileName);
+// The folder when it is empty.
+DWORD RemoveFolderAsItself(const std::wstring& Folder);
+DWORD RemoveFolderAsItself(const std::string& Folder);
+// Moves Source (a file or folder) to Target on the same drive: Target's folder must lie where it
+// is named as well, and an existing Target is replaced only with ReplaceExisting (never a folder).
+DWORD RenameAsItself(const std::wstring& Source, const std::wstring& Target,
+                     bool ReplaceExisting = false);
+// Marks the object, opened as itself with DELETE and attribute access, for deletion through that
+// handle (it goes when the last handle closes); a read-only attribute is cleared first and set back
+// when it stays. False with the Windows error.
+bool DeleteThroughHandle(HANDLE Handle);
+// Sends "Not deleted, not where named: <path>" to the log set with SetRestartRefusalLog, for a
+// caller whose run logs what stays.
+void LogNotWhereNamed(const std::wstring& Path);
+void LogNotWhereNamed(const std::string& Path);
 
 // ---- paths and drives --------------------------------------------------------------------------
 

@@ -189,11 +189,16 @@ void RemoveEmptyParentFolders(const std::string& Base, const std::string& Folder
         !StringStartsWith(folder, rt::IncludeTrailingBackslash(base), true))
         return;
     while (!rt::AnsiSameText(folder, base)) {
-        if (rt::DirectoryExists(folder) && !IsRootFolder(folder) &&
-            !RemoveDirectoryA(folder.c_str()))
-            // Best effort: a folder that stays (the restart rule refuses it) is no failure of the
-            // whole removal.
-            static_cast<void>(TryDeleteFileOnReboot(rt::IncludeTrailingBackslash(folder)));
+        if (rt::DirectoryExists(folder) && !IsRootFolder(folder)) {
+            // Each level as itself: one that is a link, or lies behind one, stays.
+            const DWORD error = RemoveFolderAsItself(folder);
+            if (error == ERROR_CANT_RESOLVE_FILENAME)
+                LogNotWhereNamed(folder);
+            else if (error != 0 && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+                // Best effort: a folder that stays (the restart rule refuses it) is no failure of
+                // the whole removal.
+                static_cast<void>(TryDeleteFileOnReboot(rt::IncludeTrailingBackslash(folder)));
+        }
         const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
         if (CountPathLevels(parent) >= CountPathLevels(folder))
             break;

@@ -116,7 +116,7 @@ public:
                 Object(final + L"\\" + entry.Name,
                        IsLinkReparsePoint(entry.Attributes, entry.ReparseTag));
         }
-        if (!onRestart_ && deletable && Delete(handle.Get()))
+        if (!onRestart_ && deletable && DeleteThroughHandle(handle.Get()))
             return;
         if (!PutOffToRestart(final))
             ok_ = false;
@@ -125,32 +125,6 @@ public:
     bool Ok() const { return ok_; }
 
 private:
-    // Marks the object for deletion through its handle (it goes when the handle closes), its
-    // read-only attribute cleared; set back when it stays.
-    static bool Delete(HANDLE handle)
-    {
-        FILE_BASIC_INFO basic{};
-        const bool readOnly =
-            GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) &&
-            (basic.FileAttributes & FILE_ATTRIBUTE_READONLY);
-        if (readOnly)
-            SetAttributes(handle, basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                       sizeof(disposition)))
-            return true;
-        if (readOnly)
-            SetAttributes(handle, basic.FileAttributes);
-        return false;
-    }
-
-    static void SetAttributes(HANDLE handle, DWORD attributes)
-    {
-        FILE_BASIC_INFO basic{}; // times of 0 stay as they are
-        basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
-        SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
-    }
-
     bool onRestart_;
     bool ok_ = true;
 };

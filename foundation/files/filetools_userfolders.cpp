@@ -222,6 +222,17 @@ void LogRestartRefusal(const std::wstring& Path)
         log("Not deleted, in use: " + PathForDisplay(Path));
 }
 
+void LogNotWhereNamed(const std::wstring& Path)
+{
+    if (const TRestartRefusalLog log = refusalLog.Get())
+        log("Not deleted, not where named: " + PathForDisplay(Path));
+}
+
+void LogNotWhereNamed(const std::string& Path)
+{
+    LogNotWhereNamed(rt::AnsiToWide(Path));
+}
+
 std::vector<std::wstring> RestartInstallationFolders()
 {
     std::vector<std::wstring> folders;
