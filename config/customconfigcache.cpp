@@ -51,8 +51,12 @@ HRESULT DeleteCustomConfigCache(bool OnReboot)
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return E_FAIL;
     const std::wstring moved = dataFolder + L"\\Temp_" + name;
-    if (!MoveFileW(folder.c_str(), moved.c_str()))
+    // Renamed only where both names say, through a handle of the folder itself.
+    if (const DWORD error = RenameAsItself(folder, moved)) {
+        if (error == ERROR_CANT_RESOLVE_FILENAME)
+            LogNotWhereNamed(folder);
         return E_FAIL;
+    }
     // The user's programs can write the data folder: the tree goes through handles of what it
     // holds, never by names found again later.
     return DeleteFolderTreeAsItself(moved, OnReboot) ? S_OK : E_FAIL;

@@ -49,7 +49,8 @@ void DeleteErrorLogFiles()
         rt::TStringList files;
         if (ListErrorLogFiles(files))
             for (int i = 0; i < files.Count(); ++i)
-                DeleteFileA(files.Strings(i).c_str());
+                // The folder lies in the user's profile: each file only where it is named.
+                DeleteFileAsItself(files.Strings(i));
     } catch (const rt::Exception&) {
         // Left for the next time.
     }

@@ -6,6 +6,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 
@@ -103,7 +104,8 @@ void TTempFilesClerk::CleanFiles()
         if (!IsBareName(name))
             continue;
         const std::string path = folder + name;
-        if (rt::FileExists(path) && !DeleteFileA(path.c_str()))
+        // Only a file that lies in the temporary folder as named, through a handle of itself.
+        if (rt::FileExists(path) && DeleteFileAsItself(path) != 0)
             kept.push_back(name);
     }
     Section_->SetActiveFiles(JoinNames(kept));
@@ -127,12 +129,10 @@ void TTempFilesClerk::CleanFolders()
         const std::string path = folder + entry;
         if (!rt::DirectoryExists(path))
             continue;
-        try {
-            // Removes a link to a folder as a link, without entering it.
-            DeleteFolderTree(path);
-        } catch (const std::exception&) {
+        // Only a tree that lies in the temporary folder as named, through handles of what it
+        // holds; a link in it is never entered.
+        if (!DeleteFolderTreeAsItself(rt::AnsiToWide(path), false))
             kept.push_back(entry);
-        }
     }
     Section_->SetActiveFolders(JoinNames(kept));
 }

@@ -2,6 +2,7 @@
 #include "runtime/core/handles.h"
 
 #include "config/storages/valuetext.h"
+#include "foundation/files/filetools.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
 
@@ -166,14 +167,15 @@ bool TRegistryConfigStorage::WriteFile(const std::string& name, rt::TStream& str
     }
     // A cut-off file would be preferred over the registry copy by every later read.
     if (!written)
-        DeleteFileW(fileName.c_str());
+        DeleteFileAsItself(fileName);
     return written;
 }
 
 void TRegistryConfigStorage::DeleteFile(const std::string& name) const
 {
     rt::TLockGuard guard(fileLock_);
-    DeleteFileW(FileNameOf(name).c_str());
+    // The folder lies in the user's profile: only a file where its name says goes.
+    DeleteFileAsItself(FileNameOf(name));
 }
 
 // --- reads ------------------------------------------------------------------------------------

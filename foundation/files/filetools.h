@@ -68,7 +68,7 @@ bool ForceFolderExistsWhereNamed(const std::wstring& Folder);
 // Raises EDelTreeError naming the file or folder that failed. An empty name does nothing.
 void DeleteFolderTree(const std::string& Folder);
 // Deletes the folder with everything in it where others can write: the folder's own path must hold
-// no link (LinkFreeFinalPath), and each object is opened as itself, checked to be a direct entry
+// no link (LinkFreeFinalPath) and be no drive or share root, and each object is opened as itself, checked to be a direct entry
 // of the folder it was listed in and deleted through that handle (read-only ones too); a link is
 // deleted as itself where the system opens it as itself (else it stays), never entered, and an
 // object found elsewhere is left alone. What cannot go
@@ -119,6 +119,8 @@ DWORD RemoveFolderAsItself(const std::string& Folder);
 // is named as well, and an existing Target is replaced only with ReplaceExisting (never a folder).
 DWORD RenameAsItself(const std::wstring& Source, const std::wstring& Target,
                      bool ReplaceExisting = false);
+// Whether a final path ("\\?\C:\", "\\?\UNC\server\share") names a drive or share root.
+bool IsDriveOrShareRoot(const std::wstring& FinalPath);
 // Marks the object, opened as itself with DELETE and attribute access, for deletion through that
 // handle (it goes when the last handle closes); a read-only attribute is cleared first and set back
 // when it stays. False with the Windows error.

@@ -28,24 +28,14 @@ bool IsMissing(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// "\\?\C:\" or "\\?\UNC\server\share": nobody's to delete.
-bool IsRootForm(const std::wstring& final)
-{
-    if (final.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
-        const size_t server = final.find(L'\\', 8);
-        return server == std::wstring::npos || final.find(L'\\', server + 1) == std::wstring::npos;
-    }
-    return !final.empty() && final.back() == L'\\';
-}
-
 // The object's final path when every level of the path lies where it is named; else 0 is not
 // answered: not-found when nothing is there, kNotWhereNamed otherwise.
 DWORD CheckedFinalPath(const std::wstring& path, std::wstring& final)
 {
     final = LinkFreeFinalPath(path);
-    if (!final.empty() && SamePath(final, ExtendedPathName(path)) && !IsRootForm(final))
+    if (!final.empty() && SamePath(final, ExtendedPathName(path)) && !IsDriveOrShareRoot(final))
         return 0;
-    if (!final.empty() && IsRootForm(final))
+    if (!final.empty() && IsDriveOrShareRoot(final))
         return kNotWhereNamed;
     // A path that leads nowhere holds nothing to delete, wherever it would have led.
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError()))
@@ -94,6 +84,17 @@ DWORD DeleteAsItself(const std::wstring& path, bool folder)
 }
 
 } // namespace
+
+bool IsDriveOrShareRoot(const std::wstring& FinalPath)
+{
+    if (FinalPath.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+        const size_t server = FinalPath.find(L'\\', 8);
+        return server == std::wstring::npos ||
+               FinalPath.find(L'\\', server + 1) == std::wstring::npos ||
+               FinalPath.find(L'\\', server + 1) + 1 == FinalPath.size();
+    }
+    return !FinalPath.empty() && FinalPath.back() == L'\\';
+}
 
 bool DeleteThroughHandle(HANDLE Handle)
 {

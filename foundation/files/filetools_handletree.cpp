@@ -134,7 +134,7 @@ private:
 bool DeleteFolderTreeAsItself(const std::wstring& Folder, bool OnRestart)
 {
     const std::wstring final = LinkFreeFinalPath(Folder);
-    if (final.empty())
+    if (final.empty() || IsDriveOrShareRoot(final))
         return false;
     TTreeDeletion deletion(OnRestart);
     deletion.Object(final, false);

@@ -62,7 +62,8 @@ bool CanCreateFolder(const std::string& Path)
     // failed half way (a path too long for its last levels) made the levels that fit.
     std::string folder = rt::ExcludeTrailingBackslash(longPath);
     while (!folder.empty() && !rt::SameText(folder, deepest)) {
-        if (!RemoveDirectoryA(folder.c_str()) && rt::DirectoryExists(folder))
+        // Only what is where its name says goes: a level swapped for a link meanwhile stays.
+        if (RemoveFolderAsItself(folder) != 0 && rt::DirectoryExists(folder))
             break;
         const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
         if (parent == folder)

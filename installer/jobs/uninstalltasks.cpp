@@ -57,7 +57,7 @@ bool IsBelow(const std::string& path, const std::string& base)
 void RemoveCreatedFolders(const std::string& base, std::string folder)
 {
     folder = rt::ExcludeTrailingPathDelimiter(GetFullPath(folder));
-    while (IsBelow(folder, base) && RemoveDirectoryA(folder.c_str()))
+    while (IsBelow(folder, base) && RemoveFolderAsItself(folder) == 0)
         folder = rt::ExtractFileDir(folder);
 }
 
@@ -83,7 +83,14 @@ std::string HeldEntries(const std::string& folder)
 // when anything could stand in its place. There it stays, and the log says with what.
 void RemoveFolderNowOrAtRestart(const std::string& folder)
 {
-    if (!rt::DirectoryExists(folder) || RemoveDirectoryA(folder.c_str()))
+    if (!rt::DirectoryExists(folder))
+        return;
+    // Now only where its name says, through a handle of the folder itself.
+    const DWORD error = RemoveFolderAsItself(folder);
+    if (error == ERROR_CANT_RESOLVE_FILENAME)
+        LogNotWhereNamed(folder);
+    if (error == 0 || error == ERROR_CANT_RESOLVE_FILENAME || error == ERROR_FILE_NOT_FOUND ||
+        error == ERROR_PATH_NOT_FOUND)
         return;
     if (MayPutOffToRestart(folder))
         (void)TryDeleteFileOnReboot(folder);

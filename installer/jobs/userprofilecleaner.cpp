@@ -23,10 +23,18 @@ const TIndexFiles kChunkFiles[] = {
     {"Chunk", {".cif", ".cvf"}, true},
 };
 
+// The data folder lies in the user's profile: each file and folder goes only where its name
+// says, through a handle of itself; what lies behind a link stays, logged.
 void DeleteIfExists(const std::string& path)
 {
-    if (rt::FileExists(path))
-        DeleteFileA(path.c_str());
+    if (rt::FileExists(path) && DeleteFileAsItself(path) == ERROR_CANT_RESOLVE_FILENAME)
+        LogNotWhereNamed(path);
+}
+
+void RemoveIfEmpty(const std::string& folder)
+{
+    if (RemoveFolderAsItself(folder) == ERROR_CANT_RESOLVE_FILENAME)
+        LogNotWhereNamed(folder);
 }
 
 void CleanChunk(const std::string& folder)
@@ -42,7 +50,7 @@ void CleanChunk(const std::string& folder)
             }
             DeleteIfExists(file);
         }
-    RemoveDirectoryA(folder.c_str());
+    RemoveIfEmpty(folder);
 }
 
 std::string ReadDataFolder(const std::string& userKey)
@@ -70,7 +78,7 @@ void DeleteUserProfileData(const std::string& UserKey)
         if (rt::DirectoryExists(index)) {
             for (const char* chunk : {"MainChunk", "TempChunk", "TransitChunk"})
                 CleanChunk(index + "\\" + chunk);
-            RemoveDirectoryA(index.c_str());
+            RemoveIfEmpty(index);
         }
         const std::string logs = dataFolder + "\\Logs";
         if (rt::DirectoryExists(logs)) {
@@ -80,13 +88,12 @@ void DeleteUserProfileData(const std::string& UserKey)
             } catch (...) {
                 // An unreadable log folder keeps its files; the rest still goes.
             }
-            for (int i = 0; i < files.Count(); ++i) {
-                DeleteFileA(files.Strings(i).c_str());
-            }
-            RemoveDirectoryA(logs.c_str());
+            for (int i = 0; i < files.Count(); ++i)
+                DeleteIfExists(files.Strings(i));
+            RemoveIfEmpty(logs);
         }
         DeleteIfExists(dataFolder + "\\Operations.dat");
-        RemoveDirectoryA(dataFolder.c_str());
+        RemoveIfEmpty(dataFolder);
     }
 
     const std::string key = rt::ExcludeTrailingBackslash(rt::Trim(UserKey));

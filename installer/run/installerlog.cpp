@@ -231,8 +231,14 @@ void DeleteLogsIn(const std::string& Folder, bool UserFolder)
             (void)TryDeleteFileNowOrOnReboot(path); // best effort: old logs only
             continue;
         }
-        if (ForceDeleteFile(path) == 0)
+        // The user's folder: only where its name says, through a handle of the file itself.
+        const DWORD error = DeleteFileAsItself(path);
+        if (error == 0 || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             continue;
+        if (error == ERROR_CANT_RESOLVE_FILENAME) {
+            LogNotWhereNamed(path);
+            continue;
+        }
         if (!TryDeleteFileOnReboot(path))
             InstallerInformation().Log(rt::Format("Installer log not deleted, in use: %s", {path}));
     }

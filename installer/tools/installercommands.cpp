@@ -224,6 +224,23 @@ bool TInstallerCommandDeleteRegKeyCascade::Execute(const std::string& Parameters
     return true;
 }
 
+namespace {
+
+// The folder may lie where the user's programs can write: it goes only when every level of its
+// path lies where it is named, through handles of what it holds; otherwise it stays, logged.
+void DeleteFolderTreeWhereNamed(const std::string& Folder)
+{
+    if (Folder.empty())
+        return;
+    const std::wstring folder = rt::AnsiToWide(Folder);
+    if (!DeleteFolderTreeAsItself(folder, false) &&
+        GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        LinkFreeFinalPath(folder).empty())
+        LogNotWhereNamed(Folder);
+}
+
+} // namespace
+
 bool TInstallerCommandDeleteDirectory::Execute(const std::string& Parameters)
 {
     try {
@@ -231,7 +248,7 @@ bool TInstallerCommandDeleteDirectory::Execute(const std::string& Parameters)
         const std::string path = fields.size() > 1 ? fields[1] : std::string();
         const std::string& kind = fields[0];
         if (rt::SameText(kind, "NONE")) {
-            DeleteFolderTree(path);
+            DeleteFolderTreeWhereNamed(path);
             return true;
         }
         int csidl = -1;
@@ -255,7 +272,7 @@ bool TInstallerCommandDeleteDirectory::Execute(const std::string& Parameters)
         if (target.size() <= base.size())
             return true;
         if (rt::DirectoryExists(target))
-            DeleteFolderTree(target);
+            DeleteFolderTreeWhereNamed(target);
     } catch (...) {
         // Clean-up of user data must never fail a section.
     }

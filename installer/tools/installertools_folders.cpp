@@ -84,8 +84,9 @@ bool CanWriteToFolder(const std::string& Folder)
     const std::string base = rt::IncludeTrailingBackslash(Folder);
     const std::string testFolder = rt::ExcludeTrailingBackslash(GetUniqueFolderName(base + "test"));
     const bool folderCreated = CreateDirectoryA(testFolder.c_str(), nullptr) != 0;
-    if (folderCreated)
-        RemoveDirectoryA(testFolder.c_str());
+    // The folder is any the user names: the probes go only where their names say.
+    if (folderCreated && RemoveFolderAsItself(testFolder) == ERROR_CANT_RESOLVE_FILENAME)
+        LogNotWhereNamed(testFolder);
 
     const std::string testFile = GetUniqueFileName(base + "test.tmp");
     rt::TKernelHandle file(CreateFileA(testFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -94,8 +95,10 @@ bool CanWriteToFolder(const std::string& Folder)
     file.Reset();
     // The probe has answered already. Another program holding it keeps it where the user's own
     // programs can write: the system would find it by name at the restart.
-    if (fileCreated && ForceDeleteFile(testFile) != 0 &&
-        (!MayPutOffToRestart(testFile) || !TryDeleteFileOnReboot(testFile)))
+    const DWORD error = fileCreated ? DeleteFileAsItself(testFile) : 0;
+    if (error == ERROR_CANT_RESOLVE_FILENAME)
+        LogNotWhereNamed(testFile);
+    else if (error != 0 && (!MayPutOffToRestart(testFile) || !TryDeleteFileOnReboot(testFile)))
         installer::Log(rt::Format("Test file not deleted, in use: %s", {testFile}));
     return folderCreated && fileCreated;
 }

@@ -17,6 +17,7 @@
 #include "runtime/lists/stringlist.h"
 #include "runtime/text/sysutils.h"
 #include "standins/nexoraapp/contract.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,7 @@ TEST(BrandedProcess, ErrorLogFolderObjectsAndClerkFollowTheBranding)
     while (std::getline(log, line))
         dataFolderCalls += line.rfind("INexoraConfiguration.GetDataFolder", 0) == 0;
     // Once for the child's own check, once for each cache deletion.
-    EXPECT_EQ(dataFolderCalls, 3);
+    EXPECT_EQ(dataFolderCalls, 5);
 
     // The cache went but for the held file and the folders above it, which stay as they are.
     EXPECT_FALSE(Exists(cache));
@@ -208,6 +209,27 @@ TEST(BrandedProcess, Child)
     EXPECT_FALSE(Exists(local + "\\" + tag));
     EXPECT_TRUE(Exists(local));
 
+    // The user's folder above the error-log folder made a link to someone else's folder: what the
+    // names find there stays, the error-log file and, once emptied, the folder as well.
+    const std::string victim = GetTempFolder() + "victim";
+    ASSERT_TRUE(ForceFolderExists(victim + "\\ErrorLogs\\deep"));
+    const std::vector<std::string> victims = {victim + "\\ErrorLogs\\ErrorLog01.err",
+                                              victim + "\\ErrorLogs\\precious.txt",
+                                              victim + "\\ErrorLogs\\deep\\also-precious.txt"};
+    for (const std::string& file : victims)
+        std::ofstream(file) << "precious";
+    ASSERT_TRUE(installertest::MakeHostLink(victim, local + "\\" + tag));
+    DeleteErrorLogFiles();
+    RemoveEmptyErrorLogFolders();
+    for (const std::string& file : victims)
+        EXPECT_TRUE(Exists(file)) << file;
+    for (const std::string& file : victims)
+        DeleteFileA(file.c_str());
+    RemoveDirectoryA((victim + "\\ErrorLogs\\deep").c_str());
+    RemoveEmptyErrorLogFolders();
+    EXPECT_TRUE(Exists(victim + "\\ErrorLogs"));
+    installertest::RemoveHostLink(local + "\\" + tag);
+
     // The application's objects from the branding's ProgIDs.
     const std::wstring data = GetNexoraDataFolder(CreateNexoraApplicationObject().Get());
     EXPECT_EQ(data.substr(data.size() - 14), L"\\Quillfen Data");
@@ -244,6 +266,25 @@ TEST(BrandedProcess, Child)
     // A file the parent holds there stays, so the deletion fails; the rest is gone.
     EXPECT_EQ(DeleteCustomConfigCache(false), E_FAIL);
     EXPECT_EQ(DeleteCustomConfigCache(false), E_FAIL); // gone now
+
+    // A data folder reached through a link, one level above the cache or two: the cache the names
+    // find is someone else's and is neither renamed nor deleted.
+    const std::string elsewhere = GetTempFolder() + "elsewhere";
+    for (const std::string& data : {elsewhere, elsewhere + "\\inner"}) {
+        ASSERT_TRUE(ForceFolderExists(data + "\\CustomConfigCache"));
+        std::ofstream(data + "\\CustomConfigCache\\settings.xml") << "<Settings/>";
+    }
+    const std::string linked = GetTempFolder() + "linked";
+    ASSERT_TRUE(installertest::MakeHostLink(elsewhere, linked));
+    for (const char* inner : {"", "\\inner"}) {
+        SCOPED_TRACE(inner);
+        SetEnvironmentVariableW(nexoraapp::kDataFolderVariable,
+                                rt::AnsiToWide(linked + inner).c_str());
+        EXPECT_EQ(DeleteCustomConfigCache(false), E_FAIL);
+        EXPECT_TRUE(Exists(elsewhere + inner + "\\CustomConfigCache\\settings.xml"));
+        EXPECT_FALSE(Exists(elsewhere + inner + "\\Temp_CustomConfigCache"));
+    }
+    installertest::RemoveHostLink(linked);
 
     // The clerk keeps its records under the branding's key for this program.
     TTempFilesClerk& clerk = GetTempFilesClerk();

@@ -1,6 +1,7 @@
 #include "config/configsection.h"
 #include "config/storages/registrystorage.h"
 #include "runtime/text/sysutils.h"
+#include "tests/installer/hostlinks.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,27 @@ TEST_F(RegistryStorageTest, LargeBinariesGoToFiles)
     EXPECT_FALSE(FileExists("Blob"));
     read.Clear();
     EXPECT_FALSE(storage->ReadBinary("Blob", read));
+}
+
+// The file folder lies in the user's profile: made a link to another folder after the storage
+// was opened, the file its name finds there stays.
+TEST_F(RegistryStorageTest, AFileFolderTurnedLinkKeepsWhatItFinds)
+{
+    auto storage = FileStorage();
+    const std::string folder = rt::WideToAnsi(storage->FileFolder());
+    const std::string victim = folder + ".victim";
+    ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
+    const HANDLE file = CreateFileA((victim + "\\Blob").c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    ASSERT_TRUE(RemoveDirectoryA(folder.c_str()));
+    ASSERT_TRUE(installertest::MakeHostLink(victim, folder));
+    storage->DeleteValue("Blob");
+    EXPECT_NE(GetFileAttributesA((victim + "\\Blob").c_str()), INVALID_FILE_ATTRIBUTES);
+    installertest::RemoveHostLink(folder);
+    DeleteFileA((victim + "\\Blob").c_str());
+    RemoveDirectoryA(victim.c_str());
 }
 
 TEST_F(RegistryStorageTest, ReadsPreferTheFile)

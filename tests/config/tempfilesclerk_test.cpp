@@ -3,6 +3,7 @@
 #include "config/storages/registrystorage.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/files/files.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,37 @@ TEST_F(TempFilesClerkTest, NamesOutsideTheTemporaryFolderAreForgottenUntouched)
     EXPECT_TRUE(Exists(InTemp("kept.txt")));
 }
 
+// A temporary folder reached through a link, one level above the names or two, leads elsewhere:
+// what the names find there stays, and so do the records.
+TEST_F(TempFilesClerkTest, ATemporaryFolderBehindALinkKeepsWhatItHolds)
+{
+    const std::string victim = scratch_ + "\\victim";
+    for (const std::string& folder :
+         {victim, victim + "\\work", victim + "\\inner", victim + "\\inner\\work"})
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    for (const std::string& file : {victim + "\\a.tmp", victim + "\\work\\file.txt",
+                                    victim + "\\inner\\a.tmp", victim + "\\inner\\work\\file.txt"})
+        MakeFile(file);
+    const std::string link = scratch_ + "\\linked";
+    ASSERT_TRUE(installertest::MakeHostLink(victim, link));
+    for (const std::string& temp : {link, link + "\\inner"}) {
+        SCOPED_TRACE(temp);
+        SetEnvironmentVariableA("TMP", (temp + "\\").c_str());
+        Record("a.tmp", "work");
+        {
+            TTempFilesClerk clerk;
+            clerk.Bind(Storage());
+        }
+        EXPECT_EQ(Files(), "a.tmp");
+        EXPECT_EQ(Folders(), "work");
+    }
+    SetEnvironmentVariableA("TMP", (Temp() + "\\").c_str());
+    installertest::RemoveHostLink(link);
+    for (const std::string& file : {victim + "\\a.tmp", victim + "\\work\\file.txt",
+                                    victim + "\\inner\\a.tmp", victim + "\\inner\\work\\file.txt"})
+        EXPECT_TRUE(Exists(file)) << file;
+}
+
 TEST_F(TempFilesClerkTest, UnboundClerkRefusesToCreate)
 {
     TTempFilesClerk clerk;
@@ -183,4 +215,4 @@ TEST_F(TempFilesClerkTest, UnboundClerkRefusesToCreate)
 
 } // namespace
 
-}  // namespace tempfilesclerk_test
+} // namespace tempfilesclerk_test

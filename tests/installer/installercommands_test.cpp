@@ -1,6 +1,7 @@
 // The installer commands of the branding: sections, lines, %Name% substitution and each command
 // against real files (registration stand-ins copied into a base folder with a blank in its name).
 #include "installer/tools/installercommandsprocessor.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/installer/installerfixture.h"
 
 #include "foundation/files/filetools.h"
@@ -243,6 +244,40 @@ TEST_F(InstallerCommands, DeleteDirectoryKindsAndAnEmptySubPath)
     EXPECT_TRUE(RunLine("DELETEDIRECTORY=appdata|Vendor\\Product"));
     EXPECT_FALSE(Exists(appData + "\\Vendor\\Product"));
     EXPECT_TRUE(Exists(appData + "\\Vendor"));
+}
+
+// The user's own folder above the named one made a link to someone else's folder: nothing of the
+// tree it leads to goes, whichever kind names it, and the log names what stayed.
+TEST_F(InstallerCommands, DeleteDirectoryLeavesATreeBehindALink)
+{
+    StartRun();
+    const std::string appData = folder_ + "\\appdata", victim = folder_ + "\\victim";
+    const std::vector<std::string> precious = {victim + "\\Product\\precious.txt",
+                                               victim + "\\Product\\deep\\also-precious.txt",
+                                               victim + "\\Product\\ErrorLog01.err"};
+    for (const std::string& file : precious)
+        WriteFileBytes(file, "x");
+    ASSERT_TRUE(ForceFolderExists(appData));
+    ASSERT_TRUE(installertest::MakeHostLink(victim, appData + "\\Vendor"));
+    const TRegistryRedirect userHive(UniqueTestKey(), {HKEY_CURRENT_USER});
+    for (const char* shellKey : {"Shell Folders", "User Shell Folders"}) {
+        const std::string path =
+            std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + shellKey;
+        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, path.c_str(), "AppData", REG_SZ,
+                                  appData.c_str(), static_cast<DWORD>(appData.size() + 1)),
+                  ERROR_SUCCESS);
+    }
+    char current[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, current), S_OK);
+    ASSERT_TRUE(rt::SameText(current, appData)) << current; // never run against the real folder
+
+    EXPECT_TRUE(RunLine("DELETEDIRECTORY=APPDATA|Vendor\\Product"));
+    EXPECT_TRUE(RunLine("DELETEDIRECTORY=NONE|" + appData + "\\Vendor\\Product\\deep"));
+    for (const std::string& file : precious)
+        EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_TRUE(LogHas("Not deleted, not where named: " + appData + "\\Vendor\\Product"));
+    EXPECT_TRUE(LogHas("Not deleted, not where named: " + appData + "\\Vendor\\Product\\deep"));
+    installertest::RemoveHostLink(appData + "\\Vendor");
 }
 
 TEST_F(InstallerCommands, BrandingValueSubstitution)

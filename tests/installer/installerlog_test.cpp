@@ -1,6 +1,7 @@
 #include "installer/run/installerinformation.h"
 #include "foundation/files/filetools.h"
 #include "runtime/files/files.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/installer/installerfixture.h"
 
 #include <thread>
@@ -248,6 +249,26 @@ TEST_F(InstallerLog, InstallerCommandsAndOldLogs)
     TInstallerInformation::DeleteUserFolderLogs();
     EXPECT_FALSE(Exists(folder_ + "\\User\\NexoraInstaller.log"));
     EXPECT_TRUE(Exists(folder_ + "\\App\\NexoraInstaller.log"));
+}
+
+// The user's data folder reached through a link one level above it, or two: the logs the names
+// find there are someone else's and stay, and the log names each.
+TEST_F(InstallerLog, UserFolderLogsBehindALinkStay)
+{
+    const std::string victim = folder_ + "\\Victim";
+    for (const char* log : {"\\User\\NexoraInstaller.log", "\\Deep\\User\\NexoraInstaller.log"})
+        WriteFileBytes(victim + log, "x");
+    ASSERT_TRUE(installertest::MakeHostLink(victim, folder_ + "\\Linked"));
+    for (const char* user : {"\\Linked\\User", "\\Linked\\Deep\\User"}) {
+        SCOPED_TRACE(user);
+        StartRun({{"DefaultNexoraUserFolder", folder_ + user}});
+        TInstallerInformation::DeleteUserFolderLogs();
+        EXPECT_TRUE(
+            LogHas("Not deleted, not where named: " + folder_ + user + "\\NexoraInstaller.log"));
+    }
+    EXPECT_TRUE(Exists(victim + "\\User\\NexoraInstaller.log"));
+    EXPECT_TRUE(Exists(victim + "\\Deep\\User\\NexoraInstaller.log"));
+    installertest::RemoveHostLink(folder_ + "\\Linked");
 }
 
 } // namespace

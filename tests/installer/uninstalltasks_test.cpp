@@ -385,6 +385,26 @@ TEST_F(UninstallTasks, UserDataFolderAndItsParents)
     EXPECT_TRUE(rt::DirectoryExists(std::string(windows)));
 }
 
+// A level above the user data folder made a link to another folder of the application data: the
+// folders the names find there are someone else's and stay, and the log names them.
+TEST_F(UninstallTasks, UserDataFolderBehindALinkStays)
+{
+    for (const std::string& f : {localAppData_, appData_}) {
+        RemoveTree(f);
+        ASSERT_TRUE(ForceFolderExists(f));
+    }
+    const std::string other = localAppData_ + "\\Other";
+    ASSERT_TRUE(ForceFolderExists(other + "\\QuillfenSearch\\UserData"));
+    ASSERT_TRUE(MakeHostLink(other, localAppData_ + "\\Quillfen"));
+    const std::string data = localAppData_ + "\\Quillfen\\QuillfenSearch\\UserData";
+    SetEnvironmentVariableA("NEXORAAPP_DATAFOLDER", (data + "\\").c_str());
+    StartPackage(AppValues({{"ApplicationDataBaseLocation", "Quillfen\\QuillfenSearch"}}), Texts());
+    RemoveUserDataFolder();
+    EXPECT_TRUE(rt::DirectoryExists(other + "\\QuillfenSearch\\UserData"));
+    EXPECT_TRUE(LogHas("Not deleted, not where named: " + data));
+    RemoveHostLink(localAppData_ + "\\Quillfen");
+}
+
 TEST_F(UninstallTasks, MissingInstallFolder)
 {
     Install();

@@ -1,4 +1,5 @@
 #include "installer/jobs/userprofilecleaner.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/installer/installerfixture.h"
 
 namespace userprofilecleaner_test {
@@ -83,6 +84,30 @@ TEST_F(ProfileCleaner, OnlyKeysBelowSoftwareAreDeleted)
     EXPECT_TRUE(KeyExists("SOFTWARE"));
 }
 
+// The recorded data folder reached through a link one level above it, or two: the index files,
+// logs and folders the names find are someone else's and stay, each named in the log.
+TEST_F(ProfileCleaner, DataBehindALinkStays)
+{
+    StartRun();
+    const std::string victim = folder_ + "\\Victim";
+    const std::vector<std::string> kept = {"\\Profile\\Index\\MainChunk\\Keywords.kdb",
+                                           "\\Profile\\Logs\\a.log", "\\Profile\\Operations.dat"};
+    for (const char* data : {"", "\\Deep"})
+        for (const std::string& file : kept)
+            WriteFileBytes(victim + data + file, "x");
+    ASSERT_TRUE(MakeHostLink(victim, folder_ + "\\Linked"));
+    for (const char* data : {"\\Linked\\Profile", "\\Linked\\Deep\\Profile"}) {
+        SCOPED_TRACE(data);
+        DeleteUserProfileData(ProfileKey(
+            "SOFTWARE\\NexoraInstallerTests\\" + brandingId_ + "\\Linked", folder_ + data));
+        EXPECT_TRUE(LogHas("Not deleted, not where named: " + folder_ + data + "\\Operations.dat"));
+    }
+    RemoveHostLink(folder_ + "\\Linked");
+    for (const char* data : {"", "\\Deep"})
+        for (const std::string& file : kept)
+            EXPECT_TRUE(Exists(victim + data + file)) << data << file;
+}
+
 } // namespace
 
-}  // namespace userprofilecleaner_test
+} // namespace userprofilecleaner_test
