@@ -63,31 +63,11 @@ inline bool RemoveHostLink(const std::string& link)
            hostlinks_detail::RunAndWait("/bin/rm -f \"" + name + "\"", link, false);
 }
 
-// Removes the link by the host's hand, for the calls that would reach what it leads to under Wine
-// (deleting a linked file deletes its target there); true when it is gone.
+// The same for the calls that would reach what the link leads to under Wine (deleting a linked
+// file deletes its target there).
 inline bool RemoveHostLinkByHost(const std::string& link)
 {
-    using TUnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    char* text = unixName != nullptr ? unixName(rt::AnsiToWide(link).c_str()) : nullptr;
-    const std::string name = text != nullptr ? text : "";
-    HeapFree(GetProcessHeap(), 0, text);
-    std::string command = "/bin/rm -f \"" + name + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (name.empty() || !CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return true;
-        Sleep(50);
-    }
-    return false;
+    return RemoveHostLink(link);
 }
 
 } // namespace installertest
