@@ -260,6 +260,12 @@ bool TRemovePreviousVersionTasks::Execute()
     return true;
 }
 
+TInstallCopyFilesTasks::TInstallCopyFilesTasks(const TInstallPlan& Plan)
+    : TInstallBatchJob("Copying application files...", Plan),
+      installationFound_(!Plan.InstallFolder.empty() && IsInstallationOfThisProduct(Plan.InstallFolder))
+{
+}
+
 bool TInstallCopyFilesTasks::Execute()
 {
     // A fresh install that fails takes the package's files away again; an installed version in
@@ -272,7 +278,7 @@ bool TInstallCopyFilesTasks::Execute()
     // The folder is made (or an installation found there protected) before the package writes:
     // what elevated runs later start, load and read there must be for administrators alone.
     TInstallationFolder target;
-    if (!plan_.InstallFolder.empty() && !target.Prepare(plan_.InstallFolder)) {
+    if (!plan_.InstallFolder.empty() && !target.Prepare(plan_.InstallFolder, installationFound_)) {
         target.TakeBack();
         installer::Log("Application file copy failed.");
         Call(OnFailed);

@@ -31,14 +31,15 @@ bool IsInstallationOfThisProduct(const std::string& Folder)
     return !ours.empty() && rt::SameText(product, ours);
 }
 
-bool TInstallationFolder::Prepare(const std::string& Folder)
+bool TInstallationFolder::Prepare(const std::string& Folder, bool InstallationFound)
 {
     const std::string folder = rt::ExcludeTrailingBackslash(Folder);
     folder_ = rt::AnsiToWide(folder);
     made_.clear();
     if (rt::DirectoryExists(folder)) {
         // A user's own folder keeps the rights its files have.
-        if (!IsInstallationOfThisProduct(folder) || ProtectExistingFolder(folder_))
+        if (!(InstallationFound || IsInstallationOfThisProduct(folder)) ||
+            ProtectExistingFolder(folder_))
             return true;
         installer::Log(rt::Format("The installation folder's rights could not be set: %s", {folder}));
         return false;

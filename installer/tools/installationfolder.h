@@ -15,9 +15,10 @@ class TInstallationFolder {
 public:
     // Makes the folder's missing levels, each with the rights only administrators change (a level
     // that is a link is refused), or gives those rights to an existing folder that holds this
-    // product's installation; any other existing folder keeps its rights, as it holds a user's
-    // files. False, with the reason logged, when the folder cannot be made or protected.
-    bool Prepare(const std::string& Folder);
+    // product's installation, or held it when the install began (InstallationFound); any other
+    // existing folder keeps its rights, as it holds a user's files. False, with the reason
+    // logged, when the folder cannot be made or protected.
+    bool Prepare(const std::string& Folder, bool InstallationFound);
     // Whether this run made the folder itself.
     bool Made() const;
     // A failed install takes back what it made: when it made the folder, the run's log there goes

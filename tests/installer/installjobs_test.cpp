@@ -423,13 +423,17 @@ TEST_F(InstallJobs, TheCopyGivesItsFolderTheInstallationsRightsBeforeThePackageS
         // The folder's files before the install (an empty list and no folder: a new folder).
         std::vector<std::pair<std::string, std::string>> Before;
         bool Protected;
+        // The marker goes after the job list is made, as the previous version's removal takes it.
+        bool MarkerTakenFirst;
     };
     const std::string ours = "[Package]\r\nProduct=Nx" + brandingId_;
     const TCase cases[] = {
-        {"a new folder two levels deep", {}, true},
-        {"this product's installation", {{"uninst.ini", ours}}, true},
-        {"a user's folder", {{"notes.txt", "mine"}}, false},
-        {"another product's installation", {{"uninst.ini", "[Package]\r\nProduct=Other"}}, false},
+        {"a new folder two levels deep", {}, true, false},
+        {"this product's installation", {{"uninst.ini", ours}}, true, false},
+        {"an upgrade whose removal took the marker", {{"uninst.ini", ours}}, true, true},
+        {"a user's folder", {{"notes.txt", "mine"}}, false, false},
+        {"another product's installation", {{"uninst.ini", "[Package]\r\nProduct=Other"}}, false,
+         false},
     };
     int round = 0;
     for (const TCase& c : cases) {
@@ -457,6 +461,8 @@ TEST_F(InstallJobs, TheCopyGivesItsFolderTheInstallationsRightsBeforeThePackageS
         int failed = 0;
         TInstallCopyFilesTasks job(plan);
         job.OnFailed = [&] { ++failed; };
+        if (c.MarkerTakenFirst)
+            ASSERT_TRUE(DeleteFileA((target + "uninst.ini").c_str()));
         EXPECT_TRUE(job.Execute());
         EXPECT_EQ(failed, 0);
         EXPECT_TRUE(rt::FileExists(folder + "\\parameters.txt"));
