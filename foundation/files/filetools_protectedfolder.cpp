@@ -71,7 +71,8 @@ public:
         if (!InitializeAcl(acl, aclSize, ACL_REVISION))
             return;
         for (int i = 0; i < 3; ++i)
-            if (!AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+            if (!AddAccessAllowedAceEx(acl, ACL_REVISION,
+                                       OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
                                        entries[i].Access, sids[i]))
                 return;
         valid_ = InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
@@ -110,8 +111,8 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wst
     Made.clear();
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFullPathNameW(Folder.c_str(), static_cast<DWORD>(full.size()),
-                                              full.data(), nullptr);
+        const DWORD length =
+            GetFullPathNameW(Folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0)
             return false;
         if (length < full.size()) {
@@ -162,7 +163,8 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wst
             Made.push_back(level);
         else if (GetLastError() != ERROR_ALREADY_EXISTS)
             return false;
-        held.emplace_back(OpenFolderItself(made, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareNoDelete));
+        held.emplace_back(
+            OpenFolderItself(made, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareNoDelete));
         if (!held.back() || !IsWhereNamed(held.back().Get(), made))
             return false;
     }
@@ -178,8 +180,8 @@ bool ProtectExistingFolder(const std::wstring& Folder)
         return false;
     rights.Announce(WithoutTrailingSeparators(Folder));
     return SetSecurityInfo(folder.Get(), SE_FILE_OBJECT,
-                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                           nullptr, nullptr, rights.Acl(), nullptr) == ERROR_SUCCESS;
+                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                           nullptr, rights.Acl(), nullptr) == ERROR_SUCCESS;
 }
 
 bool RemoveMadeFolders(const std::vector<std::wstring>& Made)

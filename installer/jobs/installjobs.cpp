@@ -262,7 +262,8 @@ bool TRemovePreviousVersionTasks::Execute()
 
 TInstallCopyFilesTasks::TInstallCopyFilesTasks(const TInstallPlan& Plan)
     : TInstallBatchJob("Copying application files...", Plan),
-      installationFound_(!Plan.InstallFolder.empty() && IsInstallationOfThisProduct(Plan.InstallFolder))
+      installationFound_(!Plan.InstallFolder.empty() &&
+                         IsInstallationOfThisProduct(Plan.InstallFolder))
 {
 }
 

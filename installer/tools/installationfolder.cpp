@@ -41,7 +41,8 @@ bool TInstallationFolder::Prepare(const std::string& Folder, bool InstallationFo
         if (!(InstallationFound || IsInstallationOfThisProduct(folder)) ||
             ProtectExistingFolder(folder_))
             return true;
-        installer::Log(rt::Format("The installation folder's rights could not be set: %s", {folder}));
+        installer::Log(
+            rt::Format("The installation folder's rights could not be set: %s", {folder}));
         return false;
     }
     if (ForceProtectedFolderExists(folder_, made_))

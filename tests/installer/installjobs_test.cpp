@@ -432,7 +432,9 @@ TEST_F(InstallJobs, TheCopyGivesItsFolderTheInstallationsRightsBeforeThePackageS
         {"this product's installation", {{"uninst.ini", ours}}, true, false},
         {"an upgrade whose removal took the marker", {{"uninst.ini", ours}}, true, true},
         {"a user's folder", {{"notes.txt", "mine"}}, false, false},
-        {"another product's installation", {{"uninst.ini", "[Package]\r\nProduct=Other"}}, false,
+        {"another product's installation",
+         {{"uninst.ini", "[Package]\r\nProduct=Other"}},
+         false,
          false},
     };
     int round = 0;
@@ -450,14 +452,16 @@ TEST_F(InstallJobs, TheCopyGivesItsFolderTheInstallationsRightsBeforeThePackageS
         plan.PackagePath = ProtocolPackage();
         const std::string folder = rt::ExcludeTrailingPathDelimiter(plan.InstallFolder);
         std::vector<std::string> told;
-        const auto hook = rt::ScopedSeam(
-            SetFolderDescriptorHook, [&](const std::wstring& level, PSECURITY_DESCRIPTOR descriptor) {
-                // Told before the package has written anything or its start was logged.
-                EXPECT_NE(descriptor, nullptr);
-                EXPECT_FALSE(rt::FileExists(folder + "\\parameters.txt"));
-                EXPECT_FALSE(LogHas("File copy started"));
-                told.push_back(rt::WideToAnsi(level));
-            });
+        const auto hook =
+            rt::ScopedSeam(SetFolderDescriptorHook,
+                           [&](const std::wstring& level, PSECURITY_DESCRIPTOR descriptor) {
+                               // Told before the package has written anything or its start was
+                               // logged.
+                               EXPECT_NE(descriptor, nullptr);
+                               EXPECT_FALSE(rt::FileExists(folder + "\\parameters.txt"));
+                               EXPECT_FALSE(LogHas("File copy started"));
+                               told.push_back(rt::WideToAnsi(level));
+                           });
         int failed = 0;
         TInstallCopyFilesTasks job(plan);
         job.OnFailed = [&] { ++failed; };
