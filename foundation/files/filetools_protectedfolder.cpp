@@ -8,6 +8,7 @@
 
 #include <aclapi.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <utility>
 
@@ -17,16 +18,16 @@ rt::TSeam<TFolderDescriptorHook> descriptorHook;
 
 // No FILE_SHARE_DELETE: a folder held so cannot be renamed or deleted, and neither can the folders
 // above it, while the levels below are made.
-constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kProtectedShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kProtectedShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-HANDLE OpenFolderItself(const std::wstring& Path, DWORD Access, DWORD Share)
+HANDLE OpenProtectedFolderItself(const std::wstring& Path, DWORD Access, DWORD Share)
 {
     return CreateFileW(Path.c_str(), Access, Share, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-std::wstring WithoutTrailingSeparators(std::wstring Path)
+std::wstring WithoutTrailingSeparatorsOf(std::wstring Path)
 {
     while (!Path.empty() && (Path.back() == L'\\' || Path.back() == L'/'))
         Path.pop_back();
@@ -34,7 +35,7 @@ std::wstring WithoutTrailingSeparators(std::wstring Path)
 }
 
 // A folder name the system takes as it is: no stream, wildcard or separator, not "." or "..".
-bool IsPlainName(const std::wstring& Name)
+bool IsPlainFolderName(const std::wstring& Name)
 {
     if (Name.empty() || Name == L"." || Name == L"..")
         return false;
@@ -75,7 +76,11 @@ public:
                                        OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
                                        entries[i].Access, sids[i]))
                 return;
+        // The owner too: an owner may always change the rights, so a folder a user made and
+        // planted an installation's marker in becomes the administrators' own.
+        std::copy(sids[0], sids[0] + GetLengthSid(sids[0]), owner_);
         valid_ = InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+                 SetSecurityDescriptorOwner(&descriptor_, owner_, FALSE) &&
                  SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
                  SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
     }
@@ -85,6 +90,7 @@ public:
     bool Valid() const { return valid_; }
     PSECURITY_DESCRIPTOR Descriptor() { return &descriptor_; }
     PACL Acl() { return reinterpret_cast<PACL>(acl_.data()); }
+    PSID Owner() { return owner_; }
 
     // Tells the hook, if one is set, that Folder gets the descriptor now.
     void Announce(const std::wstring& Folder)
@@ -95,6 +101,7 @@ public:
 
 private:
     std::vector<BYTE> acl_;
+    BYTE owner_[SECURITY_MAX_SID_SIZE] = {};
     SECURITY_DESCRIPTOR descriptor_{};
     bool valid_ = false;
 };
@@ -121,7 +128,7 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wst
         }
         full.resize(length + 1);
     }
-    const std::wstring folder = WithoutTrailingSeparators(full);
+    const std::wstring folder = WithoutTrailingSeparatorsOf(full);
     if (folder.empty())
         return false;
     // The names of the missing levels, from the deepest up to the first level that exists.
@@ -134,14 +141,14 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wst
             cut == std::wstring::npos || cut == 0)
             return false;
         const std::wstring name = existing.substr(cut + 1);
-        if (!IsPlainName(name))
+        if (!IsPlainFolderName(name))
             return false;
         missing.push_back(name);
         existing.resize(cut + (existing[cut - 1] == L':' ? 1 : 0));
     }
     std::vector<rt::TKernelHandle> held;
     held.emplace_back(
-        OpenFolderItself(existing, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareNoDelete));
+        OpenProtectedFolderItself(existing, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kProtectedShareNoDelete));
     if (!held.back() || !IsWhereNamed(held.back().Get(), existing))
         return false;
     if (missing.empty())
@@ -149,22 +156,23 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wst
     TInstallationFolderDescriptor rights;
     if (!rights.Valid())
         return false;
-    std::wstring level = WithoutTrailingSeparators(existing);
+    std::wstring level = WithoutTrailingSeparatorsOf(existing);
     for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
         level += L"\\" + *name;
         // Made below the final path of the parent held open: the name cannot lead elsewhere.
-        const std::wstring parent = WithoutTrailingSeparators(FinalPathOfHandle(held.back().Get()));
+        const std::wstring parent = WithoutTrailingSeparatorsOf(FinalPathOfHandle(held.back().Get()));
         if (parent.empty())
             return false;
         const std::wstring made = parent + L"\\" + *name;
         rights.Announce(level);
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), rights.Descriptor(), FALSE};
-        if (CreateDirectoryW(made.c_str(), &attributes))
-            Made.push_back(level);
-        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+        // A level that appeared since it was found missing was made by someone else, with rights
+        // of theirs: the folder is refused.
+        if (!CreateDirectoryW(made.c_str(), &attributes))
             return false;
+        Made.push_back(level);
         held.emplace_back(
-            OpenFolderItself(made, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareNoDelete));
+            OpenProtectedFolderItself(made, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kProtectedShareNoDelete));
         if (!held.back() || !IsWhereNamed(held.back().Get(), made))
             return false;
     }
@@ -174,21 +182,23 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wst
 bool ProtectExistingFolder(const std::wstring& Folder)
 {
     TInstallationFolderDescriptor rights;
-    const rt::TKernelHandle folder(OpenFolderItself(
-        Folder, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareNoDelete));
+    const rt::TKernelHandle folder(OpenProtectedFolderItself(
+        Folder, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        kProtectedShareNoDelete));
     if (!rights.Valid() || !folder || !IsWhereNamed(folder.Get(), Folder))
         return false;
-    rights.Announce(WithoutTrailingSeparators(Folder));
+    rights.Announce(WithoutTrailingSeparatorsOf(Folder));
     return SetSecurityInfo(folder.Get(), SE_FILE_OBJECT,
-                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                           nullptr, rights.Acl(), nullptr) == ERROR_SUCCESS;
+                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                               PROTECTED_DACL_SECURITY_INFORMATION,
+                           rights.Owner(), nullptr, rights.Acl(), nullptr) == ERROR_SUCCESS;
 }
 
 bool RemoveMadeFolders(const std::vector<std::wstring>& Made)
 {
     for (auto level = Made.rbegin(); level != Made.rend(); ++level) {
         const rt::TKernelHandle folder(
-            OpenFolderItself(*level, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll));
+            OpenProtectedFolderItself(*level, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kProtectedShareAll));
         if (!folder || !IsWhereNamed(folder.Get(), *level))
             return false;
         // A folder that is not empty refuses its deletion.

@@ -1,6 +1,6 @@
-// Folders only administrators change: Administrators and SYSTEM have full control, Users read and
-// execute, everything below inherits that, and nothing is inherited from the parent (the rights a
-// folder in Program Files has). An installation folder gets them, so that no user of the machine
+// Folders only administrators change: owned by the Administrators group, Administrators and SYSTEM
+// have full control, Users read and execute, everything below inherits that, and nothing is
+// inherited from the parent (the rights a folder in Program Files has). An installation folder gets them, so that no user of the machine
 // can replace what an elevated removal or repair later starts, loads or reads there.
 #pragma once
 
@@ -14,8 +14,8 @@
 // first level that exists must lie where it is named (no link at its place or on its way); it is
 // held open, so that it cannot be moved, and each level is made below its final path, opened as
 // itself, checked to lie where it is named and held in turn: a link is never followed. Made
-// receives the levels this call made, as Folder names them; a level another process made
-// meanwhile is taken as an existing one. False when a level is a link or lies elsewhere, a name is
+// receives the levels this call made, as Folder names them. False when a level appeared since it
+// was found missing (someone else made it), a level is a link or lies elsewhere, a name is
 // not a plain folder name, or a level cannot be made; the levels made before stay in Made for the
 // caller to take back.
 bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wstring>& Made);

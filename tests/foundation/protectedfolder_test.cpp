@@ -24,11 +24,18 @@ namespace protectedfolder_test {
 
 namespace {
 
-// The DACL's entries as "allow <inheritance> <rights> <SID>", "protected" first when the DACL
-// inherits nothing from the parent.
+// "owner <SID>", then "protected" when the DACL inherits nothing from the parent, then the DACL's
+// entries as "allow <inheritance> <rights> <SID>".
 std::vector<std::string> Entries(PSECURITY_DESCRIPTOR descriptor)
 {
     std::vector<std::string> entries;
+    PSID owner = nullptr;
+    BOOL ownerDefaulted = FALSE;
+    char* ownerText = nullptr;
+    if (GetSecurityDescriptorOwner(descriptor, &owner, &ownerDefaulted) && owner &&
+        ConvertSidToStringSidA(owner, &ownerText))
+        entries.push_back(std::string("owner ") + ownerText);
+    LocalFree(ownerText);
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     if (GetSecurityDescriptorControl(descriptor, &control, &revision) &&
@@ -59,9 +66,10 @@ std::vector<std::string> Entries(PSECURITY_DESCRIPTOR descriptor)
     return entries;
 }
 
-// Administrators and SYSTEM full control, Users read and execute, each inherited by folders
-// and files below (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), nothing from the parent.
+// Owned by Administrators; Administrators and SYSTEM full control, Users read and execute, each
+// inherited by folders and files below (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), nothing from the parent.
 const std::vector<std::string> kInstallationRights = {
+    "owner S-1-5-32-544",
     "protected",
     "allow 3 001f01ff S-1-5-32-544",
     "allow 3 001f01ff S-1-5-18",
