@@ -443,8 +443,9 @@ TEST_F(InstallJobs, TheCopyGivesItsFolderTheInstallationsRightsBeforeThePackageS
         StartInstall({}, "", false);
         const std::string top = folder_ + "\\Rights " + std::to_string(++round);
         const std::string target = top + (c.Before.empty() ? "\\Inner\\" : "\\");
-        if (!c.Before.empty())
+        if (!c.Before.empty()) {
             ASSERT_TRUE(CreateDirectoryA(top.c_str(), nullptr));
+        }
         for (const auto& [name, text] : c.Before)
             WriteFileBytes(target + name, text);
         InstallerInformation().SetInstallFolder(target);
@@ -465,8 +466,9 @@ TEST_F(InstallJobs, TheCopyGivesItsFolderTheInstallationsRightsBeforeThePackageS
         int failed = 0;
         TInstallCopyFilesTasks job(plan);
         job.OnFailed = [&] { ++failed; };
-        if (c.MarkerTakenFirst)
+        if (c.MarkerTakenFirst) {
             ASSERT_TRUE(DeleteFileA((target + "uninst.ini").c_str()));
+        }
         EXPECT_TRUE(job.Execute());
         EXPECT_EQ(failed, 0);
         EXPECT_TRUE(rt::FileExists(folder + "\\parameters.txt"));
