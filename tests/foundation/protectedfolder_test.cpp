@@ -6,6 +6,7 @@
 #include "runtime/files/files.h"
 #include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/support.h"
 
 #include <gtest/gtest.h>
@@ -81,37 +82,7 @@ std::wstring Wide(const std::string& text)
     return rt::AnsiToWide(text);
 }
 
-std::string UnixName(const std::string& path)
-{
-    using TUnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    char* name = unixName != nullptr ? unixName(Wide(path).c_str()) : nullptr;
-    const std::string result = name != nullptr ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-
-// A link of the host's file system at link, leading to target, as a user with access to the disk
-// could make one: Wine opens it as what it leads to, as a junction would be.
-bool MakeHostLink(const std::string& target, const std::string& link)
-{
-    std::string command = "/bin/ln -s \"" + UnixName(target) + "\" \"" + UnixName(link) + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        Sleep(50);
-    }
-    return false;
-}
+using installertest::MakeHostLink;
 
 class ProtectedFolder : public ::testing::Test {
 protected:
