@@ -13,11 +13,11 @@
 #include "installer/run/packagerule.h"
 #include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
+#include "installer/tools/installationfolder.h"
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"
 #include "installer/jobs/uninstalltasks.h"
 #include "runtime/files/files.h"
-#include "runtime/files/inifiles.h"
 #include "runtime/text/sysutils.h"
 
 namespace {
@@ -28,27 +28,6 @@ void FailureTail()
     SetInstallerErrorLevel(1);
     if (!InstallerInformation().Silent())
         ShowInstallErrorWizard();
-}
-
-// The file the setup package writes into a folder it installs into, naming its product. The
-// package's removals act only on a folder holding it.
-constexpr const char* kPackageMarkerFileName = "uninst.ini";
-
-// Whether the folder is an installation of this product, by the rule the package's removals
-// apply too: its marker names this product (the Add/Remove Programs identifier the package
-// installs under). The recorded folder alone is only a value in the registry, and the removal
-// deletes files and runs programs there; another product's marker makes it another product's
-// folder, and without one the package would refuse to remove the files after the installer had
-// unregistered them and dropped the installation's record.
-bool IsInstallationOfThisProduct(const std::string& Folder)
-{
-    const std::string marker =
-        rt::IncludeTrailingBackslash(ExpandLongPathName(Folder)) + kPackageMarkerFileName;
-    if (!rt::FileExists(marker))
-        return false;
-    const std::string product = rt::Trim(rt::TIniFile(marker).ReadString("Package", "Product", ""));
-    const std::string ours = rt::Trim(installer::Core().WindowsAddRemoveProgramID());
-    return !ours.empty() && rt::SameText(product, ours);
 }
 
 bool AskYesNo(const std::string& Message)

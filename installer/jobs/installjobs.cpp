@@ -10,6 +10,7 @@
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
+#include "installer/tools/installationfolder.h"
 #include "installer/jobs/installtasks.h"
 #include "installer/legacy/mvr1xappconfig.h"
 #include "installer/legacy/mvr1xbrandings.h"
@@ -259,6 +260,13 @@ bool TRemovePreviousVersionTasks::Execute()
     return true;
 }
 
+TInstallCopyFilesTasks::TInstallCopyFilesTasks(const TInstallPlan& Plan)
+    : TInstallBatchJob("Copying application files...", Plan),
+      installationFound_(!Plan.InstallFolder.empty() &&
+                         IsInstallationOfThisProduct(Plan.InstallFolder))
+{
+}
+
 bool TInstallCopyFilesTasks::Execute()
 {
     // A fresh install that fails takes the package's files away again; an installed version in
@@ -268,6 +276,15 @@ bool TInstallCopyFilesTasks::Execute()
     // A removal may have put files of this folder off to the next restart (a program held them):
     // that restart must not take the files written now.
     const TPendingOperationsOfTheCopy pending(plan_.InstallFolder);
+    // The folder is made (or an installation found there protected) before the package writes:
+    // what elevated runs later start, load and read there must be for administrators alone.
+    TInstallationFolder target;
+    if (!plan_.InstallFolder.empty() && !target.Prepare(plan_.InstallFolder, installationFound_)) {
+        target.TakeBack();
+        installer::Log("Application file copy failed.");
+        Call(OnFailed);
+        return true;
+    }
     TOutcome outcome;
     TDeferredRaise raise;
     {
@@ -303,8 +320,11 @@ bool TInstallCopyFilesTasks::Execute()
                                   {plan_.InstallFolder}));
         RemovePackageLeftovers(plan_.InstallFolder);
     }
-    if (outcome.Failed)
+    if (outcome.Failed) {
+        // A folder this install made goes again, its log too (which is kept beside the program).
+        target.TakeBack();
         Call(OnFailed);
+    }
     return true;
 }
 

@@ -67,12 +67,14 @@ public:
 
 class TInstallCopyFilesTasks : public TInstallBatchJob {
 public:
-    explicit TInstallCopyFilesTasks(const TInstallPlan& Plan)
-        : TInstallBatchJob("Copying application files...", Plan)
-    {
-    }
+    explicit TInstallCopyFilesTasks(const TInstallPlan& Plan);
     bool Execute() override;
     TJobCallback OnFailed;
+
+private:
+    // Whether the folder held this product's installation when the job list was made: the
+    // previous version's removal, which runs before the copy, takes its marker away.
+    bool installationFound_;
 };
 
 class TInstallDoPostInstallTasks : public TInstallBatchJob {

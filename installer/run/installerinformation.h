@@ -135,6 +135,10 @@ public:
     std::string LogFolder() const;
     // The open log file's name; empty when none is open.
     std::string LogFileName() const;
+    // Takes the log out of Folder, when it is the log folder: the file's lines go back into
+    // memory, before the ones waiting there, and the file is deleted; the log folder is then
+    // unknown, so that the lines reach the next one (beside the program at the end).
+    void TakeLogBackFrom(const std::string& Folder);
 
     // Deletes "NexoraInstaller*.log" files of the folder (locked ones at the next restart).
     static void DeleteInstallerLogs(const std::string& Folder);

@@ -145,7 +145,11 @@ void TInstallerInformation::UpdateLogFolder(TInstallerState Mode)
     default:
         break;
     }
-    if (candidate.empty() || !ForceFolderExists(candidate))
+    // An install makes its folder itself, with the rights only administrators change, right
+    // before the package writes there: until then its lines wait in memory.
+    const bool madeByTheInstall = Mode == isInstall && !candidate.empty() &&
+                                  !rt::DirectoryExists(rt::ExcludeTrailingPathDelimiter(candidate));
+    if (candidate.empty() || (!madeByTheInstall && !ForceFolderExists(candidate)))
         return;
     const std::lock_guard<std::recursive_mutex> guard(logLock_);
     LogFolder_ = candidate;

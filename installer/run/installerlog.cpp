@@ -173,6 +173,39 @@ void TInstallerInformation::RestartLog()
     EnableLog();
 }
 
+void TInstallerInformation::TakeLogBackFrom(const std::string& Folder)
+{
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    if (!LogFolderKnown_ || !rt::SameText(rt::IncludeTrailingPathDelimiter(LogFolder_),
+                                          rt::IncludeTrailingPathDelimiter(Folder)))
+        return;
+    if (LogFile_) {
+        const std::string name = LogFile_->FileName();
+        CloseLogFile();
+        std::string text;
+        bool read = false;
+        {
+            const rt::TKernelHandle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                     nullptr, OPEN_EXISTING, 0, nullptr));
+            char buffer[4096];
+            DWORD count = 0;
+            while (file && (read = ReadFile(file.Get(), buffer, sizeof(buffer), &count, nullptr)) &&
+                   count > 0)
+                text.append(buffer, count);
+        }
+        // Written again as one line, the text gets back the line end it had.
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+            text.resize(text.size() - 2);
+        if (read) {
+            if (!text.empty())
+                LogLines_.Insert(0, text);
+            DeleteFileA(name.c_str());
+        }
+    }
+    LogFolderKnown_ = false;
+    LogFolder_.clear();
+}
+
 std::vector<std::string> TInstallerInformation::PendingLogLines() const
 {
     const std::lock_guard<std::recursive_mutex> guard(logLock_);

@@ -198,23 +198,18 @@ void RebrandJar(const std::string& folder, const TConnectorBranding& branding)
         rt::ExcludeTrailingPathDelimiter(GetUniqueFolderName(temp + "spconnectorJAR"));
     if (!CreateDirectoryA(work.c_str(), nullptr))
         return;
-    auto removeWork = rt::ScopeExit([&work] {
-        try {
-            DeleteFolderTree(work);
-        } catch (...) {
-            // Left in the temporary folder: the jar's own failure, if any, is the one to report.
-        }
-    });
+    // What stays is left in the temporary folder: the jar's own failure, if any, is the one to
+    // report.
+    const auto removeWork = rt::ScopeExit([&work] { DeleteFolderTreeWhereNamed(work); });
     ExtractZipArchive(jar, work);
-    if (IsFolderEmpty(work)) {
-        // No entry came out: the jar stays as it is.
-        DeleteFolderTree(work);
-        removeWork.Release();
-        return;
-    }
+    if (IsFolderEmpty(work))
+        return; // no entry came out: the jar stays as it is
     ReplaceInFile(work + "\\content\\contents.rdf", "veltrane", branding.Namespace);
     RewriteConnectorXul(work + "\\content\\connector.xul", branding);
-    DeleteFileA(jar.c_str());
+    // A jar that cannot go (not where its name says, or held) is not written over either.
+    const DWORD error = LoggedWhereNamed(jar, DeleteFileAsItself(jar));
+    if (error != 0 && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        throw EQPXException("The connector's jar cannot be replaced in " + folder + ".");
     WriteStoredZipArchive(work, jar);
 }
 

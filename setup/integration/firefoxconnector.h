@@ -6,6 +6,8 @@
 
 #include "setup/integration/mozilladetect.h"
 
+#include <windows.h>
+
 #include <functional>
 #include <string>
 
@@ -40,6 +42,25 @@ void BrandConnectorFolder(const std::string& folder, const TConnectorBranding& b
 
 // Every occurrence of From, ignoring case; nothing when the file is missing.
 void ReplaceInFile(const std::string& FileName, const std::string& From, const std::string& To);
+
+// ---- deleting ----------------------------------------------------------------------------------
+// The connector's and the container's files lie in the temporary folder, in Firefox profiles and
+// in the installation folder: each is deleted or renamed through the deletion gate (filetools.h),
+// so that nothing is reached through a link at any level of its path. What the gate refuses stays
+// and the run's log names it ("Not deleted, not where named: <path>").
+
+// The gate's answer for Path, logged when Path is not where its name says.
+DWORD LoggedWhereNamed(const std::string& Path, DWORD Error);
+// A file, or a folder once it is empty, deleted now as itself; what is in use or not empty is put
+// off to the next restart where the restart rule allows. True when it went, goes at the restart,
+// or was not there.
+bool DeleteNowOrOnRestartAsItself(const std::string& Path);
+// The folder with everything in it (DeleteFolderTreeAsItself, nothing put off): true when nothing
+// stays. A folder not where its name says is logged.
+bool DeleteFolderTreeWhereNamed(const std::string& Folder);
+// A file moved to Target in the same folder through the gate (an existing Target replaced); the
+// gate's answer, logged when not where named.
+DWORD RenameWhereNamed(const std::string& Source, const std::string& Target);
 
 // ---- installing and removing -------------------------------------------------------------------
 

@@ -71,20 +71,18 @@ bool DeleteNowOrOnReboot(const std::string& path)
 {
     if (const TConnectorDeleteHook hook = deleteHook.Get())
         return hook(path);
-    if (rt::DirectoryExists(path))
-        return RemoveDirectoryA(path.c_str()) || TryDeleteFileOnReboot(path);
-    return TryDeleteFileNowOrOnReboot(path);
+    return DeleteNowOrOnRestartAsItself(path);
 }
 
 // A library that a running program has loaded can still be renamed: moved to ".uninstalled",
-// which goes now or at the next restart, it frees its name. False when it could not be moved.
-bool MoveLockedFileAside(const std::string& file, bool& deleted)
+// which goes now or at the next restart, it frees its name. The gate's answer: 0 when moved.
+DWORD MoveLockedFileAside(const std::string& file, bool& deleted)
 {
     const std::string aside = file + asideSuffix;
-    if (!ForceMoveFile(file, aside))
-        return false;
-    deleted = DeleteNowOrOnReboot(aside);
-    return true;
+    const DWORD error = RenameAsItself(rt::AnsiToWide(file), rt::AnsiToWide(aside), true);
+    if (error == 0)
+        deleted = DeleteNowOrOnReboot(aside);
+    return error;
 }
 
 // The folders that making Folder would create, deepest first: a temporary folder that TEMP names
@@ -103,16 +101,14 @@ std::vector<std::string> MissingFolders(const std::string& Folder)
     return missing;
 }
 
-// The staging folder, then the folders made for it while they are empty.
+// The staging folder, then the folders made for it while they are empty. What stays is left in
+// the temporary folder: no reason to fail the installation.
 void RemoveStagingFolder(const std::string& folder, const std::vector<std::string>& made)
 {
-    try {
-        DeleteFolderTree(folder);
-    } catch (...) {
-        // Left in the temporary folder: no reason to fail the installation.
-    }
+    DeleteFolderTreeWhereNamed(folder);
     for (const std::string& parent : made)
-        if (!rt::SameText(parent, folder) && !RemoveDirectoryA(parent.c_str()))
+        if (!rt::SameText(parent, folder) &&
+            LoggedWhereNamed(parent, RemoveFolderAsItself(parent)) != 0)
             break;
 }
 
@@ -121,6 +117,50 @@ void RemoveStagingFolder(const std::string& folder, const std::vector<std::strin
 TConnectorDeleteHook SetConnectorDeleteHook(TConnectorDeleteHook Hook)
 {
     return deleteHook.Set(std::move(Hook));
+}
+
+DWORD LoggedWhereNamed(const std::string& Path, DWORD Error)
+{
+    if (Error == ERROR_CANT_RESOLVE_FILENAME)
+        LogNotWhereNamed(Path);
+    return Error;
+}
+
+bool DeleteNowOrOnRestartAsItself(const std::string& Path)
+{
+    const std::string path = rt::ExcludeTrailingPathDelimiter(Path);
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    switch (LoggedWhereNamed(path, folder ? RemoveFolderAsItself(path) : DeleteFileAsItself(path))) {
+    case 0:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return true;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return false;
+    default: // in use, or a folder not empty
+        return TryDeleteFileOnReboot(path);
+    }
+}
+
+bool DeleteFolderTreeWhereNamed(const std::string& Folder)
+{
+    const std::wstring folder = rt::AnsiToWide(rt::ExcludeTrailingPathDelimiter(Folder));
+    if (DeleteFolderTreeAsItself(folder, false))
+        return true;
+    // Only the reason of the folder's own path is told here: what stays inside it for being in
+    // use is told by the restart rule.
+    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        _wcsicmp(LinkFreeFinalPath(folder).c_str(), ExtendedPathName(folder).c_str()) != 0)
+        LogNotWhereNamed(folder);
+    return false;
+}
+
+DWORD RenameWhereNamed(const std::string& Source, const std::string& Target)
+{
+    return LoggedWhereNamed(Source,
+                            RenameAsItself(rt::AnsiToWide(Source), rt::AnsiToWide(Target), true));
 }
 
 bool ExtractConnectorPackage(const std::string& Folder)
@@ -135,7 +175,7 @@ bool ExtractConnectorPackage(const std::string& Folder)
                file.Size() > 0;
     }
     if (!read) {
-        DeleteFileA(package.c_str());
+        LoggedWhereNamed(package, DeleteFileAsItself(package));
         return false;
     }
     try {
@@ -145,7 +185,7 @@ bool ExtractConnectorPackage(const std::string& Folder)
         return false;
     }
     if (HasEntryOtherThan(Folder, packageName))
-        DeleteFileA(package.c_str());
+        LoggedWhereNamed(package, DeleteFileAsItself(package));
     return true;
 }
 
@@ -171,11 +211,11 @@ void InstallOrUpgradeConnector(const std::string& Target)
             bool deleted = false;
             // When it cannot be moved, copying over it fails below and the old one stays.
             if (rt::FileExists(library) && IsFileLocked(library))
-                MoveLockedFileAside(library, deleted);
+                LoggedWhereNamed(library, MoveLockedFileAside(library, deleted));
             const std::string installedJar = Path(target, std::string("chrome\\") + jarName);
             if (rt::FileExists(installedJar) && IsFileLocked(installedJar)) {
-                if (!ForceMoveFile(Path(staging, std::string("chrome\\") + jarName),
-                                   Path(staging, std::string("chrome\\") + secondJarName)))
+                if (RenameWhereNamed(Path(staging, std::string("chrome\\") + jarName),
+                                     Path(staging, std::string("chrome\\") + secondJarName)) != 0)
                     throw EQPXException("The connector's jar cannot be renamed in " + staging +
                                         ".");
                 ReplaceInFile(Path(staging, "chrome.manifest"), jarName, secondJarName);
@@ -208,7 +248,8 @@ void RemoveConnectorFiles(const std::string& Folder)
     const std::string library = Path(folder, bridgeLibrary);
     if (Exists(library)) {
         bool deleted = false;
-        if (!(IsFileLocked(library) && MoveLockedFileAside(library, deleted)))
+        // When it cannot be moved, the deletion of the library itself tells why.
+        if (!(IsFileLocked(library) && MoveLockedFileAside(library, deleted) == 0))
             deleted = DeleteNowOrOnReboot(library);
         if (!deleted)
             return;

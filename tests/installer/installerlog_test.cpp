@@ -38,11 +38,16 @@ TEST_F(InstallerLog, LinesWaitForTheFolderAndKeepTheirOrder)
     EXPECT_EQ(pending[0].rfind("\r\n############################\r\n# Date: ", 0), 0u);
     EXPECT_NE(pending[0].find("\r\n# Time: "), std::string::npos);
 
+    // An install makes its folder itself, right before its package writes: the lines wait in
+    // memory until then.
     info.SetInstallFolder(folder_ + "\\App");
     EXPECT_EQ(info.InstallFolder(), InstallFolder());
+    EXPECT_FALSE(rt::DirectoryExists(folder_ + "\\App"));
+    EXPECT_FALSE(info.PendingLogLines().empty());
+    ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
+    info.Log("third line");
     EXPECT_TRUE(info.PendingLogLines().empty());
     EXPECT_EQ(info.LogFileName(), LogFile());
-    info.Log("third line");
     info.CloseLog();
 
     const std::string text = ReadAll(LogFile());
@@ -76,6 +81,7 @@ TEST_F(InstallerLog, NothingIsWrittenUntilEnabledOrInRepairMode)
     StartRun();
     TInstallerInformation& info = InstallerInformation();
     info.ParseCommandLine("prog.exe /INSTALL");
+    ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
     info.SetInstallFolder(folder_ + "\\App");
     info.Log("held back");
     EXPECT_TRUE(info.LogFolderKnown());
@@ -194,6 +200,7 @@ TEST_F(InstallerLog, TwoThreadsLoseNoLine)
     TInstallerInformation& info = InstallerInformation();
     info.ParseCommandLine("prog.exe /INSTALL");
     info.EnableLog();
+    ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
     std::thread worker([&] {
         for (int i = 0; i < 400; ++i)
             info.Log("worker " + std::to_string(i));

@@ -8,6 +8,7 @@
 #include "installer/jobs/uninstalltasks.h"
 #include "installer/tools/nsisinstaller.h"
 #include "installer/wizard/batchjobrunner.h"
+#include "foundation/files/protectedfolder.h"
 #include "runtime/core/seam.h"
 #include "tests/installer/taskfixture.h"
 
@@ -356,7 +357,7 @@ TEST_F(InstallJobs, AnUninstallerCleanUpThatCannotStartSaysTheFolderStays)
 
 // A copy that fails takes the package's files out of a folder the run found empty (its logs
 // stay); a folder that held anything else, or an installed version being upgraded, is left as
-// it is.
+// it is. A folder the run made goes whole, with the levels it made above it.
 TEST_F(InstallJobs, AFailedCopyLeavesNoPackageFilesInAFolderItFoundEmpty)
 {
     // The package reads its behaviour beside itself, so the target folder stays as a case makes it.
@@ -369,19 +370,23 @@ TEST_F(InstallJobs, AFailedCopyLeavesNoPackageFilesInAFolderItFoundEmpty)
         bool Upgrade;
         std::vector<std::string> Before;
         bool Cleared;
+        // The levels the run makes below its own folder of the case.
+        std::string Inner;
     };
     const TCase cases[] = {
-        {"new folder", false, {}, true},
-        {"installer logs only", false, {"NexoraInstaller.log", "nexorainstaller(1).LOG"}, true},
-        {"a file of someone else", false, {"keep.txt"}, false},
-        {"an installer log and a file", false, {"NexoraInstaller.log", "Setup.log"}, false},
-        {"upgrade", true, {}, false},
+        {"new folder", false, {}, true, ""},
+        {"new folder two levels deep", false, {}, true, "Inner\\"},
+        {"installer logs only", false, {"NexoraInstaller.log", "nexorainstaller(1).LOG"}, true, ""},
+        {"a file of someone else", false, {"keep.txt"}, false, ""},
+        {"an installer log and a file", false, {"NexoraInstaller.log", "Setup.log"}, false, ""},
+        {"upgrade", true, {}, false, ""},
     };
     int round = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartInstall({}, "", false);
-        const std::string target = folder_ + "\\Target " + std::to_string(++round) + "\\";
+        const std::string top = folder_ + "\\Target " + std::to_string(++round) + "\\";
+        const std::string target = top + c.Inner;
         for (const std::string& file : c.Before) {
             CreateDirectoryA(target.c_str(), nullptr);
             WriteFileBytes(target + file, "kept");
@@ -403,7 +408,76 @@ TEST_F(InstallJobs, AFailedCopyLeavesNoPackageFilesInAFolderItFoundEmpty)
                   c.Cleared);
         for (const std::string& file : c.Before)
             EXPECT_TRUE(rt::FileExists(target + file)) << file;
-        EXPECT_TRUE(rt::DirectoryExists(rt::ExcludeTrailingPathDelimiter(target)));
+        const bool made = c.Before.empty() && !c.Upgrade;
+        EXPECT_EQ(rt::DirectoryExists(rt::ExcludeTrailingPathDelimiter(top)), !made);
+    }
+}
+
+// The copy makes its folder's missing levels with the rights only administrators change before
+// the package starts, and gives them to a folder holding this product's installation; a user's
+// folder and another product's installation keep theirs.
+TEST_F(InstallJobs, TheCopyGivesItsFolderTheInstallationsRightsBeforeThePackageStarts)
+{
+    struct TCase {
+        const char* Name;
+        // The folder's files before the install (an empty list and no folder: a new folder).
+        std::vector<std::pair<std::string, std::string>> Before;
+        bool Protected;
+        // The marker goes after the job list is made, as the previous version's removal takes it.
+        bool MarkerTakenFirst;
+    };
+    const std::string ours = "[Package]\r\nProduct=Nx" + brandingId_;
+    const TCase cases[] = {
+        {"a new folder two levels deep", {}, true, false},
+        {"this product's installation", {{"uninst.ini", ours}}, true, false},
+        {"an upgrade whose removal took the marker", {{"uninst.ini", ours}}, true, true},
+        {"a user's folder", {{"notes.txt", "mine"}}, false, false},
+        {"another product's installation",
+         {{"uninst.ini", "[Package]\r\nProduct=Other"}},
+         false,
+         false},
+    };
+    int round = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartInstall({}, "", false);
+        const std::string top = folder_ + "\\Rights " + std::to_string(++round);
+        const std::string target = top + (c.Before.empty() ? "\\Inner\\" : "\\");
+        if (!c.Before.empty()) {
+            ASSERT_TRUE(CreateDirectoryA(top.c_str(), nullptr));
+        }
+        for (const auto& [name, text] : c.Before)
+            WriteFileBytes(target + name, text);
+        InstallerInformation().SetInstallFolder(target);
+        TInstallPlan plan = MakeInstallPlan(InstallerInformation());
+        plan.PackagePath = ProtocolPackage();
+        const std::string folder = rt::ExcludeTrailingPathDelimiter(plan.InstallFolder);
+        std::vector<std::string> told;
+        const auto hook =
+            rt::ScopedSeam(SetFolderDescriptorHook,
+                           [&](const std::wstring& level, PSECURITY_DESCRIPTOR descriptor) {
+                               // Told before the package has written anything or its start was
+                               // logged.
+                               EXPECT_NE(descriptor, nullptr);
+                               EXPECT_FALSE(rt::FileExists(folder + "\\parameters.txt"));
+                               EXPECT_FALSE(LogHas("File copy started"));
+                               told.push_back(rt::WideToAnsi(level));
+                           });
+        int failed = 0;
+        TInstallCopyFilesTasks job(plan);
+        job.OnFailed = [&] { ++failed; };
+        if (c.MarkerTakenFirst) {
+            ASSERT_TRUE(DeleteFileA((target + "uninst.ini").c_str()));
+        }
+        EXPECT_TRUE(job.Execute());
+        EXPECT_EQ(failed, 0);
+        EXPECT_TRUE(rt::FileExists(folder + "\\parameters.txt"));
+        std::vector<std::string> expected;
+        if (c.Before.empty())
+            expected = {rt::ExcludeTrailingPathDelimiter(rt::ExtractFilePath(folder)), folder};
+        else if (c.Protected)
+            expected = {folder};
+        EXPECT_EQ(told, expected);
     }
 }
 

@@ -764,8 +764,8 @@ TEST_F(Program, SilentInstallTakesTheFolderAsUsersTypeIt)
 
 // The setup package dies without reporting: it ends by itself at its start, or the test kills it
 // half way through its copy. The silent install fails within seconds (not after the package's
-// five-minute silence), says so in its log, and the folder it found empty keeps nothing but that
-// log; a folder that held something keeps what the package wrote as well.
+// five-minute silence) and says so in its log; the folder it made goes, its log kept beside the
+// program, and a folder that held something keeps the log and what the package wrote.
 //
 // The package ends at its start by itself rather than being killed then: a process killed while
 // the shell still creates it makes the shell start the package once more, and that second
@@ -792,6 +792,7 @@ TEST_F(Program, SilentInstallWithAPackageThatDiesFailsAtOnce)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         RemoveTree(rt::ExcludeTrailingBackslash(installFolder_));
+        DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
         if (c.folderInUse) {
             ASSERT_TRUE(CreateDirectoryA(installFolder_.c_str(), nullptr));
             WriteFileBytes(installFolder_ + "notes.txt", "mine");
@@ -823,7 +824,9 @@ TEST_F(Program, SilentInstallWithAPackageThatDiesFailsAtOnce)
         // A package left waiting by a failed case must not be taken for the next case's.
         KillProcessesNamed(packageName);
 
-        const std::string log = ReadFileText(installFolder_ + "NexoraInstaller.log");
+        // A folder the install made goes with its log, which is kept beside the program.
+        const std::string log = c.folderInUse ? ReadFileText(installFolder_ + "NexoraInstaller.log")
+                                              : LogBesideProgram();
         EXPECT_NE(log.find("Setup package ended without reporting its result"), std::string::npos)
             << log;
         EXPECT_NE(log.find("Application file copy failed."), std::string::npos) << log;
@@ -835,7 +838,8 @@ TEST_F(Program, SilentInstallWithAPackageThatDiesFailsAtOnce)
             EXPECT_EQ(left, (std::vector<std::string>{"NexoraInstaller.log", "bin\\partial.dat",
                                                       "notes.txt", "parameters.txt"}));
         else
-            EXPECT_EQ(left, (std::vector<std::string>{"NexoraInstaller.log"}));
+            EXPECT_FALSE(rt::DirectoryExists(rt::ExcludeTrailingBackslash(installFolder_)))
+                << left.size() << " entries left";
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallKey) + id_));
         EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, "Software\\" + id_ + "\\QuillfenSearch\\Global",
                            "RootFolder"),

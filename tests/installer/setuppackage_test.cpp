@@ -860,27 +860,23 @@ TEST_F(SetupPackage, ALongFolderInstallsAndItsRemovalTakesItWhole)
 }
 
 // A folder whose deepest installed file would not fit a path is refused before anything is
-// copied, and the log says why: in the folder when the log fits there (the folder holds nothing
-// else), else in the failed install's log in the temporary folder (no folder is made).
+// copied. The install takes back the folder levels it made and leaves its whole log, which says
+// why, as the failed install's log in the temporary folder: at the first length refused (where
+// the log itself fits the folder), further on, and where the log does not fit either.
 TEST_F(SetupPackage, AFolderTooLongForItsFilesIsRefusedBeforeAnythingIsCopied)
 {
-    for (const size_t length : {230u, 249u}) {
+    const std::string failedLog = temp_ + "\\QuillfenSearchSetup-failed.log";
+    for (const size_t length : {199u, 230u, 249u}) {
         SCOPED_TRACE(length);
         const std::string folder = FolderOfLength(folder_, length);
         const std::string top = folder.substr(0, folder.find('\\', folder_.size() + 1));
+        DeleteFileA(failedLog.c_str());
         EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + folder + "\"", 180000),
                   1u);
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
-        const bool logInFolder = length + 20 < MAX_PATH;
-        EXPECT_EQ(TreeOf(folder),
-                  logInFolder ? std::vector<std::string>{"NexoraInstaller.log"}
-                              : std::vector<std::string>{});
-        if (!logInFolder) {
-            EXPECT_FALSE(rt::DirectoryExists(top)) << Joined(TreeOf(top));
-        }
-        const std::string log = ReadFileText(
-            logInFolder ? folder + "\\NexoraInstaller.log"
-                        : temp_ + "\\QuillfenSearchSetup-failed.log");
+        EXPECT_FALSE(rt::DirectoryExists(top)) << Joined(TreeOf(top));
+        const std::string log = ReadFileText(failedLog);
+        EXPECT_NE(log.find("Starting application installation"), std::string::npos) << log;
         EXPECT_NE(log.find("The installation folder is too long for the application's files: " +
                            folder),
                   std::string::npos)

@@ -17,6 +17,7 @@
 #include "setup/firstrun/setupservices.h"
 #include "tests/setup/setupservicesscope.h"
 #include "tests/setup/setupfixture.h"
+#include "tests/installer/hostlinks.h"
 
 #include "tests/zipentries.h"
 
@@ -557,6 +558,95 @@ TEST_F(ConnectorInstall, RemovalOrderStopsAtTheFirstFailure)
         for (size_t i = done; i < order.size(); ++i)
             EXPECT_TRUE(Exists(order[i].empty() ? target_ : Target(order[i]))) << order[i];
     }
+}
+
+// TEMP lies behind a link, at its parent or at its own place, so the staging folder one or two
+// levels below it is reached through the link. The package is unpacked there as before, but
+// nothing there is deleted: the jar cannot be replaced, so nothing is installed, and the log names
+// each thing that stays where the link leads.
+TEST_F(ConnectorInstall, NothingIsDeletedThroughALinkAboveTheStagingFolder)
+{
+    const std::string real = folder_ + "\\Elsewhere";
+    const struct {
+        const char* name;
+        std::string link, to, temp;
+    } cases[] = {
+        {"at the temporary folder's parent", folder_ + "\\Linked", real,
+         folder_ + "\\Linked\\Temp"},
+        {"at the temporary folder", folder_ + "\\LinkedTemp", real + "\\Temp",
+         folder_ + "\\LinkedTemp"},
+    };
+    char temp[MAX_PATH] = {};
+    char tmp[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableA("TEMP", temp, MAX_PATH), 0u);
+    ASSERT_GT(GetEnvironmentVariableA("TMP", tmp, MAX_PATH), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(real);
+        Folder("Elsewhere\\Temp");
+        ASSERT_TRUE(installertest::MakeHostLink(c.to, c.link));
+        std::vector<std::string> logged;
+        const auto log = rt::ScopedSeam(
+            SetRestartRefusalLog,
+            TRestartRefusalLog([&logged](const std::string& line) { logged.push_back(line); }));
+        SetEnvironmentVariableA("TEMP", c.temp.c_str());
+        SetEnvironmentVariableA("TMP", c.temp.c_str());
+        const bool installed = InstallFirefoxConnector(app_);
+        SetEnvironmentVariableA("TEMP", temp);
+        SetEnvironmentVariableA("TMP", tmp);
+        ASSERT_TRUE(installertest::RemoveHostLink(c.link));
+
+        EXPECT_FALSE(installed);
+        EXPECT_FALSE(Exists(target_));
+        for (const char* kept :
+             {"FirefoxConnector\\FirefoxConnector.xpi", "FirefoxConnector\\chrome\\connector.jar",
+              "FirefoxConnector\\install.rdf", "spconnectorJAR\\content\\connector.xul"})
+            EXPECT_TRUE(Exists(real + "\\Temp\\" + kept)) << kept;
+        const std::string named = "Not deleted, not where named: " + c.temp + "\\";
+        EXPECT_EQ(logged, (std::vector<std::string>{
+                              named + "FirefoxConnector\\FirefoxConnector.xpi",
+                              named + "FirefoxConnector\\chrome\\connector.jar",
+                              named + "spconnectorJAR", named + "FirefoxConnector"}));
+    }
+}
+
+// The connector's folder reached through a link, at its parent or at "chrome" above the jar: the
+// removal ends at its first step and the log names it; an upgrade does not move a loaded bridge
+// aside through the link.
+TEST_F(ConnectorInstall, ThroughALinkTheRemovalAndTheMoveAsideLeaveEverything)
+{
+    ASSERT_TRUE(InstallFirefoxConnector(app_));
+    std::vector<std::string> logged;
+    const auto log = rt::ScopedSeam(
+        SetRestartRefusalLog,
+        TRestartRefusalLog([&logged](const std::string& line) { logged.push_back(line); }));
+    const std::string linked = folder_ + "\\Linked";
+    ASSERT_TRUE(installertest::MakeHostLink(app_, linked));
+    RemoveConnectorFiles(linked + "\\FirefoxConnector");
+    EXPECT_EQ(logged, (std::vector<std::string>{"Not deleted, not where named: " + linked +
+                                                "\\FirefoxConnector\\chrome\\connector.jar"}));
+
+    logged.clear();
+    LoadInstalledBridge();
+    SetPackage("2.2.0");
+    InstallOrUpgradeConnector(linked + "\\FirefoxConnector");
+    EXPECT_FALSE(Exists(Target("components\\WKTXPCOMBridge.dll.uninstalled")));
+    EXPECT_EQ(logged,
+              (std::vector<std::string>{"Not deleted, not where named: " + linked +
+                                        "\\FirefoxConnector\\components\\WKTXPCOMBridge.dll"}));
+    ASSERT_TRUE(installertest::RemoveHostLink(linked));
+
+    logged.clear();
+    ASSERT_TRUE(MoveFileA(Target("chrome").c_str(), (folder_ + "\\chrome").c_str()));
+    ASSERT_TRUE(installertest::MakeHostLink(folder_ + "\\chrome", Target("chrome")));
+    RemoveConnectorFiles(target_);
+    ASSERT_TRUE(installertest::RemoveHostLink(Target("chrome")));
+    EXPECT_EQ(logged, (std::vector<std::string>{"Not deleted, not where named: " +
+                                                Target("chrome\\connector.jar")}));
+    EXPECT_TRUE(Exists(folder_ + "\\chrome\\connector.jar"));
+    for (const char* kept : {"install.rdf", "components\\WKTXPCOMBridge.xpt"})
+        EXPECT_TRUE(Exists(Target(kept))) << kept;
+    EXPECT_TRUE(Pending().empty());
 }
 
 TEST_F(ConnectorInstall, UninstallRemovesTheFolderBesideTheProgramAndNeverRaises)

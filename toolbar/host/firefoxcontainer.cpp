@@ -53,18 +53,27 @@ int CountFiles(const std::string& folder)
     return files.Count();
 }
 
-// Deletes the file now or at the next restart, when present; where the restart rule refuses the
-// put-off (a profile is the user's), a held file stays.
+// Deletes the file now or at the next restart, when present, through the deletion gate: one
+// reached through a link stays (logged); where the restart rule refuses the put-off (a profile is
+// the user's), a held file stays.
 void RemoveFile(const std::string& file)
 {
     if (rt::FileExists(file))
-        (void)TryDeleteFileNowOrOnReboot(file);
+        setup::DeleteNowOrOnRestartAsItself(file);
 }
 
+// The folder when it is empty, else at the next restart; the same gate.
 void RemoveFolder(const std::string& folder)
 {
-    if (rt::DirectoryExists(folder) && !RemoveDirectoryA(NoSlash(folder).c_str()))
-        (void)TryDeleteFileOnReboot(NoSlash(folder));
+    if (rt::DirectoryExists(folder))
+        setup::DeleteNowOrOnRestartAsItself(NoSlash(folder));
+}
+
+// The file now, through the gate (logged when not where named); true when it is gone.
+bool DeleteFileNow(const std::string& file)
+{
+    const DWORD error = setup::LoggedWhereNamed(file, DeleteFileAsItself(file));
+    return error == 0 || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 // Rewrites the file's lines through change (trimmed lower-case line -> new line, or false to
@@ -96,14 +105,12 @@ std::string Guid()
     return TCoreBranding().Core().FirefoxContainerExtensionGUID();
 }
 
+// When the move is refused, the deletion of the bridge under its first name tells why.
 void RemoveUninstalledBridge(const std::string& bridge)
 {
     const std::string moved = bridge + ".uninstalled";
-    bool wasMoved = false;
-    try {
-        wasMoved = ForceMoveFile(bridge, moved);
-    } catch (const rt::Exception&) {
-    }
+    const bool wasMoved =
+        RenameAsItself(rt::AnsiToWide(bridge), rt::AnsiToWide(moved), true) == 0;
     RemoveFile(wasMoved ? moved : bridge);
 }
 
@@ -134,7 +141,7 @@ bool CopyAndUnzip(const std::string& folder, const std::string& fileName, bool u
         return false;
     }
     if (CountFiles(folder) > before)
-        ForceDeleteFile(copy);
+        DeleteFileNow(copy);
     return true;
 }
 
@@ -239,17 +246,14 @@ void CustomiseFirefoxContainer(const std::string& folder)
     const std::string work = GetUniqueFolderName(TempFolderOrRaise() + "firefoxcontainerJAR");
     if (!ForceFolderExists(work))
         return;
-    const auto removeWork = rt::ScopeExit([&work] {
-        try {
-            DeleteFolderTree(work);
-        } catch (const rt::Exception&) {
-            // The temporary folder is only litter: what happened to the jar is what counts.
-        }
-    });
+    // The temporary folder is only litter: what happened to the jar is what counts.
+    const auto removeWork = rt::ScopeExit([&work] { setup::DeleteFolderTreeWhereNamed(work); });
     if (rt::FileExists(jar)) {
         ExtractZipArchive(jar, work);
         if (CountFiles(work) > 0) {
-            ForceDeleteFile(jar);
+            // A jar that cannot go (not where its name says, or held) is not written over either.
+            if (!DeleteFileNow(jar))
+                throw EQPXException("The container's jar cannot be replaced in " + folder + ".");
             const std::string content = Slash(work) + "content\\";
             ReplaceInTextFile(content + "contents.rdf", "veltranetb", id);
             if (rt::FileExists(content + "firefoxcontainer.xul"))
@@ -290,16 +294,16 @@ void ExtractFirefoxContainer(const std::string& target)
             const std::string bridge = base + "components\\" + kContainerBridge;
             if (rt::FileExists(bridge) && IsFileLocked(bridge)) {
                 const std::string moved = bridge + ".uninstalled";
-                ForceMoveFile(bridge, moved);
+                setup::RenameWhereNamed(bridge, moved);
                 if (rt::FileExists(moved))
-                    (void)TryDeleteFileNowOrOnReboot(moved);
+                    RemoveFile(moved);
             }
             copy = true;
             const std::string jar = base + "chrome\\" + kContainerJar;
             if (rt::FileExists(jar) && IsFileLocked(jar)) {
                 const std::string tempBase = Slash(temp);
-                ForceMoveFile(tempBase + "chrome\\" + kContainerJar,
-                              tempBase + "chrome\\" + kContainerAlternateJar);
+                setup::RenameWhereNamed(tempBase + "chrome\\" + kContainerJar,
+                                        tempBase + "chrome\\" + kContainerAlternateJar);
                 ReplaceInTextFile(tempBase + "chrome.manifest", kContainerJar,
                                   kContainerAlternateJar);
                 ReplaceInTextFile(tempBase + "install.rdf", kContainerJar, kContainerAlternateJar);
@@ -382,11 +386,8 @@ void ResetExtensionCacheEntries(const std::string& guid)
             }
             lines.SaveToFile(cache);
         }
-        try {
-            DeleteFolderTree(base + "extensions\\staged-xpis\\" + guid);
-        } catch (const rt::Exception&) {
-            // Firefox stages again what is left; ignoring the error is as intended.
-        }
+        // Firefox stages again what is left; what stays is no error.
+        setup::DeleteFolderTreeWhereNamed(base + "extensions\\staged-xpis\\" + guid);
     }
 }
 
@@ -468,13 +469,10 @@ void UninstallFirefoxContainerV10(const std::string& guid)
         if (!rt::FileExists(rdf))
             continue;
         const std::string tempFolder = base + "extensions\\temp\\" + guid;
+        // Firefox clears its own temporary folder; what stays is no error.
         const auto removeTemp = [&tempFolder] {
-            try {
-                if (rt::DirectoryExists(tempFolder))
-                    DeleteFolderTree(tempFolder);
-            } catch (const rt::Exception&) {
-                // Firefox clears its own temporary folder; errors are ignored.
-            }
+            if (rt::DirectoryExists(tempFolder))
+                setup::DeleteFolderTreeWhereNamed(tempFolder);
         };
         rt::TStringList lines;
         lines.LoadFromFile(rdf);
@@ -536,7 +534,7 @@ void ResetFirefoxComponentRegistry()
     for (const std::string& profile : GetFirefoxProfileFolders())
         for (const char* file : {"compreg.dat", "xpti.dat"})
             if (rt::FileExists(Slash(profile) + file))
-                ForceDeleteFile(Slash(profile) + file);
+                DeleteFileNow(Slash(profile) + file);
 }
 
 bool TFirefoxIntegration::IsFirefoxInstalled()

@@ -4,6 +4,7 @@
 // key, so each test takes its own entries off again.
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/testpaths.h"
 #include "tests/toolbar/host/installfixture.h"
 #include "tests/zipentries.h"
@@ -320,6 +321,98 @@ TEST_F(FirefoxContainer, DeletingRemovesEverythingAndMovesAHeldBridgeAside)
                              "FirefoxContainer\\components -> ", "FirefoxContainer -> "}));
 }
 
+// The temporary folder behind a link, at its parent or at its own place: the container is unpacked
+// and branded there as before, but nothing there is deleted. The jar cannot be replaced, so
+// nothing is installed, and the log names each thing that stays where the link leads.
+TEST_F(FirefoxContainer, NothingIsDeletedThroughALinkAboveTheTemporaryFolders)
+{
+    const std::string real = scratch_.Path() + "Elsewhere";
+    const struct {
+        const char* name;
+        std::string link, to, temp;
+    } cases[] = {
+        {"at the temporary folder's parent", scratch_.Path() + "Linked", real,
+         scratch_.Path() + "Linked\\Temp"},
+        {"at the temporary folder", scratch_.Path() + "LinkedTemp", real + "\\Temp",
+         scratch_.Path() + "LinkedTemp"},
+    };
+    char temp[MAX_PATH] = {}, tmp[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableA("TEMP", temp, MAX_PATH), 0u);
+    ASSERT_GT(GetEnvironmentVariableA("TMP", tmp, MAX_PATH), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(real);
+        ASSERT_TRUE(ForceFolderExists(real + "\\Temp"));
+        ASSERT_TRUE(installertest::MakeHostLink(c.to, c.link));
+        std::vector<std::string> logged;
+        const auto log = rt::ScopedSeam(
+            SetRestartRefusalLog,
+            TRestartRefusalLog([&logged](const std::string& line) { logged.push_back(line); }));
+        SetEnvironmentVariableA("TEMP", c.temp.c_str());
+        SetEnvironmentVariableA("TMP", c.temp.c_str());
+        bool raised = false;
+        try {
+            toolbarhost::ExtractFirefoxContainer(target_);
+        } catch (const rt::Exception&) {
+            raised = true;
+        }
+        SetEnvironmentVariableA("TEMP", temp);
+        SetEnvironmentVariableA("TMP", tmp);
+        ASSERT_TRUE(installertest::RemoveHostLink(c.link));
+
+        EXPECT_TRUE(raised);
+        EXPECT_FALSE(Exists(target_));
+        for (const char* kept :
+             {"FirefoxContainer\\FirefoxContainer.xpi", "FirefoxContainer\\install.rdf",
+              "FirefoxContainer\\chrome\\firefoxcontainer.jar",
+              "FirefoxContainer\\components\\DURQXPCOMBridge.dll",
+              "firefoxcontainerJAR\\content\\firefoxcontainer.xul"})
+            EXPECT_TRUE(Exists(real + "\\Temp\\" + kept)) << kept;
+        const std::string named = "Not deleted, not where named: " + c.temp + "\\";
+        const std::string container = named + "FirefoxContainer";
+        EXPECT_EQ(logged,
+                  (std::vector<std::string>{
+                      container + "\\FirefoxContainer.xpi",
+                      container + "\\chrome\\firefoxcontainer.jar", named + "firefoxcontainerJAR",
+                      container + "\\chrome\\firefoxcontainer.jar", container + "\\chrome",
+                      container + "\\components\\DURQXPCOMBridge.dll",
+                      container + "\\components\\DURQXPCOMBridge.xpt",
+                      container + "\\components\\CustomScriptProtocol.js",
+                      container + "\\components", container + "\\install.rdf",
+                      container + "\\chrome.manifest", container}));
+    }
+}
+
+// The extension folder reached through a link, at its parent or at "components" above the bridge:
+// what lies behind the link stays, and a held bridge is not moved aside through it.
+TEST_F(FirefoxContainer, DeletingThroughALinkLeavesWhatLiesBehindIt)
+{
+    toolbarhost::ExtractFirefoxContainer(target_);
+    HoldBridge();
+    const std::string linked = scratch_.Path() + "Linked";
+    ASSERT_TRUE(installertest::MakeHostLink(target_.substr(0, target_.rfind('\\')), linked));
+    toolbarhost::DeleteFirefoxContainer(linked + "\\FirefoxContainer");
+    ASSERT_TRUE(installertest::RemoveHostLink(linked));
+    for (const char* kept : {"chrome\\firefoxcontainer.jar", "components\\DURQXPCOMBridge.dll",
+                             "components\\DURQXPCOMBridge.xpt", "install.rdf", "chrome.manifest"})
+        EXPECT_TRUE(Exists(Target(kept))) << kept;
+    EXPECT_FALSE(Exists(Target("components\\DURQXPCOMBridge.dll.uninstalled")));
+    EXPECT_TRUE(Pending().empty());
+
+    FreeLibrary(bridgeModule_);
+    bridgeModule_ = nullptr;
+    const std::string components = scratch_.Path() + "components";
+    ASSERT_TRUE(MoveFileA(Target("components").c_str(), components.c_str()));
+    ASSERT_TRUE(installertest::MakeHostLink(components, Target("components")));
+    toolbarhost::DeleteFirefoxContainer(target_);
+    ASSERT_TRUE(installertest::RemoveHostLink(Target("components")));
+    EXPECT_FALSE(Exists(Target("install.rdf")));
+    EXPECT_FALSE(Exists(Target("chrome")));
+    for (const char* kept :
+         {"DURQXPCOMBridge.dll", "DURQXPCOMBridge.xpt", "CustomScriptProtocol.js"})
+        EXPECT_TRUE(Exists(components + "\\" + kept)) << kept;
+}
+
 // Nothing of a package that cannot be read or names entries outside its folder is written, and
 // the extension folder stays as it was.
 TEST_F(FirefoxContainer, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
@@ -550,6 +643,50 @@ TEST_F(FirefoxContainer, WithoutFirefoxNothingIsTouched)
     EXPECT_FALSE(Exists(profile + "compreg.dat"));
     EXPECT_FALSE(Exists(profile + "xpti.dat"));
     EXPECT_TRUE(Exists(profile + "prefs.js"));
+}
+
+// A profile reached through a link, at the profile folder's parent or at its "extensions" above
+// the extension's folders: the staged package, the extension's temporary folder and the component
+// registry behind the link stay.
+TEST_F(FirefoxContainer, ProfileFilesBehindALinkStay)
+{
+    const std::string guid = kGuid;
+    const std::string firefox = scratch_.Path() + "AppData\\mozilla\\firefox\\";
+    const std::string real = scratch_.Path() + "Elsewhere";
+    const struct {
+        const char* name;
+        std::string link, moved; // moved: below the profiles' folder, to real
+        bool registryKept;
+    } cases[] = {
+        {"at the profile folder's parent", firefox + "Profiles", "", true},
+        {"at the profile's extensions", firefox + "Profiles\\p.default\\extensions", "p.default\\extensions", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(firefox + "Profiles");
+        RemoveTree(real);
+        const std::string profile = InstallFirefox("1.0.8");
+        for (const std::string& file :
+             {std::string("compreg.dat"), std::string("xpti.dat"),
+              std::string("extensions\\Extensions.rdf"),
+              "extensions\\staged-xpis\\" + guid + "\\x.xpi", "extensions\\temp\\" + guid + "\\x"})
+            WriteFileBytes(profile + file, "x");
+        const std::string behind = c.moved.empty() ? real : real + "\\" + c.moved;
+        ASSERT_TRUE(ForceFolderExists(behind.substr(0, behind.rfind('\\'))));
+        ASSERT_TRUE(MoveFileA(c.link.c_str(), behind.c_str()));
+        ASSERT_TRUE(installertest::MakeHostLink(behind, c.link));
+
+        toolbarhost::ResetExtensionCacheEntries(guid);
+        toolbarhost::UninstallFirefoxContainerV10(guid);
+        toolbarhost::ResetFirefoxComponentRegistry();
+        ASSERT_TRUE(installertest::RemoveHostLink(c.link));
+        const std::string extensions = c.moved.empty() ? real + "\\p.default\\extensions\\" : behind + "\\";
+        EXPECT_TRUE(Exists(extensions + "staged-xpis\\" + guid + "\\x.xpi"));
+        EXPECT_TRUE(Exists(extensions + "temp\\" + guid + "\\x"));
+        const std::string registry = c.moved.empty() ? real + "\\p.default\\" : profile;
+        for (const char* file : {"compreg.dat", "xpti.dat"})
+            EXPECT_EQ(Exists(registry + file), c.registryKept) << file;
+    }
 }
 
 TEST_F(FirefoxContainer, TheIntegrationAnswersForTheFirefoxActions)

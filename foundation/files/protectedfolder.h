@@ -1,0 +1,36 @@
+// Folders only administrators change: owned by the Administrators group, Administrators and SYSTEM
+// have full control, Users read and execute, everything below inherits that, and nothing is
+// inherited from the parent (the rights a folder in Program Files has). An installation folder gets them, so that no user of the machine
+// can replace what an elevated removal or repair later starts, loads or reads there.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Makes the missing levels of Folder, outermost first, each with those rights from its start. The
+// first level that exists must lie where it is named (no link at its place or on its way); it is
+// held open, so that it cannot be moved, and each level is made below its final path, opened as
+// itself, checked to lie where it is named and held in turn: a link is never followed. Made
+// receives the levels this call made, as Folder names them. False when a level appeared since it
+// was found missing (someone else made it), a level is a link or lies elsewhere, a name is
+// not a plain folder name, or a level cannot be made; the levels made before stay in Made for the
+// caller to take back.
+bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wstring>& Made);
+
+// Gives an existing folder those rights, through a handle opened as itself; false when it is a
+// link, lies elsewhere or the rights cannot be set.
+bool ProtectExistingFolder(const std::wstring& Folder);
+
+// Deletes the levels ForceProtectedFolderExists made, deepest first, each opened as itself, only
+// where it is named and only while it is empty; the first that stays keeps the levels above it.
+// True when every level is gone.
+bool RemoveMadeFolders(const std::vector<std::wstring>& Made);
+
+// Told of each folder just before the system gives it the descriptor (a level made with it, or an
+// existing folder given it), with the folder as the caller named it. Answers the hook it replaces.
+using TFolderDescriptorHook =
+    std::function<void(const std::wstring& Folder, PSECURITY_DESCRIPTOR Descriptor)>;
+TFolderDescriptorHook SetFolderDescriptorHook(TFolderDescriptorHook Hook);

@@ -1,0 +1,250 @@
+// Folders made for administrators alone: which levels get the installation's descriptor and what
+// it holds, links refused at each level, and the levels taken back.
+#include "foundation/files/filetools.h"
+#include "foundation/files/protectedfolder.h"
+#include "foundation/system/sysinfo.h"
+#include "runtime/files/files.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
+#include "tests/support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace protectedfolder_test {
+
+namespace {
+
+// "owner <SID>", then "protected" when the DACL inherits nothing from the parent, then the DACL's
+// entries as "allow <inheritance> <rights> <SID>".
+std::vector<std::string> Entries(PSECURITY_DESCRIPTOR descriptor)
+{
+    std::vector<std::string> entries;
+    PSID owner = nullptr;
+    BOOL ownerDefaulted = FALSE;
+    char* ownerText = nullptr;
+    if (GetSecurityDescriptorOwner(descriptor, &owner, &ownerDefaulted) && owner &&
+        ConvertSidToStringSidA(owner, &ownerText))
+        entries.push_back(std::string("owner ") + ownerText);
+    LocalFree(ownerText);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+        (control & SE_DACL_PROTECTED))
+        entries.push_back("protected");
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) || !present || !acl)
+        return entries;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(acl, i, &ace))
+            continue;
+        const auto* header = static_cast<ACE_HEADER*>(ace);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            entries.push_back("type " + std::to_string(header->AceType));
+            continue;
+        }
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        char* sid = nullptr;
+        ConvertSidToStringSidA(&allowed->SidStart, &sid);
+        char rights[16];
+        std::snprintf(rights, sizeof(rights), "%08lx", allowed->Mask);
+        entries.push_back("allow " + std::to_string(header->AceFlags) + " " + rights + " " +
+                          (sid ? sid : "?"));
+        LocalFree(sid);
+    }
+    return entries;
+}
+
+// Owned by Administrators; Administrators and SYSTEM full control, Users read and execute, each
+// inherited by folders and files below (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), nothing from the parent.
+const std::vector<std::string> kInstallationRights = {
+    "owner S-1-5-32-544",
+    "protected",
+    "allow 3 001f01ff S-1-5-32-544",
+    "allow 3 001f01ff S-1-5-18",
+    "allow 3 001200a9 S-1-5-32-545",
+};
+
+std::wstring Wide(const std::string& text)
+{
+    return rt::AnsiToWide(text);
+}
+
+std::string UnixName(const std::string& path)
+{
+    using TUnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixName != nullptr ? unixName(Wide(path).c_str()) : nullptr;
+    const std::string result = name != nullptr ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// A link of the host's file system at link, leading to target, as a user with access to the disk
+// could make one: Wine opens it as what it leads to, as a junction would be.
+bool MakeHostLink(const std::string& target, const std::string& link)
+{
+    std::string command = "/bin/ln -s \"" + UnixName(target) + "\" \"" + UnixName(link) + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+class ProtectedFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = GetTempFolder() + "protected_" + info->name() + "_" +
+                  std::to_string(GetCurrentProcessId());
+        RemoveTree(folder_);
+        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr)) << folder_;
+    }
+    void TearDown() override { RemoveTree(folder_); }
+
+    // Records each folder the hook is told of, with the entries of its descriptor.
+    TFolderDescriptorHook Recorder()
+    {
+        return [this](const std::wstring& folder, PSECURITY_DESCRIPTOR descriptor) {
+            // The descriptor comes before the folder exists: it is made with it.
+            told_.push_back(rt::WideToAnsi(folder));
+            existedWhenTold_.push_back(GetFileAttributesW(folder.c_str()) !=
+                                       INVALID_FILE_ATTRIBUTES);
+            rights_.push_back(Entries(descriptor));
+        };
+    }
+
+    std::string folder_;
+    std::vector<std::string> told_;
+    std::vector<bool> existedWhenTold_;
+    std::vector<std::vector<std::string>> rights_;
+};
+
+std::vector<std::string> Ansi(const std::vector<std::wstring>& names)
+{
+    std::vector<std::string> result;
+    for (const std::wstring& name : names)
+        result.push_back(rt::WideToAnsi(name));
+    return result;
+}
+
+} // namespace
+
+// Each missing level is made with the installation's rights from its start, outermost first; the
+// levels that existed are left as they are, and a second call makes and tells nothing.
+TEST_F(ProtectedFolder, EachMissingLevelIsMadeWithTheInstallationsRights)
+{
+    const auto hook = rt::ScopedSeam(SetFolderDescriptorHook, Recorder());
+    const std::string top = folder_ + "\\Quillfen", middle = top + "\\Search",
+                      deepest = middle + "\\App";
+    std::vector<std::wstring> made;
+    ASSERT_TRUE(ForceProtectedFolderExists(Wide(deepest + "\\"), made));
+    const std::vector<std::string> levels = {top, middle, deepest};
+    EXPECT_EQ(Ansi(made), levels);
+    EXPECT_EQ(told_, levels);
+    EXPECT_EQ(existedWhenTold_, std::vector<bool>(3, false));
+    for (const auto& rights : rights_)
+        EXPECT_EQ(rights, kInstallationRights);
+    EXPECT_TRUE(rt::DirectoryExists(deepest));
+
+    told_.clear();
+    ASSERT_TRUE(ForceProtectedFolderExists(Wide(deepest), made));
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(told_.empty());
+}
+
+// An existing folder is given the same rights, told under its own name; a link in its place is
+// refused and the folder it leads to keeps its rights.
+TEST_F(ProtectedFolder, AnExistingFolderIsGivenTheRightsAndALinkIsRefused)
+{
+    const auto hook = rt::ScopedSeam(SetFolderDescriptorHook, Recorder());
+    const std::string installed = folder_ + "\\Installed", real = folder_ + "\\Real",
+                      link = folder_ + "\\Linked";
+    ASSERT_TRUE(CreateDirectoryA(installed.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(real.c_str(), nullptr));
+    EXPECT_TRUE(ProtectExistingFolder(Wide(installed + "\\")));
+    EXPECT_EQ(told_, std::vector<std::string>{installed});
+    ASSERT_EQ(rights_.size(), 1u);
+    EXPECT_EQ(rights_[0], kInstallationRights);
+
+    ASSERT_TRUE(MakeHostLink(real, link));
+    told_.clear();
+    EXPECT_FALSE(ProtectExistingFolder(Wide(link)));
+    EXPECT_TRUE(told_.empty());
+}
+
+// A link at any level on the way is refused: in the place of the folder itself, of the level the
+// missing ones would be made in, or further up. Nothing is made where it leads.
+TEST_F(ProtectedFolder, ALinkAtAnyLevelIsRefusedAndNothingIsMadeWhereItLeads)
+{
+    const std::string elsewhere = folder_ + "\\Elsewhere";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((elsewhere + "\\Inner").c_str(), nullptr));
+    const std::string link = folder_ + "\\Link";
+    ASSERT_TRUE(MakeHostLink(elsewhere, link));
+    const auto hook = rt::ScopedSeam(SetFolderDescriptorHook, Recorder());
+    struct TCase {
+        const char* Name;
+        std::string Folder;
+    };
+    const TCase cases[] = {
+        {"the folder itself", link},
+        {"the parent of the missing level", link + "\\New"},
+        {"two levels up", link + "\\Inner\\New\\Deeper"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::wstring> made;
+        EXPECT_FALSE(ForceProtectedFolderExists(Wide(c.Folder), made));
+        EXPECT_TRUE(made.empty());
+    }
+    EXPECT_TRUE(told_.empty());
+    EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\New"));
+    EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Inner\\New"));
+}
+
+// The levels made go again deepest first, each only while it is empty: a file in a middle level
+// keeps it and the levels above; the level that existed before always stays.
+TEST_F(ProtectedFolder, TheLevelsMadeAreTakenBackWhileEmpty)
+{
+    const std::string top = folder_ + "\\A", middle = top + "\\B", deepest = middle + "\\C";
+    std::vector<std::wstring> made;
+    ASSERT_TRUE(ForceProtectedFolderExists(Wide(deepest), made));
+    const std::string kept = middle + "\\user.txt";
+    std::ofstream(kept, std::ios::binary) << "kept";
+    EXPECT_FALSE(RemoveMadeFolders(made));
+    EXPECT_FALSE(rt::DirectoryExists(deepest));
+    EXPECT_TRUE(rt::FileExists(kept));
+    EXPECT_TRUE(rt::DirectoryExists(top));
+
+    ASSERT_TRUE(DeleteFileA(kept.c_str()));
+    ASSERT_TRUE(CreateDirectoryA(deepest.c_str(), nullptr));
+    EXPECT_TRUE(RemoveMadeFolders(made));
+    EXPECT_FALSE(rt::DirectoryExists(top));
+    EXPECT_TRUE(rt::DirectoryExists(folder_));
+}
+
+} // namespace protectedfolder_test
