@@ -64,11 +64,8 @@ void RemoveUpdaterTemporaryFolder(const std::wstring& folder)
     if (name.size() < 8 ||
         !rt::WideSameText(name.substr(0, 8), rt::AnsiToWide(TemporaryFolderName)))
         return;
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return;
-    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    RemoveDirectoryW(path.c_str());
+    // The temporary folder is the user's: the folder goes only as itself (read-only too).
+    RemoveFolderWhereNamed(path);
 }
 
 void RemoveUpdaterTemporaryFolder(const std::string& folder)
@@ -186,8 +183,7 @@ void TNexoraSoftwareUpdaterCtrl::ClearPendingUpdate()
     const std::wstring file = PendingUpdateFile();
     if (file.empty())
         return;
-    if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
-        DeleteFileW(file.c_str());
+    DeleteFileWhereNamed(file);
     const size_t slash = file.rfind(L'\\');
     if (slash != std::wstring::npos)
         RemoveUpdaterTemporaryFolder(file.substr(0, slash));

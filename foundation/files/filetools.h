@@ -135,6 +135,10 @@ bool DeleteThroughHandle(HANDLE Handle);
 // caller whose run logs what stays.
 void LogNotWhereNamed(const std::wstring& Path);
 void LogNotWhereNamed(const std::string& Path);
+// DeleteFileAsItself and RemoveFolderAsItself, with LogNotWhereNamed for what is not where named.
+DWORD DeleteFileWhereNamed(const std::wstring& FileName);
+DWORD DeleteFileWhereNamed(const std::string& FileName);
+DWORD RemoveFolderWhereNamed(const std::wstring& Folder);
 
 // ---- paths and drives --------------------------------------------------------------------------
 

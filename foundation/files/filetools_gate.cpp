@@ -198,3 +198,24 @@ DWORD RenameAsItself(const std::wstring& Source, const std::wstring& Target, boo
         return statusToError(status);
     return 0;
 }
+
+DWORD DeleteFileWhereNamed(const std::wstring& FileName)
+{
+    const DWORD error = DeleteFileAsItself(FileName);
+    if (error == kNotWhereNamed)
+        LogNotWhereNamed(FileName);
+    return error;
+}
+
+DWORD DeleteFileWhereNamed(const std::string& FileName)
+{
+    return DeleteFileWhereNamed(rt::AnsiToWide(FileName));
+}
+
+DWORD RemoveFolderWhereNamed(const std::wstring& Folder)
+{
+    const DWORD error = RemoveFolderAsItself(Folder);
+    if (error == kNotWhereNamed)
+        LogNotWhereNamed(Folder);
+    return error;
+}

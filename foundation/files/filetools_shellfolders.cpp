@@ -144,7 +144,7 @@ std::string GetGlobalFolderPath(TGlobalFolderKind Kind)
 bool ResetShellIconCache()
 {
     try {
-        DeleteFileA((GetWindowsFolderForFileTools() + "ShellIconCache").c_str());
+        DeleteFileWhereNamed(GetWindowsFolderForFileTools() + "ShellIconCache");
         SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
         return true;
     } catch (const std::exception&) {

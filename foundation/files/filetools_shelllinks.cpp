@@ -62,8 +62,10 @@ void CreateShellLink(const std::string& LinkFile, const std::string& Target,
     if (rt::FileExists(linkFile)) {
         if (!Overwrite)
             throw ECreateShellLinkError::CreateError(ERROR_INVALID_PARAMETER);
-        if (!DeleteFileA(linkFile.c_str()))
-            throw ECreateShellLinkError::CreateLastError();
+        // The Start menu and the desktop are the user's to change: the old link goes only where
+        // it is named.
+        if (const DWORD error = DeleteFileWhereNamed(linkFile))
+            throw ECreateShellLinkError::CreateError(error);
     }
     TOleInitGuard ole;
     try {
@@ -96,8 +98,9 @@ void CreateShellLink(const std::string& LinkFile, const std::string& Target,
 void DeleteShellLink(const std::string& LinkFile)
 {
     const std::string linkFile = WithLinkExtension(LinkFile);
-    if (rt::FileExists(linkFile) && !DeleteFileA(linkFile.c_str()))
-        throw EDeleteShellLinkError::CreateLastError();
+    const DWORD error = DeleteFileWhereNamed(linkFile);
+    if (error != 0 && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        throw EDeleteShellLinkError::CreateError(error);
 }
 
 std::string ResolveShellLink(const std::string& LinkFile)

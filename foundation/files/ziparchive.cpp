@@ -1,5 +1,6 @@
 // ZIP archives over minizip.
 #include "foundation/files/ziparchive.h"
+#include "foundation/files/filetools.h"
 
 #include "runtime/files/files.h"
 
@@ -95,7 +96,7 @@ void ExtractCurrent(const std::string& archive, unzFile file, const std::string&
     // A damaged entry shows as a read error or as a CRC error when it is closed.
     const int closed = unzCloseCurrentFile(file);
     if (read < 0 || closed != UNZ_OK || !written) {
-        DeleteFileA(target.c_str());
+        DeleteFileWhereNamed(target);
         throw EZipArchiveError("The archive " + archive + " cannot be read.");
     }
 }
@@ -185,7 +186,7 @@ void WriteStoredZipArchive(const std::string& Folder, const std::string& Archive
     }
     ok = zipClose(zip, nullptr) == ZIP_OK && ok;
     if (!ok) {
-        DeleteFileA(Archive.c_str());
+        DeleteFileWhereNamed(Archive);
         throw EZipArchiveError("The archive " + Archive + " cannot be written.");
     }
 }

@@ -22,14 +22,9 @@ constexpr REGSAM kRegistryAccess = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERA
 
 bool DeleteExistingFile(const std::wstring& path)
 {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return true;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return false;
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return DeleteFileW(path.c_str()) != FALSE;
+    // Read-only too; a folder of that name, or a file behind a link, stays.
+    const DWORD error = DeleteFileWhereNamed(path);
+    return error == 0 || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 } // namespace
@@ -130,7 +125,7 @@ void TCheckForUpdateThread::Execute()
 
 void TCheckForUpdateThread::RemoveStagingFolderWhenEmpty()
 {
-    RemoveDirectoryW(ExcludeTrailingBackslashW(settings_.stagingFolder).c_str());
+    RemoveFolderWhereNamed(ExcludeTrailingBackslashW(settings_.stagingFolder));
 }
 
 HRESULT TCheckForUpdateThread::DownloadFile(const std::wstring& urlTemplate,
@@ -182,7 +177,7 @@ HRESULT TCheckForUpdateThread::DownloadFile(const std::wstring& urlTemplate,
                 file.CopyFrom(body, 0);
                 result = S_OK;
             } catch (const rt::Exception&) {
-                DeleteFileW(target.c_str());
+                DeleteFileWhereNamed(target);
             }
         }
     } else if (moniker->StatusCode() == 304) {
@@ -210,7 +205,7 @@ void TCheckForUpdateThread::RunCheck()
     if (!newDefinition) {
         // Not readable: the next check asks for the whole file again, so the time of the last
         // update stays where it was.
-        DeleteFileW(definitionPath.c_str());
+        DeleteFileWhereNamed(definitionPath);
         RemoveStagingFolderWhenEmpty();
         return;
     }
@@ -223,7 +218,7 @@ void TCheckForUpdateThread::RunCheck()
     if (!CompareDefinitions(newDefinition.Get(), currentDefinition.Get(), current != nullptr,
                             unchanged, download)) {
         WriteUpdaterTime(settings_.registryKey, kLastUpdateValueName, now);
-        DeleteFileW(definitionPath.c_str());
+        DeleteFileWhereNamed(definitionPath);
         RemoveStagingFolderWhenEmpty();
         return;
     }
@@ -231,7 +226,7 @@ void TCheckForUpdateThread::RunCheck()
     ComPtr<IFileRepositoryVersion> version =
         rt::MakeComObject<TFileRepositoryVersion>(verify_, publicKey_);
     if (version->Initialize(staging.c_str(), settings_.definitionFileName.c_str()) != S_OK) {
-        DeleteFileW(definitionPath.c_str());
+        DeleteFileWhereNamed(definitionPath);
         RemoveStagingFolderWhenEmpty();
         return;
     }

@@ -1,5 +1,6 @@
 #include "network/repository/filerepository.h"
 
+#include "foundation/files/filetools.h"
 #include "foundation/core/errorlog.h"
 #include "network/repository/filerepositoryversion.h"
 #include "network/repository/repositoryfiles.h"
@@ -175,9 +176,9 @@ HRESULT STDMETHODCALLTYPE TFileRepository::DeleteRepository()
         currentLookedUp_ = false;
         std::wstring folder = ExcludeTrailingBackslashW(updateFolder_);
         if (!folder.empty() && DirectoryExistsW(folder)) {
-            DWORD attributes = GetFileAttributesW(folder.c_str());
-            SetFileAttributesW(folder.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-            if (!RemoveDirectoryW(folder.c_str()))
+            // As itself (read-only too); not where named, it stays and is not put off either.
+            const DWORD error = RemoveFolderWhereNamed(folder);
+            if (error != 0 && error != ERROR_CANT_RESOLVE_FILENAME)
                 (void)PutOffToRestart(folder); // where the restart rule allows it
         }
         return S_OK;

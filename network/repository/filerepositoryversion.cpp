@@ -33,21 +33,16 @@ bool ScheduleDelete(const std::wstring& path)
     return PutOffToRestart(path);
 }
 
+// Now only as itself (read-only too): the repository lies in the user's folders.
 bool DeleteNowOrOnReboot(const std::wstring& path)
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return DeleteFileW(path.c_str()) || ScheduleDelete(path);
+    return DeleteFileWhereNamed(path) == 0 || ScheduleDelete(path);
 }
 
 bool RemoveFolderNowOrOnReboot(const std::wstring& folder)
 {
-    std::wstring path = ExcludeTrailingBackslashW(folder);
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return RemoveDirectoryW(path.c_str()) || ScheduleDelete(path);
+    const std::wstring path = ExcludeTrailingBackslashW(folder);
+    return RemoveFolderWhereNamed(path) == 0 || ScheduleDelete(path);
 }
 
 std::wstring ParentFolder(const std::wstring& folder)
@@ -269,8 +264,7 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::MoveTo(LPCWSTR newFolder)
         return E_FAIL;
     if (!ReleaseLock(false) || !TakeLock(true) || !ReleaseLock(true))
         return E_FAIL;
-    if (!MoveFileW(ExcludeTrailingBackslashW(folder_).c_str(),
-                   ExcludeTrailingBackslashW(target).c_str()))
+    if (RenameAsItself(ExcludeTrailingBackslashW(folder_), ExcludeTrailingBackslashW(target)) != 0)
         return E_FAIL;
     folder_ = target;
     return S_OK;
@@ -307,7 +301,7 @@ HRESULT TFileRepositoryVersion::DeleteVersion(bool onReboot)
             ok = (onReboot ? ScheduleDelete(*it) : RemoveFolderNowOrOnReboot(*it)) && ok;
         }
         ReleaseLock(true);
-        DeleteFileW((folder_ + sentinelName_).c_str());
+        DeleteFileWhereNamed(folder_ + sentinelName_);
         std::wstring definitionPath = folder_ + definitionFileName_;
         if (onReboot) {
             ok = ScheduleDelete(definitionPath) && ok;

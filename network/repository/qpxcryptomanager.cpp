@@ -1,5 +1,6 @@
 #include "network/repository/qpxcryptomanager.h"
 
+#include "foundation/files/filetools.h"
 #include "network/repository/repositoryfiles.h"
 #include "runtime/com/com.h"
 #include "runtime/streams/streams.h"
@@ -106,7 +107,7 @@ bool VerifySignedFile(std::wstring& fileName, rt::TStream& key)
         valid = VerifySignedContent(file, payload, key);
         CopyStreamToTempFile(payload, L".xml", payloadName);
     }
-    DeleteFileW(fileName.c_str());
+    DeleteFileWhereNamed(fileName);
     fileName = payloadName;
     return valid;
 }

@@ -122,7 +122,7 @@ std::wstring WriteStreamToTempFile(IStream* stream, const std::wstring& prefix)
     } catch (...) {
         // The empty name is the failure the callers test for; no half-written file stays.
         if (!fileName.empty())
-            DeleteFileW(fileName.c_str());
+            DeleteFileWhereNamed(fileName);
         return {};
     }
 }

@@ -205,7 +205,7 @@ void TSoftwareUpdater::DeleteTemporaryFile(const std::string& name)
     const std::string path = temporaryFolder_ + name;
     if (!FileExists(path))
         return;
-    if (!DeleteFileA(path.c_str()) && TryDeleteFileOnReboot(path))
+    if (DeleteFileWhereNamed(path) != 0 && TryDeleteFileOnReboot(path))
         deletionDeferred_ = true;
 }
 

@@ -194,4 +194,50 @@ TEST_F(DeletionGateTest, RemoveEmptyParentFoldersStopsAtALinkOnTheWay)
                                         "Not deleted, not where named: " + Mine("via")}));
 }
 
+// The Start menu's and the desktop's shortcuts are deleted, and replaced, only where they are
+// named: a link one or two levels above keeps the shortcut it leads to, and the log names it.
+TEST_F(DeletionGateTest, ShortcutsGoOnlyWhereTheyAreNamed)
+{
+    for (const char* name : {"outside\\keep.lnk", "outside\\deep\\keep.lnk", "mine\\plain.lnk"})
+        Make(name);
+    std::vector<std::string> lines;
+    const auto log = rt::ScopedSeam(
+        SetRestartRefusalLog,
+        TRestartRefusalLog([&lines](const std::string& line) { lines.push_back(line); }));
+    struct TCase {
+        std::string link;
+        bool refused;
+    };
+    const std::vector<TCase> cases = {
+        {Mine("plain.lnk"), false},
+        {Mine("missing.lnk"), false},
+        {Mine("via\\keep.lnk"), true},
+        {Mine("via\\deep\\keep.lnk"), true},
+    };
+    std::vector<std::string> expected;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.link);
+        bool raised = false;
+        try {
+            DeleteShellLink(c.link);
+        } catch (const EDeleteShellLinkError& e) {
+            raised = true;
+            EXPECT_EQ(static_cast<DWORD>(e.ErrorCode()), kNotWhereNamed);
+        }
+        EXPECT_EQ(raised, c.refused);
+        EXPECT_EQ(Exists(c.link), c.refused);
+        if (c.refused) {
+            expected.push_back("Not deleted, not where named: " + c.link);
+            // Replacing it is refused the same way, before anything is written.
+            EXPECT_THROW(CreateShellLink(c.link, "C:\\target.exe", "", "", SW_SHOWNORMAL, true),
+                         ECreateShellLinkError);
+            expected.push_back("Not deleted, not where named: " + c.link);
+        }
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(Exists(Outside("keep.lnk")));
+    EXPECT_TRUE(Exists(Outside("deep\\keep.lnk")));
+    ExpectOutsideKept();
+}
+
 } // namespace filetools_gate_test

@@ -1,6 +1,7 @@
 #include "network/repository/filerepository.h"
 #include "network/repository/filerepositoryversion.h"
 #include "tests/network/networktest.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/network/repositorytest.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,28 @@ TEST_F(RepositoryTest, AVersionInUseIsNeitherMovedNorDeleted)
     EXPECT_EQ(again->Delete(), S_OK);
     EXPECT_FALSE(Exists(Update() + "3"));
     EXPECT_FALSE(Exists(Update() + "temp_3"));
+}
+
+// The update folder made a link to another folder: the version found through it is neither
+// deleted nor moved, down to the files two levels below it.
+TEST_F(RepositoryTest, AVersionBehindALinkIsNeitherDeletedNorMoved)
+{
+    const std::string outside = folder.Path() + "outside";
+    WriteVersion(outside + "\\3\\", 3, kFiles);
+    ASSERT_TRUE(installertest::MakeHostLink(outside, folder.Path() + "update"));
+    const std::string key = TTestSigner::Shared().PublicKey();
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "MoveTo" : "Delete");
+        ComPtr<IFileRepositoryVersion> version =
+            rt::MakeComObject<TFileRepositoryVersion>(true, key);
+        ASSERT_EQ(version->Initialize(W(Update() + "3").c_str(), L"repository.def"), S_OK);
+        EXPECT_EQ(move ? version->MoveTo(W(folder.Path() + "moved").c_str()) : version->Delete(),
+                  E_FAIL);
+        for (const char* name : {"repository.def", "config.xml", "pics\\deep\\logo.png"})
+            EXPECT_TRUE(Exists(outside + "\\3\\" + name)) << name;
+        EXPECT_FALSE(Exists(folder.Path() + "moved"));
+    }
+    EXPECT_TRUE(installertest::RemoveHostLinkByHost(folder.Path() + "update"));
 }
 
 TEST_F(RepositoryTest, NewerVersionIsServedAfterReloadAndTheOldOnePurged)

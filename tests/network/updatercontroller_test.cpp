@@ -7,12 +7,15 @@
 #include "runtime/files/files.h"
 #include "runtime/text/datetime.h"
 #include "runtime/core/seam.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 #include "tests/network/updatertest.h"
 #include "tests/testpaths.h"
 
 #include <gtest/gtest.h>
+
+#include <shlobj.h>
 
 #include <cmath>
 
@@ -355,6 +358,33 @@ TEST_F(UpdaterControllerTest, TheProgramsKeyChecksWhatTheSampleKeySigned)
     ASSERT_TRUE(PumpUntil([&] { return !controller.Running(); }));
     EXPECT_EQ(recorder.Count(30011), 0);
     EXPECT_TRUE(controller.Section().UpdateAvailable());
+}
+
+// The controller's temporary folder goes only where it is named: one reached through a link one
+// or two levels above it stays, and so does a folder of another name.
+TEST(UpdaterTemporaryFolder, RemovedOnlyWhereItIsNamed)
+{
+    TTestFolder scratch;
+    const std::string outside = scratch.Path() + "outside";
+    for (const char* name : {"\\nxrsutmp1", "\\deep\\nxrsutmp2"})
+        ASSERT_EQ(SHCreateDirectoryExA(nullptr, (outside + name).c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(CreateDirectoryA((scratch.Path() + "nxrsutmp3").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((scratch.Path() + "other").c_str(), nullptr));
+    ASSERT_TRUE(installertest::MakeHostLink(outside, scratch.Path() + "via"));
+    const struct {
+        std::string folder;
+        bool gone;
+    } cases[] = {{scratch.Path() + "via\\nxrsutmp1", false},
+                 {scratch.Path() + "via\\deep\\nxrsutmp2\\", false},
+                 {scratch.Path() + "nxrsutmp3", true},
+                 {scratch.Path() + "other", false}};
+    for (const auto& c : cases) {
+        RemoveUpdaterTemporaryFolder(c.folder);
+        EXPECT_EQ(rt::DirectoryExists(c.folder), !c.gone) << c.folder;
+    }
+    EXPECT_TRUE(rt::DirectoryExists(outside + "\\nxrsutmp1"));
+    EXPECT_TRUE(rt::DirectoryExists(outside + "\\deep\\nxrsutmp2"));
+    EXPECT_TRUE(installertest::RemoveHostLinkByHost(scratch.Path() + "via"));
 }
 
 }  // namespace updatercontroller_test

@@ -1,5 +1,6 @@
 #include "toolbar/controls/popupblockercontrol.h"
 
+#include "foundation/files/filetools.h"
 #include "forms/standardcontrols/dialogs.h"
 #include "network/repository/repositoryfiles.h"
 #include "runtime/core/exceptions.h"
@@ -81,7 +82,7 @@ TTBPopupBlockerControl::~TTBPopupBlockerControl()
     timer_.reset();
     if (!soundFile_.empty()) {
         PlaySoundW(nullptr, nullptr, 0);
-        DeleteFileW(soundFile_.c_str());
+        DeleteFileWhereNamed(soundFile_);
     }
     // The base frees the menu before the button goes.
     if (Button() != nullptr)
@@ -440,7 +441,7 @@ void TTBPopupBlockerControl::PlayAlertSound()
         PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC);
     // The new sound has stopped the previous one: its copy can go.
     if (!soundFile_.empty())
-        DeleteFileW(soundFile_.c_str());
+        DeleteFileWhereNamed(soundFile_);
     soundFile_ = file;
 }
 
@@ -451,7 +452,7 @@ void TTBPopupBlockerControl::ShowAlertCursor()
         const std::wstring file = StreamToTempFile(L"PopupCursor");
         if (!file.empty()) {
             cursor_ = LoadCursorFromFileW(file.c_str());
-            DeleteFileW(file.c_str());
+            DeleteFileWhereNamed(file);
         }
     }
     cursorShown_ = true;
@@ -480,7 +481,7 @@ std::wstring TTBPopupBlockerControl::StreamToTempFile(const wchar_t* name)
         CopyStreamToTempFile(source, L"Stream", file);
     } catch (const std::exception&) { // a half-written copy is no use
         if (!file.empty())
-            DeleteFileW(file.c_str());
+            DeleteFileWhereNamed(file);
         return {};
     }
     return file;

@@ -1,5 +1,6 @@
 #include "toolbar/host/engineexports.h"
 
+#include "foundation/files/filetools.h"
 #include "network/repository/livecontentengine.h"
 #include "network/repository/repositoryfiles.h"
 #include "runtime/core/exceptions.h"
@@ -128,9 +129,9 @@ extern "C" HRESULT STDMETHODCALLTYPE GetComponentEngine(const wchar_t* toolbarDe
         TraceFailure("GetComponentEngine");
     }
     if (!toolbarFile.empty())
-        DeleteFileW(toolbarFile.c_str());
+        DeleteFileWhereNamed(toolbarFile);
     if (!preferencesFile.empty())
-        DeleteFileW(preferencesFile.c_str());
+        DeleteFileWhereNamed(preferencesFile);
     try {
         if (result != S_OK) {
             if (made)

@@ -191,8 +191,8 @@ template <class Visit> void ForEachPrefsFile(Visit visit)
 
 void DeleteIfPresent(const std::string& file)
 {
-    if (rt::FileExists(file))
-        ForceDeleteFile(file);
+    // Profiles are the user's: the file goes only where it is named (read-only too).
+    DeleteFileWhereNamed(file);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // browser actions registered, the control objects in one row, the start-up events.
 #include "toolbar/host/toolbarform.h"
 
+#include "foundation/files/filetools.h"
 #include "network/repository/livecontentengine.h"
 #include "network/repository/repositoryfiles.h"
 #include "runtime/core/exceptions.h"
@@ -80,7 +81,7 @@ bool TWebBrowserToolbarForm::StartEngines()
     // The definitions live on in the engine; the files never outlive its start.
     for (const std::wstring& file : {toolbarFile, preferencesFile})
         if (!file.empty())
-            DeleteFileW(file.c_str());
+            DeleteFileWhereNamed(file);
     if (startResult != S_OK) {
         if (engine)
             engine->Finalize();

@@ -89,7 +89,8 @@ TTemporaryFile::TTemporaryFile(const std::string& prefix, const std::string& ext
 
 TTemporaryFile::~TTemporaryFile()
 {
-    DeleteFileA(name_.c_str());
+    if (!name_.empty())
+        DeleteFileWhereNamed(name_);
 }
 
 void WriteFileChunks(const std::string& fileName,

@@ -1,7 +1,9 @@
 // The Mozilla profile tools over profile folders written by the tests below a scratch
 // application-data folder (the user's "Shell Folders" value sent there).
 #include "setup/integration/mozilladetect.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/toolbar/host/installfixture.h"
+#include "runtime/files/files.h"
 #include "toolbar/host/mozillatools.h"
 
 #include <gtest/gtest.h>
@@ -436,6 +438,26 @@ TEST_F(MozillaProfiles, SearchPluginRemovalByFirefoxVersion)
             EXPECT_EQ(!Exists(files[i]), c.removed[i]) << c.version << " " << files[i];
         EXPECT_EQ(ReadLines(profile + "prefs.js").size(), c.prefsReset ? 0u : 2u) << c.version;
     }
+}
+
+// The profile's plug-in folder made a link to another folder: nothing in it, one or two levels
+// below the link, is deleted.
+TEST_F(MozillaProfiles, SearchPluginRemovalKeepsWhatLiesBehindALink)
+{
+    const std::string profile = AddProfiles({"a.default"}) + "a.default\\";
+    const std::string outside = folder_.Path() + "outside\\";
+    SetText(HKEY_LOCAL_MACHINE, "software\\mozilla\\Mozilla Firefox", "CurrentVersion", "2.0");
+    const std::vector<std::string> kept{outside + "FFSearchBarEngine.src",
+                                        outside + "my-engine.xml",
+                                        outside + "searchplugins-backup\\FFSearchBarEngine.png"};
+    for (const std::string& file : kept)
+        WriteFileBytes(file, "x");
+    ASSERT_TRUE(installertest::MakeHostLink(rt::ExcludeTrailingBackslash(outside),
+                                            profile + "searchplugins"));
+    toolbarhost::RemoveFirefoxSearchPlugin("My Engine", "http://search.example.com/s?x=1", "/k?");
+    for (const std::string& file : kept)
+        EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_TRUE(installertest::RemoveHostLinkByHost(profile + "searchplugins"));
 }
 
 TEST_F(MozillaProfiles, KeywordUrlOfAnotherHostOrWithoutTheCriticalPartStays)

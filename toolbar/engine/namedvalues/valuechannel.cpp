@@ -55,8 +55,8 @@ HANDLE OpenBackingFile(const std::string& fileName)
 
 void DeleteIfExists(const std::string& fileName)
 {
-    if (!fileName.empty() && GetFileAttributesA(fileName.c_str()) != INVALID_FILE_ATTRIBUTES)
-        DeleteFileA(fileName.c_str());
+    if (!fileName.empty())
+        DeleteFileWhereNamed(fileName);
 }
 
 // The mailbox lock: the channel's semaphore (created with one free slot when no instance has it
@@ -378,7 +378,7 @@ void TValuesCommunicationManager::Read(const std::string& channel, const TReceiv
     if (fileToDelete.empty())
         return;
     if (IsChannelFileName(fileToDelete))
-        DeleteFileA(fileToDelete.c_str()); // fails without harm while an instance holds it
+        DeleteFileWhereNamed(fileToDelete); // fails without harm while an instance holds it
     else
         SendTraceMessage(1, "The mailbox " + channel +
                                 " names a backing file that is not deleted: " + fileToDelete);
