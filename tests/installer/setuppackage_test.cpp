@@ -83,6 +83,12 @@ class SetupPackage : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Only a suite's own entry holds the locks these tests need; the program's remaining
+        // entry runs every test that no entry names ("-<the entries' suites>").
+        ASSERT_NE(std::string(GTEST_FLAG_GET(filter)).rfind('-', 0), 0u)
+            << "this suite has no CTest entry of its own (tests/installer/CMakeLists.txt)";
+        job_ = CreateJobObjectA(nullptr, nullptr);
+        ASSERT_NE(job_, nullptr);
         folder_ = TempFolder() + Unique("pkg_");
         temp_ = folder_ + "\\Temp";
         installed_ = folder_ + "\\Quillfen Search";
@@ -95,12 +101,15 @@ protected:
     {
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntryKey.c_str());
         RemoveTree(folder_);
+        if (job_ != nullptr)
+            CloseHandle(job_);
     }
 
     // Starts the command line with TEMP and TMP set to the test's temporary folder (the
     // programs it starts inherit them); a null process when it cannot start. Wine's browser is
     // off for them: the interactive removal opens its goodbye page, and a browser started for it
     // would stay and hold the test's output open. A temporary folder can be given in its place.
+    // The program and every program it starts run in the test's job (see ProgramsEnd).
     PROCESS_INFORMATION Start(const std::string& commandLine, std::string temp = {})
     {
         if (temp.empty())
@@ -123,9 +132,14 @@ protected:
         startup.dwFlags = STARTF_USESTDHANDLES;
         PROCESS_INFORMATION info{};
         std::string command = commandLine;
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, environment.data(),
-                            folder_.c_str(), &startup, &info))
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                            environment.data(), folder_.c_str(), &startup, &info)) {
             ADD_FAILURE() << "cannot start " << command;
+            return info;
+        }
+        if (!AssignProcessToJobObject(job_, info.hProcess))
+            ADD_FAILURE() << "not in the test's job: " << command;
+        ResumeThread(info.hThread);
         return info;
     }
 
@@ -159,14 +173,36 @@ protected:
     {
         return Eventually([&] { return EntriesOf(temp_).empty(); });
     }
+    // Waits until every program the test started, and every program they started, has ended: a
+    // removal's clean-up runs on after uninst.exe, and its last steps remove folders, which a
+    // listing taken meanwhile would hold open (the removal then fails and leaves them).
+    bool ProgramsEnd()
+    {
+        return Eventually([&] {
+            JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+            return QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                             sizeof(accounting), nullptr) &&
+                   accounting.ActiveProcesses == 0;
+        });
+    }
 
     std::string folder_;
     std::string temp_;
     std::string installed_;
     std::string package_;
+    HANDLE job_ = nullptr;
 };
 
-// The refusals of an installed package's removal and install: a CTest entry of their own.
+// Each suite is a CTest entry of its own (a test's suite picks its entry), so that none outlasts
+// its time: the doors a user opens are SetupPackage's, and the other suites hold the installs, the
+// removals, the clean-ups with the temporary folder, and the refusals of an installed package's
+// removal and install.
+class SetupPackageInstalls : public SetupPackage {
+};
+class SetupPackageRemovals : public SetupPackage {
+};
+class SetupPackageCleanUp : public SetupPackage {
+};
 class SetupPackageRefusals : public SetupPackage {
 };
 
@@ -207,16 +243,15 @@ TEST_F(SetupPackage, DoubleClickedItInstallsThroughTheInstallerAndSRemovesIt)
 // A program holds the toolbar library loaded while "uninst.exe /S" runs and after it: the removal
 // succeeds, its clean-up puts the library off to the next restart and says so in the removal's
 // log, which stays until then; after the restart nothing of the installation is left.
-TEST_F(SetupPackage, ARemovalPutsAHeldLibraryOffToTheRestart)
+TEST_F(SetupPackageRemovals, ARemovalPutsAHeldLibraryOffToTheRestart)
 {
     Install();
     const std::string library = installed_ + "\\Tessaro.dll";
     auto holder = StartReadyHelper("\"/load=" + library + "\" /sleep=forever");
     EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+    EXPECT_TRUE(ProgramsEnd());
     const std::vector<std::string> left = {"NexoraInstaller.log", "Tessaro.dll"};
-    EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == left; }))
-        << Joined(TreeOf(installed_)) << "\n"
-        << ReadFileText(installed_ + "\\NexoraInstaller.log");
+    EXPECT_EQ(TreeOf(installed_), left) << ReadFileText(installed_ + "\\NexoraInstaller.log");
     EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
     const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
     EXPECT_NE(log.find("File will be deleted after next restart: " + library), std::string::npos)
@@ -244,7 +279,7 @@ TEST_F(SetupPackage, ARemovalPutsAHeldLibraryOffToTheRestart)
 
 // Two silent installs started together: one installs, the other finds it running and ends with 1
 // without a log of its own, so that the running one's stays untouched.
-TEST_F(SetupPackage, OfTwoSilentInstallsAtOnceOneInstallsAndTheOtherEndsWithOne)
+TEST_F(SetupPackageInstalls, OfTwoSilentInstallsAtOnceOneInstallsAndTheOtherEndsWithOne)
 {
     const std::string command =
         "\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"";
@@ -324,18 +359,16 @@ TEST_F(SetupPackage, RemoveInAddRemoveProgramsRemovesItAndKeepsAUsersFiles)
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     const std::vector<std::string> users = {"Branding\\", "Branding\\mine.txt", "LiveContent\\",
                                             "LiveContent\\mine.txt", "notes.txt"};
-    EXPECT_TRUE(Eventually([&] { return TreeOf(installed_) == users; }))
-        << "the test's folder: " << Joined(TreeOf(folder_));
-    // Read again once the clean-up's copy has ended (its last step tries the folder).
+    EXPECT_TRUE(ProgramsEnd());
+    EXPECT_EQ(TreeOf(installed_), users) << "the test's folder: " << Joined(TreeOf(folder_));
     EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
-    EXPECT_EQ(TreeOf(installed_), users);
 }
 
 // The record of the installation names another folder: a user's, holding files named like the
 // package's, and then another product's installation marker too. The installation's "uninst.exe
 // /S" refuses before any step and says why: neither folder, the Add/Remove entry nor the record
 // changes. Put right, the record removes it again.
-TEST_F(SetupPackage, ARemovalWhoseRecordNamesAnotherFolderTouchesNothing)
+TEST_F(SetupPackageRemovals, ARemovalWhoseRecordNamesAnotherFolderTouchesNothing)
 {
     Install();
     const std::string users = folder_ + "\\My Files";
@@ -511,7 +544,7 @@ TEST_F(SetupPackage, AsUninstallerItEndsWithTheInstallersCode)
 // else is in it; run as the folder's own uninst.exe it hands uninst.exe to the system's command
 // processor, which deletes it once the folder's uninst.exe finished there (also when the folder
 // is named by its short form). "/FINALIZE" alone acts only in a folder the package unpacked into.
-TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
+TEST_F(SetupPackageCleanUp, FinalizeRemovesOnlyWhatThePackageLeft)
 {
     struct TCase {
         const char* name;
@@ -585,7 +618,7 @@ TEST_F(SetupPackage, FinalizeRemovesOnlyWhatThePackageLeft)
 // marker), and "/UPGRADE" only as the uninst.exe inside it: a user's folder holding files with
 // the package's names, and a copy of the package, keeps everything. Where they act, they take
 // back exactly the package's files, and its folders only when empty.
-TEST_F(SetupPackage, RemovalsActOnlyOnAnInstallation)
+TEST_F(SetupPackageRemovals, RemovalsActOnlyOnAnInstallation)
 {
     struct TCase {
         const char* name;
@@ -643,7 +676,7 @@ TEST_F(SetupPackage, RemovalsActOnlyOnAnInstallation)
 // Without a temporary folder of its own (here the temporary folder is one where nothing can be
 // made), the double-clicked package ends with 1 and writes or deletes nothing: it unpacks nowhere.
 // The removal's clean-up needs no temporary folder: the installation's uninst.exe finishes it.
-TEST_F(SetupPackage, WithoutATemporaryFolderTheInstallEndsWithOneAndTheCleanUpFinishes)
+TEST_F(SetupPackageCleanUp, WithoutATemporaryFolderTheInstallEndsWithOneAndTheCleanUpFinishes)
 {
     const std::string unusable = "Z:\\proc";
     ASSERT_TRUE(rt::DirectoryExists(unusable)) << "the host's process folder as drive Z:";
@@ -676,7 +709,7 @@ TEST_F(SetupPackage, WithoutATemporaryFolderTheInstallEndsWithOneAndTheCleanUpFi
 // it runs: watched while it runs, nothing appears there but the empty check file every package
 // writes and deletes as it starts ("nsa*.tmp" to "nsz*.tmp"), and no program runs from there. It
 // still removes everything of the installation.
-TEST_F(SetupPackage, TheRemovalsCleanUpUsesNothingInTheTemporaryFolder)
+TEST_F(SetupPackageCleanUp, TheRemovalsCleanUpUsesNothingInTheTemporaryFolder)
 {
     const std::string folder = folder_ + "\\Installed Product";
     for (const char* f : {"", "\\Branding"})
@@ -729,7 +762,7 @@ TEST_F(SetupPackage, TheRemovalsCleanUpUsesNothingInTheTemporaryFolder)
 // A removal's clean-up still running in the folder would delete the files of an install started
 // right after the removal: the install copies nothing while the clean-up's plug-ins folder is
 // there, and everything once it has gone.
-TEST_F(SetupPackage, AnInstallWaitsForARemovalsCleanUpStillRunningThere)
+TEST_F(SetupPackageCleanUp, AnInstallWaitsForARemovalsCleanUpStillRunningThere)
 {
     const std::string folder = folder_ + "\\Reinstalled";
     const std::string pending = folder + "\\uninst-finalize.tmp";
@@ -748,7 +781,7 @@ TEST_F(SetupPackage, AnInstallWaitsForARemovalsCleanUpStillRunningThere)
 
 // A silent install that fails keeps the installer's log, which lay in the package's temporary
 // folder, in the user's temporary folder under the package's name: the reason is found there.
-TEST_F(SetupPackage, AFailedSilentInstallKeepsItsLogInTheTemporaryFolder)
+TEST_F(SetupPackageCleanUp, AFailedSilentInstallKeepsItsLogInTheTemporaryFolder)
 {
     const std::string invalid = folder_ + "\\Bad|Name";
     EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + invalid + "\"", 180000), 1u);
@@ -782,7 +815,7 @@ std::string Profile()
 // A removal that deletes the user's profile leaves no user data folder: the setup's log there
 // goes, and so do the folder and its parents named after the branding's data location (the
 // application no longer names its folder by then).
-TEST_F(SetupPackage, ARemovalThatDeletesTheProfileLeavesNoUserDataFolder)
+TEST_F(SetupPackageRemovals, ARemovalThatDeletesTheProfileLeavesNoUserDataFolder)
 {
     const std::string product = LocalAppData() + "\\Quillfen\\QuillfenSearch";
     ASSERT_FALSE(LocalAppData().empty());
@@ -800,7 +833,7 @@ TEST_F(SetupPackage, ARemovalThatDeletesTheProfileLeavesNoUserDataFolder)
 // A file another program holds in the user data folder while the profile is deleted: it stays,
 // with its folders, and the removal's log names them. Nothing below the profile is put off to
 // the restart, where the system would find it again by name.
-TEST_F(SetupPackage, AHeldFileInTheUserDataFolderStaysAndNothingThereWaitsForTheRestart)
+TEST_F(SetupPackageRemovals, AHeldFileInTheUserDataFolderStaysAndNothingThereWaitsForTheRestart)
 {
     const std::string product = LocalAppData() + "\\Quillfen\\QuillfenSearch";
     Install();
@@ -848,7 +881,7 @@ std::string FolderOfLength(const std::string& Parent, size_t Length)
 
 // A folder long enough that the removal's clean-up command names it beyond what a package string
 // holds, yet short enough for every file: it installs, and the removal takes it whole.
-TEST_F(SetupPackage, ALongFolderInstallsAndItsRemovalTakesItWhole)
+TEST_F(SetupPackageInstalls, ALongFolderInstallsAndItsRemovalTakesItWhole)
 {
     installed_ = FolderOfLength(folder_, 190);
     Install();
@@ -863,7 +896,7 @@ TEST_F(SetupPackage, ALongFolderInstallsAndItsRemovalTakesItWhole)
 // copied. The install takes back the folder levels it made and leaves its whole log, which says
 // why, as the failed install's log in the temporary folder: at the first length refused (where
 // the log itself fits the folder), further on, and where the log does not fit either.
-TEST_F(SetupPackage, AFolderTooLongForItsFilesIsRefusedBeforeAnythingIsCopied)
+TEST_F(SetupPackageInstalls, AFolderTooLongForItsFilesIsRefusedBeforeAnythingIsCopied)
 {
     const std::string failedLog = temp_ + "\\QuillfenSearchSetup-failed.log";
     for (const size_t length : {199u, 230u, 249u}) {
@@ -887,7 +920,7 @@ TEST_F(SetupPackage, AFolderTooLongForItsFilesIsRefusedBeforeAnythingIsCopied)
 
 // With TEMP and TMP naming a folder that does not exist, the package runs from the system's
 // temporary folder; the install and the removal make nothing the user did not ask for.
-TEST_F(SetupPackage, AMissingTemporaryFolderIsNotMade)
+TEST_F(SetupPackageCleanUp, AMissingTemporaryFolderIsNotMade)
 {
     const std::string missing = folder_ + "\\Missing";
     const std::string temp = missing + "\\Temp";
@@ -906,7 +939,7 @@ TEST_F(SetupPackage, AMissingTemporaryFolderIsNotMade)
 // On a machine where nobody registered the application by hand, the package's install registers
 // the application's classes with its other files (so that its first-run setup finds them), and
 // the removal unregisters them.
-TEST_F(SetupPackage, TheInstallRegistersTheApplicationsClassesAndTheRemovalUnregistersThem)
+TEST_F(SetupPackageInstalls, TheInstallRegistersTheApplicationsClassesAndTheRemovalUnregistersThem)
 {
     const auto kernelRegistered = [] {
         CLSID classID{};
