@@ -62,8 +62,11 @@ bool CanCreateFolder(const std::string& Path)
     // failed half way (a path too long for its last levels) made the levels that fit.
     std::string folder = rt::ExcludeTrailingBackslash(longPath);
     while (!folder.empty() && !rt::SameText(folder, deepest)) {
+        // A level the trial never reached is passed by its name alone: checking each level of a
+        // very long path for links would cost as many listings as it has levels, every time.
         // Only what is where its name says goes: a level swapped for a link meanwhile stays.
-        if (RemoveFolderAsItself(folder) != 0 && rt::DirectoryExists(folder))
+        if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES &&
+            RemoveFolderAsItself(folder) != 0 && rt::DirectoryExists(folder))
             break;
         const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
         if (parent == folder)
