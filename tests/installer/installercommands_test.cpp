@@ -261,6 +261,21 @@ TEST_F(InstallerCommands, DeleteRegKeyCascadeValidation)
         RegCloseKey(kept);
 }
 
+// Points the user's Application Data folder at Folder, in the redirected HKCU of the caller.
+void PointAppDataAt(const std::string& Folder)
+{
+    for (const char* shellKey : {"Shell Folders", "User Shell Folders"}) {
+        const std::string path =
+            std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + shellKey;
+        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, path.c_str(), "AppData", REG_SZ,
+                                  Folder.c_str(), static_cast<DWORD>(Folder.size() + 1)),
+                  ERROR_SUCCESS);
+    }
+    char current[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, current), S_OK);
+    ASSERT_TRUE(rt::SameText(current, Folder)) << current;
+}
+
 TEST_F(InstallerCommands, DeleteDirectoryKindsAndSubPathsOnlyBelowTheSpecialFolder)
 {
     StartRun();
@@ -276,16 +291,7 @@ TEST_F(InstallerCommands, DeleteDirectoryKindsAndSubPathsOnlyBelowTheSpecialFold
     WriteFileBytes(appData + "\\Vendor\\Product\\data.bin", "x");
     WriteFileBytes(appData + "\\keep.txt", "x");
     const TRegistryRedirect userHive(UniqueTestKey(), {HKEY_CURRENT_USER});
-    for (const char* shellKey : {"Shell Folders", "User Shell Folders"}) {
-        const std::string path =
-            std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + shellKey;
-        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, path.c_str(), "AppData", REG_SZ,
-                                  appData.c_str(), static_cast<DWORD>(appData.size() + 1)),
-                  ERROR_SUCCESS);
-    }
-    char current[MAX_PATH] = {};
-    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, current), S_OK);
-    ASSERT_TRUE(rt::SameText(current, appData)) << current; // never run against the real folder
+    ASSERT_NO_FATAL_FAILURE(PointAppDataAt(appData)); // never run against the real folder
     for (const char* empty : {"APPDATA|", "APPDATA", "APPDATA| ", "APPDATA|\\", "APPDATA|."}) {
         EXPECT_TRUE(RunLine(std::string("DELETEDIRECTORY=") + empty));
         EXPECT_TRUE(Exists(appData + "\\keep.txt")) << empty;
@@ -322,16 +328,7 @@ TEST_F(InstallerCommands, DeleteDirectoryLeavesATreeBehindALink)
     ASSERT_TRUE(ForceFolderExists(appData));
     ASSERT_TRUE(installertest::MakeHostLink(victim, appData + "\\Vendor"));
     const TRegistryRedirect userHive(UniqueTestKey(), {HKEY_CURRENT_USER});
-    for (const char* shellKey : {"Shell Folders", "User Shell Folders"}) {
-        const std::string path =
-            std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + shellKey;
-        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, path.c_str(), "AppData", REG_SZ,
-                                  appData.c_str(), static_cast<DWORD>(appData.size() + 1)),
-                  ERROR_SUCCESS);
-    }
-    char current[MAX_PATH] = {};
-    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, current), S_OK);
-    ASSERT_TRUE(rt::SameText(current, appData)) << current; // never run against the real folder
+    ASSERT_NO_FATAL_FAILURE(PointAppDataAt(appData)); // never run against the real folder
 
     EXPECT_TRUE(RunLine("DELETEDIRECTORY=APPDATA|Vendor\\Product"));
     EXPECT_TRUE(RunLine("DELETEDIRECTORY=NONE|" + appData + "\\Vendor\\Product\\deep"));
