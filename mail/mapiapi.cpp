@@ -77,6 +77,8 @@ HRESULT MapiInitialize(ULONG flags)
         AddErrorLogEntry("MAPIInitialize proc not found", "");
         return E_NOTIMPL;
     }
+    // Only C++ exceptions are caught: the compiler offers no handler for a structured exception
+    // (a fault inside the mail provider), which goes on to the report of an unhandled fault.
     try {
         MAPIINIT_0 init{0, flags};
         return proc(&init);

@@ -171,7 +171,7 @@ bool TRegistryConfigStorage::WriteFile(const std::string& name, rt::TStream& str
     return written;
 }
 
-void TRegistryConfigStorage::DeleteFile(const std::string& name) const
+void TRegistryConfigStorage::DeleteValueFile(const std::string& name) const
 {
     rt::TLockGuard guard(fileLock_);
     // The folder lies in the user's profile: only a file where its name says goes.
@@ -328,7 +328,7 @@ bool TRegistryConfigStorage::WriteBinary(const std::string& name, rt::TStream* s
         stream->ReadBuffer(data.data(), static_cast<int32_t>(data.size()));
         registry_->WriteData(name, data.data(), rtBinary, static_cast<DWORD>(data.size()));
         if (UsesFiles() && FileExists(name))
-            DeleteFile(name);
+            DeleteValueFile(name);
         return true;
     } catch (const rt::Exception&) {
         return false;
@@ -369,5 +369,5 @@ void TRegistryConfigStorage::DeleteValue(const std::string& name)
     }
     // The file goes even when the key is gone, so that no later read finds it.
     if (UsesFiles() && FileExists(name))
-        DeleteFile(name);
+        DeleteValueFile(name);
 }

@@ -65,7 +65,7 @@ private:
     bool FileExists(const std::string& name) const;
     bool ReadFile(const std::string& name, rt::TStream& stream) const;
     bool WriteFile(const std::string& name, rt::TStream& stream) const;
-    void DeleteFile(const std::string& name) const;
+    void DeleteValueFile(const std::string& name) const;
 
     TOpenState state_ = osClosed;
     bool mayCreate_;

@@ -27,22 +27,30 @@ std::mutex& LockGuard()
     return lock;
 }
 
-// By the wide name: a name passed through the code page could name another file.
+// By the wide name: a name passed through the code page could name another file. A path with a
+// link on its way is not put off: it stays, and the log names it as not where named (not as held).
 bool ScheduleDelete(const std::wstring& path)
 {
+    if (LinkFreeFinalPath(path).empty()) {
+        LogNotWhereNamed(path);
+        return false;
+    }
     return PutOffToRestart(path);
 }
 
-// Now only as itself (read-only too): the repository lies in the user's folders.
+// Now only as itself (read-only too): the repository lies in the user's folders. What is not
+// where named stays (logged by the gate) and is not put off either.
 bool DeleteNowOrOnReboot(const std::wstring& path)
 {
-    return DeleteFileWhereNamed(path) == 0 || ScheduleDelete(path);
+    const DWORD error = DeleteFileWhereNamed(path);
+    return error == 0 || (error != ERROR_CANT_RESOLVE_FILENAME && PutOffToRestart(path));
 }
 
 bool RemoveFolderNowOrOnReboot(const std::wstring& folder)
 {
     const std::wstring path = ExcludeTrailingBackslashW(folder);
-    return RemoveFolderWhereNamed(path) == 0 || ScheduleDelete(path);
+    const DWORD error = RemoveFolderWhereNamed(path);
+    return error == 0 || (error != ERROR_CANT_RESOLVE_FILENAME && PutOffToRestart(path));
 }
 
 std::wstring ParentFolder(const std::wstring& folder)
@@ -264,8 +272,14 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::MoveTo(LPCWSTR newFolder)
         return E_FAIL;
     if (!ReleaseLock(false) || !TakeLock(true) || !ReleaseLock(true))
         return E_FAIL;
-    if (RenameAsItself(ExcludeTrailingBackslashW(folder_), ExcludeTrailingBackslashW(target)) != 0)
+    const std::wstring source = ExcludeTrailingBackslashW(folder_);
+    if (const DWORD error = RenameAsItself(source, ExcludeTrailingBackslashW(target))) {
+        // The log names the side that is not where named: the version's folder or the target's.
+        if (error == ERROR_CANT_RESOLVE_FILENAME)
+            LogNotWhereNamed(LinkFreeFinalPath(source).empty() ? source
+                                                               : ExcludeTrailingBackslashW(target));
         return E_FAIL;
+    }
     folder_ = target;
     return S_OK;
 }

@@ -1,6 +1,8 @@
 #include "network/repository/xmldom.h"
 
 #include "foundation/system/xmldocument.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 
 #include <algorithm>
@@ -18,7 +20,39 @@ namespace {
 constexpr IID DOMDocument2Interface = {
     0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
+// The nesting a definition document may have.
+constexpr int kMaxDefinitionDepth = 256;
+
+rt::TSeam<int> nestingCheckDepth;
+
+// Whether the parser refuses, by itself, a document nested that many elements deep.
+bool ParserRefusesNesting(int depth)
+{
+    std::wstring text;
+    text.reserve(static_cast<size_t>(depth) * 7);
+    for (int i = 0; i < depth; ++i)
+        text += L"<a>";
+    for (int i = 0; i < depth; ++i)
+        text += L"</a>";
+    return !LoadXmlText(NewXmlDocument().Get(), text);
+}
+
+// Whether the parser bounds nesting on its own near the definitions' limit: it refuses a
+// document nested twice as deep (once per process; Wine's refuses from 258 levels on).
+bool ParserBoundsNesting()
+{
+    if (const int depth = nestingCheckDepth.Get())
+        return ParserRefusesNesting(depth);
+    static const bool bounded = ParserRefusesNesting(2 * kMaxDefinitionDepth);
+    return bounded;
+}
+
 } // namespace
+
+int SetXmlNestingCheckDepthOverride(int depth)
+{
+    return nestingCheckDepth.Set(depth);
+}
 
 ComPtr<IXMLDOMDocument> NewXmlDocument()
 {
@@ -36,8 +70,11 @@ ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument()
     VARIANT depth;
     VariantInit(&depth);
     depth.vt = VT_I4;
-    depth.lVal = 256;
-    SetXmlDocumentProperty(document.Get(), L"MaxElementDepth", depth);
+    depth.lVal = kMaxDefinitionDepth;
+    // A parser that does not take the limit (Wine's msxml3 answers E_FAIL) must have one of its
+    // own: a document it reads at any depth is never handed to it.
+    if (!SetXmlDocumentProperty(document.Get(), L"MaxElementDepth", depth) && !ParserBoundsNesting())
+        throw rt::Exception("The XML parser cannot limit how deeply a document nests.");
     return document;
 }
 

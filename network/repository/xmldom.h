@@ -14,8 +14,13 @@
 rt::ComPtr<IXMLDOMDocument> NewXmlDocument();
 // The same for definition documents: text made only of whitespace between elements does not
 // become nodes, and a document nested deeper than 256 elements is a parse error rather than a
-// deep recursion (MSXML 3 sets no limit of its own).
+// deep recursion (MSXML 3 sets no limit of its own). A parser that does not take that limit is
+// used only when it refuses, by itself, a document nested 512 elements deep (Wine's msxml3
+// refuses from 258 on); else raises rt::Exception.
 rt::ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument();
+// Seam: the depth at which NewDefinitionXmlDocument checks the parser's own limit (0: 512, the
+// answer kept for the process). Returns the previous value.
+int SetXmlNestingCheckDepthOverride(int depth);
 // Whether a document's bytes may declare a document type, whose entities could expand far past
 // the bounds the readers set: "<!DOCTYPE" (any letter case) in an ASCII-compatible encoding or
 // in UTF-16 either way round, and any document in an encoding this check does not read (UTF-32,

@@ -201,9 +201,16 @@ void RebrandJar(const std::string& folder, const TConnectorBranding& branding)
     // What stays is left in the temporary folder: the jar's own failure, if any, is the one to
     // report.
     const auto removeWork = rt::ScopeExit([&work] { DeleteFolderTreeWhereNamed(work); });
-    ExtractZipArchive(jar, work);
+    try {
+        ExtractZipArchive(jar, work);
+    } catch (const EZipArchiveError&) {
+        // Not an archive, or names that would leave the work folder: nothing came out. One that
+        // breaks after some entries came out raises: a jar rebuilt from them would lack the rest.
+        if (!IsFolderEmpty(work))
+            throw;
+    }
     if (IsFolderEmpty(work))
-        return; // no entry came out: the jar stays as it is
+        return; // no entry came out: the jar stays as it is, unbranded
     ReplaceInFile(work + "\\content\\contents.rdf", "veltrane", branding.Namespace);
     RewriteConnectorXul(work + "\\content\\connector.xul", branding);
     // A jar that cannot go (not where its name says, or held) is not written over either.

@@ -1,10 +1,14 @@
+#include "foundation/files/filetools.h"
 #include "network/repository/filerepository.h"
 #include "network/repository/filerepositoryversion.h"
+#include "runtime/core/seam.h"
 #include "tests/network/networktest.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/network/repositorytest.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace filerepository_test {
 
@@ -199,7 +203,7 @@ TEST_F(RepositoryTest, AVersionInUseIsNeitherMovedNorDeleted)
 }
 
 // The update folder made a link to another folder: the version found through it is neither
-// deleted nor moved, down to the files two levels below it.
+// deleted nor moved, down to the files two levels below it, and the run's log names the refusal.
 TEST_F(RepositoryTest, AVersionBehindALinkIsNeitherDeletedNorMoved)
 {
     const std::string outside = folder.Path() + "outside";
@@ -208,6 +212,10 @@ TEST_F(RepositoryTest, AVersionBehindALinkIsNeitherDeletedNorMoved)
     const std::string key = TTestSigner::Shared().PublicKey();
     for (const bool move : {false, true}) {
         SCOPED_TRACE(move ? "MoveTo" : "Delete");
+        std::vector<std::string> lines;
+        const auto log = rt::ScopedSeam(
+            SetRestartRefusalLog,
+            TRestartRefusalLog([&lines](const std::string& line) { lines.push_back(line); }));
         ComPtr<IFileRepositoryVersion> version =
             rt::MakeComObject<TFileRepositoryVersion>(true, key);
         ASSERT_EQ(version->Initialize(W(Update() + "3").c_str(), L"repository.def"), S_OK);
@@ -216,8 +224,49 @@ TEST_F(RepositoryTest, AVersionBehindALinkIsNeitherDeletedNorMoved)
         for (const char* name : {"repository.def", "config.xml", "pics\\deep\\logo.png"})
             EXPECT_TRUE(Exists(outside + "\\3\\" + name)) << name;
         EXPECT_FALSE(Exists(folder.Path() + "moved"));
+        EXPECT_EQ(lines, std::vector<std::string>{"Not deleted, not where named: " + Update() + "3"});
     }
     EXPECT_TRUE(installertest::RemoveHostLinkByHost(folder.Path() + "update"));
+}
+
+// A folder of the version made a link: the deletion, now or at the restart, keeps what lies
+// behind it and logs each such file and folder as not where named, never as held (nothing behind
+// a link is put off).
+TEST_F(RepositoryTest, FilesBehindALinkInAVersionStayAndAreLoggedAsNotWhereNamed)
+{
+    const std::string outside = folder.Path() + "outside\\";
+    const std::string key = TTestSigner::Shared().PublicKey();
+    const auto noInstallation = rt::ScopedSeam(SetRestartInstallationFolder, std::wstring());
+    for (const bool onReboot : {false, true}) {
+        SCOPED_TRACE(onReboot ? "DeleteOnReboot" : "Delete");
+        WriteVersion(outside, 3, kFiles);
+        WriteVersion(Update() + "3\\", 3, kFiles);
+        ASSERT_TRUE(DeleteFileA((Update() + "3\\pics\\deep\\logo.png").c_str()));
+        ASSERT_TRUE(RemoveDirectoryA((Update() + "3\\pics\\deep").c_str()));
+        ASSERT_TRUE(RemoveDirectoryA((Update() + "3\\pics").c_str()));
+        ASSERT_TRUE(installertest::MakeHostLink(outside + "pics", Update() + "3\\pics"));
+        std::vector<std::string> lines;
+        const auto log = rt::ScopedSeam(
+            SetRestartRefusalLog,
+            TRestartRefusalLog([&lines](const std::string& line) { lines.push_back(line); }));
+        {
+            ComPtr<IFileRepositoryVersion> version =
+                rt::MakeComObject<TFileRepositoryVersion>(true, key);
+            ASSERT_EQ(version->Initialize(W(Update() + "3").c_str(), L"repository.def"), S_OK);
+            EXPECT_EQ(onReboot ? version->DeleteOnReboot() : version->Delete(), E_FAIL);
+        }
+        EXPECT_EQ(ReadAll(outside + "pics\\deep\\logo.png"), "PNGDATA");
+        const std::string behind = Update() + "temp_3\\pics\\deep\\logo.png";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Not deleted, not where named: " + behind),
+                  lines.end());
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find("Not deleted, in use: " + Update() + "temp_3\\pics"),
+                      std::string::npos)
+                << line;
+        EXPECT_TRUE(installertest::RemoveHostLinkByHost(Update() + "temp_3\\pics"));
+        DeleteFolderTree(folder.Path() + "update");
+        DeleteFolderTree(folder.Path() + "outside");
+    }
 }
 
 TEST_F(RepositoryTest, NewerVersionIsServedAfterReloadAndTheOldOnePurged)

@@ -1,5 +1,7 @@
 // The node helpers every XML reader shares: children in document order, quickly for wide nodes.
 #include "network/repository/xmldom.h"
+#include "runtime/core/exceptions.h"
+#include "runtime/core/seam.h"
 #include "tests/growth.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,34 @@ TEST_F(XmlDom, WideNodesAreWalkedQuickly)
         EXPECT_EQ(XmlAttributes(children[static_cast<size_t>(i)].Get()),
                   (std::vector<std::pair<std::wstring, std::wstring>>{{L"N", std::to_wstring(i)}}));
     EXPECT_LT(seconds, 2.0);
+}
+
+std::wstring Nested(int depth)
+{
+    std::wstring text;
+    for (int i = 0; i < depth; ++i)
+        text += L"<a>";
+    for (int i = 0; i < depth; ++i)
+        text += L"</a>";
+    return text;
+}
+
+// A definition document never reaches a parser that reads any depth: where the parser does not
+// take the limit asked for (Wine's does not), its own must hold, else no document is made.
+TEST_F(XmlDom, DefinitionDocumentsAreBoundedInNesting)
+{
+    VARIANT depth;
+    VariantInit(&depth);
+    depth.vt = VT_I4;
+    depth.lVal = 256;
+    const bool taken = SetXmlDocumentProperty(NewXmlDocument().Get(), L"MaxElementDepth", depth);
+    EXPECT_TRUE(LoadXmlText(NewDefinitionXmlDocument().Get(), Nested(256)));
+    EXPECT_FALSE(LoadXmlText(NewDefinitionXmlDocument().Get(), Nested(512)));
+    if (taken)
+        GTEST_SKIP() << "the parser takes the limit: its own is never needed";
+    // A parser that reads 16 levels stands for one that reads any depth.
+    const auto check = rt::ScopedSeam(SetXmlNestingCheckDepthOverride, 16);
+    EXPECT_THROW(NewDefinitionXmlDocument(), rt::Exception);
 }
 
 } // namespace

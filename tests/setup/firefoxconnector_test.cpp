@@ -470,10 +470,18 @@ TEST_F(ConnectorInstall, AnUpgradeWhileFirefoxHoldsTheJarAndTheBridge)
 }
 
 // A branding without the package, or with one that cannot be unpacked, installs nothing and says
-// so by no failure (the Part's rule); a jar that cannot be branded fails the call instead of
-// raising, and the error log tells why. The target stays untouched in every case.
+// so by no failure; a jar that breaks after some of its entries came out cannot be branded: the
+// call fails instead of raising, and the error log tells why. The target stays untouched in every
+// case.
 TEST_F(ConnectorInstall, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
 {
+    // Stored entries, the second one's bytes changed: the first comes out, the second fails.
+    const std::string scratch = folder_ + "\\damaged.jar";
+    WriteZipEntries(scratch, JarEntries(), true);
+    std::string damaged = ReadAll(scratch);
+    const size_t xul = damaged.find("currentNamespace");
+    ASSERT_NE(xul, std::string::npos);
+    damaged[xul] = 'X';
     const struct {
         const char* name;
         std::string package; // empty: none in the branding
@@ -483,7 +491,8 @@ TEST_F(ConnectorInstall, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
         {"not an archive", "PK\x03\x04 not really", true},
         {"name leaving the folder",
          ArchiveBytes({{"install.rdf", InstallRdf("2.1.0")}, {"../escape.txt", "x"}}), true},
-        {"jar that is no archive", ArchiveBytes(PackageEntries("2.1.0", "no jar")), false},
+        {"jar damaged after its first entry", ArchiveBytes(PackageEntries("2.1.0", damaged)),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,6 +511,23 @@ TEST_F(ConnectorInstall, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
                       0u)
                 << log.Get(log.GetCount() - 1);
         }
+    }
+}
+
+// A jar from which no entry comes out (no archive, or names that would leave the work folder)
+// stays as it is: the rest of the connector is branded and installed.
+TEST_F(ConnectorInstall, AJarWithNothingToUnpackIsInstalledUnbranded)
+{
+    for (const std::string& jar :
+         {std::string("no jar"), ArchiveBytes({{"../content/connector.xul", genericXul}})}) {
+        SetPackageBytes(ArchiveBytes(PackageEntries("2.1.0", jar)));
+        ASSERT_TRUE(InstallFirefoxConnector(app_));
+        EXPECT_EQ(ReadAll(Target("chrome\\connector.jar")), jar);
+        EXPECT_EQ(ReadAll(Target("install.rdf")), BrandedInstallRdf("2.1.0", "Connector.JAR"));
+        EXPECT_EQ(ReadAll(Target("chrome.manifest")),
+                  "content quillfen jar:chrome/connector.jar!/content/\r\n");
+        RemoveConnectorFiles(target_);
+        ASSERT_FALSE(Exists(target_));
     }
 }
 
