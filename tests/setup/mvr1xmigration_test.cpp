@@ -282,10 +282,11 @@ TEST_F(MigrationTest, ShellFoldersOutsideTheCodePageComeByTheirLongNames)
     const std::unique_ptr<const wchar_t, void (*)(const wchar_t*)> removal(
         desktop.c_str(), [](const wchar_t* path) { RemoveDirectoryW(path); });
     rt::TRegKey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
-                              L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER,
+                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                        nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+        ERROR_SUCCESS);
     for (const auto& [name, path] : {std::pair<const wchar_t*, std::wstring>{L"Desktop", desktop},
                                      {L"My Pictures", base + L"\u5199\u771f"}})
         RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
@@ -293,8 +294,8 @@ TEST_F(MigrationTest, ShellFoldersOutsideTheCodePageComeByTheirLongNames)
     SetLegacyNumber("IndexFilesMyDesktop", 8);
     Helper()->ImportLocalFolders();
     const std::string added = rt::UTF8Encode(desktop) + "\\";
-    EXPECT_EQ(Added(), (Strings{"File, " + added + ", True, 1",
-                                "File|Document, " + added + ", True, 1"}));
+    EXPECT_EQ(Added(),
+              (Strings{"File, " + added + ", True, 1", "File|Document, " + added + ", True, 1"}));
 }
 
 TEST_F(MigrationTest, LocalFolderLinesAsTextAreReadToo)

@@ -331,8 +331,8 @@ TEST_F(MailSourceTreeTest, AFailingCallWhileLoadingShowsWhatLoadedAndWritesNoTre
     EXPECT_TRUE(Changes().empty());
     ASSERT_FALSE(frame->UnavailableSources().empty());
     frame->SaveEmailFolders();
-    EXPECT_EQ(Changes(), Strings(frame->UnavailableSources().size(),
-                                 "Sources.RemoveCategory(EudoraMails)"));
+    EXPECT_EQ(Changes(),
+              Strings(frame->UnavailableSources().size(), "Sources.RemoveCategory(EudoraMails)"));
 
     // A later load that succeeds writes again.
     frame->StartLoading();
