@@ -205,8 +205,12 @@ void TSoftwareUpdater::DeleteTemporaryFile(const std::string& name)
     const std::string path = temporaryFolder_ + name;
     if (!FileExists(path))
         return;
-    if (DeleteFileWhereNamed(path) != 0 && TryDeleteFileOnReboot(path))
-        deletionDeferred_ = true;
+    if (DeleteFileWhereNamed(path) == 0)
+        return;
+    // Left behind, whether or not the restart takes it (the restart rule refuses the temporary
+    // folder): the controller checks no more in this run.
+    static_cast<void>(TryDeleteFileOnReboot(path));
+    deletionDeferred_ = true;
 }
 
 void TSoftwareUpdater::SourceDestroyed(TSoftwareComponentList& source)

@@ -55,6 +55,8 @@ public:
 
     bool Initialised() const { return initialised_; }
     bool RetrievalRunning() const { return retrievalRunning_; }
+    // A downloaded file could not be deleted: it stays, for the restart where the restart rule
+    // allows, and the controller checks no more in this run.
     bool DeletionDeferred() const { return deletionDeferred_; }
     const std::string& TemporaryFolder() const { return temporaryFolder_; }
     bool Writable() const { return writable_; }

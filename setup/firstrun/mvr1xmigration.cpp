@@ -1,7 +1,7 @@
 #include "setup/firstrun/mvr1xmigration.h"
 
 #include "foundation/core/stringtools.h"
-#include "foundation/system/registry.h"
+#include "foundation/files/filetools.h"
 #include "mail/eudorafolders.h"
 #include "mail/mailclients.h"
 #include "mail/mapisession.h"
@@ -171,14 +171,14 @@ std::string MapOutlookExpressEntry(const rt::TStrings& Identities, const std::st
     return result;
 }
 
-void AddLegacyLocalFolder(const TSourcesConfig& Sources, const std::string& Line)
+void AddLegacyLocalFolder(const TSourcesConfig& Sources, const std::wstring& Line)
 {
     // A blank or flags-only line names no folder: "File" of an empty path would be a source of
     // nothing.
     if (Line.size() <= 3)
         return;
-    const std::wstring path = Wide(Line.substr(0, Line.size() - 3));
-    const int32_t flags = rt::StrToIntDef(Line.substr(Line.size() - 3), 0);
+    const std::wstring path = Line.substr(0, Line.size() - 3);
+    const int32_t flags = rt::StrToIntDef(rt::WideToAnsi(Line.substr(Line.size() - 3)), 0);
     Sources.AddSource(L"File", path, flags != 0, 1);
     if (flags == 0)
         return;
@@ -190,6 +190,25 @@ void AddLegacyLocalFolder(const TSourcesConfig& Sources, const std::string& Line
     for (const auto& kind : kinds)
         if (flags & kind.Bit)
             Sources.AddSource(kind.Category, path, true, 1);
+}
+
+// The folder by its long name: where the code page lacks a letter of it the narrow read gives
+// the short form, which is no name the user knows; the configuration takes wide text.
+std::wstring LongFolderName(const std::string& Folder)
+{
+    const std::wstring path = rt::AnsiToWide(Folder);
+    std::wstring longName(MAX_PATH, L'\0');
+    DWORD length = GetLongPathNameW(path.c_str(), longName.data(), MAX_PATH);
+    if (length >= MAX_PATH) {
+        longName.resize(length);
+        length = GetLongPathNameW(path.c_str(), longName.data(), length);
+        if (length >= longName.size())
+            length = 0;
+    }
+    if (length == 0)
+        return path;
+    longName.resize(length);
+    return longName;
 }
 
 TMVR1xMigrationHelper::TMVR1xMigrationHelper(int Build, rt::ComPtr<INexora> Application,
@@ -365,25 +384,33 @@ void TMVR1xMigrationHelper::ImportLocalFolders()
     legacy_->ReadLines("IndexLocalFolders", lines);
     const TAppConfigUserConfigSection& user = legacy_->UserConfig();
     const struct {
-        const char* ShellFolder;
+        TShellFolderKind Kind;
         int32_t Flags;
-    } shellFolders[] = {{"Desktop", user.IndexFilesMyDesktop()},
-                        {"Personal", user.IndexFilesMyDocuments()},
-                        {"My Music", user.IndexFilesMyMusic()},
-                        {"My Pictures", user.IndexFilesMyPictures()},
-                        {"My Video", user.IndexFilesMyVideos()}};
-    TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
-    const bool known = registry.TryOpenKey(
-        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    } shellFolders[] = {{sfDesktop, user.IndexFilesMyDesktop()},
+                        {sfPersonal, user.IndexFilesMyDocuments()},
+                        {sfMyMusic, user.IndexFilesMyMusic()},
+                        {sfMyPictures, user.IndexFilesMyPictures()},
+                        {sfMyVideo, user.IndexFilesMyVideos()}};
+    std::vector<std::wstring> wideLines;
+    for (int i = 0; i < lines.Count(); ++i)
+        wideLines.push_back(Wide(lines.Strings(i)));
     for (const auto& shellFolder : shellFolders) {
         std::string folder;
-        if (known && registry.TryReadString(shellFolder.ShellFolder, folder, true) &&
-            !folder.empty())
-            lines.Add(rt::IncludeTrailingBackslash(folder) +
-                      rt::Format("%.3d", {shellFolder.Flags}));
+        try {
+            folder = GetShellFolderPath(shellFolder.Kind, false);
+        } catch (const EGetShellFolderPathError&) {
+            // Without the key no folder is defined.
+            break;
+        }
+        if (folder.empty())
+            continue;
+        std::wstring line = LongFolderName(folder);
+        if (line.back() != L'\\')
+            line += L'\\';
+        wideLines.push_back(line + Wide(rt::Format("%.3d", {shellFolder.Flags})));
     }
-    for (int i = 0; i < lines.Count(); ++i)
-        AddLegacyLocalFolder(sources, lines.Strings(i));
+    for (const std::wstring& line : wideLines)
+        AddLegacyLocalFolder(sources, line);
     Step();
 }
 

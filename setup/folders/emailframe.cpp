@@ -116,7 +116,8 @@ void TEmailFrm::LoadEmailFoldersTimerTimer()
         LoadingLbl->SetVisible(false);
         return;
     }
-    // A source whose configured folders did not load must not lose them on save.
+    // A source whose configured folders did not load must not lose them: the partial tree is
+    // shown but never written back. The sources already found unavailable stay gathered.
     loadFailed_ = true;
     manager_->SetSaveEnabled(false);
     TreeInfoLbl->SetVisible(false);
@@ -126,9 +127,7 @@ void TEmailFrm::LoadEmailFoldersTimerTimer()
 
 void TEmailFrm::SaveEmailFolders()
 {
-    if (loadFailed_)
-        return;
-    if (FolderTreeView->Visible() && manager_)
+    if (!loadFailed_ && FolderTreeView->Visible() && manager_)
         manager_->SaveToConfiguration();
     if (unavailableSources_.empty())
         return;

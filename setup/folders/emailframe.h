@@ -32,8 +32,8 @@ public:
     // The loading step. A plug-in or configuration call that fails ends it with what loaded
     // shown and an error line in place of "Loading..."; such a tree is never written back.
     void LoadEmailFoldersTimerTimer();
-    // Writes the tree when it has loaded, and drops the categories of the sources that were
-    // left out as unavailable.
+    // Writes the tree when it has loaded without a failure, and drops the categories of the
+    // sources that were left out as unavailable (also after a failed or unfinished load).
     void SaveEmailFolders();
     void FolderTreeViewCompare(rt::TPersistent* Sender, forms::TTreeNode* Node1,
                                forms::TTreeNode* Node2, intptr_t Data, int& Compare);

@@ -325,6 +325,50 @@ TEST_F(UpdaterControllerTest, AUserWhoMayNotManageUpdatesRecordsNothing)
               ERROR_SUCCESS);
 }
 
+// A download that another program holds open cannot be deleted when the next check clears the
+// sources: it stays (the restart takes nothing from the temporary folder), and the controller
+// makes no further check in this run.
+TEST_F(UpdaterControllerTest, AHeldDownloadEndsTheChecksOfTheRun)
+{
+    ServeUpdates(120);
+    settings_.DefaultUpdateAddress = server_.Url("/files/");
+    settings_.DefaultUpdateFile = "info.ruf";
+    TTestFolder scratch;
+    const TTemporaryFolderOverride tempOverride(scratch.WPath());
+    TNexoraSoftwareUpdaterCtrl controller(settings_);
+    TResultWindow window;
+    controller.SetNotificationWindow(window.Handle());
+    const std::string download = controller.Updater().TemporaryFolder() + "info.ruf";
+    controller.CheckForUpdates(true, 1);
+    ASSERT_TRUE(PumpUntil([&] { return !controller.Running(); }));
+    ASSERT_TRUE(rt::FileExists(download)) << download;
+    EXPECT_FALSE(controller.Updater().DeletionDeferred());
+
+    {
+        // Held without delete sharing.
+        const rt::TKernelHandle held(CreateFileA(download.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                 nullptr));
+        ASSERT_TRUE(held);
+        controller.CheckForUpdates(true, 2);
+        ASSERT_TRUE(PumpUntil([&] { return !controller.Running(); }));
+        EXPECT_TRUE(rt::FileExists(download));
+        EXPECT_TRUE(controller.Updater().DeletionDeferred());
+    }
+
+    // Let go of now, the file is still not cleared: the next check ends at once, unasked.
+    PumpUntil([&] { return window.results.size() >= 2; }, 3000);
+    const size_t requests = server_.Requests().size();
+    window.results.clear();
+    controller.CheckForUpdates(true, 3);
+    EXPECT_FALSE(controller.Running());
+    PumpUntil([&] { return !window.results.empty(); }, 3000);
+    ASSERT_EQ(window.results.size(), 1u);
+    EXPECT_EQ(window.results[0].first, WPARAM(3));
+    EXPECT_EQ(server_.Requests().size(), requests);
+    EXPECT_TRUE(rt::FileExists(download));
+}
+
 TEST_F(UpdaterControllerTest, AFileSignedWithAnotherKeyIsNoUpdate)
 {
     const TUpdateSigner other;

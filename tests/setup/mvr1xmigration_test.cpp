@@ -270,6 +270,34 @@ TEST_F(MigrationTest, LocalFolderLinesAndShellFolders)
                        }));
 }
 
+// A profile folder whose name holds letters outside the code page comes by its long name, not
+// with "?" in their place. Such a name of no existing folder has no 8-bit form at all and is left
+// out.
+TEST_F(MigrationTest, ShellFoldersOutsideTheCodePageComeByTheirLongNames)
+{
+    const std::wstring base = rt::AnsiToWide(folder_) + L"\\";
+    const std::wstring desktop = base + L"\u0420\u0430\u0431\u043e\u0447\u0438\u0439 \u6771\u4eac";
+    ASSERT_TRUE(CreateDirectoryW(desktop.c_str(), nullptr));
+    // The fixture's clean-up walks the folder 8-bit, which cannot name this one.
+    const std::unique_ptr<const wchar_t, void (*)(const wchar_t*)> removal(
+        desktop.c_str(), [](const wchar_t* path) { RemoveDirectoryW(path); });
+    rt::TRegKey key;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER,
+                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                        nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+        ERROR_SUCCESS);
+    for (const auto& [name, path] : {std::pair<const wchar_t*, std::wstring>{L"Desktop", desktop},
+                                     {L"My Pictures", base + L"\u5199\u771f"}})
+        RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+    SetLegacyNumber("IndexFilesMyDesktop", 8);
+    Helper()->ImportLocalFolders();
+    const std::string added = rt::UTF8Encode(desktop) + "\\";
+    EXPECT_EQ(Added(),
+              (Strings{"File, " + added + ", True, 1", "File|Document, " + added + ", True, 1"}));
+}
+
 TEST_F(MigrationTest, LocalFolderLinesAsTextAreReadToo)
 {
     SetLegacyText("IndexLocalFolders", "C:\\Text\\008\r\n");

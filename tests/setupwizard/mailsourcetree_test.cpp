@@ -296,7 +296,7 @@ TEST_F(MailSourceTreeTest, LeavingBeforeTheTreeLoadedOnlyDropsTheUnavailableCate
     EXPECT_EQ(std::count(changes.begin(), changes.end(), "Sources.RemoveCategory(EudoraMails)"), 2);
 }
 
-TEST_F(MailSourceTreeTest, AFailingCallWhileLoadingShowsWhatLoadedAndWritesNothing)
+TEST_F(MailSourceTreeTest, AFailingCallWhileLoadingShowsWhatLoadedAndWritesNoTree)
 {
     ScriptMachine();
     Configure(L"ThunderbirdMail", L"Local Folders\\", true);
@@ -323,12 +323,16 @@ TEST_F(MailSourceTreeTest, AFailingCallWhileLoadingShowsWhatLoadedAndWritesNothi
         << frame->LoadingLbl->Caption();
     EXPECT_EQ(Roots(), (Strings{"Microsoft Outlook Contacts[1]", "Microsoft Outlook Express[1]",
                                 "Mozilla Thunderbird[2]"}));
-    // Neither a click on a top-level node nor leaving the page writes anything.
+    // Neither a click on a top-level node nor leaving the page writes the tree; leaving still
+    // drops the categories of the sources gathered as unavailable.
     ForgetCalls();
     frame->FolderTreeView->OnStateImageClick(frame->FolderTreeView, Node("Mozilla Thunderbird"));
     EXPECT_EQ(Node("Mozilla Thunderbird")->StateIndex(), 1);
-    frame->SaveEmailFolders();
     EXPECT_TRUE(Changes().empty());
+    ASSERT_FALSE(frame->UnavailableSources().empty());
+    frame->SaveEmailFolders();
+    EXPECT_EQ(Changes(),
+              Strings(frame->UnavailableSources().size(), "Sources.RemoveCategory(EudoraMails)"));
 
     // A later load that succeeds writes again.
     frame->StartLoading();
