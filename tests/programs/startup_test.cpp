@@ -130,6 +130,7 @@ protected:
                 throw std::runtime_error("stop");
             },
             nullptr);
+        before_ = EagerObjects();
         EXPECT_THROW(registry.InitializeUnits(), std::runtime_error);
         const size_t before = InstallerInformation().PendingLogLines().size();
         LogRedirectionGuard();
@@ -148,6 +149,9 @@ protected:
         return text == std::string::npos ? line : line.substr(text + 2);
     }
     std::vector<std::string> seen_;
+    // What the steps make eagerly, as it was before the start-up (an earlier test may have made
+    // it already).
+    std::string before_;
 };
 
 // The first step, before any other has made anything or opened a file, sets the policy with the
@@ -157,10 +161,11 @@ TEST_F(RedirectionGuard, IsSetBeforeEveryOtherStepWithTheEnforceFlag)
     EXPECT_EQ(Start("NexoraInstaller.exe /INSTALL /SILENT", {}),
               "Redirection guard in force: links that users other than administrators made are "
               "not followed");
+    // The probe of order 0 stops the start-up: no later step ran, and none ran before the guard.
     EXPECT_EQ(seen_, (std::vector<std::string>{
-                         "set 16 flags=1 length=4 filters=0 moniker=0 logger=0 com=0",
+                         "set 16 flags=1 length=4 " + before_,
                          "get 16 length=4",
-                         "probe filters=0 moniker=0 logger=0 com=0",
+                         "probe " + before_,
                      }));
 }
 
