@@ -421,11 +421,12 @@ FunctionEnd
 ; it runs for the copy and the clean-up. The folder goes when the installer and that clean-up
 ; have ended.
 Function InstallDoor
-  !insertmacro RedirectionGuard
   Call MakeTemporaryFolder
   IfErrors 0 +3
     SetErrorLevel 1
     Return
+  ; Only now: its plug-in unpacks below the temporary folder, which must be usable first.
+  !insertmacro RedirectionGuard
   Call UnpackInstaller
   WriteINIStr "$R1\${MARKER}" "Package" "Unpacked" "1"
   ClearErrors

@@ -44,8 +44,10 @@ TEST(SetupPackageScript, TurnsOnTheRedirectionGuardFirstInEachElevatedRun)
 
     // Each place: the instructions that lead to it; the guard must follow them at once.
     const std::vector<std::vector<std::string>> places = {
-        // The double-clicked package, before it unpacks.
-        {"Function InstallDoor"},
+        // The double-clicked package, once its temporary folder is there (its plug-in unpacks
+        // there), before it unpacks.
+        {"Function InstallDoor", "Call MakeTemporaryFolder", "IfErrors 0 +3", "SetErrorLevel 1",
+         "Return"},
         // "/INSTFILES", before it reads its switches' folder or writes.
         {"!insertmacro HasSwitch \"/INSTFILES\" $0", "StrCmp $0 1 0 door"},
         // "/FINALIZE" in the temporary folder the package unpacked into.
