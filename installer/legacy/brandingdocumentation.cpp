@@ -298,9 +298,15 @@ void ReactivateStandaloneToolbars()
             rt::Format("Invalid stand-alone toolbars reactivation command: %s", {command}));
         return;
     }
+    // The record outlives the toolbar, and a user's program can make the folder it names again:
+    // the library is loaded, and its entry called, only when no one but administrators can change
+    // it or its folder, and then by that full path and none other.
+    const std::string library = command.substr(0, bar);
+    if (!MayStartRecordedProgram(library))
+        return;
     int result = 0;
     const bool called =
-        RunDllEntryPoint(command.substr(0, bar), command.substr(bar + 1), result, {});
+        RunDllEntryPoint(ExactLibraryPath(library), command.substr(bar + 1), result, {});
     installer::Log(rt::Format(called ? "Stand-alone toolbars reactivated: %s | Result: %d"
                                      : "Stand-alone toolbars reactivation failed: %s | Result: %d",
                               {command, static_cast<int64_t>(result)}));

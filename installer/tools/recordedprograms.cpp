@@ -2,6 +2,7 @@
 
 #include "foundation/files/adminonly.h"
 #include "installer/run/installerlog.h"
+#include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
 bool MayStartRecordedProgram(const std::string& Program)
@@ -12,4 +13,9 @@ bool MayStartRecordedProgram(const std::string& Program)
                               "it or its folder: %s",
                               {Program}));
     return false;
+}
+
+std::string ExactLibraryPath(const std::string& Library)
+{
+    return rt::ExtractFileExt(Library).empty() ? Library + "." : Library;
 }

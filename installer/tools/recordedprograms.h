@@ -8,3 +8,7 @@
 // True when the program and its folder can be changed by administrators alone
 // (IsAdministratorsOnlyProgram); otherwise the log names the program and it must not be started.
 bool MayStartRecordedProgram(const std::string& Program);
+
+// The name to load a library by that MayStartRecordedProgram passed: the loader adds ".dll" to a
+// file name without an extension, so such a name gets a closing dot and is loaded as checked.
+std::string ExactLibraryPath(const std::string& Library);

@@ -53,9 +53,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     std::set_terminate(&EndOnTerminate);
     int exitCode = 1;
     try {
-        RegisterInstallerUnits();
+        // The command line as the system gives it is enough to tell the mode by.
+        RegisterInstallerUnits(GetCommandLineA());
         rt::InitializeUnits();
         HandInServices();
+        LogRedirectionGuard();
         // Paths the code page cannot hold come in their short form; one without is refused.
         std::string commandLine;
         std::string unusable;

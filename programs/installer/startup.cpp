@@ -14,13 +14,16 @@
 #include "foundation/system/browser.h"
 #include "foundation/system/browser_dde.h"
 #include "foundation/system/productversion.h"
+#include "foundation/system/redirectionguard.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/windows/methodthunks.h"
 #include "foundation/windows/subclass.h"
 #include "foundation/windows/uihooks.h"
 #include "installer/jobs/applicationstopper.h"
 #include "installer/run/installerevents.h"
+#include "installer/run/installercommandline.h"
 #include "installer/run/installerinformation.h"
+#include "installer/run/installerlog.h"
 #include "installer/run/installerintegration.h"
 #include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
@@ -31,6 +34,7 @@
 #include "network/transfer/urlmoniker.h"
 #include "programs/installer/programservices.h"
 #include "runtime/core/unitinit.h"
+#include "runtime/text/sysutils.h"
 #include "setup/wizard/foldersettingspage.h"
 #include "setup/wizard/installpages.h"
 #include "setup/integration/integrationcalls.h"
@@ -45,6 +49,7 @@
 #include "ui/skinning/brandingskin.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -57,6 +62,47 @@ public:
     }
 };
 
+// What the first step's redirection guard came to, until it is logged.
+std::optional<TRedirectionGuardResult> redirectionGuard;
+
+// The modes whose run may be elevated; the first-run setup runs as the user, among the user's own
+// links.
+bool MayRunElevated(const std::string& CommandLine)
+{
+    switch (ParseInstallerCommandLine(CommandLine).Mode) {
+    case isInstall:
+    case isUninstall:
+    case isRegister:
+    case isRepair:
+        return true;
+    case isSetup:
+    case isUnknown:
+        break;
+    }
+    return false;
+}
+
+std::string RedirectionGuardLine(const TRedirectionGuardResult& Result)
+{
+    switch (Result.State) {
+    case TRedirectionGuardState::InForce:
+        return "Redirection guard in force: links that users other than administrators made are "
+               "not followed";
+    case TRedirectionGuardState::Refused:
+        return rt::Format("Redirection guard not in force: the system refused it (error %d)",
+                          {static_cast<int64_t>(Result.Error)});
+    case TRedirectionGuardState::ReadBackOff:
+        return Result.Error == 0
+                   ? std::string("Redirection guard not in force: the system reads it back as off")
+                   : rt::Format("Redirection guard not in force: the system cannot read it back "
+                                "(error %d)",
+                                {static_cast<int64_t>(Result.Error)});
+    case TRedirectionGuardState::Missing:
+        break;
+    }
+    return "Redirection guard not in force: the system does not offer it";
+}
+
 TProgramServices* programServices = nullptr;
 TMapiRegistrar mapiRegistrar;
 TRepositoryDeleter repositoryDeleter;
@@ -65,8 +111,18 @@ ui::TErrorDialogControls errorDialogControls;
 
 } // namespace
 
-void RegisterInstallerUnits(rt::TUnitRegistry& Registry)
+void RegisterInstallerUnits(const std::string& CommandLine, rt::TUnitRegistry& Registry)
 {
+    // Before every other step: from the first file opened on, no junction a user other than an
+    // administrator made steers the elevated run (where the system has the guard).
+    Registry.Register(
+        "redirection guard", 0,
+        [CommandLine] {
+            redirectionGuard.reset();
+            if (MayRunElevated(CommandLine))
+                redirectionGuard = TurnOnRedirectionGuard();
+        },
+        nullptr);
     // The order of the process start; the end runs backwards. A lock that is a plain mutex exists
     // before any code runs and needs no step here, nor does the bitmap tools' late-bound AlphaBlend
     // (4), a static object of the bitmap unit made before the first step.
@@ -99,6 +155,15 @@ void RegisterInstallerUnits(rt::TUnitRegistry& Registry)
     });
     Registry.Register("installer events", 27, &InitInstallerEvents, &DoneInstallerEvents);
     Registry.Register("method thunks", 28, nullptr, &FreeThunkPages);
+}
+
+void LogRedirectionGuard()
+{
+    if (!redirectionGuard)
+        return;
+    const TRedirectionGuardResult result = *redirectionGuard;
+    redirectionGuard.reset();
+    installer::Log(RedirectionGuardLine(result));
 }
 
 void HandInServices()

@@ -125,6 +125,16 @@ Var PluginsHere
     SendMessage $Handle $Number ${WPARAM} ${LPARAM}
 !macroend
 
+; The platform's redirection guard: from here on the run follows no junction or mount point that a
+; user other than an administrator made (SetProcessMitigationPolicy with the redirection trust
+; policy, 16, and its flags word, a DWORD, with the enforce flag 1; the length is a SIZE_T). Where
+; the system lacks the call (before Windows 8) or the policy, nothing changes. The System plug-in it
+; takes unpacks into $PLUGINSDIR: a run that must not load a plug-in from the user's temporary
+; folder calls it only once its plug-ins folder lies beside it.
+!macro RedirectionGuard
+  System::Call 'kernel32::SetProcessMitigationPolicy(i 16, *i 1, p 4) i'
+!macroend
+
 ; Whether the parameters hold the switch as a whole word (any case): "1" or "0". ${GetOptions}
 ; matches beginnings, and so would take /SILENT for /S.
 !macro HasSwitch NAME RESULT
@@ -415,6 +425,8 @@ Function InstallDoor
   IfErrors 0 +3
     SetErrorLevel 1
     Return
+  ; Only now: its plug-in unpacks below the temporary folder, which must be usable first.
+  !insertmacro RedirectionGuard
   Call UnpackInstaller
   WriteINIStr "$R1\${MARKER}" "Package" "Unpacked" "1"
   ClearErrors
@@ -688,6 +700,7 @@ Function FinalizeRemoval
   IfErrors 0 +3
     SetErrorLevel 1
     Return
+  !insertmacro RedirectionGuard
   IfFileExists "$INSTDIR\uninst.exe" 0 finish_here
   StrCpy $R0 0
   percent:
@@ -753,6 +766,7 @@ Section
     IfErrors 0 +3
       SetErrorLevel 1
       Goto done
+    !insertmacro RedirectionGuard
     StrCpy $InPlace 1
     ; The "/FINALIZE /D=" run that started the command, which may still be ending.
     StrCpy $0 0
@@ -773,6 +787,7 @@ not_finish:
       Call FinalizeRemoval
       Goto done
   finalize_here:
+    !insertmacro RedirectionGuard
     IfFileExists "$EXEDIR\${MARKER}" 0 done
     ReadINIStr $0 "$EXEDIR\${MARKER}" "Package" "Unpacked"
     StrCmp $0 1 0 done
@@ -811,6 +826,7 @@ not_legacy:
 not_uninstfiles:
   !insertmacro HasSwitch "/INSTFILES" $0
   StrCmp $0 1 0 door
+    !insertmacro RedirectionGuard
     ${GetOptions} $Params "/PROGRESSHANDLE=" $Handle
     ${GetOptions} $Params "/MESSAGENUMBER=" $Number
     StrCmp $INSTDIR "" failed

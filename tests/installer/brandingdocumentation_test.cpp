@@ -406,6 +406,54 @@ TEST_F(OtherBrandings, StandaloneToolbarsAreReactivatedThroughTheRecordedCommand
         LogHas("Stand-alone toolbars reactivated: " + library + "|RecordCall | Result: 42"));
 }
 
+// The toolbar's record can outlive it too: its library is loaded only when no one but
+// administrators can change it or its folder, and then by the path that was checked. The planted
+// library leaves "<its path>.loaded" when loaded; an export is called only in a loaded library.
+TEST_F(OtherBrandings, ToolbarLibrariesOthersCanChangeAreNotLoaded)
+{
+    const std::string target = "Software\\NexoraInstallerTests\\" + brandingId_ + "\\Toolbars";
+    Set("SOFTWARE\\Nexora2\\Integrations\\" + brandingId_, "GlobalConfigRegKey", target);
+    const std::string folder = folder_ + "\\OldToolbar";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string planted = std::string(NEXORA_STANDINS_BIN) + "\\plantedlib.dll";
+    for (const char* name : {"tbdll.dll", "bare", "bare.dll"})
+        ASSERT_TRUE(CopyFileA(planted.c_str(), (folder + "\\" + name).c_str(), FALSE));
+    const std::wstring userFolder = ExtendedPathName(rt::AnsiToWide(folder));
+    const auto reader =
+        rt::ScopedSeam(SetOwnerAndDaclReadOverride, [userFolder](const std::wstring& path) {
+            if (_wcsicmp(path.c_str(), userFolder.c_str()) != 0)
+                return DescriptorOfText(kAdministratorsOnlySddl);
+            return DescriptorOfText(L"O:S-1-5-21-1004336348-1177238915-682003330-1001"
+                                    L"D:AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;OICIID;0x1301BF;;;AU)");
+        });
+    const std::string refused =
+        "Program not started: users other than administrators can change it or its folder: ";
+    const auto reactivate = [&](const std::string& library) {
+        Set(target, "ReinstallCommand", library + "|Reactivate");
+        ReactivateStandaloneToolbars();
+    };
+
+    // In a folder others can change; by a name the loader would look for.
+    for (const std::string library : {folder + "\\tbdll.dll", std::string("tbdll.dll")}) {
+        reactivate(library);
+        EXPECT_TRUE(LogHas(refused + library)) << library;
+    }
+    EXPECT_FALSE(rt::FileExists(folder + "\\tbdll.dll.loaded"));
+    EXPECT_FALSE(LogHas("Stand-alone toolbars reactivat"));
+
+    // Only administrators can change the folder now: the library named is the one loaded, never
+    // one the loader would add ".dll" to.
+    adminOnly_.emplace(SetOwnerAndDaclReadOverride, AdministratorsOnlyReader());
+    reactivate(folder + "\\tbdll.dll");
+    EXPECT_TRUE(rt::FileExists(folder + "\\tbdll.dll.loaded"));
+    EXPECT_TRUE(LogHas("Stand-alone toolbars reactivation failed: " + folder + "\\tbdll.dll|"));
+    reactivate(folder + "\\bare");
+    EXPECT_TRUE(rt::FileExists(folder + "\\bare.loaded"));
+    EXPECT_FALSE(rt::FileExists(folder + "\\bare.dll.loaded"));
+    reactivate(folder + "\\missing");
+    EXPECT_TRUE(LogHas(refused + folder + "\\missing"));
+}
+
 } // namespace
 
 }  // namespace brandingdocumentation_test

@@ -218,6 +218,10 @@ TEST_F(SetupPackage, DoubleClickedItInstallsThroughTheInstallerAndSRemovesIt)
         << log;
     EXPECT_NE(log.find("Installer set to silent mode."), std::string::npos);
     EXPECT_NE(log.find("Installer error level changed to: 2"), std::string::npos);
+    // The elevated run asked the system for the redirection guard: Wine takes the call and reads
+    // the policy back as off, and the run goes on.
+    EXPECT_NE(log.find("Redirection guard not in force: the system reads it back as off"),
+              std::string::npos);
     EXPECT_NE(log.find("Deleting temporary files located in " + temp_ + "\\"), std::string::npos);
     for (const char* file : {"NexoraInstaller.exe", "QuillfenSearch.exe", "Tessaro.dll"})
         EXPECT_TRUE(rt::FileExists(installed_ + "\\" + file)) << file;

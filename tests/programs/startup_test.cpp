@@ -1,16 +1,20 @@
 // The installer program's process start: every step runs at its place in the order, and the
 // objects the steps make eagerly are there from their step on and gone at the end.
 #include "foundation/streams/classrepository.h"
+#include "foundation/system/redirectionguard.h"
+#include "installer/run/installerinformation.h"
 #include "installer/jobs/stoppercontrols.h"
 #include "mail/mapieventlogger.h"
 #include "network/errors/errordialogcontrols.h"
 #include "network/transfer/urlmoniker.h"
 #include "programs/installer/startup.h"
+#include "runtime/core/seam.h"
 #include "ui/controls/dialogcontrols.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,7 +49,7 @@ std::string EagerObjects()
 TEST(InstallerStartup, EagerObjectsAreMadeAtTheirPlaceInTheOrder)
 {
     rt::TUnitRegistry registry;
-    RegisterInstallerUnits(registry);
+    RegisterInstallerUnits("NexoraInstaller.exe", registry);
     // A probe registered after the program's steps runs after those of its own number.
     std::vector<std::string> seen;
     for (int order : {0, 1, 13, 14, 15, 16, 19, 20, 28})
@@ -81,6 +85,136 @@ TEST(InstallerStartup, EagerObjectsAreMadeAtTheirPlaceInTheOrder)
     EXPECT_TRUE(registry.FinalizeUnits().empty());
     EXPECT_EQ(MapiEventLogger(), nullptr);
     EXPECT_FALSE(ComInitialized());
+}
+
+// The mitigation-policy calls in the system's place: each call is written down with the policy,
+// the flags word it carries and its length, and what any step had made by then.
+class RedirectionGuard : public ::testing::Test {
+protected:
+    struct TAnswers {
+        bool Missing = false;
+        DWORD SetError = 0;   // the set fails with it
+        DWORD ReadError = 0;  // the read-back fails with it
+        DWORD ReadFlags = 1;  // what the read-back gives
+    };
+
+    // Runs the program's steps for the command line until a probe of order 0 registered after
+    // them, which stops the start-up, and logs what the guard came to. Answers the calls seen,
+    // then the log line ("" for none).
+    std::string Start(const std::string& commandLine, const TAnswers& answers)
+    {
+        TMitigationPolicyCalls calls;
+        if (!answers.Missing) {
+            calls.Set = [this, answers](int policy, void* buffer, SIZE_T length) {
+                seen_.push_back("set " + std::to_string(policy) + " flags=" +
+                                std::to_string(*static_cast<DWORD*>(buffer)) + " length=" +
+                                std::to_string(length) + " " + EagerObjects());
+                SetLastError(answers.SetError);
+                return answers.SetError == 0 ? TRUE : FALSE;
+            };
+            calls.Get = [this, answers](int policy, void* buffer, SIZE_T length) {
+                seen_.push_back("get " + std::to_string(policy) + " length=" +
+                                std::to_string(length));
+                *static_cast<DWORD*>(buffer) = answers.ReadFlags;
+                SetLastError(answers.ReadError);
+                return answers.ReadError == 0 ? TRUE : FALSE;
+            };
+        }
+        const auto seam = rt::ScopedSeam(SetMitigationPolicyCallsOverride, calls);
+        rt::TUnitRegistry registry;
+        RegisterInstallerUnits(commandLine, registry);
+        registry.Register(
+            "probe", 0,
+            [this] {
+                seen_.push_back("probe " + EagerObjects());
+                throw std::runtime_error("stop");
+            },
+            nullptr);
+        before_ = EagerObjects();
+        EXPECT_THROW(registry.InitializeUnits(), std::runtime_error);
+        const size_t before = InstallerInformation().PendingLogLines().size();
+        LogRedirectionGuard();
+        const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
+        // A second call logs nothing more: the line is written once.
+        LogRedirectionGuard();
+        EXPECT_EQ(InstallerInformation().PendingLogLines().size(), lines.size());
+        InstallerInformation().WriteLogBesideProgram = false;
+        FreeInstallerInformation();
+        if (lines.size() == before)
+            return {};
+        EXPECT_EQ(lines.size(), before + 1);
+        // After the time stamp ("hh:mm:ss AM: ").
+        const std::string& line = lines.back();
+        const size_t text = line.find(": ");
+        return text == std::string::npos ? line : line.substr(text + 2);
+    }
+    std::vector<std::string> seen_;
+    // What the steps make eagerly, as it was before the start-up (an earlier test may have made
+    // it already).
+    std::string before_;
+};
+
+// The first step, before any other has made anything or opened a file, sets the policy with the
+// enforce flag and reads it back.
+TEST_F(RedirectionGuard, IsSetBeforeEveryOtherStepWithTheEnforceFlag)
+{
+    EXPECT_EQ(Start("NexoraInstaller.exe /INSTALL /SILENT", {}),
+              "Redirection guard in force: links that users other than administrators made are "
+              "not followed");
+    // The probe of order 0 stops the start-up: no later step ran, and none ran before the guard.
+    EXPECT_EQ(seen_, (std::vector<std::string>{
+                         "set 16 flags=1 length=4 " + before_,
+                         "get 16 length=4",
+                         "probe " + before_,
+                     }));
+}
+
+// Every mode that may run elevated asks for it, also through the bootstrapper; the first-run
+// setup (the user's own run) and a run without a mode do not.
+TEST_F(RedirectionGuard, IsAskedForInTheModesThatMayRunElevated)
+{
+    for (const char* command :
+         {"/INSTALL", "/UNINSTALL /S", "/REGISTERFILES", "/REPAIR", "/BOOTSTRAP /UNINSTALL",
+          "-install"}) {
+        seen_.clear();
+        Start(std::string("\"C:\\Program Files\\NexoraInstaller.exe\" ") + command, {});
+        ASSERT_FALSE(seen_.empty()) << command;
+        EXPECT_EQ(seen_[0].rfind("set 16 flags=1", 0), 0u) << command;
+    }
+    for (const char* command : {"/SETUP", "/SETUP /INSTALL", "", "/INSTAL", "INSTALL"}) {
+        seen_.clear();
+        EXPECT_EQ(Start(std::string("NexoraInstaller.exe ") + command, {}), "") << command;
+        EXPECT_EQ(seen_.size(), 1u) << command;
+    }
+}
+
+// What the log says for each answer of the system: only a read-back with the flag counts as in
+// force (Wine's set answers TRUE and its read-back gives 0).
+TEST_F(RedirectionGuard, LogsWhatTheSystemReadsBack)
+{
+    struct TCase {
+        TAnswers Answers;
+        const char* Line;
+    };
+    TAnswers refused;
+    refused.SetError = ERROR_INVALID_PARAMETER;
+    TAnswers off;
+    off.ReadFlags = 0;
+    TAnswers auditOnly;
+    auditOnly.ReadFlags = 2;
+    TAnswers unreadable;
+    unreadable.ReadError = ERROR_ACCESS_DENIED;
+    TAnswers missing;
+    missing.Missing = true;
+    for (const TCase& test : {
+             TCase{refused, "Redirection guard not in force: the system refused it (error 87)"},
+             TCase{off, "Redirection guard not in force: the system reads it back as off"},
+             TCase{auditOnly, "Redirection guard not in force: the system reads it back as off"},
+             TCase{unreadable,
+                   "Redirection guard not in force: the system cannot read it back (error 5)"},
+             TCase{missing, "Redirection guard not in force: the system does not offer it"},
+         })
+        EXPECT_EQ(Start("NexoraInstaller.exe /UNINSTALL", test.Answers), test.Line);
 }
 
 // The dialogs of the engine and of error reporting get the toolkit's controls from the program.
