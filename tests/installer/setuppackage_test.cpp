@@ -835,8 +835,14 @@ TEST_F(SetupPackageCleanUp, AFinishingRunThatDoesNotFinishLeavesAFolderThatCanBe
         else
             ASSERT_TRUE(CopyFileA(package_.c_str(), (folder + "\\uninst.exe").c_str(), FALSE));
         WriteFileBytes(folder + "\\" + kInstalledMarker, kInstalledMarkerText);
-        if (c.fault == TFault::Refused)
+        // A file held open where the finishing run makes its plug-ins folder.
+        HANDLE inTheWay = INVALID_HANDLE_VALUE;
+        if (c.fault == TFault::Refused) {
             WriteFileBytes(folder + "\\uninst-finish.tmp", "in the way of the plug-ins folder");
+            inTheWay = CreateFileA((folder + "\\uninst-finish.tmp").c_str(), GENERIC_READ, 0,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(inTheWay, INVALID_HANDLE_VALUE);
+        }
         std::vector<std::string> expected = TreeOf(folder);
         expected.push_back("NexoraInstaller.log");
         std::sort(expected.begin(), expected.end());
@@ -873,6 +879,8 @@ TEST_F(SetupPackageCleanUp, AFinishingRunThatDoesNotFinishLeavesAFolderThatCanBe
         TerminateProcess(removal.hProcess, 0);
         Finish(removal, 10000);
         EXPECT_TRUE(ProgramsEnd());
+        if (inTheWay != INVALID_HANDLE_VALUE)
+            CloseHandle(inTheWay);
         EXPECT_EQ(TreeOf(folder), expected);
         const std::string log = ReadFileText(folder + "\\NexoraInstaller.log");
         EXPECT_NE(log.find(": The removal could not be finished: the clean-up of \"" + folder +
