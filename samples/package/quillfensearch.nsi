@@ -34,7 +34,9 @@
 ;                                                   folder's own uninst.exe finishes there
 ;   /FINISHREMOVAL /WAITFOR=<process id>           (only as that uninst.exe, started by the
 ;                                                   system's command processor, which deletes it
-;                                                   and its plug-ins once it has ended)
+;                                                   and its plug-ins once it has finished; a run
+;                                                   that did not finish keeps uninst.exe and the
+;                                                   marker, and the installation's log says so)
 ; The removals (/UNINSTFILES, /UPGRADE, /FINALIZE /D=) act only on an installation: a folder
 ; holding the marker its install wrote (uninst.ini); elsewhere they end with code 1 and
 ; touch nothing. They delete exactly the files of the package's file list (the build writes it
@@ -99,9 +101,10 @@ InstallDir ""
 !else
   !define DEEPEST_PATH 31
 !endif
-; The clean-up's command names the installation folder seven times: longer folders are not
-; handed over (no installation can be in one).
-!define LONGEST_FINALIZED_FOLDER 1000
+; The clean-up's command names the installation folder fourteen times and must stay within the
+; command processor's 8191 characters: longer folders are not handed over (no installation can be
+; in one).
+!define LONGEST_FINALIZED_FOLDER 500
 
 Var Handle
 Var Number
@@ -255,10 +258,9 @@ Function DeletePackageFiles
   !insertmacro PackageFolders RemoveFolder
 FunctionEnd
 
-; Appends the text on the stack to the removal's log in the installer's form ("hh:nn:ss AM/PM:
-; <text>"): what the removal leaves to the next restart is said where it said the rest.
-Function LogLine
-  Exch $0
+; The time on the stack in the installer's log form ("hh:nn:ss AM/PM").
+Function TimeText
+  Push $0
   Push $1
   Push $2
   Push $3
@@ -279,18 +281,32 @@ Function LogLine
     StrCpy $5 12
   IntCmp $5 10 +2 0 +2
     StrCpy $5 "0$5"
-  ClearErrors
-  FileOpen $1 "$INSTDIR\${INSTALLER_LOG}" a
-  IfErrors done
-  FileSeek $1 0 END
-  FileWrite $1 "$5:$6:$7 $3: $0$\r$\n"
-  FileClose $1
-done:
+  StrCpy $0 "$5:$6:$7 $3"
   Pop $7
   Pop $6
   Pop $5
   Pop $4
   Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Appends the text on the stack to the removal's log in the installer's form ("hh:nn:ss AM/PM:
+; <text>"): what the removal leaves to the next restart is said where it said the rest.
+Function LogLine
+  Exch $0
+  Push $1
+  Push $2
+  Call TimeText
+  Pop $2
+  ClearErrors
+  FileOpen $1 "$INSTDIR\${INSTALLER_LOG}" a
+  IfErrors done
+  FileSeek $1 0 END
+  FileWrite $1 "$2: $0$\r$\n"
+  FileClose $1
+done:
   Pop $2
   Pop $1
   Pop $0
@@ -669,17 +685,25 @@ FunctionEnd
   System::Call 'kernel32::lstrcatW(p R2, w R0)'
 !macroend
 
-; The part of the clean-up's command that removes the plug-ins folders and the empty folder.
-Function AppendRemoveFolders
+; The part of the clean-up's command that removes the plug-ins folders, and the one that also
+; removes the empty folder.
+Function AppendRemovePlugins
   !insertmacro AppendCommand 'rd /s /q "$INSTDIR\${FINISH_PLUGINS}"& '
-  !insertmacro AppendCommand 'rd /s /q "$INSTDIR\${FINALIZE_PLUGINS}"& '
-  !insertmacro AppendCommand 'rd "$INSTDIR"'
+  !insertmacro AppendCommand 'rd /s /q "$INSTDIR\${FINALIZE_PLUGINS}"'
+FunctionEnd
+Function AppendRemoveFolders
+  Call AppendRemovePlugins
+  !insertmacro AppendCommand '& rd "$INSTDIR"'
 FunctionEnd
 
 ; "/FINALIZE /D=<folder>" of an installation. The folder's own uninst.exe cannot delete itself: the
 ; system's command processor, started from the system folder by its full path, runs it with
-; "/FINISHREMOVAL" and waits for it, then deletes it and removes the folder when it is empty. The
-; command names only the installation folder and paths in it. A folder without uninst.exe is
+; "/FINISHREMOVAL" and waits for it, then deletes it and removes the folder when it is empty. Only
+; a finished run deletes the marker (it does so once the rest is gone or put off to the restart):
+; while the marker is there the run did not finish (it was ended early, refused, or never started,
+; and its exit code cannot tell: a program ended from outside may end with any code), so uninst.exe
+; stays, which finishes the folder another time, and the installation's log says so. The command
+; names only the installation folder and paths in it. A folder without uninst.exe is
 ; finished by this run; so is one with a "%" in its name, which the command processor would
 ; expand (uninst.exe, when this run is it, then goes at the next restart).
 Function FinalizeRemoval
@@ -712,23 +736,38 @@ Function FinalizeRemoval
   hand_over:
   ; The finishing run waits for this one by its process id too: it may be ending as it looks.
   System::Call 'kernel32::GetCurrentProcessId() i .R1'
-  ; The plug-ins folders and the empty folder are tried once the run has ended and again 1 s
-  ; later (the system's ping.exe as the pause): a program that has just ended may not have let go
-  ; of its files yet. uninst.exe only the first time: a new install may have put its own there.
-  ; The command names the folder seven times, more than an NSIS string holds for a long folder
+  ; Once the run has ended: with the marker still there, the line below goes to the
+  ; installation's log (stamped with the time of this hand-over: the command processor's own
+  ; clock text is read when the command is) and the plug-ins folders go (nothing runs from them
+  ; any more, and an install would wait for them as for a clean-up still under way); without it,
+  ; uninst.exe goes, and the plug-ins folders and the empty folder are tried, and again 1 s later
+  ; (the system's ping.exe as the pause): a program that has just ended may not have let go of
+  ; its files yet. uninst.exe only the first time: a new install may have put its own there.
+  ; The folder is named in quotes only, the line has no bracket outside them (it stands in a
+  ; bracketed part of the command), and no "%" (a folder with one is finished by this run).
+  ; The command names the folder fourteen times, more than an NSIS string holds for a long folder
   ; (a cut command would run a part of a path): it is put together in a buffer of its own, one
   ; piece, and one folder name, at a time.
   StrLen $R0 $INSTDIR
   IntCmp $R0 ${LONGEST_FINALIZED_FOLDER} 0 0 failed
+  Call TimeText
+  Pop $R3
   System::Alloc 32768
   Pop $R2
   StrCmp $R2 0 failed
   !insertmacro AppendCommand '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait '
-  !insertmacro AppendCommand '"$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& del /f /q '
-  !insertmacro AppendCommand '"$INSTDIR\uninst.exe"& '
+  !insertmacro AppendCommand '"$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& if exist '
+  !insertmacro AppendCommand '"$INSTDIR\${INSTALLED_MARKER}" (echo $R3: '
+  !insertmacro AppendCommand 'The removal could not be finished: the clean-up of "$INSTDIR" '
+  !insertmacro AppendCommand 'did not finish, and uninst.exe and the files it had '
+  !insertmacro AppendCommand 'still to remove stay there. Installing into "$INSTDIR" again and '
+  !insertmacro AppendCommand 'removing it finishes the removal.>>"$INSTDIR\${INSTALLER_LOG}"& '
+  Call AppendRemovePlugins
+  !insertmacro AppendCommand ') else (del /f /q "$INSTDIR\uninst.exe"& '
   Call AppendRemoveFolders
   !insertmacro AppendCommand '& "$SYSDIR\ping.exe" -n 2 127.0.0.1 >nul& '
   Call AppendRemoveFolders
+  !insertmacro AppendCommand ')'
   System::Call '*(&l4, i, p, p, p, i, i, i, i, i, i, i, i, &i2, &i2, i, p, p, p, p) p .R4'
   System::Call '*(p, p, i, i) p .R5'
   System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", p R2, p 0, p 0, i 0, i ${CREATE_NO_WINDOW}, p 0, w "$SYSDIR", p R4, p R5) i .R6'

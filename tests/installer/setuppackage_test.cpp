@@ -783,6 +783,128 @@ TEST_F(SetupPackageCleanUp, AnInstallWaitsForARemovalsCleanUpStillRunningThere)
         EXPECT_TRUE(rt::FileExists(folder + "\\" + file)) << file;
 }
 
+namespace {
+
+// The id of a running process that the given one started, under the given program name; 0 when
+// none is (yet) there.
+DWORD ChildNamed(DWORD parent, const std::string& program)
+{
+    DWORD child = 0;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32First(snapshot, &entry); more && child == 0;
+         more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && rt::SameText(entry.szExeFile, program))
+            child = entry.th32ProcessID;
+    CloseHandle(snapshot);
+    return child;
+}
+
+} // namespace
+
+// The removal's clean-up hands the folder to its own uninst.exe "/FINISHREMOVAL", which the
+// system's command processor runs and waits for ("start /wait"). A run that does not finish, ended
+// from outside (with exit code 0, as a program ended by its job may be), its start ended (under
+// Wine that ends the run too), refused (its plug-ins folder cannot be made), or never started
+// (uninst.exe cannot be run, from a clean-up started elsewhere), leaves the installation as it
+// was, uninst.exe and marker included, and the installation's log says so; the plug-ins folders
+// go, so an install does not wait for them. An install into the folder and its removal then
+// finish it. The folder's name has brackets and "&", which the command quotes.
+TEST_F(SetupPackageCleanUp, AFinishingRunThatDoesNotFinishLeavesAFolderThatCanBeFinished)
+{
+    enum class TFault { RunEnded, StartEnded, Refused, NeverStarted };
+    struct TCase {
+        const char* name;
+        TFault fault;
+    };
+    const TCase cases[] = {
+        {"the finishing run ended early", TFault::RunEnded},
+        {"its start ended early", TFault::StartEnded},
+        {"the finishing run refused", TFault::Refused},
+        {"the finishing run never started", TFault::NeverStarted},
+    };
+    int number = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = folder_ + "\Search (x86) & Co " + std::to_string(++number);
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA((folder + "\Branding").c_str(), nullptr));
+        for (const char* file : {"Tessaro.dll", "NexoraApp.dll", "Branding\\ApplicationCore.ini"})
+            WriteFileBytes(folder + "\\" + file, "kept by a program");
+        ASSERT_TRUE(
+            CopyFileA(HelperPath().c_str(), (folder + "\\NexoraInstaller.exe").c_str(), FALSE));
+        if (c.fault == TFault::NeverStarted)
+            WriteFileBytes(folder + "\\uninst.exe", "not a program");
+        else
+            ASSERT_TRUE(CopyFileA(package_.c_str(), (folder + "\\uninst.exe").c_str(), FALSE));
+        WriteFileBytes(folder + "\\" + kInstalledMarker, kInstalledMarkerText);
+        // A file held open where the finishing run makes its plug-ins folder.
+        HANDLE inTheWay = INVALID_HANDLE_VALUE;
+        if (c.fault == TFault::Refused) {
+            WriteFileBytes(folder + "\\uninst-finish.tmp", "in the way of the plug-ins folder");
+            inTheWay = CreateFileA((folder + "\\uninst-finish.tmp").c_str(), GENERIC_READ, 0,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(inTheWay, INVALID_HANDLE_VALUE);
+        }
+        std::vector<std::string> expected = TreeOf(folder);
+        expected.push_back("NexoraInstaller.log");
+        std::sort(expected.begin(), expected.end());
+
+        // A program of the removal still runs from the folder: the finishing run waits for it.
+        PROCESS_INFORMATION removal =
+            Start("\"" + folder + "\\NexoraInstaller.exe\" /sleep=forever");
+        const std::string runner =
+            c.fault == TFault::NeverStarted ? package_ : folder + "\\uninst.exe";
+        PROCESS_INFORMATION run = Start("\"" + runner + "\" /FINALIZE /D=" + folder);
+        const DWORD finalize = run.dwProcessId;
+        EXPECT_EQ(Finish(run, 30000), 0u);
+        if (c.fault == TFault::RunEnded || c.fault == TFault::StartEnded) {
+            DWORD start = 0;
+            DWORD finishing = 0;
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    start = ChildNamed(ChildNamed(finalize, "cmd.exe"), "start.exe");
+                    finishing = ChildNamed(start, "uninst.exe");
+                    return finishing != 0;
+                },
+                30000));
+            const HANDLE run = OpenProcess(SYNCHRONIZE, FALSE, finishing);
+            const HANDLE ended = OpenProcess(PROCESS_TERMINATE, FALSE,
+                                             c.fault == TFault::RunEnded ? finishing : start);
+            ASSERT_NE(run, nullptr);
+            ASSERT_NE(ended, nullptr);
+            EXPECT_TRUE(TerminateProcess(ended, 0));
+            // It has ended before the program it waits for does.
+            EXPECT_EQ(WaitForSingleObject(run, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+            CloseHandle(ended);
+            CloseHandle(run);
+        }
+        TerminateProcess(removal.hProcess, 0);
+        Finish(removal, 10000);
+        EXPECT_TRUE(ProgramsEnd());
+        if (inTheWay != INVALID_HANDLE_VALUE)
+            CloseHandle(inTheWay);
+        EXPECT_EQ(TreeOf(folder), expected);
+        const std::string log = ReadFileText(folder + "\\NexoraInstaller.log");
+        EXPECT_NE(log.find(": The removal could not be finished: the clean-up of \"" + folder +
+                           "\" did not finish, and uninst.exe and the files it had still to "
+                           "remove stay there."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(PendingRenamesBelow(folder + "\\"), std::vector<std::string>{});
+        if (c.fault != TFault::RunEnded)
+            continue;
+        // What the log tells: an install into the folder and its removal finish it.
+        installed_ = folder;
+        Install();
+        EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+        EXPECT_TRUE(ProgramsEnd());
+        EXPECT_FALSE(rt::DirectoryExists(folder)) << Joined(TreeOf(folder));
+        EXPECT_EQ(PendingRenamesBelow(folder + "\\"), std::vector<std::string>{});
+    }
+}
+
 // A silent install that fails keeps the installer's log, which lay in the package's temporary
 // folder, in the user's temporary folder under the package's name: the reason is found there.
 TEST_F(SetupPackageCleanUp, AFailedSilentInstallKeepsItsLogInTheTemporaryFolder)
