@@ -827,9 +827,9 @@ TEST_F(SetupPackageCleanUp, AFinishingRunThatDoesNotFinishLeavesAFolderThatCanBe
     int number = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string folder = folder_ + "\Search (x86) & Co " + std::to_string(++number);
+        const std::string folder = folder_ + "\\Search (x86) & Co " + std::to_string(++number);
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryA((folder + "\Branding").c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA((folder + "\\Branding").c_str(), nullptr));
         for (const char* file : {"Tessaro.dll", "NexoraApp.dll", "Branding\\ApplicationCore.ini"})
             WriteFileBytes(folder + "\\" + file, "kept by a program");
         ASSERT_TRUE(
