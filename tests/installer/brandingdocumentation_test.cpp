@@ -434,7 +434,7 @@ TEST_F(OtherBrandings, ToolbarLibrariesOthersCanChangeAreNotLoaded)
     };
 
     // In a folder others can change; by a name the loader would look for.
-    for (const std::string library : {folder + "\\tbdll.dll", std::string("tbdll.dll")}) {
+    for (const std::string& library : {folder + "\\tbdll.dll", std::string("tbdll.dll")}) {
         reactivate(library);
         EXPECT_TRUE(LogHas(refused + library)) << library;
     }

@@ -69,10 +69,12 @@ TEST(SetupPackageScript, TurnsOnTheRedirectionGuardFirstInEachElevatedRun)
     }
     // Nowhere else: in the other runs of uninst.exe the plug-in would unpack into the user's
     // temporary folder first.
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] == kGuard)
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == kGuard) {
             EXPECT_NE(std::find(guarded.begin(), guarded.end(), i), guarded.end())
                 << "a guard at instruction " << i << " after " << lines[i - 1];
+        }
+    }
 }
 
 } // namespace
