@@ -207,7 +207,10 @@ TEST_F(ProtectedFolder, AFolderLiesWhereNamedOnlyWithNoLinkAtAnyLevel)
     ASSERT_TRUE(CreateDirectoryA((elsewhere + "\\Inner").c_str(), nullptr));
     const std::string link = folder_ + "\\Link", dangling = folder_ + "\\Dangling";
     ASSERT_TRUE(MakeHostLink(elsewhere, link));
+    // A link reads as there only while its target is: the target goes once the link is made.
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\Gone").c_str(), nullptr));
     ASSERT_TRUE(MakeHostLink(folder_ + "\\Gone", dangling));
+    ASSERT_TRUE(RemoveDirectoryA((folder_ + "\\Gone").c_str()));
     const std::vector<std::string> elsewhereBefore = {"Inner"};
     struct TCase {
         const char* Name;
@@ -221,7 +224,6 @@ TEST_F(ProtectedFolder, AFolderLiesWhereNamedOnlyWithNoLinkAtAnyLevel)
         {"a link one level up", link + "\\New", false},
         {"a link two levels up", link + "\\Inner\\New", false},
         {"an existing folder behind a link", link + "\\Inner", false},
-        {"a link leading nowhere in the first missing level's place", dangling + "\\New", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -230,6 +232,11 @@ TEST_F(ProtectedFolder, AFolderLiesWhereNamedOnlyWithNoLinkAtAnyLevel)
         EXPECT_EQ(ForceFolderExistsWhereNamed(Wide(c.Folder), made), c.WhereNamed);
         EXPECT_TRUE(RemoveMadeFolders(made));
     }
+    // A link that leads nowhere in the first missing level's place: Wine lists no such host link
+    // (Windows lists a junction as a reparse point), so only the making is asked here.
+    std::vector<std::wstring> made;
+    EXPECT_FALSE(ForceFolderExistsWhereNamed(Wide(dangling + "\\New"), made));
+    EXPECT_TRUE(made.empty());
     std::vector<std::string> names;
     ForEachFolderEntry(elsewhere, [&](const std::string& name, bool) { names.push_back(name); });
     EXPECT_EQ(names, elsewhereBefore);
