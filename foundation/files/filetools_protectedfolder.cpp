@@ -162,8 +162,7 @@ bool SplitAtDeepestExisting(const std::wstring& folder, std::wstring& existing,
     return true;
 }
 
-// The path as the system's plain calls take it: without the "\\?\" of a final path, so that a
-// name too long for them fails as it would there.
+// The path as the system's plain calls take it: without the "\\?\" of a final path.
 std::wstring PlainFormOf(const std::wstring& FinalPath)
 {
     if (FinalPath.compare(0, 8, L"\\\\?\\UNC\\") == 0)
@@ -174,9 +173,9 @@ std::wstring PlainFormOf(const std::wstring& FinalPath)
 }
 
 // ForceProtectedFolderExists, with the rights given (none: the ones a level inherits) and each level
-// named in the plain form when Plain.
+// made by its plain form through the narrow call when Narrow.
 bool MakeLevelsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>& Made,
-                          TInstallationFolderDescriptor* Rights, bool Plain)
+                          TInstallationFolderDescriptor* Rights, bool Narrow)
 {
     Made.clear();
     const std::wstring folder = FullPathOf(Folder);
@@ -203,15 +202,18 @@ bool MakeLevelsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>&
         const std::wstring parent = WithoutTrailingSeparatorsOf(FinalPathOfHandle(held.back().Get()));
         if (parent.empty())
             return false;
-        const std::wstring made = (Plain ? PlainFormOf(parent) : parent) + L"\\" + *name;
+        const std::wstring made = (Narrow ? PlainFormOf(parent) : parent) + L"\\" + *name;
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, FALSE};
         if (Rights != nullptr) {
             Rights->Announce(level);
             attributes.lpSecurityDescriptor = Rights->Descriptor();
         }
         // A level that appeared since it was found missing was made by someone else, with rights
-        // of theirs: the folder is refused.
-        if (!CreateDirectoryW(made.c_str(), &attributes))
+        // of theirs: the folder is refused. The narrow call fails where the system's narrow
+        // calls would (a name too long for them).
+        std::string narrow;
+        if (Narrow ? !TryAnsiPath(made, narrow) || !CreateDirectoryA(narrow.c_str(), nullptr)
+                   : !CreateDirectoryW(made.c_str(), &attributes))
             return false;
         Made.push_back(level);
         held.emplace_back(

@@ -19,9 +19,10 @@
 // not a plain folder name, or a level cannot be made; the levels made before stay in Made for the
 // caller to take back.
 bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wstring>& Made);
-// The same walk with the rights each level inherits, and each level named as the system's plain
-// calls take it (a folder too long for them is not made): for a trial of whether the folder can be
-// made, which takes the levels back with RemoveMadeFolders.
+// The same walk with the rights each level inherits, each level made through the narrow call (a
+// folder too long for the system's narrow calls is not made, as the program's own calls could not
+// use it): for a trial of whether the folder can be made, which takes the levels back with
+// RemoveMadeFolders.
 bool ForceFolderExistsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>& Made);
 
 // Whether every level of Folder that exists lies where it is named: no level on the way is a link,

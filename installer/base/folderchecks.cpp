@@ -70,6 +70,10 @@ bool CanCreateFolder(const std::string& Path)
 
 std::string InstallationFolderRefusal(const std::string& Folder)
 {
+    // A path that is no valid local folder is refused by the checks of its name, with their own
+    // line (CanCreateFolder makes nothing for it): here only where a valid one lies is asked.
+    if (!IsValidLocalFolderPath(Folder))
+        return {};
     const std::string folder = rt::ExcludeTrailingBackslash(Folder);
     const std::wstring wide = rt::AnsiToWide(folder);
     if (!FolderLiesWhereNamed(wide))
