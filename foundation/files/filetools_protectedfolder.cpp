@@ -245,9 +245,10 @@ bool FolderLiesWhereNamed(const std::wstring& Folder)
     if (folder.empty() || !SplitAtDeepestExisting(folder, existing, missing))
         return false;
     // The first missing level must be no entry of the level above either: a link that leads
-    // nowhere reads as missing, and a level made in its place would follow it.
+    // nowhere reads as missing, and a level made in its place would follow it. Below a file
+    // nothing can be made: only the file's own place is asked.
     std::wstring probe = existing, expected = ExtendedPathName(existing);
-    if (!missing.empty()) {
+    if (!missing.empty() && (GetFileAttributesW(existing.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
         probe = Joined(probe, missing.back());
         expected = Joined(expected, missing.back());
     }
