@@ -169,8 +169,9 @@ TEST_F(InstallFolderPageTest, AFolderBehindALinkOrHoldingOneIsRefusedWithTheReas
     const std::string elsewhere = folder_ + "Elsewhere", link = folder_ + "Apps";
     ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
     ASSERT_TRUE(installertest::MakeHostLink(elsewhere, link));
-    int probes = 0;
-    writeAccess_.emplace(SetWriteAccessHook, [&](const std::string&) {
+    static int probes;
+    probes = 0;
+    writeAccess_.emplace(SetWriteAccessHook, [](const std::string&) {
         ++probes;
         return true;
     });
