@@ -172,8 +172,8 @@ std::wstring PlainFormOf(const std::wstring& FinalPath)
     return FinalPath;
 }
 
-// ForceProtectedFolderExists, with the rights given (none: the ones a level inherits) and each level
-// made by its plain form through the narrow call when Narrow.
+// ForceProtectedFolderExists, with the rights given (none: the ones a level inherits) and each
+// level made by its plain form through the narrow call when Narrow.
 bool MakeLevelsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>& Made,
                           TInstallationFolderDescriptor* Rights, bool Narrow)
 {

@@ -507,7 +507,8 @@ TEST_F(InstallJobs, TheCopyRefusesAFolderBehindALinkOrHoldingOneBeforeThePackage
         {"a link two levels up", link + "\\Inner\\Quillfen", "",
          notWhereNamed + link + "\\Inner\\Quillfen"},
         {"the folder itself a link", link, "", notWhereNamed + link},
-        {"a link one level inside", shared, shared + "\\Branding", holdsLink + shared + "\\Branding"},
+        {"a link one level inside", shared, shared + "\\Branding",
+         holdsLink + shared + "\\Branding"},
         {"a link two levels inside", shared, shared + "\\Deep\\Branding",
          holdsLink + shared + "\\Deep\\Branding"},
     };
@@ -533,7 +534,8 @@ TEST_F(InstallJobs, TheCopyRefusesAFolderBehindALinkOrHoldingOneBeforeThePackage
         EXPECT_TRUE(LogHas("Application file copy failed."));
         EXPECT_FALSE(LogHas("File copy started"));
         std::vector<std::string> entries;
-        ForEachFolderEntry(elsewhere, [&](const std::string& name, bool) { entries.push_back(name); });
+        ForEachFolderEntry(elsewhere,
+                           [&](const std::string& name, bool) { entries.push_back(name); });
         EXPECT_EQ(entries, std::vector<std::string>{"Inner"});
         entries.clear();
         ForEachFolderEntry(elsewhere + "\\Inner",

@@ -546,7 +546,8 @@ TEST_F(SetupPackageRefusals, AFolderBehindALinkOrHoldingOneIsRefusedBeforeAnyCha
         {"a link two levels up", link + "\\Inner\\Quillfen", "",
          notWhereNamed + link + "\\Inner\\Quillfen"},
         {"the folder itself a link", link, "", notWhereNamed + link},
-        {"a link one level inside", shared, shared + "\\Branding", holdsLink + shared + "\\Branding"},
+        {"a link one level inside", shared, shared + "\\Branding",
+         holdsLink + shared + "\\Branding"},
         {"a link two levels inside", shared, shared + "\\Deep\\Branding",
          holdsLink + shared + "\\Deep\\Branding"},
     };
