@@ -1,5 +1,7 @@
 #include "installer/installchecks.h"
 
+#include "installer/base/folderchecks.h"
+
 #include "config/appconfig.h"
 #include "forms/standardcontrols/dialogs.h"
 #include "installer/run/installerenvironment.h"
@@ -59,7 +61,10 @@ bool CheckInstallFolderSpaceAndAccess()
 {
     TInstallerInformation& run = InstallerInformation();
     run.Choices.NotEnoughSpace = !HasEnoughDiskSpace(rt::ExtractFileDrive(run.InstallFolder()));
-    run.Choices.HasWriteAccess = CanWriteToFolder(run.InstallFolder());
+    // A folder the install refuses (a link on its path or inside it) cannot take the upgrade
+    // either: the folder page then asks, and names the reason.
+    run.Choices.HasWriteAccess = InstallationFolderRefusal(run.InstallFolder()).empty() &&
+                                 CanWriteToFolder(run.InstallFolder());
     return !run.Choices.NotEnoughSpace && run.Choices.HasWriteAccess;
 }
 

@@ -2,6 +2,7 @@
 
 #include "config/appconfig.h"
 #include "foundation/system/sysinfo.h"
+#include "installer/base/folderchecks.h"
 #include "installer/jobs/applicationstopper.h"
 #include "installer/legacy/brandingdocumentation.h"
 #include "installer/tools/installercommontools.h"
@@ -84,6 +85,12 @@ void SilentInstall(const TInstallerCommandLine& Command)
         folder = GetDefaultInstallFolder();
 
     auto fail = [] { SetInstallerErrorLevel(1); };
+    // Before anything is made or written for the folder: the probes below write there.
+    const std::string refusal = InstallationFolderRefusal(folder);
+    if (!refusal.empty()) {
+        installer::Log(refusal);
+        return fail();
+    }
     if (IsFixedDrive(folder) && rt::DirectoryExists(rt::ExcludeTrailingBackslash(folder)) &&
         !CanWriteToFolder(folder)) {
         installer::Log(

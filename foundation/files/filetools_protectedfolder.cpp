@@ -113,27 +113,40 @@ TFolderDescriptorHook SetFolderDescriptorHook(TFolderDescriptorHook Hook)
     return descriptorHook.Set(std::move(Hook));
 }
 
-bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wstring>& Made)
+namespace {
+
+std::wstring FullPathOf(const std::wstring& Folder)
 {
-    Made.clear();
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
             GetFullPathNameW(Folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0)
-            return false;
+            return {};
         if (length < full.size()) {
             full.resize(length);
-            break;
+            full = WithoutTrailingSeparatorsOf(full);
+            // A drive root keeps its separator: "C:" alone names the drive's current folder.
+            if (!full.empty() && full.back() == L':')
+                full += L'\\';
+            return full;
         }
         full.resize(length + 1);
     }
-    const std::wstring folder = WithoutTrailingSeparatorsOf(full);
-    if (folder.empty())
-        return false;
-    // The names of the missing levels, from the deepest up to the first level that exists.
-    std::wstring existing = folder;
-    std::vector<std::wstring> missing;
+}
+
+std::wstring Joined(const std::wstring& Folder, const std::wstring& Name)
+{
+    return Folder + (!Folder.empty() && Folder.back() == L'\\' ? L"" : L"\\") + Name;
+}
+
+// Splits the full path folder into the deepest level that exists and the names of the missing
+// levels below it, deepest first; false when a level cannot be read or a name is no plain name.
+bool SplitAtDeepestExisting(const std::wstring& folder, std::wstring& existing,
+                            std::vector<std::wstring>& missing)
+{
+    existing = folder;
+    missing.clear();
     while (GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         const size_t cut = existing.find_last_of(L'\\');
@@ -146,6 +159,33 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wst
         missing.push_back(name);
         existing.resize(cut + (existing[cut - 1] == L':' ? 1 : 0));
     }
+    return true;
+}
+
+// The path as the system's plain calls take it: without the "\\?\" of a final path.
+std::wstring PlainFormOf(const std::wstring& FinalPath)
+{
+    if (FinalPath.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\\\" + FinalPath.substr(8);
+    if (FinalPath.compare(0, 4, L"\\\\?\\") == 0)
+        return FinalPath.substr(4);
+    return FinalPath;
+}
+
+// ForceProtectedFolderExists, with the rights given (none: the ones a level inherits) and each
+// level made by its plain form through the narrow call when Narrow.
+bool MakeLevelsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>& Made,
+                          TInstallationFolderDescriptor* Rights, bool Narrow)
+{
+    Made.clear();
+    const std::wstring folder = FullPathOf(Folder);
+    if (folder.empty())
+        return false;
+    // The names of the missing levels, from the deepest up to the first level that exists.
+    std::wstring existing;
+    std::vector<std::wstring> missing;
+    if (!SplitAtDeepestExisting(folder, existing, missing))
+        return false;
     std::vector<rt::TKernelHandle> held;
     held.emplace_back(
         OpenProtectedFolderItself(existing, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kProtectedShareNoDelete));
@@ -153,8 +193,7 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wst
         return false;
     if (missing.empty())
         return true;
-    TInstallationFolderDescriptor rights;
-    if (!rights.Valid())
+    if (Rights != nullptr && !Rights->Valid())
         return false;
     std::wstring level = WithoutTrailingSeparatorsOf(existing);
     for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
@@ -163,12 +202,18 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wst
         const std::wstring parent = WithoutTrailingSeparatorsOf(FinalPathOfHandle(held.back().Get()));
         if (parent.empty())
             return false;
-        const std::wstring made = parent + L"\\" + *name;
-        rights.Announce(level);
-        SECURITY_ATTRIBUTES attributes{sizeof(attributes), rights.Descriptor(), FALSE};
+        const std::wstring made = (Narrow ? PlainFormOf(parent) : parent) + L"\\" + *name;
+        SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, FALSE};
+        if (Rights != nullptr) {
+            Rights->Announce(level);
+            attributes.lpSecurityDescriptor = Rights->Descriptor();
+        }
         // A level that appeared since it was found missing was made by someone else, with rights
-        // of theirs: the folder is refused.
-        if (!CreateDirectoryW(made.c_str(), &attributes))
+        // of theirs: the folder is refused. The narrow call fails where the system's narrow
+        // calls would (a name too long for them).
+        std::string narrow;
+        if (Narrow ? !TryAnsiPath(made, narrow) || !CreateDirectoryA(narrow.c_str(), nullptr)
+                   : !CreateDirectoryW(made.c_str(), &attributes))
             return false;
         Made.push_back(level);
         held.emplace_back(
@@ -177,6 +222,70 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wst
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wstring>& Made)
+{
+    TInstallationFolderDescriptor rights;
+    return MakeLevelsWhereNamed(Folder, Made, &rights, false);
+}
+
+bool ForceFolderExistsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>& Made)
+{
+    return MakeLevelsWhereNamed(Folder, Made, nullptr, true);
+}
+
+bool FolderLiesWhereNamed(const std::wstring& Folder)
+{
+    const std::wstring folder = FullPathOf(Folder);
+    std::wstring existing;
+    std::vector<std::wstring> missing;
+    if (folder.empty() || !SplitAtDeepestExisting(folder, existing, missing))
+        return false;
+    // The first missing level must be no entry of the level above either: a link that leads
+    // nowhere reads as missing, and a level made in its place would follow it. Below a file
+    // nothing can be made: only the file's own place is asked.
+    std::wstring probe = existing, expected = ExtendedPathName(existing);
+    if (!missing.empty() && (GetFileAttributesW(existing.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
+        probe = Joined(probe, missing.back());
+        expected = Joined(expected, missing.back());
+    }
+    const std::wstring final = LinkFreeFinalPath(probe);
+    return !final.empty() && _wcsicmp(final.c_str(), expected.c_str()) == 0;
+}
+
+TFolderTreeLinks FindLinkInFolderTree(const std::wstring& Folder, std::wstring& Found)
+{
+    Found.clear();
+    const std::wstring top = LinkFreeFinalPath(FullPathOf(Folder));
+    if (top.empty() || GetFileAttributesW(top.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Found = WithoutTrailingSeparatorsOf(Folder);
+        return TFolderTreeLinks::Unlisted;
+    }
+    // Depth first with a list of its own, so that no depth of the tree can exhaust the stack; each
+    // folder is listed through a handle opened as itself at the final path it was found at.
+    std::vector<std::wstring> pending{top};
+    std::vector<TFolderEntry> entries;
+    while (!pending.empty()) {
+        const std::wstring folder = std::move(pending.back());
+        pending.pop_back();
+        if (!ListFolderAsItself(folder, entries)) {
+            Found = PlainFormOf(folder);
+            return TFolderTreeLinks::Unlisted;
+        }
+        for (const TFolderEntry& entry : entries) {
+            const std::wstring path = Joined(folder, entry.Name);
+            if (IsLinkReparsePoint(entry.Attributes, entry.ReparseTag)) {
+                Found = PlainFormOf(path);
+                return TFolderTreeLinks::Link;
+            }
+            if (entry.Attributes & FILE_ATTRIBUTE_DIRECTORY)
+                pending.push_back(path);
+        }
+    }
+    return TFolderTreeLinks::None;
 }
 
 bool ProtectExistingFolder(const std::wstring& Folder)

@@ -19,6 +19,27 @@
 // not a plain folder name, or a level cannot be made; the levels made before stay in Made for the
 // caller to take back.
 bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wstring>& Made);
+// The same walk with the rights each level inherits, each level made through the narrow call (a
+// folder too long for the system's narrow calls is not made, as the program's own calls could not
+// use it): for a trial of whether the folder can be made, which takes the levels back with
+// RemoveMadeFolders.
+bool ForceFolderExistsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>& Made);
+
+// Whether every level of Folder that exists lies where it is named: no level on the way is a link,
+// and the deepest existing one is the entry of its name in the one above (its link-free final path
+// is its full long form). The first missing level must be no entry either (a link that leads
+// nowhere reads as missing). False also when a level cannot be read or a name is no plain name.
+bool FolderLiesWhereNamed(const std::wstring& Folder);
+
+enum class TFolderTreeLinks {
+    None,     // every folder of the tree was listed and holds no link
+    Link,     // a link, junction or mount point lies in the tree
+    Unlisted, // a folder of the tree could not be listed (or Folder is none)
+};
+// Searches the existing folder's whole tree for a link, junction or mount point (any reparse point
+// that stands for another name), listing each folder through a handle opened as itself and never
+// entering a link. Found names the link, or the folder that could not be listed.
+TFolderTreeLinks FindLinkInFolderTree(const std::wstring& Folder, std::wstring& Found);
 
 // Gives an existing folder those rights, through a handle opened as itself; false when it is a
 // link, lies elsewhere or the rights cannot be set.

@@ -1,10 +1,13 @@
 #include "installer/base/folderchecks.h"
 
 #include "foundation/files/filetools.h"
+#include "foundation/files/protectedfolder.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
 #include <windows.h>
+
+#include <vector>
 
 bool IsValidLocalFolderPath(const std::string& Path)
 {
@@ -56,22 +59,37 @@ bool CanCreateFolder(const std::string& Path)
         return false;
     if (rt::DirectoryExists(longPath))
         return true;
-    const std::string deepest = FindDeepestExistingFolder(longPath);
-    const bool created = ForceFolderExists(longPath);
-    // Leave the disk as it was: remove what the trial created, deepest first. A trial that
-    // failed half way (a path too long for its last levels) made the levels that fit.
-    std::string folder = rt::ExcludeTrailingBackslash(longPath);
-    while (!folder.empty() && !rt::SameText(folder, deepest)) {
-        // A level the trial never reached is passed by its name alone: checking each level of a
-        // very long path for links would cost as many listings as it has levels, every time.
-        // Only what is where its name says goes: a level swapped for a link meanwhile stays.
-        if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES &&
-            RemoveFolderAsItself(folder) != 0 && rt::DirectoryExists(folder))
-            break;
-        const std::string parent = rt::ExcludeTrailingBackslash(rt::ExtractFilePath(folder));
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
+    // The trial makes the missing levels as the install does, each below the final path of the
+    // level above held open, so that it never makes one behind a link; then it takes back what it
+    // made, also when it failed half way (a path too long for its last levels).
+    std::vector<std::wstring> made;
+    const bool created = ForceFolderExistsWhereNamed(rt::AnsiToWide(longPath), made);
+    RemoveMadeFolders(made);
     return created;
+}
+
+std::string InstallationFolderRefusal(const std::string& Folder)
+{
+    // A path that is no valid local folder is refused by the checks of its name, with their own
+    // line (CanCreateFolder makes nothing for it): here only where a valid one lies is asked.
+    if (!IsValidLocalFolderPath(Folder))
+        return {};
+    const std::string folder = rt::ExcludeTrailingBackslash(Folder);
+    const std::wstring wide = rt::AnsiToWide(folder);
+    if (!FolderLiesWhereNamed(wide))
+        return rt::Format("The installation folder does not lie where it is named: %s", {folder});
+    if (!rt::DirectoryExists(folder))
+        return {};
+    std::wstring found;
+    switch (FindLinkInFolderTree(wide, found)) {
+    case TFolderTreeLinks::None:
+        return {};
+    case TFolderTreeLinks::Link:
+        return rt::Format("The installation folder holds a link, junction or mount point: %s",
+                          {PathForDisplay(found)});
+    case TFolderTreeLinks::Unlisted:
+        break;
+    }
+    return rt::Format("The installation folder could not be searched for links: %s",
+                      {PathForDisplay(found)});
 }

@@ -130,8 +130,10 @@ void TInstallerInformation::UpdateLogFolder(TInstallerState Mode)
     case isUninstall:
     case isRegister:
         // A folder too long for the log's own path is not made for a log that cannot be written
-        // there: the lines go beside the program.
-        if (CanCreateFolder(InstallFolder_) && LogFitsIn(InstallFolder_))
+        // there: the lines go beside the program. So do they when the install refuses the folder
+        // (the log would be written behind a link), where the setup package keeps them.
+        if ((Mode != isInstall || InstallationFolderRefusal(InstallFolder_).empty()) &&
+            CanCreateFolder(InstallFolder_) && LogFitsIn(InstallFolder_))
             candidate = InstallFolder_;
         break;
     case isSetup:

@@ -3,6 +3,7 @@
 #include "config/brandingconfig.h"
 #include "foundation/files/filetools.h"
 #include "foundation/files/protectedfolder.h"
+#include "installer/base/folderchecks.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
@@ -36,6 +37,12 @@ bool TInstallationFolder::Prepare(const std::string& Folder, bool InstallationFo
     const std::string folder = rt::ExcludeTrailingBackslash(Folder);
     folder_ = rt::AnsiToWide(folder);
     made_.clear();
+    // The run's checks refused such a folder before; the tree may have changed since.
+    const std::string refusal = InstallationFolderRefusal(folder);
+    if (!refusal.empty()) {
+        installer::Log(refusal);
+        return false;
+    }
     if (rt::DirectoryExists(folder)) {
         // A user's own folder keeps the rights its files have.
         if (!(InstallationFound || IsInstallationOfThisProduct(folder)) ||

@@ -4,6 +4,7 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
+#include "foundation/files/protectedfolder.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
@@ -81,6 +82,9 @@ bool CanWriteToFolder(const std::string& Folder)
 {
     if (const TWriteAccessHook hook = writeAccessHook.Get())
         return hook(Folder);
+    // The probes are written by name: never behind a link.
+    if (!FolderLiesWhereNamed(rt::AnsiToWide(Folder)))
+        return false;
     const std::string base = rt::IncludeTrailingBackslash(Folder);
     const std::string testFolder = rt::ExcludeTrailingBackslash(GetUniqueFolderName(base + "test"));
     const bool folderCreated = CreateDirectoryA(testFolder.c_str(), nullptr) != 0;

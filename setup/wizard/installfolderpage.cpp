@@ -7,10 +7,12 @@
 #include "forms/standardcontrols/shelltreeview.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
+#include "installer/base/folderchecks.h"
 #include "installer/legacy/brandingdocumentation.h"
 #include "installer/installchecks.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
+#include "installer/run/installerlog.h"
 #include "installer/tools/installertools.h"
 #include "installer/legacy/mvr1xbrandings.h"
 #include "runtime/files/files.h"
@@ -185,6 +187,14 @@ bool TInstallFolderPageFrm::CanLeavePage(TSetupManager*)
     if (Refused)
         return true;
     const std::string folder = rt::IncludeTrailingBackslash(InstallFolderEdt->Text());
+    // Before the probes below write there.
+    const std::string refusal = InstallationFolderRefusal(folder);
+    if (!refusal.empty()) {
+        installer::Log(refusal);
+        MessageDlg(refusal + "\r\n\r\nPlease specify a different location.", mtError,
+                   MsgDlgBtn(mbOK));
+        return false;
+    }
     if (IsPathOnFixedDrive(folder) && rt::DirectoryExists(folder) && !CanWriteToFolder(folder)) {
         ShowError(kAccessMessage);
         return false;

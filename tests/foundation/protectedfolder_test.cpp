@@ -197,6 +197,76 @@ TEST_F(ProtectedFolder, ALinkAtAnyLevelIsRefusedAndNothingIsMadeWhereItLeads)
     EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Inner\\New"));
 }
 
+// Whether a folder lies where it is named, and the trial's making of its levels, at each level of
+// the path: a link in the folder's place, one and two levels up, and a link that leads nowhere
+// where the first missing level would be made. The trial makes nothing where a link leads.
+TEST_F(ProtectedFolder, AFolderLiesWhereNamedOnlyWithNoLinkAtAnyLevel)
+{
+    const std::string elsewhere = folder_ + "\\Elsewhere";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((elsewhere + "\\Inner").c_str(), nullptr));
+    const std::string link = folder_ + "\\Link", dangling = folder_ + "\\Dangling";
+    ASSERT_TRUE(MakeHostLink(elsewhere, link));
+    // A link reads as there only while its target is: the target goes once the link is made.
+    ASSERT_TRUE(CreateDirectoryA((folder_ + "\\Gone").c_str(), nullptr));
+    ASSERT_TRUE(MakeHostLink(folder_ + "\\Gone", dangling));
+    ASSERT_TRUE(RemoveDirectoryA((folder_ + "\\Gone").c_str()));
+    const std::vector<std::string> elsewhereBefore = {"Inner"};
+    struct TCase {
+        const char* Name;
+        std::string Folder;
+        bool WhereNamed;
+    };
+    const TCase cases[] = {
+        {"an existing folder", elsewhere + "\\Inner", true},
+        {"missing levels below one", elsewhere + "\\New\\Deeper\\", true},
+        {"the folder itself a link", link, false},
+        {"a link one level up", link + "\\New", false},
+        {"a link two levels up", link + "\\Inner\\New", false},
+        {"an existing folder behind a link", link + "\\Inner", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(FolderLiesWhereNamed(Wide(c.Folder)), c.WhereNamed);
+        std::vector<std::wstring> made;
+        EXPECT_EQ(ForceFolderExistsWhereNamed(Wide(c.Folder), made), c.WhereNamed);
+        EXPECT_TRUE(RemoveMadeFolders(made));
+    }
+    // A link that leads nowhere in the first missing level's place: Wine lists no such host link
+    // (Windows lists a junction as a reparse point), so only the making is asked here.
+    std::vector<std::wstring> made;
+    EXPECT_FALSE(ForceFolderExistsWhereNamed(Wide(dangling + "\\New"), made));
+    EXPECT_TRUE(made.empty());
+    std::vector<std::string> names;
+    ForEachFolderEntry(elsewhere, [&](const std::string& name, bool) { names.push_back(name); });
+    EXPECT_EQ(names, elsewhereBefore);
+    EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Inner\\New"));
+    EXPECT_FALSE(rt::DirectoryExists(folder_ + "\\Gone"));
+    EXPECT_TRUE(installertest::RemoveHostLink(link));
+    EXPECT_TRUE(installertest::RemoveHostLink(dangling));
+}
+
+// A link anywhere in an existing folder's tree is found, one level and two levels down; a tree
+// without one is searched to its end.
+TEST_F(ProtectedFolder, ALinkAnywhereInAFoldersTreeIsFound)
+{
+    const std::string elsewhere = folder_ + "\\Elsewhere", tree = folder_ + "\\Tree";
+    for (const std::string& f : {elsewhere, tree, tree + "\\A", tree + "\\A\\B", tree + "\\C"})
+        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
+    std::ofstream(tree + "\\A\\B\\file.txt", std::ios::binary) << "x";
+    std::wstring found;
+    EXPECT_EQ(FindLinkInFolderTree(Wide(tree), found), TFolderTreeLinks::None);
+
+    for (const std::string& link : {tree + "\\Branding", tree + "\\A\\B\\Branding"}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(MakeHostLink(elsewhere, link));
+        EXPECT_EQ(FindLinkInFolderTree(Wide(tree + "\\"), found), TFolderTreeLinks::Link);
+        EXPECT_EQ(rt::WideToAnsi(found), link);
+        ASSERT_TRUE(installertest::RemoveHostLink(link));
+    }
+    EXPECT_EQ(FindLinkInFolderTree(Wide(folder_ + "\\Missing"), found), TFolderTreeLinks::Unlisted);
+}
+
 // The levels made go again deepest first, each only while it is empty: a file in a middle level
 // keeps it and the levels above; the level that existed before always stays.
 TEST_F(ProtectedFolder, TheLevelsMadeAreTakenBackWhileEmpty)

@@ -8,6 +8,7 @@
 #include "runtime/core/seam.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/installer/installerfixture.h"
 
 #include <atomic>
@@ -76,6 +77,23 @@ TEST_F(InstallerTools, CreatableFoldersLeaveTheDiskAsItWas)
         }
     ASSERT_NE(freeDrive[0], '?');
     EXPECT_EQ(FindDeepestExistingFolder(freeDrive), "");
+}
+
+// The trial never makes a level behind a link: a folder below one (one or two levels up) cannot be
+// made, and nothing appears where the link leads.
+TEST_F(InstallerTools, TheTrialMakesNothingBehindALink)
+{
+    const std::string elsewhere = folder_ + "\\Elsewhere", link = folder_ + "\\Apps";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((elsewhere + "\\Inner").c_str(), nullptr));
+    ASSERT_TRUE(MakeHostLink(elsewhere, link));
+    for (const std::string& folder : {link + "\\Quillfen\\", link + "\\Inner\\Quillfen\\Deeper"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(CanCreateFolder(folder));
+    }
+    EXPECT_FALSE(Exists(elsewhere + "\\Quillfen"));
+    EXPECT_FALSE(Exists(elsewhere + "\\Inner\\Quillfen"));
+    EXPECT_TRUE(RemoveHostLink(link));
 }
 
 TEST_F(InstallerTools, DiskSpaceAndWriteAccess)

@@ -10,6 +10,7 @@
 #include "installer/wizard/batchjobrunner.h"
 #include "foundation/files/protectedfolder.h"
 #include "runtime/core/seam.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/installer/taskfixture.h"
 
 #include <typeinfo>
@@ -479,6 +480,73 @@ TEST_F(InstallJobs, TheCopyGivesItsFolderTheInstallationsRightsBeforeThePackageS
             expected = {folder};
         EXPECT_EQ(told, expected);
     }
+}
+
+// A folder with a link at any level of its path, or an existing one holding a link at any depth,
+// is refused before the package starts: it writes nothing, no level is made or given rights,
+// neither where a link leads nor at the named place, and the log says why.
+TEST_F(InstallJobs, TheCopyRefusesAFolderBehindALinkOrHoldingOneBeforeThePackageStarts)
+{
+    const std::string elsewhere = folder_ + "\\Elsewhere", link = folder_ + "\\Link",
+                      shared = folder_ + "\\Shared";
+    for (const std::string& f : {elsewhere, elsewhere + "\\Inner", shared, shared + "\\Deep"})
+        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
+    WriteFileBytes(elsewhere + "\\Inner\\Config.ini", "theirs");
+    ASSERT_TRUE(MakeHostLink(elsewhere, link));
+    const std::string notWhereNamed = "The installation folder does not lie where it is named: ";
+    const std::string holdsLink = "The installation folder holds a link, junction or mount point: ";
+    struct TCase {
+        const char* Name;
+        std::string Folder;
+        // A link to Elsewhere made inside the folder for the case.
+        std::string Inside;
+        std::string Logged;
+    };
+    const TCase cases[] = {
+        {"a link one level up", link + "\\Quillfen", "", notWhereNamed + link + "\\Quillfen"},
+        {"a link two levels up", link + "\\Inner\\Quillfen", "",
+         notWhereNamed + link + "\\Inner\\Quillfen"},
+        {"the folder itself a link", link, "", notWhereNamed + link},
+        {"a link one level inside", shared, shared + "\\Branding",
+         holdsLink + shared + "\\Branding"},
+        {"a link two levels inside", shared, shared + "\\Deep\\Branding",
+         holdsLink + shared + "\\Deep\\Branding"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartInstall({}, "", false);
+        if (!c.Inside.empty()) {
+            ASSERT_TRUE(MakeHostLink(elsewhere, c.Inside));
+        }
+        InstallerInformation().SetInstallFolder(c.Folder + "\\");
+        TInstallPlan plan = MakeInstallPlan(InstallerInformation());
+        plan.PackagePath = ProtocolPackage();
+        int told = 0;
+        const auto hook = rt::ScopedSeam(
+            SetFolderDescriptorHook, [&](const std::wstring&, PSECURITY_DESCRIPTOR) { ++told; });
+        int failed = 0;
+        TInstallCopyFilesTasks job(plan);
+        job.OnFailed = [&] { ++failed; };
+        EXPECT_TRUE(job.Execute());
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(told, 0);
+        EXPECT_TRUE(LogHas(c.Logged));
+        EXPECT_TRUE(LogHas("Application file copy failed."));
+        EXPECT_FALSE(LogHas("File copy started"));
+        std::vector<std::string> entries;
+        ForEachFolderEntry(elsewhere,
+                           [&](const std::string& name, bool) { entries.push_back(name); });
+        EXPECT_EQ(entries, std::vector<std::string>{"Inner"});
+        entries.clear();
+        ForEachFolderEntry(elsewhere + "\\Inner",
+                           [&](const std::string& name, bool) { entries.push_back(name); });
+        EXPECT_EQ(entries, std::vector<std::string>{"Config.ini"});
+        EXPECT_FALSE(rt::FileExists(shared + "\\parameters.txt"));
+        if (!c.Inside.empty()) {
+            EXPECT_TRUE(RemoveHostLink(c.Inside));
+        }
+    }
+    EXPECT_TRUE(RemoveHostLink(link));
 }
 
 }  // namespace installjobs_test

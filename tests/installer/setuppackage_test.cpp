@@ -4,6 +4,7 @@
 // a temporary folder of the test's own, so that what stays there can be seen.
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/installer/taskfixture.h"
 #include "tests/support.h"
 
@@ -520,6 +521,63 @@ TEST_F(SetupPackageRefusals, TheElevatedRunStartsNoProgramItCannotVouchFor)
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
         << Listing(installed_);
+}
+
+// The double-clicked package, told to install into a folder with a link at a level of its path
+// (one and two levels up, the folder itself) or into an existing folder holding a link (one and
+// two levels inside), ends with 1 before anything is made or written for the folder: nothing
+// where the links lead or at the named place, no Add/Remove entry, and the failed install's log
+// in the temporary folder says why.
+TEST_F(SetupPackageRefusals, AFolderBehindALinkOrHoldingOneIsRefusedBeforeAnyChange)
+{
+    const std::string elsewhere = folder_ + "\\Elsewhere", link = folder_ + "\\Apps",
+                      shared = folder_ + "\\Shared";
+    for (const std::string& f : {elsewhere, elsewhere + "\\Inner", shared, shared + "\\Deep"})
+        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
+    WriteFileBytes(elsewhere + "\\Inner\\Config.ini", "theirs");
+    ASSERT_TRUE(MakeHostLink(elsewhere, link));
+    const std::string notWhereNamed = "The installation folder does not lie where it is named: ";
+    const std::string holdsLink = "The installation folder holds a link, junction or mount point: ";
+    struct TCase {
+        const char* Name;
+        std::string Folder;
+        // A link to Elsewhere made inside the folder for the case.
+        std::string Inside;
+        std::string Logged;
+    };
+    const TCase cases[] = {
+        {"a link one level up", link + "\\Quillfen", "", notWhereNamed + link + "\\Quillfen"},
+        {"a link two levels up", link + "\\Inner\\Quillfen", "",
+         notWhereNamed + link + "\\Inner\\Quillfen"},
+        {"the folder itself a link", link, "", notWhereNamed + link},
+        {"a link one level inside", shared, shared + "\\Branding",
+         holdsLink + shared + "\\Branding"},
+        {"a link two levels inside", shared, shared + "\\Deep\\Branding",
+         holdsLink + shared + "\\Deep\\Branding"},
+    };
+    const std::string failedLog = temp_ + "\\QuillfenSearchSetup-failed.log";
+    const std::vector<std::string> elsewhereBefore = TreeOf(elsewhere);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!c.Inside.empty()) {
+            ASSERT_TRUE(MakeHostLink(elsewhere, c.Inside));
+        }
+        const std::vector<std::string> sharedBefore = TreeOf(shared);
+        DeleteFileA(failedLog.c_str());
+        EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + c.Folder + "\"", 180000),
+                  1u);
+        EXPECT_TRUE(Eventually([&] { return EntriesOf(temp_).size() == 1; })) << Listing(temp_);
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+        EXPECT_EQ(TreeOf(elsewhere), elsewhereBefore);
+        EXPECT_EQ(ReadFileText(elsewhere + "\\Inner\\Config.ini"), "theirs");
+        EXPECT_EQ(TreeOf(shared), sharedBefore);
+        const std::string log = ReadFileText(failedLog);
+        EXPECT_NE(log.find(c.Logged), std::string::npos) << log;
+        if (!c.Inside.empty()) {
+            EXPECT_TRUE(RemoveHostLink(c.Inside));
+        }
+    }
+    EXPECT_TRUE(RemoveHostLink(link));
 }
 
 TEST_F(SetupPackage, AsUninstallerItEndsWithTheInstallersCode)

@@ -7,6 +7,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 #include "setup/folders/folderselection.h"
+#include "tests/installer/hostlinks.h"
 
 #include <functional>
 
@@ -159,6 +160,40 @@ TEST_F(InstallFolderPageTest, AFolderMustBeWritableCreatableAndHaveRoomBeforeThe
                       rt::IncludeTrailingBackslash(c.folder));
         }
     }
+}
+
+// A folder below a link, or an existing folder holding one, is refused with the reason before the
+// write probes go there.
+TEST_F(InstallFolderPageTest, AFolderBehindALinkOrHoldingOneIsRefusedWithTheReason)
+{
+    const std::string elsewhere = folder_ + "Elsewhere", link = folder_ + "Apps";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(installertest::MakeHostLink(elsewhere, link));
+    static int probes;
+    probes = 0;
+    writeAccess_.emplace(SetWriteAccessHook, [](const std::string&) {
+        ++probes;
+        return true;
+    });
+    const std::pair<std::string, std::string> cases[] = {
+        {link + "\\Quillfen", "The installation folder does not lie where it is named: " + link +
+                                  "\\Quillfen"},
+        {folder_, "The installation folder holds a link, junction or mount point: " + link},
+    };
+    TInstallFolderPageFrm& page = StartOnFolderPage();
+    for (const auto& [folder, message] : cases) {
+        SCOPED_TRACE(folder);
+        page.InstallFolderEdt->SetText(folder);
+        TDialogSeam dialogs;
+        dialogs.Answer(mrOk);
+        EXPECT_FALSE(page.CanLeavePage(manager.get()));
+        ASSERT_EQ(dialogs.Asked.size(), 1u);
+        EXPECT_EQ(dialogs.Asked[0].Text, message + "\r\n\r\nPlease specify a different location.");
+    }
+    EXPECT_EQ(probes, 0);
+    EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Quillfen"));
+    EXPECT_TRUE(installertest::RemoveHostLink(link));
+    RemoveDirectoryA(elsewhere.c_str());
 }
 
 TEST_F(InstallFolderPageTest, AnUpgradeTheInstalledVersionRefusesWindsTheWizardUp)
