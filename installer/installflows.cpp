@@ -6,6 +6,7 @@
 #include "forms/standardcontrols/dialogs.h"
 #include "installer/jobs/applicationstopper.h"
 #include "installer/legacy/brandingdocumentation.h"
+#include "installer/base/folderchecks.h"
 #include "installer/installchecks.h"
 #include "installer/tools/installercommandsprocessor.h"
 #include "installer/tools/installercommontools.h"
@@ -120,6 +121,17 @@ void InstallApplication(const TInstallerCommandLine& Command)
         return;
     }
     run.SetInstallerPath(package);
+    // A folder the command line names that the install would refuse is refused before the first
+    // change (the records, another branding's removal, the programs stopped), not only when the
+    // silent install reaches it.
+    if (run.Silent() && !Command.InstallFolder.empty()) {
+        const std::string refusal = InstallationFolderRefusal(Command.InstallFolder);
+        if (!refusal.empty()) {
+            installer::Log(refusal);
+            SetInstallerErrorLevel(1);
+            return;
+        }
+    }
     InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(false);
     if (!DetectLegacyInstallation()) {
         SetInstallerErrorLevel(1);

@@ -676,6 +676,56 @@ TEST_F(MainPathFlows, ANegativeRequiredSpaceCountsAsNone)
     }
 }
 
+// A silent install into a folder behind a link, or holding one, is refused before its first change:
+// the record the install clears first stays as it was, and no wizard or job runs.
+TEST_F(MainPathFlows, AFolderTheInstallRefusesIsRefusedBeforeItsFirstChange)
+{
+    char program[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+    const std::string package = rt::ExtractFilePath(program) + Unique("setup_") + ".exe";
+    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), package.c_str(), FALSE));
+    struct TRemove {
+        std::string path;
+        ~TRemove() { DeleteFileA(path.c_str()); }
+    } remove{package};
+    const std::string elsewhere = folder_ + "\\Elsewhere", link = folder_ + "\\Link",
+                      shared = folder_ + "\\Shared";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(shared.c_str(), nullptr));
+    ASSERT_TRUE(MakeHostLink(elsewhere, link));
+    ASSERT_TRUE(MakeHostLink(elsewhere, shared + "\\Branding"));
+    const struct {
+        const char* name;
+        std::string folder;
+        std::string line;
+    } cases[] = {
+        {"a link above it", link + "\\Quillfen",
+         "The installation folder does not lie where it is named: " + link + "\\Quillfen"},
+        {"the folder itself a link", link,
+         "The installation folder does not lie where it is named: " + link},
+        {"a link inside it", shared,
+         "The installation folder holds a link, junction or mount point: " + shared +
+             "\\Branding"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartInstall();
+        services_.Wizards.clear();
+        SetInstallerErrorLevel(0);
+        InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(true);
+        TInstallerInformation& run = InstallerInformation();
+        run.SetInstallerPath(package);
+        run.SetSilent(true);
+        InstallApplication(ParseInstallerCommandLine(
+            "setup.exe /INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLFOLDER=" + c.folder + "\""));
+        EXPECT_EQ(GetInstallerErrorLevel(), 1);
+        EXPECT_EQ(TimesLogged(c.line), 1) << AllLogged();
+        EXPECT_TRUE(InstallerAppConfig().GlobalConfig().MVR1xUninstalled());
+        EXPECT_TRUE(services_.Wizards.empty());
+    }
+    EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Quillfen"));
+}
+
 // The setup mode's refusals: without an installation it fails with code 0x0400 (and the error
 // wizard when not silent); a pending restart or files still to be registered end it with one
 // line and level 0, nothing shown.
