@@ -68,12 +68,10 @@ protected:
     {
         ASSERT_NE(wizard, nullptr);
         if (wizard->Visible()) {
-            release.SetEvent();
+            ReleaseAll();
             Pump(100);
             wizard->Hide();
-            release.ResetEvent();
         }
-        reached.ResetEvent();
         wizard.reset();
         manager = std::make_unique<TSetupManager>();
         script = TPageScript{};
@@ -115,17 +113,14 @@ protected:
                 application->JobsBuilt = true;
             HalfwayJob(*jobPage);
         }
-        if (dynamic_cast<TInstallJobPageFrm*>(from) != nullptr) {
-            reached.ResetEvent();
-            release.SetEvent();
+        if (auto* fromJobs = dynamic_cast<TInstallJobPageFrm*>(from)) {
+            Release(*fromJobs);
             PumpUntil([&] { return wizard->CurrentPage != from; }, 15000);
-            release.ResetEvent();
         } else {
             PumpUntil([&] { return wizard->NextBtn->Enabled(); }, 5000);
             wizard->NextBtnClick();
         }
-        if (jobPage != nullptr &&
-            !PumpUntil([&] { return reached.WaitFor(0) == rt::wrSignaled; }))
+        if (jobPage != nullptr && !PumpUntilHalfway(*jobPage))
             return nullptr;
         Pump(50);
         return page;
@@ -164,7 +159,7 @@ TEST_F(WizardLayoutTest, EveryPageOfEveryFlowShowsEveryControlWhole)
         }
     }
     // A job page still waiting lets its job end.
-    release.SetEvent();
+    ReleaseAll();
     Pump(100);
     wizard->Hide();
 }

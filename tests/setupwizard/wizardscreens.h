@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // Fixture: a wizard test fixture (with `wizard`); JobPage: the job page class whose Jobs are
 // replaced.
@@ -53,36 +54,71 @@ protected:
         return text;
     }
     // The page's jobs replaced by one that stops halfway until released; it shows the text
-    // given, or else the text of the page's own first job.
+    // given, or else the text of the page's own first job. Each such job waits on events of its
+    // own: a release meant for one page must not let the job of the page after it run through
+    // (the wizard enters that page, and starts its job, before the release could be taken back).
     void HalfwayJob(JobPage& page, const std::string& description = {})
     {
         const std::string shown = description.empty() ? FirstJobText(page.Jobs) : description;
         page.Jobs.Clear();
+        THalfway& halfway = *halfways_.emplace_back(std::make_unique<THalfway>());
         auto job = std::make_unique<TScriptedJob>(log, shown);
         job->Shown = shown;
         job->Progress = {50};
-        job->Reached = &reached;
-        job->WaitFor = &release;
+        job->Reached = &halfway.Reached;
+        job->WaitFor = &halfway.Release;
         page.Jobs.Add(std::move(job), 1, 100);
+    }
+    // Whether the page's halfway job waits now (false for a page without one).
+    bool WaitsHalfway(JobPage& page)
+    {
+        TScriptedJob* job = HalfwayJobOf(page);
+        return job != nullptr && job->Reached->WaitFor(0) == rt::wrSignaled;
+    }
+    // Handles messages until the page's halfway job waits; false when it does not in time.
+    bool PumpUntilHalfway(JobPage& page)
+    {
+        return Fixture::PumpUntil([&] { return WaitsHalfway(page); });
+    }
+    // Lets the page's halfway job end.
+    void Release(JobPage& page)
+    {
+        if (TScriptedJob* job = HalfwayJobOf(page))
+            job->WaitFor->SetEvent();
+    }
+    // Lets every halfway job end, the ones still to run too.
+    void ReleaseAll()
+    {
+        for (const auto& halfway : halfways_)
+            halfway->Release.SetEvent();
     }
     // Shoots the job page while its job waits halfway, then lets the job end and the wizard
     // move on. The run can be neither cancelled nor closed meanwhile.
     void ShootJobPage(JobPage& page, const std::string& name)
     {
         ASSERT_EQ(this->wizard->CurrentPage, &page);
-        ASSERT_TRUE(Fixture::PumpUntil([&] { return reached.WaitFor(0) == rt::wrSignaled; }));
-        Fixture::Pump(200);
+        ASSERT_TRUE(PumpUntilHalfway(page));
         EXPECT_TRUE(this->wizard->CancelBlocked);
         EXPECT_FALSE(this->wizard->CancelBtn->Enabled());
         auto shot = Shoot(name);
         EXPECT_TRUE(DrawnOver(*shot, *page.ProgressBar));
-        reached.ResetEvent();
-        release.SetEvent();
+        Release(page);
         ASSERT_TRUE(Fixture::PumpUntil([&] { return this->wizard->CurrentPage != &page; }, 15000));
-        release.ResetEvent();
     }
 
     TScriptedJob::TLog log;
-    rt::TEvent reached;
-    rt::TEvent release;
+
+private:
+    struct THalfway {
+        rt::TEvent Reached;
+        rt::TEvent Release;
+    };
+    static TScriptedJob* HalfwayJobOf(JobPage& page)
+    {
+        auto* job =
+            page.Jobs.GetCount() == 1 ? dynamic_cast<TScriptedJob*>(page.Jobs.GetJob(0)) : nullptr;
+        return job != nullptr && job->Reached != nullptr && job->WaitFor != nullptr ? job : nullptr;
+    }
+    // Kept for the fixture's life: a job may wait on its events until its page is gone.
+    std::vector<std::unique_ptr<THalfway>> halfways_;
 };
