@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace installertest {
 
@@ -68,6 +69,50 @@ inline bool RemoveHostLink(const std::string& link)
 inline bool RemoveHostLinkByHost(const std::string& link)
 {
     return RemoveHostLink(link);
+}
+
+// An installation folder with a link at a level of its path (one and two levels up, the folder
+// itself) or an existing folder holding one (one and two levels inside), and the line its
+// refusal logs. Inside names the link to Elsewhere the case puts into Shared before it runs.
+struct TLinkedFolderCase {
+    const char* Name;
+    std::string Folder;
+    std::string Inside;
+    std::string Logged;
+};
+
+// Makes Elsewhere (holding Inner\Config.ini), Shared (holding Deep) and the link linkName to
+// Elsewhere below folder, and answers the five cases; empty when the folders cannot be made.
+inline std::vector<TLinkedFolderCase> MakeLinkedFolderCases(const std::string& folder,
+                                                            const std::string& linkName)
+{
+    const std::string elsewhere = folder + "\\Elsewhere", link = folder + "\\" + linkName,
+                      shared = folder + "\\Shared";
+    for (const std::string& f : {elsewhere, elsewhere + "\\Inner", shared, shared + "\\Deep"})
+        if (!CreateDirectoryA(f.c_str(), nullptr))
+            return {};
+    const std::string config = elsewhere + "\\Inner\\Config.ini";
+    HANDLE file = CreateFileA(config.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    DWORD written = 0;
+    const bool wrote = WriteFile(file, "theirs", 6, &written, nullptr) && written == 6;
+    CloseHandle(file);
+    if (!wrote || !MakeHostLink(elsewhere, link))
+        return {};
+    const std::string notWhereNamed = "The installation folder does not lie where it is named: ";
+    const std::string holdsLink = "The installation folder holds a link, junction or mount point: ";
+    return {
+        {"a link one level up", link + "\\Quillfen", "", notWhereNamed + link + "\\Quillfen"},
+        {"a link two levels up", link + "\\Inner\\Quillfen", "",
+         notWhereNamed + link + "\\Inner\\Quillfen"},
+        {"the folder itself a link", link, "", notWhereNamed + link},
+        {"a link one level inside", shared, shared + "\\Branding",
+         holdsLink + shared + "\\Branding"},
+        {"a link two levels inside", shared, shared + "\\Deep\\Branding",
+         holdsLink + shared + "\\Deep\\Branding"},
+    };
 }
 
 } // namespace installertest

@@ -80,7 +80,7 @@ TEST_F(InstallJobs, InstallListFollowsTheRunsState)
     };
     StartInstall();
     TSetupBatchJobList list;
-    for (const TCase& c : cases) {
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.Name);
         InstallerInformation().SetLegacyInstallationFound(c.Legacy);
         InstallerInformation().SetUpgradeFromOlderVersion(c.Upgrade);
@@ -177,7 +177,7 @@ TEST_F(InstallJobs, CopyFailuresEndInTheLogAndOnFailed)
         {"watchdog", ProtocolPackage(), "silent"},
     };
     const auto silence = rt::ScopedSeam(TNSISInstaller::SetSilenceLimitOverride, 1000);
-    for (const TCase& c : cases) {
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartInstall({}, "", false);
         Behave(c.Behaviour);
@@ -383,7 +383,7 @@ TEST_F(InstallJobs, AFailedCopyLeavesNoPackageFilesInAFolderItFoundEmpty)
         {"upgrade", true, {}, false, ""},
     };
     int round = 0;
-    for (const TCase& c : cases) {
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartInstall({}, "", false);
         const std::string top = folder_ + "\\Target " + std::to_string(++round) + "\\";
@@ -439,7 +439,7 @@ TEST_F(InstallJobs, TheCopyGivesItsFolderTheInstallationsRightsBeforeThePackageS
          false},
     };
     int round = 0;
-    for (const TCase& c : cases) {
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartInstall({}, "", false);
         const std::string top = folder_ + "\\Rights " + std::to_string(++round);
@@ -489,30 +489,9 @@ TEST_F(InstallJobs, TheCopyRefusesAFolderBehindALinkOrHoldingOneBeforeThePackage
 {
     const std::string elsewhere = folder_ + "\\Elsewhere", link = folder_ + "\\Link",
                       shared = folder_ + "\\Shared";
-    for (const std::string& f : {elsewhere, elsewhere + "\\Inner", shared, shared + "\\Deep"})
-        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
-    WriteFileBytes(elsewhere + "\\Inner\\Config.ini", "theirs");
-    ASSERT_TRUE(MakeHostLink(elsewhere, link));
-    const std::string notWhereNamed = "The installation folder does not lie where it is named: ";
-    const std::string holdsLink = "The installation folder holds a link, junction or mount point: ";
-    struct TCase {
-        const char* Name;
-        std::string Folder;
-        // A link to Elsewhere made inside the folder for the case.
-        std::string Inside;
-        std::string Logged;
-    };
-    const TCase cases[] = {
-        {"a link one level up", link + "\\Quillfen", "", notWhereNamed + link + "\\Quillfen"},
-        {"a link two levels up", link + "\\Inner\\Quillfen", "",
-         notWhereNamed + link + "\\Inner\\Quillfen"},
-        {"the folder itself a link", link, "", notWhereNamed + link},
-        {"a link one level inside", shared, shared + "\\Branding",
-         holdsLink + shared + "\\Branding"},
-        {"a link two levels inside", shared, shared + "\\Deep\\Branding",
-         holdsLink + shared + "\\Deep\\Branding"},
-    };
-    for (const TCase& c : cases) {
+    const std::vector<TLinkedFolderCase> cases = MakeLinkedFolderCases(folder_, "Link");
+    ASSERT_FALSE(cases.empty());
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartInstall({}, "", false);
         if (!c.Inside.empty()) {

@@ -627,6 +627,21 @@ TEST_F(RepairAndRegistration, FileRegistrationWaitsForThePendingRestart)
 // ---- the flows on a scratch installation
 // ----------------------------------------------------------
 
+// A setup package beside the running test program, the only place an install starts one from.
+std::string PackageBesideTheProgram()
+{
+    char program[MAX_PATH] = {};
+    if (GetModuleFileNameA(nullptr, program, MAX_PATH) == 0)
+        return {};
+    const std::string package = rt::ExtractFilePath(program) + Unique("setup_") + ".exe";
+    return CopyFileA(HelperPath().c_str(), package.c_str(), FALSE) ? package : std::string();
+}
+
+struct TRemoveFile {
+    std::string path;
+    ~TRemoveFile() { DeleteFileA(path.c_str()); }
+};
+
 class MainPathFlows : public TaskRun {
 protected:
     void SetUp() override
@@ -653,14 +668,8 @@ TEST_F(MainPathFlows, ANegativeRequiredSpaceCountsAsNone)
         int64_t space;
     } cases[] = {{"2048", 2048}, {"-5", 0}, {"-9223372036854775808", 0}, {"0", 0}};
     // The install starts only a setup package beside the running program: this test's.
-    char program[MAX_PATH] = {};
-    ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
-    const std::string package = rt::ExtractFilePath(program) + Unique("setup_") + ".exe";
-    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), package.c_str(), FALSE));
-    struct TRemove {
-        std::string path;
-        ~TRemove() { DeleteFileA(path.c_str()); }
-    } remove{package};
+    const std::string package = PackageBesideTheProgram();
+    const TRemoveFile remove{package};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         StartInstall();
@@ -680,35 +689,16 @@ TEST_F(MainPathFlows, ANegativeRequiredSpaceCountsAsNone)
 // the record the install clears first stays as it was, and no wizard or job runs.
 TEST_F(MainPathFlows, AFolderTheInstallRefusesIsRefusedBeforeItsFirstChange)
 {
-    char program[MAX_PATH] = {};
-    ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
-    const std::string package = rt::ExtractFilePath(program) + Unique("setup_") + ".exe";
-    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), package.c_str(), FALSE));
-    struct TRemove {
-        std::string path;
-        ~TRemove() { DeleteFileA(path.c_str()); }
-    } remove{package};
-    const std::string elsewhere = folder_ + "\\Elsewhere", link = folder_ + "\\Link",
-                      shared = folder_ + "\\Shared";
-    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA(shared.c_str(), nullptr));
-    ASSERT_TRUE(MakeHostLink(elsewhere, link));
-    ASSERT_TRUE(MakeHostLink(elsewhere, shared + "\\Branding"));
-    const struct {
-        const char* name;
-        std::string folder;
-        std::string line;
-    } cases[] = {
-        {"a link above it", link + "\\Quillfen",
-         "The installation folder does not lie where it is named: " + link + "\\Quillfen"},
-        {"the folder itself a link", link,
-         "The installation folder does not lie where it is named: " + link},
-        {"a link inside it", shared,
-         "The installation folder holds a link, junction or mount point: " + shared +
-             "\\Branding"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::string package = PackageBesideTheProgram();
+    const TRemoveFile remove{package};
+    const std::string elsewhere = folder_ + "\\Elsewhere";
+    const std::vector<TLinkedFolderCase> cases = MakeLinkedFolderCases(folder_, "Link");
+    ASSERT_FALSE(cases.empty());
+    for (const TLinkedFolderCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!c.Inside.empty()) {
+            ASSERT_TRUE(MakeHostLink(elsewhere, c.Inside));
+        }
         StartInstall();
         services_.Wizards.clear();
         SetInstallerErrorLevel(0);
@@ -717,13 +707,18 @@ TEST_F(MainPathFlows, AFolderTheInstallRefusesIsRefusedBeforeItsFirstChange)
         run.SetInstallerPath(package);
         run.SetSilent(true);
         InstallApplication(ParseInstallerCommandLine(
-            "setup.exe /INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLFOLDER=" + c.folder + "\""));
+            "setup.exe /INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLFOLDER=" + c.Folder + "\""));
         EXPECT_EQ(GetInstallerErrorLevel(), 1);
-        EXPECT_EQ(TimesLogged(c.line), 1) << AllLogged();
+        EXPECT_EQ(TimesLogged(c.Logged), 1) << AllLogged();
         EXPECT_TRUE(InstallerAppConfig().GlobalConfig().MVR1xUninstalled());
         EXPECT_TRUE(services_.Wizards.empty());
+        if (!c.Inside.empty()) {
+            EXPECT_TRUE(RemoveHostLink(c.Inside));
+        }
     }
+    EXPECT_TRUE(RemoveHostLink(folder_ + "\\Link"));
     EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Quillfen"));
+    EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Inner\\Quillfen"));
 }
 
 // The setup mode's refusals: without an installation it fails with code 0x0400 (and the error

@@ -337,7 +337,7 @@ TEST_F(SetupPackage, ItsFailuresEndWithTheirErrorCode)
         {"/INSTFILES without a folder", "/INSTFILES", 2},
         {"/INSTFILES, a file it cannot write", "/INSTFILES /D=" + folder, 2},
     };
-    for (const TCase& c : cases) {
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run("\"" + package_ + "\" " + c.switches, 60000), c.code);
     }
@@ -501,7 +501,7 @@ TEST_F(SetupPackageRefusals, TheElevatedRunStartsNoProgramItCannotVouchFor)
          "/INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLERPATH=" + probe + "\"",
          "Installation refused. The setup package does not lie in the installer's own folder: "},
     };
-    for (const TCase& c : cases) {
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(CopyFileA(helper.c_str(), c.program.c_str(), FALSE)) << helper;
         // The helper records each start of it here.
@@ -532,32 +532,11 @@ TEST_F(SetupPackageRefusals, AFolderBehindALinkOrHoldingOneIsRefusedBeforeAnyCha
 {
     const std::string elsewhere = folder_ + "\\Elsewhere", link = folder_ + "\\Apps",
                       shared = folder_ + "\\Shared";
-    for (const std::string& f : {elsewhere, elsewhere + "\\Inner", shared, shared + "\\Deep"})
-        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
-    WriteFileBytes(elsewhere + "\\Inner\\Config.ini", "theirs");
-    ASSERT_TRUE(MakeHostLink(elsewhere, link));
-    const std::string notWhereNamed = "The installation folder does not lie where it is named: ";
-    const std::string holdsLink = "The installation folder holds a link, junction or mount point: ";
-    struct TCase {
-        const char* Name;
-        std::string Folder;
-        // A link to Elsewhere made inside the folder for the case.
-        std::string Inside;
-        std::string Logged;
-    };
-    const TCase cases[] = {
-        {"a link one level up", link + "\\Quillfen", "", notWhereNamed + link + "\\Quillfen"},
-        {"a link two levels up", link + "\\Inner\\Quillfen", "",
-         notWhereNamed + link + "\\Inner\\Quillfen"},
-        {"the folder itself a link", link, "", notWhereNamed + link},
-        {"a link one level inside", shared, shared + "\\Branding",
-         holdsLink + shared + "\\Branding"},
-        {"a link two levels inside", shared, shared + "\\Deep\\Branding",
-         holdsLink + shared + "\\Deep\\Branding"},
-    };
+    const std::vector<TLinkedFolderCase> cases = MakeLinkedFolderCases(folder_, "Apps");
+    ASSERT_FALSE(cases.empty());
     const std::string failedLog = temp_ + "\\QuillfenSearchSetup-failed.log";
     const std::vector<std::string> elsewhereBefore = TreeOf(elsewhere);
-    for (const TCase& c : cases) {
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.Name);
         if (!c.Inside.empty()) {
             ASSERT_TRUE(MakeHostLink(elsewhere, c.Inside));
@@ -621,7 +600,7 @@ TEST_F(SetupPackageCleanUp, FinalizeRemovesOnlyWhatThePackageLeft)
         {"a copy elsewhere", false, false, false},
     };
     int number = 0;
-    for (const TCase& c : cases) {
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.name);
         // A folder of its own: the command that finished the last one still tries its folder
         // for a second after it has gone.
@@ -708,7 +687,7 @@ TEST_F(SetupPackageRemovals, RemovalsActOnlyOnAnInstallation)
         {"/UNINSTFILES of an installation", true, nullptr, "/UNINSTFILES /D=%s", 0, usersFiles},
     };
     const std::string folder = folder_ + "\\My Files";
-    for (const TCase& c : cases) {
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.name);
         RemoveTree(folder);
         for (const char* f : {"", "\\Branding", "\\Branding\\DefaultSkin", "\\LiveContent"})
@@ -883,7 +862,7 @@ TEST_F(SetupPackageCleanUp, AFinishingRunThatDoesNotFinishLeavesAFolderThatCanBe
         {"the finishing run never started", TFault::NeverStarted},
     };
     int number = 0;
-    for (const TCase& c : cases) {
+    for (const TLinkedFolderCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = folder_ + "\\Search (x86) & Co " + std::to_string(++number);
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
