@@ -80,7 +80,7 @@ TEST_F(InstallJobs, InstallListFollowsTheRunsState)
     };
     StartInstall();
     TSetupBatchJobList list;
-    for (const TLinkedFolderCase& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         InstallerInformation().SetLegacyInstallationFound(c.Legacy);
         InstallerInformation().SetUpgradeFromOlderVersion(c.Upgrade);
@@ -177,7 +177,7 @@ TEST_F(InstallJobs, CopyFailuresEndInTheLogAndOnFailed)
         {"watchdog", ProtocolPackage(), "silent"},
     };
     const auto silence = rt::ScopedSeam(TNSISInstaller::SetSilenceLimitOverride, 1000);
-    for (const TLinkedFolderCase& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartInstall({}, "", false);
         Behave(c.Behaviour);
@@ -383,7 +383,7 @@ TEST_F(InstallJobs, AFailedCopyLeavesNoPackageFilesInAFolderItFoundEmpty)
         {"upgrade", true, {}, false, ""},
     };
     int round = 0;
-    for (const TLinkedFolderCase& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartInstall({}, "", false);
         const std::string top = folder_ + "\\Target " + std::to_string(++round) + "\\";
@@ -439,7 +439,7 @@ TEST_F(InstallJobs, TheCopyGivesItsFolderTheInstallationsRightsBeforeThePackageS
          false},
     };
     int round = 0;
-    for (const TLinkedFolderCase& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartInstall({}, "", false);
         const std::string top = folder_ + "\\Rights " + std::to_string(++round);

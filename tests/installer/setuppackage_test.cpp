@@ -337,7 +337,7 @@ TEST_F(SetupPackage, ItsFailuresEndWithTheirErrorCode)
         {"/INSTFILES without a folder", "/INSTFILES", 2},
         {"/INSTFILES, a file it cannot write", "/INSTFILES /D=" + folder, 2},
     };
-    for (const TLinkedFolderCase& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run("\"" + package_ + "\" " + c.switches, 60000), c.code);
     }
@@ -501,7 +501,7 @@ TEST_F(SetupPackageRefusals, TheElevatedRunStartsNoProgramItCannotVouchFor)
          "/INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLERPATH=" + probe + "\"",
          "Installation refused. The setup package does not lie in the installer's own folder: "},
     };
-    for (const TLinkedFolderCase& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(CopyFileA(helper.c_str(), c.program.c_str(), FALSE)) << helper;
         // The helper records each start of it here.
@@ -600,7 +600,7 @@ TEST_F(SetupPackageCleanUp, FinalizeRemovesOnlyWhatThePackageLeft)
         {"a copy elsewhere", false, false, false},
     };
     int number = 0;
-    for (const TLinkedFolderCase& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         // A folder of its own: the command that finished the last one still tries its folder
         // for a second after it has gone.
@@ -687,7 +687,7 @@ TEST_F(SetupPackageRemovals, RemovalsActOnlyOnAnInstallation)
         {"/UNINSTFILES of an installation", true, nullptr, "/UNINSTFILES /D=%s", 0, usersFiles},
     };
     const std::string folder = folder_ + "\\My Files";
-    for (const TLinkedFolderCase& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         RemoveTree(folder);
         for (const char* f : {"", "\\Branding", "\\Branding\\DefaultSkin", "\\LiveContent"})
@@ -862,7 +862,7 @@ TEST_F(SetupPackageCleanUp, AFinishingRunThatDoesNotFinishLeavesAFolderThatCanBe
         {"the finishing run never started", TFault::NeverStarted},
     };
     int number = 0;
-    for (const TLinkedFolderCase& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = folder_ + "\\Search (x86) & Co " + std::to_string(++number);
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
