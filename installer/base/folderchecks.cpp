@@ -71,8 +71,10 @@ bool CanCreateFolder(const std::string& Path)
 std::string InstallationFolderRefusal(const std::string& Folder)
 {
     // A path that is no valid local folder is refused by the checks of its name, with their own
-    // line (CanCreateFolder makes nothing for it): here only where a valid one lies is asked.
-    if (!IsValidLocalFolderPath(Folder))
+    // line (CanCreateFolder makes nothing for it): here only where a valid one lies is asked. So
+    // is a drive root (no installation folder either), which without its separator would name
+    // the drive's current folder, not the root.
+    if (!IsValidLocalFolderPath(Folder) || IsRootFolder(Folder))
         return {};
     const std::string folder = rt::ExcludeTrailingBackslash(Folder);
     const std::wstring wide = rt::AnsiToWide(folder);

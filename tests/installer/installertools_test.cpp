@@ -1,6 +1,7 @@
 #include "config/appconfig.h"
 #include "foundation/system/cmdline.h"
 #include "foundation/files/filetools.h"
+#include "installer/base/folderchecks.h"
 #include "installer/tools/installertools.h"
 #include "runtime/files/files.h"
 #include "runtime/core/handles.h"
@@ -93,6 +94,26 @@ TEST_F(InstallerTools, TheTrialMakesNothingBehindALink)
     }
     EXPECT_FALSE(Exists(elsewhere + "\\Quillfen"));
     EXPECT_FALSE(Exists(elsewhere + "\\Inner\\Quillfen"));
+    EXPECT_TRUE(RemoveHostLink(link));
+}
+
+// A drive root is no installation folder: the checks of its name refuse it. The link check does
+// not look at it, nor at the drive's current folder, which "C:" alone would name.
+TEST_F(InstallerTools, ADriveRootIsLeftToTheChecksOfItsName)
+{
+    const std::string elsewhere = folder_ + "\\Elsewhere", link = folder_ + "\\Apps";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(MakeHostLink(elsewhere, link));
+    char current[MAX_PATH] = {};
+    ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, current), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
+    const std::string drive = rt::ExtractFileDrive(folder_);
+    for (const std::string& root : {drive + "\\", drive}) {
+        SCOPED_TRACE(root);
+        EXPECT_EQ(InstallationFolderRefusal(root), "");
+        EXPECT_FALSE(CanCreateFolder(root));
+    }
+    EXPECT_TRUE(SetCurrentDirectoryA(current));
     EXPECT_TRUE(RemoveHostLink(link));
 }
 
