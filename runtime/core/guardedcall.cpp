@@ -42,12 +42,12 @@ extern "C" EXCEPTION_DISPOSITION NexoraGuardedCallHandler(EXCEPTION_RECORD* reco
                                                           void* establisherFrame, CONTEXT* context,
                                                           DISPATCHER_CONTEXT* dispatch)
 {
-    // Only errors: warnings and information (a breakpoint, a debugger's message) are not the
-    // guard's, nor this program's C++ exceptions, whose code has no error severity and whose catch
-    // lies further out.
-    constexpr DWORD errorSeverity = 0xC0000000;
+    // This program's own C++ exceptions travel as structured exceptions of the compiler's codes
+    // ("GCC" and the throw, unwind and forced-unwind bits): they go on to their catch further out.
+    constexpr DWORD compilerCodeMask = ~DWORD(0x03000000);
+    constexpr DWORD compilerCode = 0x20474343;
     if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 ||
-        (record->ExceptionCode & errorSeverity) != errorSeverity)
+        (record->ExceptionCode & compilerCodeMask) == compilerCode)
         return ExceptionContinueSearch;
     const DWORD landing = *static_cast<const DWORD*>(dispatch->HandlerData);
     // Runs the unwind handlers of the frames above the routine and resumes at the landing with

@@ -1,9 +1,9 @@
 // A call into code of another maker (a mail provider, say) that may fault: the fault ends the
 // call instead of the process. The compiler has no handler for a structured exception, so the
 // call goes through a small routine of the x64 build whose unwind entry carries a handler of its
-// own: for an exception of error severity (an access violation, a division by zero, an exception
-// of another language's runtime) that reaches the routine's frame unhandled, the handler unwinds
-// the frames above it through the platform and lands at the routine's end, which answers the
+// own: for a structured exception (an access violation, a division by zero, an exception of
+// another language's runtime) that reaches the routine's frame unhandled, the handler unwinds the
+// frames above it through the platform and lands at the routine's end, which answers the
 // exception's code. Exceptions of this program's own C++ code pass on to their catch.
 //
 // Unwinding skips the cleanups of this program's C++ frames between the fault and the routine
