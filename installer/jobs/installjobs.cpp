@@ -279,7 +279,8 @@ bool TInstallCopyFilesTasks::Execute()
     // The folder is made (or an installation found there protected) before the package writes:
     // what elevated runs later start, load and read there must be for administrators alone.
     TInstallationFolder target;
-    if (!plan_.InstallFolder.empty() && !target.Prepare(plan_.InstallFolder, installationFound_)) {
+    if (!plan_.InstallFolder.empty() &&
+        !target.Prepare(plan_.InstallFolder, installationFound_, plan_.InstallFolderFound)) {
         target.TakeBack();
         installer::Log("Application file copy failed.");
         Call(OnFailed);

@@ -136,8 +136,9 @@ rt::TMemoryStream* TInstallerInformation::GetInstallerCommands()
     return InstallerCommands_.get();
 }
 
-void TInstallerInformation::SetInstallFolder(const std::string& Folder)
+void TInstallerInformation::SetInstallFolder(const std::string& Folder, const TFolderFound& Found)
 {
+    InstallFolderFound_ = Found;
     std::string folder = Folder;
     if (!folder.empty())
         folder = rt::IncludeTrailingPathDelimiter(ExpandLongPathName(folder));

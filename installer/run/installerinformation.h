@@ -25,6 +25,7 @@
 // A job only reads every other field; the main thread does not write them while jobs run.
 #pragma once
 
+#include "installer/base/folderchecks.h"
 #include "installer/run/brandingmanagerinformation.h"
 #include "installer/run/installercommandline.h"
 #include "installer/run/mvr1xbrandinginformation.h"
@@ -153,7 +154,11 @@ public:
     rt::TMemoryStream* GetInstallerCommands();
 
     // ---- setters that log ----------------------------------------------------------------------
-    void SetInstallFolder(const std::string& Folder);
+    // Found: what the first check of the folder found, for the copy to hold to (none: the folder
+    // was not checked, and the copy takes it as it finds it).
+    void SetInstallFolder(const std::string& Folder, const TFolderFound& Found = {});
+    // The upgrade's check of the installed folder, which it keeps.
+    void SetInstallFolderFound(const TFolderFound& Found) { InstallFolderFound_ = Found; }
     void SetInstallerPath(const std::string& Path);
     void SetRequiredSpace(int64_t KB);
     void SetPreUpgradeRemoval(bool Value);
@@ -172,6 +177,7 @@ public:
 
     const std::string& InstallerPath() const { return InstallerPath_; }
     const std::string& InstallFolder() const { return InstallFolder_; }
+    const TFolderFound& InstallFolderFound() const { return InstallFolderFound_; }
     int64_t RequiredSpace() const { return RequiredSpace_; }
     bool PreUpgradeRemoval() const { return PreUpgradeRemoval_; }
     bool UpgradeFromOlderVersion() const { return UpgradeFromOlderVersion_; }
@@ -251,6 +257,7 @@ private:
 
     std::string InstallerPath_;
     std::string InstallFolder_;
+    TFolderFound InstallFolderFound_;
     int64_t RequiredSpace_ = 0;
     bool Silent_ = false;
     bool PreUpgradeRemoval_ = false;
