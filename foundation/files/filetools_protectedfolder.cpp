@@ -17,8 +17,10 @@ namespace {
 rt::TSeam<TFolderDescriptorHook> descriptorHook;
 
 // No FILE_SHARE_DELETE: a folder held so cannot be renamed or deleted, and neither can the folders
-// above it, while the levels below are made.
+// above it, while the levels below are made. The system keeps a handle's sharing only when it may
+// read, write or delete: a handle for attributes alone would let the folder move.
 constexpr DWORD kProtectedShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kHeldLevelAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD kProtectedShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE OpenProtectedFolderItself(const std::wstring& Path, DWORD Access, DWORD Share)
@@ -213,8 +215,8 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, TFolderLevels& Level
         return false;
     }
     std::vector<rt::TKernelHandle> held;
-    held.emplace_back(OpenProtectedFolderItself(existing, FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                                kProtectedShareNoDelete));
+    held.emplace_back(
+        OpenProtectedFolderItself(existing, kHeldLevelAccess, kProtectedShareNoDelete));
     // A file at the folder's name, or at a level above, is no folder to install into.
     if (!held.back() || !IsWhereNamed(held.back().Get(), existing) ||
         !IsFolderHandle(held.back().Get()))
@@ -248,8 +250,8 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, TFolderLevels& Level
             return false;
         }
         Levels.Made.push_back(level);
-        held.emplace_back(OpenProtectedFolderItself(made, FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                                    kProtectedShareNoDelete));
+        held.emplace_back(
+            OpenProtectedFolderItself(made, kHeldLevelAccess, kProtectedShareNoDelete));
         if (!held.back() || !IsWhereNamed(held.back().Get(), made))
             return false;
     }
@@ -345,8 +347,8 @@ bool ProtectExistingFolder(const std::wstring& Folder)
 bool RemoveMadeFolders(const std::vector<std::wstring>& Made)
 {
     for (auto level = Made.rbegin(); level != Made.rend(); ++level) {
-        const rt::TKernelHandle folder(
-            OpenProtectedFolderItself(*level, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kProtectedShareAll));
+        const rt::TKernelHandle folder(OpenProtectedFolderItself(
+            *level, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kProtectedShareAll));
         if (!folder || !IsWhereNamed(folder.Get(), *level))
             return false;
         // A folder that is not empty refuses its deletion.

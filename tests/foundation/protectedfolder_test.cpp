@@ -69,7 +69,8 @@ std::vector<std::string> Entries(PSECURITY_DESCRIPTOR descriptor)
 }
 
 // Owned by Administrators; Administrators and SYSTEM full control, Users read and execute, each
-// inherited by folders and files below (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), nothing from the parent.
+// inherited by folders and files below (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), nothing from
+// the parent.
 const std::vector<std::string> kInstallationRights = {
     "owner S-1-5-32-544",
     "protected",
@@ -146,6 +147,31 @@ TEST_F(ProtectedFolder, EachMissingLevelIsMadeWithTheInstallationsRights)
     ASSERT_TRUE(ForceProtectedFolderExists(Wide(deepest), made));
     EXPECT_TRUE(made.empty());
     EXPECT_TRUE(told_.empty());
+}
+
+// While the levels are made, the level they are made in and each one made are held: none can be
+// opened to be renamed or deleted, so no one moves a level away and puts another at its name.
+TEST_F(ProtectedFolder, TheLevelsAreHeldAgainstMovingWhileTheOnesBelowAreMade)
+{
+    const std::string top = folder_ + "\\Quillfen", middle = top + "\\Search",
+                      deepest = middle + "\\App";
+    std::vector<std::string> movable;
+    const auto hook = rt::ScopedSeam(
+        SetFolderDescriptorHook, [&](const std::wstring& Level, PSECURITY_DESCRIPTOR) {
+            // The parent of the level about to be made: the test's folder, then the levels made.
+            const std::wstring parent = Level.substr(0, Level.rfind(L'\\'));
+            HANDLE mover = CreateFileW(parent.c_str(), DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            if (mover != INVALID_HANDLE_VALUE) {
+                movable.push_back(rt::WideToAnsi(parent));
+                CloseHandle(mover);
+            }
+        });
+    std::vector<std::wstring> made;
+    ASSERT_TRUE(ForceProtectedFolderExists(Wide(deepest), made));
+    EXPECT_EQ(made.size(), 3u);
+    EXPECT_TRUE(movable.empty()) << movable.front();
 }
 
 // An existing folder is given the same rights, told under its own name; a link in its place is
