@@ -185,10 +185,11 @@ TEST_F(SearchProtocolHandler, TheBrandingsCapabilitiesKeyOrNone)
 
         TWindowsSearchProtocolHandler::Register();
         EXPECT_EQ(IsProtocolClassRegistered("quillfensearch"), !location.empty());
-        if (!location.empty())
+        if (!location.empty()) {
             EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, brandingKey + "\\Capabilities\\UrlAssociations",
                               "search"),
                       "quillfensearch");
+        }
         TWindowsSearchProtocolHandler::Unregister();
         EXPECT_FALSE(IsProtocolClassRegistered("quillfensearch"));
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, brandingKey + "\\Capabilities"));
