@@ -318,6 +318,17 @@ TEST_F(InstallFolderPageTest, BrowseAppendsTheBrandingsInstallationSubFolder)
     EXPECT_EQ(options & 1, 1);
     EXPECT_EQ(page.InstallFolderEdt->Text(), "C:\\Chosen\\Quillfen\\Desktop Search");
 
+    // A chosen folder that already ends in a backslash (a drive root) gets no second one.
+    {
+        const auto chosen = rt::ScopedSeam(SetFolderDialogHook, [](TCustomForm& form) {
+            dynamic_cast<TQPXFolderSelectionFrm&>(form).FolderEdit->SetCaption("D:\\");
+            return mrOk;
+        });
+        page.BrowseFolderLnkClick();
+    }
+    EXPECT_EQ(page.InstallFolderEdt->Text(), "D:\\Quillfen\\Desktop Search");
+    page.InstallFolderEdt->SetText("C:\\Chosen\\Quillfen\\Desktop Search");
+
     // Cancelled: the edit stays.
     const auto cancelled =
         rt::ScopedSeam(SetFolderDialogHook, [](TCustomForm&) { return mrCancel; });
