@@ -133,9 +133,14 @@ void TInstallerInformation::WriteWaitingLogLines()
             LogLines_.Add(rt::Format(
                 "%s: The log file does not lie where it is named, nothing was written to it: %s",
                 {TimeText(rt::Now()), name}));
-            if (Destroying_ && WriteLogBesideProgram && LogBesideProgram() &&
-                !rt::SameText(LogFolder_, refused))
+            if (!Destroying_ || !WriteLogBesideProgram)
+                return;
+            if (LogBesideProgram() && !rt::SameText(LogFolder_, refused)) {
                 WriteWaitingLogLines();
+            } else {
+                LogFolderKnown_ = false;
+                LogFolder_.clear();
+            }
             return;
         }
         }
@@ -148,10 +153,8 @@ void TInstallerInformation::WriteWaitingLogLines()
         LogLines_.Clear();
         return;
     }
-    // The lines not written stay in memory for a later attempt.
+    // A failed write closes the file: the lines stay in memory for a later attempt.
     CloseLogFile();
-    for (int i = 0; i < written; ++i)
-        LogLines_.Delete(0);
 }
 
 TInstallerInformation::TLogOpening TInstallerInformation::OpenLogFile(std::string& Name)

@@ -561,8 +561,9 @@ TEST_F(InstallJobs, TheLogEntersTheInstallationFolderOnlyWhereItIsNamed)
                 !rt::SameText(rt::ExcludeTrailingPathDelimiter(logFolder), target))
                 return;
             swapped = true;
-            if (rt::DirectoryExists(target))
+            if (rt::DirectoryExists(target)) {
                 EXPECT_TRUE(MoveFileA(target.c_str(), (target + " Moved").c_str()));
+            }
             EXPECT_TRUE(MakeHostLink(victim, target));
         });
         int failed = 0;
@@ -578,6 +579,8 @@ TEST_F(InstallJobs, TheLogEntersTheInstallationFolderOnlyWhereItIsNamed)
 
         const std::string log =
             ReadFileText(c.Swap ? besideProgram : target + "\\NexoraInstaller.log");
+        // Only the run that never had its folder leaves a log beside the program.
+        EXPECT_EQ(rt::FileExists(besideProgram), c.Swap);
         DeleteFileA(besideProgram.c_str());
         std::vector<std::string> lines = {"# Date: ", "Log started for application: ",
                                           "Application installation folder changed to: " + target +
