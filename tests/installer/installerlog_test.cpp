@@ -299,15 +299,15 @@ TEST_F(InstallerLog, ALogFileOrFolderThatDoesNotLieWhereNamedIsNotWritten)
     };
     const TCase cases[] = {
         {"the user's data folder behind a link", "prog.exe /SETUP", folder_ + "\\Linked\\User"},
-        {"the log file a link to another file", "prog.exe /INSTALL", folder_ + "\\App"},
+        {"the log file a link to another file", "prog.exe /UNINSTALL", folder_ + "\\App"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         StartRun({{"DefaultNexoraUserFolder", c.Folder}});
         TInstallerInformation& info = InstallerInformation();
         info.ParseCommandLine(c.Command);
-        if (info.InstallerState() == isInstall)
-            info.LogIntoInstallationFolder(c.Folder);
+        if (info.InstallerState() == isUninstall)
+            info.SetInstallFolder(c.Folder);
         EXPECT_TRUE(info.LogFolderKnown());
         info.EnableLog();
         info.Log("not there");
