@@ -548,13 +548,8 @@ TEST_F(InstallJobs, TheLogEntersTheInstallationFolderOnlyWhereItIsNamed)
         DeleteFileA(besideProgram.c_str());
         StartInstall({}, "", false);
         const std::string target = folder_ + "\\Quillfen " + (c.Swap ? "Linked" : "Kept");
-        TInstallerInformation& info = InstallerInformation();
-        info.SetInstallFolder(target);
-        info.EnableLog();
-        info.Log("before the copy");
-        TInstallPlan plan = MakeInstallPlan(info);
-        // The swap's package cannot start: nothing of it goes through the link.
-        plan.PackagePath = c.Swap ? folder_ + "\\missing.exe" : ProtocolPackage();
+        // The swap comes the first time the log is about to open its file in the folder, whenever
+        // in the run that is.
         bool swapped = false;
         const auto hook = rt::ScopedSeam(SetLogFileOpenHook, [&](const std::string& logFolder) {
             if (!c.Swap || swapped ||
@@ -566,6 +561,14 @@ TEST_F(InstallJobs, TheLogEntersTheInstallationFolderOnlyWhereItIsNamed)
             }
             EXPECT_TRUE(MakeHostLink(victim, target));
         });
+        TInstallerInformation& info = InstallerInformation();
+        info.SetInstallerState(isInstall);
+        info.SetInstallFolder(target);
+        info.EnableLog();
+        info.Log("before the copy");
+        TInstallPlan plan = MakeInstallPlan(info);
+        // The swap's package cannot start: nothing of it goes through the link.
+        plan.PackagePath = c.Swap ? folder_ + "\\missing.exe" : ProtocolPackage();
         int failed = 0;
         TInstallCopyFilesTasks job(plan);
         job.OnFailed = [&] { ++failed; };
