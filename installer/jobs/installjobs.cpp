@@ -286,6 +286,9 @@ bool TInstallCopyFilesTasks::Execute()
         Call(OnFailed);
         return true;
     }
+    // Made or protected now: the log goes there, from the run's first line on.
+    if (!plan_.InstallFolder.empty())
+        InstallerInformation().LogIntoInstallationFolder(plan_.InstallFolder);
     TOutcome outcome;
     TDeferredRaise raise;
     {

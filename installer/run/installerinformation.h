@@ -5,10 +5,12 @@
 // (installplan.h) made from this record when their list is built.
 //
 // The log is a plain-text file "NexoraInstaller.log" in the installation folder (in setup mode the
-// user's data folder). Lines are kept in memory until that folder is known, the log is enabled
-// and the file can be opened; a file another process holds costs at most 2000 ms of retries
-// (measured across log calls) before a numbered name is used. The log never raises, and it may be
-// written from the UI thread and the batch-job worker at once.
+// user's data folder; an install's only once the copy job has made or protected it). Lines are
+// kept in memory until that folder is known, the log is enabled and the file can be opened; a file
+// another process holds costs at most 2000 ms of retries (measured across log calls) before a
+// numbered name is used. The file is opened without following a link and written only where its
+// name says. The log never raises, and it may be written from the UI thread and the batch-job
+// worker at once.
 //
 // Threads: the pages and flows set the record up on the main thread before the batch jobs start;
 // the jobs run on the wizard's worker and write only these, which the main thread may read at any
@@ -29,6 +31,7 @@
 #include "installer/run/brandingmanagerinformation.h"
 #include "installer/run/installercommandline.h"
 #include "installer/run/mvr1xbrandinginformation.h"
+#include "runtime/core/handles.h"
 #include "runtime/lists/stringlist.h"
 #include "runtime/streams/stream.h"
 
@@ -36,12 +39,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-class TTraceFile;
 
 enum TSetupState { ssNoSetup = 0, ssShowSetup, ssDefaultConfig };
 
@@ -136,6 +138,10 @@ public:
     std::string LogFolder() const;
     // The open log file's name; empty when none is open.
     std::string LogFileName() const;
+    // The install's folder is made or protected (the copy job's TInstallationFolder::Prepare):
+    // the log goes there from now on, the lines waiting in memory first. A folder too long for the
+    // log's path keeps them for the log beside the program.
+    void LogIntoInstallationFolder(const std::string& Folder);
     // Takes the log out of Folder, when it is the log folder: the file's lines go back into
     // memory, before the ones waiting there, and the file is deleted; the log folder is then
     // unknown, so that the lines reach the next one (beside the program at the end).
@@ -250,9 +256,14 @@ public:
 
 private:
     void StartLog();
+    enum class TLogOpening { Opened, NotYet, NotWhereNamed };
     // Writes or keeps the line; the caller holds logLock_.
     void WriteLogLine(const std::string& Line);
-    bool OpenLogFile();
+    // Writes the lines waiting in memory, in order, when the log's file is or can be opened.
+    void WriteWaitingLogLines();
+    TLogOpening OpenLogFile(std::string& Name);
+    // The program's folder becomes the log's folder, when it exists; the caller holds logLock_.
+    bool LogBesideProgram();
     void CloseLogFile();
 
     std::string InstallerPath_;
@@ -287,7 +298,9 @@ private:
     bool LogEnabled_ = false;
     bool LogFolderKnown_ = false;
     std::string LogFolder_;
-    std::unique_ptr<TTraceFile> LogFile_;
+    // Opened as the file itself and checked to lie where LogFileName_ says.
+    rt::TKernelHandle LogFile_;
+    std::string LogFileName_;
     DWORD LogLockWait_ = 0;
     DWORD LogLockFirstTick_ = 0;
     bool Destroying_ = false;
@@ -295,6 +308,11 @@ private:
     std::unique_ptr<rt::TMemoryStream> InstallerCommands_;
     std::unique_ptr<TBrandingManagerInformation> InstalledBrandingInformation_;
 };
+
+// Called with the log's folder each time the log is about to open its file there (tests change
+// the folder at that moment); returns the hook it replaces.
+using TLogFileOpenHook = std::function<void(const std::string& Folder)>;
+TLogFileOpenHook SetLogFileOpenHook(TLogFileOpenHook Hook);
 
 // The run's record, created on first use.
 TInstallerInformation& InstallerInformation();
