@@ -7,6 +7,10 @@
 #include "runtime/files/files.h"
 #include "runtime/streams/streams.h"
 #include "tests/forms/formscript.h"
+#include "tests/support.h"
+
+#include <memory>
+#include <string>
 
 namespace installpages_test {
 
@@ -150,7 +154,15 @@ TEST_F(InstallPagesTest, AnUpgradeSkipsTheFolderPageWhenTheInstalledFolderPasses
             });
         TInstallerInformation& run = InstallerInformation();
         run.SetUpgradeFromOlderVersion(true);
-        run.SetInstallFolder(rt::IncludeTrailingBackslash(TempFolder()));
+        // A folder of its own: the check searches the whole folder for links, and the shared
+        // temporary folder gets those of tests running beside this one.
+        const std::string installed =
+            TempFolder() + "UpgradeSkips_" + std::to_string(GetCurrentProcessId());
+        ASSERT_TRUE(CreateDirectoryA(installed.c_str(), nullptr) ||
+                    GetLastError() == ERROR_ALREADY_EXISTS);
+        const std::shared_ptr<void> removeInstalled(nullptr,
+                                                    [&installed](void*) { RemoveTree(installed); });
+        run.SetInstallFolder(rt::IncludeTrailingBackslash(installed));
         run.SetRequiredSpace(100);
         Add<TInstallLicensePageFrm>();
         Add<TInstallFolderPageFrm>();
@@ -391,4 +403,4 @@ TEST_F(InstallPagesTest, ThePrivacyLinkOpensItsUrlAndPrintingGoesThroughATempora
 
 } // namespace
 
-}  // namespace installpages_test
+} // namespace installpages_test
