@@ -1,0 +1,193 @@
+#include "installer/run/ownfiles.h"
+
+#include "foundation/files/adminonly.h"
+#include "foundation/files/filetools.h"
+#include "runtime/core/handles.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+struct TOwnFiles {
+    std::vector<rt::TKernelHandle> held;
+    std::vector<BYTE> account;
+    std::wstring folder;      // as named
+    std::wstring finalFolder; // the held folder's final path
+    DWORD sharing = FILE_SHARE_READ;
+    TOwnFilesRefusal refusal;
+};
+
+TOwnFiles& State()
+{
+    static TOwnFiles state;
+    return state;
+}
+
+enum class THeld { Held, Missing, Refused };
+
+bool IsMissingError(DWORD Error)
+{
+    return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
+}
+
+// Opens the object as itself (a link at its place is opened, not followed), denying others what
+// the state's sharing leaves out, and keeps it when it lies where named, is of the kind asked and
+// none but the trusted accounts can change it.
+THeld Hold(const std::wstring& Path, bool Folder)
+{
+    TOwnFiles& state = State();
+    rt::TKernelHandle handle(CreateFileW(
+        Path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE, state.sharing, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool usable = handle && IsWhereNamed(handle.Get(), Path) &&
+                        GetFileInformationByHandle(handle.Get(), &info) &&
+                        ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == Folder &&
+                        IsChangeableOnlyByAccountOrAdministrators(
+                            handle.Get(), state.account.empty() ? nullptr : state.account.data());
+    if (!usable) {
+        if (!handle && IsMissingError(GetLastError()))
+            return THeld::Missing;
+        state.refusal.Object = Path;
+        return THeld::Refused;
+    }
+    state.held.push_back(std::move(handle));
+    return THeld::Held;
+}
+
+// The folder and everything below it.
+bool HoldTree(const std::wstring& Folder)
+{
+    if (Hold(Folder, true) != THeld::Held)
+        return false;
+    WIN32_FIND_DATAW entry{};
+    const rt::TFindHandle search(FindFirstFileW((Folder + L"\\*").c_str(), &entry));
+    if (!search)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring path = Folder + L"\\" + name;
+        const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                            (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+        // A link is held as itself and refused there: it does not lie where it is named.
+        if (folder ? !HoldTree(path) : Hold(path, false) == THeld::Refused)
+            return false;
+    } while (FindNextFileW(search.Get(), &entry));
+    return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+std::wstring RunningProgram()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+bool Refuse(const std::wstring& Object)
+{
+    State().refusal.Object = Object;
+    return false;
+}
+
+} // namespace
+
+bool OwnFilesRuleApplies(const TInstallerCommandLine& Command)
+{
+    switch (Command.Mode) {
+    case isInstall:
+    case isUninstall:
+    case isRegister:
+    case isRepair:
+        return !Command.Bootstrap;
+    case isSetup:
+    case isUnknown:
+        break;
+    }
+    return false;
+}
+
+bool HoldOwnFiles(bool AllowDeletion)
+{
+    ReleaseOwnFiles();
+    TOwnFiles& state = State();
+    state.sharing = FILE_SHARE_READ | (AllowDeletion ? FILE_SHARE_DELETE : 0);
+    const std::wstring program = RunningProgram();
+    const size_t cut = program.rfind(L'\\');
+    state.folder = cut == std::wstring::npos ? std::wstring() : program.substr(0, cut);
+    state.refusal.Folder = state.folder;
+    state.account = RunningAccount();
+    if (state.folder.empty() || state.account.empty())
+        return Refuse(program);
+    if (Hold(state.folder, true) != THeld::Held)
+        return Refuse(state.folder);
+    state.finalFolder = FinalPathOfHandle(state.held.back().Get());
+    if (Hold(program, false) != THeld::Held)
+        return Refuse(program);
+    const size_t dot = program.rfind(L'.');
+    const std::wstring replacement =
+        (dot != std::wstring::npos && dot > cut ? program.substr(0, dot) : program) + L".rdl";
+    if (Hold(replacement, false) == THeld::Refused)
+        return false;
+    // Where the branding manager looks: the folder first, else the compound file.
+    const std::wstring branding = state.folder + L"\\Branding";
+    const DWORD attributes = GetFileAttributesW(branding.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return HoldTree(branding);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return Refuse(branding);
+    return Hold(branding + L".dat", false) != THeld::Refused;
+}
+
+bool HoldOwnPackage(const std::wstring& Path)
+{
+    TOwnFiles& state = State();
+    if (state.finalFolder.empty() || OwnFilesRefused() || Path.empty())
+        return !OwnFilesRefused();
+    // Whether it lies in the held folder, told by the final path of the folder it is found in.
+    const size_t cut = Path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos)
+        return true;
+    const rt::TKernelHandle folder(
+        CreateFileW(Path.substr(0, cut == 2 ? 3 : cut).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::wstring final = folder ? FinalPathOfHandle(folder.Get()) : std::wstring();
+    if (final.empty() ||
+        CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()),
+                             state.finalFolder.c_str(), static_cast<int>(state.finalFolder.size()),
+                             TRUE) != CSTR_EQUAL)
+        return true;
+    return Hold(Path, false) != THeld::Refused;
+}
+
+const TOwnFilesRefusal& OwnFilesRefusal()
+{
+    return State().refusal;
+}
+
+bool OwnFilesRefused()
+{
+    return !State().refusal.Object.empty();
+}
+
+void ReleaseOwnFiles()
+{
+    TOwnFiles& state = State();
+    state.held.clear();
+    state.folder.clear();
+    state.finalFolder.clear();
+    state.refusal = {};
+}

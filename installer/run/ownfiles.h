@@ -1,0 +1,37 @@
+// The run's own files: the folder the running NexoraInstaller.exe lies in, the program, the
+// branding beside it and the setup package the command line names there. A run that may act
+// elevated uses them only when no account but its own, the Administrators group, SYSTEM and
+// TrustedInstaller can change them: another account's temporary folder (the package unpacks
+// there, and an administrator may type their credentials at that user's prompt) would hand that
+// account the run's rights. Each is opened as itself, checked through that handle and held open
+// for the rest of the process, so what was checked is what the run goes on to read and start.
+#pragma once
+
+#include "installer/run/installercommandline.h"
+
+#include <string>
+
+// The runs the rule holds for: install, removal, file registration and repair, each as the
+// relaunched (or directly started) run; the bootstrapper only starts that run, which checks.
+bool OwnFilesRuleApplies(const TInstallerCommandLine& Command);
+
+// Checks and holds the running program's folder, the program, its version record's replacement
+// (".rdl") and the branding ("Branding" with everything below it, else "Branding.dat"); absent
+// ones are left to the checks that miss them. A removal deletes them through its package, so it
+// holds them letting others delete; every other run lets others only read them. False when one
+// is refused (OwnFilesRefusal names it); the folders and files checked before stay held.
+bool HoldOwnFiles(bool AllowDeletion);
+// The same for the setup package at Path, when it lies in the held folder (elsewhere the rules
+// of the package's start decide); true when nothing was held before.
+bool HoldOwnPackage(const std::wstring& Path);
+
+struct TOwnFilesRefusal {
+    std::wstring Folder; // the running program's folder
+    std::wstring Object; // the first folder or file refused
+};
+// What was refused; empty paths when nothing was.
+const TOwnFilesRefusal& OwnFilesRefusal();
+bool OwnFilesRefused();
+
+// Closes every held handle and forgets the refusal (the end of the process, and the tests).
+void ReleaseOwnFiles();
