@@ -266,7 +266,8 @@ void CheckFoldersUsable(const std::string& UnusableArgument)
 
 // A run whose own files (its folder, the branding, the package there) an account other than its
 // own and the administrators' can change ends before its first change, and says where and what
-// to do; the branding stayed unread, so the texts are the installer's own.
+// to do (in a message box too where the run has windows); the branding stayed unread, so the
+// texts are the installer's own.
 void CheckOwnFiles(const TInstallerCommandLine& Command)
 {
     if (!OwnFilesRuleApplies(Command))
@@ -283,7 +284,8 @@ void CheckOwnFiles(const TInstallerCommandLine& Command)
         {PathForDisplay(refusal.Folder), PathForDisplay(refusal.Object)});
     InstallerInformation().EnableLog();
     installer::Log(message);
-    if (!AskedSilent())
+    // The modes with windows of their own; a repair shows none.
+    if (!AskedSilent() && Command.Mode != isRepair)
         ErrorMessage(message);
     Fail();
 }

@@ -19,7 +19,7 @@ struct TOwnFiles {
     TOwnFilesRefusal refusal;
 };
 
-TOwnFiles& State()
+TOwnFiles& OwnFilesState()
 {
     static TOwnFiles state;
     return state;
@@ -27,20 +27,48 @@ TOwnFiles& State()
 
 enum class THeld { Held, Missing, Refused };
 
-bool IsMissingError(DWORD Error)
+// Opens the object as itself (a link at its place is opened, not followed). Reading its data is
+// what makes the sharing count: a handle that only reads the rights denies no one anything.
+HANDLE OpenAsItself(const std::wstring& Path, DWORD Sharing)
+{
+    return CreateFileW(
+        Path.c_str(), FILE_READ_DATA | READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE, Sharing,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Holds the levels above the folder so that no one renames or deletes one of them (and so moves
+// the folder away and puts another in its place) while the run reads below it by name. Their
+// rights are not asked: a drive's root lets users make folders in it, yet not rename those of
+// others.
+bool PinLevelsAbove(const std::wstring& Folder)
+{
+    TOwnFiles& state = OwnFilesState();
+    for (size_t cut = Folder.rfind(L'\\'); cut != std::wstring::npos && cut >= 2;
+         cut = Folder.rfind(L'\\', cut - 1)) {
+        const std::wstring level = Folder.substr(0, cut == 2 ? 3 : cut);
+        rt::TKernelHandle handle(OpenAsItself(level, FILE_SHARE_READ | FILE_SHARE_WRITE));
+        if (!handle) {
+            state.refusal.Object = level;
+            return false;
+        }
+        state.held.push_back(std::move(handle));
+        if (cut == 2)
+            break;
+    }
+    return true;
+}
+
+bool IsMissingObjectError(DWORD Error)
 {
     return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
 }
 
-// Opens the object as itself (a link at its place is opened, not followed), denying others what
-// the state's sharing leaves out, and keeps it when it lies where named, is of the kind asked and
-// none but the trusted accounts can change it.
-THeld Hold(const std::wstring& Path, bool Folder)
+// Opens the object as itself, denying others what the state's sharing leaves out, and keeps it
+// when it lies where named, is of the kind asked and none but the trusted accounts can change it.
+THeld HoldOwnObject(const std::wstring& Path, bool Folder)
 {
-    TOwnFiles& state = State();
-    rt::TKernelHandle handle(CreateFileW(
-        Path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE, state.sharing, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    TOwnFiles& state = OwnFilesState();
+    rt::TKernelHandle handle(OpenAsItself(Path, state.sharing));
     BY_HANDLE_FILE_INFORMATION info{};
     const bool usable = handle && IsWhereNamed(handle.Get(), Path) &&
                         GetFileInformationByHandle(handle.Get(), &info) &&
@@ -48,7 +76,7 @@ THeld Hold(const std::wstring& Path, bool Folder)
                         IsChangeableOnlyByAccountOrAdministrators(
                             handle.Get(), state.account.empty() ? nullptr : state.account.data());
     if (!usable) {
-        if (!handle && IsMissingError(GetLastError()))
+        if (!handle && IsMissingObjectError(GetLastError()))
             return THeld::Missing;
         state.refusal.Object = Path;
         return THeld::Refused;
@@ -58,9 +86,9 @@ THeld Hold(const std::wstring& Path, bool Folder)
 }
 
 // The folder and everything below it.
-bool HoldTree(const std::wstring& Folder)
+bool HoldOwnTree(const std::wstring& Folder)
 {
-    if (Hold(Folder, true) != THeld::Held)
+    if (HoldOwnObject(Folder, true) != THeld::Held)
         return false;
     WIN32_FIND_DATAW entry{};
     const rt::TFindHandle search(FindFirstFileW((Folder + L"\\*").c_str(), &entry));
@@ -74,13 +102,13 @@ bool HoldTree(const std::wstring& Folder)
         const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                             (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
         // A link is held as itself and refused there: it does not lie where it is named.
-        if (folder ? !HoldTree(path) : Hold(path, false) == THeld::Refused)
+        if (folder ? !HoldOwnTree(path) : HoldOwnObject(path, false) == THeld::Refused)
             return false;
     } while (FindNextFileW(search.Get(), &entry));
     return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-std::wstring RunningProgram()
+std::wstring OwnProgramPath()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -96,9 +124,9 @@ std::wstring RunningProgram()
     }
 }
 
-bool Refuse(const std::wstring& Object)
+bool RefuseOwnFile(const std::wstring& Object)
 {
-    State().refusal.Object = Object;
+    OwnFilesState().refusal.Object = Object;
     return false;
 }
 
@@ -122,38 +150,40 @@ bool OwnFilesRuleApplies(const TInstallerCommandLine& Command)
 bool HoldOwnFiles(bool AllowDeletion)
 {
     ReleaseOwnFiles();
-    TOwnFiles& state = State();
+    TOwnFiles& state = OwnFilesState();
     state.sharing = FILE_SHARE_READ | (AllowDeletion ? FILE_SHARE_DELETE : 0);
-    const std::wstring program = RunningProgram();
+    const std::wstring program = OwnProgramPath();
     const size_t cut = program.rfind(L'\\');
     state.folder = cut == std::wstring::npos ? std::wstring() : program.substr(0, cut);
     state.refusal.Folder = state.folder;
     state.account = RunningAccount();
     if (state.folder.empty() || state.account.empty())
-        return Refuse(program);
-    if (Hold(state.folder, true) != THeld::Held)
-        return Refuse(state.folder);
+        return RefuseOwnFile(program);
+    if (!PinLevelsAbove(state.folder))
+        return false;
+    if (HoldOwnObject(state.folder, true) != THeld::Held)
+        return RefuseOwnFile(state.folder);
     state.finalFolder = FinalPathOfHandle(state.held.back().Get());
-    if (Hold(program, false) != THeld::Held)
-        return Refuse(program);
+    if (HoldOwnObject(program, false) != THeld::Held)
+        return RefuseOwnFile(program);
     const size_t dot = program.rfind(L'.');
     const std::wstring replacement =
         (dot != std::wstring::npos && dot > cut ? program.substr(0, dot) : program) + L".rdl";
-    if (Hold(replacement, false) == THeld::Refused)
+    if (HoldOwnObject(replacement, false) == THeld::Refused)
         return false;
     // Where the branding manager looks: the folder first, else the compound file.
     const std::wstring branding = state.folder + L"\\Branding";
     const DWORD attributes = GetFileAttributesW(branding.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return HoldTree(branding);
+        return HoldOwnTree(branding);
     if (attributes != INVALID_FILE_ATTRIBUTES)
-        return Refuse(branding);
-    return Hold(branding + L".dat", false) != THeld::Refused;
+        return RefuseOwnFile(branding);
+    return HoldOwnObject(branding + L".dat", false) != THeld::Refused;
 }
 
 bool HoldOwnPackage(const std::wstring& Path)
 {
-    TOwnFiles& state = State();
+    TOwnFiles& state = OwnFilesState();
     if (state.finalFolder.empty() || OwnFilesRefused() || Path.empty())
         return !OwnFilesRefused();
     // Whether it lies in the held folder, told by the final path of the folder it is found in.
@@ -170,22 +200,22 @@ bool HoldOwnPackage(const std::wstring& Path)
                              state.finalFolder.c_str(), static_cast<int>(state.finalFolder.size()),
                              TRUE) != CSTR_EQUAL)
         return true;
-    return Hold(Path, false) != THeld::Refused;
+    return HoldOwnObject(Path, false) != THeld::Refused;
 }
 
 const TOwnFilesRefusal& OwnFilesRefusal()
 {
-    return State().refusal;
+    return OwnFilesState().refusal;
 }
 
 bool OwnFilesRefused()
 {
-    return !State().refusal.Object.empty();
+    return !OwnFilesState().refusal.Object.empty();
 }
 
 void ReleaseOwnFiles()
 {
-    TOwnFiles& state = State();
+    TOwnFiles& state = OwnFilesState();
     state.held.clear();
     state.folder.clear();
     state.finalFolder.clear();

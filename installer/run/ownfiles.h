@@ -17,9 +17,11 @@ bool OwnFilesRuleApplies(const TInstallerCommandLine& Command);
 
 // Checks and holds the running program's folder, the program, its version record's replacement
 // (".rdl") and the branding ("Branding" with everything below it, else "Branding.dat"); absent
-// ones are left to the checks that miss them. A removal deletes them through its package, so it
-// holds them letting others delete; every other run lets others only read them. False when one
-// is refused (OwnFilesRefusal names it); the folders and files checked before stay held.
+// ones are left to the checks that miss them. The levels above the folder are held too, so that no
+// one renames or deletes one while the run reads below it by name. A removal deletes them through
+// its package, so it holds them letting others delete; every other run lets others only read them.
+// False when one is refused (OwnFilesRefusal names it); the folders and files checked before stay
+// held.
 bool HoldOwnFiles(bool AllowDeletion);
 // The same for the setup package at Path, when it lies in the held folder (elsewhere the rules
 // of the package's start decide); true when nothing was held before.

@@ -33,11 +33,12 @@ DWORD OpenError(const std::wstring& Path, DWORD Access)
 
 // The test program's own folder (the account's own under Wine) passes; the program and its folder
 // are then held: reading goes on, writing and deleting are refused, a removal's hold lets the
-// deletion through, and a release ends the hold.
+// deletion through, the levels above cannot be renamed or deleted, and a release ends the hold.
 TEST(OwnFiles, AreHeldSoThatOthersCannotWriteOrDeleteThem)
 {
     const std::wstring program = RunningProgram();
     const std::wstring folder = program.substr(0, program.rfind(L'\\'));
+    const std::wstring above = folder.substr(0, folder.rfind(L'\\'));
     struct TReleaser {
         ~TReleaser() { ReleaseOwnFiles(); }
     } releaser;
@@ -45,11 +46,15 @@ TEST(OwnFiles, AreHeldSoThatOthersCannotWriteOrDeleteThem)
         SCOPED_TRACE(removal ? "a removal's hold" : "a hold");
         ASSERT_TRUE(HoldOwnFiles(removal));
         EXPECT_FALSE(OwnFilesRefused());
-        for (const std::wstring& path : {program, folder}) {
-            EXPECT_EQ(OpenError(path, GENERIC_READ), 0u);
-            EXPECT_EQ(OpenError(path, FILE_WRITE_DATA), DWORD(ERROR_SHARING_VIOLATION));
-            EXPECT_EQ(OpenError(path, DELETE), removal ? 0u : DWORD(ERROR_SHARING_VIOLATION));
-        }
+        // Writing is tried on the folder (the running program cannot be written anyway), deleting
+        // on the program (the folder is the test's current folder, which no one may delete).
+        EXPECT_EQ(OpenError(program, GENERIC_READ), 0u);
+        EXPECT_EQ(OpenError(folder, FILE_LIST_DIRECTORY), 0u);
+        EXPECT_EQ(OpenError(folder, FILE_WRITE_DATA), DWORD(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(OpenError(program, DELETE), removal ? 0u : DWORD(ERROR_SHARING_VIOLATION));
+        // A level above is held against renaming and deletion only.
+        EXPECT_EQ(OpenError(above, FILE_WRITE_DATA), 0u);
+        EXPECT_EQ(OpenError(above, DELETE), DWORD(ERROR_SHARING_VIOLATION));
         // A package elsewhere is left to the rules of its start: nothing more is held or refused.
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
@@ -58,7 +63,8 @@ TEST(OwnFiles, AreHeldSoThatOthersCannotWriteOrDeleteThem)
     }
     ReleaseOwnFiles();
     EXPECT_EQ(OpenError(folder, FILE_WRITE_DATA), 0u);
-    EXPECT_EQ(OpenError(folder, DELETE), 0u);
+    EXPECT_EQ(OpenError(program, DELETE), 0u);
+    EXPECT_EQ(OpenError(above, DELETE), 0u);
 }
 
 } // namespace ownfiles_test
