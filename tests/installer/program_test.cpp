@@ -540,8 +540,6 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
     WriteBranding(true);
     const std::string package = folder_ + "\\QuillfenSearchSetup.exe";
     ASSERT_TRUE(CopyFileA(HelperPath().c_str(), package.c_str(), FALSE)) << HelperPath();
-    // The stand-in records each start of it here.
-    WriteFileBytes(package + ".calls", "");
     const std::string install =
         "/INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLERPATH=" + package +
         "\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) + "\"";
@@ -566,6 +564,8 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         for (const std::string& folder : ProfileFolders())
             RemoveTree(folder);
         DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+        // The stand-in records each start of it here.
+        WriteFileBytes(package + ".calls", "");
         const std::vector<std::string> before = Snapshot();
         ASSERT_TRUE(SetObjectDacl(c.object, othersModify)) << c.object;
         const DWORD exitCode = Run(c.arguments, 40000);
