@@ -43,17 +43,22 @@ HANDLE OpenAsItself(const std::wstring& Path, DWORD Sharing)
 bool PinLevelsAbove(const std::wstring& Folder)
 {
     TOwnFiles& state = OwnFilesState();
-    for (size_t cut = Folder.rfind(L'\\'); cut != std::wstring::npos && cut >= 2;
-         cut = Folder.rfind(L'\\', cut - 1)) {
-        const std::wstring level = Folder.substr(0, cut == 2 ? 3 : cut);
+    // The separator that ends the root: that of "C:\", or the one after the share of
+    // "\\server\share\".
+    size_t root = 2;
+    if (Folder.compare(0, 2, L"\\\\") == 0) {
+        root = Folder.find(L'\\', 2);
+        root = root == std::wstring::npos ? root : Folder.find(L'\\', root + 1);
+    }
+    for (size_t cut = Folder.rfind(L'\\'); cut != std::wstring::npos && cut >= root;
+         cut = cut == root ? std::wstring::npos : Folder.rfind(L'\\', cut - 1)) {
+        const std::wstring level = Folder.substr(0, cut == root ? cut + 1 : cut);
         rt::TKernelHandle handle(OpenAsItself(level, FILE_SHARE_READ | FILE_SHARE_WRITE));
         if (!handle) {
             state.refusal.Object = level;
             return false;
         }
         state.held.push_back(std::move(handle));
-        if (cut == 2)
-            break;
     }
     return true;
 }
