@@ -2,6 +2,7 @@
 
 #include "foundation/system/dllproc.h"
 #include "foundation/core/errorlog.h"
+#include "runtime/core/guardedcall.h"
 #include "runtime/core/seam.h"
 
 #include <exception>
@@ -77,11 +78,15 @@ HRESULT MapiInitialize(ULONG flags)
         AddErrorLogEntry("MAPIInitialize proc not found", "");
         return E_NOTIMPL;
     }
-    // Only C++ exceptions are caught: the compiler offers no handler for a structured exception
-    // (a fault inside the mail provider), which goes on to the report of an unhandled fault.
+    // A fault inside the provider ends the call, not the program.
     try {
         MAPIINIT_0 init{0, flags};
-        return proc(&init);
+        HRESULT result = E_FAIL;
+        if (const DWORD fault = rt::CallGuarded([&] { result = proc(&init); })) {
+            LogUnexpectedFault("MAPIInitialize", fault);
+            return E_FAIL;
+        }
+        return result;
     } catch (const std::exception& e) {
         LogUnexpectedException("MAPIInitialize", &e);
         return E_FAIL;
@@ -96,7 +101,8 @@ void MapiUninitialize()
         return;
     }
     try {
-        proc();
+        if (const DWORD fault = rt::CallGuarded([&] { proc(); }))
+            LogUnexpectedFault("MAPIUninitialize", fault);
     } catch (const std::exception& e) {
         LogUnexpectedException("MAPIUninitialize", &e);
     }

@@ -8,6 +8,7 @@
 
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
+#include "runtime/core/guardedcall.h"
 
 #include <optional>
 
@@ -194,10 +195,17 @@ bool TQPXMapiSession::CompareEntryIDs(const TQPXEntryID* a, const TQPXEntryID* b
     if (!session_ || a == nullptr || b == nullptr || a->IsEmpty() || b->IsEmpty())
         return false;
     try {
+        IMAPISession* session = session_.Get();
+        const ULONG sizeA = static_cast<ULONG>(a->Size());
+        const ULONG sizeB = static_cast<ULONG>(b->Size());
+        ENTRYID* idA = a->EntryId();
+        ENTRYID* idB = b->EntryId();
         ULONG equal = 0;
-        const HRESULT result =
-            session_->CompareEntryIDs(static_cast<ULONG>(a->Size()), a->EntryId(),
-                                      static_cast<ULONG>(b->Size()), b->EntryId(), 0, &equal);
+        HRESULT result = E_FAIL;
+        // A fault inside the provider is a failure like any other.
+        if (rt::CallGuarded(
+                [&] { result = session->CompareEntryIDs(sizeA, idA, sizeB, idB, 0, &equal); }))
+            return false;
         return SUCCEEDED(result) && equal != 0;
     } catch (...) {
         // A provider that fails to compare has not said the two are the same.

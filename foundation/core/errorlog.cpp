@@ -78,6 +78,15 @@ void LogUnexpectedException(const std::string& Error, const std::exception* Exce
                                 {text.ClassName, text.Message, static_cast<int64_t>(lastError)}));
 }
 
+void LogUnexpectedFault(const std::string& Error, unsigned long Code)
+{
+    const DWORD lastError = GetLastError();
+    AddErrorLogEntry(Error,
+                     rt::Format("Unexpected exception\r\nClass Name:\tStructured exception"
+                                "\r\nMessage:\tException code 0x%.8x\r\nLast Error:\t0x%.8x",
+                                {static_cast<int64_t>(Code), static_cast<int64_t>(lastError)}));
+}
+
 int GetErrorLogCount()
 {
     TErrorLog& log = ErrorLog();

@@ -20,6 +20,9 @@ void AddErrorLogEntry(const std::string& Error, const std::string& Description);
 // thread's last Windows error. Without an exception object, the exception being handled is used.
 void LogUnexpectedException(const std::string& Error,
                             const std::exception* ExceptionObject = nullptr);
+// The same entry for a structured exception, which carries no object to describe: the class is
+// "Structured exception" and the message its code ("Exception code 0xC0000005").
+void LogUnexpectedFault(const std::string& Error, unsigned long Code);
 int GetErrorLogCount();
 // Replaces List's content with the entries and returns their count; before the first entry List
 // is left as it is and the result is 0.

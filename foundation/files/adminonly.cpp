@@ -16,6 +16,7 @@
 
 #include <cwctype>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -96,13 +97,16 @@ bool IsAdministratorsOnlyDescriptor(PSECURITY_DESCRIPTOR Descriptor, PSID Accoun
     return true;
 }
 
-// Opens the object as itself: a link at its place is opened, not followed.
+// Opens the object as itself: a link at its place is opened, not followed. Its deletion is not
+// shared, so that it stays where it was checked while the handle is held; the system keeps to the
+// sharing of a handle only when it may read, write or delete (reading its data, or listing the
+// folder, here).
 HANDLE OpenAsItself(const std::wstring& Path)
 {
-    return CreateFileW(Path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                       nullptr);
+    return CreateFileW(Path.c_str(),
+                       FILE_READ_DATA | READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 // The owner and DACL of the open object read through its handle, judged for the trusted owners
@@ -123,16 +127,20 @@ bool IsTrustedOnlyHandle(HANDLE Object, PSID Account)
     return IsAdministratorsOnlyDescriptor(descriptor, Account);
 }
 
-bool IsAdministratorsOnlyObject(const std::wstring& Path, bool Folder)
+// Held receives the object's handle when it passes.
+bool IsAdministratorsOnlyObject(const std::wstring& Path, bool Folder, rt::TKernelHandle& Held)
 {
-    const rt::TKernelHandle handle(OpenAsItself(Path));
+    rt::TKernelHandle handle(OpenAsItself(Path));
     if (!handle || !IsWhereNamed(handle.Get(), Path))
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle.Get(), &info) ||
         ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != Folder)
         return false;
-    return IsTrustedOnlyHandle(handle.Get(), nullptr);
+    if (!IsTrustedOnlyHandle(handle.Get(), nullptr))
+        return false;
+    Held = std::move(handle);
+    return true;
 }
 
 } // namespace
@@ -144,16 +152,26 @@ TOwnerAndDaclReader SetOwnerAndDaclReadOverride(TOwnerAndDaclReader Reader)
 
 bool IsAdministratorsOnlyProgram(const std::wstring& Program)
 {
+    return static_cast<bool>(HoldAdministratorsOnlyProgram(Program));
+}
+
+TAdministratorsOnlyProgram HoldAdministratorsOnlyProgram(const std::wstring& Program)
+{
+    TAdministratorsOnlyProgram held;
     // A full path on a drive of this machine: a relative name would be looked for elsewhere, and
     // an owner on a removable or network drive was given by another machine's administrators.
     if (Program.size() < 4 || !std::iswalpha(Program[0]) || Program[1] != L':' ||
         Program[2] != L'\\' || !IsPathOnFixedDrive(rt::WideToAnsi(Program.substr(0, 3))))
-        return false;
+        return held;
     const size_t cut = Program.find_last_of(L'\\');
     if (cut + 1 >= Program.size())
-        return false;
+        return held;
     const std::wstring folder = Program.substr(0, cut == 2 ? 3 : cut);
-    return IsAdministratorsOnlyObject(folder, true) && IsAdministratorsOnlyObject(Program, false);
+    // The folder first, and held while the program in it is checked.
+    if (!IsAdministratorsOnlyObject(folder, true, held.folder_) ||
+        !IsAdministratorsOnlyObject(Program, false, held.program_))
+        held.Release();
+    return held;
 }
 
 bool IsChangeableOnlyByAccountOrAdministrators(HANDLE Object, PSID Account)

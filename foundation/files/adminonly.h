@@ -3,6 +3,8 @@
 // their folder, no one but administrators can change.
 #pragma once
 
+#include "runtime/core/handles.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -18,6 +20,29 @@
 // A missing DACL (which grants everyone everything) fails; deny entries grant nothing and
 // inherit-only entries do not apply to the object itself. False also when anything cannot be read.
 bool IsAdministratorsOnlyProgram(const std::wstring& Program);
+
+// A program that passed that check, held open with its folder, neither sharing its deletion: until
+// it is released neither can be renamed, deleted or replaced, nor can a folder above them, so
+// that what is started or loaded by the program's path meanwhile is what was checked. A folder
+// above that a user can change would otherwise let them move the checked folder away and put
+// their own in its place. Empty when the check refused the program.
+class TAdministratorsOnlyProgram {
+public:
+    explicit operator bool() const { return program_.Valid(); }
+    // Lets go of both (once the program has started or the library is loaded).
+    void Release()
+    {
+        program_.Reset();
+        folder_.Reset();
+    }
+
+private:
+    friend TAdministratorsOnlyProgram HoldAdministratorsOnlyProgram(const std::wstring& Program);
+    rt::TKernelHandle folder_;
+    rt::TKernelHandle program_;
+};
+// IsAdministratorsOnlyProgram, answering the program held.
+TAdministratorsOnlyProgram HoldAdministratorsOnlyProgram(const std::wstring& Program);
 
 // Whether no one but Account (a SID), the Administrators group, SYSTEM and TrustedInstaller can
 // change the object Object holds open (with READ_CONTROL): owned by one of them, and no DACL entry

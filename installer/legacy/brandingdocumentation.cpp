@@ -211,9 +211,12 @@ bool RemoveOtherBranding(const TMVR2xBrandingInformation& Info)
         // The program's path is quoted: a folder with blanks must not name another program.
         const std::string command = "\"" + folder + "uninst.exe\"" + parameters;
         try {
-            if (!MayStartRecordedProgram(folder + "uninst.exe"))
+            // Held from the check until it has started: it removes its own folder.
+            TAdministratorsOnlyProgram held = HoldRecordedProgram(folder + "uninst.exe");
+            if (!held)
                 throw rt::Exception("The uninstaller is not one only administrators can change");
-            const DWORD exitCode = ExecuteWithExitCode(command, folder, SW_SHOWNORMAL, 0);
+            const DWORD exitCode =
+                ExecuteWithExitCode(command, folder, SW_SHOWNORMAL, 0, [&held] { held.Release(); });
             if (exitCode == 0 && !Info.BrandingID.empty()) {
                 try {
                     TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ | KEY_WRITE);
@@ -302,7 +305,8 @@ void ReactivateStandaloneToolbars()
     // the library is loaded, and its entry called, only when no one but administrators can change
     // it or its folder, and then by that full path and none other.
     const std::string library = command.substr(0, bar);
-    if (!MayStartRecordedProgram(library))
+    const TAdministratorsOnlyProgram held = HoldRecordedProgram(library);
+    if (!held)
         return;
     int result = 0;
     const bool called =
@@ -341,7 +345,8 @@ void RepairFileRegistrationByOtherBranding()
             std::string program;
             rt::TStringList tokens;
             SplitCommandLine(command, program, tokens);
-            if (!MayStartRecordedProgram(program))
+            const TAdministratorsOnlyProgram held = HoldRecordedProgram(program);
+            if (!held)
                 continue;
             const std::string parameters = tokens.Count() > 0 ? tokens.Strings(0) : std::string();
             DWORD exitCode = 1;

@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // ---- folder checks -----------------------------------------------------------------------------
@@ -58,9 +59,11 @@ bool WaitAndDispatchThreadMessages(DWORD IntervalMs, HANDLE Object = nullptr);
 
 // Runs the command line and returns its exit code, dispatching the thread's messages while it
 // waits. With TimeLimitMs > 0 a process still running after that time is ended (after 5 s of
-// grace) and the call raises.
+// grace) and the call raises. Started, when given, is called once the process is made, before
+// the wait.
 DWORD ExecuteWithExitCode(const std::string& CommandLine, const std::string& WorkingFolder,
-                          WORD ShowWindow, DWORD TimeLimitMs);
+                          WORD ShowWindow, DWORD TimeLimitMs,
+                          const std::function<void()>& Started = {});
 // Ends the process with exit code 0 when it still runs after GraceMs.
 void TerminateProcessAfterGrace(DWORD ProcessId, DWORD GraceMs);
 

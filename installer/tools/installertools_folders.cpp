@@ -13,6 +13,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
+#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -147,19 +148,30 @@ bool IsFolderFreeForPackage(const std::string& Folder)
 
 void RemovePackageLeftovers(const std::string& Folder)
 {
-    const std::string folder = rt::IncludeTrailingPathDelimiter(Folder);
-    for (const auto& [name, isFolder] : FolderEntries(folder)) {
-        const std::string path = folder + name;
-        if (isFolder) {
-            try {
-                DeleteFolderTree(path);
-            } catch (const rt::Exception& error) {
-                installer::Log(rt::Format("Could not remove: %s (%s)", {path, error.Message()}));
-            }
-        } else if (!IsInstallerLogName(name)) {
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileA(path.c_str()))
-                installer::Log(rt::Format("Could not remove: %s", {path}));
-        }
+    // The folder may be one a user owns (an empty folder of theirs the install went into): it
+    // could have been swapped for a link while the package ran, and what it holds goes only where
+    // its name says, each entry through a handle of itself.
+    const std::wstring folder = rt::AnsiToWide(rt::ExcludeTrailingPathDelimiter(Folder));
+    const std::wstring final = LinkFreeFinalPath(folder);
+    std::vector<TFolderEntry> entries;
+    if (final.empty() || _wcsicmp(final.c_str(), ExtendedPathName(folder).c_str()) != 0) {
+        LogNotWhereNamed(folder);
+        return;
+    }
+    if (!ListFolderAsItself(final, entries)) {
+        installer::Log(rt::Format("Could not remove: %s", {Folder}));
+        return;
+    }
+    const std::string named = rt::IncludeTrailingPathDelimiter(Folder);
+    for (const TFolderEntry& entry : entries) {
+        const bool isFolder = (entry.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const std::string name = rt::WideToAnsi(entry.Name);
+        if (!isFolder && IsInstallerLogName(name))
+            continue;
+        const std::wstring path = final + L"\\" + entry.Name;
+        const bool removed =
+            isFolder ? DeleteFolderTreeAsItself(path, false) : DeleteFileAsItself(path) == 0;
+        if (!removed)
+            installer::Log(rt::Format("Could not remove: %s", {named + name}));
     }
 }

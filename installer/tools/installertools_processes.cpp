@@ -30,7 +30,7 @@ bool WaitAndDispatchThreadMessages(DWORD IntervalMs, HANDLE Object)
 }
 
 DWORD ExecuteWithExitCode(const std::string& CommandLine, const std::string& WorkingFolder,
-                          WORD ShowWindow, DWORD TimeLimitMs)
+                          WORD ShowWindow, DWORD TimeLimitMs, const std::function<void()>& Started)
 {
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
@@ -45,6 +45,8 @@ DWORD ExecuteWithExitCode(const std::string& CommandLine, const std::string& Wor
                        {CommandLine, static_cast<int>(GetLastError())}));
     const rt::TKernelHandle process(info.hProcess);
     const rt::TKernelHandle thread(info.hThread);
+    if (Started)
+        Started();
     const DWORD started = GetTickCount();
     while (true) {
         // At most 55 ms between rounds of messages; the process's end wakes the wait at once.

@@ -166,6 +166,9 @@ void RegisterInstallerUnits(const std::string& CommandLine, rt::TUnitRegistry& R
     });
     Registry.Register("installer events", 27, &InitInstallerEvents, &DoneInstallerEvents);
     Registry.Register("method thunks", 28, nullptr, &FreeThunkPages);
+    // Initialised after the error manager, so the first step of the end: a fault that nothing
+    // handles while the units end is still reported (on the main thread).
+    Registry.Register("error manager shutdown mark", 29, nullptr, &MarkErrorManagerShuttingDown);
 }
 
 void LogRedirectionGuard()

@@ -74,6 +74,6 @@ std::string MapOutlookEntry(TQPXMapiSession& Session, const std::string& Entry);
 std::string MapOutlookExpressEntry(const rt::TStrings& Identities, const std::string& Entry);
 
 // A 1.x local folder line: the path, then three digits of folder flags.
-void AddLegacyLocalFolder(const TSourcesConfig& Sources, const std::string& Line);
+void AddLegacyLocalFolder(const TSourcesConfig& Sources, const std::wstring& Line);
 
 } // namespace setup

@@ -137,10 +137,15 @@ void UninstallOtherEdition(const std::string& BrandingID)
         return;
     const std::string folder = rt::IncludeTrailingBackslash(root);
     const std::string program = folder + "uninst.exe";
-    if (!rt::FileExists(program) || !MayStartRecordedProgram(program))
+    if (!rt::FileExists(program))
+        return;
+    // Held from the check until it has started: it removes its own folder.
+    TAdministratorsOnlyProgram held = HoldRecordedProgram(program);
+    if (!held)
         return;
     try {
-        ExecuteWithExitCode("\"" + program + "\" /S", folder, SW_SHOWNORMAL, kUninstallTimeLimitMs);
+        ExecuteWithExitCode("\"" + program + "\" /S", folder, SW_SHOWNORMAL, kUninstallTimeLimitMs,
+                            [&held] { held.Release(); });
     } catch (const EExecuteWithExitCodeError& error) {
         installer::Log("Uninstalling the other edition failed: " + error.Message());
     }

@@ -110,16 +110,18 @@ void TEmailFrm::LoadEmailFoldersTimerTimer()
     }
     FolderTreeView->Items().EndUpdate();
 
-    FolderTreeView->SetVisible(true);
     if (error.empty()) {
+        FolderTreeView->SetVisible(true);
         TreeInfoLbl->SetVisible(true);
         LoadingLbl->SetVisible(false);
         return;
     }
-    // A source whose configured folders did not load must not lose them: the partial tree is
-    // shown but never written back. The sources already found unavailable stay gathered.
+    // A source whose configured folders did not load must not lose them: the partial tree stays
+    // hidden, so that no mark is changed that would never be written, and is never written back.
+    // The sources already found unavailable stay gathered.
     loadFailed_ = true;
     manager_->SetSaveEnabled(false);
+    FolderTreeView->SetVisible(false);
     TreeInfoLbl->SetVisible(false);
     LoadingLbl->SetCaption("Not all mail folders could be loaded: " + error);
     LoadingLbl->SetVisible(true);

@@ -30,7 +30,7 @@ public:
     // Hides the tree, shows "Loading..." and starts the timer of the loading step.
     void StartLoading();
     // The loading step. A plug-in or configuration call that fails ends it with what loaded
-    // shown and an error line in place of "Loading..."; such a tree is never written back.
+    // kept hidden and an error line in place of "Loading..."; such a tree is never written back.
     void LoadEmailFoldersTimerTimer();
     // Writes the tree when it has loaded without a failure, and drops the categories of the
     // sources that were left out as unavailable (also after a failed or unfinished load).

@@ -110,11 +110,9 @@ std::string FolderDisplayText(const std::string& Path)
 }
 
 TFolderFileFrm::TFolderFileFrm(TComponent* Owner)
-    : TSkinnedFrm(Owner), pathItems_(new TQPXStringList(false)), sourceRecords_(new TSourceCfgList),
+    : TSkinnedFrm(Owner), sourceRecords_(new TSourceCfgList),
       imageList_(new TCustomImageList(16, 16))
 {
-    pathItems_->SetSorted(true);
-    pathItems_->SetCaseSensitive(false);
     SetTransparent(true);
     SetBounds(0, 0, 420, 260);
 
@@ -246,21 +244,17 @@ void TFolderFileFrm::RebuildList()
     rows.BeginUpdate();
     const auto redrawn = rt::ScopeExit([&] { rows.EndUpdate(); });
     rows.Clear();
-    pathItems_->Clear();
+    pathItems_.clear();
     for (int32_t i = 0; i < sourceRecords_->Count(); ++i) {
         const TSourceRecord record = sourceRecords_->GetRecord(i);
         if ((record.Flags & kSourceFlagHidden) || record.Removed)
             continue;
-        TListItem* row = nullptr;
-        int32_t found = -1;
-        if (pathItems_->Find(Ansi(record.Path), found)) {
-            row = static_cast<TListItem*>(pathItems_->GetObject(found));
-        } else {
+        TListItem*& row = pathItems_[record.Path];
+        if (row == nullptr) {
             row = rows.Add();
             auto* data = new TViewItemData;
             data->Path = record.Path;
             row->SetData(data);
-            pathItems_->AddObject(Ansi(record.Path), row);
         }
         RowData(row)->Merge(record.Category, record.Include, record.Flags);
         UpdateRow(row);
@@ -296,9 +290,7 @@ void TFolderFileFrm::UpdateRow(TListItem* Row)
 
 void TFolderFileFrm::DeletePathItem(const std::wstring& Path)
 {
-    int32_t index = -1;
-    if (pathItems_->Find(Ansi(Path), index))
-        pathItems_->Delete(index);
+    pathItems_.erase(Path);
 }
 
 // --- buttons ---------------------------------------------------------------------------------
@@ -355,6 +347,9 @@ std::wstring TFolderFileFrm::AddFolder()
         return {};
     const std::wstring path =
         rt::AnsiToWide(rt::IncludeTrailingBackslash(ExpandLongPathName(dialog->GetPath())));
+    // A "?" stands where the 8-bit text lacked a letter: it names no folder.
+    if (path.find(L'?') != std::wstring::npos)
+        return {};
 
     TListItems& rows = FolderListView->Items();
     rows.BeginUpdate();
@@ -373,18 +368,18 @@ std::wstring TFolderFileFrm::AddFolder()
         row->SetData(data);
         FolderListView->ClearSelection();
         row->SetSelected(true);
-        ApplyDialog(row, *dialog);
+        ApplyDialog(row, *dialog, path);
         RebuildList();
     }
     UpdateButtons();
     return path;
 }
 
-void TFolderFileFrm::ApplyDialog(TListItem* Row, TFolderSelectionFrm& Dialog)
+void TFolderFileFrm::ApplyDialog(TListItem* Row, TFolderSelectionFrm& Dialog,
+                                 const std::wstring& Path)
 {
     TFolderDialogChoices choices;
-    choices.Path =
-        rt::AnsiToWide(rt::IncludeTrailingBackslash(ExpandLongPathName(Dialog.GetPath())));
+    choices.Path = Path;
     choices.Options = static_cast<int32_t>(Dialog.GetOptions());
     choices.RecursiveGrayed = Dialog.RecursiveCheckbox->State() == cbGrayed;
     choices.IndexingWithCategories = Dialog.IsIndexingWithCategories();
@@ -471,12 +466,10 @@ void TFolderFileFrm::ModifyItem(TListItem* Item)
             for (TListItem* row = FolderListView->GetNextSelected(first); row != nullptr;
                  row = FolderListView->GetNextSelected(row))
                 rows.push_back(row);
-        for (TListItem* row : rows) {
-            // Each folder gets the answer under its own path.
-            if (several)
-                dialog->SetPath(Ansi(RowData(row)->Path));
-            ApplyDialog(row, *dialog);
-        }
+        // Each folder gets the answer under its own wide path: the dialog's 8-bit text would
+        // put "?" for a letter the code page lacks.
+        for (TListItem* row : rows)
+            ApplyDialog(row, *dialog, RowData(row)->Path);
         RebuildList();
     }
     UpdateButtons();

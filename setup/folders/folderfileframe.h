@@ -7,7 +7,6 @@
 #include "forms/drawing/imagelist.h"
 #include "forms/standardcontrols/listview.h"
 #include "forms/standardcontrols/stdctrls.h"
-#include "foundation/lists/stringlists.h"
 #include "setup/folders/sourcecfglist.h"
 #include "ui/skinning/skinnedframe.h"
 
@@ -74,14 +73,22 @@ private:
     void LoadFromConfiguration();
     // Shows the dialog modally (Dialog answers it meanwhile).
     forms::TModalResult ShowDialog(TFolderSelectionFrm& Dialog);
-    void ApplyDialog(forms::TListItem* Row, TFolderSelectionFrm& Dialog);
+    // The dialog's choices as entries of Path (the row's own path in Modify).
+    void ApplyDialog(forms::TListItem* Row, TFolderSelectionFrm& Dialog, const std::wstring& Path);
     // The dialog in modify mode filled from the selected rows.
     void FillModifyDialog(TFolderSelectionFrm& Dialog, forms::TListItem* First);
     bool FileIndexingDenied() const;
     void DeletePathItem(const std::wstring& Path);
 
-    // Row path to its row: sorted, case-insensitive, not owning.
-    std::unique_ptr<TQPXStringList> pathItems_;
+    struct TPathLess {
+        bool operator()(const std::wstring& a, const std::wstring& b) const
+        {
+            return CompareTextIgnoringCase(a, b) < 0;
+        }
+    };
+    // Row path to its row: case-insensitive, not owning. Keyed by the wide path: two folders
+    // whose 8-bit forms match are two rows.
+    std::map<std::wstring, forms::TListItem*, TPathLess> pathItems_;
     std::unique_ptr<TSourceCfgList> sourceRecords_;
     std::unique_ptr<forms::TCustomImageList> imageList_;
     // A special folder's icon is added to the images once.

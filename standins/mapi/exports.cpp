@@ -25,6 +25,7 @@ HRESULT STDMETHODCALLTYPE MAPIInitialize(void* init)
     const MAPIINIT_0* settings = static_cast<const MAPIINIT_0*>(init);
     Record("MAPIInitialize version=" + std::to_string(settings ? settings->ulVersion : 0) +
            " flags=" + std::to_string(settings ? settings->ulFlags : 0));
+    FaultIfScripted("MAPIInitialize");
     if (HRESULT failure = SessionFailure("MAPIInitialize"); failure != S_OK)
         return failure;
     TState& state = State();
@@ -36,6 +37,7 @@ HRESULT STDMETHODCALLTYPE MAPIInitialize(void* init)
 void STDMETHODCALLTYPE MAPIUninitialize()
 {
     Record("MAPIUninitialize");
+    FaultIfScripted("MAPIUninitialize");
     TState& state = State();
     std::lock_guard guard(state.lock);
     --state.initializeCount;

@@ -405,6 +405,7 @@ public:
                                               ENTRYID* entryId2, ULONG, ULONG* result) override
     {
         Record("Session.CompareEntryIDs " + Hex(entryId1, size1) + " " + Hex(entryId2, size2));
+        FaultIfScripted("CompareEntryIDs");
         if (HRESULT failure = SessionFailure("CompareEntryIDs"); failure != S_OK)
             return failure;
         *result = SameEntry(reinterpret_cast<BYTE*>(entryId1), size1,

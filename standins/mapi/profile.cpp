@@ -164,6 +164,8 @@ bool LoadProfile(const std::string& text, TProfile& profile)
             object->receive = ToBytes(bytes);
         } else if (word == "fail") {
             (*failures)[arg] = static_cast<HRESULT>(std::strtoul(value.c_str(), nullptr, 16));
+        } else if (word == "fault") {
+            profile.faults.insert(arg);
         } else if (word == "holdlogoff") {
             profile.logoffHold = arg;
         } else if (word == "lasterror") {
@@ -216,6 +218,23 @@ HRESULT Failure(const std::map<std::string, HRESULT>& failures, const std::strin
 {
     auto found = failures.find(call);
     return found == failures.end() ? S_OK : found->second;
+}
+
+namespace {
+int* volatile nowhere = nullptr;
+} // namespace
+
+void FaultIfScripted(const char* call)
+{
+    bool fault = false;
+    {
+        TState& state = State();
+        std::lock_guard guard(state.lock);
+        fault = state.profile.faults.count(call) != 0;
+    }
+    // Outside the lock: nothing of the stand-in is held when the fault ends the call.
+    if (fault)
+        *nowhere = 1;
 }
 
 void* Allocate(size_t size)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct TProfile {
     std::vector<TObject> objects;
     std::vector<TProps> storeRows, serviceRows;
     std::map<std::string, HRESULT> failures; // session-wide calls
+    // "fault <call>": the call (MAPIInitialize, MAPIUninitialize, CompareEntryIDs of the session)
+    // writes through a null pointer, as a broken provider does, after recording itself.
+    std::set<std::string> faults;
     bool hasLastError = false;
     std::string lastErrorText, lastErrorComponent;
     ULONG lowLevel = 0, context = 0;
@@ -66,6 +70,8 @@ bool SameEntry(const BYTE* a, size_t aSize, const BYTE* b, size_t bSize);
 bool FindObject(const BYTE* id, size_t size, TObject& object);
 // The scripted failure of a call, S_OK when none.
 HRESULT Failure(const std::map<std::string, HRESULT>& failures, const std::string& call);
+// An access violation when the profile scripts a fault for the call; nothing else happens then.
+void FaultIfScripted(const char* call);
 
 // The values of the asked tags in one buffer of the stand-in's allocator; tags without a value
 // come back as PT_ERROR MAPI_E_NOT_FOUND, and missing is set.

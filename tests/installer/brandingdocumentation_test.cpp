@@ -4,6 +4,7 @@
 #include "installer/legacy/brandingdocumentation.h"
 #include "installer/legacy/mvr1xbrandings.h"
 #include "installer/legacy/uninstallsplash.h"
+#include "installer/tools/recordedprograms.h"
 
 #include "config/appconfig.h"
 #include "foundation/files/filetools.h"
@@ -276,6 +277,40 @@ TEST_F(OtherBrandings, ProgramsOthersCanChangeAreNotStarted)
               "Software\\NexoraInstallerTests\\" + brandingId_ + "\\" + other);
 }
 
+// A recorded program is held with its folder from its check until it has started: another user who
+// can change a level above cannot move the checked folder away and put their own program at its
+// name meanwhile (theirs here ends with 7).
+TEST_F(OtherBrandings, ARecordedProgramStartsAsItWasChecked)
+{
+    const std::string folder = folder_ + "\\Other Brand";
+    const std::string uninstaller = Program(folder + "\\uninst.exe", 0);
+    const std::string repair = Program(folder + "\\repair.exe", 0);
+    const std::string other = "Other" + brandingId_;
+    Document(other, "Group", folder + "\\", "\"" + repair + "\" /REPAIR");
+    TInstallerInformation& run = InstallerInformation();
+    run.SetSilent(true);
+    run.SetAutoUninstallOtherBrand(true);
+    std::vector<std::string> told;
+    const auto hook = rt::ScopedSeam(SetRecordedProgramHeldHook, [&](const std::string& program) {
+        told.push_back(program);
+        if (MoveFileA(folder.c_str(), (folder + " moved").c_str()))
+            Program(program, 7);
+    });
+
+    RepairFileRegistrationByOtherBranding();
+    EXPECT_FALSE(
+        LogHas("Repair of file registration by another currently installed branding failed"));
+    TMVR2xBrandingDocumenter documenter;
+    documenter.LoadBrandings();
+    ASSERT_NE(documenter.FindByBrandingID(other), nullptr);
+    EXPECT_TRUE(RemoveOtherBranding(*documenter.FindByBrandingID(other)));
+
+    EXPECT_EQ(told, (std::vector<std::string>{repair, uninstaller}));
+    EXPECT_FALSE(Exists(folder + " moved"));
+    EXPECT_NE(ReadAll(repair + ".calls").find("/REPAIR"), std::string::npos);
+    EXPECT_NE(ReadAll(uninstaller + ".calls").find("/SILENT"), std::string::npos);
+}
+
 TEST_F(OtherBrandings, InteractiveRemovalAsksShowsTheSplashAndReportsFailures)
 {
     const std::string root = folder_ + "\\Other\\";
@@ -456,4 +491,4 @@ TEST_F(OtherBrandings, ToolbarLibrariesOthersCanChangeAreNotLoaded)
 
 } // namespace
 
-}  // namespace brandingdocumentation_test
+} // namespace brandingdocumentation_test

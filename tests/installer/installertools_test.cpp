@@ -143,6 +143,35 @@ TEST_F(InstallerTools, DiskSpaceAndWriteAccess)
     EXPECT_FALSE(CanWriteToFolder(folder_ + "\\Missing"));
 }
 
+// A failed fresh install empties the folder it went into, which may be a user's own: swapped for a
+// link (or a level above it) while the package ran, it leads nowhere, and what lies where the link
+// leads stays.
+TEST_F(InstallerTools, TheLeftoversOfAFailedInstallGoOnlyWhereTheFolderIsNamed)
+{
+    StartRun();
+    const std::string elsewhere = folder_ + "\\Elsewhere", link = folder_ + "\\Apps",
+                      plain = folder_ + "\\Plain";
+    for (const std::string& base : {plain, elsewhere, elsewhere + "\\Inner"})
+        for (const char* file : {"\\bin\\partial.dat", "\\data.txt", "\\NexoraInstaller.log"})
+            WriteFileBytes(base + file, "x");
+    ASSERT_TRUE(MakeHostLink(elsewhere, link));
+
+    RemovePackageLeftovers(plain + "\\");
+    EXPECT_FALSE(Exists(plain + "\\bin"));
+    EXPECT_FALSE(Exists(plain + "\\data.txt"));
+    EXPECT_TRUE(Exists(plain + "\\NexoraInstaller.log"));
+
+    for (const std::string& folder : {link, link + "\\Inner"}) {
+        SCOPED_TRACE(folder);
+        RemovePackageLeftovers(folder + "\\");
+        EXPECT_TRUE(LogHas("Not deleted, not where named: " + folder));
+    }
+    for (const std::string& base : {elsewhere, elsewhere + "\\Inner"})
+        for (const char* file : {"\\bin\\partial.dat", "\\data.txt"})
+            EXPECT_TRUE(Exists(base + file)) << base + file;
+    EXPECT_TRUE(RemoveHostLink(link));
+}
+
 TEST_F(InstallerTools, DefaultInstallFolder)
 {
     StartRun({{"InstallationSubFolder", "Brand\\Product"}});
@@ -231,8 +260,8 @@ TEST_F(InstallerTools, ProgramsStartThroughTheShell)
 TEST_F(InstallerTools, WaitingRoundsWakeForMessagesAndTheirObject)
 {
     bool handled = false;
-    HWND window = rt::AllocateMessageHWnd(
-        [&handled](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    HWND window =
+        rt::AllocateMessageHWnd([&handled](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
             if (message != WM_APP)
                 return std::nullopt;
             handled = true;
@@ -519,4 +548,4 @@ TEST_F(InstallerTools, LicenceErrorLevelAndStartWithWindows)
 
 } // namespace
 
-}  // namespace installertools_test
+} // namespace installertools_test

@@ -234,6 +234,50 @@ TEST_F(TMapiSessionTest, CompareEntryIDsIsTrueOnlyForEqualPresentIds)
     EXPECT_FALSE(session.CompareEntryIDs(&a, &a));
 }
 
+// The error log's last entry, "" when it has none.
+std::string LastErrorLogEntry()
+{
+    rt::TStringList entries;
+    return CopyErrorLog(entries) > 0 ? entries.Strings(entries.Count() - 1) : std::string();
+}
+
+// A provider that faults (an access violation) inside the start, the end or the session's
+// comparison: the call returns, the start and the end log the fault by its code, the comparison
+// answers False and logs nothing, and the program goes on with the same provider.
+TEST_F(TMapiSessionTest, AFaultInsideTheProviderEndsTheCallNotTheProgram)
+{
+    const std::string logged = "\r\nDescription:\tUnexpected exception\r\nClass Name:\tStructured "
+                               "exception\r\nMessage:\tException code 0xC0000005\r\n";
+    const TQPXEntryID a = Id("00000000AA01");
+    TQPXMapiSession session;
+    standin_.Load(std::string(sampleProfile) + "session\n fault MAPIInitialize\n");
+    EXPECT_FALSE(session.Logon());
+    EXPECT_TRUE(standin_.Logged("MAPIInitialize version=0 flags=1"));
+    EXPECT_EQ(standin_.Log().find("MAPILogonEx"), std::string::npos);
+    EXPECT_EQ(LastErrorLogEntry().rfind("Error:\tMAPIInitialize\r\n", 0), 0u)
+        << LastErrorLogEntry();
+    EXPECT_NE(LastErrorLogEntry().find(logged), std::string::npos) << LastErrorLogEntry();
+
+    standin_.Load(std::string(sampleProfile) +
+                  "session\n fault CompareEntryIDs\n fault MAPIUninitialize\n");
+    ASSERT_TRUE(session.Logon());
+    const int entries = GetErrorLogCount();
+    EXPECT_FALSE(session.CompareEntryIDs(&a, &a));
+    EXPECT_TRUE(standin_.Logged("Session.CompareEntryIDs 00000000AA01 00000000AA01"));
+    EXPECT_EQ(GetErrorLogCount(), entries);
+    session.Logoff();
+    EXPECT_FALSE(session.LoggedOn());
+    EXPECT_TRUE(standin_.Logged("MAPIUninitialize"));
+    EXPECT_EQ(GetErrorLogCount(), entries + 1);
+    EXPECT_EQ(LastErrorLogEntry().rfind("Error:\tMAPIUninitialize\r\n", 0), 0u)
+        << LastErrorLogEntry();
+    EXPECT_NE(LastErrorLogEntry().find(logged), std::string::npos) << LastErrorLogEntry();
+
+    standin_.Load(sampleProfile);
+    ASSERT_TRUE(session.Logon());
+    EXPECT_TRUE(session.CompareEntryIDs(&a, &a));
+}
+
 TEST(TMapiApplications, RegisterWritesAndUnregisterDeletesTheValue)
 {
     TRegistryRoots roots;
@@ -255,4 +299,4 @@ TEST(TMapiApplications, RegisterWritesAndUnregisterDeletesTheValue)
 
 } // namespace
 
-}  // namespace mapisession_test
+} // namespace mapisession_test

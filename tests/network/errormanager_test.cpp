@@ -1,3 +1,5 @@
+#include "config/appconfig.h"
+#include "config/brandingmanager.h"
 #include "network/errors/errordialogs.h"
 #include "network/errors/errormanager.h"
 #include "network/errors/errorreporting.h"
@@ -5,6 +7,7 @@
 #include "foundation/system/sysinfo.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/core/seam.h"
+#include "tests/brandingpackage.h"
 #include "tests/network/errortestsupport.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +184,96 @@ TEST_F(ErrorManagerTest, ClosingTheErrorDialogEndsTheProcessWithOne)
     EXPECT_EQ(ReadAll(folder + "closing.txt"), "closed");
     EXPECT_TRUE(ErrorLogFiles(folder).empty());
     EXPECT_FALSE(Exists(folder + "asked.txt"));
+}
+
+// The child of the test below, run beside its own branding: the program's error reporting as the
+// start-up sets it up, a report of the manager written to "report.txt", then an error whose
+// dialog is closed.
+TEST(ErrorReportingChild, Run)
+{
+    if (Env("NEXORA_ERROR_CHILD") != "setup")
+        GTEST_SKIP() << "runs as a child of SetUpAttachesEarlierLogsAndDeletesThemOnClose";
+    const std::string folder = Env("NEXORA_ERROR_DIR");
+    InitBrandingManagerLock();
+    InitAppConfigLock();
+    ASSERT_TRUE(IsBrandingLoaded());
+    SetUpErrorReporting();
+    ASSERT_TRUE(ErrorManagerExists());
+    {
+        rt::TMemoryStream report;
+        GetErrorManager().GenerateFullReport(report);
+        std::ofstream(folder + "report.txt", std::ios::binary)
+            .write(static_cast<const char*>(report.Memory()),
+                   static_cast<std::streamsize>(report.Size()));
+    }
+    TDialogScript script;
+    script.Then(
+        [] { return TDialogScript::FindForm<TBaseAppErrorFrm>() != nullptr; },
+        [] { TDialogScript::Click(TDialogScript::FindForm<TBaseAppErrorFrm>()->DontSendBtn); });
+    try {
+        ThrowDiskFull();
+    } catch (...) {
+        Application().HandleException(std::current_exception());
+    }
+    ExitProcess(77);
+}
+
+// The start-up's error reporting, set up from the branding: a report carries the silent error
+// logs of earlier failures, each under its name, and closing the error dialog deletes them (and
+// nothing else of their folder).
+TEST_F(ErrorManagerTest, SetUpAttachesEarlierLogsAndDeletesThemOnClose)
+{
+    const std::string keyParts = UniqueTestKey();
+    const std::string logs = folder + "Logs\\";
+    std::string core;
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"HighLevelRegistryKeyPart", keyParts},
+             {"BrandingRegistryKeyPart", "ErrorSetup"},
+             {"GlobalNexoraConfigKeyLocation", "Global"},
+             {"UserNexoraConfigKey", "User"},
+             {"EnableErrorHandling", "-1"},
+             {"EnableErrorFormDisplay", "-1"},
+             {"DisplaySimpleErrorMessage", "0"},
+             {"NexoraErrorLogFolder", logs},
+         })
+        core += name + "=\"" + value + "\"\r\n";
+    WriteBrandingFolder(folder.substr(0, folder.size() - 1),
+                        {{"ApplicationCore.ini", "[ApplicationCore]\r\n" + core},
+                         {"Config.ini", "[Config]\r\n"},
+                         {"DynamicButtons.ini", "[DynamicButtons]\r\n"},
+                         {"InstallerConfig.ini", "[InstallerConfig]\r\n"}});
+    WriteFileBytes(logs + "ErrorLog26-01-02.err", "Disk full at step 3\r\n");
+    WriteFileBytes(logs + "ErrorLog26-01-02(1).err", "Second failure\r\n");
+    WriteFileBytes(logs + "notes.txt", "kept\r\n");
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    ASSERT_TRUE(CopyFileA(program, (folder + "child.exe").c_str(), FALSE));
+
+    SetEnvironmentVariableA("NEXORA_ERROR_CHILD", "setup");
+    SetEnvironmentVariableA("NEXORA_ERROR_DIR", folder.c_str());
+    const int code =
+        RunChildProcess("\"" + folder + "child.exe\" --gtest_filter=ErrorReportingChild.Run",
+                        folder + "output.txt");
+    SetEnvironmentVariableA("NEXORA_ERROR_CHILD", nullptr);
+    SetEnvironmentVariableA("NEXORA_ERROR_DIR", nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, keyParts.c_str());
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyParts.c_str());
+
+    EXPECT_EQ(code, 1) << ReadAll(folder + "output.txt");
+    const std::string report = ReadAll(folder + "report.txt");
+    for (const std::string& attached :
+         {std::string("Error Log File (ErrorLog26-01-02.err)\r\n"
+                      "-------------------------------------------\r\n"
+                      "Disk full at step 3\r\n"
+                      "-------------------------------------------\r\n"),
+          std::string("Error Log File (ErrorLog26-01-02(1).err)\r\n"
+                      "-------------------------------------------\r\n"
+                      "Second failure\r\n"
+                      "-------------------------------------------\r\n")})
+        EXPECT_NE(report.find(attached), std::string::npos) << report;
+    EXPECT_EQ(report.find("kept"), std::string::npos);
+    EXPECT_TRUE(ErrorLogFiles(logs).empty());
+    EXPECT_TRUE(Exists(logs + "notes.txt"));
 }
 
 TEST(ErrorReporting, StaysOffOnWindows2000WhateverTheSettings)

@@ -5,15 +5,21 @@
 #include "installer/run/installerinformation.h"
 #include "installer/jobs/stoppercontrols.h"
 #include "mail/mapieventlogger.h"
+#include "forms/standardcontrols/dialogs.h"
 #include "network/errors/errordialogcontrols.h"
+#include "network/errors/errormanager.h"
+#include "network/errors/errortracer.h"
 #include "network/transfer/urlmoniker.h"
 #include "programs/installer/startup.h"
 #include "runtime/core/seam.h"
+#include "tests/support.h"
 #include "ui/controls/dialogcontrols.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -215,6 +221,75 @@ TEST_F(RedirectionGuard, LogsWhatTheSystemReadsBack)
              TCase{missing, "Redirection guard not in force: the system does not offer it"},
          })
         EXPECT_EQ(Start("NexoraInstaller.exe /UNINSTALL", test.Answers), test.Line);
+}
+
+int* volatile nowhere = nullptr;
+
+std::string ShutdownChildFolder()
+{
+    char value[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("NEXORA_SHUTDOWN_CHILD", value, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? value : "";
+}
+
+// The child of the test below: the program's steps, an error manager that writes its reports
+// silently into the folder and whose own filter is off (as while its dialog is up), and a step of
+// the end, run after the program's last, that faults on the main thread. Getting through the end
+// is the failure the parent looks for (77).
+TEST(InstallerShutdown, Child)
+{
+    const std::string folder = ShutdownChildFolder();
+    if (folder.empty())
+        GTEST_SKIP() << "runs as a child of AFaultWhileTheUnitsEndIsReported";
+    rt::TUnitRegistry registry;
+    RegisterInstallerUnits("NexoraInstaller.exe", registry);
+    registry.Register("faulting end", 28, nullptr, [] { *nowhere = 1; });
+    registry.InitializeUnits();
+    const auto dialogs =
+        rt::ScopedSeam(forms::SetDialogHook, [folder](const forms::TDialogRequest& request) {
+            std::ofstream(folder + "asked.txt", std::ios::app | std::ios::binary)
+                << request.Caption << "\n";
+            return forms::TDialogAnswer{forms::mrOk, {}};
+        });
+    TBaseAppErrorManager& manager = GetErrorManager();
+    GetExceptionTracer().Install();
+    manager.ShowErrorForm = false;
+    manager.ShowSimpleMessage = true;
+    manager.SavePath = folder;
+    GetExceptionTracer().SetFilterEnabled(manager.Filter.Get(), false);
+    (void)registry.FinalizeUnits();
+    ExitProcess(77);
+}
+
+// The end steps mark the error manager first: a fault that no filter takes while the units end
+// reaches the manager's last-chance report, which writes the silent error log with the fault's
+// call stack, tells the user and ends the process with 1.
+TEST(InstallerShutdown, AFaultWhileTheUnitsEndIsReported)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder =
+        std::string(temp) + "shutdown_" + std::to_string(GetCurrentProcessId()) + "\\";
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    SetEnvironmentVariableA("NEXORA_SHUTDOWN_CHILD", folder.c_str());
+    const int code =
+        RunChildProcess(std::string("\"") + program + "\" --gtest_filter=InstallerShutdown.Child",
+                        folder + "output.txt");
+    SetEnvironmentVariableA("NEXORA_SHUTDOWN_CHILD", nullptr);
+    EXPECT_EQ(code, 1) << ReadAll(folder + "output.txt");
+    std::string report;
+    ForEachFolderEntry(folder, [&](const std::string& name, bool) {
+        if (name.rfind("ErrorLog", 0) == 0)
+            report = ReadAll(folder + name);
+    });
+    EXPECT_TRUE(std::regex_search(report, std::regex("Error Stack:\r\n  Base Address: 0x[0-9A-F]+"
+                                                     "\r\n(  .*\r\n)*  test_programs\\.exe\\+0x")))
+        << report;
+    EXPECT_EQ(ReadAll(folder + "asked.txt"), "An error has occurred\n");
+    RemoveTree(folder);
 }
 
 // The dialogs of the engine and of error reporting get the toolkit's controls from the program.

@@ -11,6 +11,7 @@
 #include "tests/setup/firstrunfixture.h"
 #include "tests/setupwizard/wizardtest.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,10 +69,13 @@ protected:
 
     void Add(const std::string& category, const std::string& path, bool include, int flags)
     {
-        control_.AddSource(false, rt::AnsiToWide(category).c_str(), rt::AnsiToWide(path).c_str(),
-                           include, flags);
+        Add(category, rt::AnsiToWide(path), include, flags);
     }
-    void AddAllKinds(const std::string& path, bool include, int flags)
+    void Add(const std::string& category, const std::wstring& path, bool include, int flags)
+    {
+        control_.AddSource(false, rt::AnsiToWide(category).c_str(), path.c_str(), include, flags);
+    }
+    template <class Path> void AddAllKinds(const Path& path, bool include, int flags)
     {
         for (const char* category :
              {"File", "File|Document", "File|Music", "File|Picture", "File|Video"})
@@ -102,14 +106,40 @@ protected:
     // The entries of a path in the frame's list, "category|flags|in/out[|removed]".
     std::vector<std::string> Records(const std::string& path)
     {
+        return Records(rt::AnsiToWide(path));
+    }
+    std::vector<std::string> Records(const std::wstring& path)
+    {
         std::vector<std::string> records;
         for (int32_t i = 0; i < frame->SourceRecords().Count(); ++i) {
             const TSourceRecord r = frame->SourceRecords().GetRecord(i);
-            if (CompareTextIgnoringCase(r.Path, rt::AnsiToWide(path)) == 0)
+            if (CompareTextIgnoringCase(r.Path, path) == 0)
                 records.push_back(rt::WideToAnsi(r.Category) + "|" + std::to_string(r.Flags) + "|" +
                                   (r.Include ? "in" : "out") + (r.Removed ? "|removed" : ""));
         }
         return records;
+    }
+    // The entries whose path holds a "?", which names no folder.
+    std::vector<std::string> QuestionMarkPaths()
+    {
+        std::vector<std::string> paths;
+        for (int32_t i = 0; i < frame->SourceRecords().Count(); ++i) {
+            const TSourceRecord r = frame->SourceRecords().GetRecord(i);
+            if (r.Path.find(L'?') != std::wstring::npos)
+                paths.push_back(rt::WideToAnsi(r.Category) + " " + rt::WideToAnsi(r.Path));
+        }
+        return paths;
+    }
+    // The calls of the last save that change the sources, in sorted order.
+    std::vector<std::string> SavedChanges()
+    {
+        std::vector<std::string> changes;
+        for (const std::string& call : Calls())
+            if (call.find(".AddSource(") != std::string::npos ||
+                call.find(".RemoveSourceAt(") != std::string::npos)
+                changes.push_back(call);
+        std::sort(changes.begin(), changes.end());
+        return changes;
     }
     std::string DisplayName(uint8_t folder) { return LoadSystemFolderInfo(folder).DisplayName; }
 
@@ -467,6 +497,134 @@ TEST_F(FolderFileFrameTest, SavesWhatChangedAndLeavesTheApplicationsEntries)
     EXPECT_EQ(changes, expected);
 }
 
+// Two folders whose names the code page lacks (code page 1252 here: Cyrillic and CJK), both
+// "????" in their 8-bit forms. Each row acts on its folder's own wide path; a caption may show
+// the 8-bit form.
+class FolderFileFrameWideTest : public FolderFileFrameTest {
+protected:
+    void SetUp() override
+    {
+        FolderFileFrameTest::SetUp();
+        const std::wstring base = rt::AnsiToWide(folder_) + L"\\";
+        photos = base + L"\u0424\u043e\u0442\u043e\\";
+        tokyo = base + L"\u6771\u4eac\u5199\u771f\\";
+        ASSERT_EQ(rt::WideToAnsi(photos), rt::WideToAnsi(tokyo));
+        AddAllKinds(photos, true, 1);
+        Add("File", tokyo, true, 1);
+        Add("File|Music", tokyo, true, 1);
+        frame->LoadFolders();
+    }
+    forms::TListItem* Row(const std::wstring& path) { return frame->RowOfPath(path); }
+    void Select(std::initializer_list<std::wstring> paths)
+    {
+        List().ClearSelection();
+        for (const std::wstring& path : paths) {
+            ASSERT_NE(Row(path), nullptr) << rt::UTF8Encode(path);
+            Row(path)->SetSelected(true);
+        }
+    }
+    // "Sources.AddSource(...)" and the like, with the path as the call log writes it (UTF-8).
+    static std::string Call(const std::string& method, const std::string& category,
+                            const std::wstring& path, const std::string& rest = {})
+    {
+        return method + "(" + category + ", " + rt::UTF8Encode(path) + rest + ")";
+    }
+
+    std::wstring photos, tokyo;
+};
+
+TEST_F(FolderFileFrameWideTest, TwoFoldersWhoseCodePageFormsMatchKeepARowEach)
+{
+    ASSERT_EQ(List().Items().Count(), 2);
+    ASSERT_NE(Row(photos), Row(tokyo));
+    EXPECT_EQ(TFolderFileFrm::RowData(Row(photos))->Path, photos);
+    EXPECT_EQ(Row(photos)->SubItems().Get(0), "Any");
+    EXPECT_EQ(Row(tokyo)->SubItems().Get(0), "Music");
+
+    // Removing one folder leaves the other's row and entries.
+    ASSERT_NE(Row(tokyo), nullptr);
+    Select({tokyo});
+    frame->RemoveSelected();
+    ASSERT_EQ(List().Items().Count(), 1);
+    EXPECT_EQ(TFolderFileFrm::RowData(List().Items().Item(0))->Path, photos);
+    EXPECT_EQ(Records(tokyo),
+              (std::vector<std::string>{"File|1|in|removed", "File|Music|1|in|removed"}));
+    for (const std::string& record : Records(photos))
+        EXPECT_EQ(record.find("removed"), std::string::npos) << record;
+
+    ForgetCalls();
+    frame->SaveToConfiguration();
+    std::vector<std::string> expected = {
+        Call("Sources.RemoveSourceAt", "File", tokyo),
+        Call("MonitoredSources.RemoveSourceAt", "File", tokyo),
+        Call("Sources.RemoveSourceAt", "File|Music", tokyo),
+        Call("Sources.AddSource", "File", photos, ", True, 1"),
+        Call("MonitoredSources.AddSource", "File", photos, ", True, 1"),
+    };
+    for (const char* kind : {"File|Document", "File|Music", "File|Picture", "File|Video"})
+        expected.push_back(Call("Sources.AddSource", kind, photos, ", True, 1"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SavedChanges(), expected);
+}
+
+TEST_F(FolderFileFrameWideTest, ModifyActsOnTheRowsOwnPathAndSavesIt)
+{
+    // The 8-bit text of such a folder names none: adding it changes nothing.
+    answer = [&](TFolderSelectionFrm& dialog) {
+        dialog.FolderEdit->SetCaption(rt::WideToAnsi(photos));
+        return forms::mrOk;
+    };
+    EXPECT_EQ(frame->AddFolder(), L"");
+    EXPECT_EQ(QuestionMarkPaths(), std::vector<std::string>{});
+
+    // One folder: the Documents kind goes.
+    Select({photos});
+    answer = [&](TFolderSelectionFrm& dialog) {
+        dialog.DocumentsBtn->SetChecked(false);
+        return forms::mrOk;
+    };
+    frame->ModifySelected();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(QuestionMarkPaths(), std::vector<std::string>{});
+    ASSERT_NE(Row(photos), nullptr);
+    ASSERT_NE(Row(tokyo), nullptr);
+    EXPECT_EQ(Row(photos)->SubItems().Get(0), "Music, Pictures, Videos");
+    EXPECT_EQ(Row(tokyo)->SubItems().Get(0), "Music");
+
+    // Both: Videos off; the grayed Pictures box keeps each folder's own choice.
+    Select({photos, tokyo});
+    answer = [&](TFolderSelectionFrm& dialog) {
+        EXPECT_EQ(dialog.PicturesBtn->State(), forms::cbGrayed);
+        dialog.VideosBtn->SetChecked(false);
+        return forms::mrOk;
+    };
+    frame->ModifySelected();
+    EXPECT_EQ(shown, 3);
+    ASSERT_EQ(List().Items().Count(), 2);
+    ASSERT_NE(Row(photos), nullptr);
+    ASSERT_NE(Row(tokyo), nullptr);
+    EXPECT_EQ(Row(photos)->SubItems().Get(0), "Music, Pictures");
+    EXPECT_EQ(Row(tokyo)->SubItems().Get(0), "Music");
+    EXPECT_EQ(QuestionMarkPaths(), std::vector<std::string>{});
+
+    // Music (0x20) and the subfolders are the options both folders were given last.
+    ForgetCalls();
+    frame->SaveToConfiguration();
+    std::vector<std::string> expected = {
+        Call("Sources.AddSource", "File", photos, ", True, 33"),
+        Call("MonitoredSources.AddSource", "File", photos, ", True, 33"),
+        Call("Sources.AddSource", "File|Music", photos, ", True, 33"),
+        Call("Sources.AddSource", "File|Picture", photos, ", True, 33"),
+        Call("Sources.RemoveSourceAt", "File|Document", photos),
+        Call("Sources.RemoveSourceAt", "File|Video", photos),
+        Call("Sources.AddSource", "File", tokyo, ", True, 33"),
+        Call("MonitoredSources.AddSource", "File", tokyo, ", True, 33"),
+        Call("Sources.AddSource", "File|Music", tokyo, ", True, 33"),
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SavedChanges(), expected);
+}
+
 TEST_F(FolderFileFrameTest, Screenshot)
 {
     Folder("Docs\\Work");
@@ -491,4 +649,4 @@ TEST_F(FolderFileFrameTest, Screenshot)
 
 } // namespace
 
-}  // namespace folderfileframe_test
+} // namespace folderfileframe_test

@@ -308,6 +308,15 @@ TEST_F(MigrationTest, LocalFolderLinesAsTextAreReadToo)
               (Strings{"File, C:\\Text\\, True, 1", "File|Document, C:\\Text\\, True, 1"}));
 }
 
+// A line given through the header keeps the letters the code page lacks.
+TEST_F(MigrationTest, ALocalFolderLineOutsideTheCodePage)
+{
+    const std::wstring path = L"C:\\\u0424\u043e\u0442\u043e \u6771\u4eac\\";
+    AddLegacyLocalFolder(setup::SetupConfiguration().GetSources(), path + L"002");
+    EXPECT_EQ(Added(), (Strings{"File, " + rt::UTF8Encode(path) + ", True, 1",
+                                "File|Picture, " + rt::UTF8Encode(path) + ", True, 1"}));
+}
+
 TEST_F(MigrationTest, RandomLocalFolderTextsGiveSourcesOrNothing)
 {
     std::mt19937 random(7110);

@@ -3,7 +3,9 @@
 // order of siblings, and what the frame writes back when the page is left.
 #include "setup/folders/emailframe.h"
 #include "tests/screenshot.h"
+#include "runtime/core/seam.h"
 #include "tests/setupwizard/sourcetreetest.h"
+#include "ui/controls/cursorpos.h"
 
 #include <functional>
 #include <map>
@@ -132,6 +134,33 @@ protected:
         AddFolders(L"ThunderbirdMail", {{L"", L"Local Folders"}});
         AddFolders(L"ThunderbirdContact", {{L"", L"Personal Address Book", 3}});
         AddFolders(L"FancyMail", {{L"", L"Box"}});
+    }
+
+    // A click on the node's check box where the screen shows it, delivered as the system
+    // delivers one: to the window under that point (a hidden window takes none).
+    void ClickOnScreen(forms::TTreeNode* node)
+    {
+        ASSERT_NE(node, nullptr);
+        Pump(100);
+        const forms::TRect text = node->DisplayRect(true);
+        const int y = (text.top + text.bottom) / 2;
+        int x = text.left - 1;
+        while (x > 0 && !(Tree().GetHitTestInfoAt(x, y) & forms::HitTestFlag(forms::htOnStateIcon)))
+            --x;
+        ASSERT_GT(x, 0) << "no check box left of " << node->Text();
+        POINT at{x, y};
+        ClientToScreen(Tree().Handle(), &at);
+        const HWND target = WindowFromPoint(at);
+        ASSERT_NE(target, nullptr);
+        POINT client = at;
+        ScreenToClient(target, &client);
+        const rt::TScopedSeam<ui::TCursorPosOverride> cursor(ui::SetCursorPosOverride,
+                                                             [at](POINT& point) {
+                                                                 point = at;
+                                                                 return true;
+                                                             });
+        SendMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+        SendMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
     }
 
     TEmailFrm* frame = nullptr;
@@ -296,8 +325,9 @@ TEST_F(MailSourceTreeTest, LeavingBeforeTheTreeLoadedOnlyDropsTheUnavailableCate
     EXPECT_EQ(std::count(changes.begin(), changes.end(), "Sources.RemoveCategory(EudoraMails)"), 2);
 }
 
-TEST_F(MailSourceTreeTest, AFailingCallWhileLoadingShowsWhatLoadedAndWritesNoTree)
+TEST_F(MailSourceTreeTest, AFailingCallWhileLoadingKeepsThePartTreeOutOfReachAndUnwritten)
 {
+    form->Show();
     ScriptMachine();
     Configure(L"ThunderbirdMail", L"Local Folders\\", true);
     // A load after the first makes the same calls each time; in one of them the Thunderbird
@@ -315,7 +345,7 @@ TEST_F(MailSourceTreeTest, AFailingCallWhileLoadingShowsWhatLoadedAndWritesNoTre
     EXPECT_EQ(CallsWith("failed").size(), 1u);
 
     EXPECT_TRUE(frame->LoadFailed());
-    EXPECT_TRUE(frame->FolderTreeView->Visible());
+    EXPECT_FALSE(frame->FolderTreeView->Visible());
     EXPECT_TRUE(frame->LoadingLbl->Visible());
     EXPECT_FALSE(frame->TreeInfoLbl->Visible());
     EXPECT_NE(frame->LoadingLbl->Caption().find("Not all mail folders could be loaded: "),
@@ -323,9 +353,14 @@ TEST_F(MailSourceTreeTest, AFailingCallWhileLoadingShowsWhatLoadedAndWritesNoTre
         << frame->LoadingLbl->Caption();
     EXPECT_EQ(Roots(), (Strings{"Microsoft Outlook Contacts[1]", "Microsoft Outlook Express[1]",
                                 "Mozilla Thunderbird[2]"}));
-    // Neither a click on a top-level node nor leaving the page writes the tree; leaving still
-    // drops the categories of the sources gathered as unavailable.
+    // The user's click on a mark of the part tree reaches nothing: a change there would never
+    // be written.
     ForgetCalls();
+    ClickOnScreen(Node("Mozilla Thunderbird"));
+    EXPECT_EQ(Node("Mozilla Thunderbird")->StateIndex(), 2);
+    EXPECT_TRUE(Changes().empty());
+    // Neither a click that reaches the tree anyway nor leaving the page writes it; leaving still
+    // drops the categories of the sources gathered as unavailable.
     frame->FolderTreeView->OnStateImageClick(frame->FolderTreeView, Node("Mozilla Thunderbird"));
     EXPECT_EQ(Node("Mozilla Thunderbird")->StateIndex(), 1);
     EXPECT_TRUE(Changes().empty());
@@ -334,10 +369,11 @@ TEST_F(MailSourceTreeTest, AFailingCallWhileLoadingShowsWhatLoadedAndWritesNoTre
     EXPECT_EQ(Changes(),
               Strings(frame->UnavailableSources().size(), "Sources.RemoveCategory(EudoraMails)"));
 
-    // A later load that succeeds writes again.
+    // A later load that succeeds shows the tree and writes again.
     frame->StartLoading();
     frame->LoadEmailFoldersTimerTimer();
     EXPECT_FALSE(frame->LoadFailed());
+    EXPECT_TRUE(frame->FolderTreeView->Visible());
     EXPECT_FALSE(frame->LoadingLbl->Visible());
     ForgetCalls();
     frame->SaveEmailFolders();
@@ -546,4 +582,4 @@ TEST_F(MailSourceTreeTest, TheFrameLoadsFromItsTimerAndShowsTheClientsIcons)
 
 } // namespace
 
-}  // namespace mailsourcetree_test
+} // namespace mailsourcetree_test
