@@ -176,6 +176,16 @@ bool HoldOwnFiles(bool AllowDeletion)
         (dot != std::wstring::npos && dot > cut ? program.substr(0, dot) : program) + L".rdl";
     if (HoldOwnObject(replacement, false) == THeld::Refused)
         return false;
+    // The libraries the run loads from beside itself (the compound-file library, the toolbar
+    // library while no installation is recorded).
+    WIN32_FIND_DATAW entry{};
+    const rt::TFindHandle search(FindFirstFileW((state.folder + L"\\*.dll").c_str(), &entry));
+    if (search) {
+        do {
+            if (HoldOwnObject(state.folder + L"\\" + entry.cFileName, false) == THeld::Refused)
+                return false;
+        } while (FindNextFileW(search.Get(), &entry));
+    }
     // Where the branding manager looks: the folder first, else the compound file.
     const std::wstring branding = state.folder + L"\\Branding";
     const DWORD attributes = GetFileAttributesW(branding.c_str());

@@ -16,7 +16,8 @@
 bool OwnFilesRuleApplies(const TInstallerCommandLine& Command);
 
 // Checks and holds the running program's folder, the program, its version record's replacement
-// (".rdl") and the branding ("Branding" with everything below it, else "Branding.dat"); absent
+// (".rdl"), the libraries beside it ("*.dll": the compound-file and toolbar libraries it may load
+// from there) and the branding ("Branding" with everything below it, else "Branding.dat"); absent
 // ones are left to the checks that miss them. The levels above the folder are held too, so that no
 // one renames or deletes one while the run reads below it by name. A removal deletes them through
 // its package, so it holds them letting others delete; every other run lets others only read them.
