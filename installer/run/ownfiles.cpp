@@ -16,6 +16,8 @@ struct TOwnFiles {
     std::wstring folder;      // as named
     std::wstring finalFolder; // the held folder's final path
     DWORD sharing = FILE_SHARE_READ;
+    // A removal lets its files go once checked: its package deletes them while it runs.
+    bool holdFiles = true;
     TOwnFilesRefusal refusal;
 };
 
@@ -69,8 +71,9 @@ bool IsMissingObjectError(DWORD Error)
 }
 
 // Opens the object as itself, denying others what the state's sharing leaves out, and keeps it
-// when it lies where named, is of the kind asked and none but the trusted accounts can change it.
-THeld HoldOwnObject(const std::wstring& Path, bool Folder)
+// (the folder always, the rest unless the run is a removal) when it lies where named, is of the
+// kind asked and none but the trusted accounts can change it.
+THeld HoldOwnObject(const std::wstring& Path, bool Folder, bool Keep = false)
 {
     TOwnFiles& state = OwnFilesState();
     rt::TKernelHandle handle(OpenAsItself(Path, state.sharing));
@@ -86,7 +89,8 @@ THeld HoldOwnObject(const std::wstring& Path, bool Folder)
         state.refusal.Object = Path;
         return THeld::Refused;
     }
-    state.held.push_back(std::move(handle));
+    if (Keep || state.holdFiles)
+        state.held.push_back(std::move(handle));
     return THeld::Held;
 }
 
@@ -157,6 +161,7 @@ bool HoldOwnFiles(bool AllowDeletion)
     ReleaseOwnFiles();
     TOwnFiles& state = OwnFilesState();
     state.sharing = FILE_SHARE_READ | (AllowDeletion ? FILE_SHARE_DELETE : 0);
+    state.holdFiles = !AllowDeletion;
     const std::wstring program = OwnProgramPath();
     const size_t cut = program.rfind(L'\\');
     state.folder = cut == std::wstring::npos ? std::wstring() : program.substr(0, cut);
@@ -166,7 +171,7 @@ bool HoldOwnFiles(bool AllowDeletion)
         return RefuseOwnFile(program);
     if (!PinLevelsAbove(state.folder))
         return false;
-    if (HoldOwnObject(state.folder, true) != THeld::Held)
+    if (HoldOwnObject(state.folder, true, true) != THeld::Held)
         return RefuseOwnFile(state.folder);
     state.finalFolder = FinalPathOfHandle(state.held.back().Get());
     if (HoldOwnObject(program, false) != THeld::Held)

@@ -19,10 +19,10 @@ bool OwnFilesRuleApplies(const TInstallerCommandLine& Command);
 // (".rdl"), the libraries beside it ("*.dll": the compound-file and toolbar libraries it may load
 // from there) and the branding ("Branding" with everything below it, else "Branding.dat"); absent
 // ones are left to the checks that miss them. The levels above the folder are held too, so that no
-// one renames or deletes one while the run reads below it by name. A removal deletes them through
-// its package, so it holds them letting others delete; every other run lets others only read them.
-// False when one is refused (OwnFilesRefusal names it); the folders and files checked before stay
-// held.
+// one renames or deletes one while the run reads below it by name. Others may only read what is
+// held. A removal's package deletes the files while it runs: a removal checks each through its
+// handle and lets it go, holding only the folder (letting others delete it) and the levels above.
+// False when one is refused (OwnFilesRefusal names it); what was held before stays held.
 bool HoldOwnFiles(bool AllowDeletion);
 // The same for the setup package at Path, when it lies in the held folder (elsewhere the rules
 // of the package's start decide); true when nothing was held before.

@@ -33,7 +33,8 @@ DWORD OpenError(const std::wstring& Path, DWORD Access)
 
 // The test program's own folder (the account's own under Wine) passes; the program and its folder
 // are then held: reading goes on, writing and deleting are refused, a removal's hold lets the
-// deletion through, the levels above cannot be renamed or deleted, and a release ends the hold.
+// program go once checked and the folder be deleted, the levels above cannot be renamed or
+// deleted, and a release ends the hold.
 TEST(OwnFiles, AreHeldSoThatOthersCannotWriteOrDeleteThem)
 {
     const std::wstring program = RunningProgram();

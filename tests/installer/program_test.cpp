@@ -530,16 +530,19 @@ TEST_F(Program, ARunThatStartsNothingWritesNoFileAndNoKey)
 }
 
 // A run whose own files another account can change (the program's folder, the setup package
-// beside it, a file or folder of the branding) ends with 1 before its first change: the package
-// is not started, nothing is recorded or made, and the log beside the program names the folder
-// and what to do. The rights are real ones: Wine keeps an entry that lets Everyone write as the
-// others' mode bits and reads it back as Everyone's right to change the object. With the rights
-// the account's own again, the run passes the rule.
+// beside it, a library there, a file or folder of the branding) ends with 1 before its first
+// change: the package is not started, nothing is recorded or made, and the log beside the program
+// names the folder and what to do. The rights are real ones: Wine keeps an entry that lets Everyone
+// write as the others' mode bits and reads it back as Everyone's right to change the object. With
+// the rights the account's own again, the run passes the rule.
 TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
 {
     WriteBranding(true);
     const std::string package = folder_ + "\\QuillfenSearchSetup.exe";
     ASSERT_TRUE(CopyFileA(HelperPath().c_str(), package.c_str(), FALSE)) << HelperPath();
+    // The compound-file library's name: a library the run may load from beside itself.
+    const std::string library = folder_ + "\\Indrix-s.dll";
+    WriteFileBytes(library, "MZ");
     const std::string install =
         "/INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLERPATH=" + package +
         "\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) + "\"";
@@ -555,6 +558,7 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         {"the setup package", package, install},
         {"a branding file", folder_ + "\\Branding\\ApplicationCore.ini", install},
         {"a branding folder", folder_ + "\\Branding\\Installer", install},
+        {"a library beside the program", library, install},
         {"the program's folder, a repair", folder_, "/REPAIR"},
         {"the program's folder, a removal", folder_,
          "/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + package + "\""},
