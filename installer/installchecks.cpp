@@ -63,8 +63,11 @@ bool CheckInstallFolderSpaceAndAccess()
     run.Choices.NotEnoughSpace = !HasEnoughDiskSpace(rt::ExtractFileDrive(run.InstallFolder()));
     // A folder the install refuses (a link on its path or inside it) cannot take the upgrade
     // either: the folder page then asks, and names the reason.
-    run.Choices.HasWriteAccess = InstallationFolderRefusal(run.InstallFolder()).empty() &&
+    TFolderFound found;
+    run.Choices.HasWriteAccess = InstallationFolderRefusal(run.InstallFolder(), &found).empty() &&
                                  CanWriteToFolder(run.InstallFolder());
+    // What the copy holds to when the folder page is left out.
+    run.SetInstallFolderFound(found);
     return !run.Choices.NotEnoughSpace && run.Choices.HasWriteAccess;
 }
 

@@ -85,8 +85,10 @@ void SilentInstall(const TInstallerCommandLine& Command)
         folder = GetDefaultInstallFolder();
 
     auto fail = [] { SetInstallerErrorLevel(1); };
-    // Before anything is made or written for the folder: the probes below write there.
-    const std::string refusal = InstallationFolderRefusal(folder);
+    // Before anything is made or written for the folder: the probes below write there. What it
+    // finds is what the copy holds to.
+    TFolderFound found;
+    const std::string refusal = InstallationFolderRefusal(folder, &found);
     if (!refusal.empty()) {
         installer::Log(refusal);
         return fail();
@@ -98,8 +100,11 @@ void SilentInstall(const TInstallerCommandLine& Command)
         return fail();
     }
     folder = rt::IncludeTrailingBackslash(folder);
-    if (!CanCreateFolder(folder)) {
-        installer::Log(rt::Format("Invalid installation folder: %s", {folder}));
+    std::string trialRefusal;
+    if (!CanCreateFolder(folder, found, &trialRefusal)) {
+        installer::Log(trialRefusal.empty()
+                           ? rt::Format("Invalid installation folder: %s", {folder})
+                           : trialRefusal);
         return fail();
     }
     if (!run.UpgradeFromOlderVersion() &&
@@ -117,7 +122,7 @@ void SilentInstall(const TInstallerCommandLine& Command)
         installer::Log("User cancelled uninstall process.");
         return fail();
     }
-    run.SetInstallFolder(folder);
+    run.SetInstallFolder(folder, found);
     if (!SilentInstallFiles())
         return;
     try {

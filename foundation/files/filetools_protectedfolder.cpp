@@ -17,8 +17,10 @@ namespace {
 rt::TSeam<TFolderDescriptorHook> descriptorHook;
 
 // No FILE_SHARE_DELETE: a folder held so cannot be renamed or deleted, and neither can the folders
-// above it, while the levels below are made.
+// above it, while the levels below are made. The system keeps a handle's sharing only when it may
+// read, write or delete: a handle for attributes alone would let the folder move.
 constexpr DWORD kProtectedShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kHeldLevelAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD kProtectedShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE OpenProtectedFolderItself(const std::wstring& Path, DWORD Access, DWORD Share)
@@ -172,12 +174,32 @@ std::wstring PlainFormOf(const std::wstring& FinalPath)
     return FinalPath;
 }
 
-// ForceProtectedFolderExists, with the rights given (none: the ones a level inherits) and each
-// level made by its plain form through the narrow call when Narrow.
-bool MakeLevelsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>& Made,
-                          TInstallationFolderDescriptor* Rights, bool Narrow)
+// Whether the open object is a folder, read from the handle (not again by its name).
+bool IsFolderHandle(HANDLE Handle)
 {
-    Made.clear();
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(Handle, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The level Cut levels above the full path Folder.
+std::wstring LevelAbove(std::wstring Folder, int Cut)
+{
+    for (; Cut > 0; --Cut) {
+        const size_t cut = Folder.find_last_of(L'\\');
+        if (cut == std::wstring::npos || cut == 0)
+            break;
+        Folder.resize(cut + (Folder[cut - 1] == L':' ? 1 : 0));
+    }
+    return Folder;
+}
+
+} // namespace
+
+bool ForceProtectedFolderExists(const std::wstring& Folder, TFolderLevels& Levels)
+{
+    Levels.Made.clear();
+    Levels.Appeared.clear();
     const std::wstring folder = FullPathOf(Folder);
     if (folder.empty())
         return false;
@@ -186,55 +208,74 @@ bool MakeLevelsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>&
     std::vector<std::wstring> missing;
     if (!SplitAtDeepestExisting(folder, existing, missing))
         return false;
+    // A level the first check found missing was made by someone else since, with rights of
+    // theirs: the folder is refused, and nothing is made.
+    if (Levels.Missing >= 0 && static_cast<int>(missing.size()) < Levels.Missing) {
+        Levels.Appeared = LevelAbove(folder, Levels.Missing - 1);
+        return false;
+    }
     std::vector<rt::TKernelHandle> held;
     held.emplace_back(
-        OpenProtectedFolderItself(existing, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kProtectedShareNoDelete));
-    if (!held.back() || !IsWhereNamed(held.back().Get(), existing))
+        OpenProtectedFolderItself(existing, kHeldLevelAccess, kProtectedShareNoDelete));
+    // A file at the folder's name, or at a level above, is no folder to install into.
+    if (!held.back() || !IsWhereNamed(held.back().Get(), existing) ||
+        !IsFolderHandle(held.back().Get()))
         return false;
     if (missing.empty())
         return true;
-    if (Rights != nullptr && !Rights->Valid())
+    TInstallationFolderDescriptor rights;
+    if (!rights.Valid())
         return false;
     std::wstring level = WithoutTrailingSeparatorsOf(existing);
     for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
         level += L"\\" + *name;
         // Made below the final path of the parent held open: the name cannot lead elsewhere.
-        const std::wstring parent = WithoutTrailingSeparatorsOf(FinalPathOfHandle(held.back().Get()));
+        const std::wstring parent =
+            WithoutTrailingSeparatorsOf(FinalPathOfHandle(held.back().Get()));
         if (parent.empty())
             return false;
-        const std::wstring made = (Narrow ? PlainFormOf(parent) : parent) + L"\\" + *name;
-        SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, FALSE};
-        if (Rights != nullptr) {
-            Rights->Announce(level);
-            attributes.lpSecurityDescriptor = Rights->Descriptor();
-        }
-        // A level that appeared since it was found missing was made by someone else, with rights
-        // of theirs: the folder is refused. The narrow call fails where the system's narrow
-        // calls would (a name too long for them).
+        const std::wstring made = (Levels.Narrow ? PlainFormOf(parent) : parent) + L"\\" + *name;
+        rights.Announce(level);
+        SECURITY_ATTRIBUTES attributes{sizeof(attributes), rights.Descriptor(), FALSE};
+        // Made new: a level that appeared since it was found missing was made by someone else,
+        // with rights of theirs, and is never taken as ours. The narrow call fails where the
+        // system's narrow calls would (a name too long for them).
         std::string narrow;
-        if (Narrow ? !TryAnsiPath(made, narrow) || !CreateDirectoryA(narrow.c_str(), nullptr)
-                   : !CreateDirectoryW(made.c_str(), &attributes))
+        if (Levels.Narrow && !TryAnsiPath(made, narrow))
             return false;
-        Made.push_back(level);
+        if (!(Levels.Narrow ? CreateDirectoryA(narrow.c_str(), &attributes)
+                            : CreateDirectoryW(made.c_str(), &attributes))) {
+            if (GetLastError() == ERROR_ALREADY_EXISTS)
+                Levels.Appeared = level;
+            return false;
+        }
+        Levels.Made.push_back(level);
         held.emplace_back(
-            OpenProtectedFolderItself(made, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kProtectedShareNoDelete));
+            OpenProtectedFolderItself(made, kHeldLevelAccess, kProtectedShareNoDelete));
         if (!held.back() || !IsWhereNamed(held.back().Get(), made))
             return false;
     }
     return true;
 }
 
-} // namespace
-
 bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wstring>& Made)
 {
-    TInstallationFolderDescriptor rights;
-    return MakeLevelsWhereNamed(Folder, Made, &rights, false);
+    TFolderLevels levels;
+    const bool made = ForceProtectedFolderExists(Folder, levels);
+    Made = std::move(levels.Made);
+    return made;
 }
 
-bool ForceFolderExistsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>& Made)
+int CountMissingLevels(const std::wstring& Folder, std::wstring& Deepest)
 {
-    return MakeLevelsWhereNamed(Folder, Made, nullptr, true);
+    Deepest.clear();
+    const std::wstring folder = FullPathOf(Folder);
+    std::vector<std::wstring> missing;
+    if (folder.empty() || !SplitAtDeepestExisting(folder, Deepest, missing)) {
+        Deepest.clear();
+        return -1;
+    }
+    return static_cast<int>(missing.size());
 }
 
 bool FolderLiesWhereNamed(const std::wstring& Folder)
@@ -306,8 +347,8 @@ bool ProtectExistingFolder(const std::wstring& Folder)
 bool RemoveMadeFolders(const std::vector<std::wstring>& Made)
 {
     for (auto level = Made.rbegin(); level != Made.rend(); ++level) {
-        const rt::TKernelHandle folder(
-            OpenProtectedFolderItself(*level, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kProtectedShareAll));
+        const rt::TKernelHandle folder(OpenProtectedFolderItself(
+            *level, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kProtectedShareAll));
         if (!folder || !IsWhereNamed(folder.Get(), *level))
             return false;
         // A folder that is not empty refuses its deletion.

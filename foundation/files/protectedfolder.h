@@ -10,20 +10,39 @@
 #include <string>
 #include <vector>
 
-// Makes the missing levels of Folder, outermost first, each with those rights from its start. The
-// first level that exists must lie where it is named (no link at its place or on its way); it is
+// What a walk that makes a folder's missing levels is told, and what it answers.
+struct TFolderLevels {
+    // How many levels the first check of the folder found missing (CountMissingLevels): fewer
+    // missing now refuses the walk, as one of them was made by someone else since. -1: whatever
+    // is missing now.
+    int Missing = -1;
+    // Each level made by its plain form through the narrow call: for a trial of whether the
+    // folder can be made, as the program's own narrow calls could not use a folder too long for
+    // them.
+    bool Narrow = false;
+    // The levels this walk made, outermost first, as Folder names them (its full form); the
+    // caller takes them back with RemoveMadeFolders.
+    std::vector<std::wstring> Made;
+    // A level found missing that exists now, so made by someone else (its full form); empty when
+    // none did.
+    std::wstring Appeared;
+};
+// Makes the missing levels of Folder, outermost first, each created new (a level that exists by
+// then is never opened: it is Appeared) with those rights from its start. The first level that
+// exists must be a folder lying where it is named (no link at its place or on its way); it is
 // held open, so that it cannot be moved, and each level is made below its final path, opened as
-// itself, checked to lie where it is named and held in turn: a link is never followed. Made
-// receives the levels this call made, as Folder names them. False when a level appeared since it
-// was found missing (someone else made it), a level is a link or lies elsewhere, a name is
-// not a plain folder name, or a level cannot be made; the levels made before stay in Made for the
-// caller to take back.
+// itself, checked to lie where it is named and held in turn: a link is never followed. False when
+// a level appeared since it was found missing, a level is a link, lies elsewhere or is a file, a
+// name is not a plain folder name, or a level cannot be made; the levels made before stay in
+// Levels.Made for the caller to take back.
+bool ForceProtectedFolderExists(const std::wstring& Folder, TFolderLevels& Levels);
+// The same with whatever is missing now, through the wide calls.
 bool ForceProtectedFolderExists(const std::wstring& Folder, std::vector<std::wstring>& Made);
-// The same walk with the rights each level inherits, each level made through the narrow call (a
-// folder too long for the system's narrow calls is not made, as the program's own calls could not
-// use it): for a trial of whether the folder can be made, which takes the levels back with
-// RemoveMadeFolders.
-bool ForceFolderExistsWhereNamed(const std::wstring& Folder, std::vector<std::wstring>& Made);
+
+// How many levels of Folder are missing below the deepest one that exists, which Deepest receives
+// (its full form); -1 when a level cannot be read or a name is no plain folder name. The deepest
+// existing level may be a file: the caller asks.
+int CountMissingLevels(const std::wstring& Folder, std::wstring& Deepest);
 
 // Whether every level of Folder that exists lies where it is named: no level on the way is a link,
 // and the deepest existing one is the entry of its name in the one above (its link-free final path

@@ -2,12 +2,20 @@
 
 #include "foundation/files/filetools.h"
 #include "foundation/files/protectedfolder.h"
+#include "runtime/core/seam.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
+
+namespace {
+
+rt::TSeam<TTrialFolderHook> trialHook;
+
+} // namespace
 
 bool IsValidLocalFolderPath(const std::string& Path)
 {
@@ -50,26 +58,55 @@ std::string FindDeepestExistingFolder(const std::string& Path)
     return {};
 }
 
-bool CanCreateFolder(const std::string& Path)
+TTrialFolderHook SetTrialFolderHook(TTrialFolderHook Hook)
 {
+    return trialHook.Set(std::move(Hook));
+}
+
+std::string MadeAfterTheCheckRefusal(const std::wstring& Level)
+{
+    return rt::Format("The installation folder was made by someone else after it was checked: %s",
+                      {PathForDisplay(Level)});
+}
+
+bool CanCreateFolder(const std::string& Path, const TFolderFound& Found, std::string* Refusal)
+{
+    if (Refusal != nullptr)
+        Refusal->clear();
     if (Path.empty() || Path.rfind("\\\\", 0) == 0 || !IsValidLocalFolderPath(Path))
         return false;
     const std::string longPath = ExpandLongPathName(Path);
     if (CountPathLevels(longPath) < 2)
         return false;
-    if (rt::DirectoryExists(longPath))
+    const bool foundMissing = Found.Checked && Found.MissingLevels > 0;
+    if (!foundMissing && rt::DirectoryExists(longPath))
         return true;
     // The trial makes the missing levels as the install does, each below the final path of the
-    // level above held open, so that it never makes one behind a link; then it takes back what it
-    // made, also when it failed half way (a path too long for its last levels).
-    std::vector<std::wstring> made;
-    const bool created = ForceFolderExistsWhereNamed(rt::AnsiToWide(longPath), made);
-    RemoveMadeFolders(made);
-    return created;
+    // level above held open, so that it never makes one behind a link, and with the rights the
+    // install gives them, so that no other user can put anything into them meanwhile; then it
+    // takes back what it made, also when it failed half way (a path too long for its last levels).
+    TFolderLevels levels;
+    levels.Missing = Found.Checked ? Found.MissingLevels : -1;
+    levels.Narrow = true;
+    const bool created = ForceProtectedFolderExists(rt::AnsiToWide(longPath), levels);
+    if (const TTrialFolderHook hook = trialHook.Get(); hook && !levels.Made.empty())
+        hook(levels.Made);
+    std::string refusal;
+    if (!RemoveMadeFolders(levels.Made))
+        refusal =
+            rt::Format("The installation folder's trial could not take back the levels it made: %s",
+                       {rt::ExcludeTrailingBackslash(longPath)});
+    else if (!levels.Appeared.empty())
+        refusal = MadeAfterTheCheckRefusal(levels.Appeared);
+    if (Refusal != nullptr)
+        *Refusal = refusal;
+    return created && refusal.empty();
 }
 
-std::string InstallationFolderRefusal(const std::string& Folder)
+std::string InstallationFolderRefusal(const std::string& Folder, TFolderFound* Found)
 {
+    if (Found != nullptr)
+        *Found = {};
     // A path that is no valid local folder is refused by the checks of its name, with their own
     // line (CanCreateFolder makes nothing for it): here only where a valid one lies is asked. So
     // is a drive root (no installation folder either), which without its separator would name
@@ -78,13 +115,24 @@ std::string InstallationFolderRefusal(const std::string& Folder)
         return {};
     const std::string folder = rt::ExcludeTrailingBackslash(Folder);
     const std::wstring wide = rt::AnsiToWide(folder);
+    const std::string elsewhere =
+        rt::Format("The installation folder does not lie where it is named: %s", {folder});
     if (!FolderLiesWhereNamed(wide))
-        return rt::Format("The installation folder does not lie where it is named: %s", {folder});
-    if (!rt::DirectoryExists(folder))
-        return {};
+        return elsewhere;
+    std::wstring deepest;
+    const int missing = CountMissingLevels(wide, deepest);
+    const DWORD attributes =
+        missing < 0 ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(deepest.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return elsewhere;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return rt::Format("The installation folder is a file, or lies below one: %s",
+                          {PathForDisplay(deepest)});
     std::wstring found;
-    switch (FindLinkInFolderTree(wide, found)) {
+    switch (missing > 0 ? TFolderTreeLinks::None : FindLinkInFolderTree(wide, found)) {
     case TFolderTreeLinks::None:
+        if (Found != nullptr)
+            *Found = {true, missing};
         return {};
     case TFolderTreeLinks::Link:
         return rt::Format("The installation folder holds a link, junction or mount point: %s",

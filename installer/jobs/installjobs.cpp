@@ -279,12 +279,16 @@ bool TInstallCopyFilesTasks::Execute()
     // The folder is made (or an installation found there protected) before the package writes:
     // what elevated runs later start, load and read there must be for administrators alone.
     TInstallationFolder target;
-    if (!plan_.InstallFolder.empty() && !target.Prepare(plan_.InstallFolder, installationFound_)) {
+    if (!plan_.InstallFolder.empty() &&
+        !target.Prepare(plan_.InstallFolder, installationFound_, plan_.InstallFolderFound)) {
         target.TakeBack();
         installer::Log("Application file copy failed.");
         Call(OnFailed);
         return true;
     }
+    // Made or protected now: the log goes there, from the run's first line on.
+    if (!plan_.InstallFolder.empty())
+        InstallerInformation().LogIntoInstallationFolder(plan_.InstallFolder);
     TOutcome outcome;
     TDeferredRaise raise;
     {

@@ -4,7 +4,6 @@
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/productversion.h"
-#include "foundation/streams/tracefile.h"
 #include "installer/run/installerenvironment.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
@@ -99,13 +98,11 @@ TInstallerInformation::~TInstallerInformation()
     if (WriteLogBesideProgram && linesLeft) {
         const std::string folder = rt::ExtractFilePath(GetProgramFileNameLong(true));
         SetInstallFolder(folder);
-        // Repair and a run without a mode have no log folder of their own: their lines (the
-        // cause of a failure among them) would be lost.
+        // Repair, a run without a mode and an install that never reached its folder have no log
+        // folder of their own: their lines (the cause of a failure among them) would be lost.
         const std::lock_guard<std::recursive_mutex> guard(logLock_);
-        if (!LogFolderKnown_ && !folder.empty() && rt::DirectoryExists(folder)) {
-            LogFolder_ = rt::IncludeTrailingPathDelimiter(folder);
-            LogFolderKnown_ = true;
-        }
+        if (!LogFolderKnown_)
+            LogBesideProgram();
     }
     CloseLog();
 }
@@ -136,8 +133,9 @@ rt::TMemoryStream* TInstallerInformation::GetInstallerCommands()
     return InstallerCommands_.get();
 }
 
-void TInstallerInformation::SetInstallFolder(const std::string& Folder)
+void TInstallerInformation::SetInstallFolder(const std::string& Folder, const TFolderFound& Found)
 {
+    InstallFolderFound_ = Found;
     std::string folder = Folder;
     if (!folder.empty())
         folder = rt::IncludeTrailingPathDelimiter(ExpandLongPathName(folder));

@@ -5,10 +5,12 @@
 // (installplan.h) made from this record when their list is built.
 //
 // The log is a plain-text file "NexoraInstaller.log" in the installation folder (in setup mode the
-// user's data folder). Lines are kept in memory until that folder is known, the log is enabled
-// and the file can be opened; a file another process holds costs at most 2000 ms of retries
-// (measured across log calls) before a numbered name is used. The log never raises, and it may be
-// written from the UI thread and the batch-job worker at once.
+// user's data folder; an install's only once the copy job has made or protected it). Lines are
+// kept in memory until that folder is known, the log is enabled and the file can be opened; a file
+// another process holds costs at most 2000 ms of retries (measured across log calls) before a
+// numbered name is used. The file is opened without following a link and written only where its
+// name says. The log never raises, and it may be written from the UI thread and the batch-job
+// worker at once.
 //
 // Threads: the pages and flows set the record up on the main thread before the batch jobs start;
 // the jobs run on the wizard's worker and write only these, which the main thread may read at any
@@ -25,9 +27,11 @@
 // A job only reads every other field; the main thread does not write them while jobs run.
 #pragma once
 
+#include "installer/base/folderchecks.h"
 #include "installer/run/brandingmanagerinformation.h"
 #include "installer/run/installercommandline.h"
 #include "installer/run/mvr1xbrandinginformation.h"
+#include "runtime/core/handles.h"
 #include "runtime/lists/stringlist.h"
 #include "runtime/streams/stream.h"
 
@@ -35,12 +39,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-class TTraceFile;
 
 enum TSetupState { ssNoSetup = 0, ssShowSetup, ssDefaultConfig };
 
@@ -135,6 +138,10 @@ public:
     std::string LogFolder() const;
     // The open log file's name; empty when none is open.
     std::string LogFileName() const;
+    // The install's folder is made or protected (the copy job's TInstallationFolder::Prepare):
+    // the log goes there from now on, the lines waiting in memory first. A folder too long for the
+    // log's path keeps them for the log beside the program.
+    void LogIntoInstallationFolder(const std::string& Folder);
     // Takes the log out of Folder, when it is the log folder: the file's lines go back into
     // memory, before the ones waiting there, and the file is deleted; the log folder is then
     // unknown, so that the lines reach the next one (beside the program at the end).
@@ -153,7 +160,11 @@ public:
     rt::TMemoryStream* GetInstallerCommands();
 
     // ---- setters that log ----------------------------------------------------------------------
-    void SetInstallFolder(const std::string& Folder);
+    // Found: what the first check of the folder found, for the copy to hold to (none: the folder
+    // was not checked, and the copy takes it as it finds it).
+    void SetInstallFolder(const std::string& Folder, const TFolderFound& Found = {});
+    // The upgrade's check of the installed folder, which it keeps.
+    void SetInstallFolderFound(const TFolderFound& Found) { InstallFolderFound_ = Found; }
     void SetInstallerPath(const std::string& Path);
     void SetRequiredSpace(int64_t KB);
     void SetPreUpgradeRemoval(bool Value);
@@ -172,6 +183,7 @@ public:
 
     const std::string& InstallerPath() const { return InstallerPath_; }
     const std::string& InstallFolder() const { return InstallFolder_; }
+    const TFolderFound& InstallFolderFound() const { return InstallFolderFound_; }
     int64_t RequiredSpace() const { return RequiredSpace_; }
     bool PreUpgradeRemoval() const { return PreUpgradeRemoval_; }
     bool UpgradeFromOlderVersion() const { return UpgradeFromOlderVersion_; }
@@ -244,13 +256,19 @@ public:
 
 private:
     void StartLog();
+    enum class TLogOpening { Opened, NotYet, NotWhereNamed };
     // Writes or keeps the line; the caller holds logLock_.
     void WriteLogLine(const std::string& Line);
-    bool OpenLogFile();
+    // Writes the lines waiting in memory, in order, when the log's file is or can be opened.
+    void WriteWaitingLogLines();
+    TLogOpening OpenLogFile(std::string& Name);
+    // The program's folder becomes the log's folder, when it exists; the caller holds logLock_.
+    bool LogBesideProgram();
     void CloseLogFile();
 
     std::string InstallerPath_;
     std::string InstallFolder_;
+    TFolderFound InstallFolderFound_;
     int64_t RequiredSpace_ = 0;
     bool Silent_ = false;
     bool PreUpgradeRemoval_ = false;
@@ -280,7 +298,9 @@ private:
     bool LogEnabled_ = false;
     bool LogFolderKnown_ = false;
     std::string LogFolder_;
-    std::unique_ptr<TTraceFile> LogFile_;
+    // Opened as the file itself and checked to lie where LogFileName_ says.
+    rt::TKernelHandle LogFile_;
+    std::string LogFileName_;
     DWORD LogLockWait_ = 0;
     DWORD LogLockFirstTick_ = 0;
     bool Destroying_ = false;
@@ -288,6 +308,11 @@ private:
     std::unique_ptr<rt::TMemoryStream> InstallerCommands_;
     std::unique_ptr<TBrandingManagerInformation> InstalledBrandingInformation_;
 };
+
+// Called with the log's folder each time the log is about to open its file there (tests change
+// the folder at that moment); returns the hook it replaces.
+using TLogFileOpenHook = std::function<void(const std::string& Folder)>;
+TLogFileOpenHook SetLogFileOpenHook(TLogFileOpenHook Hook);
 
 // The run's record, created on first use.
 TInstallerInformation& InstallerInformation();

@@ -127,13 +127,16 @@ void TInstallerInformation::UpdateLogFolder(TInstallerState Mode)
     std::string candidate;
     switch (Mode) {
     case isInstall:
+        // The installation folder takes the log only once the copy job has made or protected it
+        // (LogIntoInstallationFolder): until then its name may lead anywhere (a folder found
+        // missing can be made, or swapped for a link, by someone else), and the lines wait in
+        // memory, for the log beside the program when the install never gets there.
+        return;
     case isUninstall:
     case isRegister:
         // A folder too long for the log's own path is not made for a log that cannot be written
-        // there: the lines go beside the program. So do they when the install refuses the folder
-        // (the log would be written behind a link), where the setup package keeps them.
-        if ((Mode != isInstall || InstallationFolderRefusal(InstallFolder_).empty()) &&
-            CanCreateFolder(InstallFolder_) && LogFitsIn(InstallFolder_))
+        // there: the lines go beside the program.
+        if (CanCreateFolder(InstallFolder_) && LogFitsIn(InstallFolder_))
             candidate = InstallFolder_;
         break;
     case isSetup:
@@ -147,11 +150,7 @@ void TInstallerInformation::UpdateLogFolder(TInstallerState Mode)
     default:
         break;
     }
-    // An install makes its folder itself, with the rights only administrators change, right
-    // before the package writes there: until then its lines wait in memory.
-    const bool madeByTheInstall = Mode == isInstall && !candidate.empty() &&
-                                  !rt::DirectoryExists(rt::ExcludeTrailingPathDelimiter(candidate));
-    if (candidate.empty() || (!madeByTheInstall && !ForceFolderExists(candidate)))
+    if (candidate.empty() || !ForceFolderExists(candidate))
         return;
     const std::lock_guard<std::recursive_mutex> guard(logLock_);
     LogFolder_ = candidate;

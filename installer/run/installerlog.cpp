@@ -5,13 +5,13 @@
 #include "config/brandingmanager.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/productversion.h"
-#include "foundation/streams/tracefile.h"
 #include "installer/base/filerenamehelper.h"
 #include "installer/run/installerenvironment.h"
 #include "runtime/text/datetime.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/files/files.h"
 #include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 
 #include <cstring>
@@ -22,12 +22,27 @@ constexpr const char* kLogFileName = "NexoraInstaller.log";
 // How long a log file held by another process is waited for before a numbered name is used.
 constexpr DWORD kLogLockWaitMs = 2000;
 
+rt::TSeam<TLogFileOpenHook> logFileOpenHook;
+
 std::string TimeText(rt::TDateTime time)
 {
     return rt::FormatDateTime("hh:nn:ss AM/PM", time);
 }
 
+// Writes all of Text at the file's current position.
+bool WriteText(HANDLE File, const std::string& Text)
+{
+    DWORD written = 0;
+    return WriteFile(File, Text.data(), static_cast<DWORD>(Text.size()), &written, nullptr) &&
+           written == Text.size();
+}
+
 } // namespace
+
+TLogFileOpenHook SetLogFileOpenHook(TLogFileOpenHook Hook)
+{
+    return logFileOpenHook.Set(std::move(Hook));
+}
 
 void TInstallerInformation::StartLog()
 {
@@ -90,73 +105,115 @@ void TInstallerInformation::Log(const std::string& Message)
 
 void TInstallerInformation::WriteLogLine(const std::string& Line)
 {
-    if (!LogFolderKnown_ || !LogEnabled_ || !rt::DirectoryExists(LogFolder_)) {
-        LogLines_.Add(Line);
-        return;
-    }
-    if (!LogFile_) {
-        if (!OpenLogFile()) {
-            LogLines_.Add(Line);
-            return;
-        }
-        try {
-            for (int i = 0; i < LogLines_.Count(); ++i)
-                LogFile_->WriteLine(LogLines_.Strings(i), true);
-        } catch (const rt::EInOutError&) {
-            CloseLogFile();
-            LogLines_.Add(Line);
-            return;
-        }
-        LogLines_.Clear();
-    }
-    try {
-        LogFile_->WriteLine(Line, true);
-    } catch (const rt::EInOutError&) {
-        LogLines_.Add(Line);
-        CloseLogFile();
-    }
+    LogLines_.Add(Line);
+    WriteWaitingLogLines();
 }
 
-bool TInstallerInformation::OpenLogFile()
+void TInstallerInformation::WriteWaitingLogLines()
 {
-    std::string name = LogFolder_ + kLogFileName;
-    bool openedExisting = false;
-    if (rt::FileExists(name)) {
-        const rt::TKernelHandle existing(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                     nullptr));
-        if (existing) {
-            openedExisting = true;
-        } else if (Destroying_ || LogLockWait_ >= kLogLockWaitMs) {
-            name = GetUniqueFileName(name);
-        } else {
+    if (!LogFolderKnown_ || !LogEnabled_)
+        return;
+    if (!LogFile_) {
+        if (const TLogFileOpenHook hook = logFileOpenHook.Get())
+            hook(LogFolder_);
+        if (!rt::DirectoryExists(LogFolder_))
+            return;
+        std::string name;
+        switch (OpenLogFile(name)) {
+        case TLogOpening::Opened:
+            break;
+        case TLogOpening::NotYet:
+            return;
+        case TLogOpening::NotWhereNamed: {
+            // Nothing is written there: the lines wait for the log beside the program, which at
+            // the end of the run takes them at once.
+            const std::string refused = LogFolder_;
+            LogFolderKnown_ = false;
+            LogFolder_.clear();
+            LogLines_.Add(rt::Format(
+                "%s: The log file does not lie where it is named, nothing was written to it: %s",
+                {TimeText(rt::Now()), name}));
+            if (!Destroying_ || !WriteLogBesideProgram)
+                return;
+            if (LogBesideProgram() && !rt::SameText(LogFolder_, refused)) {
+                WriteWaitingLogLines();
+            } else {
+                LogFolderKnown_ = false;
+                LogFolder_.clear();
+            }
+            return;
+        }
+        }
+    }
+    int written = 0;
+    while (written < LogLines_.Count() &&
+           WriteText(LogFile_.Get(), LogLines_.Strings(written) + "\r\n"))
+        ++written;
+    if (written == LogLines_.Count()) {
+        LogLines_.Clear();
+        return;
+    }
+    // A failed write closes the file: the lines stay in memory for a later attempt.
+    CloseLogFile();
+}
+
+TInstallerInformation::TLogOpening TInstallerInformation::OpenLogFile(std::string& Name)
+{
+    Name = LogFolder_ + kLogFileName;
+    // Opened as itself (a link at the name is not followed) and written only where its name says:
+    // a folder swapped for a link on the way would lead the lines elsewhere.
+    const auto openExisting = [](const std::string& name) {
+        return rt::TKernelHandle(CreateFileW(
+            rt::AnsiToWide(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    };
+    rt::TKernelHandle file = openExisting(Name);
+    const DWORD error = file ? ERROR_SUCCESS : GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND)
+        return TLogOpening::NotYet;
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
+        // Held by another process.
+        if (!Destroying_ && LogLockWait_ < kLogLockWaitMs) {
             const DWORD now = GetTickCount();
             if (LogLockFirstTick_ == 0)
                 LogLockFirstTick_ = now;
             LogLockWait_ = now - LogLockFirstTick_;
-            return false;
+            return TLogOpening::NotYet;
+        }
+        Name = GetUniqueFileName(Name);
+    }
+    if (!file) {
+        // Made new and checked at once: an empty file made elsewhere goes again. The log then
+        // holds no right to delete it, which would shut out those who read the log meanwhile.
+        const rt::TKernelHandle made(CreateFileW(
+            rt::AnsiToWide(Name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!made)
+            return TLogOpening::NotYet;
+        if (!IsWhereNamed(made.Get(), rt::AnsiToWide(Name))) {
+            DeleteThroughHandle(made.Get());
+            return TLogOpening::NotWhereNamed;
         }
     }
-    if (!openedExisting) {
-        const rt::TKernelHandle created(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                                    nullptr));
-        if (!created)
-            return false;
-    }
-    try {
-        LogFile_ = std::make_unique<TTraceFile>(name, true);
-    } catch (const rt::Exception&) {
-        return false;
-    }
+    if (!file && !(file = openExisting(Name)))
+        return TLogOpening::NotYet;
+    // A file found at the name is left as it was when it lies elsewhere.
+    if (!IsWhereNamed(file.Get(), rt::AnsiToWide(Name)))
+        return TLogOpening::NotWhereNamed;
+    LARGE_INTEGER end{};
+    if (!SetFilePointerEx(file.Get(), end, nullptr, FILE_END))
+        return TLogOpening::NotYet;
+    LogFile_ = std::move(file);
+    LogFileName_ = Name;
     // A delete left over from an earlier run must not take this log away at the next restart.
-    ClearPendingFileOperations(name);
-    return true;
+    ClearPendingFileOperations(Name);
+    return TLogOpening::Opened;
 }
 
 void TInstallerInformation::CloseLogFile()
 {
-    LogFile_.reset();
+    LogFile_.Reset();
+    LogFileName_.clear();
 }
 
 void TInstallerInformation::CloseLog()
@@ -173,23 +230,44 @@ void TInstallerInformation::RestartLog()
     EnableLog();
 }
 
+bool TInstallerInformation::LogBesideProgram()
+{
+    const std::string folder = rt::ExtractFilePath(GetProgramFileNameLong(true));
+    if (folder.empty() || !rt::DirectoryExists(folder))
+        return false;
+    LogFolder_ = rt::IncludeTrailingPathDelimiter(folder);
+    LogFolderKnown_ = true;
+    return true;
+}
+
+void TInstallerInformation::LogIntoInstallationFolder(const std::string& Folder)
+{
+    const std::string folder = rt::IncludeTrailingPathDelimiter(Folder);
+    if (Folder.empty() || !LogFitsIn(folder))
+        return;
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    CloseLogFile();
+    LogFolder_ = folder;
+    LogFolderKnown_ = true;
+    WriteWaitingLogLines();
+}
+
 void TInstallerInformation::TakeLogBackFrom(const std::string& Folder)
 {
     const std::lock_guard<std::recursive_mutex> guard(logLock_);
     if (!LogFolderKnown_ || !rt::SameText(rt::IncludeTrailingPathDelimiter(LogFolder_),
                                           rt::IncludeTrailingPathDelimiter(Folder)))
         return;
+    std::string deleted;
     if (LogFile_) {
-        const std::string name = LogFile_->FileName();
-        CloseLogFile();
+        // Read through the handle the lines were written through.
         std::string text;
         bool read = false;
-        {
-            const rt::TKernelHandle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                     nullptr, OPEN_EXISTING, 0, nullptr));
+        LARGE_INTEGER start{};
+        if (SetFilePointerEx(LogFile_.Get(), start, nullptr, FILE_BEGIN)) {
             char buffer[4096];
             DWORD count = 0;
-            while (file && (read = ReadFile(file.Get(), buffer, sizeof(buffer), &count, nullptr)) &&
+            while ((read = ReadFile(LogFile_.Get(), buffer, sizeof(buffer), &count, nullptr)) &&
                    count > 0)
                 text.append(buffer, count);
         }
@@ -199,11 +277,14 @@ void TInstallerInformation::TakeLogBackFrom(const std::string& Folder)
         if (read) {
             if (!text.empty())
                 LogLines_.Insert(0, text);
-            DeleteFileA(name.c_str());
+            deleted = LogFileName_;
         }
+        CloseLogFile();
     }
     LogFolderKnown_ = false;
     LogFolder_.clear();
+    if (!deleted.empty())
+        DeleteFileWhereNamed(deleted);
 }
 
 std::vector<std::string> TInstallerInformation::PendingLogLines() const
@@ -236,7 +317,7 @@ std::string TInstallerInformation::LogFolder() const
 std::string TInstallerInformation::LogFileName() const
 {
     const std::lock_guard<std::recursive_mutex> guard(logLock_);
-    return LogFile_ ? LogFile_->FileName() : std::string();
+    return LogFile_ ? LogFileName_ : std::string();
 }
 
 namespace {

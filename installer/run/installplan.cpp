@@ -7,6 +7,7 @@ TInstallPlan MakeInstallPlan(const TInstallerInformation& Run)
     TInstallPlan plan;
     plan.PackagePath = Run.InstallerPath();
     plan.InstallFolder = Run.InstallFolder();
+    plan.InstallFolderFound = Run.InstallFolderFound();
     plan.UpgradeFromOlderVersion = Run.UpgradeFromOlderVersion();
     plan.Reinstall = Run.Reinstall;
     plan.InstalledBuildNumber = Run.Installed.InstalledBuildNumber;

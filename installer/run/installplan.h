@@ -5,6 +5,8 @@
 // read back the installed build's branding that the pre-install tasks recorded there.)
 #pragma once
 
+#include "installer/base/folderchecks.h"
+
 #include <string>
 
 class TInstallerInformation;
@@ -12,8 +14,10 @@ class TInstallerInformation;
 struct TInstallPlan {
     // The setup package of an install, the uninstaller of a removal (the run's InstallerPath).
     std::string PackagePath;
-    // The installation folder.
+    // The installation folder, and what the run's first check of it found: the copy makes the
+    // levels found missing itself and refuses the folder when one of them exists by then.
     std::string InstallFolder;
+    TFolderFound InstallFolderFound;
     // An installed build is replaced; Reinstall when it is this very build (its removal is then
     // left to the package).
     bool UpgradeFromOlderVersion = false;

@@ -11,9 +11,14 @@
 #include "runtime/files/inifiles.h"
 #include "runtime/text/sysutils.h"
 
+#include "runtime/core/seam.h"
+
 #include <cwchar>
+#include <utility>
 
 namespace {
+
+rt::TSeam<TPrepareFolderHook> prepareHook;
 
 // The file the setup package writes into a folder it installs into, naming its product. The
 // package's removals act only on a folder holding it.
@@ -32,18 +37,30 @@ bool IsInstallationOfThisProduct(const std::string& Folder)
     return !ours.empty() && rt::SameText(product, ours);
 }
 
-bool TInstallationFolder::Prepare(const std::string& Folder, bool InstallationFound)
+TPrepareFolderHook SetPrepareFolderHook(TPrepareFolderHook Hook)
+{
+    return prepareHook.Set(std::move(Hook));
+}
+
+bool TInstallationFolder::Prepare(const std::string& Folder, bool InstallationFound,
+                                  const TFolderFound& Found)
 {
     const std::string folder = rt::ExcludeTrailingBackslash(Folder);
     folder_ = rt::AnsiToWide(folder);
     made_.clear();
+    if (const TPrepareFolderHook hook = prepareHook.Get())
+        hook(folder);
     // The run's checks refused such a folder before; the tree may have changed since.
     const std::string refusal = InstallationFolderRefusal(folder);
     if (!refusal.empty()) {
         installer::Log(refusal);
         return false;
     }
-    if (rt::DirectoryExists(folder)) {
+    // The folder as the first check found it: an existing folder, or the levels this run makes
+    // itself. A plan whose folder no check saw takes it as it is now.
+    const bool foundExisting =
+        Found.Checked ? Found.MissingLevels == 0 : rt::DirectoryExists(folder);
+    if (foundExisting && rt::DirectoryExists(folder)) {
         // A user's own folder keeps the rights its files have.
         if (!(InstallationFound || IsInstallationOfThisProduct(folder)) ||
             ProtectExistingFolder(folder_))
@@ -52,10 +69,17 @@ bool TInstallationFolder::Prepare(const std::string& Folder, bool InstallationFo
             rt::Format("The installation folder's rights could not be set: %s", {folder}));
         return false;
     }
-    if (ForceProtectedFolderExists(folder_, made_))
+    TFolderLevels levels;
+    levels.Missing = Found.Checked ? Found.MissingLevels : -1;
+    const bool made = ForceProtectedFolderExists(folder_, levels);
+    made_ = std::move(levels.Made);
+    if (made)
         return true;
     installer::Log(
-        rt::Format("The installation folder could not be made where it is named: %s", {folder}));
+        !levels.Appeared.empty()
+            ? MadeAfterTheCheckRefusal(levels.Appeared)
+            : rt::Format("The installation folder could not be made where it is named: %s",
+                         {folder}));
     return false;
 }
 

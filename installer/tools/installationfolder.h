@@ -3,6 +3,9 @@
 // change before the package writes, and what a failed install takes back.
 #pragma once
 
+#include "installer/base/folderchecks.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,12 +16,15 @@ bool IsInstallationOfThisProduct(const std::string& Folder);
 
 class TInstallationFolder {
 public:
-    // Makes the folder's missing levels, each with the rights only administrators change (a level
-    // that is a link is refused), or gives those rights to an existing folder that holds this
-    // product's installation, or held it when the install began (InstallationFound); any other
-    // existing folder keeps its rights, as it holds a user's files. False, with the reason
+    // Makes the folder's missing levels, each created new with the rights only administrators
+    // change (a level that is a link is refused), or gives those rights to an existing folder
+    // that holds this product's installation, or held it when the install began
+    // (InstallationFound); any other existing folder keeps its rights, as it holds a user's
+    // files. Found is what the run's first check of the folder found: the levels it found
+    // missing are made by this run, and one of them that exists by then (someone else made it)
+    // refuses the folder; an existing folder is one that existed then. False, with the reason
     // logged, when the folder cannot be made or protected.
-    bool Prepare(const std::string& Folder, bool InstallationFound);
+    bool Prepare(const std::string& Folder, bool InstallationFound, const TFolderFound& Found);
     // Whether this run made the folder itself.
     bool Made() const;
     // A failed install takes back what it made: when it made the folder, the run's log there goes
@@ -30,3 +36,8 @@ private:
     std::wstring folder_;
     std::vector<std::wstring> made_;
 };
+
+// Told of the folder right before Prepare looks at it, after the run's checks: the tests act
+// there as another user of the machine would in the meantime.
+using TPrepareFolderHook = std::function<void(const std::string& Folder)>;
+TPrepareFolderHook SetPrepareFolderHook(TPrepareFolderHook Hook);

@@ -72,7 +72,8 @@ ComPtr<IXMLDOMDocument> NewDefinitionXmlDocument()
     depth.vt = VT_I4;
     depth.lVal = kMaxDefinitionDepth;
     // A parser that does not take the limit (Wine's msxml3 answers E_FAIL) must have one of its
-    // own: a document it reads at any depth is never handed to it.
+    // own, which then holds in place of ours (Wine's lets 257 levels load); a parser that reads
+    // any depth is never handed a document.
     if (!SetXmlDocumentProperty(document.Get(), L"MaxElementDepth", depth) && !ParserBoundsNesting())
         throw rt::Exception("The XML parser cannot limit how deeply a document nests.");
     return document;

@@ -4,6 +4,7 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/system/registry.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/core/seam.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
@@ -25,15 +26,15 @@ rt::TSeam<std::function<void(const std::string&)>> writeHook;
 TSearchProtocolSettings SettingsFromBranding()
 {
     TSearchProtocolSettings settings;
-    TBrandingManager* branding = GetBrandingManager();
-    if (!branding || !branding->Loaded())
+    TBrandingManager* branding = &InstallerBranding();
+    if (!branding->Loaded())
         return settings;
     TApplicationCoreConfig* core = branding->ApplicationCore();
     settings.Handler = core->NexoraIntegrationHandlerID();
     if (!core->NexoraIntegrationConfigKeyLocation().empty())
         settings.Capabilities =
             core->BuildRegistryKeyPath(core->NexoraIntegrationConfigKeyLocation());
-    TAppConfig* config = GetAppConfig();
+    TAppConfig* config = &InstallerAppConfig();
     settings.ProgramPath = rt::IncludeTrailingPathDelimiter(config->GlobalConfig().RootFolder()) +
                            core->ApplicationExeName();
     settings.LongApplicationName = branding->GetResourceString("SLongApplicationName");

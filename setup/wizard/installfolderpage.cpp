@@ -169,6 +169,12 @@ void TInstallFolderPageFrm::BrowseFolderLnkClick()
                               (core != nullptr ? core->InstallationSubFolder() : std::string()));
 }
 
+void TInstallFolderPageFrm::RefuseFolder(const std::string& Reason)
+{
+    installer::Log(Reason);
+    MessageDlg(Reason + "\r\n\r\nPlease specify a different location.", mtError, MsgDlgBtn(mbOK));
+}
+
 void TInstallFolderPageFrm::Refuse()
 {
     SetInstallerErrorLevel(1);
@@ -187,12 +193,11 @@ bool TInstallFolderPageFrm::CanLeavePage(TSetupManager*)
     if (Refused)
         return true;
     const std::string folder = rt::IncludeTrailingBackslash(InstallFolderEdt->Text());
-    // Before the probes below write there.
-    const std::string refusal = InstallationFolderRefusal(folder);
+    // Before the probes below write there. What it finds is what the copy holds to.
+    TFolderFound found;
+    const std::string refusal = InstallationFolderRefusal(folder, &found);
     if (!refusal.empty()) {
-        installer::Log(refusal);
-        MessageDlg(refusal + "\r\n\r\nPlease specify a different location.", mtError,
-                   MsgDlgBtn(mbOK));
+        RefuseFolder(refusal);
         return false;
     }
     if (IsPathOnFixedDrive(folder) && rt::DirectoryExists(folder) && !CanWriteToFolder(folder)) {
@@ -205,8 +210,12 @@ bool TInstallFolderPageFrm::CanLeavePage(TSetupManager*)
         Refuse();
         return false;
     }
-    if (!CanCreateFolder(folder)) {
-        ShowError("Invalid installation folder. Please specify a different location.");
+    std::string trialRefusal;
+    if (!CanCreateFolder(folder, found, &trialRefusal)) {
+        if (!trialRefusal.empty())
+            RefuseFolder(trialRefusal);
+        else
+            ShowError("Invalid installation folder. Please specify a different location.");
         return false;
     }
     if (!upgrade &&
@@ -216,6 +225,6 @@ bool TInstallFolderPageFrm::CanLeavePage(TSetupManager*)
         ShowError(DiskSpaceMessage);
         return false;
     }
-    run.SetInstallFolder(folder);
+    run.SetInstallFolder(folder, found);
     return true;
 }

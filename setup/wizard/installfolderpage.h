@@ -45,6 +45,8 @@ public:
 
 private:
     void ShowError(const std::string& Message);
+    // Logs why the folder cannot take the install and asks for another.
+    void RefuseFolder(const std::string& Reason);
     void Refuse();
 
     forms::TTimer* closeTimer_ = nullptr;

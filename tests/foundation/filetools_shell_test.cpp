@@ -300,6 +300,11 @@ TEST_F(ShellToolsTest, DeleteShellLink)
 TEST_F(ShellToolsTest, ShellExecuteAndWaitModes)
 {
     const std::string child = BesideProgram("filechild.exe");
+    // Another mode is refused before anything starts; the runs below give a started program
+    // time to leave its marker.
+    const std::string refused = Path("refused.txt");
+    EXPECT_FALSE(ShellExecuteAndWait(child, "0 0 \"" + refused + "\"", SW_HIDE, "", 3));
+
     const std::string ended = Path("ended.txt");
     EXPECT_TRUE(ShellExecuteAndWait(child, "0 300 \"" + ended + "\"", SW_HIDE, "", 2));
     EXPECT_TRUE(Exists(ended)) << "returned before the program ended";
@@ -313,8 +318,8 @@ TEST_F(ShellToolsTest, ShellExecuteAndWaitModes)
     EXPECT_TRUE(ShellExecuteAndWait(child, "0 0 \"" + ready + "\"", SW_HIDE, "", 1));
     EXPECT_TRUE(AppearsWithin(ready, 10000));
 
-    EXPECT_FALSE(ShellExecuteAndWait(child, "0", SW_HIDE, "", 3));
     EXPECT_FALSE(ShellExecuteAndWait(Path("missing.exe"), "", SW_HIDE, "", 2));
+    EXPECT_FALSE(Exists(refused)) << "a refused wait mode started the program";
 }
 
 int dispatchedMessages = 0;

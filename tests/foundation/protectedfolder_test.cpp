@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ std::vector<std::string> Entries(PSECURITY_DESCRIPTOR descriptor)
 }
 
 // Owned by Administrators; Administrators and SYSTEM full control, Users read and execute, each
-// inherited by folders and files below (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), nothing from the parent.
+// inherited by folders and files below (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), nothing from
+// the parent.
 const std::vector<std::string> kInstallationRights = {
     "owner S-1-5-32-544",
     "protected",
@@ -147,6 +149,31 @@ TEST_F(ProtectedFolder, EachMissingLevelIsMadeWithTheInstallationsRights)
     EXPECT_TRUE(told_.empty());
 }
 
+// While the levels are made, the level they are made in and each one made are held: none can be
+// opened to be renamed or deleted, so no one moves a level away and puts another at its name.
+TEST_F(ProtectedFolder, TheLevelsAreHeldAgainstMovingWhileTheOnesBelowAreMade)
+{
+    const std::string top = folder_ + "\\Quillfen", middle = top + "\\Search",
+                      deepest = middle + "\\App";
+    std::vector<std::string> movable;
+    const auto hook = rt::ScopedSeam(
+        SetFolderDescriptorHook, [&](const std::wstring& Level, PSECURITY_DESCRIPTOR) {
+            // The parent of the level about to be made: the test's folder, then the levels made.
+            const std::wstring parent = Level.substr(0, Level.rfind(L'\\'));
+            HANDLE mover = CreateFileW(parent.c_str(), DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            if (mover != INVALID_HANDLE_VALUE) {
+                movable.push_back(rt::WideToAnsi(parent));
+                CloseHandle(mover);
+            }
+        });
+    std::vector<std::wstring> made;
+    ASSERT_TRUE(ForceProtectedFolderExists(Wide(deepest), made));
+    EXPECT_EQ(made.size(), 3u);
+    EXPECT_TRUE(movable.empty()) << movable.front();
+}
+
 // An existing folder is given the same rights, told under its own name; a link in its place is
 // refused and the folder it leads to keeps its rights.
 TEST_F(ProtectedFolder, AnExistingFolderIsGivenTheRightsAndALinkIsRefused)
@@ -197,6 +224,72 @@ TEST_F(ProtectedFolder, ALinkAtAnyLevelIsRefusedAndNothingIsMadeWhereItLeads)
     EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Inner\\New"));
 }
 
+// What the first check found holds: a level found missing that exists by then (made before the
+// walk, or in the moment before the walk creates it) refuses the walk, named as Appeared, and
+// nothing is made in it; a file at the folder's name or at a level above is no folder to make
+// levels in. Each refusal leaves the levels as they were.
+TEST_F(ProtectedFolder, ALevelMadeSinceTheCheckOrAFileOnThePathRefusesTheWalk)
+{
+    const std::string file = folder_ + "\\Target.dat";
+    std::ofstream(file, std::ios::binary) << "a file";
+    struct TCase {
+        const char* Name;
+        std::string Folder;
+        int Missing;
+        // Made by someone else: before the walk, or when the walk is about to make it.
+        std::string MadeBefore, MadeWhenTold;
+        std::string Appeared;
+    };
+    const std::string apps = folder_ + "\\Apps", quillfen = apps + "\\Quillfen";
+    const TCase cases[] = {
+        {"a file at the folder's name", file, -1, "", "", ""},
+        {"a file one level up", file + "\\Quillfen", -1, "", "", ""},
+        {"the folder made since", quillfen, 1, quillfen, "", quillfen},
+        {"a level above made since", quillfen, 2, apps, "", apps},
+        {"the folder made as the walk makes it", quillfen, 2, "", quillfen, quillfen},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The levels as the first check found them: Apps there when only Quillfen was missing.
+        RemoveTree(apps);
+        if (c.Missing == 1) {
+            ASSERT_TRUE(CreateDirectoryA(apps.c_str(), nullptr));
+        }
+        if (!c.MadeBefore.empty()) {
+            ASSERT_TRUE(CreateDirectoryA(c.MadeBefore.c_str(), nullptr));
+            std::ofstream(c.MadeBefore + "\\theirs.txt", std::ios::binary) << "theirs";
+        }
+        const auto hook = rt::ScopedSeam(SetFolderDescriptorHook,
+                                         [&](const std::wstring& level, PSECURITY_DESCRIPTOR) {
+                                             if (rt::WideToAnsi(level) == c.MadeWhenTold)
+                                                 CreateDirectoryA(c.MadeWhenTold.c_str(), nullptr);
+                                         });
+        TFolderLevels levels;
+        levels.Missing = c.Missing;
+        EXPECT_FALSE(ForceProtectedFolderExists(Wide(c.Folder), levels));
+        EXPECT_EQ(rt::WideToAnsi(levels.Appeared), c.Appeared);
+        // Apps, made by the walk before Quillfen appeared in it, stays while it holds theirs.
+        EXPECT_EQ(Ansi(levels.Made),
+                  c.MadeWhenTold.empty() ? std::vector<std::string>{} : std::vector{apps});
+        EXPECT_EQ(RemoveMadeFolders(levels.Made), c.MadeWhenTold.empty());
+        if (!c.MadeBefore.empty()) {
+            EXPECT_TRUE(levels.Made.empty());
+            std::vector<std::string> names;
+            ForEachFolderEntry(c.MadeBefore,
+                               [&](const std::string& name, bool) { names.push_back(name); });
+            EXPECT_EQ(names, std::vector<std::string>{"theirs.txt"});
+        }
+        // The plain call, whatever is missing now, answers the same for a file.
+        std::vector<std::wstring> made;
+        if (c.Missing < 0) {
+            EXPECT_FALSE(ForceProtectedFolderExists(Wide(c.Folder), made));
+            EXPECT_TRUE(made.empty());
+        }
+    }
+    std::ifstream kept(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "a file");
+}
+
 // Whether a folder lies where it is named, and the trial's making of its levels, at each level of
 // the path: a link in the folder's place, one and two levels up, and a link that leads nowhere
 // where the first missing level would be made. The trial makes nothing where a link leads.
@@ -228,15 +321,17 @@ TEST_F(ProtectedFolder, AFolderLiesWhereNamedOnlyWithNoLinkAtAnyLevel)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(FolderLiesWhereNamed(Wide(c.Folder)), c.WhereNamed);
-        std::vector<std::wstring> made;
-        EXPECT_EQ(ForceFolderExistsWhereNamed(Wide(c.Folder), made), c.WhereNamed);
-        EXPECT_TRUE(RemoveMadeFolders(made));
+        TFolderLevels trial;
+        trial.Narrow = true;
+        EXPECT_EQ(ForceProtectedFolderExists(Wide(c.Folder), trial), c.WhereNamed);
+        EXPECT_TRUE(RemoveMadeFolders(trial.Made));
     }
     // A link that leads nowhere in the first missing level's place: Wine lists no such host link
     // (Windows lists a junction as a reparse point), so only the making is asked here.
-    std::vector<std::wstring> made;
-    EXPECT_FALSE(ForceFolderExistsWhereNamed(Wide(dangling + "\\New"), made));
-    EXPECT_TRUE(made.empty());
+    TFolderLevels trial;
+    trial.Narrow = true;
+    EXPECT_FALSE(ForceProtectedFolderExists(Wide(dangling + "\\New"), trial));
+    EXPECT_TRUE(trial.Made.empty());
     std::vector<std::string> names;
     ForEachFolderEntry(elsewhere, [&](const std::string& name, bool) { names.push_back(name); });
     EXPECT_EQ(names, elsewhereBefore);

@@ -110,6 +110,9 @@ TEST_F(InstallChecks, TheFolderNeedsSpaceOnItsDriveAndWriteAccess)
         EXPECT_EQ(CheckInstallFolderSpaceAndAccess(), c.passes);
         EXPECT_EQ(run.Choices.NotEnoughSpace, c.notEnoughSpace);
         EXPECT_EQ(run.Choices.HasWriteAccess, c.writable);
+        // What the check found is what the copy holds to when the folder page is left out.
+        EXPECT_TRUE(run.InstallFolderFound().Checked);
+        EXPECT_EQ(run.InstallFolderFound().MissingLevels, c.folderExists ? 0 : 1);
     }
 }
 

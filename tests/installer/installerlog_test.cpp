@@ -39,13 +39,16 @@ TEST_F(InstallerLog, LinesWaitForTheFolderAndKeepTheirOrder)
     EXPECT_NE(pending[0].find("\r\n# Time: "), std::string::npos);
 
     // An install makes its folder itself, right before its package writes: the lines wait in
-    // memory until then.
+    // memory until then, also while a folder of that name exists that anyone could have made.
     info.SetInstallFolder(folder_ + "\\App");
     EXPECT_EQ(info.InstallFolder(), InstallFolder());
     EXPECT_FALSE(rt::DirectoryExists(folder_ + "\\App"));
     EXPECT_FALSE(info.PendingLogLines().empty());
     ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
     info.Log("third line");
+    EXPECT_FALSE(info.LogFolderKnown());
+    EXPECT_FALSE(Exists(LogFile()));
+    info.LogIntoInstallationFolder(folder_ + "\\App");
     EXPECT_TRUE(info.PendingLogLines().empty());
     EXPECT_EQ(info.LogFileName(), LogFile());
     info.CloseLog();
@@ -83,6 +86,7 @@ TEST_F(InstallerLog, NothingIsWrittenUntilEnabledOrInRepairMode)
     info.ParseCommandLine("prog.exe /INSTALL");
     ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
     info.SetInstallFolder(folder_ + "\\App");
+    info.LogIntoInstallationFolder(folder_ + "\\App");
     info.Log("held back");
     EXPECT_TRUE(info.LogFolderKnown());
     EXPECT_FALSE(Exists(LogFile()));
@@ -124,7 +128,7 @@ TEST_F(InstallerLog, ALockedFileIsRetriedThenANumberedNameIsUsed)
     TInstallerInformation& info = InstallerInformation();
     info.ParseCommandLine("prog.exe /INSTALL");
     info.EnableLog();
-    info.SetInstallFolder(folder_ + "\\App");
+    info.LogIntoInstallationFolder(folder_ + "\\App");
     info.Log("while locked 1");
     EXPECT_EQ(info.LogFileName(), "");
     Sleep(2100);
@@ -153,7 +157,7 @@ TEST_F(InstallerLog, ALockedFileAtTheEndUsesTheNumberedNameAtOnce)
     TInstallerInformation& info = InstallerInformation();
     info.ParseCommandLine("prog.exe /INSTALL");
     info.EnableLog();
-    info.SetInstallFolder(folder_ + "\\App");
+    info.LogIntoInstallationFolder(folder_ + "\\App");
     info.Log("last words");
     info.WriteLogBesideProgram = false;
     FreeInstallerInformation();
@@ -208,7 +212,7 @@ TEST_F(InstallerLog, TwoThreadsLoseNoLine)
     for (int i = 0; i < 400; ++i) {
         info.Log("main " + std::to_string(i));
         if (i == 100)
-            info.SetInstallFolder(folder_ + "\\App");
+            info.LogIntoInstallationFolder(folder_ + "\\App");
     }
     worker.join();
     info.CloseLog();
@@ -278,6 +282,48 @@ TEST_F(InstallerLog, UserFolderLogsBehindALinkStay)
     installertest::RemoveHostLink(folder_ + "\\Linked");
 }
 
+// A log folder reached through a link, or a log file that is a link to another file: nothing is
+// written there, the target keeps what it held, and the lines wait, with the line that says why,
+// for the log beside the program.
+TEST_F(InstallerLog, ALogFileOrFolderThatDoesNotLieWhereNamedIsNotWritten)
+{
+    const std::string victim = folder_ + "\\Victim";
+    WriteFileBytes(victim + "\\Theirs.txt", "theirs");
+    ASSERT_TRUE(installertest::MakeHostLink(victim, folder_ + "\\Linked"));
+    ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
+    ASSERT_TRUE(installertest::MakeHostLink(victim + "\\Theirs.txt", LogFile()));
+    struct TCase {
+        const char* Name;
+        const char* Command;
+        std::string Folder;
+    };
+    const TCase cases[] = {
+        {"the user's data folder behind a link", "prog.exe /SETUP", folder_ + "\\Linked\\User"},
+        {"the log file a link to another file", "prog.exe /UNINSTALL", folder_ + "\\App"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartRun({{"DefaultNexoraUserFolder", c.Folder}});
+        TInstallerInformation& info = InstallerInformation();
+        info.ParseCommandLine(c.Command);
+        if (info.InstallerState() == isUninstall)
+            info.SetInstallFolder(c.Folder);
+        EXPECT_TRUE(info.LogFolderKnown());
+        info.EnableLog();
+        info.Log("not there");
+        EXPECT_FALSE(info.LogFolderKnown());
+        EXPECT_EQ(info.LogFileName(), "");
+        EXPECT_TRUE(LogHas(": not there"));
+        EXPECT_TRUE(LogHas(
+            "The log file does not lie where it is named, nothing was written to it: " + c.Folder +
+            "\\NexoraInstaller.log"));
+        EXPECT_EQ(ReadAll(victim + "\\Theirs.txt"), "theirs");
+        EXPECT_FALSE(Exists(victim + "\\User\\NexoraInstaller.log"));
+    }
+    EXPECT_TRUE(installertest::RemoveHostLink(LogFile()));
+    EXPECT_TRUE(installertest::RemoveHostLink(folder_ + "\\Linked"));
+}
+
 } // namespace
 
-}  // namespace installerlog_test
+} // namespace installerlog_test

@@ -1,6 +1,7 @@
 #include "config/appconfig.h"
 #include "foundation/system/cmdline.h"
 #include "foundation/files/filetools.h"
+#include "foundation/files/protectedfolder.h"
 #include "installer/base/folderchecks.h"
 #include "installer/tools/installertools.h"
 #include "runtime/files/files.h"
@@ -95,6 +96,85 @@ TEST_F(InstallerTools, TheTrialMakesNothingBehindALink)
     EXPECT_FALSE(Exists(elsewhere + "\\Quillfen"));
     EXPECT_FALSE(Exists(elsewhere + "\\Inner\\Quillfen"));
     EXPECT_TRUE(RemoveHostLink(link));
+}
+
+// The trial holds to what the first check found and makes its levels as the install does: with
+// the installation's rights (no other user can put anything into them meanwhile), created new. A
+// level found missing that exists by then, or a trial folder it cannot take back (someone put a
+// file into it), refuses with the line the caller logs; a file at the folder's name or at a level
+// above is refused by the first check with its own line, and the trial makes nothing below it.
+TEST_F(InstallerTools, TheTrialHoldsToWhatTheFirstCheckFound)
+{
+    const auto readText = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string file = folder_ + "\\Target.dat";
+    WriteFileBytes(file, "a file");
+    struct TCase {
+        const char* Name;
+        // Apps existed when the folder was checked.
+        bool AppsThere;
+        std::string Folder;
+        // Done after the first check: a folder made by someone else, or a file dropped into the
+        // trial's folder while it exists.
+        std::string MadeAfterCheck, DroppedInTrial;
+        std::string Checked, Refused;
+        std::vector<std::string> Trial;
+    };
+    const std::string apps = folder_ + "\\Apps", quillfen = apps + "\\Quillfen";
+    const std::string madeSince =
+        "The installation folder was made by someone else after it was checked: ";
+    const std::string notTakenBack =
+        "The installation folder's trial could not take back the levels it made: " + quillfen;
+    const std::string isFile = "The installation folder is a file, or lies below one: " + file;
+    const TCase cases[] = {
+        {"two missing levels", false, quillfen, "", "", "", "", {apps, quillfen}},
+        {"the folder made since", true, quillfen, quillfen, "", "", madeSince + quillfen, {}},
+        {"a level above made since", false, quillfen, apps, "", "", madeSince + apps, {}},
+        {"put into the trial", false, quillfen, "", quillfen, "", notTakenBack, {apps, quillfen}},
+        {"a file at the folder's name", false, file, "", "", isFile, "", {}},
+        {"a file one level up", false, file + "\\Quillfen", "", "", isFile, "", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RemoveTree(apps);
+        if (c.AppsThere) {
+            ASSERT_TRUE(CreateDirectoryA(apps.c_str(), nullptr));
+        }
+        TFolderFound found;
+        EXPECT_EQ(InstallationFolderRefusal(c.Folder, &found), c.Checked);
+        EXPECT_EQ(found.Checked, c.Checked.empty());
+        if (!c.MadeAfterCheck.empty()) {
+            ASSERT_TRUE(ForceFolderExists(c.MadeAfterCheck));
+            WriteFileBytes(c.MadeAfterCheck + "\\theirs.txt", "theirs");
+        }
+        std::vector<std::string> told;
+        const auto rights = rt::ScopedSeam(SetFolderDescriptorHook,
+                                           [&](const std::wstring& level, PSECURITY_DESCRIPTOR sd) {
+                                               EXPECT_NE(sd, nullptr);
+                                               told.push_back(rt::WideToAnsi(level));
+                                           });
+        const auto trial =
+            rt::ScopedSeam(SetTrialFolderHook, [&](const std::vector<std::wstring>&) {
+                if (!c.DroppedInTrial.empty())
+                    WriteFileBytes(c.DroppedInTrial + "\\theirs.txt", "theirs");
+            });
+        std::string refusal;
+        EXPECT_EQ(CanCreateFolder(c.Folder, found, &refusal),
+                  c.Checked.empty() && c.Refused.empty());
+        EXPECT_EQ(refusal, c.Refused);
+        EXPECT_EQ(told, c.Trial);
+        // Nothing of the trial's stays but what holds another's file.
+        const std::string theirs = !c.MadeAfterCheck.empty() ? c.MadeAfterCheck : c.DroppedInTrial;
+        EXPECT_EQ(Exists(apps), c.AppsThere || !theirs.empty());
+        if (!theirs.empty()) {
+            EXPECT_EQ(readText(theirs + "\\theirs.txt"), "theirs");
+        }
+        EXPECT_FALSE(Exists(quillfen) && theirs != quillfen);
+    }
+    EXPECT_EQ(readText(file), "a file");
+    RemoveTree(apps);
 }
 
 // A drive root is no installation folder: the checks of its name refuse it. The link check does

@@ -528,4 +528,90 @@ TEST_F(InstallJobs, TheCopyRefusesAFolderBehindALinkOrHoldingOneBeforeThePackage
     EXPECT_TRUE(RemoveHostLink(link));
 }
 
-}  // namespace installjobs_test
+// The log enters the installation folder once the copy has made it, with every line of the run
+// from the banner on. A folder swapped for a link to another folder between the check and the
+// log's first write there gets no log, in the folder it leads to or anywhere else: the lines,
+// with why, go beside the program at the end of the run.
+TEST_F(InstallJobs, TheLogEntersTheInstallationFolderOnlyWhereItIsNamed)
+{
+    const std::string besideProgram =
+        rt::ExtractFilePath(GetProgramFileNameLong(true)) + "NexoraInstaller.log";
+    const std::string victim = folder_ + "\\Victim";
+    ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
+    struct TCase {
+        const char* Name;
+        bool Swap;
+    };
+    const TCase cases[] = {{"left where named", false}, {"swapped for a link", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DeleteFileA(besideProgram.c_str());
+        StartInstall({}, "", false);
+        const std::string target = folder_ + "\\Quillfen " + (c.Swap ? "Linked" : "Kept");
+        // The swap comes the first time the log is about to open its file in the folder, whenever
+        // in the run that is.
+        bool swapped = false;
+        const auto hook = rt::ScopedSeam(SetLogFileOpenHook, [&](const std::string& logFolder) {
+            if (!c.Swap || swapped ||
+                !rt::SameText(rt::ExcludeTrailingPathDelimiter(logFolder), target))
+                return;
+            swapped = true;
+            if (rt::DirectoryExists(target)) {
+                EXPECT_TRUE(MoveFileA(target.c_str(), (target + " Moved").c_str()));
+            }
+            EXPECT_TRUE(MakeHostLink(victim, target));
+        });
+        TInstallerInformation& info = InstallerInformation();
+        info.SetInstallerState(isInstall);
+        info.SetInstallFolder(target);
+        info.EnableLog();
+        info.Log("before the copy");
+        TInstallPlan plan = MakeInstallPlan(info);
+        // The swap's package cannot start: nothing of it goes through the link.
+        plan.PackagePath = c.Swap ? folder_ + "\\missing.exe" : ProtocolPackage();
+        int failed = 0;
+        TInstallCopyFilesTasks job(plan);
+        job.OnFailed = [&] { ++failed; };
+        EXPECT_TRUE(job.Execute());
+        EXPECT_EQ(failed, c.Swap ? 1 : 0);
+        EXPECT_EQ(swapped, c.Swap);
+        info.Log("after the copy");
+        info.WriteLogBesideProgram = true;
+        FreeInstallerInformation();
+        started_ = false;
+
+        const std::string log =
+            ReadFileText(c.Swap ? besideProgram : target + "\\NexoraInstaller.log");
+        // Only the run that never had its folder leaves a log beside the program.
+        EXPECT_EQ(rt::FileExists(besideProgram), c.Swap);
+        DeleteFileA(besideProgram.c_str());
+        std::vector<std::string> lines = {"# Date: ", "Log started for application: ",
+                                          "Application installation folder changed to: " + target +
+                                              "\\",
+                                          ": before the copy\r\n"};
+        if (c.Swap)
+            lines.push_back("The log file does not lie where it is named, nothing was written to "
+                            "it: " +
+                            target + "\\NexoraInstaller.log\r\n");
+        lines.push_back(c.Swap ? "Application file copy failed."
+                               : "Application file copy successful.");
+        lines.push_back(": after the copy\r\n");
+        lines.push_back(": Log completed\r\n");
+        size_t at = 0;
+        for (const std::string& line : lines) {
+            const size_t found = log.find(line, at);
+            EXPECT_NE(found, std::string::npos) << line << "\n" << log;
+            if (found != std::string::npos)
+                at = found;
+        }
+        EXPECT_FALSE(rt::FileExists(victim + "\\NexoraInstaller.log"));
+        std::vector<std::string> entries;
+        ForEachFolderEntry(victim, [&](const std::string& name, bool) { entries.push_back(name); });
+        EXPECT_EQ(entries, std::vector<std::string>{});
+        if (c.Swap) {
+            EXPECT_TRUE(RemoveHostLink(target));
+        }
+    }
+}
+
+} // namespace installjobs_test

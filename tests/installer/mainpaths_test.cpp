@@ -6,6 +6,7 @@
 #include "forms/framework/application.h"
 #include "foundation/core/errorlog.h"
 #include "foundation/files/filetools.h"
+#include "installer/base/folderchecks.h"
 #include "foundation/streams/componentvars.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/installerprogram.h"
@@ -14,6 +15,7 @@
 #include "installer/jobs/applicationstopper.h"
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"
+#include "installer/tools/installationfolder.h"
 #include "installer/tools/installertools.h"
 #include "runtime/core/seam.h"
 #include "runtime/files/files.h"
@@ -26,6 +28,8 @@
 
 #include <objbase.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -843,7 +847,7 @@ TEST_F(MainPathFlows, SilentInstallRefusesAFolderItCannotUse)
         {"invalid name", folder_ + "\\Bad|Name", true, 1 << 20,
          "Invalid installation folder: " + folder_ + "\\Bad|Name\\"},
         {"below a file", file + "\\Sub", true, 1 << 20,
-         "Invalid installation folder: " + file + "\\Sub\\"},
+         "The installation folder is a file, or lies below one: " + file},
         {"no space", folder_ + "\\New Target", true, 100, "Not enough disk space on C:"},
     };
     for (const TCase& c : cases) {
@@ -876,6 +880,104 @@ TEST_F(MainPathFlows, SilentInstallRefusesAFolderItCannotUse)
     EXPECT_FALSE(rt::DirectoryExists(folder_ + "\\New Target"));
     EXPECT_TRUE(rt::DirectoryExists(existing));
     EXPECT_TRUE(RemoveDirectoryA(existing.c_str())) << "the refused folder is not empty";
+}
+
+// What the silent install's first check found is what its copy holds to. Another user of the
+// machine acts after the check: makes the folder found missing (holding a file of theirs) or a
+// level above it before the copy, or drops a file into the trial's folder while it exists (the
+// trial cannot take it back). A file at the folder's name or at a level above is refused by the
+// first check. Each ends with 1 and its own line, before the package starts: no Add/Remove entry,
+// no record, their files as they were and nothing of the run's left in the scratch folder.
+TEST_F(MainPathFlows, ASilentInstallHoldsToWhatItsFirstCheckFound)
+{
+    const std::string madeSince =
+        "The installation folder was made by someone else after it was checked: ";
+    const std::string notTakenBack =
+        "The installation folder's trial could not take back the levels it made: ";
+    const std::string isFile = "The installation folder is a file, or lies below one: ";
+    struct TCase {
+        const char* Name;
+        // Below the case's own folder.
+        std::string Folder, MadeAfterCheck, DroppedInTrial, File;
+        // The line, naming a path below the case's folder.
+        std::string Line, Named;
+        // Reached the copy's preparation of the folder.
+        bool Prepared;
+    };
+    const TCase cases[] = {
+        {"the folder made after the check", "Quillfen", "Quillfen", "", "", madeSince, "Quillfen",
+         true},
+        {"a level above made after the check", "Apps\\Quillfen", "Apps", "", "", madeSince, "Apps",
+         true},
+        {"a file dropped into the trial's folder", "Quillfen", "", "Quillfen", "", notTakenBack,
+         "Quillfen", false},
+        {"a file at the folder's name", "Quillfen Target.dat", "", "", "Quillfen Target.dat",
+         isFile, "Quillfen Target.dat", false},
+        {"a file one level up", "Quillfen Target.dat\\Quillfen", "", "", "Quillfen Target.dat",
+         isFile, "Quillfen Target.dat", false},
+    };
+    int round = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string base = folder_ + "\\Case " + std::to_string(++round) + "\\";
+        ASSERT_TRUE(CreateDirectoryA(base.c_str(), nullptr));
+        if (!c.File.empty())
+            WriteFileBytes(base + c.File, "theirs");
+        StartInstall();
+        SetInstallerErrorLevel(0);
+        InstallerAppConfig().GlobalConfig().SetRootFolder("");
+        TInstallerInformation& run = InstallerInformation();
+        run.SetSilent(true);
+        run.ElevatedPrivileges = true;
+        run.SetRequiredSpace(10);
+        run.SetInstallerPath(SamplePackage());
+        int prepared = 0;
+        const auto other = rt::ScopedSeam(SetPrepareFolderHook, [&](const std::string&) {
+            ++prepared;
+            if (!c.MadeAfterCheck.empty()) {
+                ASSERT_TRUE(ForceFolderExists(base + c.MadeAfterCheck));
+                WriteFileBytes(base + c.MadeAfterCheck + "\\theirs.txt", "theirs");
+            }
+        });
+        const auto trial =
+            rt::ScopedSeam(SetTrialFolderHook, [&](const std::vector<std::wstring>& made) {
+                if (!c.DroppedInTrial.empty() &&
+                    rt::SameText(rt::WideToAnsi(made.back()), base + c.DroppedInTrial))
+                    WriteFileBytes(base + c.DroppedInTrial + "\\theirs.txt", "theirs");
+            });
+        SilentInstall(ParseInstallerCommandLine(
+            "setup.exe /INSTALL /SILENT \"/INSTALLFOLDER=" + base + c.Folder + "\""));
+        EXPECT_EQ(GetInstallerErrorLevel(), 1);
+        EXPECT_EQ(TimesLogged(c.Line + base + c.Named), 1) << AllLogged();
+        EXPECT_EQ(prepared, c.Prepared ? 1 : 0);
+        EXPECT_EQ(TimesLogged("File copy started"), 0) << AllLogged();
+        EXPECT_EQ(TimesLogged("Silent install successful."), 0) << AllLogged();
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, EntryKey()));
+        EXPECT_EQ(InstallerAppConfig().GlobalConfig().RootFolder(), "");
+        // Only the other user's folder and file are there, as they left them.
+        std::vector<std::string> tree;
+        const std::function<void(const std::string&, const std::string&)> list =
+            [&](const std::string& folder, const std::string& prefix) {
+                ForEachFolderEntry(folder, [&](const std::string& name, bool isFolder) {
+                    tree.push_back(prefix + name + (isFolder ? "\\" : ""));
+                    if (isFolder)
+                        list(folder + "\\" + name, prefix + name + "\\");
+                });
+            };
+        list(rt::ExcludeTrailingBackslash(base), "");
+        std::sort(tree.begin(), tree.end());
+        const std::string theirs = !c.MadeAfterCheck.empty()   ? c.MadeAfterCheck
+                                   : !c.DroppedInTrial.empty() ? c.DroppedInTrial
+                                                               : "";
+        const std::vector<std::string> expected =
+            !c.File.empty() ? std::vector<std::string>{c.File}
+                            : std::vector<std::string>{theirs + "\\", theirs + "\\theirs.txt"};
+        EXPECT_EQ(tree, expected);
+        for (const std::string& file : tree)
+            if (file.back() != '\\') {
+                EXPECT_EQ(ReadFileText(base + file), "theirs") << file;
+            }
+    }
 }
 
 // ---- stopping the application: "Yes, try again"

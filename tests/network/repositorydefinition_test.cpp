@@ -331,6 +331,14 @@ TEST_F(DefinitionTest, InflatedContentIsBounded)
         EXPECT_EQ(DecompressStream(packed, inflated, 200000), size == 200000);
         EXPECT_EQ(inflated.Size(), int64_t(size));
     }
+
+    // A compression layer that stops short (here without its checksum, so all of the document
+    // still inflates) is no definition.
+    std::string cut = Compress(DefinitionXml(12, kFiles, "http://example.test/def"));
+    cut.resize(cut.size() - 4);
+    const TLoadResult r = LoadBytes(cut);
+    EXPECT_EQ(r.result, E_FAIL);
+    EXPECT_FALSE(r.definition);
 }
 
 // A stream of a given size that counts the reads made of it.

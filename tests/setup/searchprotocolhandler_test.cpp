@@ -1,6 +1,10 @@
 #include "setup/integration/searchprotocolhandler.h"
 
+#include "config/appconfig.h"
+#include "config/brandingmanager.h"
+#include "installer/run/installerenvironment.h"
 #include "runtime/core/seam.h"
+#include "tests/brandingpackage.h"
 #include "tests/setup/setupfixture.h"
 
 #include <vector>
@@ -150,6 +154,47 @@ TEST_F(SearchProtocolHandler, WithoutAHandlerOnlyTheUserChoiceIsRestored)
     EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, settings_.Capabilities, "ApplicationName"), "kept");
     EXPECT_EQ(GetText(HKEY_CURRENT_USER, userChoice, "progid"), "Other.Search");
     EXPECT_TRUE(previousDeleted_);
+}
+
+// The settings as the branding gives them: its capabilities key lies below the branding's own
+// key, and a branding that names none registers nothing and removes nothing of that key.
+TEST_F(SearchProtocolHandler, TheBrandingsCapabilitiesKeyOrNone)
+{
+    const std::string brandingKey = "Software\\Quillfen\\QuillfenSearch";
+    const std::string sample = std::string(NEXORA_SOURCE_DIR) + "\\samples\\branding\\Branding\\";
+    const std::string line = "NexoraIntegrationConfigKeyLocation=\"Capabilities\"";
+    const char* const locations[] = {"Capabilities", ""};
+    for (const std::string location : locations) {
+        SCOPED_TRACE(location);
+        // A package folder of its own for each: the package in use keeps its files open.
+        const std::string package = folder_ + "\\package" + std::to_string(location.size());
+        for (const char* name : {"Config.ini", "DynamicButtons.ini", "InstallerConfig.ini"})
+            WriteFileBytes(package + "\\Branding\\" + name, ReadAll(sample + name));
+        std::string core = ReadAll(sample + "ApplicationCore.ini");
+        const size_t at = core.find(line);
+        ASSERT_NE(at, std::string::npos);
+        core.replace(at, line.size(), "NexoraIntegrationConfigKeyLocation=\"" + location + "\"");
+        WriteFileBytes(package + "\\Branding\\ApplicationCore.ini", core);
+        const auto branding = TBrandingManager::CreateForBuild(package, "49", "ENU", false);
+        ASSERT_TRUE(branding->Loaded());
+        TAppConfig config(branding->ApplicationCore());
+        const auto installerBranding = rt::ScopedSeam(
+            SetInstallerBrandingOverride, TInstallerBrandingOverride{branding.get(), &config});
+        SetSearchProtocolSettingsOverride(std::nullopt);
+        SetText(HKEY_LOCAL_MACHINE, brandingKey + "\\Global", "Kept", "yes");
+
+        TWindowsSearchProtocolHandler::Register();
+        EXPECT_EQ(IsProtocolClassRegistered("quillfensearch"), !location.empty());
+        if (!location.empty()) {
+            EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, brandingKey + "\\Capabilities\\UrlAssociations",
+                              "search"),
+                      "quillfensearch");
+        }
+        TWindowsSearchProtocolHandler::Unregister();
+        EXPECT_FALSE(IsProtocolClassRegistered("quillfensearch"));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, brandingKey + "\\Capabilities"));
+        EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, brandingKey + "\\Global", "Kept"), "yes");
+    }
 }
 
 // The uninstaller undoes the registration whether or not it was made: with nothing registered

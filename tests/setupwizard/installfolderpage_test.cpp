@@ -196,6 +196,54 @@ TEST_F(InstallFolderPageTest, AFolderBehindALinkOrHoldingOneIsRefusedWithTheReas
     RemoveDirectoryA(elsewhere.c_str());
 }
 
+// The page hands on what its check found, for the copy to hold to until it makes the folder: the
+// levels found missing. A file at the folder's name or at a level above is refused with the
+// reason, before the write probes.
+TEST_F(InstallFolderPageTest, ThePageHandsOnWhatItsCheckFoundAndRefusesAFile)
+{
+    const std::string file = folder_ + "Target.dat";
+    HANDLE handle = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    CloseHandle(handle);
+    const std::string isFile = "The installation folder is a file, or lies below one: " + file;
+    struct TCase {
+        const char* Name;
+        std::string Folder;
+        int Missing;
+        std::string Refusal;
+    };
+    const TCase cases[] = {
+        {"an existing folder", folder_, 0, ""},
+        {"two levels missing", folder_ + "Apps\\Quillfen", 2, ""},
+        {"a file at the folder's name", file, 0, isFile},
+        {"a file one level up", file + "\\Quillfen", 0, isFile},
+    };
+    TInstallFolderPageFrm& page = StartOnFolderPage();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        InstallerInformation().SetInstallFolder(folder_);
+        const std::string before = InstallerInformation().InstallFolder();
+        page.InstallFolderEdt->SetText(c.Folder);
+        TDialogSeam dialogs;
+        if (!c.Refusal.empty())
+            dialogs.Answer(mrOk);
+        EXPECT_EQ(page.CanLeavePage(manager.get()), c.Refusal.empty());
+        const TFolderFound& found = InstallerInformation().InstallFolderFound();
+        if (c.Refusal.empty()) {
+            EXPECT_TRUE(found.Checked);
+            EXPECT_EQ(found.MissingLevels, c.Missing);
+        } else {
+            ASSERT_EQ(dialogs.Asked.size(), 1u);
+            EXPECT_EQ(dialogs.Asked[0].Text,
+                      c.Refusal + "\r\n\r\nPlease specify a different location.");
+            EXPECT_EQ(InstallerInformation().InstallFolder(), before);
+            EXPECT_FALSE(found.Checked);
+        }
+    }
+    EXPECT_FALSE(rt::DirectoryExists(folder_ + "Apps"));
+    DeleteFileA(file.c_str());
+}
+
 TEST_F(InstallFolderPageTest, AnUpgradeTheInstalledVersionRefusesWindsTheWizardUp)
 {
     const std::string installed = InstalledNewerBuild();
@@ -269,6 +317,17 @@ TEST_F(InstallFolderPageTest, BrowseAppendsTheBrandingsInstallationSubFolder)
     EXPECT_EQ(rt::IncludeTrailingBackslash(shown), folder_);
     EXPECT_EQ(options & 1, 1);
     EXPECT_EQ(page.InstallFolderEdt->Text(), "C:\\Chosen\\Quillfen\\Desktop Search");
+
+    // A chosen folder that already ends in a backslash (a drive root) gets no second one.
+    {
+        const auto chosen = rt::ScopedSeam(SetFolderDialogHook, [](TCustomForm& form) {
+            dynamic_cast<TQPXFolderSelectionFrm&>(form).FolderEdit->SetCaption("D:\\");
+            return mrOk;
+        });
+        page.BrowseFolderLnkClick();
+    }
+    EXPECT_EQ(page.InstallFolderEdt->Text(), "D:\\Quillfen\\Desktop Search");
+    page.InstallFolderEdt->SetText("C:\\Chosen\\Quillfen\\Desktop Search");
 
     // Cancelled: the edit stays.
     const auto cancelled =

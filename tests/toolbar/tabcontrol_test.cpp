@@ -138,6 +138,18 @@ TEST_F(TabControlTest, FiveTabsOnAShortStripLeaveTwoForTheOverflowMenu)
     tabs.SetBounds(0, 0, 250, 22);
     tabs.Images.clear();
 
+    // A hidden tab between the last fitting one and the last visible one has no item.
+    tabs.SetBounds(0, 0, 190, 22);
+    tabs.GetTab(3)->SetState(tabs.GetTab(3)->State() & ~toolbarlib::tsVisible);
+    ASSERT_EQ(tabs.LastFittingTab(), 1);
+    tabs.BuildOverflowMenu();
+    ASSERT_EQ(items->Count(), 2);
+    EXPECT_EQ(items->Items(0)->Caption(), "Tab 2");
+    EXPECT_EQ(items->Items(1)->Caption(), "Tab 4");
+    EXPECT_EQ(static_cast<toolbarlib::TInternalMenuItem*>(items->Items(1))->TabIndex, 4);
+    tabs.GetTab(3)->SetState(tabs.GetTab(3)->State() | toolbarlib::tsVisible);
+    tabs.SetBounds(0, 0, 250, 22);
+
     // Choosing an item clicks and selects its tab.
     Record(tabs);
     tabs.SetActiveTabIndex(0);

@@ -1,6 +1,8 @@
 #include "toolbar/engine/configloader.h"
 #include "toolbar/engine/definitions/definitionobjects.h"
 
+#include "network/repository/xmldom.h"
+#include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 #include "tests/toolbar/engine/enginetestsupport.h"
 
@@ -331,6 +333,22 @@ TEST_F(ConfigLoader, NestingBeyondTheParserLimitIsAParseError)
     EXPECT_EQ(Load(nested(300)), E_FAIL);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].rfind(L"Error at line ", 0), 0u);
+
+    // A parser that neither takes the limit nor bounds nesting by itself reads no file. One that
+    // refuses 16 levels stands for it; a parser that takes the limit never needs its own.
+    VARIANT depth;
+    VariantInit(&depth);
+    depth.vt = VT_I4;
+    depth.lVal = 256;
+    if (SetXmlDocumentProperty(NewXmlDocument().Get(), L"MaxElementDepth", depth))
+        GTEST_SKIP() << "the parser takes the limit";
+    const auto check = rt::ScopedSeam(SetXmlNestingCheckDepthOverride, 16);
+    EXPECT_EQ(Load("<CONFIG><VALUE NAME='v'/></CONFIG>"), E_FAIL);
+    EXPECT_FALSE(definition_);
+    ASSERT_EQ(Messages().size(), 1u);
+    const std::wstring expected = L"The XML parser cannot limit how deeply a document nests.";
+    EXPECT_EQ(Messages()[0].rfind(L"Error at line 0, char 0: ", 0), 0u) << Messages()[0];
+    EXPECT_NE(Messages()[0].find(expected), std::wstring::npos) << Messages()[0];
 }
 
 TEST_F(ConfigLoader, FailedLoadMayLeaveAPartDefinition)

@@ -628,6 +628,8 @@ void TQPXCustomTabControl::BuildOverflowMenu()
     const int selected = GetActiveTabIndex();
     for (int i = lastFit_ + 1; i <= LastVisibleTab(); ++i) {
         const TQPXCustomTab* tab = GetTab(i);
+        if (!tab->Visible())
+            continue;
         auto* item = new TInternalMenuItem(nullptr);
         item->TabIndex = i;
         item->SetCaption(tab->Caption());
