@@ -31,6 +31,8 @@ struct TBrandingState {
     std::atomic<TBrandingManager*> instance{nullptr};
 };
 
+std::atomic<bool> runningBrandingUnread{false};
+
 TBrandingState& State()
 {
     static TBrandingState state;
@@ -84,6 +86,8 @@ bool Rewind(IStream* stream)
 
 TBrandingManager::TBrandingManager()
 {
+    if (runningBrandingUnread.load())
+        return;
     try {
         // TVeltraneVersionInfo reads the ".rdl" beside the module in place of its own record.
         const TVeltraneVersionInfo version;
@@ -362,6 +366,11 @@ bool IsBrandingLoaded()
     TBrandingState& state = State();
     rt::TLockGuard guard(state.lock);
     return GetBrandingManager()->Loaded();
+}
+
+void KeepRunningBrandingUnread()
+{
+    runningBrandingUnread.store(true);
 }
 
 void InitBrandingManagerLock()

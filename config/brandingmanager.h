@@ -118,6 +118,10 @@ private:
 TBrandingManager* GetBrandingManager();
 // Whether the running build's package was found and opened (creating the manager if needed).
 bool IsBrandingLoaded();
+// Keeps the running build's package and its version record's replacement unread, as if missing:
+// the installer's run whose own folder others can change takes nothing from it. Before the
+// manager is first made.
+void KeepRunningBrandingUnread();
 // Process start and end: the unit's lock, and freeing the running build's manager.
 void InitBrandingManagerLock();
 void DoneBrandingManager();

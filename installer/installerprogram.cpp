@@ -20,6 +20,7 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerevents.h"
 #include "installer/run/installerlog.h"
+#include "installer/run/ownfiles.h"
 #include "installer/run/packagerule.h"
 #include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
@@ -263,6 +264,32 @@ void CheckFoldersUsable(const std::string& UnusableArgument)
     Fail();
 }
 
+// A run whose own files (its folder, the branding, the package there) an account other than its
+// own and the administrators' can change ends before its first change, and says where and what
+// to do (in a message box too where the run has windows); the branding stayed unread, so the
+// texts are the installer's own.
+void CheckOwnFiles(const TInstallerCommandLine& Command)
+{
+    if (!OwnFilesRuleApplies(Command))
+        return;
+    if (!OwnFilesRefused())
+        HoldOwnPackage(rt::AnsiToWide(InstallerInformation().InstallerPath()));
+    if (!OwnFilesRefused())
+        return;
+    const TOwnFilesRefusal& refusal = OwnFilesRefusal();
+    const std::string message = rt::Format(
+        "The setup cannot run from %s: accounts other than this one and the administrators can "
+        "change its files there (%s). Run the setup package from the administrator's own account, "
+        "or from a folder only administrators change.",
+        {PathForDisplay(refusal.Folder), PathForDisplay(refusal.Object)});
+    InstallerInformation().EnableLog();
+    installer::Log(message);
+    // The modes with windows of their own; a repair shows none.
+    if (!AskedSilent() && Command.Mode != isRepair)
+        ErrorMessage(message);
+    Fail();
+}
+
 // Start-up and the mode's handler; True when a handler returned that the end-of-run steps
 // follow (never after repair).
 bool RunSteps(const std::string& CommandLine, const std::string& UnusableArgument)
@@ -282,6 +309,7 @@ bool RunSteps(const std::string& CommandLine, const std::string& UnusableArgumen
     TInstallerInformation& run = InstallerInformation();
     run.ParseCommandLine(command);
     CheckFoldersUsable(UnusableArgument);
+    CheckOwnFiles(command);
     if (run.Bootstrap) {
         if (run.InstallerState() == isUnknown && run.SwitchesGiven) {
             run.EnableLog();
@@ -563,7 +591,8 @@ void RunEndOfRunSteps()
 void CleanUpInstallerPackage()
 {
     TInstallerInformation& run = InstallerInformation();
-    if (run.InstallerState() != isInstall || !rt::FileExists(run.InstallerPath()))
+    if (run.InstallerState() != isInstall || OwnFilesRefused() ||
+        !rt::FileExists(run.InstallerPath()))
         return;
     // Also a run that stopped before the install checked the package starts none but its own.
     const std::string path = VouchedPackagePath(isInstall, run.InstallerPath(), {});

@@ -33,11 +33,13 @@ constexpr ACCESS_MASK kReadAndRun = FILE_READ_DATA | FILE_READ_EA | FILE_EXECUTE
                                     FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE |
                                     GENERIC_READ | GENERIC_EXECUTE;
 
-// The Administrators group, SYSTEM and TrustedInstaller.
-bool IsTrustedSid(PSID Sid)
+// The Administrators group, SYSTEM and TrustedInstaller, and Account when one is given.
+bool IsTrustedSid(PSID Sid, PSID Account)
 {
     if (Sid == nullptr || !IsValidSid(Sid))
         return false;
+    if (Account != nullptr && IsValidSid(Account) && EqualSid(Sid, Account))
+        return true;
     LPWSTR text = nullptr;
     if (!ConvertSidToStringSidW(Sid, &text))
         return false;
@@ -50,11 +52,12 @@ bool IsTrustedSid(PSID Sid)
     return false;
 }
 
-bool IsAdministratorsOnlyDescriptor(PSECURITY_DESCRIPTOR Descriptor)
+bool IsAdministratorsOnlyDescriptor(PSECURITY_DESCRIPTOR Descriptor, PSID Account)
 {
     PSID owner = nullptr;
     BOOL ownerDefaulted = FALSE;
-    if (!GetSecurityDescriptorOwner(Descriptor, &owner, &ownerDefaulted) || !IsTrustedSid(owner))
+    if (!GetSecurityDescriptorOwner(Descriptor, &owner, &ownerDefaulted) ||
+        !IsTrustedSid(owner, Account))
         return false;
     BOOL present = FALSE, daclDefaulted = FALSE;
     PACL dacl = nullptr;
@@ -82,7 +85,7 @@ bool IsAdministratorsOnlyDescriptor(PSECURITY_DESCRIPTOR Descriptor)
             // Both kinds keep the mask and the SID at the same places.
             const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
             if ((allowed->Mask & ~kReadAndRun) != 0 &&
-                !IsTrustedSid(const_cast<DWORD*>(&allowed->SidStart)))
+                !IsTrustedSid(const_cast<DWORD*>(&allowed->SidStart), Account))
                 return false;
             continue;
         }
@@ -106,6 +109,24 @@ HANDLE OpenAsItself(const std::wstring& Path)
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// The owner and DACL of the open object read through its handle, judged for the trusted owners
+// and Account.
+bool IsTrustedOnlyHandle(HANDLE Object, PSID Account)
+{
+    if (const TOwnerAndDaclReader reader = ownerAndDaclReader.Get()) {
+        std::vector<BYTE> descriptor = reader(FinalPathOfHandle(Object));
+        return !descriptor.empty() && IsValidSecurityDescriptor(descriptor.data()) &&
+               IsAdministratorsOnlyDescriptor(descriptor.data(), Account);
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(Object, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const TLocalMemory owned(descriptor);
+    return IsAdministratorsOnlyDescriptor(descriptor, Account);
+}
+
 // Held receives the object's handle when it passes.
 bool IsAdministratorsOnlyObject(const std::wstring& Path, bool Folder, rt::TKernelHandle& Held)
 {
@@ -116,21 +137,7 @@ bool IsAdministratorsOnlyObject(const std::wstring& Path, bool Folder, rt::TKern
     if (!GetFileInformationByHandle(handle.Get(), &info) ||
         ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != Folder)
         return false;
-    if (const TOwnerAndDaclReader reader = ownerAndDaclReader.Get()) {
-        std::vector<BYTE> descriptor = reader(FinalPathOfHandle(handle.Get()));
-        if (descriptor.empty() || !IsValidSecurityDescriptor(descriptor.data()) ||
-            !IsAdministratorsOnlyDescriptor(descriptor.data()))
-            return false;
-        Held = std::move(handle);
-        return true;
-    }
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(handle.Get(), SE_FILE_OBJECT,
-                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    const TLocalMemory owned(descriptor);
-    if (!IsAdministratorsOnlyDescriptor(descriptor))
+    if (!IsTrustedOnlyHandle(handle.Get(), nullptr))
         return false;
     Held = std::move(handle);
     return true;
@@ -165,4 +172,28 @@ TAdministratorsOnlyProgram HoldAdministratorsOnlyProgram(const std::wstring& Pro
         !IsAdministratorsOnlyObject(Program, false, held.program_))
         held.Release();
     return held;
+}
+
+bool IsChangeableOnlyByAccountOrAdministrators(HANDLE Object, PSID Account)
+{
+    return Object != nullptr && Object != INVALID_HANDLE_VALUE && Account != nullptr &&
+           IsTrustedOnlyHandle(Object, Account);
+}
+
+std::vector<BYTE> RunningAccount()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    const rt::TKernelHandle owned(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size))
+        return {};
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    if (!IsValidSid(sid))
+        return {};
+    const BYTE* bytes = static_cast<const BYTE*>(sid);
+    return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
 }

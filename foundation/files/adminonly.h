@@ -44,10 +44,22 @@ private:
 // IsAdministratorsOnlyProgram, answering the program held.
 TAdministratorsOnlyProgram HoldAdministratorsOnlyProgram(const std::wstring& Program);
 
+// Whether no one but Account (a SID), the Administrators group, SYSTEM and TrustedInstaller can
+// change the object Object holds open (with READ_CONTROL): owned by one of them, and no DACL entry
+// that applies to it granting anyone else more than reading and running it, as above. The owner
+// and DACL are read through the handle, so they are the object's the caller goes on to use.
+bool IsChangeableOnlyByAccountOrAdministrators(HANDLE Object, PSID Account);
+
+// The SID of the account the process runs as (its token's user); empty when it cannot be read.
+std::vector<BYTE> RunningAccount();
+
 // Reads the owner and DACL of an object the check has opened, as a self-relative security
 // descriptor, given the object's final path ("\\?\C:\..."); nothing means they cannot be read.
-// Wine gives every file the prefix's user as owner and keeps no DACL, so the tests answer in the
-// system's place; an empty reader asks the system.
+// Wine 8 reads every file back as owned by the prefix's user (an owner set is not kept) with a
+// DACL made from the host's mode bits (full control for SYSTEM, the owner's bits for that user
+// and the others' for Everyone; a DACL set becomes mode bits, Everyone's entry the others', and
+// entries for other accounts are dropped), so the tests answer here for the owners and entries
+// Wine cannot show; an empty reader asks the system.
 using TOwnerAndDaclReader = std::function<std::vector<BYTE>(const std::wstring& FinalPath)>;
 // Answers the reader it replaces.
 TOwnerAndDaclReader SetOwnerAndDaclReadOverride(TOwnerAndDaclReader Reader);

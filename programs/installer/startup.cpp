@@ -24,6 +24,7 @@
 #include "installer/run/installercommandline.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
+#include "installer/run/ownfiles.h"
 #include "installer/run/installerintegration.h"
 #include "installer/installerservices.h"
 #include "installer/tools/installertools.h"
@@ -123,6 +124,16 @@ void RegisterInstallerUnits(const std::string& CommandLine, rt::TUnitRegistry& R
                 redirectionGuard = TurnOnRedirectionGuard();
         },
         nullptr);
+    // Before anything reads the branding: the run's own files are checked and held for the whole
+    // run, or the branding stays unread and the program block refuses the run.
+    Registry.Register(
+        "own files", 0,
+        [CommandLine] {
+            const TInstallerCommandLine command = ParseInstallerCommandLine(CommandLine);
+            if (OwnFilesRuleApplies(command) && !HoldOwnFiles(command.Mode == isUninstall))
+                KeepRunningBrandingUnread();
+        },
+        &ReleaseOwnFiles);
     // The order of the process start; the end runs backwards. A lock that is a plain mutex exists
     // before any code runs and needs no step here, nor does the bitmap tools' late-bound AlphaBlend
     // (4), a static object of the bitmap unit made before the first step.

@@ -8,6 +8,7 @@
 #include "tests/installer/hostlinks.h"
 #include "tests/support.h"
 
+#include "runtime/core/handles.h"
 #include "runtime/core/seam.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
@@ -187,7 +188,7 @@ TEST_F(AdministratorsOnly, OwnersAndEntriesThatPassAndTheFirstRefused)
 }
 
 // Without an answer the system's own is read: a user's temporary folder is the user's (Wine reads
-// every file so, and keeps no DACL), so the program is refused.
+// every file so), so the program is refused.
 TEST_F(AdministratorsOnly, TheSystemsAnswerForAUsersFolderRefuses)
 {
     EXPECT_FALSE(IsAdministratorsOnlyProgram(rt::AnsiToWide(Program())));
@@ -234,6 +235,117 @@ TEST_F(AdministratorsOnly, PathsRefusedWhateverTheRights)
         EXPECT_FALSE(IsAdministratorsOnlyProgram(program)) << type;
     }
     EXPECT_TRUE(IsAdministratorsOnlyProgram(program));
+}
+
+namespace {
+
+// Whether no one but the account and the administrators can change the object, read through a
+// handle of it.
+bool OnlyAccountOrAdministrators(const std::string& Path, std::vector<BYTE> Account)
+{
+    const rt::TKernelHandle handle(CreateFileA(Path.c_str(), READ_CONTROL | SYNCHRONIZE,
+                                               FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    EXPECT_TRUE(handle) << Path;
+    return IsChangeableOnlyByAccountOrAdministrators(handle.Get(), Account.data());
+}
+
+std::string SidToText(const std::vector<BYTE>& Sid)
+{
+    LPSTR text = nullptr;
+    if (Sid.empty() || !ConvertSidToStringSidA(const_cast<BYTE*>(Sid.data()), &text))
+        return {};
+    std::string result = text;
+    LocalFree(text);
+    return result;
+}
+
+std::vector<BYTE> SidOfText(const char* Text)
+{
+    PSID sid = nullptr;
+    EXPECT_TRUE(ConvertStringSidToSidA(Text, &sid));
+    const BYTE* bytes = static_cast<const BYTE*>(sid);
+    std::vector<BYTE> result(bytes, bytes + GetLengthSid(sid));
+    LocalFree(sid);
+    return result;
+}
+
+} // namespace
+
+// The rule of the run's own files, on the descriptors the system reads back. Wine 8 keeps no owner
+// but the prefix's user and keeps a DACL as mode bits: Everyone's entry becomes the others' bits
+// (any right to write reads back as Everyone's right to change), the user's the owner's, and
+// entries for other accounts are dropped. So the run's own account passes, another account does
+// not (the folder and its files are then the prefix user's, as a standard user's temporary
+// folder is for an administrator's run), and an entry that lets everyone write refuses the folder
+// and the file.
+TEST_F(AdministratorsOnly, TheRunsOwnAccountPassesOthersThatCanChangeTheObjectsDoNot)
+{
+    const std::vector<BYTE> account = RunningAccount();
+    ASSERT_FALSE(account.empty());
+    const std::vector<BYTE> other = SidOfText(kUser);
+    ASSERT_FALSE(EqualSid(const_cast<BYTE*>(account.data()), const_cast<BYTE*>(other.data())));
+    for (const std::string& path : {Folder(), Program()}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(OnlyAccountOrAdministrators(path, account));
+        EXPECT_FALSE(OnlyAccountOrAdministrators(path, other));
+    }
+    // Programs named by records trust no user's account at all.
+    EXPECT_FALSE(IsAdministratorsOnlyProgram(rt::AnsiToWide(Program())));
+    const std::wstring trusted =
+        L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + rt::AnsiToWide(SidToText(account)) + L")";
+    const struct {
+        const char* what;
+        std::wstring others;
+        bool passes;
+    } cases[] = {
+        {"read and run for Everyone", L"(A;;0x1200a9;;;WD)", true},
+        {"modify for Everyone", L"(A;;0x1301bf;;;WD)", false},
+        {"write data for Everyone", L"(A;;0x1200ab;;;WD)", false},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& path : {Folder(), Program()}) {
+            SCOPED_TRACE(std::string(c.what) + ": " + path);
+            ASSERT_TRUE(SetObjectDacl(path, trusted + c.others));
+            EXPECT_EQ(OnlyAccountOrAdministrators(path, account), c.passes);
+            ASSERT_TRUE(SetObjectDacl(path, trusted + L"(A;;0x1200a9;;;WD)"));
+            EXPECT_TRUE(OnlyAccountOrAdministrators(path, account));
+        }
+    }
+}
+
+// Owners and entries Wine cannot show, answered through the reader: the Administrators group's
+// folder passes any run, another user's fails one of the administrator's account, and so does an
+// entry that lets Users or another user write.
+TEST_F(AdministratorsOnly, TheAdministratorsObjectsPassAnotherUsersFail)
+{
+    const std::vector<BYTE> account = RunningAccount();
+    const std::wstring mine = rt::AnsiToWide(SidToText(account));
+    const struct {
+        const char* what;
+        std::wstring descriptor;
+        bool passes;
+    } cases[] = {
+        {"Program Files' rights", kAdministratorsOnlySddl, true},
+        {"the Administrators' with the account's full control",
+         L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + mine + L")", true},
+        {"another user's temporary folder",
+         L"O:" + rt::AnsiToWide(kUser) + L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" +
+             rt::AnsiToWide(kUser) + L")",
+         false},
+        {"the Administrators' with another user's write",
+         L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FW;;;" + rt::AnsiToWide(kUser) + L")", false},
+        {"the Administrators' with Users' modify",
+         L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;BU)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reader = rt::ScopedSeam(SetOwnerAndDaclReadOverride, [&](const std::wstring&) {
+            return DescriptorOfText(c.descriptor);
+        });
+        EXPECT_EQ(OnlyAccountOrAdministrators(Folder(), account), c.passes);
+        EXPECT_EQ(OnlyAccountOrAdministrators(Program(), account), c.passes);
+    }
 }
 
 } // namespace adminonly_test

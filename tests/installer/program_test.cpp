@@ -6,6 +6,7 @@
 #include "runtime/core/scopeexit.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
+#include "tests/adminonly_seam.h"
 #include "tests/installer/taskfixture.h"
 #include "tests/support.h"
 #include "tests/toolbar/samplecontent.h"
@@ -526,6 +527,77 @@ TEST_F(Program, ARunThatStartsNothingWritesNoFileAndNoKey)
         const std::vector<std::string> after = Snapshot();
         EXPECT_EQ(after, before) << SnapshotDifference(before, after);
     }
+}
+
+// A run whose own files another account can change (the program's folder, the setup package
+// beside it, a library there, a file or folder of the branding) ends with 1 before its first
+// change: the package is not started, nothing is recorded or made, and the log beside the program
+// names the folder and what to do. The rights are real ones: Wine keeps an entry that lets Everyone
+// write as the others' mode bits and reads it back as Everyone's right to change the object. With
+// the rights the account's own again, the run passes the rule.
+TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
+{
+    WriteBranding(true);
+    const std::string package = folder_ + "\\QuillfenSearchSetup.exe";
+    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), package.c_str(), FALSE)) << HelperPath();
+    // The compound-file library's name: a library the run may load from beside itself.
+    const std::string library = folder_ + "\\Indrix-s.dll";
+    WriteFileBytes(library, "MZ");
+    const std::string install =
+        "/INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLERPATH=" + package +
+        "\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) + "\"";
+    const std::wstring own = L"(A;;FA;;;SY)(A;;FA;;;BA)";
+    const std::wstring othersModify = own + L"(A;;0x1301bf;;;WD)";
+    struct TCase {
+        const char* name;
+        std::string object;
+        std::string arguments;
+    };
+    const TCase cases[] = {
+        {"the program's folder", folder_, install},
+        {"the setup package", package, install},
+        {"a branding file", folder_ + "\\Branding\\ApplicationCore.ini", install},
+        {"a branding folder", folder_ + "\\Branding\\Installer", install},
+        {"a library beside the program", library, install},
+        {"the program's folder, a repair", folder_, "/REPAIR"},
+        {"the program's folder, a removal", folder_,
+         "/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + package + "\""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& folder : ProfileFolders())
+            RemoveTree(folder);
+        DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+        // The stand-in records each start of it here.
+        WriteFileBytes(package + ".calls", "");
+        const std::vector<std::string> before = Snapshot();
+        ASSERT_TRUE(SetObjectDacl(c.object, othersModify)) << c.object;
+        const DWORD exitCode = Run(c.arguments, 40000);
+        ASSERT_TRUE(SetObjectDacl(c.object, own + L"(A;;0x1200a9;;;WD)")) << c.object;
+        EXPECT_EQ(exitCode, 1u);
+        EXPECT_EQ(ReadFileText(package + ".calls"), "");
+        EXPECT_FALSE(rt::DirectoryExists(installFolder_));
+        const std::vector<std::string> after = Snapshot();
+        EXPECT_EQ(after, before) << SnapshotDifference(before, after);
+        const std::string log = LogBesideProgram();
+        EXPECT_NE(log.find("The setup cannot run from " + folder_ +
+                           ": accounts other than this one and the administrators can change its "
+                           "files there (" +
+                           c.object +
+                           "). Run the setup package from the administrator's own account, or "
+                           "from a folder only administrators change."),
+                  std::string::npos)
+            << log;
+    }
+
+    // The account's own rights pass: the repair goes on to its own refusal.
+    DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+    EXPECT_EQ(Run("/REPAIR", 40000), 1u);
+    const std::string log = LogBesideProgram();
+    EXPECT_EQ(log.find("The setup cannot run from"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cannot repair. Invalid installation folder: (no installation found)"),
+              std::string::npos)
+        << log;
 }
 
 // The window of an upgrading installer: what a removal started with UPGRADE sends it.
