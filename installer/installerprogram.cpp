@@ -277,11 +277,17 @@ void CheckOwnFiles(const TInstallerCommandLine& Command)
     if (!OwnFilesRefused())
         return;
     const TOwnFilesRefusal& refusal = OwnFilesRefusal();
+    // An install runs from where its package unpacked it; the other modes from the installation
+    // folder, which only its rights can make fit to run from again.
+    const std::string advice =
+        Command.Mode == isInstall
+            ? "Run the setup package from the administrator's own account, or from a folder only "
+              "administrators change."
+            : "Let only administrators change that folder and its files, then run it again.";
     const std::string message = rt::Format(
         "The setup cannot run from %s: accounts other than this one and the administrators can "
-        "change its files there (%s). Run the setup package from the administrator's own account, "
-        "or from a folder only administrators change.",
-        {PathForDisplay(refusal.Folder), PathForDisplay(refusal.Object)});
+        "change its files there (%s). %s",
+        {PathForDisplay(refusal.Folder), PathForDisplay(refusal.Object), advice});
     InstallerInformation().EnableLog();
     installer::Log(message);
     // The modes with windows of their own; a repair shows none.
@@ -477,10 +483,9 @@ void WriteEscapedErrorFile(const std::string& Description)
         const std::string text =
             rt::Format("Error:\tUnexpected error\r\nTime:\t%s\r\nDescription:\t%s\r\n",
                        {rt::DateTimeToStr(rt::Now()), Description});
-        const rt::TKernelHandle file(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, nullptr,
-                                                 CREATE_NEW,
-                                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                                 nullptr));
+        const rt::TKernelHandle file(
+            CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!file)
             return;
         if (!IsWhereNamed(file.Get(), name)) {

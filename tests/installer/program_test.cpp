@@ -94,7 +94,8 @@ std::vector<std::string> FilesBelow(const std::string& folder, const std::string
 
 // The program in a scratch folder with the sample branding beside it, its names unique.
 class Program : public ::testing::Test {
-    // shared-state: uses shared:sample_running_event (the sample's installer asks whether its application runs)
+    // shared-state: uses shared:sample_running_event (the sample's installer asks whether its
+    // application runs)
 protected:
     void SetUp() override
     {
@@ -479,8 +480,8 @@ TEST_F(Program, ARefusalLeavesNoFileKeyOrTrialFolder)
         std::string arguments;
         const char* logged;
     };
-    const std::string install = "/INSTALL /SILENT /SPACEREQUIRED=10 /INSTALLERPATH=\"" +
-                                Package() + "\" \"/INSTALLFOLDER=";
+    const std::string install =
+        "/INSTALL /SILENT /SPACEREQUIRED=10 /INSTALLERPATH=\"" + Package() + "\" \"/INSTALLFOLDER=";
     const TCase cases[] = {
         {"an installation folder of 305 characters", full,
          install + NestedPath(folder_ + "\\Deep", 305) + "\"", "Invalid installation folder: "},
@@ -552,16 +553,21 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         const char* name;
         std::string object;
         std::string arguments;
+        std::string advice;
     };
+    const std::string fromPackage = "Run the setup package from the administrator's own account, "
+                                    "or from a folder only administrators change.";
+    const std::string fromInstallation =
+        "Let only administrators change that folder and its files, then run it again.";
     const TCase cases[] = {
-        {"the program's folder", folder_, install},
-        {"the setup package", package, install},
-        {"a branding file", folder_ + "\\Branding\\ApplicationCore.ini", install},
-        {"a branding folder", folder_ + "\\Branding\\Installer", install},
-        {"a library beside the program", library, install},
-        {"the program's folder, a repair", folder_, "/REPAIR"},
+        {"the program's folder", folder_, install, fromPackage},
+        {"the setup package", package, install, fromPackage},
+        {"a branding file", folder_ + "\\Branding\\ApplicationCore.ini", install, fromPackage},
+        {"a branding folder", folder_ + "\\Branding\\Installer", install, fromPackage},
+        {"a library beside the program", library, install, fromPackage},
+        {"the program's folder, a repair", folder_, "/REPAIR", fromInstallation},
         {"the program's folder, a removal", folder_,
-         "/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + package + "\""},
+         "/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + package + "\"", fromInstallation},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -583,9 +589,7 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         EXPECT_NE(log.find("The setup cannot run from " + folder_ +
                            ": accounts other than this one and the administrators can change its "
                            "files there (" +
-                           c.object +
-                           "). Run the setup package from the administrator's own account, or "
-                           "from a folder only administrators change."),
+                           c.object + "). " + c.advice),
                   std::string::npos)
             << log;
     }
@@ -667,7 +671,8 @@ TEST_F(Program, TheEventsAreGoneAfterTheRun)
 
 TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 {
-    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the application's classes)
+    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the
+    // application's classes)
     WriteBranding();
     const std::string entry = KeepTheSamplesProduct();
     const std::string target = rt::ExcludeTrailingBackslash(installFolder_);
@@ -743,7 +748,8 @@ TEST_F(Program, SilentInstallAndUninstallOfTheSamplePackage)
 // other branding were there; the removal's repair walk passes the repair program over.
 TEST_F(Program, SilentInstallStartsNoProgramOfAnotherBrandingThatOthersCanChange)
 {
-    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the application's classes)
+    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the
+    // application's classes)
     WriteBranding();
     KeepTheSamplesProduct();
     const std::string otherRoot = folder_ + "\\OtherSearch\\";
@@ -765,11 +771,10 @@ TEST_F(Program, SilentInstallStartsNoProgramOfAnotherBrandingThatOthersCanChange
     WriteText(HKEY_LOCAL_MACHINE, global, "BrandEditionName", "Other Search");
     WriteText(HKEY_LOCAL_MACHINE, global, "RepairCommandLine", "\"" + programs[1] + "\" /REPAIR");
 
-    const DWORD installed =
-        Run("/INSTALL /BOOTSTRAP /SILENT /AUTOUNINSTALLOTHERBRAND /SPACEREQUIRED=2048 "
-            "/INSTALLERPATH=\"" +
-            Package() + "\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) +
-            "\"");
+    const DWORD installed = Run(
+        "/INSTALL /BOOTSTRAP /SILENT /AUTOUNINSTALLOTHERBRAND /SPACEREQUIRED=2048 "
+        "/INSTALLERPATH=\"" +
+        Package() + "\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) + "\"");
     const std::string log = ReadFileText(installFolder_ + "NexoraInstaller.log");
     ASSERT_EQ(installed, 0u) << log;
     const std::string refused =
@@ -792,7 +797,8 @@ TEST_F(Program, SilentInstallStartsNoProgramOfAnotherBrandingThatOthersCanChange
 // the plain folder, and the run record and the Add/Remove entry name that one.
 TEST_F(Program, SilentInstallTakesTheFolderAsUsersTypeIt)
 {
-    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the application's classes)
+    // shared-state: uses shared:nexoraapp_registration (the sample's install registers the
+    // application's classes)
     WriteBranding();
     const std::string entry = KeepTheSamplesProduct();
     const std::string plain = folder_ + "\\Quill Fen\\Search";
@@ -1022,4 +1028,4 @@ TEST(Bootstrapper, ARunThatCannotStartEndsWithOne)
 
 } // namespace
 
-}  // namespace program_test
+} // namespace program_test
