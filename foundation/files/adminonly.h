@@ -22,10 +22,12 @@
 bool IsAdministratorsOnlyProgram(const std::wstring& Program);
 
 // A program that passed that check, held open with its folder, neither sharing its deletion: until
-// it is released neither can be renamed, deleted or replaced, nor can a folder above them, so
-// that what is started or loaded by the program's path meanwhile is what was checked. A folder
-// above that a user can change would otherwise let them move the checked folder away and put
-// their own in its place. Empty when the check refused the program.
+// it is released neither can be renamed, deleted or replaced, nor (on Windows, which refuses to
+// rename a folder while something below it is open) can a folder above them, so that what is
+// started or loaded by the program's path meanwhile is what was checked. A folder above that a
+// user can change would otherwise let them move the checked folder away and put their own in its
+// place. Wine 8 lets a folder above held ones be renamed. Empty when the check refused the
+// program.
 class TAdministratorsOnlyProgram {
 public:
     explicit operator bool() const { return program_.Valid(); }
