@@ -4,6 +4,7 @@
 // that Wine can hold such names on its volume at all; the Windows code page stays 1252.
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
+#include "tests/installer/sampleleftovers.h"
 #include "tests/installer/taskfixture.h"
 #include "tests/support.h"
 
@@ -65,6 +66,7 @@ class NonAnsiFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        StartWithoutSampleLeftovers();
         folder_ = TempFolder() + Unique("nonansi_");
         ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr));
         // A user's folder: letters of the code page and letters outside it.
@@ -78,6 +80,8 @@ protected:
     }
     void TearDown() override
     {
+        if (HasFailure())
+            PrintLogsBelow(Wide(folder_));
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntryKey.c_str());
         RemoveTreeW(Wide(folder_));
     }

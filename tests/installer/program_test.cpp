@@ -7,6 +7,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 #include "tests/adminonly_seam.h"
+#include "tests/installer/sampleleftovers.h"
 #include "tests/installer/taskfixture.h"
 #include "tests/support.h"
 #include "tests/toolbar/samplecontent.h"
@@ -108,6 +109,8 @@ protected:
     }
     void TearDown() override
     {
+        if (HasFailure())
+            PrintLogsBelow(rt::AnsiToWide(folder_));
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("Software\\" + id_).c_str());
         RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + id_).c_str());
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Nexora2\\" + id_).c_str());
@@ -172,6 +175,8 @@ protected:
     // it (and its Add/Remove entry, whose key this answers).
     std::string KeepTheSamplesProduct()
     {
+        // The entry is the sample's: what an earlier install of the sample left goes first.
+        StartWithoutSampleLeftovers();
         const std::string core = folder_ + "\\Branding\\ApplicationCore.ini";
         WriteFileBytes(core, rt::StringReplace(ReadFileText(core),
                                                "WindowsAddRemoveProgramID=\"" + id_ + "\"",

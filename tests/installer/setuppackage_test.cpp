@@ -5,6 +5,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 #include "tests/installer/hostlinks.h"
+#include "tests/installer/sampleleftovers.h"
 #include "tests/installer/taskfixture.h"
 #include "tests/support.h"
 
@@ -88,6 +89,7 @@ protected:
         // entry runs every test that no entry names ("-<the entries' suites>").
         ASSERT_NE(std::string(GTEST_FLAG_GET(filter)).rfind('-', 0), 0u)
             << "this suite has no CTest entry of its own (tests/installer/CMakeLists.txt)";
+        StartWithoutSampleLeftovers();
         job_ = CreateJobObjectA(nullptr, nullptr);
         ASSERT_NE(job_, nullptr);
         folder_ = TempFolder() + Unique("pkg_");
@@ -100,6 +102,8 @@ protected:
     }
     void TearDown() override
     {
+        if (HasFailure())
+            PrintLogsBelow(rt::AnsiToWide(folder_));
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntryKey.c_str());
         RemoveTree(folder_);
         if (job_ != nullptr)
@@ -935,6 +939,9 @@ TEST_F(SetupPackageCleanUp, AFinishingRunThatDoesNotFinishLeavesAFolderThatCanBe
         // What the log tells: an install into the folder and its removal finish it.
         installed_ = folder;
         Install();
+        // After a failed install the removal has nothing of its own to finish: it would fail too.
+        if (HasFatalFailure())
+            continue;
         EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
         EXPECT_TRUE(ProgramsEnd());
         EXPECT_FALSE(rt::DirectoryExists(folder)) << Joined(TreeOf(folder));
@@ -1053,6 +1060,54 @@ TEST_F(SetupPackageInstalls, ALongFolderInstallsAndItsRemovalTakesItWhole)
     EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(installed_); }))
         << Joined(TreeOf(installed_));
     EXPECT_EQ(PendingRenamesBelow(installed_ + "\\"), std::vector<std::string>{});
+}
+
+// An earlier test ended before its removal: its install's record, documentation, Add/Remove entry
+// and folder would make this test's install a reinstall into that folder. The set-up's clean-up
+// removes that installation by its own uninst.exe, the application's classes with it, and what
+// stays of it; then an install goes where it is told, and its removal takes it whole. A record
+// naming a folder without the package's marker loses the record, and the folder stays.
+TEST_F(SetupPackageInstalls, WhatAnEarlierTestsInstallLeftIsRemovedBeforeTheNextInstall)
+{
+    const auto kernelRegistered = [] {
+        CLSID classID{};
+        return SUCCEEDED(CLSIDFromProgID(L"QuillfenSearch.Kernel", &classID));
+    };
+    const std::string left = installed_;
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const std::vector<std::string> removed = RemoveSampleLeftovers();
+    EXPECT_EQ(removed, (std::vector<std::string>{"the installation in " + left +
+                                                 " by its uninst.exe /S (ended with 0)"}));
+    EXPECT_FALSE(rt::DirectoryExists(left)) << Listing(left);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\Quillfen\\QuillfenSearch"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_FALSE(kernelRegistered());
+
+    installed_ = folder_ + "\\Next Search";
+    ASSERT_NO_FATAL_FAILURE(Install());
+    const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+    EXPECT_EQ(log.find("reinstall"), std::string::npos) << log;
+    EXPECT_EQ(
+        ReadText(HKEY_LOCAL_MACHINE, "Software\\Quillfen\\QuillfenSearch\\Global", "RootFolder"),
+        installed_ + "\\");
+
+    // What an install that died half-way leaves, a record naming a user's folder: only the keys go.
+    ASSERT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+    EXPECT_TRUE(ProgramsEnd());
+    const std::string users = folder_ + "\\My Files";
+    ASSERT_TRUE(CreateDirectoryA(users.c_str(), nullptr));
+    WriteFileBytes(users + "\\uninst.exe", "mine");
+    WriteText(HKEY_LOCAL_MACHINE, "Software\\Quillfen\\QuillfenSearch\\Global", "RootFolder",
+              users + "\\");
+    WriteText(HKEY_LOCAL_MACHINE, kEntryKey, "UninstallString", "\"" + users + "\\uninst.exe\"");
+    EXPECT_EQ(
+        RemoveSampleLeftovers(),
+        (std::vector<std::string>{
+            "the product's record HKLM\\Software\\Quillfen\\QuillfenSearch",
+            "the Add/Remove Programs entry HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+            "Uninstall\\QuillfenSearch"}));
+    EXPECT_EQ(TreeOf(users), std::vector<std::string>{"uninst.exe"});
+    EXPECT_FALSE(rt::DirectoryExists(installed_)) << Listing(installed_);
 }
 
 // A folder whose deepest installed file would not fit a path is refused before anything is
