@@ -65,6 +65,25 @@ inline DWORD FinishProcess(PROCESS_INFORMATION& info, DWORD timeoutMs)
     return code;
 }
 
+// Runs a program of the host that Wine runs on (each argument as it is, no shell) and waits for
+// its end; true when it ended with 0. Not through CreateProcess: Wine starts a host program
+// there but gives no process or thread handle back, and what it leaves in their place is
+// whatever its stack held, often a live handle of this process (the thread's message queue was
+// seen), which closing would take from its owner.
+inline bool RunOnHost(std::vector<std::string> arguments)
+{
+    using TSpawn = LONG(WINAPI*)(char* const*, int);
+    const auto spawn = reinterpret_cast<TSpawn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "__wine_unix_spawnvp")));
+    if (spawn == nullptr || arguments.empty())
+        return false;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return spawn(argv.data(), TRUE) == 0;
+}
+
 // Removes a folder and everything below it, read-only files included. A linked folder
 // (junction or symbolic link) is removed as a link: the content it points to stays.
 inline void RemoveTree(const std::string& folder)

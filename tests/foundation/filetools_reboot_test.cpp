@@ -226,43 +226,15 @@ std::string UnixName(const std::string& path)
 // could make one: Wine opens it as what it leads to, as a junction would be.
 bool MakeHostLink(const std::string& target, const std::string& link)
 {
-    std::string command = "/bin/ln -s \"" + UnixName(target) + "\" \"" + UnixName(link) + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    for (HANDLE handle : {process.hThread, process.hProcess})
-        if (handle != nullptr)
-            CloseHandle(handle);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        Sleep(50);
-    }
-    return false;
+    return RunOnHost({"/bin/ln", "-s", UnixName(target), UnixName(link)}) &&
+           GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Removes such a link by the host's hand: Wine's calls reach only what it leads to.
 bool RemoveHostLink(const std::string& link)
 {
-    std::string command = "/bin/rm -f \"" + UnixName(link) + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    for (HANDLE handle : {process.hThread, process.hProcess})
-        if (handle != nullptr)
-            CloseHandle(handle);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return true;
-        Sleep(50);
-    }
-    return false;
+    return RunOnHost({"/bin/rm", "-f", UnixName(link)}) &&
+           GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 std::string ShellFolder(int csidl)

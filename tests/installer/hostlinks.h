@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runtime/text/sysutils.h"
+#include "tests/support.h"
 
 #include <windows.h>
 
@@ -24,25 +25,6 @@ inline std::string UnixName(const std::string& path)
     return result;
 }
 
-// Runs the host's command and waits until present(path) answers wanted.
-inline bool RunAndWait(std::string command, const std::string& path, bool wanted)
-{
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if ((GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) == wanted)
-            return true;
-        Sleep(50);
-    }
-    return false;
-}
-
 } // namespace hostlinks_detail
 
 // Makes a link of the host's file system at link, leading to target, as a user with access to the
@@ -51,8 +33,8 @@ inline bool MakeHostLink(const std::string& target, const std::string& link)
 {
     const std::string from = hostlinks_detail::UnixName(target);
     const std::string to = hostlinks_detail::UnixName(link);
-    return !from.empty() && !to.empty() &&
-           hostlinks_detail::RunAndWait("/bin/ln -s \"" + from + "\" \"" + to + "\"", link, true);
+    return !from.empty() && !to.empty() && RunOnHost({"/bin/ln", "-s", from, to}) &&
+           GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Removes the link itself, never what it leads to (Wine's RemoveDirectory on a host link removes
@@ -60,8 +42,8 @@ inline bool MakeHostLink(const std::string& target, const std::string& link)
 inline bool RemoveHostLink(const std::string& link)
 {
     const std::string name = hostlinks_detail::UnixName(link);
-    return !name.empty() &&
-           hostlinks_detail::RunAndWait("/bin/rm -f \"" + name + "\"", link, false);
+    return !name.empty() && RunOnHost({"/bin/rm", "-f", name}) &&
+           GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 // The same for the calls that would reach what the link leads to under Wine (deleting a linked

@@ -10,12 +10,12 @@
 #include "runtime/files/files.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
 
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,35 +88,14 @@ std::string UnixName(const std::string& path)
     return result;
 }
 
-// Runs a host program and waits until shown() holds (it gives no handle to wait on).
-bool RunOnHost(std::string command, const std::function<bool()>& shown)
-{
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    for (HANDLE handle : {process.hThread, process.hProcess})
-        if (handle != nullptr)
-            CloseHandle(handle);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (shown())
-            return true;
-        Sleep(50);
-    }
-    return false;
-}
-
 // Makes a link of the host's file system at link (a folder's or a file's), leading to target, as
 // a user with access to the disk could. Wine makes no links of its own, and opens this one as
 // what it leads to: its final path names the target, as a junction's would.
 bool MakeHostLink(const std::string& target, const std::string& link)
 {
     const std::string from = UnixName(target), to = UnixName(link);
-    return !from.empty() && !to.empty() &&
-           RunOnHost("/bin/ln -s \"" + from + "\" \"" + to + "\"",
-                     [&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+    return !from.empty() && !to.empty() && RunOnHost({"/bin/ln", "-s", from, to}) &&
+           GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 } // namespace
@@ -372,8 +351,8 @@ TEST(RepositoryRemoval, ADriveRootRemovesNothing)
     // sweep of the drive would take.
     const std::string drives = UnixName("C:\\").substr(0, UnixName("C:\\").find("/c:"));
     ASSERT_FALSE(drives.empty());
-    ASSERT_TRUE(RunOnHost("/bin/ln -s \"" + UnixName(scratch.Path()) + "\" \"" + drives + "/k:\"",
-                          [] { return GetFileAttributesA("K:\\") != INVALID_FILE_ATTRIBUTES; }));
+    ASSERT_TRUE(RunOnHost({"/bin/ln", "-s", UnixName(scratch.Path()), drives + "/k:"}));
+    ASSERT_TRUE(PumpUntil([] { return GetFileAttributesA("K:\\") != INVALID_FILE_ATTRIBUTES; }));
     WriteVersion(scratch.Path() + "1\\", 1, kFiles, false, "VersionDefinition.xml");
     CreateDirectoryA((scratch.Path() + "Empty").c_str(), nullptr);
 
@@ -385,8 +364,8 @@ TEST(RepositoryRemoval, ADriveRootRemovesNothing)
     EXPECT_TRUE(rt::FileExists(scratch.Path() + "1\\Toolbar.xml"));
     EXPECT_TRUE(rt::FileExists(scratch.Path() + "1\\VersionDefinition.xml"));
     EXPECT_TRUE(rt::DirectoryExists(scratch.Path() + "Empty"));
-    EXPECT_TRUE(RunOnHost("/bin/rm \"" + drives + "/k:\"",
-                          [] { return GetFileAttributesA("K:\\") == INVALID_FILE_ATTRIBUTES; }));
+    EXPECT_TRUE(RunOnHost({"/bin/rm", drives + "/k:"}));
+    EXPECT_TRUE(PumpUntil([] { return GetFileAttributesA("K:\\") == INVALID_FILE_ATTRIBUTES; }));
     // Wine keeps its list of drives until the clock's second turns: a folder made meanwhile in
     // the scratch folder's place on the disk would be named on K: (the update folder's path
     // check would then refuse it).
