@@ -182,6 +182,8 @@ std::string PathForDisplay(std::wstring_view Path);
 // two that begin a UNC name "\\server\share" stay), no trailing separator but a drive root's
 // ("C:\"). Anything else (blanks, letter case) stays as given.
 std::string PlainFolderPath(const std::string& Path);
+// The module's whole file name (the program's for null), however long; empty when it has none.
+std::wstring WideModuleFileName(HMODULE Module);
 // The module's file name for the narrow calls (see TryAnsiPath); empty when it has none.
 std::string AnsiModuleFileName(HMODULE Module);
 // The module holding this code (the library when it runs inside one) or the program; empty

@@ -23,22 +23,6 @@ using TGetLongPathNameW = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
 
 constexpr DWORD PathBufferSize = MAX_PATH;
 
-std::wstring WideModuleFileName(HMODULE module)
-{
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 // The short form of the path as the system gives it; empty when it gives none.
 std::wstring WideShortPath(const std::wstring& path)
 {
@@ -100,6 +84,22 @@ std::wstring MixedShortPath(const std::wstring& longPath, const std::wstring& sh
 }
 
 } // namespace
+
+std::wstring WideModuleFileName(HMODULE Module)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(Module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
 
 std::string GetFullPath(const std::string& FileName)
 {

@@ -119,18 +119,7 @@ bool HoldOwnTree(const std::wstring& Folder)
 
 std::wstring OwnProgramPath()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    return WideModuleFileName(nullptr);
 }
 
 bool RefuseOwnFile(const std::wstring& Object)

@@ -29,18 +29,7 @@ std::wstring FinalPathOfFile(const std::wstring& Path)
 
 std::wstring RunningProgram()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    return WideModuleFileName(nullptr);
 }
 
 std::wstring FolderOf(const std::wstring& Path)
