@@ -26,27 +26,6 @@ std::wstring Wide(const std::string& text)
     return rt::AnsiToWide(text);
 }
 
-void RemoveTreeW(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = folder + L"\\" + name;
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTreeW(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 bool EmptyFolderW(const std::wstring& folder)
 {
     WIN32_FIND_DATAW data;
@@ -83,7 +62,7 @@ protected:
         if (HasFailure())
             PrintLogsBelow(Wide(folder_));
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntryKey.c_str());
-        RemoveTreeW(Wide(folder_));
+        RemoveTreeWide(Wide(folder_));
     }
 
     // Runs the command line with TEMP and TMP set to the user's folder; its exit code. Wine's
