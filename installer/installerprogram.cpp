@@ -239,8 +239,7 @@ void CheckFoldersUsable(const std::string& UnusableArgument)
     if (!UnusableArgument.empty()) {
         refused = "command line's path";
         shown = UnusableArgument;
-    } else if (const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-               length > 0 && length < MAX_PATH && !FolderUsable(buffer, shown)) {
+    } else if (!FolderUsable(WideModuleFileName(nullptr), shown)) {
         refused = "program's folder";
     } else if (const DWORD length = GetTempPathW(MAX_PATH, buffer);
                length > 0 && length < MAX_PATH && !FolderUsable(buffer, shown)) {
@@ -264,10 +263,78 @@ void CheckFoldersUsable(const std::string& UnusableArgument)
     Fail();
 }
 
+// What made the run refuse its own files, for the line that says so.
+std::string OwnFilesCause(const TOwnFilesRefusal& Refusal)
+{
+    const std::string object = PathForDisplay(Refusal.Object);
+    switch (Refusal.Cause) {
+    case TOwnFilesCause::ChangeableLink:
+        return rt::Format("its path leads through a link that accounts other than this one and "
+                          "the administrators can change (%s)",
+                          {object});
+    case TOwnFilesCause::NotWhereNamed:
+        return rt::Format("a link or another name stands at the place of one of its files or "
+                          "folders (%s)",
+                          {object});
+    case TOwnFilesCause::WrongKind:
+        return rt::Format("a folder stands where a file belongs, or a file where a folder belongs "
+                          "(%s)",
+                          {object});
+    case TOwnFilesCause::Unreadable:
+        return rt::Format("its files cannot be opened to be checked (%s: %s)",
+                          {object, rt::Trim(rt::SysErrorMessage(Refusal.Error))});
+    case TOwnFilesCause::Changeable:
+    case TOwnFilesCause::None:
+        break;
+    }
+    return rt::Format("accounts other than this one and the administrators can change its files "
+                      "there (%s)",
+                      {object});
+}
+
+// Whether the folder lies in this account's temporary folder (both by their full long names).
+bool LiesInOwnTemporaryFolder(const std::wstring& Folder, std::wstring& Temporary)
+{
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH)
+        return false;
+    Temporary.assign(temp, length);
+    while (Temporary.size() > 3 && Temporary.back() == L'\\')
+        Temporary.pop_back();
+    const std::wstring folder = ExtendedPathName(Folder);
+    std::wstring below = ExtendedPathName(Temporary);
+    if (folder.empty() || below.empty())
+        return false;
+    below += L"\\";
+    return _wcsnicmp(folder.c_str(), below.c_str(), below.size()) == 0;
+}
+
+// What the user can do about it, for the way the run was started: an install from where its
+// package unpacked it (the temporary folder of the account that started the package), the other
+// modes from the installation folder.
+std::string OwnFilesAdvice(const TInstallerCommandLine& Command, const TOwnFilesRefusal& Refusal)
+{
+    if (Command.Mode != isInstall)
+        return "Let only administrators change that folder and its files, then run it again.";
+    // The account's own temporary folder, which others can change (or reach through a link they
+    // can change): the package unpacks there every time, wherever it is started from.
+    std::wstring temporary;
+    if (LiesInOwnTemporaryFolder(Refusal.Folder, temporary))
+        return rt::Format("Let only your account and the administrators change your temporary "
+                          "folder (%s) and what it holds, then run the setup package again.",
+                          {PathForDisplay(temporary)});
+    // Another account's folder: a standard user's package elevated with an administrator's
+    // password, or a program copied elsewhere.
+    return "Sign in with the administrator's own account and run the setup package there: it "
+           "unpacks into that account's own temporary folder.";
+}
+
 // A run whose own files (its folder, the branding, the package there) an account other than its
-// own and the administrators' can change ends before its first change, and says where and what
-// to do (in a message box too where the run has windows); the branding stayed unread, so the
-// texts are the installer's own.
+// own and the administrators' can change ends before its first change, and says why and what to
+// do (in a message box too where the run has windows). The branding stayed unread, so the texts
+// are the installer's own; nothing is written into the refused folder: the log goes into the
+// account's temporary folder, where the setup package keeps it for the user.
 void CheckOwnFiles(const TInstallerCommandLine& Command)
 {
     if (!OwnFilesRuleApplies(Command))
@@ -277,18 +344,13 @@ void CheckOwnFiles(const TInstallerCommandLine& Command)
     if (!OwnFilesRefused())
         return;
     const TOwnFilesRefusal& refusal = OwnFilesRefusal();
-    // An install runs from where its package unpacked it; the other modes from the installation
-    // folder, which only its rights can make fit to run from again.
-    const std::string advice =
-        Command.Mode == isInstall
-            ? "Run the setup package from the administrator's own account, or from a folder only "
-              "administrators change."
-            : "Let only administrators change that folder and its files, then run it again.";
-    const std::string message = rt::Format(
-        "The setup cannot run from %s: accounts other than this one and the administrators can "
-        "change its files there (%s). %s",
-        {PathForDisplay(refusal.Folder), PathForDisplay(refusal.Object), advice});
-    InstallerInformation().EnableLog();
+    const std::string message =
+        rt::Format("The setup cannot run from %s: %s. %s",
+                   {PathForDisplay(refusal.Folder), OwnFilesCause(refusal),
+                    OwnFilesAdvice(Command, refusal)});
+    TInstallerInformation& run = InstallerInformation();
+    run.LogIntoTemporaryFolder(refusal.Folder);
+    run.EnableLog();
     installer::Log(message);
     // The modes with windows of their own; a repair shows none.
     if (!AskedSilent() && Command.Mode != isRepair)

@@ -183,7 +183,17 @@ std::string PathForDisplay(std::wstring_view Path);
 // ("C:\"). Anything else (blanks, letter case) stays as given.
 std::string PlainFolderPath(const std::string& Path);
 // The module's whole file name (the program's for null), however long; empty when it has none.
+// The program's is the path its own-files check settled on, once one did (see below).
 std::wstring WideModuleFileName(HMODULE Module);
+// The program's file name as the system started it, whatever was settled since.
+std::wstring StartedProgramFileName();
+// The path the running program is named by from now on: the one its own-files check opened and
+// checked, links on its way resolved, so that the folder and what lies beside it are never named
+// through the link again. Empty goes back to the system's name.
+void SetCheckedProgramFileName(const std::wstring& Path);
+// A final path ("\\?\C:\...", "\\?\UNC\server\share\...") in the form the other calls
+// take ("C:\...", "\\server\share\..."); any other path as it is.
+std::wstring PlainFinalPath(const std::wstring& Final);
 // The module's file name for the narrow calls (see TryAnsiPath); empty when it has none.
 std::string AnsiModuleFileName(HMODULE Module);
 // The module holding this code (the library when it runs inside one) or the program; empty

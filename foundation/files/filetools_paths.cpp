@@ -85,7 +85,16 @@ std::wstring MixedShortPath(const std::wstring& longPath, const std::wstring& sh
 
 } // namespace
 
-std::wstring WideModuleFileName(HMODULE Module)
+namespace {
+
+// Set once, at the start of the process, before any other thread runs; read afterwards.
+std::wstring& CheckedProgramFileName()
+{
+    static std::wstring name;
+    return name;
+}
+
+std::wstring SystemModuleFileName(HMODULE Module)
 {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
@@ -99,6 +108,35 @@ std::wstring WideModuleFileName(HMODULE Module)
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+} // namespace
+
+std::wstring WideModuleFileName(HMODULE Module)
+{
+    const std::wstring& checked = CheckedProgramFileName();
+    if (!checked.empty() && (Module == nullptr || Module == GetModuleHandleW(nullptr)))
+        return checked;
+    return SystemModuleFileName(Module);
+}
+
+std::wstring StartedProgramFileName()
+{
+    return SystemModuleFileName(nullptr);
+}
+
+void SetCheckedProgramFileName(const std::wstring& Path)
+{
+    CheckedProgramFileName() = Path;
+}
+
+std::wstring PlainFinalPath(const std::wstring& Final)
+{
+    if (Final.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\\\" + Final.substr(8);
+    if (Final.compare(0, 4, L"\\\\?\\") == 0)
+        return Final.substr(4);
+    return Final;
 }
 
 std::string GetFullPath(const std::string& FileName)

@@ -133,6 +133,13 @@ public:
     void RestartLog();
     // Lines not written to the file yet.
     std::vector<std::string> PendingLogLines() const;
+    // A run that refused its own folder (Refused, as the system started the program from it)
+    // writes nothing there: its log goes into the account's temporary folder, named by its final
+    // path, where a file of that name is written only when it is the log's alone (one name, where
+    // named, changeable by none but this account and the administrators), else under a numbered
+    // name made new; nowhere when that folder lies at or below the refused one. Nothing goes
+    // beside the program then.
+    void LogIntoTemporaryFolder(const std::wstring& Refused);
     bool LogEnabled() const;
     bool LogFolderKnown() const;
     std::string LogFolder() const;
@@ -256,7 +263,7 @@ public:
 
 private:
     void StartLog();
-    enum class TLogOpening { Opened, NotYet, NotWhereNamed };
+    enum class TLogOpening { Opened, NotYet, NotWhereNamed, MoreThanOneName };
     // Writes or keeps the line; the caller holds logLock_.
     void WriteLogLine(const std::string& Line);
     // Writes the lines waiting in memory, in order, when the log's file is or can be opened.
@@ -304,6 +311,9 @@ private:
     DWORD LogLockWait_ = 0;
     DWORD LogLockFirstTick_ = 0;
     bool Destroying_ = false;
+    // The log's folder may be changed by others (a refused run's temporary folder): a file found
+    // at the log's name is taken only when no one but the trusted accounts can change it.
+    bool LogFolderUntrusted_ = false;
 
     std::unique_ptr<rt::TMemoryStream> InstallerCommands_;
     std::unique_ptr<TBrandingManagerInformation> InstalledBrandingInformation_;

@@ -134,11 +134,16 @@ void TInstallerInformation::UpdateLogFolder(TInstallerState Mode)
         return;
     case isUninstall:
     case isRegister:
-        // A folder too long for the log's own path is not made for a log that cannot be written
-        // there: the lines go beside the program.
-        if (CanCreateFolder(InstallFolder_) && LogFitsIn(InstallFolder_))
-            candidate = InstallFolder_;
-        break;
+        // Only an installation folder that exists takes the log: one that is missing is made by
+        // no one here, by name (its name may lead anywhere by then), and a folder too long for the
+        // log's own path cannot hold it. The lines then go beside the program.
+        if (!InstallFolder_.empty() && rt::DirectoryExists(InstallFolder_) &&
+            LogFitsIn(InstallFolder_)) {
+            const std::lock_guard<std::recursive_mutex> guard(logLock_);
+            LogFolder_ = rt::IncludeTrailingPathDelimiter(InstallFolder_);
+            LogFolderKnown_ = true;
+        }
+        return;
     case isSetup:
         candidate = GetApplicationUserDataFolder();
         if (candidate.empty())

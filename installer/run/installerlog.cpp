@@ -3,6 +3,7 @@
 
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
+#include "foundation/files/adminonly.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/productversion.h"
 #include "installer/base/filerenamehelper.h"
@@ -35,6 +36,53 @@ bool WriteText(HANDLE File, const std::string& Text)
     DWORD written = 0;
     return WriteFile(File, Text.data(), static_cast<DWORD>(Text.size()), &written, nullptr) &&
            written == Text.size();
+}
+
+// The message as one line of the log: a line break or another control character in it (a path
+// or value from the command line, a text from outside) is shown escaped, so that no text makes a
+// line of its own.
+std::string OneLine(const std::string& Message)
+{
+    std::string line;
+    line.reserve(Message.size());
+    for (const char c : Message) {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (code >= 0x20 && code != 0x7F) {
+            line += c;
+            continue;
+        }
+        switch (c) {
+        case '\r':
+            line += "\\r";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        default: {
+            static const char digits[] = "0123456789ABCDEF";
+            line += "\\x";
+            line += digits[code >> 4];
+            line += digits[code & 0x0F];
+        }
+        }
+    }
+    return line;
+}
+
+// How many names (hard links) the open file has; 0 when it cannot be read.
+DWORD NameCount(HANDLE File)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(File, &info) ? info.nNumberOfLinks : 0;
+}
+
+bool IsChangeableOnlyByTrustedAccounts(HANDLE File)
+{
+    std::vector<BYTE> account = RunningAccount();
+    return !account.empty() && IsChangeableOnlyByAccountOrAdministrators(File, account.data());
 }
 
 } // namespace
@@ -98,7 +146,7 @@ void TInstallerInformation::EnableLog()
 
 void TInstallerInformation::Log(const std::string& Message)
 {
-    const std::string line = rt::Format("%s: %s", {TimeText(rt::Now()), Message});
+    const std::string line = rt::Format("%s: %s", {TimeText(rt::Now()), OneLine(Message)});
     const std::lock_guard<std::recursive_mutex> guard(logLock_);
     WriteLogLine(line);
 }
@@ -119,20 +167,26 @@ void TInstallerInformation::WriteWaitingLogLines()
         if (!rt::DirectoryExists(LogFolder_))
             return;
         std::string name;
-        switch (OpenLogFile(name)) {
+        const TLogOpening opening = OpenLogFile(name);
+        switch (opening) {
         case TLogOpening::Opened:
             break;
         case TLogOpening::NotYet:
             return;
-        case TLogOpening::NotWhereNamed: {
+        case TLogOpening::NotWhereNamed:
+        case TLogOpening::MoreThanOneName: {
             // Nothing is written there: the lines wait for the log beside the program, which at
             // the end of the run takes them at once.
+            const bool named = opening == TLogOpening::MoreThanOneName;
             const std::string refused = LogFolder_;
             LogFolderKnown_ = false;
             LogFolder_.clear();
             LogLines_.Add(rt::Format(
-                "%s: The log file does not lie where it is named, nothing was written to it: %s",
-                {TimeText(rt::Now()), name}));
+                named ? "%s: The log file has other names as well (hard links), nothing was "
+                        "written to it: %s"
+                      : "%s: The log file does not lie where it is named, nothing was written to "
+                        "it: %s",
+                {TimeText(rt::Now()), OneLine(name)}));
             if (!Destroying_ || !WriteLogBesideProgram)
                 return;
             if (LogBesideProgram() && !rt::SameText(LogFolder_, refused)) {
@@ -168,9 +222,18 @@ TInstallerInformation::TLogOpening TInstallerInformation::OpenLogFile(std::strin
             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     };
     rt::TKernelHandle file = openExisting(Name);
-    const DWORD error = file ? ERROR_SUCCESS : GetLastError();
+    DWORD error = file ? ERROR_SUCCESS : GetLastError();
     if (error == ERROR_PATH_NOT_FOUND)
         return TLogOpening::NotYet;
+    // In a folder others may change, a file found at the name is the log's only when it is its
+    // alone; another's (or a link) leaves the name to it, and the log takes a numbered one.
+    if (file && LogFolderUntrusted_ &&
+        (!IsWhereNamed(file.Get(), rt::AnsiToWide(Name)) || NameCount(file.Get()) != 1 ||
+         !IsChangeableOnlyByTrustedAccounts(file.Get()))) {
+        file.Reset();
+        Name = GetUniqueFileName(Name);
+        error = ERROR_FILE_NOT_FOUND;
+    }
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
         // Held by another process.
         if (!Destroying_ && LogLockWait_ < kLogLockWaitMs) {
@@ -197,9 +260,13 @@ TInstallerInformation::TLogOpening TInstallerInformation::OpenLogFile(std::strin
     }
     if (!file && !(file = openExisting(Name)))
         return TLogOpening::NotYet;
-    // A file found at the name is left as it was when it lies elsewhere.
-    if (!IsWhereNamed(file.Get(), rt::AnsiToWide(Name)))
+    // A file found at the name is left as it was when it lies elsewhere, or when it has another
+    // name as well: a hard link would hand the lines to a file anywhere on the volume.
+    if (!IsWhereNamed(file.Get(), rt::AnsiToWide(Name)) ||
+        (LogFolderUntrusted_ && !IsChangeableOnlyByTrustedAccounts(file.Get())))
         return TLogOpening::NotWhereNamed;
+    if (NameCount(file.Get()) != 1)
+        return TLogOpening::MoreThanOneName;
     LARGE_INTEGER end{};
     if (!SetFilePointerEx(file.Get(), end, nullptr, FILE_END))
         return TLogOpening::NotYet;
@@ -238,6 +305,45 @@ bool TInstallerInformation::LogBesideProgram()
     LogFolder_ = rt::IncludeTrailingPathDelimiter(folder);
     LogFolderKnown_ = true;
     return true;
+}
+
+void TInstallerInformation::LogIntoTemporaryFolder(const std::wstring& Refused)
+{
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    WriteLogBesideProgram = false;
+    CloseLogFile();
+    LogFolderKnown_ = false;
+    LogFolder_.clear();
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH)
+        return;
+    // Both by where they really lie: a temporary folder named through a link is written by its
+    // final path, and one that lies in the refused folder is not written at all.
+    const auto finalPath = [](const std::wstring& Path) {
+        const rt::TKernelHandle handle(
+            CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return handle ? FinalPathOfHandle(handle.Get()) : std::wstring();
+    };
+    const std::wstring folder = finalPath(temp);
+    std::wstring refused = finalPath(Refused);
+    if (refused.empty())
+        refused = ExtendedPathName(Refused);
+    if (folder.empty() || refused.empty())
+        return;
+    const std::wstring below = refused + L"\\";
+    if (_wcsicmp(folder.c_str(), refused.c_str()) == 0 ||
+        _wcsnicmp(folder.c_str(), below.c_str(), below.size()) == 0)
+        return;
+    std::string ansi;
+    if (!TryAnsiPath(PlainFinalPath(folder), ansi) || !LogFitsIn(ansi))
+        return;
+    LogFolder_ = rt::IncludeTrailingPathDelimiter(ansi);
+    LogFolderKnown_ = true;
+    LogFolderUntrusted_ = true;
+    WriteWaitingLogLines();
 }
 
 void TInstallerInformation::LogIntoInstallationFolder(const std::string& Folder)

@@ -13,8 +13,9 @@ namespace {
 struct TOwnFiles {
     std::vector<rt::TKernelHandle> held;
     std::vector<BYTE> account;
-    std::wstring folder;      // as named
-    std::wstring finalFolder; // the held folder's final path
+    std::wstring folder;      // the final path in the plain form, which the run names it by
+    std::wstring finalFolder; // the held folder's final path ("\\?\" form)
+    std::wstring package;     // the checked package's final path
     DWORD sharing = FILE_SHARE_READ;
     // A removal lets its files go once checked: its package deletes them while it runs.
     bool holdFiles = true;
@@ -29,13 +30,114 @@ TOwnFiles& OwnFilesState()
 
 enum class THeld { Held, Missing, Refused };
 
+constexpr DWORD kReadAccess = FILE_READ_DATA | READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
 // Opens the object as itself (a link at its place is opened, not followed). Reading its data is
 // what makes the sharing count: a handle that only reads the rights denies no one anything.
 HANDLE OpenAsItself(const std::wstring& Path, DWORD Sharing)
 {
-    return CreateFileW(
-        Path.c_str(), FILE_READ_DATA | READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE, Sharing,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return CreateFileW(Path.c_str(), kReadAccess, Sharing, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Opens what the path leads to, links followed.
+HANDLE OpenFollowingLinks(const std::wstring& Path, DWORD Sharing)
+{
+    return CreateFileW(Path.c_str(), kReadAccess, Sharing, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool Refuse(const std::wstring& Object, TOwnFilesCause Cause, DWORD Error = 0)
+{
+    TOwnFilesRefusal& refusal = OwnFilesState().refusal;
+    refusal.Object = Object;
+    refusal.Cause = Cause;
+    refusal.Error = Error;
+    return false;
+}
+
+// False; names the object as missing unless a refusal with its own cause came first.
+bool RefuseUnlessRefused(const std::wstring& Object)
+{
+    if (!OwnFilesRefused())
+        Refuse(Object, TOwnFilesCause::Unreadable, ERROR_FILE_NOT_FOUND);
+    return false;
+}
+
+bool IsMissingObjectError(DWORD Error)
+{
+    return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
+}
+
+PSID Account()
+{
+    TOwnFiles& state = OwnFilesState();
+    return state.account.empty() ? nullptr : state.account.data();
+}
+
+// Where the separator that ends the path's root lies: that of "C:\", or the one after the share of
+// "\\server\share\"; npos when the path has no such root.
+size_t RootEnd(const std::wstring& Path)
+{
+    if (Path.size() >= 3 && Path[1] == L':' && Path[2] == L'\\')
+        return 2;
+    if (Path.compare(0, 2, L"\\\\") != 0 || Path.compare(0, 4, L"\\\\?\\") == 0 ||
+        Path.compare(0, 4, L"\\\\.\\") == 0)
+        return std::wstring::npos;
+    const size_t server = Path.find(L'\\', 2);
+    return server == std::wstring::npos ? server : Path.find(L'\\', server + 1);
+}
+
+// The named folder's final path, in the plain form. Every level of its way is opened as itself; a
+// level that does not lie where its resolved parent names it is a link (a junction, a symbolic
+// link): it passes only where no account but the trusted ones can change it, and is held, so that
+// no one removes it or puts another in its place while the run goes on; its target is held as well.
+// The other levels are let go here: the run names them by the final path from now on, whose levels
+// are held below.
+bool ResolveFolder(const std::wstring& Named, std::wstring& Final)
+{
+    TOwnFiles& state = OwnFilesState();
+    const size_t root = RootEnd(Named);
+    if (root == std::wstring::npos)
+        return Refuse(Named, TOwnFilesCause::Unreadable, ERROR_BAD_PATHNAME);
+    std::wstring resolved = Named.substr(0, root + 1);
+    std::wstring named = resolved;
+    size_t start = root + 1;
+    while (start < Named.size()) {
+        size_t end = Named.find(L'\\', start);
+        if (end == std::wstring::npos)
+            end = Named.size();
+        const std::wstring name = Named.substr(start, end - start);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        if (named.back() != L'\\')
+            named += L'\\';
+        named += name;
+        const std::wstring expected =
+            resolved + (resolved.back() == L'\\' ? L"" : L"\\") + name;
+        rt::TKernelHandle level(OpenAsItself(named, FILE_SHARE_READ | FILE_SHARE_WRITE));
+        if (!level)
+            return Refuse(named, TOwnFilesCause::Unreadable, GetLastError());
+        std::wstring final;
+        if (IsWhereNamed(level.Get(), expected)) {
+            final = FinalPathOfHandle(level.Get());
+        } else {
+            if (!IsChangeableOnlyByAccountOrAdministrators(level.Get(), Account()))
+                return Refuse(named, TOwnFilesCause::ChangeableLink);
+            rt::TKernelHandle target(OpenFollowingLinks(named, FILE_SHARE_READ | FILE_SHARE_WRITE));
+            if (!target)
+                return Refuse(named, TOwnFilesCause::Unreadable, GetLastError());
+            final = FinalPathOfHandle(target.Get());
+            state.held.push_back(std::move(level));
+            state.held.push_back(std::move(target));
+        }
+        if (final.empty())
+            return Refuse(named, TOwnFilesCause::Unreadable, GetLastError());
+        resolved = PlainFinalPath(final);
+    }
+    Final = resolved;
+    return true;
 }
 
 // Holds the levels above the folder so that no one renames or deletes one of them (and so moves
@@ -45,48 +147,46 @@ HANDLE OpenAsItself(const std::wstring& Path, DWORD Sharing)
 bool PinLevelsAbove(const std::wstring& Folder)
 {
     TOwnFiles& state = OwnFilesState();
-    // The separator that ends the root: that of "C:\", or the one after the share of
-    // "\\server\share\".
-    size_t root = 2;
-    if (Folder.compare(0, 2, L"\\\\") == 0) {
-        root = Folder.find(L'\\', 2);
-        root = root == std::wstring::npos ? root : Folder.find(L'\\', root + 1);
-    }
+    const size_t root = RootEnd(Folder);
+    if (root == std::wstring::npos)
+        return Refuse(Folder, TOwnFilesCause::Unreadable, ERROR_BAD_PATHNAME);
     for (size_t cut = Folder.rfind(L'\\'); cut != std::wstring::npos && cut >= root;
          cut = cut == root ? std::wstring::npos : Folder.rfind(L'\\', cut - 1)) {
         const std::wstring level = Folder.substr(0, cut == root ? cut + 1 : cut);
         rt::TKernelHandle handle(OpenAsItself(level, FILE_SHARE_READ | FILE_SHARE_WRITE));
-        if (!handle) {
-            state.refusal.Object = level;
-            return false;
-        }
+        if (!handle)
+            return Refuse(level, TOwnFilesCause::Unreadable, GetLastError());
         state.held.push_back(std::move(handle));
     }
     return true;
 }
 
-bool IsMissingObjectError(DWORD Error)
-{
-    return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND;
-}
-
 // Opens the object as itself, denying others what the state's sharing leaves out, and keeps it
-// (the folder always, the rest unless the run is a removal) when it lies where named, is of the
-// kind asked and none but the trusted accounts can change it.
+// (the folder always, the rest unless the run lets its files go) when it lies where named, is of
+// the kind asked and none but the trusted accounts can change it.
 THeld HoldOwnObject(const std::wstring& Path, bool Folder, bool Keep = false)
 {
     TOwnFiles& state = OwnFilesState();
     rt::TKernelHandle handle(OpenAsItself(Path, state.sharing));
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool usable = handle && IsWhereNamed(handle.Get(), Path) &&
-                        GetFileInformationByHandle(handle.Get(), &info) &&
-                        ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == Folder &&
-                        IsChangeableOnlyByAccountOrAdministrators(
-                            handle.Get(), state.account.empty() ? nullptr : state.account.data());
-    if (!usable) {
-        if (!handle && IsMissingObjectError(GetLastError()))
+    if (!handle) {
+        const DWORD error = GetLastError();
+        if (IsMissingObjectError(error))
             return THeld::Missing;
-        state.refusal.Object = Path;
+        Refuse(Path, TOwnFilesCause::Unreadable, error);
+        return THeld::Refused;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    TOwnFilesCause cause = TOwnFilesCause::None;
+    if (!IsWhereNamed(handle.Get(), Path))
+        cause = TOwnFilesCause::NotWhereNamed;
+    else if (!GetFileInformationByHandle(handle.Get(), &info))
+        cause = TOwnFilesCause::Unreadable;
+    else if (((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != Folder)
+        cause = TOwnFilesCause::WrongKind;
+    else if (!IsChangeableOnlyByAccountOrAdministrators(handle.Get(), Account()))
+        cause = TOwnFilesCause::Changeable;
+    if (cause != TOwnFilesCause::None) {
+        Refuse(Path, cause, cause == TOwnFilesCause::Unreadable ? GetLastError() : 0);
         return THeld::Refused;
     }
     if (Keep || state.holdFiles)
@@ -98,11 +198,13 @@ THeld HoldOwnObject(const std::wstring& Path, bool Folder, bool Keep = false)
 bool HoldOwnTree(const std::wstring& Folder)
 {
     if (HoldOwnObject(Folder, true) != THeld::Held)
-        return false;
+        return RefuseUnlessRefused(Folder);
     WIN32_FIND_DATAW entry{};
     const rt::TFindHandle search(FindFirstFileW((Folder + L"\\*").c_str(), &entry));
-    if (!search)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (!search) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || Refuse(Folder, TOwnFilesCause::Unreadable, error);
+    }
     do {
         const std::wstring name = entry.cFileName;
         if (name == L"." || name == L"..")
@@ -114,35 +216,79 @@ bool HoldOwnTree(const std::wstring& Folder)
         if (folder ? !HoldOwnTree(path) : HoldOwnObject(path, false) == THeld::Refused)
             return false;
     } while (FindNextFileW(search.Get(), &entry));
-    return GetLastError() == ERROR_NO_MORE_FILES;
+    const DWORD error = GetLastError();
+    return error == ERROR_NO_MORE_FILES || Refuse(Folder, TOwnFilesCause::Unreadable, error);
 }
 
-std::wstring OwnProgramPath()
+bool SameFinalPath(const std::wstring& A, const std::wstring& B)
 {
-    return WideModuleFileName(nullptr);
+    return !A.empty() &&
+           CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(),
+                                static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
 }
 
-bool RefuseOwnFile(const std::wstring& Object)
+bool HoldFolderAndFiles(const std::wstring& Started)
 {
-    OwnFilesState().refusal.Object = Object;
-    return false;
+    TOwnFiles& state = OwnFilesState();
+    const size_t cut = Started.rfind(L'\\');
+    const std::wstring named = cut == std::wstring::npos ? std::wstring() : Started.substr(0, cut);
+    const std::wstring programName = Started.substr(cut + 1);
+    state.refusal.Folder = named;
+    state.account = RunningAccount();
+    if (named.empty() || state.account.empty())
+        return Refuse(Started, TOwnFilesCause::Unreadable, GetLastError());
+    std::wstring folder;
+    if (!ResolveFolder(named, folder) || !PinLevelsAbove(folder))
+        return false;
+    if (HoldOwnObject(folder, true, true) != THeld::Held)
+        return RefuseUnlessRefused(folder);
+    state.folder = folder;
+    state.finalFolder = FinalPathOfHandle(state.held.back().Get());
+    const std::wstring program = folder + L"\\" + programName;
+    if (HoldOwnObject(program, false) != THeld::Held)
+        return RefuseUnlessRefused(program);
+    const size_t dot = programName.rfind(L'.');
+    const std::wstring replacement =
+        folder + L"\\" +
+        (dot != std::wstring::npos ? programName.substr(0, dot) : programName) + L".rdl";
+    if (HoldOwnObject(replacement, false) == THeld::Refused)
+        return false;
+    // The libraries the run loads from beside itself (the compound-file library, the toolbar
+    // library while no installation is recorded).
+    WIN32_FIND_DATAW entry{};
+    const rt::TFindHandle search(FindFirstFileW((folder + L"\\*.dll").c_str(), &entry));
+    if (search) {
+        do {
+            if (HoldOwnObject(folder + L"\\" + entry.cFileName, false) == THeld::Refused)
+                return false;
+        } while (FindNextFileW(search.Get(), &entry));
+    }
+    // Where the branding manager looks: the folder first, else the compound file.
+    const std::wstring branding = folder + L"\\Branding";
+    const DWORD attributes = GetFileAttributesW(branding.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        if (!HoldOwnTree(branding))
+            return false;
+    } else if (attributes != INVALID_FILE_ATTRIBUTES) {
+        return Refuse(branding, TOwnFilesCause::WrongKind);
+    } else if (HoldOwnObject(branding + L".dat", false) == THeld::Refused) {
+        return false;
+    }
+    // From here on the program and what lies beside it are named through the checked folder.
+    SetCheckedProgramFileName(program);
+    return true;
 }
 
 } // namespace
 
-bool OwnFilesRuleApplies(const TInstallerCommandLine& Command)
+bool OwnFilesRuleApplies(const TInstallerCommandLine&)
 {
-    switch (Command.Mode) {
-    case isInstall:
-    case isUninstall:
-    case isRegister:
-    case isRepair:
-        return !Command.Bootstrap;
-    case isSetup:
-    case isUnknown:
-        break;
-    }
-    return false;
+    return true;
+}
+
+bool OwnFilesMayBeDeleted(const TInstallerCommandLine& Command)
+{
+    return Command.Mode == isUninstall || Command.Bootstrap;
 }
 
 bool HoldOwnFiles(bool AllowDeletion)
@@ -151,43 +297,11 @@ bool HoldOwnFiles(bool AllowDeletion)
     TOwnFiles& state = OwnFilesState();
     state.sharing = FILE_SHARE_READ | (AllowDeletion ? FILE_SHARE_DELETE : 0);
     state.holdFiles = !AllowDeletion;
-    const std::wstring program = OwnProgramPath();
-    const size_t cut = program.rfind(L'\\');
-    state.folder = cut == std::wstring::npos ? std::wstring() : program.substr(0, cut);
-    state.refusal.Folder = state.folder;
-    state.account = RunningAccount();
-    if (state.folder.empty() || state.account.empty())
-        return RefuseOwnFile(program);
-    if (!PinLevelsAbove(state.folder))
-        return false;
-    if (HoldOwnObject(state.folder, true, true) != THeld::Held)
-        return RefuseOwnFile(state.folder);
-    state.finalFolder = FinalPathOfHandle(state.held.back().Get());
-    if (HoldOwnObject(program, false) != THeld::Held)
-        return RefuseOwnFile(program);
-    const size_t dot = program.rfind(L'.');
-    const std::wstring replacement =
-        (dot != std::wstring::npos && dot > cut ? program.substr(0, dot) : program) + L".rdl";
-    if (HoldOwnObject(replacement, false) == THeld::Refused)
-        return false;
-    // The libraries the run loads from beside itself (the compound-file library, the toolbar
-    // library while no installation is recorded).
-    WIN32_FIND_DATAW entry{};
-    const rt::TFindHandle search(FindFirstFileW((state.folder + L"\\*.dll").c_str(), &entry));
-    if (search) {
-        do {
-            if (HoldOwnObject(state.folder + L"\\" + entry.cFileName, false) == THeld::Refused)
-                return false;
-        } while (FindNextFileW(search.Get(), &entry));
-    }
-    // Where the branding manager looks: the folder first, else the compound file.
-    const std::wstring branding = state.folder + L"\\Branding";
-    const DWORD attributes = GetFileAttributesW(branding.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return HoldOwnTree(branding);
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        return RefuseOwnFile(branding);
-    return HoldOwnObject(branding + L".dat", false) != THeld::Refused;
+    if (HoldFolderAndFiles(StartedProgramFileName()))
+        return true;
+    state.folder.clear();
+    state.finalFolder.clear();
+    return false;
 }
 
 bool HoldOwnPackage(const std::wstring& Path)
@@ -195,21 +309,38 @@ bool HoldOwnPackage(const std::wstring& Path)
     TOwnFiles& state = OwnFilesState();
     if (state.finalFolder.empty() || OwnFilesRefused() || Path.empty())
         return !OwnFilesRefused();
-    // Whether it lies in the held folder, told by the final path of the folder it is found in.
-    const size_t cut = Path.find_last_of(L"\\/");
-    if (cut == std::wstring::npos)
+    // The file the run will start: opened as the start opens it, links followed, and told by where
+    // it really lies, never by the folder its name gives.
+    rt::TKernelHandle file(OpenFollowingLinks(Path, state.sharing));
+    if (!file) {
+        const DWORD error = GetLastError();
+        // A package another process holds open to write (or delete) cannot be held as checked.
+        return error != ERROR_SHARING_VIOLATION ||
+               Refuse(Path, TOwnFilesCause::Unreadable, error);
+    }
+    const std::wstring final = FinalPathOfHandle(file.Get());
+    const size_t cut = final.rfind(L'\\');
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (cut == std::wstring::npos || !SameFinalPath(final.substr(0, cut), state.finalFolder) ||
+        !GetFileInformationByHandle(file.Get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return true;
-    const rt::TKernelHandle folder(
-        CreateFileW(Path.substr(0, cut == 2 ? 3 : cut).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    const std::wstring final = folder ? FinalPathOfHandle(folder.Get()) : std::wstring();
-    if (final.empty() ||
-        CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()),
-                             state.finalFolder.c_str(), static_cast<int>(state.finalFolder.size()),
-                             TRUE) != CSTR_EQUAL)
-        return true;
-    return HoldOwnObject(Path, false) != THeld::Refused;
+    if (!IsChangeableOnlyByAccountOrAdministrators(file.Get(), Account()))
+        return Refuse(PlainFinalPath(final), TOwnFilesCause::Changeable);
+    if (state.holdFiles)
+        state.held.push_back(std::move(file));
+    state.package = final;
+    return true;
+}
+
+std::wstring HeldOwnPackage()
+{
+    return OwnFilesState().package;
+}
+
+bool OwnFilesHeld()
+{
+    return !OwnFilesState().finalFolder.empty() && !OwnFilesRefused();
 }
 
 const TOwnFilesRefusal& OwnFilesRefusal()
@@ -228,5 +359,7 @@ void ReleaseOwnFiles()
     state.held.clear();
     state.folder.clear();
     state.finalFolder.clear();
+    state.package.clear();
     state.refusal = {};
+    SetCheckedProgramFileName({});
 }

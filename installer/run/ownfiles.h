@@ -1,40 +1,72 @@
 // The run's own files: the folder the running NexoraInstaller.exe lies in, the program, the
-// branding beside it and the setup package the command line names there. A run that may act
-// elevated uses them only when no account but its own, the Administrators group, SYSTEM and
-// TrustedInstaller can change them: another account's temporary folder (the package unpacks
-// there, and an administrator may type their credentials at that user's prompt) would hand that
-// account the run's rights. Each is opened as itself, checked through that handle and held open
-// for the rest of the process, so what was checked is what the run goes on to read and start.
+// branding beside it and the setup package the command line names there. Every run uses them only
+// when no account but its own, the Administrators group, SYSTEM and TrustedInstaller can change
+// them: another account's temporary folder (the package unpacks there, and an administrator may
+// type their credentials at that user's prompt) would hand that account the run's rights. Each is
+// opened as itself, checked through that handle and held open for the rest of the process, so what
+// was checked is what the run goes on to read and start. The check runs before the first file of
+// the folder is read (the program embeds its manifest, so the system reads none from there either).
 #pragma once
 
 #include "installer/run/installercommandline.h"
 
 #include <string>
 
-// The runs the rule holds for: install, removal, file registration and repair, each as the
-// relaunched (or directly started) run; the bootstrapper only starts that run, which checks.
+// The runs the rule holds for: every run, the bootstrapper's among them (it reads the branding
+// and starts the run that may be elevated from the same folder).
 bool OwnFilesRuleApplies(const TInstallerCommandLine& Command);
+// Whether the run lets others delete its own files once checked: a removal, whose package deletes
+// them while it runs, and the bootstrapper, which waits while the run it started (a removal, or an
+// install whose package clears the folder) works on them.
+bool OwnFilesMayBeDeleted(const TInstallerCommandLine& Command);
 
 // Checks and holds the running program's folder, the program, its version record's replacement
 // (".rdl"), the libraries beside it ("*.dll": the compound-file and toolbar libraries it may load
 // from there) and the branding ("Branding" with everything below it, else "Branding.dat"); absent
-// ones are left to the checks that miss them. The levels above the folder are held too, so that no
+// ones are left to the checks that miss them. A link on the folder's path (a junction of the
+// profile, say) passes where only the trusted accounts can change it, and is held so that no one
+// removes or replaces it; the run then names the folder by its final path (SetCheckedProgramFileName)
+// and never again through the link. The levels above the final folder are held too, so that no
 // one renames or deletes one while the run reads below it by name. Others may only read what is
-// held. A removal's package deletes the files while it runs: a removal checks each through its
-// handle and lets it go, holding only the folder (letting others delete it) and the levels above.
-// False when one is refused (OwnFilesRefusal names it); what was held before stays held.
+// held. With AllowDeletion each file is checked through its handle and let go, and only the folder
+// (letting others delete it) and the levels above stay held.
+// False when one is refused (OwnFilesRefusal names it and why); what was held before stays held.
 bool HoldOwnFiles(bool AllowDeletion);
-// The same for the setup package at Path, when it lies in the held folder (elsewhere the rules
-// of the package's start decide); true when nothing was held before.
+// The same for the setup package Path names: the file it opens (links followed, as the run that
+// starts it follows them) is checked and held when it lies in the held folder, whatever folder the
+// name gives; elsewhere the rules of the package's start refuse it. True when nothing was held
+// before or the file passes.
 bool HoldOwnPackage(const std::wstring& Path);
+// The final path ("\\?\C:\...") of the package HoldOwnPackage checked and holds; empty when it
+// holds none.
+std::wstring HeldOwnPackage();
+// Whether HoldOwnFiles checked the folder and passed it (the rule held for this run).
+bool OwnFilesHeld();
+
+enum class TOwnFilesCause {
+    None,
+    // Its owner or rights let another account change it.
+    Changeable,
+    // A link on the folder's path that another account can change.
+    ChangeableLink,
+    // A link (or another name) at the place of one of the files or folders.
+    NotWhereNamed,
+    // A folder where a file belongs, or a file where a folder belongs.
+    WrongKind,
+    // It could not be opened or read (Error).
+    Unreadable,
+};
 
 struct TOwnFilesRefusal {
-    std::wstring Folder; // the running program's folder
-    std::wstring Object; // the first folder or file refused
+    std::wstring Folder; // the running program's folder, as the system started it
+    std::wstring Object; // the first folder, file or link refused
+    TOwnFilesCause Cause = TOwnFilesCause::None;
+    unsigned long Error = 0; // the system's error for Unreadable
 };
 // What was refused; empty paths when nothing was.
 const TOwnFilesRefusal& OwnFilesRefusal();
 bool OwnFilesRefused();
 
-// Closes every held handle and forgets the refusal (the end of the process, and the tests).
+// Closes every held handle, forgets the refusal and the checked program name (the end of the
+// process, and the tests).
 void ReleaseOwnFiles();

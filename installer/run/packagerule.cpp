@@ -1,5 +1,7 @@
 #include "installer/run/packagerule.h"
 
+#include "installer/run/ownfiles.h"
+
 #include "foundation/files/filetools.h"
 #include "runtime/core/handles.h"
 #include "runtime/files/files.h"
@@ -72,6 +74,10 @@ std::string VouchedPackagePath(TInstallerState State, const std::string& Path,
         const std::wstring program = FinalPathOfFile(RunningProgram());
         if (program.empty() || !SamePath(FolderOf(package), FolderOf(program)) ||
             SamePath(package, program))
+            return {};
+        // Where the run's own files were checked, only the very file checked and held: a name
+        // that led elsewhere then (a link changed since) does not lead to another file now.
+        if (OwnFilesHeld() && !SamePath(package, HeldOwnPackage()))
             return {};
         return PlainAnsiPath(package);
     }

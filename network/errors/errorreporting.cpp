@@ -63,11 +63,7 @@ void SetUpErrorReporting()
     manager.OnAddReportLines = AttachErrorLogFiles;
     manager.OnFormClosing = DeleteErrorLogFilesOnClose;
 
-    char name[MAX_PATH * 2] = {};
-    GetModuleFileNameA(nullptr, name, sizeof(name));
-    char longName[MAX_PATH * 2] = {};
-    const DWORD length = GetLongPathNameA(name, longName, sizeof(longName));
-    manager.SetProductFile(length > 0 && length < sizeof(longName) ? longName : name);
+    manager.SetProductFile(GetProgramFileNameLong(true));
 
     manager.SaveToDiskMode = user.EnableErrorReportSaveToDiskMode() ? 1 : 0;
     manager.ShowErrorForm = branding.ApplicationCore()->EnableErrorFormDisplay();

@@ -124,13 +124,14 @@ void RegisterInstallerUnits(const std::string& CommandLine, rt::TUnitRegistry& R
                 redirectionGuard = TurnOnRedirectionGuard();
         },
         nullptr);
-    // Before anything reads the branding: the run's own files are checked and held for the whole
-    // run, or the branding stays unread and the program block refuses the run.
+    // Before anything reads the branding or another file of the program's folder: the run's own
+    // files are checked and held for the whole run, or the branding stays unread and the program
+    // block refuses the run.
     Registry.Register(
         "own files", 0,
         [CommandLine] {
             const TInstallerCommandLine command = ParseInstallerCommandLine(CommandLine);
-            if (OwnFilesRuleApplies(command) && !HoldOwnFiles(command.Mode == isUninstall))
+            if (OwnFilesRuleApplies(command) && !HoldOwnFiles(OwnFilesMayBeDeleted(command)))
                 KeepRunningBrandingUnread();
         },
         &ReleaseOwnFiles);

@@ -53,7 +53,8 @@
 ; that code as its exit code too. Without a temporary folder of its own (GetTempFileName fails)
 ; the double-clicked package ends with exit code 1 and writes nothing; so does /FINALIZE /D= when
 ; it cannot make its plug-ins' folder in the installation or start the command that finishes it.
-; An install that fails leaves the installer's log as %TEMP%\QuillfenSearchSetup-failed.log.
+; An install that fails leaves the installer's log as %TEMP%\QuillfenSearchSetup-failed.log (also
+; one whose installer refused the folder it was unpacked into and wrote its log into %TEMP%).
 ; Defines: OUTFILE, PACKAGEFILES (the include the build writes from the package's file list:
 ; the groups Product, Installer, Branding and LiveContent).
 Unicode true
@@ -455,17 +456,26 @@ Function InstallDoor
   IntOp $R4 $R4 / 1024
   IntOp $R2 $R2 + $R4
   SetOutPath $TEMP
+  ; An installer that refuses the folder it runs from writes nothing there: its log goes into the
+  ; temporary folder itself, where only this run's may be found afterwards.
+  Delete "$TEMP\${INSTALLER_LOG}"
   ClearErrors
   ExecWait '"$R1\NexoraInstaller.exe" /BOOTSTRAP /INSTALL "/INSTALLERPATH=$R1\$EXEFILE" /SPACEREQUIRED=$R2 $Params' $R5
   IfErrors 0 +2
     StrCpy $R5 1
   ; A failed install's reason is in the installer's log beside it, which goes with this folder:
   ; a copy stays in the user's temporary folder (0 is success, 3 success that needs a restart).
+  ; A refused one's is in the temporary folder, and takes the same name there.
   StrCmp $R5 0 kept
   StrCmp $R5 3 kept
-  IfFileExists "$R1\${INSTALLER_LOG}" 0 kept
+  IfFileExists "$R1\${INSTALLER_LOG}" 0 refused
     Delete "$TEMP\${FAILED_INSTALL_LOG}"
     CopyFiles /SILENT "$R1\${INSTALLER_LOG}" "$TEMP\${FAILED_INSTALL_LOG}"
+    Goto kept
+  refused:
+  IfFileExists "$TEMP\${INSTALLER_LOG}" 0 kept
+    Delete "$TEMP\${FAILED_INSTALL_LOG}"
+    Rename "$TEMP\${INSTALLER_LOG}" "$TEMP\${FAILED_INSTALL_LOG}"
   kept:
   ; The installer's "/FINALIZE" run of the copy may still be going: the folder goes once it ended.
   StrCpy $R6 0

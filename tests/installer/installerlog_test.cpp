@@ -324,6 +324,87 @@ TEST_F(InstallerLog, ALogFileOrFolderThatDoesNotLieWhereNamedIsNotWritten)
     EXPECT_TRUE(installertest::RemoveHostLink(folder_ + "\\Linked"));
 }
 
+// No run writes a log file with another name as well: a hard link at the log's name would hand
+// the lines to a file anywhere on the volume. The target keeps what it held and the lines wait,
+// with the line that says why. A line break or control character in a logged value is shown
+// escaped: no value makes a line of its own.
+TEST_F(InstallerLog, AHardLinkedLogIsNotWrittenAndEachValueStaysOnItsLine)
+{
+    const std::string victim = folder_ + "\\victim.cmd";
+    WriteFileBytes(victim, "@echo theirs\r\n");
+    ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkA(LogFile().c_str(), victim.c_str(), nullptr));
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /UNINSTALL");
+    info.SetInstallFolder(InstallFolder());
+    info.EnableLog();
+    info.Log("value: one\r\ncalc.exe\ttwo\x1b");
+    EXPECT_EQ(ReadAll(victim), "@echo theirs\r\n");
+    EXPECT_TRUE(LogHas("The log file has other names as well (hard links), nothing was written "
+                       "to it: " +
+                       LogFile()));
+    EXPECT_TRUE(LogHas(": value: one\\r\\ncalc.exe\\ttwo\\x1B"));
+    for (const std::string& line : info.PendingLogLines())
+        EXPECT_NE(line.rfind("calc.exe", 0), 0u) << line;
+}
+
+// A refused run's log goes into the account's temporary folder, named by its final path (a
+// temporary folder reached through a link): a file there is written only when it is the log's
+// alone, else a numbered one is made; a temporary folder inside the refused folder gets nothing.
+TEST_F(InstallerLog, ARefusedRunLogsIntoTheTemporaryFolderOnlyWhereItIsTheLogsAlone)
+{
+    char oldTemp[MAX_PATH] = {}, oldTmp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TEMP", oldTemp, MAX_PATH);
+    GetEnvironmentVariableA("TMP", oldTmp, MAX_PATH);
+    struct TRestore {
+        const char* temp;
+        const char* tmp;
+        ~TRestore()
+        {
+            SetEnvironmentVariableA("TEMP", temp);
+            SetEnvironmentVariableA("TMP", tmp);
+        }
+    } restore{oldTemp, oldTmp};
+    const auto useTemp = [](const std::string& folder) {
+        SetEnvironmentVariableA("TEMP", folder.c_str());
+        SetEnvironmentVariableA("TMP", folder.c_str());
+    };
+    const std::string real = folder_ + "\\Temp";
+    const std::string refused = folder_ + "\\Refused";
+    const std::string victim = folder_ + "\\victim.txt";
+    for (const std::string& f : {real, refused, refused + "\\Temp"})
+        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
+    WriteFileBytes(victim, "theirs");
+    ASSERT_TRUE(installertest::MakeHostLink(real, folder_ + "\\TmpLink"));
+    ASSERT_TRUE(CreateHardLinkA((real + "\\NexoraInstaller.log").c_str(), victim.c_str(), nullptr));
+
+    useTemp(folder_ + "\\TmpLink");
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.LogIntoTemporaryFolder(rt::AnsiToWide(refused));
+    info.EnableLog();
+    info.Log("refused here");
+    EXPECT_EQ(info.LogFileName(), real + "\\NexoraInstaller(1).log");
+    Finish();
+    EXPECT_EQ(ReadAll(victim), "theirs");
+    EXPECT_NE(ReadAll(real + "\\NexoraInstaller(1).log").find(": refused here\r\n"),
+              std::string::npos);
+    EXPECT_FALSE(Exists(refused + "\\NexoraInstaller.log"));
+
+    useTemp(refused + "\\Temp");
+    StartRun();
+    TInstallerInformation& inside = InstallerInformation();
+    inside.LogIntoTemporaryFolder(rt::AnsiToWide(refused));
+    inside.EnableLog();
+    inside.Log("refused here");
+    EXPECT_FALSE(inside.LogFolderKnown());
+    Finish();
+    EXPECT_FALSE(Exists(refused + "\\Temp\\NexoraInstaller.log"));
+    EXPECT_FALSE(Exists(refused + "\\NexoraInstaller.log"));
+    EXPECT_TRUE(installertest::RemoveHostLink(folder_ + "\\TmpLink"));
+}
+
 } // namespace
 
 } // namespace installerlog_test

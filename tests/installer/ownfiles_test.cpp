@@ -1,6 +1,7 @@
 // The run's own files held for the run: checked through the handles that hold them, and while
 // held, no one opens them to write or (outside a removal) to delete or rename.
 #include "installer/run/ownfiles.h"
+#include "foundation/files/filetools.h"
 #include "runtime/core/handles.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,15 @@ DWORD OpenError(const std::wstring& Path, DWORD Access)
     return handle ? 0 : GetLastError();
 }
 
+// Where the folder really lies.
+std::wstring FinalPathOfFolder(const std::wstring& Path)
+{
+    const rt::TKernelHandle handle(CreateFileW(
+        Path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle ? FinalPathOfHandle(handle.Get()) : std::wstring();
+}
+
 } // namespace
 
 // The test program's own folder (the account's own under Wine) passes; the program and its folder
@@ -37,9 +47,7 @@ DWORD OpenError(const std::wstring& Path, DWORD Access)
 // deleted, and a release ends the hold.
 TEST(OwnFiles, AreHeldSoThatOthersCannotWriteOrDeleteThem)
 {
-    const std::wstring program = RunningProgram();
-    const std::wstring folder = program.substr(0, program.rfind(L'\\'));
-    const std::wstring above = folder.substr(0, folder.rfind(L'\\'));
+    std::wstring program, folder, above;
     struct TReleaser {
         ~TReleaser() { ReleaseOwnFiles(); }
     } releaser;
@@ -47,6 +55,13 @@ TEST(OwnFiles, AreHeldSoThatOthersCannotWriteOrDeleteThem)
         SCOPED_TRACE(removal ? "a removal's hold" : "a hold");
         ASSERT_TRUE(HoldOwnFiles(removal));
         EXPECT_FALSE(OwnFilesRefused());
+        // Named from now on by the final path the check held (the same as the started one unless
+        // the program was started through a link).
+        program = WideModuleFileName(nullptr);
+        folder = program.substr(0, program.rfind(L'\\'));
+        above = folder.substr(0, folder.rfind(L'\\'));
+        EXPECT_EQ(FinalPathOfFolder(folder), FinalPathOfFolder(RunningProgram().substr(
+                                                 0, RunningProgram().rfind(L'\\'))));
         // Writing is tried on the folder (the running program cannot be written anyway), deleting
         // on the program (the folder is the test's current folder, which no one may delete).
         EXPECT_EQ(OpenError(program, GENERIC_READ), 0u);
@@ -63,6 +78,7 @@ TEST(OwnFiles, AreHeldSoThatOthersCannotWriteOrDeleteThem)
         EXPECT_FALSE(OwnFilesRefused());
     }
     ReleaseOwnFiles();
+    EXPECT_EQ(WideModuleFileName(nullptr), RunningProgram());
     EXPECT_EQ(OpenError(folder, FILE_WRITE_DATA), 0u);
     EXPECT_EQ(OpenError(program, DELETE), 0u);
     EXPECT_EQ(OpenError(above, DELETE), 0u);

@@ -7,6 +7,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 #include "tests/adminonly_seam.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/installer/sampleleftovers.h"
 #include "tests/installer/taskfixture.h"
 #include "tests/support.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -116,6 +118,8 @@ protected:
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Nexora2\\" + id_).c_str());
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kUninstallKey) + id_).c_str());
         RemoveTree(folder_);
+        if (!childTemp_.empty())
+            RemoveTree(childTemp_);
         RemoveTree(UserFolder());
         for (const std::string& folder : ProfileFolders())
             RemoveTree(folder);
@@ -234,12 +238,26 @@ protected:
         startup.dwFlags = STARTF_USESTDHANDLES;
         PROCESS_INFORMATION info{};
         std::string command = "\"" + program_ + "\" " + arguments;
+        // A temporary folder of the test's own, where one is given: TEMP and TMP name it.
+        std::string environment;
+        if (!childTemp_.empty()) {
+            const LPCH strings = GetEnvironmentStringsA();
+            for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
+                const std::string text = entry;
+                const std::string name = rt::UpperCase(text.substr(0, text.find('=') + 1));
+                if (name != "TEMP=" && name != "TMP=")
+                    environment += text + '\0';
+            }
+            FreeEnvironmentStringsA(strings);
+            environment += "TEMP=" + childTemp_ + '\0' + "TMP=" + childTemp_ + '\0' + '\0';
+        }
         // Under load, Wine now and then loses a new process in its own start, before the
         // program's first instruction (the start fails with ERROR_INTERNAL_ERROR: the process
         // ended before it reported itself started, without an exit code). The program never ran,
         // so it is started again; any other failure is the test's.
         for (int attempt = 1;; ++attempt) {
-            if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+            if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                               environment.empty() ? nullptr : environment.data(),
                                folder_.c_str(), &startup, &info))
                 return info;
             const DWORD error = GetLastError();
@@ -293,10 +311,24 @@ protected:
         return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + marker.size());
     }
 
+    // Gives the runs a temporary folder of their own, outside the test's folder; its path.
+    std::string UseOwnTemporaryFolder()
+    {
+        childTemp_ = TempFolder() + Unique("progtemp_");
+        EXPECT_TRUE(CreateDirectoryA(childTemp_.c_str(), nullptr)) << childTemp_;
+        return childTemp_;
+    }
+    // The log a refused run writes into its temporary folder.
+    std::string LogInTemporaryFolder() const
+    {
+        return ReadFileText(childTemp_ + "\\NexoraInstaller.log");
+    }
+
     std::string id_;
     std::string folder_;
     std::string program_;
     std::string installFolder_;
+    std::string childTemp_;
 };
 
 TEST_F(Program, StartedWithoutASwitchEndsWithZeroAndLeavesNoLog)
@@ -537,13 +569,15 @@ TEST_F(Program, ARunThatStartsNothingWritesNoFileAndNoKey)
 
 // A run whose own files another account can change (the program's folder, the setup package
 // beside it, a library there, a file or folder of the branding) ends with 1 before its first
-// change: the package is not started, nothing is recorded or made, and the log beside the program
-// names the folder and what to do. The rights are real ones: Wine keeps an entry that lets Everyone
-// write as the others' mode bits and reads it back as Everyone's right to change the object. With
-// the rights the account's own again, the run passes the rule.
+// change, the bootstrapper's too: the package is not started, nothing is recorded or made, nothing
+// is written into the refused folder, and the log in the account's temporary folder names the
+// folder, the cause and what to do. The rights are real ones: Wine keeps an entry that lets
+// Everyone write as the others' mode bits and reads it back as Everyone's right to change the
+// object. With the rights the account's own again, the run passes the rule.
 TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
 {
     WriteBranding(true);
+    const std::string temp = UseOwnTemporaryFolder();
     const std::string package = folder_ + "\\QuillfenSearchSetup.exe";
     ASSERT_TRUE(CopyFileA(HelperPath().c_str(), package.c_str(), FALSE)) << HelperPath();
     // The compound-file library's name: a library the run may load from beside itself.
@@ -560,12 +594,16 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         std::string arguments;
         std::string advice;
     };
-    const std::string fromPackage = "Run the setup package from the administrator's own account, "
-                                    "or from a folder only administrators change.";
+    // The folder lies outside the run's temporary folder: another account's, as where a standard
+    // user's package unpacked before an administrator's password elevated the run.
+    const std::string fromPackage = "Sign in with the administrator's own account and run the "
+                                    "setup package there: it unpacks into that account's own "
+                                    "temporary folder.";
     const std::string fromInstallation =
         "Let only administrators change that folder and its files, then run it again.";
     const TCase cases[] = {
         {"the program's folder", folder_, install, fromPackage},
+        {"the program's folder, the bootstrapper", folder_, "/BOOTSTRAP " + install, fromPackage},
         {"the setup package", package, install, fromPackage},
         {"a branding file", folder_ + "\\Branding\\ApplicationCore.ini", install, fromPackage},
         {"a branding folder", folder_ + "\\Branding\\Installer", install, fromPackage},
@@ -573,12 +611,15 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         {"the program's folder, a repair", folder_, "/REPAIR", fromInstallation},
         {"the program's folder, a removal", folder_,
          "/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + package + "\"", fromInstallation},
+        {"the program's folder, the first-run setup", folder_, "/SETUP /SILENT",
+         fromInstallation},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::string& folder : ProfileFolders())
             RemoveTree(folder);
         DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+        DeleteFileA((temp + "\\NexoraInstaller.log").c_str());
         // The stand-in records each start of it here.
         WriteFileBytes(package + ".calls", "");
         const std::vector<std::string> before = Snapshot();
@@ -588,9 +629,10 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         EXPECT_EQ(exitCode, 1u);
         EXPECT_EQ(ReadFileText(package + ".calls"), "");
         EXPECT_FALSE(rt::DirectoryExists(installFolder_));
+        EXPECT_FALSE(rt::FileExists(folder_ + "\\NexoraInstaller.log"));
         const std::vector<std::string> after = Snapshot();
         EXPECT_EQ(after, before) << SnapshotDifference(before, after);
-        const std::string log = LogBesideProgram();
+        const std::string log = LogInTemporaryFolder();
         EXPECT_NE(log.find("The setup cannot run from " + folder_ +
                            ": accounts other than this one and the administrators can change its "
                            "files there (" +
@@ -599,14 +641,138 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
             << log;
     }
 
-    // The account's own rights pass: the repair goes on to its own refusal.
+    // The account's own rights pass: the repair goes on to its own refusal, logged beside the
+    // program.
     DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+    DeleteFileA((temp + "\\NexoraInstaller.log").c_str());
     EXPECT_EQ(Run("/REPAIR", 40000), 1u);
     const std::string log = LogBesideProgram();
     EXPECT_EQ(log.find("The setup cannot run from"), std::string::npos) << log;
     EXPECT_NE(log.find("Cannot repair. Invalid installation folder: (no installation found)"),
               std::string::npos)
         << log;
+    EXPECT_FALSE(rt::FileExists(temp + "\\NexoraInstaller.log"));
+}
+
+// The bootstrapper, which a user may start with "Run as administrator" as well, reads nothing of a
+// folder others can change: the compound-file library there (which would read Branding.dat) is
+// never loaded. With the folder the account's own, the same run loads it, as it reads the branding.
+TEST_F(Program, TheBootstrapperLoadsAndReadsNothingFromAFolderOthersCanChange)
+{
+    UseOwnTemporaryFolder();
+    WriteFileBytes(folder_ + "\\Branding.dat", "not a compound file");
+    const std::string library = folder_ + "\\Indrix-s.dll";
+    ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\plantedlib.dll").c_str(),
+                          library.c_str(), FALSE));
+    const std::string loaded = library + ".loaded";
+    const std::string arguments = "/BOOTSTRAP /INSTALL /SILENT /SPACEREQUIRED=10";
+    const std::wstring own = L"(A;;FA;;;SY)(A;;FA;;;BA)";
+    ASSERT_TRUE(SetObjectDacl(folder_, own + L"(A;;0x1301bf;;;WD)"));
+    const DWORD refused = Run(arguments, 40000);
+    ASSERT_TRUE(SetObjectDacl(folder_, own + L"(A;;0x1200a9;;;WD)"));
+    EXPECT_EQ(refused, 1u);
+    EXPECT_FALSE(rt::FileExists(loaded));
+    EXPECT_NE(LogInTemporaryFolder().find("The setup cannot run from " + folder_),
+              std::string::npos)
+        << LogInTemporaryFolder();
+
+    Run(arguments, 40000);
+    EXPECT_TRUE(rt::FileExists(loaded));
+}
+
+// A refused run writes nothing into its folder: a log there that is a hard link to a file
+// elsewhere stays as it was (its target too). A value of the command line with a line break and a
+// command after it stays on its line in the log that does get written, shown escaped.
+TEST_F(Program, ARefusedRunWritesNothingThereAndKeepsEachValueOnItsLine)
+{
+    WriteBranding(true);
+    const std::string temp = UseOwnTemporaryFolder();
+    const std::string victim = temp + "\\victim.cmd";
+    WriteFileBytes(victim, "@echo theirs\r\n");
+    ASSERT_TRUE(CreateHardLinkA((folder_ + "\\NexoraInstaller.log").c_str(), victim.c_str(),
+                                nullptr));
+    const std::wstring own = L"(A;;FA;;;SY)(A;;FA;;;BA)";
+    ASSERT_TRUE(SetObjectDacl(folder_, own + L"(A;;0x1301bf;;;WD)"));
+    const DWORD exitCode =
+        Run("/INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLERPATH=" + folder_ +
+                "\\setup.exe\r\ncalc.exe\x07\"",
+            40000);
+    ASSERT_TRUE(SetObjectDacl(folder_, own + L"(A;;0x1200a9;;;WD)"));
+    EXPECT_EQ(exitCode, 1u);
+    EXPECT_EQ(ReadFileText(victim), "@echo theirs\r\n");
+    const std::string log = LogInTemporaryFolder();
+    EXPECT_NE(log.find("Installer path changed to: " + folder_ + "\\setup.exe\\r\\ncalc.exe\\x07\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\ncalc.exe"), std::string::npos) << log;
+    EXPECT_NE(log.find("The setup cannot run from " + folder_), std::string::npos) << log;
+}
+
+// The package is told by the file the run opens, not by the folder its name gives: a name in
+// another folder that links to a file of the program's folder that everyone can change is that
+// file, and refused; the stand-in is never started.
+TEST_F(Program, APackageNamedThroughALinkIsCheckedAsTheFileItLeadsTo)
+{
+    WriteBranding(true);
+    UseOwnTemporaryFolder();
+    const std::string evil = folder_ + "\\evil.exe";
+    ASSERT_TRUE(CopyFileA(HelperPath().c_str(), evil.c_str(), FALSE)) << HelperPath();
+    WriteFileBytes(evil + ".calls", "");
+    const std::string other = childTemp_ + "\\Other";
+    ASSERT_TRUE(CreateDirectoryA(other.c_str(), nullptr));
+    ASSERT_TRUE(MakeHostLink(evil, other + "\\setup.exe"));
+    const std::wstring own = L"(A;;FA;;;SY)(A;;FA;;;BA)";
+    ASSERT_TRUE(SetObjectDacl(evil, own + L"(A;;0x1301bf;;;WD)"));
+    const DWORD exitCode =
+        Run("/INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLERPATH=" + other +
+                "\\setup.exe\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) +
+                "\"",
+            40000);
+    ASSERT_TRUE(SetObjectDacl(evil, own + L"(A;;0x1200a9;;;WD)"));
+    EXPECT_EQ(exitCode, 1u);
+    EXPECT_EQ(ReadFileText(evil + ".calls"), "");
+    EXPECT_FALSE(rt::DirectoryExists(installFolder_));
+    EXPECT_NE(LogInTemporaryFolder().find("The setup cannot run from " + folder_ +
+                                          ": accounts other than this one and the administrators "
+                                          "can change its files there (" +
+                                          evil + ")"),
+              std::string::npos)
+        << LogInTemporaryFolder();
+    EXPECT_TRUE(RemoveHostLink(other + "\\setup.exe"));
+}
+
+// A program started through a link of the account's own passes, and names its folder by the final
+// path from then on (its log lies there, and says so); through a link that others can change (Wine
+// shows a host link with the rights of what it leads to), the run is refused, and says so.
+TEST_F(Program, AFolderReachedThroughALinkPassesOnlyWhereOthersCannotChangeTheLink)
+{
+    WriteBranding(true);
+    UseOwnTemporaryFolder();
+    const std::string linked = childTemp_ + "\\Linked";
+    ASSERT_TRUE(MakeHostLink(folder_, linked));
+    program_ = linked + "\\NexoraInstaller.exe";
+    EXPECT_EQ(Run("/REPAIR", 40000), 1u);
+    const std::string log = LogBesideProgram();
+    EXPECT_NE(log.find("Current installer executable path: " + folder_ + "\\NexoraInstaller.exe"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Cannot repair. Invalid installation folder"), std::string::npos) << log;
+
+    DeleteFileA((folder_ + "\\NexoraInstaller.log").c_str());
+    const std::wstring own = L"(A;;FA;;;SY)(A;;FA;;;BA)";
+    ASSERT_TRUE(SetObjectDacl(folder_, own + L"(A;;0x1301bf;;;WD)"));
+    const DWORD refused = Run("/REPAIR", 40000);
+    ASSERT_TRUE(SetObjectDacl(folder_, own + L"(A;;0x1200a9;;;WD)"));
+    EXPECT_EQ(refused, 1u);
+    EXPECT_FALSE(rt::FileExists(folder_ + "\\NexoraInstaller.log"));
+    EXPECT_NE(LogInTemporaryFolder().find(
+                  "The setup cannot run from " + linked +
+                  ": its path leads through a link that accounts other than this one and the "
+                  "administrators can change (" +
+                  linked + ")."),
+              std::string::npos)
+        << LogInTemporaryFolder();
+    EXPECT_TRUE(RemoveHostLink(linked));
 }
 
 // The window of an upgrading installer: what a removal started with UPGRADE sends it.

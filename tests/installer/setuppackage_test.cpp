@@ -4,6 +4,7 @@
 // a temporary folder of the test's own, so that what stays there can be seen.
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
+#include "tests/adminonly_seam.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/installer/sampleleftovers.h"
 #include "tests/installer/taskfixture.h"
@@ -560,6 +561,56 @@ TEST_F(SetupPackageRefusals, AFolderBehindALinkOrHoldingOneIsRefusedBeforeAnyCha
             EXPECT_TRUE(RemoveHostLink(c.Inside));
         }
     }
+    EXPECT_TRUE(RemoveHostLink(link));
+}
+
+// A temporary folder reached through a link of the account's own (a profile folder moved by a
+// junction) is the folder it leads to: the package installs. Through a link that others can change
+// (Wine shows a host link with the rights of what it leads to), the run from there is refused
+// before anything is made: the installer writes nothing into the folder it refused, says the real
+// cause, and its log in the temporary folder stays as the package's failed log.
+TEST_F(SetupPackageInstalls, ATemporaryFolderThroughALinkOnlyTheAccountChangesInstalls)
+{
+    const std::string link = folder_ + "\\TmpLink";
+    ASSERT_TRUE(MakeHostLink(temp_, link));
+    const DWORD installed =
+        Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 180000, link);
+    EXPECT_EQ(installed, 0u) << ReadFileText(installed_ + "\\NexoraInstaller.log")
+                             << ReadFileText(temp_ + "\\QuillfenSearchSetup-failed.log");
+    EXPECT_TRUE(rt::FileExists(installed_ + "\\uninst.exe"));
+    EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+    if (rt::FileExists(installed_ + "\\uninst.exe")) {
+        EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+        EXPECT_TRUE(ProgramsEnd());
+    }
+    EXPECT_TRUE(RemoveHostLink(link));
+}
+
+TEST_F(SetupPackageRefusals, ATemporaryFolderThroughALinkOthersCanChangeIsRefusedWithItsCause)
+{
+    const std::string link = folder_ + "\\TmpLink";
+    ASSERT_TRUE(MakeHostLink(temp_, link));
+    const std::wstring own = L"(A;;FA;;;SY)(A;;FA;;;BA)";
+    ASSERT_TRUE(SetObjectDacl(temp_, own + L"(A;;0x1301bf;;;WD)"));
+    const DWORD refused =
+        Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 180000, link);
+    EXPECT_TRUE(ProgramsEnd());
+    ASSERT_TRUE(SetObjectDacl(temp_, own + L"(A;;0x1200a9;;;WD)"));
+    EXPECT_EQ(refused, 1u);
+    EXPECT_FALSE(rt::DirectoryExists(installed_));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    const std::vector<std::string> kept = {"QuillfenSearchSetup-failed.log"};
+    EXPECT_TRUE(Eventually([&] { return EntriesOf(temp_) == kept; })) << Listing(temp_);
+    const std::string log = ReadFileText(temp_ + "\\QuillfenSearchSetup-failed.log");
+    EXPECT_NE(log.find("The setup cannot run from " + link + "\\"), std::string::npos) << log;
+    EXPECT_NE(log.find(": its path leads through a link that accounts other than this one and the "
+                       "administrators can change (" +
+                       link +
+                       "). Let only your account and the administrators change your temporary "
+                       "folder (" +
+                       link + ") and what it holds, then run the setup package again."),
+              std::string::npos)
+        << log;
     EXPECT_TRUE(RemoveHostLink(link));
 }
 

@@ -5,6 +5,7 @@
 #include "config/brandingmanager.h"
 #include "forms/framework/application.h"
 #include "forms/standardcontrols/dialogs.h"
+#include "foundation/files/filetools.h"
 #include "foundation/system/browser.h"
 #include "runtime/core/handles.h"
 #include "runtime/core/systemlibraries.h"
@@ -80,9 +81,8 @@ void OpenHelpUrl(const std::string& url)
 
 std::string ProgramFolder()
 {
-    char path[MAX_PATH * 2] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
-    std::string folder(path, length);
+    // The program's name as its own-files check settled it, where one did.
+    const std::string folder = AnsiModuleFileName(nullptr);
     const auto slash = folder.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
 }
