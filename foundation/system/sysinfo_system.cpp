@@ -52,8 +52,24 @@ std::string GetTempFolder()
     // form, or not at all, never with "?" in their place.
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH, buffer);
+    if (length == 0 || length >= MAX_PATH)
+        return std::string();
+    // Named by where it really lies: a temporary folder reached through a link (a profile moved
+    // by a junction) is used as the folder it leads to, so that what is made there is found where
+    // its name says when it is deleted. One that cannot be opened keeps its name, and so does one
+    // on a network share (a mapped drive's letter, not the share's name).
+    std::wstring named(buffer, length);
+    const rt::TKernelHandle handle(
+        CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (handle) {
+        const std::wstring final = PlainFinalPath(FinalPathOfHandle(handle.Get()));
+        if (!final.empty() && final.compare(0, 2, L"\\\\") != 0)
+            named = final;
+    }
     std::string folder;
-    if (length == 0 || length >= MAX_PATH || !TryAnsiPath(std::wstring_view(buffer, length), folder))
+    if (!TryAnsiPath(named, folder))
         return std::string();
     return rt::IncludeTrailingPathDelimiter(folder);
 }

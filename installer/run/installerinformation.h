@@ -126,7 +126,12 @@ public:
     // Whether the log's path in the folder is shorter than MAX_PATH.
     static bool LogFitsIn(const std::string& Folder);
     void EnableLog();
+    // One line of the log: line breaks and other control characters in the message are written
+    // escaped (OneLogLine), so that no value in it makes a line of its own.
     void Log(const std::string& Message);
+    // A text whose line breaks are its own (a report of several lines): written as it is; the
+    // caller escapes every value it puts in (OneLogLine).
+    void LogText(const std::string& Text);
     void CloseLog();
     // A new banner after CloseLog (another installer wrote the same file meanwhile); logging is
     // enabled again.
@@ -318,6 +323,11 @@ private:
     std::unique_ptr<rt::TMemoryStream> InstallerCommands_;
     std::unique_ptr<TBrandingManagerInformation> InstalledBrandingInformation_;
 };
+
+// The text as one line of the log: a line break or another control character in it (a path or
+// value from the command line, a text from outside) is shown escaped ("\\r", "\\n", "\\t",
+// "\\xNN"), so that no text makes a line of its own.
+std::string OneLogLine(const std::string& Text);
 
 // Called with the log's folder each time the log is about to open its file there (tests change
 // the folder at that moment); returns the hook it replaces.

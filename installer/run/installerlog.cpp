@@ -38,10 +38,9 @@ bool WriteText(HANDLE File, const std::string& Text)
            written == Text.size();
 }
 
-// The message as one line of the log: a line break or another control character in it (a path
-// or value from the command line, a text from outside) is shown escaped, so that no text makes a
-// line of its own.
-std::string OneLine(const std::string& Message)
+} // namespace
+
+std::string OneLogLine(const std::string& Message)
 {
     std::string line;
     line.reserve(Message.size());
@@ -71,6 +70,8 @@ std::string OneLine(const std::string& Message)
     }
     return line;
 }
+
+namespace {
 
 // How many names (hard links) the open file has; 0 when it cannot be read.
 DWORD NameCount(HANDLE File)
@@ -146,7 +147,14 @@ void TInstallerInformation::EnableLog()
 
 void TInstallerInformation::Log(const std::string& Message)
 {
-    const std::string line = rt::Format("%s: %s", {TimeText(rt::Now()), OneLine(Message)});
+    const std::string line = rt::Format("%s: %s", {TimeText(rt::Now()), OneLogLine(Message)});
+    const std::lock_guard<std::recursive_mutex> guard(logLock_);
+    WriteLogLine(line);
+}
+
+void TInstallerInformation::LogText(const std::string& Text)
+{
+    const std::string line = rt::Format("%s: %s", {TimeText(rt::Now()), Text});
     const std::lock_guard<std::recursive_mutex> guard(logLock_);
     WriteLogLine(line);
 }
@@ -186,7 +194,7 @@ void TInstallerInformation::WriteWaitingLogLines()
                         "written to it: %s"
                       : "%s: The log file does not lie where it is named, nothing was written to "
                         "it: %s",
-                {TimeText(rt::Now()), OneLine(name)}));
+                {TimeText(rt::Now()), OneLogLine(name)}));
             if (!Destroying_ || !WriteLogBesideProgram)
                 return;
             if (LogBesideProgram() && !rt::SameText(LogFolder_, refused)) {
@@ -299,9 +307,19 @@ void TInstallerInformation::RestartLog()
 
 bool TInstallerInformation::LogBesideProgram()
 {
-    const std::string folder = rt::ExtractFilePath(GetProgramFileNameLong(true));
+    // The folder by where it really lies (the checked run names it so already): a log named
+    // through a link on its way would not lie where its name says, and stay unwritten.
+    std::string folder = rt::ExtractFilePath(GetProgramFileNameLong(true));
     if (folder.empty() || !rt::DirectoryExists(folder))
         return false;
+    const rt::TKernelHandle handle(
+        CreateFileW(rt::AnsiToWide(folder).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    std::string final;
+    if (handle && TryAnsiPath(PlainFinalPath(FinalPathOfHandle(handle.Get())), final) &&
+        !final.empty())
+        folder = final;
     LogFolder_ = rt::IncludeTrailingPathDelimiter(folder);
     LogFolderKnown_ = true;
     return true;

@@ -162,21 +162,36 @@ void TSetupBatchJobRunner::RecordFatalError(TSetupBatchJob& Job, uint8_t Directi
     error.SetSeverity(kSeverityFatal);
 }
 
+namespace {
+
+// The list's lines as the list's text joins them, each one line of the report (a line break within
+// one shown escaped).
+std::string ReportLines(const rt::TStringList& Lines)
+{
+    std::string text;
+    for (int i = 0; i < Lines.Count(); ++i)
+        text += OneLogLine(Lines.Strings(i)) + "\r\n";
+    return text;
+}
+
+} // namespace
+
 void LogBatchJobErrors(TSetupManager& SetupManager)
 {
     const TSetupBatchJobErrorList& errors = SetupManager.Errors;
     for (int i = 0; i < errors.GetCount(); ++i) {
         const TSetupBatchJobError& error = errors.GetError(i);
-        std::string additional = error.AdditionalInformation;
+        // The report's lines are its own; each value in it stays on its line.
+        std::string additional = OneLogLine(error.AdditionalInformation);
         if (error.Lines.Count() > 0)
-            additional += (additional.empty() ? "" : "\r\n") + error.Lines.Text();
-        installer::Log(
+            additional += (additional.empty() ? "" : "\r\n") + ReportLines(error.Lines);
+        InstallerInformation().LogText(
             rt::Format("An unexpected error occurred. See information included below.\r\n\r\n"
                        "************************\r\n* Unexpected exception *\r\n"
                        "************************\r\nException class name: %0:s \r\n"
                        "Exception message: %1:s\r\nDetailed description: %2:s\r\n\r\n%3:s\r\n"
                        "Additional information:\r\n%4:s\r\n************************\r\n",
-                       {error.ExceptionClassName, error.ExceptionMessage, error.Description,
-                        error.CallStack.Text(), additional}));
+                       {OneLogLine(error.ExceptionClassName), OneLogLine(error.ExceptionMessage),
+                        OneLogLine(error.Description), ReportLines(error.CallStack), additional}));
     }
 }

@@ -306,7 +306,8 @@ TEST_F(InstallJobs, BatchJobErrorsGoToTheLogInOrder)
     first.Description = "Copying application files...";
     first.CallStack.Add("frame 1");
     first.AdditionalInformation = "disk full";
-    manager.Errors.AddError().ExceptionMessage = "second";
+    // A value with a line break of its own stays on its line of the report.
+    manager.Errors.AddError().ExceptionMessage = "second\r\nforged";
     LogBatchJobErrors(manager);
     const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
     std::vector<std::string> reports;
@@ -321,7 +322,8 @@ TEST_F(InstallJobs, BatchJobErrorsGoToTheLogInOrder)
               "Exception message: copy failed\r\nDetailed description: Copying application "
               "files...\r\n\r\nframe 1\r\n\r\nAdditional information:\r\ndisk full\r\n"
               "************************\r\n");
-    EXPECT_NE(reports[1].find("Exception message: second\r\n"), std::string::npos);
+    EXPECT_NE(reports[1].find("Exception message: second\\r\\nforged\r\n"), std::string::npos)
+        << reports[1];
 }
 
 // The register-files page's job, and the uninstaller's clean-up started in the background.
