@@ -1,5 +1,6 @@
 #include "config/storages/gpostorage.h"
 
+#include "foundation/core/stringtools.h"
 #include "foundation/system/dllproc.h"
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
@@ -116,10 +117,11 @@ void TQPXCachedGPOConfigStorage::CopyValue(TQPXRegistry& registry, const std::st
             break;
         case rtString:
         case rtExpandString: {
-            // Both texts are read before either is cached, so a value is cached whole or not at
-            // all.
-            const std::string text = registry.ReadString(name, true);
-            const std::wstring wide = registry.ReadWideString(name, true);
+            // A plain string is expanded as an expandable one is, so "%APPDATA%\X" names the
+            // user's folder whichever type the policy was stored as. Both texts are read before
+            // either is cached, so a value is cached whole or not at all.
+            const std::string text = ExpandEnvironmentString(registry.ReadString(name));
+            const std::wstring wide = ExpandEnvironmentStringW(registry.ReadWideString(name));
             cache_.WriteString(name, text);
             cache_.WriteWideString(name + kWideSuffix, wide);
             break;
@@ -132,33 +134,37 @@ void TQPXCachedGPOConfigStorage::CopyValue(TQPXRegistry& registry, const std::st
 }
 
 // --- reads ------------------------------------------------------------------------------------
+// A name the policy sets is answered by the policy alone: a policy of another kind than the one
+// asked reads as not found (the caller's default), never as the user's own value.
 
 bool TQPXCachedGPOConfigStorage::ReadBool(const std::string& name, bool& value)
 {
     rt::TLockGuard guard(lock_);
     LoadIfNeeded();
-    return cache_.ReadBool(name, value) || base_->ReadBool(name, value);
+    return cache_.HasRecord(name) ? cache_.ReadBool(name, value) : base_->ReadBool(name, value);
 }
 
 bool TQPXCachedGPOConfigStorage::ReadFloat(const std::string& name, double& value)
 {
     rt::TLockGuard guard(lock_);
     LoadIfNeeded();
-    return cache_.ReadFloat(name, value) || base_->ReadFloat(name, value);
+    return cache_.HasRecord(name) ? cache_.ReadFloat(name, value) : base_->ReadFloat(name, value);
 }
 
 bool TQPXCachedGPOConfigStorage::ReadInteger(const std::string& name, int32_t& value)
 {
     rt::TLockGuard guard(lock_);
     LoadIfNeeded();
-    return cache_.ReadInteger(name, value) || base_->ReadInteger(name, value);
+    return cache_.HasRecord(name) ? cache_.ReadInteger(name, value)
+                                  : base_->ReadInteger(name, value);
 }
 
 bool TQPXCachedGPOConfigStorage::ReadBinary(const std::string& name, rt::TStream& stream)
 {
     rt::TLockGuard guard(lock_);
     LoadIfNeeded();
-    const bool found = cache_.ReadBinary(name, stream) || base_->ReadBinary(name, stream);
+    const bool found =
+        cache_.HasRecord(name) ? cache_.ReadBinary(name, stream) : base_->ReadBinary(name, stream);
     stream.SetPosition(0);
     return found;
 }
@@ -167,7 +173,7 @@ bool TQPXCachedGPOConfigStorage::ReadString(const std::string& name, std::string
 {
     rt::TLockGuard guard(lock_);
     LoadIfNeeded();
-    return cache_.ReadString(name, value) || base_->ReadString(name, value);
+    return cache_.HasRecord(name) ? cache_.ReadString(name, value) : base_->ReadString(name, value);
 }
 
 bool TQPXCachedGPOConfigStorage::ReadWideString(const std::string& name, std::wstring& value)

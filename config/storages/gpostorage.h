@@ -1,12 +1,13 @@
 // Group policy in front of a storage. The values under the policy key (below HKEY_CURRENT_USER
 // and HKEY_LOCAL_MACHINE; the machine's win) are copied once, on the first read, into a memory
-// cache and answer every read they can; everything else, and every write and delete, goes to
-// the base storage, so a policy value keeps overriding what is written.
+// cache and answer every read of their names; everything else, and every write and delete, goes
+// to the base storage, so a policy value keeps overriding what is written.
 //
 // In the cache a DWORD is an integer (a Boolean read takes it as non-zero), a binary a binary, and
-// a string or expandable string (environment variables of the latter expanded) is kept twice: as
-// 8-bit text under its name and as wide text under its name followed by "_WIDE_". Other types, and
-// values that cannot be read, are skipped. Policy changes made later are not seen by the object.
+// a string or expandable string (environment variables expanded in both) is kept twice: as 8-bit
+// text under its name and as wide text under its name followed by "_WIDE_". Other types, and
+// values that cannot be read, are skipped. A read of another kind than the policy's reads as not
+// found, not as the base storage's value. Policy changes made later are not seen by the object.
 //
 // While copying, the system's user and machine critical policy sections are held (when userenv
 // offers them) so that policy is not applied halfway through. Every operation is serialised by

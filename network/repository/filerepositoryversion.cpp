@@ -315,7 +315,10 @@ HRESULT TFileRepositoryVersion::DeleteVersion(bool onReboot)
             ok = (onReboot ? ScheduleDelete(*it) : RemoveFolderNowOrOnReboot(*it)) && ok;
         }
         ReleaseLock(true);
-        DeleteFileWhereNamed(folder_ + sentinelName_);
+        // The lock file is deleted now only, never put off: one that stays means the version did
+        // not all go (one already gone counts as deleted).
+        const DWORD sentinelError = DeleteFileWhereNamed(folder_ + sentinelName_);
+        ok = (sentinelError == 0 || sentinelError == ERROR_FILE_NOT_FOUND) && ok;
         std::wstring definitionPath = folder_ + definitionFileName_;
         if (onReboot) {
             ok = ScheduleDelete(definitionPath) && ok;

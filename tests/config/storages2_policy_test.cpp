@@ -122,13 +122,15 @@ TEST_F(PolicyStorageTest, MachineOverUserOverBaseEvenAfterWrites)
     }
 }
 
-TEST_F(PolicyStorageTest, StringPoliciesHaveAWideTwinAndExpandableOnesAreExpanded)
+// Plain strings are expanded as well as expandable ones.
+TEST_F(PolicyStorageTest, StringPoliciesHaveAWideTwinAndAreExpanded)
 {
     SetEnvironmentVariableW(L"NEXORA_POLICY_ROOT", L"C:\\Policy \u0416");
     const std::wstring caption = L"Machine \u0416";
     SetText(HKEY_CURRENT_USER, "Caption", L"User");
     SetText(HKEY_LOCAL_MACHINE, "Caption", caption);
     SetText(HKEY_CURRENT_USER, "DataFolder", L"%NEXORA_POLICY_ROOT%\\Data", REG_EXPAND_SZ);
+    SetText(HKEY_LOCAL_MACHINE, "CacheFolder", L"%NEXORA_POLICY_ROOT%\\Cache");
     auto storage = MakeStorage();
     base_->WriteString("Caption", "base");
     base_->WriteWideString("Caption", L"base");
@@ -139,6 +141,7 @@ TEST_F(PolicyStorageTest, StringPoliciesHaveAWideTwinAndExpandableOnesAreExpande
     } cases[] = {
         {"Caption", caption},
         {"DataFolder", L"C:\\Policy \u0416\\Data"},
+        {"CacheFolder", L"C:\\Policy \u0416\\Cache"},
     };
     for (const TCase& c : cases) {
         std::string text;
@@ -177,6 +180,43 @@ TEST_F(PolicyStorageTest, BinariesComeFromThePolicyAndOtherTypesAreSkipped)
     std::string text;
     EXPECT_TRUE(storage->ReadString("List", text));
     EXPECT_EQ(text, "base");
+}
+
+// A policy answers every read of its name: read as another kind than it was stored as, it is not
+// found (the section takes its default), and the user's own value under the name stays unseen.
+TEST_F(PolicyStorageTest, APolicyOfAnotherKindHidesTheBaseValue)
+{
+    SetText(HKEY_LOCAL_MACHINE, "DeskbandItemsPerGroup", L"7");
+    SetDword(HKEY_LOCAL_MACHINE, "Caption", 1);
+    Set(HKEY_CURRENT_USER, "Ratio", REG_BINARY, "\x01\x02", 2);
+    SetText(HKEY_CURRENT_USER, "ShowHints", L"1");
+    SetDword(HKEY_CURRENT_USER, "Logo", 2);
+    auto storage = MakeStorage();
+    storage->WriteInteger("DeskbandItemsPerGroup", 9);
+    storage->WriteString("Caption", "user");
+    storage->WriteFloat("Ratio", 0.5);
+    storage->WriteBool("ShowHints", false);
+    rt::TMemoryStream bytes;
+    bytes.WriteBuffer("xyz", 3);
+    storage->WriteBinary("Logo", &bytes);
+
+    int32_t number = -1;
+    EXPECT_FALSE(storage->ReadInteger("DeskbandItemsPerGroup", number));
+    EXPECT_EQ(number, -1);
+    std::string text = "untouched";
+    EXPECT_FALSE(storage->ReadString("Caption", text));
+    EXPECT_EQ(text, "untouched");
+    double ratio = -1;
+    EXPECT_FALSE(storage->ReadFloat("Ratio", ratio));
+    EXPECT_EQ(ratio, -1);
+    bool flag = true;
+    EXPECT_FALSE(storage->ReadBool("ShowHints", flag));
+    EXPECT_TRUE(flag);
+    rt::TMemoryStream read;
+    EXPECT_FALSE(storage->ReadBinary("Logo", read));
+    EXPECT_EQ(read.Size(), 0);
+    for (const char* name : {"DeskbandItemsPerGroup", "Caption", "Ratio", "ShowHints", "Logo"})
+        EXPECT_TRUE(storage->IsPolicyValue(name)) << name;
 }
 
 // Another program can store malformed data: a text of an odd byte count still reads, and a value

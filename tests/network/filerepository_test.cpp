@@ -269,6 +269,47 @@ TEST_F(RepositoryTest, FilesBehindALinkInAVersionStayAndAreLoggedAsNotWhereNamed
     }
 }
 
+// Tests whose deletions put things off to the next restart (their entry holds the machine's list
+// of delayed operations).
+class RepositoryRestartTest : public RepositoryTest {};
+
+// The version's lock file made a link to a file elsewhere: it stays (and is logged), and although
+// everything else went or was put off to the restart (in the installation folder), the deletion,
+// now or at the restart, answers that not all went.
+TEST_F(RepositoryRestartTest, ALockFileThatStaysFailsTheDeletion)
+{
+    // shared-state: uses shared:pending_renames (the version's folder goes at the next restart)
+    const std::string key = TTestSigner::Shared().PublicKey();
+    const std::string moved = Update() + "temp_3\\";
+    const auto installed = rt::ScopedSeam(SetRestartInstallationFolder, folder.WPath());
+    WriteBytes(folder.Path() + "outside\\held.lck", "");
+    for (const bool onReboot : {false, true}) {
+        SCOPED_TRACE(onReboot ? "DeleteOnReboot" : "Delete");
+        WriteVersion(Update() + "3\\", 3, kFiles);
+        ASSERT_TRUE(installertest::MakeHostLink(folder.Path() + "outside\\held.lck",
+                                                Update() + "3\\VersionSentinel.lck"));
+        std::vector<std::string> lines;
+        const auto log = rt::ScopedSeam(
+            SetRestartRefusalLog,
+            TRestartRefusalLog([&lines](const std::string& line) { lines.push_back(line); }));
+        {
+            ComPtr<IFileRepositoryVersion> version =
+                rt::MakeComObject<TFileRepositoryVersion>(true, key);
+            ASSERT_EQ(version->Initialize(W(Update() + "3").c_str(), L"repository.def"), S_OK);
+            EXPECT_EQ(onReboot ? version->DeleteOnReboot() : version->Delete(), E_FAIL);
+        }
+        EXPECT_EQ(lines, std::vector<std::string>{"Not deleted, not where named: " + moved +
+                                                  "VersionSentinel.lck"});
+        EXPECT_EQ(Exists(moved + "config.xml"), onReboot);
+        const std::vector<std::string> pending = PendingRenamesBelow(Update());
+        EXPECT_NE(std::find(pending.begin(), pending.end(), "temp_3 -> "), pending.end());
+        DropPendingRenamesBelow(Update());
+        EXPECT_TRUE(installertest::RemoveHostLink(moved + "VersionSentinel.lck"));
+        DeleteFolderTree(folder.Path() + "update");
+    }
+    EXPECT_TRUE(Exists(folder.Path() + "outside\\held.lck"));
+}
+
 TEST_F(RepositoryTest, NewerVersionIsServedAfterReloadAndTheOldOnePurged)
 {
     WriteVersion(Update() + "1\\", 1, kFiles);
