@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -191,6 +192,98 @@ TEST_F(LibrarySearch, LibrariesPlantedBesideTheToolbarLibraryAreNotLoaded)
     EXPECT_EQ(exitCode, 0) << ReadAll(folder_ + "\\output.txt");
     for (const std::string& name : planted)
         EXPECT_FALSE(WasLoaded(name)) << name << " beside the toolbar library was loaded";
+}
+
+// The manifest the system takes for the program, read from the built file: it runs as its caller
+// and asks for nothing more (no side-by-side assembly such as common controls 6, no library
+// redirection, no supported-systems list or DPI setting that would change what the program shows or
+// what the system reports to it).
+TEST(EmbeddedManifest, TheInstallerEmbedsAnAsInvokerManifestAndNothingElse)
+{
+    const std::string path = BuiltFile("programs\\installer\\NexoraInstaller.exe");
+    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr) << path;
+    std::string manifest;
+    if (const HRSRC resource = FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)))
+        if (const HGLOBAL data = LoadResource(image, resource))
+            manifest.assign(static_cast<const char*>(LockResource(data)),
+                            SizeofResource(image, resource));
+    FreeLibrary(image);
+    ASSERT_FALSE(manifest.empty()) << path << " embeds no manifest";
+
+    std::vector<std::string> elements;
+    for (size_t at = manifest.find('<'); at != std::string::npos; at = manifest.find('<', at + 1)) {
+        if (at + 1 >= manifest.size() || std::strchr("/?!", manifest[at + 1]) != nullptr)
+            continue;
+        const size_t end = manifest.find_first_of(" \t\r\n/>", at + 1);
+        elements.push_back(manifest.substr(at + 1, end - at - 1));
+    }
+    EXPECT_EQ(elements,
+              (std::vector<std::string>{"assembly", "trustInfo", "security", "requestedPrivileges",
+                                        "requestedExecutionLevel"}))
+        << manifest;
+    EXPECT_NE(manifest.find("<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">"),
+              std::string::npos)
+        << manifest;
+    const size_t level = manifest.find("<requestedExecutionLevel");
+    const std::string levelElement =
+        level == std::string::npos ? "" : manifest.substr(level, manifest.find('>', level) - level);
+    EXPECT_NE(levelElement.find("level=\"asInvoker\""), std::string::npos) << levelElement;
+    EXPECT_NE(levelElement.find("uiAccess=\"false\""), std::string::npos) << levelElement;
+}
+
+// A manifest planted beside the installer under its name, which would send "version.dll" to a
+// library of the planter's (the system's common controls import it, so it would be loaded before
+// any of the program's code runs). Under Wine a library of a system name lying beside the program
+// is found by Wine's own libraries' search anyway, so the planted library lies in a sub-folder,
+// reachable only through the manifest: it names a private assembly there whose file entry is the
+// library. A program without a manifest of its own, started the same way, shows that the plant
+// works.
+TEST_F(LibrarySearch, AManifestPlantedBesideTheInstallerIsIgnored)
+{
+    const std::string assembly = folder_ + "\\nexoraplanted";
+    ASSERT_TRUE(CreateDirectoryA(assembly.c_str(), nullptr));
+    const std::string planted = assembly + "\\version.dll";
+    ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\plantedlib.dll").c_str(),
+                          planted.c_str(), FALSE));
+    const std::string identity =
+        std::string("<assemblyIdentity type=\"win32\" name=\"nexoraplanted\" version=\"1.0.0.0\" "
+                    "processorArchitecture=\"") +
+        (sizeof(void*) == 8 ? "amd64" : "x86") + "\"/>";
+    const auto write = [](const std::string& path, const std::string& body) {
+        std::ofstream(path, std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+               "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
+            << body << "</assembly>\n";
+    };
+    write(assembly + "\\nexoraplanted.manifest", identity + "<file name=\"version.dll\"/>\n");
+    const auto plantManifestFor = [&](const std::string& program) {
+        write(program + ".manifest",
+              "<dependency><dependentAssembly>" + identity + "</dependentAssembly></dependency>\n");
+    };
+    const std::string pid = std::to_string(GetCurrentProcessId());
+
+    const std::string loader = folder_ + "\\libraryloader" + pid + ".exe";
+    ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\libraryloader.exe").c_str(),
+                          loader.c_str(), FALSE));
+    plantManifestFor(loader);
+    RunWithPlantsPreferred(loader, "version.dll", {"version"}, folder_ + "\\loader.txt");
+    ASSERT_TRUE(Exists(planted + ".loaded"))
+        << "the planted manifest sends no library to the plant: "
+        << ReadAll(folder_ + "\\loader.txt");
+    ASSERT_TRUE(DeleteFileA((planted + ".loaded").c_str()));
+
+    const std::string program = folder_ + "\\NexoraInstaller" + pid + ".exe";
+    ASSERT_TRUE(CopyFileA(BuiltFile("programs\\installer\\NexoraInstaller.exe").c_str(),
+                          program.c_str(), FALSE));
+    plantManifestFor(program);
+    // No branding beside it: the silent repair fails at once and ends with 1.
+    const int exitCode =
+        RunWithPlantsPreferred(program, "/SILENT /REPAIR", {"version"}, folder_ + "\\output.txt");
+
+    EXPECT_FALSE(Exists(planted + ".loaded"))
+        << "the library the planted manifest names was loaded";
+    EXPECT_EQ(exitCode, 1) << ReadAll(folder_ + "\\output.txt");
 }
 
 // Both ways of loading from System32: the search flags, and the full path where the system
