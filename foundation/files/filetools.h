@@ -343,6 +343,8 @@ enum TGlobalFolderKind : int {
 // The folder as the "Shell Folders" key of the user (or, with AllUsers, of the machine) names it;
 // empty when not named. Raises EGetShellFolderPathError (5) when the key cannot be opened.
 std::string GetShellFolderPath(TShellFolderKind Kind, bool AllUsers);
+// The same folder as the value names it, wide (letters the code page lacks kept).
+std::wstring WideShellFolderPath(TShellFolderKind Kind, bool AllUsers);
 // Raises EGetGlobalFolderPathError (5) when the key cannot be opened.
 std::string GetGlobalFolderPath(TGlobalFolderKind Kind);
 // Deletes the shell's icon cache file and tells the shell that file associations changed.

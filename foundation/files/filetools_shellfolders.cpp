@@ -76,13 +76,11 @@ constexpr TFolderPlaceholder FolderPlaceholders[] = {
     {L"%localappdata%", sfAppData, false},  {L"%alluserslocalappdata%", sfAppData, true},
 };
 
-// Read wide: a folder named with letters the code page lacks is given in its short form, or
-// not at all (empty), never with "?" in their place.
-std::string ReadFolderValue(HKEY root, const char* key, const char* valueName, bool& keyOpened)
+std::wstring ReadWideFolderValue(HKEY root, const char* key, const char* valueName, bool& keyOpened)
 {
     HKEY opened = nullptr;
-    keyOpened = RegOpenKeyExW(root, rt::AnsiToWide(key).c_str(), 0, KEY_READ, &opened) ==
-                ERROR_SUCCESS;
+    keyOpened =
+        RegOpenKeyExW(root, rt::AnsiToWide(key).c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS;
     if (!keyOpened)
         return {};
     const std::wstring name = rt::AnsiToWide(valueName);
@@ -100,8 +98,23 @@ std::string ReadFolderValue(HKEY root, const char* key, const char* valueName, b
             value.clear();
     }
     RegCloseKey(opened);
+    return value;
+}
+
+// Read wide: a folder named with letters the code page lacks is given in its short form, or
+// not at all (empty), never with "?" in their place.
+std::string ReadFolderValue(HKEY root, const char* key, const char* valueName, bool& keyOpened)
+{
     std::string path;
-    return TryAnsiPath(value, path) ? path : std::string();
+    return TryAnsiPath(ReadWideFolderValue(root, key, valueName, keyOpened), path) ? path
+                                                                                   : std::string();
+}
+
+const TShellFolderNames& NamesOf(TShellFolderKind Kind)
+{
+    if (Kind < 0 || Kind >= static_cast<int>(std::size(ShellFolderNames)))
+        throw EGetShellFolderPathError::CreateError(ERROR_INVALID_PARAMETER);
+    return ShellFolderNames[Kind];
 }
 
 } // namespace
@@ -117,13 +130,23 @@ bool HoldsFolderPlaceholder(std::wstring_view text, std::wstring_view placeholde
 
 std::string GetShellFolderPath(TShellFolderKind Kind, bool AllUsers)
 {
-    if (Kind < 0 || Kind >= static_cast<int>(std::size(ShellFolderNames)))
-        throw EGetShellFolderPathError::CreateError(ERROR_INVALID_PARAMETER);
-    const TShellFolderNames& names = ShellFolderNames[Kind];
+    const TShellFolderNames& names = NamesOf(Kind);
     bool opened = false;
     std::string path =
         ReadFolderValue(AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, ShellFoldersKey,
                         AllUsers ? names.allUsers : names.currentUser, opened);
+    if (!opened)
+        throw EGetShellFolderPathError::CreateError(ERROR_ACCESS_DENIED);
+    return path;
+}
+
+std::wstring WideShellFolderPath(TShellFolderKind Kind, bool AllUsers)
+{
+    const TShellFolderNames& names = NamesOf(Kind);
+    bool opened = false;
+    std::wstring path =
+        ReadWideFolderValue(AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, ShellFoldersKey,
+                            AllUsers ? names.allUsers : names.currentUser, opened);
     if (!opened)
         throw EGetShellFolderPathError::CreateError(ERROR_ACCESS_DENIED);
     return path;

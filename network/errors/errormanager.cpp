@@ -160,8 +160,11 @@ void TBaseAppErrorManager::HandleException(const std::exception* exceptionObject
     errorMessage_ = exceptionObject != nullptr ? exceptionObject->what() : text;
     const bool written = WriteSilentErrorLog();
     errorMessage_.clear();
-    if (!written)
-        return; // the tracer keeps the exception
+    // No message then, but the error was not handled: the run must not go on to end as a success.
+    if (!written) {
+        EndProcessAfterError();
+        return;
+    }
     const TProductInformation* product = GetErrorReport().ProductInformation.get();
     TDialogRequest request;
     request.Kind = dkMessage;

@@ -1,7 +1,7 @@
 // The error manager: for each exception that nothing handled it shows the error dialog, or,
 // when the branding turns the dialog off, writes the report silently to an error-log file and
-// tells the user in a message box. Either way the process then ends with exit code 1, so that a
-// caller (a silent installation, say) sees the failure.
+// tells the user in a message box (none when the log cannot be written). Either way the process
+// then ends with exit code 1, so that a caller (a silent installation, say) sees the failure.
 #pragma once
 
 #include "network/errors/errortracer.h"

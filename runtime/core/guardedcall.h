@@ -10,8 +10,8 @@
 // (the compiler's handler leaves structured exceptions alone): what runs inside the guard calls
 // the foreign code and keeps nothing that needs cleaning up.
 //
-// The 32-bit build has no such routine (its exceptions are not table-based): the call is made
-// unguarded there, and a fault goes on as without it.
+// Only x64 has such a routine (a 32-bit target's exceptions are not table-based): built for
+// another target, the call is made unguarded, and a fault goes on as without it.
 #pragma once
 
 #include <windows.h>

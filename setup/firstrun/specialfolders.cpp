@@ -22,16 +22,35 @@ const TFolder kFolders[kSystemFolderCount] = {{sfDesktop, CSIDL_DESKTOP},
                                               {sfMyPictures, CSIDL_MYPICTURES},
                                               {sfMyVideo, CSIDL_MYVIDEO}};
 
-std::string WithBackslash(const std::string& path)
+std::wstring WithBackslash(const std::wstring& path)
 {
-    return !path.empty() && path.back() == '\\' ? path : path + "\\";
+    return !path.empty() && path.back() == L'\\' ? path : path + L"\\";
 }
 
-std::string WithoutBackslash(std::string path)
+std::wstring WithoutBackslash(std::wstring path)
 {
-    while (!path.empty() && path.back() == '\\')
+    while (!path.empty() && path.back() == L'\\')
         path.pop_back();
     return path;
+}
+
+// Every occurrence of Pattern in Text, letter case ignored, replaced by Replacement.
+std::wstring ReplaceIgnoringCase(const std::wstring& Text, const std::wstring& Pattern,
+                                 const std::wstring& Replacement)
+{
+    if (Pattern.empty())
+        return Text;
+    std::wstring result;
+    size_t at = 0;
+    while (at < Text.size()) {
+        if (Text.size() - at >= Pattern.size() &&
+            rt::WideSameText(std::wstring_view(Text).substr(at, Pattern.size()), Pattern)) {
+            result += Replacement;
+            at += Pattern.size();
+        } else
+            result += Text[at++];
+    }
+    return result;
 }
 
 } // namespace
@@ -62,35 +81,35 @@ TQPXSystemFolderInfoCache& GetSystemFolderInfoCache()
     return cache;
 }
 
-std::string GetSystemFolderPath(uint8_t FolderIndex)
+std::wstring GetSystemFolderPath(uint8_t FolderIndex)
 {
     if (FolderIndex >= kSystemFolderCount)
         return {};
     try {
-        return GetShellFolderPath(kFolders[FolderIndex].Kind, false);
+        return WideShellFolderPath(kFolders[FolderIndex].Kind, false);
     } catch (const EGetShellFolderPathError&) {
         return {};
     }
 }
 
-uint8_t FindSystemFolder(const std::string& Path, bool AllowParent)
+uint8_t FindSystemFolder(const std::wstring& Path, bool AllowParent)
 {
-    const std::string path = WithBackslash(Path);
-    std::string folders[kSystemFolderCount];
+    const std::wstring path = WithBackslash(Path);
+    std::wstring folders[kSystemFolderCount];
     for (uint8_t i = 0; i < kSystemFolderCount; ++i) {
         // A folder the user has not got must not match every path that starts with "\".
-        const std::string folder = GetSystemFolderPath(i);
-        folders[i] = folder.empty() ? std::string() : WithBackslash(folder);
-        if (!folders[i].empty() && rt::AnsiSameText(folders[i], path))
+        const std::wstring folder = GetSystemFolderPath(i);
+        folders[i] = folder.empty() ? std::wstring() : WithBackslash(folder);
+        if (!folders[i].empty() && rt::WideSameText(folders[i], path))
             return i;
     }
     if (!AllowParent)
         return kNoSystemFolder;
     uint8_t best = kNoSystemFolder;
     for (uint8_t i = 0; i < kSystemFolderCount; ++i) {
-        const std::string& folder = folders[i];
+        const std::wstring& folder = folders[i];
         if (folder.empty() || folder.size() >= path.size() ||
-            !rt::AnsiSameText(folder, std::string_view(path).substr(0, folder.size())))
+            !rt::WideSameText(folder, std::wstring_view(path).substr(0, folder.size())))
             continue;
         if (best == kNoSystemFolder || folder.size() > folders[best].size())
             best = i;
@@ -103,20 +122,20 @@ HICON GetSystemFolderIconHandle(uint8_t FolderIndex, bool Small)
     if (FolderIndex >= kSystemFolderCount)
         return nullptr;
     UINT flags = SHGFI_ICON | (Small ? SHGFI_SMALLICON : 0);
-    SHFILEINFOA info{};
+    SHFILEINFOW info{};
     if (FolderIndex == kSystemFolderDesktop || FolderIndex == kSystemFolderDocuments) {
         PIDLIST_ABSOLUTE list = nullptr;
         if (FAILED(SHGetSpecialFolderLocation(GetDesktopWindow(), kFolders[FolderIndex].Csidl,
                                               &list)) ||
             list == nullptr)
             return nullptr;
-        const DWORD_PTR ok = SHGetFileInfoA(reinterpret_cast<LPCSTR>(list), 0, &info, sizeof(info),
+        const DWORD_PTR ok = SHGetFileInfoW(reinterpret_cast<LPCWSTR>(list), 0, &info, sizeof(info),
                                             flags | SHGFI_PIDL);
         CoTaskMemFree(list);
         return ok != 0 ? info.hIcon : nullptr;
     }
-    const std::string path = GetSystemFolderPath(FolderIndex);
-    if (SHGetFileInfoA(path.c_str(), FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info), flags) == 0)
+    const std::wstring path = GetSystemFolderPath(FolderIndex);
+    if (SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info), flags) == 0)
         return nullptr;
     return info.hIcon;
 }
@@ -128,10 +147,10 @@ TQPXSystemFolderInfo& LoadSystemFolderInfo(uint8_t FolderIndex)
     if (present >= 0)
         return cache.Items(present);
     TQPXSystemFolderInfo& info = cache.Items(cache.Add(FolderIndex));
-    SHFILEINFOA shell{};
-    const std::string path = GetSystemFolderPath(FolderIndex);
+    SHFILEINFOW shell{};
+    const std::wstring path = GetSystemFolderPath(FolderIndex);
     if (!path.empty() &&
-        SHGetFileInfoA(path.c_str(), 0, &shell, sizeof(shell), SHGFI_DISPLAYNAME) != 0)
+        SHGetFileInfoW(path.c_str(), 0, &shell, sizeof(shell), SHGFI_DISPLAYNAME) != 0)
         info.DisplayName = shell.szDisplayName;
     if (HICON small = GetSystemFolderIconHandle(FolderIndex, true))
         info.SmallIcon.SetHandle(small);
@@ -142,17 +161,17 @@ TQPXSystemFolderInfo& LoadSystemFolderInfo(uint8_t FolderIndex)
     return info;
 }
 
-std::string GetSystemFolderDisplayPath(const std::string& Path, bool AllowParent)
+std::wstring GetSystemFolderDisplayPath(const std::wstring& Path, bool AllowParent)
 {
     const uint8_t index = FindSystemFolder(Path, AllowParent);
     if (index == kNoSystemFolder)
         return Path;
     const TQPXSystemFolderInfo& info = LoadSystemFolderInfo(index);
-    return rt::StringReplace(Path, WithoutBackslash(GetSystemFolderPath(index)), info.DisplayName,
-                             rt::rfReplaceAll | rt::rfIgnoreCase);
+    return ReplaceIgnoringCase(Path, WithoutBackslash(GetSystemFolderPath(index)),
+                               info.DisplayName);
 }
 
-forms::TIcon* GetSystemFolderIcon(const std::string& Path, int Width, int Height)
+forms::TIcon* GetSystemFolderIcon(const std::wstring& Path, int Width, int Height)
 {
     const uint8_t index = FindSystemFolder(Path, false);
     if (index == kNoSystemFolder)

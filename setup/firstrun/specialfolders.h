@@ -1,6 +1,7 @@
 // The user's special folders as the folders-to-index list shows them: recognised in a path,
 // with their shell display names and small and large shell icons, kept for the life of the
-// process.
+// process. Paths and names are wide: a folder whose name the code page lacks is recognised and
+// named like any other.
 #pragma once
 
 #include "forms/drawing/icon.h"
@@ -28,7 +29,7 @@ public:
     forms::TIcon LargeIcon;
     forms::TIcon SmallIcon;
     uint8_t FolderIndex;
-    std::string DisplayName;
+    std::wstring DisplayName;
     bool LargeIconLoaded = false;
     bool SmallIconLoaded = false;
 };
@@ -51,17 +52,17 @@ private:
 TQPXSystemFolderInfoCache& GetSystemFolderInfoCache();
 
 // The current user's path of the special folder (empty when it has none or it cannot be read).
-std::string GetSystemFolderPath(uint8_t FolderIndex);
+std::wstring GetSystemFolderPath(uint8_t FolderIndex);
 // The index of the special folder that Path is (letter case and a trailing backslash do not
 // matter), or with AllowParent the one it lies in (the longest path wins, then the lower
 // index); kNoSystemFolder otherwise.
-uint8_t FindSystemFolder(const std::string& Path, bool AllowParent);
+uint8_t FindSystemFolder(const std::wstring& Path, bool AllowParent);
 // Path with the special folder's path replaced by its display name; Path when it is none.
-std::string GetSystemFolderDisplayPath(const std::string& Path, bool AllowParent);
+std::wstring GetSystemFolderDisplayPath(const std::wstring& Path, bool AllowParent);
 // The folder's icon (owned by the cache) for the size: the large one above the system's
 // small-icon size in either dimension, else the small one; nil for no special folder or an icon
 // the shell did not give.
-forms::TIcon* GetSystemFolderIcon(const std::string& Path, int Width, int Height);
+forms::TIcon* GetSystemFolderIcon(const std::wstring& Path, int Width, int Height);
 // The info of the folder, loaded on first use.
 TQPXSystemFolderInfo& LoadSystemFolderInfo(uint8_t FolderIndex);
 // A new icon handle from the shell (0 when it gives none); the caller owns it.

@@ -89,6 +89,21 @@ TKindBoxState BoxState(const ui::TCheckBox95& box)
     }
 }
 
+// The backslashes below the path's drive ("C:" or "\\server\share"), as CountPathLevels
+// counts them in 8-bit text.
+int PathLevels(const std::wstring& Path)
+{
+    size_t start = 0;
+    if (Path.size() >= 2 && Path[1] == L':') {
+        start = 2;
+    } else if (Path.rfind(L"\\\\", 0) == 0) {
+        const size_t server = Path.find(L'\\', 2);
+        const size_t share = server == std::wstring::npos ? server : Path.find(L'\\', server + 1);
+        start = share == std::wstring::npos ? Path.size() : share;
+    }
+    return static_cast<int>(std::count(Path.begin() + std::ptrdiff_t(start), Path.end(), L'\\'));
+}
+
 // A box that differs from the value so far becomes grayed.
 void MergeBox(ui::TCheckBox95& box, bool value)
 {
@@ -100,12 +115,12 @@ void MergeBox(ui::TCheckBox95& box, bool value)
 
 } // namespace
 
-std::string FolderDisplayText(const std::string& Path)
+std::wstring FolderDisplayText(const std::wstring& Path)
 {
-    std::string text = Path;
-    if (CountPathLevels(text) >= 2)
-        text = rt::ExcludeTrailingBackslash(text);
-    const std::string display = GetSystemFolderDisplayPath(text, false);
+    std::wstring text = Path;
+    if (PathLevels(text) >= 2 && !text.empty() && text.back() == L'\\')
+        text.pop_back();
+    const std::wstring display = GetSystemFolderDisplayPath(text, false);
     return display.empty() ? text : display;
 }
 
@@ -270,15 +285,14 @@ void TFolderFileFrm::UpdateRow(TListItem* Row)
     const TViewItemData* data = RowData(Row);
     if (data == nullptr)
         return;
-    const std::string path = Ansi(data->Path);
     if (Row->SubItems().Count() == 0) {
-        Row->SetCaption(FolderDisplayText(path));
+        Row->SetCaption(Ansi(FolderDisplayText(data->Path)));
         Row->SubItems().Add("");
     }
     Row->SubItems().Put(0, CategoryText(*data));
     int image = data->Include ? kFolderImageIncluded : kFolderImageExcluded;
     if (TIcon* icon =
-            GetSystemFolderIcon(path, FolderImageList->Width(), FolderImageList->Height())) {
+            GetSystemFolderIcon(data->Path, FolderImageList->Width(), FolderImageList->Height())) {
         auto known = specialImages_.find(icon);
         if (known == specialImages_.end())
             known = specialImages_.emplace(icon, FolderImageList->AddIcon(*icon)).first;
@@ -521,8 +535,8 @@ void TFolderFileFrm::FolderListViewCompare(TListItem* Item1, TListItem* Item2, i
     if (destroying_ || a == nullptr || b == nullptr)
         return;
     // Special folders first, in their fixed order.
-    const int specialA = FindSystemFolder(Ansi(a->Path), false);
-    const int specialB = FindSystemFolder(Ansi(b->Path), false);
+    const int specialA = FindSystemFolder(a->Path, false);
+    const int specialB = FindSystemFolder(b->Path, false);
     if (specialA != kNoSystemFolder || specialB != kNoSystemFolder) {
         Compare = specialA - specialB;
         return;

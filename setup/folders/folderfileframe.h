@@ -99,4 +99,4 @@ private:
 
 // The row's caption for a folder path: the trailing backslash dropped from paths two or more
 // levels below their drive, and a special folder shown under its display name.
-std::string FolderDisplayText(const std::string& Path);
+std::wstring FolderDisplayText(const std::wstring& Path);

@@ -100,9 +100,10 @@ TEST(ErrorManagerChild, Run)
     GetErrorReport().SetProductInformation(std::make_unique<TFixedProductInformation>());
     TBaseAppErrorManager& manager = GetErrorManager();
     GetExceptionTracer().Install();
-    manager.SavePath = folder;
+    // "unwritable": the silent log's folder does not exist.
+    manager.SavePath = mode == "unwritable" ? folder + "missing\\" : folder;
     manager.ShowErrorForm = mode == "dialog";
-    manager.ShowSimpleMessage = mode == "silent" || mode == "crash";
+    manager.ShowSimpleMessage = mode == "silent" || mode == "crash" || mode == "unwritable";
     manager.OnFormClosing = [folder](TBaseAppErrorManager&) {
         std::ofstream(folder + "closing.txt") << "closed";
     };
@@ -164,6 +165,14 @@ TEST_F(ErrorManagerTest, WithoutDialogAndMessageTheProcessEndsAtOnceWithOne)
     EXPECT_EQ(RunChild("quiet", folder), 1u);
     EXPECT_TRUE(ErrorLogFiles(folder).empty());
     EXPECT_FALSE(Exists(folder + "asked.txt"));
+}
+
+TEST_F(ErrorManagerTest, ASilentLogThatCannotBeWrittenStillEndsWithOne)
+{
+    EXPECT_EQ(RunChild("unwritable", folder), 1u);
+    EXPECT_TRUE(ErrorLogFiles(folder).empty());
+    EXPECT_FALSE(Exists(folder + "missing"));
+    EXPECT_FALSE(Exists(folder + "asked.txt")); // no message box
 }
 
 TEST_F(ErrorManagerTest, AFaultIsReportedLikeAnException)

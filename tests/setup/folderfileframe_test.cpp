@@ -4,6 +4,7 @@
 #include "setup/folders/folderfileframe.h"
 
 #include "forms/standardcontrols/dialogs.h"
+#include "runtime/core/scopeexit.h"
 #include "runtime/core/seam.h"
 #include "setup/folders/folderselection.h"
 #include "setup/firstrun/specialfolders.h"
@@ -141,7 +142,10 @@ protected:
         std::sort(changes.begin(), changes.end());
         return changes;
     }
-    std::string DisplayName(uint8_t folder) { return LoadSystemFolderInfo(folder).DisplayName; }
+    std::string DisplayName(uint8_t folder)
+    {
+        return rt::WideToAnsi(LoadSystemFolderInfo(folder).DisplayName);
+    }
 
     std::string documents, data;
     std::unique_ptr<forms::TForm> form;
@@ -565,6 +569,38 @@ TEST_F(FolderFileFrameWideTest, TwoFoldersWhoseCodePageFormsMatchKeepARowEach)
         expected.push_back(Call("Sources.AddSource", kind, photos, ", True, 1"));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(SavedChanges(), expected);
+}
+
+// A special folder whose name the code page lacks (Greek here) is known by its wide path: it
+// sorts first, its caption is its shell name and its picture the shell's icon.
+TEST_F(FolderFileFrameTest, ASpecialFolderWhoseNameTheCodePageLacksIsKnown)
+{
+    const std::wstring music =
+        rt::AnsiToWide(folder_) + L"\\\u039c\u03bf\u03c5\u03c3\u03b9\u03ba\u03ae";
+    ASSERT_TRUE(CreateDirectoryW(music.c_str(), nullptr));
+    // The fixture's 8-bit tree removal cannot name it.
+    const auto removal = rt::ScopeExit([&music] { RemoveDirectoryW(music.c_str()); });
+    const std::wstring value = music + L"\\";
+    rt::TRegKey key;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER,
+                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                        nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+        ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key.Get(), L"My Music", 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    Add("File", data + "\\", true, 1);
+    Add("File", value, true, 1);
+    frame->LoadFolders();
+
+    ASSERT_EQ(List().Items().Count(), 2);
+    forms::TListItem* first = List().Items().Item(0);
+    EXPECT_EQ(TFolderFileFrm::RowData(first)->Path, value);
+    EXPECT_EQ(first->Caption(), DisplayName(kSystemFolderMusic));
+    EXPECT_NE(first->ImageIndex(), kFolderImageIncluded);
+    EXPECT_EQ(List().Items().Item(1)->ImageIndex(), kFolderImageIncluded);
 }
 
 TEST_F(FolderFileFrameWideTest, ModifyActsOnTheRowsOwnPathAndSavesIt)

@@ -429,6 +429,8 @@ TEST_F(MigrationTest, OutlookExpressFiltersByLegacyBuild)
     identities.Add("{B}=Main Office");
     EXPECT_EQ(MapOutlookExpressEntry(identities, "Main Office\\Inbox"), "{B}\\Inbox\\");
     EXPECT_EQ(MapOutlookExpressEntry(identities, "Main\\Inbox"), "{A}\\Inbox\\");
+    EXPECT_EQ(MapOutlookExpressEntry(identities, "Main\\Inbox\\"), "{A}\\Inbox\\")
+        << "one trailing backslash";
     identities.Add("{C}=Main");
     EXPECT_EQ(MapOutlookExpressEntry(identities, "Main\\Inbox"), "{C}\\Inbox\\")
         << "the last match wins";

@@ -26,6 +26,11 @@ protected:
     std::string desktop, documents, music, pictures;
 };
 
+std::wstring W(const std::string& path)
+{
+    return rt::AnsiToWide(path);
+}
+
 TEST_F(SpecialFoldersTest, FindsTheFolderAPathIsOrLiesIn)
 {
     struct TCase {
@@ -50,43 +55,43 @@ TEST_F(SpecialFoldersTest, FindsTheFolderAPathIsOrLiesIn)
         {"\\\\server\\share", true, kNoSystemFolder},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(FindSystemFolder(c.path, c.allowParent), c.expected)
+        EXPECT_EQ(FindSystemFolder(W(c.path), c.allowParent), c.expected)
             << c.path << " " << c.allowParent;
     // Without the key every folder is unknown.
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer");
-    EXPECT_EQ(FindSystemFolder(documents, true), kNoSystemFolder);
+    EXPECT_EQ(FindSystemFolder(W(documents), true), kNoSystemFolder);
 }
 
 TEST_F(SpecialFoldersTest, DisplayPathsAndIconsComeFromTheShellOncePerFolder)
 {
     TQPXSystemFolderInfoCache& cache = GetSystemFolderInfoCache();
-    const std::string work = GetSystemFolderDisplayPath(documents + "\\Work", true);
+    const std::wstring work = GetSystemFolderDisplayPath(W(documents + "\\Work"), true);
     const int position = cache.IndexOf(kSystemFolderDocuments);
     ASSERT_GE(position, 0);
     const TQPXSystemFolderInfo& info = cache.Items(position);
     EXPECT_FALSE(info.DisplayName.empty());
-    EXPECT_EQ(work, info.DisplayName + "\\Work");
-    EXPECT_EQ(GetSystemFolderDisplayPath(folder_ + "\\Other", true), folder_ + "\\Other");
-    EXPECT_EQ(GetSystemFolderDisplayPath(documents + "\\Work", false), documents + "\\Work");
+    EXPECT_EQ(work, info.DisplayName + L"\\Work");
+    EXPECT_EQ(GetSystemFolderDisplayPath(W(folder_ + "\\Other"), true), W(folder_ + "\\Other"));
+    EXPECT_EQ(GetSystemFolderDisplayPath(W(documents + "\\Work"), false), W(documents + "\\Work"));
     EXPECT_TRUE(info.SmallIconLoaded);
     EXPECT_TRUE(info.LargeIconLoaded);
 
     // 16 x 16 (the system's small icons) takes the small icon, anything larger the large one.
     const int small = GetSystemMetrics(SM_CXSMICON);
-    forms::TIcon* smallIcon = GetSystemFolderIcon(music, small, small);
-    forms::TIcon* largeIcon = GetSystemFolderIcon(music, small + 1, small);
+    forms::TIcon* smallIcon = GetSystemFolderIcon(W(music), small, small);
+    forms::TIcon* largeIcon = GetSystemFolderIcon(W(music), small + 1, small);
     ASSERT_NE(smallIcon, nullptr);
     ASSERT_NE(largeIcon, nullptr);
     EXPECT_NE(smallIcon, largeIcon);
-    EXPECT_EQ(GetSystemFolderIcon(music, 32, 32), largeIcon);
-    EXPECT_EQ(GetSystemFolderIcon(music + "\\Albums", 16, 16), nullptr); // no parent here
+    EXPECT_EQ(GetSystemFolderIcon(W(music), 32, 32), largeIcon);
+    EXPECT_EQ(GetSystemFolderIcon(W(music + "\\Albums"), 16, 16), nullptr); // no parent here
     EXPECT_EQ(smallIcon->Width(), small);
     EXPECT_EQ(largeIcon->Width(), GetSystemMetrics(SM_CXICON));
 
     // Each folder once: the cache keeps one info per folder, sorted by index.
     const int count = cache.Count();
-    GetSystemFolderDisplayPath(documents, false);
-    GetSystemFolderIcon(documents, 32, 32);
+    GetSystemFolderDisplayPath(W(documents), false);
+    GetSystemFolderIcon(W(documents), 32, 32);
     EXPECT_EQ(cache.Count(), count);
     EXPECT_EQ(cache.Add(kSystemFolderDocuments), -1);
     for (int i = 1; i < cache.Count(); ++i)
