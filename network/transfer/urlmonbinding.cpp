@@ -2,6 +2,7 @@
 
 #include "foundation/system/dllproc.h"
 #include "foundation/system/versioninfo.h"
+#include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 
 #include <cstring>
@@ -82,10 +83,23 @@ bool UrlMonCreateAsyncBindCtxSupported()
     return Bind("CreateAsyncBindCtx", createAsyncBindCtxProc);
 }
 
+namespace {
+
+rt::TSeam<std::optional<bool>> supportedOverride;
+
+} // namespace
+
 bool UrlMonikersSupported()
 {
+    if (const std::optional<bool> supported = supportedOverride.Get())
+        return *supported;
     return UrlMonIsValidURLSupported() && UrlMonCreateURLMonikerSupported() &&
            UrlMonCreateAsyncBindCtxSupported();
+}
+
+std::optional<bool> SetUrlMonikersSupportedOverride(std::optional<bool> supported)
+{
+    return supportedOverride.Set(supported);
 }
 
 wchar_t* TaskMemWideCopy(const std::wstring& text)

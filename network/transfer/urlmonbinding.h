@@ -7,6 +7,7 @@
 #include <urlmon.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // E_NOTIMPL when the library or the export is missing. Out-arguments are cleared first.
@@ -21,6 +22,9 @@ bool UrlMonCreateURLMonikerSupported();
 bool UrlMonCreateAsyncBindCtxSupported();
 // All three are there.
 bool UrlMonikersSupported();
+// Test seam: what UrlMonikersSupported answers (empty: ask the library), so that a system
+// without URL monikers can be stood for. Returns what it replaced.
+std::optional<bool> SetUrlMonikersSupportedOverride(std::optional<bool> supported);
 
 // A copy in COM task memory (with its terminating zero) that the system frees; nullptr when the
 // allocation fails. The 8-bit form converts from the system code page first.

@@ -1,7 +1,6 @@
 #include "toolbar/engine/configloader.h"
 
 #include "network/repository/xmldom.h"
-#include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actions.h"
 #include "toolbar/engine/definitions/definitionobjects.h"
 
@@ -77,21 +76,10 @@ HRESULT LoadConfigDefinition(const std::wstring& fileName, IDefinitionContext* c
                              ComPtr<IKVOConfigDefinition>& definition)
 {
     definition.Reset();
-    try {
-        ComPtr<IDefinitionContext> used(context);
-        if (!used)
-            used = rt::MakeComObject<TKVODefinitionConfigContext>();
-        return LoadDocument(fileName, used.Get(), context != nullptr, definition);
-    } catch (...) {
-        if (context != nullptr) {
-            try {
-                AddLoaderMessage(context, 0, 0, rt::AnsiToWide(rt::DescribeCurrentException()));
-            } catch (...) {
-                // The caller's context refused the message; the failure is still answered.
-            }
-        }
-        return E_FAIL;
-    }
+    ComPtr<IDefinitionContext> used(context);
+    if (!used)
+        used = rt::MakeComObject<TKVODefinitionConfigContext>();
+    return LoadDocument(fileName, used.Get(), context != nullptr, definition);
 }
 
 } // namespace toolbarengine

@@ -226,6 +226,30 @@ TEST_F(ComponentEngine, FailingStepsStopTheStartUp)
     }
 }
 
+TEST_F(ComponentEngine, AnExceptionWhileLoadingIsTracedAsUnexpected)
+{
+    // A parser that cannot bound nesting makes no document: the loader raises.
+    if (ParserTakesTheDepthLimit())
+        GTEST_SKIP() << "the parser takes the limit";
+    const auto check = rt::ScopedSeam(SetXmlNestingCheckDepthOverride, 16);
+    EXPECT_EQ(Start(), E_FAIL);
+    // The last error's eight hex digits are the thread's: only their form is fixed.
+    std::string log = server_.Log();
+    const size_t code = log.find("Last Error:\t0x");
+    ASSERT_NE(code, std::string::npos) << log;
+    const std::string digits = log.substr(code + 14, 8);
+    EXPECT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << log;
+    log.replace(code + 14, 8, "########");
+    const std::string expected = "trace 1 Unexpected exception\r\nLast Error:\t0x########\r\n"
+                                 "Class Name:\tException\r\n"
+                                 "Message:\tThe XML parser cannot limit how deeply a document "
+                                 "nests.\ntrace 1 Unable to load Toolbar config.\n";
+    ASSERT_GE(log.size(), expected.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
+    EXPECT_EQ(log.find("Error at line"), std::string::npos) << log;
+    EXPECT_TRUE(engine_->ToolbarDefinition() == nullptr);
+}
+
 TEST_F(ComponentEngine, AStepThatRaisesIsItsOwnLineAndThenWhy)
 {
     // A default-actions provider that cannot be made fails the step that registers them.

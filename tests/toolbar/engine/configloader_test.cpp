@@ -335,20 +335,20 @@ TEST_F(ConfigLoader, NestingBeyondTheParserLimitIsAParseError)
     EXPECT_EQ(Messages()[0].rfind(L"Error at line ", 0), 0u);
 
     // A parser that neither takes the limit nor bounds nesting by itself reads no file. One that
-    // refuses 16 levels stands for it; a parser that takes the limit never needs its own.
-    VARIANT depth;
-    VariantInit(&depth);
-    depth.vt = VT_I4;
-    depth.lVal = 256;
-    if (SetXmlDocumentProperty(NewXmlDocument().Get(), L"MaxElementDepth", depth))
+    // refuses 16 levels stands for it; a parser that takes the limit never needs its own. The
+    // error leaves the loader for its caller, which traces it (the engine: an unexpected
+    // exception); it is no message of the document.
+    if (ParserTakesTheDepthLimit())
         GTEST_SKIP() << "the parser takes the limit";
     const auto check = rt::ScopedSeam(SetXmlNestingCheckDepthOverride, 16);
-    EXPECT_EQ(Load("<CONFIG><VALUE NAME='v'/></CONFIG>"), E_FAIL);
+    try {
+        Load("<CONFIG><VALUE NAME='v'/></CONFIG>");
+        ADD_FAILURE() << "the file loaded";
+    } catch (const rt::Exception& error) {
+        EXPECT_EQ(error.Message(), "The XML parser cannot limit how deeply a document nests.");
+    }
     EXPECT_FALSE(definition_);
-    ASSERT_EQ(Messages().size(), 1u);
-    const std::wstring expected = L"The XML parser cannot limit how deeply a document nests.";
-    EXPECT_EQ(Messages()[0].rfind(L"Error at line 0, char 0: ", 0), 0u) << Messages()[0];
-    EXPECT_NE(Messages()[0].find(expected), std::wstring::npos) << Messages()[0];
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(ConfigLoader, FailedLoadMayLeaveAPartDefinition)

@@ -1,6 +1,7 @@
 // What the engine's tests share: COM and the trace server for a test, and a message pump.
 #pragma once
 
+#include "network/repository/xmldom.h"
 #include "tests/support.h"
 #include "tests/toolbar/tracefixture.h"
 #include "toolbar/engine/actionbase/engineinterfaces.h"
@@ -66,6 +67,18 @@ inline std::string WithoutWhere(std::string text)
         text.erase(at, end + 1 - at);
     }
     return text;
+}
+
+// Whether the parser takes the definitions' nesting limit itself. Where it does not, a
+// definition document is made only when the parser bounds nesting on its own, which
+// SetXmlNestingCheckDepthOverride lets a test deny.
+inline bool ParserTakesTheDepthLimit()
+{
+    VARIANT depth;
+    VariantInit(&depth);
+    depth.vt = VT_I4;
+    depth.lVal = 256;
+    return SetXmlDocumentProperty(NewXmlDocument().Get(), L"MaxElementDepth", depth);
 }
 
 inline void PumpFor(DWORD milliseconds)

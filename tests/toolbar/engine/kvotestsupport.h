@@ -160,6 +160,10 @@ public:
     {
         *stream = nullptr;
         opened.push_back(rt::WideToAnsi(fileName ? fileName : L""));
+        if (const auto stand = given.find(opened.back()); stand != given.end()) {
+            *stream = rt::ComPtr<IStream>(stand->second).Detach();
+            return S_OK;
+        }
         return SHCreateStreamOnFileEx(
             (rt::AnsiToWide(folder_) + L"\\" + (fileName ? fileName : L"")).c_str(),
             STGM_READ | STGM_SHARE_DENY_WRITE, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, stream);
@@ -185,6 +189,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetRepository(IFileRepository**) override { return E_NOTIMPL; }
 
     std::vector<std::string> opened;
+    // Streams handed out for these names in place of the folder's files.
+    std::map<std::string, rt::ComPtr<IStream>> given;
 
 private:
     std::string folder_;

@@ -1,5 +1,8 @@
 #include "toolbar/engine/providers/weatheractions.h"
 
+#include "network/transfer/urlmonbinding.h"
+#include "network/transfer/urlmonikererrors.h"
+#include "runtime/core/seam.h"
 #include "runtime/streams/streams.h"
 #include "tests/network/httpserver.h"
 #include "tests/screenshot.h"
@@ -13,6 +16,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -240,6 +244,7 @@ protected:
         sun.SaveToFile(folder_ + "\\secret.bmp");
         Write("weather.xsl", kStyleSheet);
         Write("broken.xsl", "<xsl:stylesheet");
+        Write("Resources\\Weather\\torn.bmp", "BM and nothing of a bitmap after it");
         Write("weather.xgr", kTemplate);
         Write("notxml.xgr", "<XML><XMLGraphic>");
 
@@ -566,12 +571,44 @@ TEST_F(WeatherActions, PictureWithoutDefinition)
             EXPECT_EQ(name.find(".."), std::string::npos) << name;
     }
 
-    // No template, or one that does not load: no picture.
-    for (const wchar_t* name : {L"", L"none.xgr", L"notxml.xgr"}) {
+    // No template: no picture.
+    for (const wchar_t* name : {L"", L"none.xgr"}) {
         rt::Variant result;
         EXPECT_EQ(Run(L"GetWeatherImage", {{L"XMLGraphicFileName", rt::Variant(name)}}, result),
                   S_FALSE);
         EXPECT_TRUE(rt::VarIsEmpty(result));
+    }
+}
+
+TEST_F(WeatherActions, APictureThatDoesNotLoadFailsTheAction)
+{
+    const struct {
+        const char* what;
+        TParams params;
+    } cases[] = {
+        {"template", {{L"XMLGraphicFileName", rt::Variant(L"notxml.xgr")}}},
+        {"weather picture",
+         {{L"XMLGraphicFileName", rt::Variant(L"weather.xgr")},
+          {L"XML", rt::Variant(rt::AnsiToWide(Content("<PICTO>torn</PICTO>")))}}},
+        {"unavailable picture",
+         {{L"XMLGraphicFileName", rt::Variant(L"weather.xgr")},
+          {L"UnavailablePicto", rt::Variant(L"torn")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        actions_ = NewProvider();
+        const size_t before = Traces().size();
+        rt::Variant result;
+        EXPECT_EQ(Run(L"GetWeatherImage", c.params, result), E_FAIL);
+        EXPECT_TRUE(rt::VarIsEmpty(result));
+        // The one line is the provider's own for an exception in an action.
+        const std::string traces = Traces().substr(before);
+        EXPECT_EQ(traces.rfind("trace 1 An exception has been raised while executing action "
+                               "GetWeatherImage: ",
+                               0),
+                  0u)
+            << traces;
+        EXPECT_EQ(std::count(traces.begin(), traces.end(), '\n'), 1) << traces;
     }
 }
 
@@ -624,6 +661,57 @@ TEST_F(WeatherActions, TransformWeatherXML)
     EXPECT_EQ(engine_->Calls().size(), stored);
     // The document in use stays.
     EXPECT_EQ(Answer(L"GetWeatherText"), "S_OK|Lyon 18\xB0" "F");
+
+    // Without a ResultValueName the value's name is empty; an empty result is stored as an
+    // empty text.
+    const struct {
+        const char* xsl;
+        std::string stored;
+    } unnamed[] = {{"weather.xsl", "SetValue(=" + text + ":OleStr)"},
+                   {"broken.xsl", "SetValue(=:OleStr)"}};
+    for (const auto& c : unnamed) {
+        SCOPED_TRACE(c.xsl);
+        const size_t calls = engine_->Calls().size();
+        EXPECT_EQ(Run(L"TransformWeatherXML",
+                      {{L"XML", rt::Variant(rt::AnsiToWide(kRawDocument))},
+                       {L"XSL", rt::Variant(rt::AnsiToWide(c.xsl))}},
+                      result),
+                  S_OK);
+        ASSERT_EQ(engine_->Calls().size(), calls + 1);
+        EXPECT_EQ(engine_->Calls().back(), c.stored);
+    }
+}
+
+TEST_F(WeatherActions, AFailingTransformationIsTracedByClassAndMessage)
+{
+    // A style sheet of the repository whose reading fails (the medium gives way).
+    class TUnreadable final : public rt::TStream {
+    public:
+        int32_t Read(void*, int32_t) override { throw rt::Exception("The medium gave way."); }
+        int32_t Write(const void*, int32_t) override { return 0; }
+        int64_t Seek(int64_t, rt::TSeekOrigin) override { return 0; }
+    };
+    live_->given["unreadable.xsl"] = new rt::TStreamAdapter(new TUnreadable, rt::soOwned);
+    rt::Variant result;
+    EXPECT_EQ(Run(L"TransformWeatherXML",
+                  {{L"XML", rt::Variant(rt::AnsiToWide(kRawDocument))},
+                   {L"XSL", rt::Variant(L"unreadable.xsl")},
+                   {L"ResultValueName", rt::Variant(L"v")}},
+                  result),
+              S_OK);
+    EXPECT_EQ(Ansi(result), "");
+    // The class and the message alone: the place in the code that raised is not on the line.
+    const std::string traces = Traces();
+    EXPECT_EQ(traces.rfind("trace 0 EOleSysError: Reading a stream: ", 0), 0u) << traces;
+    EXPECT_EQ(traces.find(" (at "), std::string::npos) << traces;
+}
+
+TEST_F(WeatherActions, WithoutURLMonikersTheProviderIsNotMade)
+{
+    // As the engine makes it: its default actions then fail to register.
+    const auto missing = rt::ScopedSeam(SetUrlMonikersSupportedOverride, false);
+    EXPECT_THROW(DefaultActionsTable()[5].Create(live_.Get(), engine_.Get()),
+                 EUrlMonikerNotSupported);
 }
 
 TEST_F(WeatherActions, CancelEndsAFetchHeldInTheLock)

@@ -3,6 +3,7 @@
 #include "forms/drawing/png.h"
 #include "network/transfer/urlmoniker.h"
 #include "network/repository/xmldom.h"
+#include "runtime/core/exceptionparts.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
@@ -93,38 +94,30 @@ bool IsPlainFileName(const std::string& code)
            code.find("..") == std::string::npos;
 }
 
-// Call inside a handler only.
+// Inside a handler: the exception's class name, ": " and its message.
 void TraceException(int level)
 {
-    SendTraceMessage(level, rt::AnsiToWide(rt::DescribeCurrentException()));
+    const rt::TExceptionParts parts = rt::ExceptionParts(std::current_exception());
+    // A foreign object has no class name of its own and no message to add.
+    const std::string className = parts.Known ? parts.ClassName : "Exception";
+    SendTraceMessage(level, rt::AnsiToWide(className + ": " + parts.Message));
 }
 
-// The picture read from the whole repository file; false (traced) when it does not load.
-bool LoadPicture(IStream* file, forms::TGraphic& picture)
+// The picture read from the whole repository file. A picture that does not load raises: the
+// action fails with it.
+void LoadPicture(IStream* file, forms::TGraphic& picture)
 {
-    try {
-        toolbarlib::SeekIStream(file, 0, 0);
-        rt::TOleStream stream(file);
-        picture.LoadFromStream(stream);
-        return true;
-    } catch (...) {
-        TraceException(1);
-        return false;
-    }
+    toolbarlib::SeekIStream(file, 0, 0);
+    rt::TOleStream stream(file);
+    picture.LoadFromStream(stream);
 }
 
 } // namespace
 
 TWeatherActions::TWeatherActions(ILiveContentEngine* liveContentEngine,
                                  IComponentEngine* componentEngine)
-    : TKVOBaseActions(liveContentEngine, componentEngine)
+    : TKVOBaseActions(liveContentEngine, componentEngine), moniker_(std::make_unique<TUrlMoniker>())
 {
-    try {
-        moniker_ = std::make_unique<TUrlMoniker>();
-    } catch (...) {
-        // Without the system's URL monikers the weather is simply never fetched.
-        TraceException(1);
-    }
 }
 
 TWeatherActions::~TWeatherActions() = default;
@@ -144,7 +137,7 @@ HRESULT TWeatherActions::QueryInterface(REFIID iid, void** object)
 HRESULT TWeatherActions::CancelPendingActions()
 {
     try {
-        if (moniker_ && moniker_->Running())
+        if (moniker_->Running())
             moniker_->Cancel();
     } catch (...) {
         TraceException(0);
@@ -296,17 +289,15 @@ HRESULT TWeatherActions::GetWeatherXML(IPropertyList* parameters, rt::Variant& r
         weatherXml_.clear();
         xmlIsText_ = false;
         try {
-            if (moniker_) {
-                moniker_->Operation = umGet;
-                moniker_->Asynchronous = false;
-                moniker_->SetURL(rt::WideToAnsi(url));
-                moniker_->Execute();
-                rt::TStream& data = moniker_->Data();
-                weatherXml_.resize(size_t(data.Size()));
-                data.SetPosition(0);
-                if (!weatherXml_.empty())
-                    data.ReadBuffer(weatherXml_.data(), int32_t(weatherXml_.size()));
-            }
+            moniker_->Operation = umGet;
+            moniker_->Asynchronous = false;
+            moniker_->SetURL(rt::WideToAnsi(url));
+            moniker_->Execute();
+            rt::TStream& data = moniker_->Data();
+            weatherXml_.resize(size_t(data.Size()));
+            data.SetPosition(0);
+            if (!weatherXml_.empty())
+                data.ReadBuffer(weatherXml_.data(), int32_t(weatherXml_.size()));
         } catch (const EUrlMonikerError&) {
             // The service did not answer: no document.
         }
@@ -380,9 +371,8 @@ HRESULT TWeatherActions::TransformWeatherXML(IPropertyList* parameters, rt::Vari
     }
     result = rt::Variant(rt::AnsiToWide(transformed));
     // Outside the lock: storing the value runs the engine's listeners, which may ask the weather
-    // actions again from another thread.
-    if (!resultValueName.empty())
-        SetValueText(resultValueName, rt::AnsiToWide(transformed), false, 0);
+    // actions again from another thread. An empty name is a name like any other here.
+    SetValueText(resultValueName, rt::AnsiToWide(transformed), false, 0);
     return S_OK;
 }
 
@@ -429,8 +419,7 @@ std::unique_ptr<TXMLGraphic> TWeatherActions::LoadTemplate()
     picture->OnExternalData = [this](TXMLGraphic&, TXMLGraphicExternalData& request) {
         AnswerExternalData(request);
     };
-    if (!LoadPicture(file.Get(), *picture))
-        return nullptr;
+    LoadPicture(file.Get(), *picture);
     return picture;
 }
 
@@ -466,7 +455,8 @@ forms::TGraphic* TWeatherActions::LoadPicto(const std::string& code, bool fromSe
         FAILED(LiveContentEngine()->OpenFile(name.c_str(), file.GetAddressOf())) || !file)
         return nullptr;
     auto picture = std::make_unique<TQPXBitmap>();
-    return LoadPicture(file.Get(), *picture) ? picture.release() : nullptr;
+    LoadPicture(file.Get(), *picture);
+    return picture.release();
 }
 
 } // namespace toolbarengine

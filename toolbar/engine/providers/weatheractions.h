@@ -27,6 +27,7 @@ namespace toolbarengine {
 // so that a fetch held inside the lock ends.
 class TWeatherActions final : public TKVOBaseActions, public IKVOCancellableActions {
 public:
+    // Raises EUrlMonikerNotSupported where the system has no URL monikers to fetch with.
     TWeatherActions(ILiveContentEngine* liveContentEngine, IComponentEngine* componentEngine);
     ~TWeatherActions() override;
 
@@ -56,12 +57,13 @@ private:
     // system's XML has no transformations or the style sheet does not open; empty when the
     // transformation fails.
     std::string Transform(const std::string& xml, const std::wstring& xslFileName);
-    // The picture template loaded from the repository; nil when there is none or it does not
-    // load.
+    // The picture template loaded from the repository; nil when there is none. One that does not
+    // load, or whose weather picture does not, raises.
     std::unique_ptr<TXMLGraphic> LoadTemplate();
     void AnswerExternalData(TXMLGraphicExternalData& request);
     // The picture of a weather picture code; nil when the code is not a plain file name (codes
-    // from the weather service) or the repository has no such picture.
+    // from the weather service) or the repository has no such picture; raises when the picture
+    // does not load.
     forms::TGraphic* LoadPicto(const std::string& code, bool fromService);
     std::string CityText();
     std::string TemperatureText();
