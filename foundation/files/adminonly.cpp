@@ -197,3 +197,82 @@ std::vector<BYTE> RunningAccount()
     const BYTE* bytes = static_cast<const BYTE*>(sid);
     return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
 }
+
+namespace {
+
+constexpr DWORD kLevelAccess = FILE_READ_DATA | READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
+// Where the separator that ends the path's root lies: that of "C:\", or the one after the share of
+// "\\server\share\"; npos when the path has no such root.
+size_t RootEnd(const std::wstring& Path)
+{
+    if (Path.size() >= 3 && Path[1] == L':' && Path[2] == L'\\')
+        return 2;
+    if (Path.compare(0, 2, L"\\\\") != 0 || Path.compare(0, 4, L"\\\\?\\") == 0 ||
+        Path.compare(0, 4, L"\\\\.\\") == 0)
+        return std::wstring::npos;
+    const size_t server = Path.find(L'\\', 2);
+    return server == std::wstring::npos ? server : Path.find(L'\\', server + 1);
+}
+
+bool RefuseLevel(TLinkResolution& Result, const std::wstring& Level, DWORD Error)
+{
+    Result.Refused = Level;
+    Result.Error = Error;
+    return false;
+}
+
+} // namespace
+
+bool ResolveTrustedLinks(const std::wstring& Path, PSID Account, TLinkResolution& Result,
+                         std::vector<rt::TKernelHandle>* Held)
+{
+    Result = {};
+    const size_t root = RootEnd(Path);
+    if (root == std::wstring::npos)
+        return RefuseLevel(Result, Path, ERROR_BAD_PATHNAME);
+    std::wstring resolved = Path.substr(0, root + 1);
+    std::wstring named = resolved;
+    size_t start = root + 1;
+    while (start < Path.size()) {
+        size_t end = Path.find(L'\\', start);
+        if (end == std::wstring::npos)
+            end = Path.size();
+        const std::wstring name = Path.substr(start, end - start);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        if (named.back() != L'\\')
+            named += L'\\';
+        named += name;
+        const std::wstring expected = resolved + (resolved.back() == L'\\' ? L"" : L"\\") + name;
+        rt::TKernelHandle level(CreateFileW(
+            named.c_str(), kLevelAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!level)
+            return RefuseLevel(Result, named, GetLastError());
+        std::wstring final;
+        if (IsWhereNamed(level.Get(), expected)) {
+            final = FinalPathOfHandle(level.Get());
+        } else {
+            if (!IsChangeableOnlyByAccountOrAdministrators(level.Get(), Account))
+                return RefuseLevel(Result, named, 0);
+            rt::TKernelHandle target(CreateFileW(named.c_str(), kLevelAccess,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                                 nullptr));
+            if (!target)
+                return RefuseLevel(Result, named, GetLastError());
+            final = FinalPathOfHandle(target.Get());
+            if (Held != nullptr) {
+                Held->push_back(std::move(level));
+                Held->push_back(std::move(target));
+            }
+        }
+        if (final.empty())
+            return RefuseLevel(Result, named, GetLastError());
+        resolved = PlainFinalPath(final);
+    }
+    Result.Final = resolved;
+    return true;
+}

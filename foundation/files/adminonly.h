@@ -65,3 +65,19 @@ std::vector<BYTE> RunningAccount();
 using TOwnerAndDaclReader = std::function<std::vector<BYTE>(const std::wstring& FinalPath)>;
 // Answers the reader it replaces.
 TOwnerAndDaclReader SetOwnerAndDaclReadOverride(TOwnerAndDaclReader Reader);
+
+// A path resolved through the links on its way that only trusted accounts can change.
+struct TLinkResolution {
+    std::wstring Final;   // the path's final path, in the plain form ("C:\...")
+    std::wstring Refused; // the level refused, as named; empty when none was
+    // Why: 0 for a link another account can change, else the system's error opening the level.
+    DWORD Error = 0;
+};
+// Walks Path's levels as named: each is opened as itself, and one that does not lie where its
+// resolved parent names it (a junction, a symbolic link, a mount point) is followed only where no
+// account but Account, the Administrators group, SYSTEM and TrustedInstaller can change it (Wine
+// shows a host link with the rights of what it leads to). False, with Refused set, when a level
+// cannot be opened or a link fails that rule. Held, when given, takes each link and what it leads
+// to, opened without delete sharing, so that no one removes or replaces the link while they stay.
+bool ResolveTrustedLinks(const std::wstring& Path, PSID Account, TLinkResolution& Result,
+                         std::vector<rt::TKernelHandle>* Held = nullptr);

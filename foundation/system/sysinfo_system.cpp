@@ -1,6 +1,7 @@
 // Well-known folders, the module handle, free drive space and the screen's colour count.
 #include "foundation/system/sysinfo.h"
 
+#include "foundation/files/adminonly.h"
 #include "foundation/files/filetools.h"
 
 #include "runtime/core/exceptions.h"
@@ -54,20 +55,21 @@ std::string GetTempFolder()
     const DWORD length = GetTempPathW(MAX_PATH, buffer);
     if (length == 0 || length >= MAX_PATH)
         return std::string();
-    // Named by where it really lies: a temporary folder reached through a link (a profile moved
-    // by a junction) is used as the folder it leads to, so that what is made there is found where
-    // its name says when it is deleted. One that cannot be opened keeps its name, and so does one
-    // on a network share (a mapped drive's letter, not the share's name).
+    // Named by where it really lies when every link on its way (a profile moved by a junction) is
+    // one only the account itself and the administrators can change: what is made there is then
+    // found where its name says when it is deleted. Through a link that another account can change
+    // it keeps its name, which the deletions that check where a name leads then refuse; so does
+    // one that cannot be opened, and one on a network share (a mapped drive's letter, not the
+    // share's name).
     std::wstring named(buffer, length);
-    const rt::TKernelHandle handle(
-        CreateFileW(named.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (handle) {
-        const std::wstring final = PlainFinalPath(FinalPathOfHandle(handle.Get()));
-        if (!final.empty() && final.compare(0, 2, L"\\\\") != 0)
-            named = final;
-    }
+    while (named.size() > 3 && named.back() == L'\\')
+        named.pop_back();
+    const std::vector<BYTE> account = RunningAccount();
+    TLinkResolution resolution;
+    if (!account.empty() &&
+        ResolveTrustedLinks(named, const_cast<BYTE*>(account.data()), resolution) &&
+        resolution.Final.compare(0, 2, L"\\\\") != 0)
+        named = resolution.Final;
     std::string folder;
     if (!TryAnsiPath(named, folder))
         return std::string();

@@ -88,56 +88,20 @@ size_t RootEnd(const std::wstring& Path)
     return server == std::wstring::npos ? server : Path.find(L'\\', server + 1);
 }
 
-// The named folder's final path, in the plain form. Every level of its way is opened as itself; a
-// level that does not lie where its resolved parent names it is a link (a junction, a symbolic
-// link): it passes only where no account but the trusted ones can change it, and is held, so that
-// no one removes it or puts another in its place while the run goes on; its target is held as well.
-// The other levels are let go here: the run names them by the final path from now on, whose levels
-// are held below.
+// The named folder's final path, in the plain form: a link on its way passes only where no
+// account but the trusted ones can change it, and is held, with what it leads to, so that no one
+// removes it or puts another in its place while the run goes on. The other levels are let go
+// here: the run names them by the final path from now on, whose levels are held below.
 bool ResolveFolder(const std::wstring& Named, std::wstring& Final)
 {
-    TOwnFiles& state = OwnFilesState();
-    const size_t root = RootEnd(Named);
-    if (root == std::wstring::npos)
-        return Refuse(Named, TOwnFilesCause::Unreadable, ERROR_BAD_PATHNAME);
-    std::wstring resolved = Named.substr(0, root + 1);
-    std::wstring named = resolved;
-    size_t start = root + 1;
-    while (start < Named.size()) {
-        size_t end = Named.find(L'\\', start);
-        if (end == std::wstring::npos)
-            end = Named.size();
-        const std::wstring name = Named.substr(start, end - start);
-        start = end + 1;
-        if (name.empty())
-            continue;
-        if (named.back() != L'\\')
-            named += L'\\';
-        named += name;
-        const std::wstring expected =
-            resolved + (resolved.back() == L'\\' ? L"" : L"\\") + name;
-        rt::TKernelHandle level(OpenAsItself(named, FILE_SHARE_READ | FILE_SHARE_WRITE));
-        if (!level)
-            return Refuse(named, TOwnFilesCause::Unreadable, GetLastError());
-        std::wstring final;
-        if (IsWhereNamed(level.Get(), expected)) {
-            final = FinalPathOfHandle(level.Get());
-        } else {
-            if (!IsChangeableOnlyByAccountOrAdministrators(level.Get(), Account()))
-                return Refuse(named, TOwnFilesCause::ChangeableLink);
-            rt::TKernelHandle target(OpenFollowingLinks(named, FILE_SHARE_READ | FILE_SHARE_WRITE));
-            if (!target)
-                return Refuse(named, TOwnFilesCause::Unreadable, GetLastError());
-            final = FinalPathOfHandle(target.Get());
-            state.held.push_back(std::move(level));
-            state.held.push_back(std::move(target));
-        }
-        if (final.empty())
-            return Refuse(named, TOwnFilesCause::Unreadable, GetLastError());
-        resolved = PlainFinalPath(final);
+    TLinkResolution resolution;
+    if (ResolveTrustedLinks(Named, Account(), resolution, &OwnFilesState().held)) {
+        Final = resolution.Final;
+        return true;
     }
-    Final = resolved;
-    return true;
+    return Refuse(resolution.Refused,
+                  resolution.Error == 0 ? TOwnFilesCause::ChangeableLink : TOwnFilesCause::Unreadable,
+                  resolution.Error);
 }
 
 // Holds the levels above the folder so that no one renames or deletes one of them (and so moves
@@ -286,9 +250,9 @@ bool OwnFilesRuleApplies(const TInstallerCommandLine&)
     return true;
 }
 
-bool OwnFilesMayBeDeleted(const TInstallerCommandLine& Command)
+bool OwnFilesLetGoOnceChecked(const TInstallerCommandLine& Command)
 {
-    return Command.Mode == isUninstall || Command.Bootstrap;
+    return Command.Mode == isUninstall || Command.Mode == isSetup || Command.Bootstrap;
 }
 
 bool HoldOwnFiles(bool AllowDeletion)

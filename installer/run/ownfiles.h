@@ -15,10 +15,13 @@
 // The runs the rule holds for: every run, the bootstrapper's among them (it reads the branding
 // and starts the run that may be elevated from the same folder).
 bool OwnFilesRuleApplies(const TInstallerCommandLine& Command);
-// Whether the run lets others delete its own files once checked: a removal, whose package deletes
-// them while it runs, and the bootstrapper, which waits while the run it started (a removal, or an
-// install whose package clears the folder) works on them.
-bool OwnFilesMayBeDeleted(const TInstallerCommandLine& Command);
+// Whether the run lets its own files go once each is checked, holding only the folder (sharing its
+// deletion) and the levels above: a removal, whose package deletes them while it runs; the
+// bootstrapper, which waits while the run it started (a removal, or an install whose package
+// clears the folder) works on them; and the first-run setup, which drives the toolbar library
+// beside it, and that library opens the branding's files for itself alone. The folder was checked
+// changeable by none but the trusted accounts, so only they could change what lies there.
+bool OwnFilesLetGoOnceChecked(const TInstallerCommandLine& Command);
 
 // Checks and holds the running program's folder, the program, its version record's replacement
 // (".rdl"), the libraries beside it ("*.dll": the compound-file and toolbar libraries it may load

@@ -131,7 +131,7 @@ void RegisterInstallerUnits(const std::string& CommandLine, rt::TUnitRegistry& R
         "own files", 0,
         [CommandLine] {
             const TInstallerCommandLine command = ParseInstallerCommandLine(CommandLine);
-            if (OwnFilesRuleApplies(command) && !HoldOwnFiles(OwnFilesMayBeDeleted(command)))
+            if (OwnFilesRuleApplies(command) && !HoldOwnFiles(OwnFilesLetGoOnceChecked(command)))
                 KeepRunningBrandingUnread();
         },
         &ReleaseOwnFiles);

@@ -3,6 +3,7 @@
 #include "config/storages/registrystorage.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/files/files.h"
+#include "tests/adminonly_seam.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/support.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tempfilesclerk_test {
 
@@ -173,19 +175,26 @@ TEST_F(TempFilesClerkTest, NamesOutsideTheTemporaryFolderAreForgottenUntouched)
     EXPECT_TRUE(Exists(InTemp("kept.txt")));
 }
 
-// A temporary folder reached through a link, one level above the names or two, leads elsewhere:
-// what the names find there stays, and so do the records.
-TEST_F(TempFilesClerkTest, ATemporaryFolderBehindALinkKeepsWhatItHolds)
+// A temporary folder reached through a link that another account can change (Wine shows a host
+// link with the rights of what it leads to), one level above the names or two, leads elsewhere:
+// what the names find there stays, and so do the records. Through a link only the account and the
+// administrators can change, the temporary folder is the folder it leads to: the recorded names
+// there go.
+TEST_F(TempFilesClerkTest, ATemporaryFolderBehindALinkOthersCanChangeKeepsWhatItHolds)
 {
     const std::string victim = scratch_ + "\\victim";
+    const std::vector<std::string> files = {victim + "\\a.tmp", victim + "\\work\\file.txt",
+                                            victim + "\\inner\\a.tmp",
+                                            victim + "\\inner\\work\\file.txt"};
     for (const std::string& folder :
          {victim, victim + "\\work", victim + "\\inner", victim + "\\inner\\work"})
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    for (const std::string& file : {victim + "\\a.tmp", victim + "\\work\\file.txt",
-                                    victim + "\\inner\\a.tmp", victim + "\\inner\\work\\file.txt"})
+    for (const std::string& file : files)
         MakeFile(file);
     const std::string link = scratch_ + "\\linked";
     ASSERT_TRUE(installertest::MakeHostLink(victim, link));
+    const std::wstring own = L"(A;;FA;;;SY)(A;;FA;;;BA)";
+    ASSERT_TRUE(SetObjectDacl(victim, own + L"(A;;0x1301bf;;;WD)"));
     for (const std::string& temp : {link, link + "\\inner"}) {
         SCOPED_TRACE(temp);
         SetEnvironmentVariableA("TMP", (temp + "\\").c_str());
@@ -197,11 +206,23 @@ TEST_F(TempFilesClerkTest, ATemporaryFolderBehindALinkKeepsWhatItHolds)
         EXPECT_EQ(Files(), "a.tmp");
         EXPECT_EQ(Folders(), "work");
     }
+    for (const std::string& file : files)
+        EXPECT_TRUE(Exists(file)) << file;
+
+    ASSERT_TRUE(SetObjectDacl(victim, own + L"(A;;0x1200a9;;;WD)"));
+    SetEnvironmentVariableA("TMP", (link + "\\").c_str());
+    Record("a.tmp", "work");
+    {
+        TTempFilesClerk clerk;
+        clerk.Bind(Storage());
+    }
     SetEnvironmentVariableA("TMP", (Temp() + "\\").c_str());
     installertest::RemoveHostLink(link);
-    for (const std::string& file : {victim + "\\a.tmp", victim + "\\work\\file.txt",
-                                    victim + "\\inner\\a.tmp", victim + "\\inner\\work\\file.txt"})
-        EXPECT_TRUE(Exists(file)) << file;
+    EXPECT_EQ(Files(), "");
+    EXPECT_EQ(Folders(), "");
+    EXPECT_FALSE(Exists(victim + "\\a.tmp"));
+    EXPECT_FALSE(Exists(victim + "\\work"));
+    EXPECT_TRUE(Exists(victim + "\\inner\\a.tmp"));
 }
 
 TEST_F(TempFilesClerkTest, UnboundClerkRefusesToCreate)

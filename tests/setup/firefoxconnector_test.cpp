@@ -17,6 +17,7 @@
 #include "setup/firstrun/setupservices.h"
 #include "tests/setup/setupservicesscope.h"
 #include "tests/setup/setupfixture.h"
+#include "tests/adminonly_seam.h"
 #include "tests/installer/hostlinks.h"
 
 #include "tests/zipentries.h"
@@ -586,10 +587,12 @@ TEST_F(ConnectorInstall, RemovalOrderStopsAtTheFirstFailure)
     }
 }
 
-// TEMP lies behind a link, at its parent or at its own place, so the staging folder one or two
-// levels below it is reached through the link. The package is unpacked there as before, but
-// nothing there is deleted: the jar cannot be replaced, so nothing is installed, and the log names
-// each thing that stays where the link leads.
+// TEMP lies behind a link that another account can change (Wine shows a host link with the rights
+// of what it leads to), at its parent or at its own place, so the staging folder one or two levels
+// below it is reached through the link. The package is unpacked there as before, but nothing there
+// is deleted: the jar cannot be replaced, so nothing is installed, and the log names each thing
+// that stays where the link leads. (A link only the account and the administrators can change is
+// the folder it leads to: the package tests install through one.)
 TEST_F(ConnectorInstall, NothingIsDeletedThroughALinkAboveTheStagingFolder)
 {
     const std::string real = folder_ + "\\Elsewhere";
@@ -611,6 +614,7 @@ TEST_F(ConnectorInstall, NothingIsDeletedThroughALinkAboveTheStagingFolder)
         RemoveTree(real);
         Folder("Elsewhere\\Temp");
         ASSERT_TRUE(installertest::MakeHostLink(c.to, c.link));
+        ASSERT_TRUE(SetObjectDacl(c.to, L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)"));
         std::vector<std::string> logged;
         const auto log = rt::ScopedSeam(
             SetRestartRefusalLog,

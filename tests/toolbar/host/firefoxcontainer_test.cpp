@@ -4,6 +4,7 @@
 // key, so each test takes its own entries off again.
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
+#include "tests/adminonly_seam.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/testpaths.h"
 #include "tests/toolbar/host/installfixture.h"
@@ -321,7 +322,8 @@ TEST_F(FirefoxContainer, DeletingRemovesEverythingAndMovesAHeldBridgeAside)
                              "FirefoxContainer\\components -> ", "FirefoxContainer -> "}));
 }
 
-// The temporary folder behind a link, at its parent or at its own place: the container is unpacked
+// The temporary folder behind a link that another account can change (Wine shows a host link with
+// the rights of what it leads to), at its parent or at its own place: the container is unpacked
 // and branded there as before, but nothing there is deleted. The jar cannot be replaced, so
 // nothing is installed, and the log names each thing that stays where the link leads.
 TEST_F(FirefoxContainer, NothingIsDeletedThroughALinkAboveTheTemporaryFolders)
@@ -344,6 +346,7 @@ TEST_F(FirefoxContainer, NothingIsDeletedThroughALinkAboveTheTemporaryFolders)
         RemoveTree(real);
         ASSERT_TRUE(ForceFolderExists(real + "\\Temp"));
         ASSERT_TRUE(installertest::MakeHostLink(c.to, c.link));
+        ASSERT_TRUE(SetObjectDacl(c.to, L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)"));
         std::vector<std::string> logged;
         const auto log = rt::ScopedSeam(
             SetRestartRefusalLog,
