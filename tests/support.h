@@ -190,6 +190,33 @@ inline void ForEachFolderEntry(const std::string& folder,
     FindClose(search);
 }
 
+// Where the path really lies, links on its way resolved, in the plain form ("C:\\..."); the path
+// itself when it cannot be opened. A test whose folders are reached through a link (a checkout
+// below a linked /home) names by it what the product names by the final path it checked.
+inline std::string FinalPathOf(const std::string& path)
+{
+    const HANDLE handle =
+        CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return path;
+    char buffer[MAX_PATH * 2] = {};
+    const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof(buffer), 0);
+    CloseHandle(handle);
+    if (length == 0 || length >= sizeof(buffer))
+        return path;
+    std::string final(buffer, length);
+    if (final.rfind("\\\\?\\UNC\\", 0) == 0)
+        final = "\\\\" + final.substr(8);
+    else if (final.rfind("\\\\?\\", 0) == 0)
+        final = final.substr(4);
+    // A folder named with its closing separator keeps it.
+    if (!path.empty() && path.back() == '\\' && final.back() != '\\')
+        final += '\\';
+    return final;
+}
+
 inline bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;

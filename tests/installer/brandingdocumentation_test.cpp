@@ -431,7 +431,8 @@ TEST_F(OtherBrandings, StandaloneToolbarsAreReactivatedThroughTheRecordedCommand
     ReactivateStandaloneToolbars();
     EXPECT_TRUE(LogHas("Invalid stand-alone toolbars reactivation command: no bar here"));
 
-    const std::string library = std::string(NEXORA_STANDINS_BIN) + "\\regtarget.dll";
+    // By where it really lies: a recorded library reached through a link is refused.
+    const std::string library = FinalPathOf(std::string(NEXORA_STANDINS_BIN) + "\\regtarget.dll");
     Set(target, "ReinstallCommand", library + "|NoSuchExport");
     ReactivateStandaloneToolbars();
     EXPECT_TRUE(LogHas("Stand-alone toolbars reactivation failed: " + library + "|NoSuchExport"));

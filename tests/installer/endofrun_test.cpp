@@ -293,9 +293,10 @@ TEST_F(EndOfRun, StartingTheApplicationOrTheService)
 TEST_F(EndOfRun, ASetupPackageCleanUpThatCannotStartSaysTheFolderStays)
 {
     // Only a package beside the running program is started: this test's, which is no program.
+    // Named by where it really lies, as the clean-up names the package it vouched for.
     char program[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
-    const std::string folder = rt::ExtractFilePath(program);
+    const std::string folder = FinalPathOf(rt::ExtractFilePath(program));
     const std::string package = folder + Unique("setup_") + ".exe";
     WriteFileBytes(package, "no program");
     struct TRemove {

@@ -681,9 +681,15 @@ TEST_F(ConnectorInstall, ThroughALinkTheRemovalAndTheMoveAsideLeaveEverything)
 
 TEST_F(ConnectorInstall, UninstallRemovesTheFolderBesideTheProgramAndNeverRaises)
 {
+    // The program names its folder by the final path its own-files check settled on.
     char program[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, program, MAX_PATH);
-    const std::string folder = rt::ExtractFilePath(program) + "FirefoxConnector";
+    const std::string final = FinalPathOf(program);
+    SetCheckedProgramFileName(rt::AnsiToWide(final));
+    struct TForget {
+        ~TForget() { SetCheckedProgramFileName({}); }
+    } forget;
+    const std::string folder = rt::ExtractFilePath(final) + "FirefoxConnector";
     RemoveTree(folder);
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     std::ofstream(folder + "\\install.rdf") << "x";
