@@ -198,13 +198,7 @@ std::vector<BYTE> RunningAccount()
     return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
 }
 
-namespace {
-
-constexpr DWORD kLevelAccess = FILE_READ_DATA | READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-
-// Where the separator that ends the path's root lies: that of "C:\", or the one after the share of
-// "\\server\share\"; npos when the path has no such root.
-size_t RootEnd(const std::wstring& Path)
+size_t PathRootEnd(const std::wstring& Path)
 {
     if (Path.size() >= 3 && Path[1] == L':' && Path[2] == L'\\')
         return 2;
@@ -214,6 +208,10 @@ size_t RootEnd(const std::wstring& Path)
     const size_t server = Path.find(L'\\', 2);
     return server == std::wstring::npos ? server : Path.find(L'\\', server + 1);
 }
+
+namespace {
+
+constexpr DWORD kLevelAccess = FILE_READ_DATA | READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
 bool RefuseLevel(TLinkResolution& Result, const std::wstring& Level, DWORD Error)
 {
@@ -228,7 +226,7 @@ bool ResolveTrustedLinks(const std::wstring& Path, PSID Account, TLinkResolution
                          std::vector<rt::TKernelHandle>* Held)
 {
     Result = {};
-    const size_t root = RootEnd(Path);
+    const size_t root = PathRootEnd(Path);
     if (root == std::wstring::npos)
         return RefuseLevel(Result, Path, ERROR_BAD_PATHNAME);
     std::wstring resolved = Path.substr(0, root + 1);

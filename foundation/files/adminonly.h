@@ -66,6 +66,10 @@ using TOwnerAndDaclReader = std::function<std::vector<BYTE>(const std::wstring& 
 // Answers the reader it replaces.
 TOwnerAndDaclReader SetOwnerAndDaclReadOverride(TOwnerAndDaclReader Reader);
 
+// Where the separator that ends the path's root lies: that of "C:\", or the one after the share of
+// "\\server\share\"; npos when the path has no such root (a relative or "\\?\" path).
+size_t PathRootEnd(const std::wstring& Path);
+
 // A path resolved through the links on its way that only trusted accounts can change.
 struct TLinkResolution {
     std::wstring Final;   // the path's final path, in the plain form ("C:\...")

@@ -164,16 +164,6 @@ bool SplitAtDeepestExisting(const std::wstring& folder, std::wstring& existing,
     return true;
 }
 
-// The path as the system's plain calls take it: without the "\\?\" of a final path.
-std::wstring PlainFormOf(const std::wstring& FinalPath)
-{
-    if (FinalPath.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        return L"\\\\" + FinalPath.substr(8);
-    if (FinalPath.compare(0, 4, L"\\\\?\\") == 0)
-        return FinalPath.substr(4);
-    return FinalPath;
-}
-
 // Whether the open object is a folder, read from the handle (not again by its name).
 bool IsFolderHandle(HANDLE Handle)
 {
@@ -234,7 +224,7 @@ bool ForceProtectedFolderExists(const std::wstring& Folder, TFolderLevels& Level
             WithoutTrailingSeparatorsOf(FinalPathOfHandle(held.back().Get()));
         if (parent.empty())
             return false;
-        const std::wstring made = (Levels.Narrow ? PlainFormOf(parent) : parent) + L"\\" + *name;
+        const std::wstring made = (Levels.Narrow ? PlainFinalPath(parent) : parent) + L"\\" + *name;
         rights.Announce(level);
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), rights.Descriptor(), FALSE};
         // Made new: a level that appeared since it was found missing was made by someone else,
@@ -313,13 +303,13 @@ TFolderTreeLinks FindLinkInFolderTree(const std::wstring& Folder, std::wstring& 
         const std::wstring folder = std::move(pending.back());
         pending.pop_back();
         if (!ListFolderAsItself(folder, entries)) {
-            Found = PlainFormOf(folder);
+            Found = PlainFinalPath(folder);
             return TFolderTreeLinks::Unlisted;
         }
         for (const TFolderEntry& entry : entries) {
             const std::wstring path = Joined(folder, entry.Name);
             if (IsLinkReparsePoint(entry.Attributes, entry.ReparseTag)) {
-                Found = PlainFormOf(path);
+                Found = PlainFinalPath(path);
                 return TFolderTreeLinks::Link;
             }
             if (entry.Attributes & FILE_ATTRIBUTE_DIRECTORY)

@@ -86,16 +86,6 @@ void AddWinInitRename(const std::string& source, const std::string& target)
     }
 }
 
-// The "\\?\" form without its prefix, as WININIT.INI and the narrow calls take names.
-std::wstring PlainForm(const std::wstring& finalPath)
-{
-    if (finalPath.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        return L"\\\\" + finalPath.substr(8);
-    if (finalPath.compare(0, 4, L"\\\\?\\") == 0)
-        return finalPath.substr(4);
-    return finalPath;
-}
-
 void ScheduleOnReboot(const std::string& source, const std::string& target, bool replaceExisting)
 {
     if (!PutOffToRestart(rt::AnsiToWide(source),
@@ -122,8 +112,8 @@ bool PutOffToRestart(const std::wstring& Source, const std::wstring& Target, boo
     }
     if (IsWindows9xFamily()) {
         std::string source, target;
-        if (!TryAnsiPath(PlainForm(from), source) ||
-            (!to.empty() && !TryAnsiPath(PlainForm(to), target))) {
+        if (!TryAnsiPath(PlainFinalPath(from), source) ||
+            (!to.empty() && !TryAnsiPath(PlainFinalPath(to), target))) {
             SetLastError(ERROR_INVALID_NAME);
             return false;
         }

@@ -75,19 +75,6 @@ PSID Account()
     return state.account.empty() ? nullptr : state.account.data();
 }
 
-// Where the separator that ends the path's root lies: that of "C:\", or the one after the share of
-// "\\server\share\"; npos when the path has no such root.
-size_t RootEnd(const std::wstring& Path)
-{
-    if (Path.size() >= 3 && Path[1] == L':' && Path[2] == L'\\')
-        return 2;
-    if (Path.compare(0, 2, L"\\\\") != 0 || Path.compare(0, 4, L"\\\\?\\") == 0 ||
-        Path.compare(0, 4, L"\\\\.\\") == 0)
-        return std::wstring::npos;
-    const size_t server = Path.find(L'\\', 2);
-    return server == std::wstring::npos ? server : Path.find(L'\\', server + 1);
-}
-
 // The named folder's final path, in the plain form: a link on its way passes only where no
 // account but the trusted ones can change it, and is held, with what it leads to, so that no one
 // removes it or puts another in its place while the run goes on. The other levels are let go
@@ -111,7 +98,7 @@ bool ResolveFolder(const std::wstring& Named, std::wstring& Final)
 bool PinLevelsAbove(const std::wstring& Folder)
 {
     TOwnFiles& state = OwnFilesState();
-    const size_t root = RootEnd(Folder);
+    const size_t root = PathRootEnd(Folder);
     if (root == std::wstring::npos)
         return Refuse(Folder, TOwnFilesCause::Unreadable, ERROR_BAD_PATHNAME);
     for (size_t cut = Folder.rfind(L'\\'); cut != std::wstring::npos && cut >= root;
