@@ -376,8 +376,9 @@ bool RunSteps(const std::string& CommandLine, const std::string& UnusableArgumen
     const TInstallerCommandLine command = ParseInstallerCommandLine(CommandLine);
     TInstallerInformation& run = InstallerInformation();
     run.ParseCommandLine(command);
-    CheckFoldersUsable(UnusableArgument);
+    // First: a refused run writes nothing into its folder, not even another refusal's log.
     CheckOwnFiles(command);
+    CheckFoldersUsable(UnusableArgument);
     if (run.Bootstrap) {
         if (run.InstallerState() == isUnknown && run.SwitchesGiven) {
             run.EnableLog();

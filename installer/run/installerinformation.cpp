@@ -5,6 +5,7 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/productversion.h"
 #include "installer/run/installerenvironment.h"
+#include "installer/run/ownfiles.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
@@ -95,7 +96,8 @@ TInstallerInformation::~TInstallerInformation()
         const std::lock_guard<std::recursive_mutex> guard(logLock_);
         linesLeft = LogLines_.Count() > 0;
     }
-    if (WriteLogBesideProgram && linesLeft) {
+    // A run that refused its own folder writes nothing there, whatever ended it.
+    if (WriteLogBesideProgram && linesLeft && !OwnFilesRefused()) {
         const std::string folder = rt::ExtractFilePath(GetProgramFileNameLong(true));
         SetInstallFolder(folder);
         // Repair, a run without a mode and an install that never reached its folder have no log

@@ -8,6 +8,7 @@
 #include "foundation/system/productversion.h"
 #include "installer/base/filerenamehelper.h"
 #include "installer/run/installerenvironment.h"
+#include "installer/run/ownfiles.h"
 #include "runtime/text/datetime.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/files/files.h"
@@ -309,6 +310,9 @@ bool TInstallerInformation::LogBesideProgram()
 {
     // The folder by where it really lies (the checked run names it so already): a log named
     // through a link on its way would not lie where its name says, and stay unwritten.
+    // A run that refused its own folder writes nothing there.
+    if (OwnFilesRefused())
+        return false;
     std::string folder = rt::ExtractFilePath(GetProgramFileNameLong(true));
     if (folder.empty() || !rt::DirectoryExists(folder))
         return false;
