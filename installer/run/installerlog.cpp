@@ -308,11 +308,11 @@ void TInstallerInformation::RestartLog()
 
 bool TInstallerInformation::LogBesideProgram()
 {
-    // The folder by where it really lies (the checked run names it so already): a log named
-    // through a link on its way would not lie where its name says, and stay unwritten.
     // A run that refused its own folder writes nothing there.
     if (OwnFilesRefused())
         return false;
+    // The folder by where it really lies (the checked run names it so already): a log named
+    // through a link on its way would not lie where its name says, and stay unwritten.
     std::string folder = rt::ExtractFilePath(GetProgramFileNameLong(true));
     if (folder.empty() || !rt::DirectoryExists(folder))
         return false;
