@@ -13,6 +13,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -97,6 +98,12 @@ protected:
         temp_ = folder_ + "\\Temp";
         installed_ = folder_ + "\\Quillfen Search";
         package_ = folder_ + "\\Downloads\\QuillfenSearchSetup.exe";
+        // Wine gives a later test process the id of an earlier one, and so the same names: what
+        // a clean-up of that earlier run still held at its end goes first.
+        if (rt::DirectoryExists(folder_)) {
+            std::printf("note: removed what an earlier process left at %s\n", folder_.c_str());
+            RemoveTree(folder_);
+        }
         for (const std::string& f : {folder_, temp_, folder_ + "\\Downloads"})
             ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
         ASSERT_TRUE(CopyFileA(SamplePackage().c_str(), package_.c_str(), FALSE)) << SamplePackage();
