@@ -13,7 +13,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -98,22 +97,28 @@ protected:
         temp_ = folder_ + "\\Temp";
         installed_ = folder_ + "\\Quillfen Search";
         package_ = folder_ + "\\Downloads\\QuillfenSearchSetup.exe";
-        // Wine gives a later test process the id of an earlier one, and so the same names: what
-        // a clean-up of that earlier run still held at its end goes first.
-        if (rt::DirectoryExists(folder_)) {
-            std::printf("note: removed what an earlier process left at %s\n", folder_.c_str());
-            RemoveTree(folder_);
-        }
         for (const std::string& f : {folder_, temp_, folder_ + "\\Downloads"})
             ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
         ASSERT_TRUE(CopyFileA(SamplePackage().c_str(), package_.c_str(), FALSE)) << SamplePackage();
     }
     void TearDown() override
     {
+        // A removal's clean-up runs on after uninst.exe has ended (the "/FINALIZE /D=" run, the
+        // command processor with its start.exe and ping.exe, the "/FINISHREMOVAL" run): removed
+        // under it, the folder kept the running uninst.exe, and the clean-up's runs made the
+        // temporary folder again. So every program the test started, and every program those
+        // started, ends first; one that does not is a failure of this test, and is ended.
+        if (job_ != nullptr && !ProgramsEnd()) {
+            ADD_FAILURE() << "still running at the tear-down: " << JobPrograms();
+            TerminateJobObject(job_, 1);
+            ProgramsEnd();
+        }
         if (HasFailure())
             PrintLogsBelow(rt::AnsiToWide(folder_));
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntryKey.c_str());
         RemoveTree(folder_);
+        // Wine gives a later test process this one's id, and so this folder's name.
+        EXPECT_FALSE(rt::DirectoryExists(folder_)) << "left: " << Joined(TreeOf(folder_));
         if (job_ != nullptr)
             CloseHandle(job_);
     }
@@ -191,12 +196,38 @@ protected:
     // listing taken meanwhile would hold open (the removal then fails and leaves them).
     bool ProgramsEnd()
     {
-        return Eventually([&] {
-            JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-            return QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
-                                             sizeof(accounting), nullptr) &&
-                   accounting.ActiveProcesses == 0;
-        });
+        return Eventually([&] { return NothingRuns(); });
+    }
+    bool NothingRuns() const
+    {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        return QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                         sizeof(accounting), nullptr) &&
+               accounting.ActiveProcesses == 0;
+    }
+
+    // The programs still running in the test's job: "<id> <program>" each.
+    std::string JobPrograms() const
+    {
+        std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) +
+                                 256 * sizeof(ULONG_PTR));
+        auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+        if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, list,
+                                       static_cast<DWORD>(buffer.size()), nullptr))
+            return "(cannot be listed)";
+        std::string text;
+        for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+            const DWORD id = static_cast<DWORD>(list->ProcessIdList[i]);
+            char image[MAX_PATH] = "?";
+            DWORD size = MAX_PATH;
+            const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+            if (process != nullptr) {
+                QueryFullProcessImageNameA(process, 0, image, &size);
+                CloseHandle(process);
+            }
+            text += std::to_string(id) + " " + image + "; ";
+        }
+        return text.empty() ? "(none)" : text;
     }
 
     std::string folder_;
@@ -1074,6 +1105,8 @@ TEST_F(SetupPackageRemovals, AHeldFileInTheUserDataFolderStaysAndNothingThereWai
     // The logs stay, the removal's own among them, so that it can be read.
     EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S /DELETEUSERPROFILE /KEEPLOGS", 120000),
               0u);
+    // The clean-up still runs from the installation folder: the test reads and removes it after.
+    EXPECT_TRUE(ProgramsEnd()) << JobPrograms();
     const std::vector<std::string> pending = PendingRenamesBelow(Profile() + "\\");
     const std::vector<std::string> pendingTemp = PendingRenamesBelow(temp_ + "\\");
     CloseHandle(holder);
