@@ -325,6 +325,36 @@ TEST_F(SetupPackageRemovals, ARemovalPutsAHeldLibraryOffToTheRestart)
     EXPECT_FALSE(rt::DirectoryExists(installed_)) << Listing(installed_);
 }
 
+// "uninst.exe /S" ends with the removal's exit code while the clean-up it started still runs: the
+// folder goes with that clean-up's last step, seconds later. A script that waits as the README
+// shows (the exit code, then until the folder is gone) finds the folder gone and no program of the
+// removal left; one that went on at the exit code would find the folder still there.
+TEST_F(SetupPackageRemovals, AScriptWaitingForTheFolderFindsTheWholeRemovalOver)
+{
+    Install();
+    const std::string script = folder_ + "\\remove.cmd";
+    const std::string lines[] = {
+        "@echo off",
+        "start \"\" /wait \"" + installed_ + "\\uninst.exe\" /S",
+        "set removal=%errorlevel%",
+        "for /l %%i in (1,1,60) do if exist \"" + installed_ + "\\\" ping -n 2 127.0.0.1 >nul",
+        "exit /b %removal%",
+    };
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    WriteFileBytes(script, text);
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    EXPECT_EQ(Run("\"" + std::string(system) + "\\cmd.exe\" /d /c \"" + script + "\"", 180000),
+              0u);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_FALSE(rt::DirectoryExists(installed_)) << Listing(installed_);
+    // The clean-up's command processor removed the folder as its last step and ends with it.
+    EXPECT_TRUE(PumpUntil([&] { return NothingRuns(); }, 500)) << JobPrograms();
+    EXPECT_EQ(PendingRenamesBelow(installed_ + "\\"), std::vector<std::string>{});
+}
+
 // Two silent installs started together: one installs, the other finds it running and ends with 1
 // without a log of its own, so that the running one's stays untouched.
 TEST_F(SetupPackageInstalls, OfTwoSilentInstallsAtOnceOneInstallsAndTheOtherEndsWithOne)
