@@ -209,8 +209,7 @@ protected:
     // The programs still running in the test's job: "<id> <program>" each.
     std::string JobPrograms() const
     {
-        std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) +
-                                 256 * sizeof(ULONG_PTR));
+        std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + 256 * sizeof(ULONG_PTR));
         auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
         if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, list,
                                        static_cast<DWORD>(buffer.size()), nullptr))
@@ -228,6 +227,30 @@ protected:
             text += std::to_string(id) + " " + image + "; ";
         }
         return text.empty() ? "(none)" : text;
+    }
+
+    // The ids of the programs running in the test's job but the given one and those it started
+    // itself.
+    std::vector<DWORD> ProgramsOfTheJobBut(DWORD program) const
+    {
+        std::vector<DWORD> ids;
+        const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32First(snapshot, &entry); more;
+             more = Process32Next(snapshot, &entry)) {
+            if (entry.th32ProcessID == program || entry.th32ParentProcessID == program)
+                continue;
+            const HANDLE process =
+                OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID);
+            BOOL inJob = FALSE;
+            if (process != nullptr && IsProcessInJob(process, job_, &inJob) && inJob)
+                ids.push_back(entry.th32ProcessID);
+            if (process != nullptr)
+                CloseHandle(process);
+        }
+        CloseHandle(snapshot);
+        return ids;
     }
 
     std::string folder_;
@@ -326,9 +349,10 @@ TEST_F(SetupPackageRemovals, ARemovalPutsAHeldLibraryOffToTheRestart)
 }
 
 // "uninst.exe /S" ends with the removal's exit code while the clean-up it started still runs: the
-// folder goes with that clean-up's last step, seconds later. A script that waits as the README
-// shows (the exit code, then until the folder is gone) finds the folder gone and no program of the
-// removal left; one that went on at the exit code would find the folder still there.
+// folder goes with that clean-up's last step, seconds later. The script the README shows (the exit
+// code, then waiting until the folder is gone) ends with the removal's code and finds the folder
+// gone; watched as that script watches it, only more often, no program of the removal is left once
+// the folder is gone. At the exit code alone the folder is still there.
 TEST_F(SetupPackageRemovals, AScriptWaitingForTheFolderFindsTheWholeRemovalOver)
 {
     Install();
@@ -346,12 +370,17 @@ TEST_F(SetupPackageRemovals, AScriptWaitingForTheFolderFindsTheWholeRemovalOver)
     WriteFileBytes(script, text);
     char system[MAX_PATH] = {};
     GetSystemDirectoryA(system, MAX_PATH);
-    EXPECT_EQ(Run("\"" + std::string(system) + "\\cmd.exe\" /d /c \"" + script + "\"", 180000),
-              0u);
+    PROCESS_INFORMATION run =
+        Start("\"" + std::string(system) + "\\cmd.exe\" /d /c \"" + script + "\"");
+    const DWORD scriptId = run.dwProcessId;
+    EXPECT_TRUE(PumpUntil([&] { return !rt::DirectoryExists(installed_); }, 120000));
+    // The clean-up's command processor removed the folder as its last step and ends with it.
+    EXPECT_TRUE(PumpUntil([&] { return ProgramsOfTheJobBut(scriptId).empty(); }, 500))
+        << JobPrograms();
+    EXPECT_EQ(Finish(run, 120000), 0u);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
     EXPECT_FALSE(rt::DirectoryExists(installed_)) << Listing(installed_);
-    // The clean-up's command processor removed the folder as its last step and ends with it.
-    EXPECT_TRUE(PumpUntil([&] { return NothingRuns(); }, 500)) << JobPrograms();
+    EXPECT_TRUE(NothingRuns()) << JobPrograms();
     EXPECT_EQ(PendingRenamesBelow(installed_ + "\\"), std::vector<std::string>{});
 }
 
