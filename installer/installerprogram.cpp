@@ -5,6 +5,7 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/core/errorlog.h"
+#include "foundation/files/adminonly.h"
 #include "foundation/files/filetools.h"
 #include "foundation/streams/componentvars.h"
 #include "foundation/system/browser.h"
@@ -546,9 +547,13 @@ void WriteEscapedErrorFile(const std::string& Description)
         const std::string text =
             rt::Format("Error:\tUnexpected error\r\nTime:\t%s\r\nDescription:\t%s\r\n",
                        {rt::DateTimeToStr(rt::Now()), Description});
-        const rt::TKernelHandle file(
-            CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        // The run's own from its first byte, as its log: nothing inherited from the folder.
+        TOwnFileRights rights;
+        if (!rights.Attributes())
+            return;
+        const rt::TKernelHandle file(CreateFileW(
+            name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, rights.Attributes(),
+            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!file)
             return;
         if (!IsWhereNamed(file.Get(), name)) {

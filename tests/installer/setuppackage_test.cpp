@@ -5,6 +5,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 #include "tests/adminonly_seam.h"
+#include "tests/installer/filerights.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/installer/sampleleftovers.h"
 #include "tests/installer/taskfixture.h"
@@ -271,6 +272,10 @@ class SetupPackageRemovals : public SetupPackage {
 class SetupPackageCleanUp : public SetupPackage {
 };
 class SetupPackageRefusals : public SetupPackage {
+};
+// Runs in a Wine prefix of its own whose server makes every new file and folder open to all
+// (umask 000), as a folder others can change hands its rights on: see tests/installer/CMakeLists.txt.
+class SetupPackageOpenFolders : public SetupPackage {
 };
 
 } // namespace
@@ -709,6 +714,39 @@ TEST_F(SetupPackageRefusals, ATemporaryFolderThroughALinkOthersCanChangeIsRefuse
               std::string::npos)
         << log;
     EXPECT_TRUE(RemoveHostLink(link));
+}
+
+// The double-clicked package in a temporary folder others can change: the installer refuses the
+// folder it was unpacked into, and its log, made new in that temporary folder (which would hand
+// the new file its open rights), is the run's own from its first byte: the refusal's line reaches
+// the package's -failed.log, whose owner and DACL, read from the file, give only the run's
+// account, the administrators and SYSTEM.
+TEST_F(SetupPackageOpenFolders, ARefusedRunsLogIsItsOwnAndKept)
+{
+    // The entry's own server hands every new folder rights for all (else this shows nothing).
+    TFileRights folder;
+    ASSERT_TRUE(ReadFileRights(temp_, folder));
+    ASSERT_TRUE(OpenToEveryone(folder))
+        << "the entry's Wine server does not run under umask 000: " << DescribeRights(folder);
+
+    const DWORD refused =
+        Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 180000);
+    EXPECT_TRUE(ProgramsEnd());
+    EXPECT_EQ(refused, 1u);
+    EXPECT_FALSE(rt::DirectoryExists(installed_));
+    const std::vector<std::string> kept = {"QuillfenSearchSetup-failed.log"};
+    EXPECT_TRUE(Eventually([&] { return EntriesOf(temp_) == kept; })) << Listing(temp_);
+    const std::string failedLog = temp_ + "\\QuillfenSearchSetup-failed.log";
+    const std::string log = ReadFileText(failedLog);
+    EXPECT_NE(log.find("The setup cannot run from " + temp_ + "\\"), std::string::npos) << log;
+    EXPECT_NE(log.find("accounts other than this one and the administrators can change"),
+              std::string::npos)
+        << log;
+
+    TFileRights rights;
+    ASSERT_TRUE(ReadFileRights(failedLog, rights));
+    EXPECT_TRUE(AreTheRunsOwn(rights)) << DescribeRights(rights);
+    EXPECT_FALSE(OpenToEveryone(rights)) << DescribeRights(rights);
 }
 
 TEST_F(SetupPackage, AsUninstallerItEndsWithTheInstallersCode)
