@@ -58,11 +58,11 @@ TBuildParts ParseBuildNumber(const std::string& Text)
 
 TVeltraneVersionInfo::TVeltraneVersionInfo(const std::string& FileName)
 {
-    const std::string running = GetModuleFileNameLong(true);
-    const std::string moduleName = FileName.empty() ? running : FileName;
-    // Whatever name it is given: the ".rdl" beside a module of that folder is read as well.
+    const std::string moduleName = FileName.empty() ? GetModuleFileNameLong(true) : FileName;
+    // Whatever name it is given: the ".rdl" beside a module of that folder would be read as well.
     if (runningRecordUnread.load() &&
-        rt::SameText(rt::ExtractFilePath(moduleName), rt::ExtractFilePath(running)))
+        (FileName.empty() || rt::SameText(rt::ExtractFilePath(FileName),
+                                          rt::ExtractFilePath(GetModuleFileNameLong(true)))))
         throw EFileVersionInfoNotFound("The program's folder was refused: no version record is "
                                        "read there.");
     const std::string replacement = rt::ChangeFileExt(moduleName, ".rdl");
