@@ -43,6 +43,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -293,8 +294,23 @@ std::string OwnFilesCause(const TOwnFilesRefusal& Refusal)
                       {object});
 }
 
-// Whether the folder lies in this account's temporary folder (both by their full long names).
-bool LiesInOwnTemporaryFolder(const std::wstring& Folder, std::wstring& Temporary)
+// Whether Folder lies below Temporary, both full names (no trailing backslash).
+bool LiesBelow(const std::wstring& Folder, const std::wstring& Temporary)
+{
+    const std::wstring folder = ExtendedPathName(Folder);
+    std::wstring below = ExtendedPathName(Temporary);
+    if (folder.empty() || below.empty())
+        return false;
+    below += L"\\";
+    return _wcsnicmp(folder.c_str(), below.c_str(), below.size()) == 0;
+}
+
+// Whether the refused folder lies in this account's temporary folder (named in Temporary as TEMP
+// gives it). Told by where both really lie, whichever name the program was started by: the
+// folder's final path as the check resolved it, the temporary folder's as its links resolve
+// (GetTempFolder's rule). Where a link another account can change stands on either way, that link
+// decides where the path leads, so only the names as given count.
+bool LiesInOwnTemporaryFolder(const TOwnFilesRefusal& Refusal, std::wstring& Temporary)
 {
     wchar_t temp[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
@@ -303,12 +319,13 @@ bool LiesInOwnTemporaryFolder(const std::wstring& Folder, std::wstring& Temporar
     Temporary.assign(temp, length);
     while (Temporary.size() > 3 && Temporary.back() == L'\\')
         Temporary.pop_back();
-    const std::wstring folder = ExtendedPathName(Folder);
-    std::wstring below = ExtendedPathName(Temporary);
-    if (folder.empty() || below.empty())
-        return false;
-    below += L"\\";
-    return _wcsnicmp(folder.c_str(), below.c_str(), below.size()) == 0;
+    if (LiesBelow(Refusal.Folder, Temporary))
+        return true;
+    const std::vector<BYTE> account = RunningAccount();
+    TLinkResolution resolution;
+    return !Refusal.FinalFolder.empty() && !account.empty() &&
+           ResolveTrustedLinks(Temporary, const_cast<BYTE*>(account.data()), resolution) &&
+           LiesBelow(Refusal.FinalFolder, resolution.Final);
 }
 
 // What the user can do about it, for the way the run was started: an install from where its
@@ -321,7 +338,7 @@ std::string OwnFilesAdvice(const TInstallerCommandLine& Command, const TOwnFiles
     // The account's own temporary folder, which others can change (or reach through a link they
     // can change): the package unpacks there every time, wherever it is started from.
     std::wstring temporary;
-    if (LiesInOwnTemporaryFolder(Refusal.Folder, temporary))
+    if (LiesInOwnTemporaryFolder(Refusal, temporary))
         return rt::Format("Let only your account and the administrators change your temporary "
                           "folder (%s) and what it holds, then run the setup package again.",
                           {PathForDisplay(temporary)});

@@ -117,6 +117,12 @@ void TInstallerInformation::StartLog()
     }
     Log(rt::Format("Log started for application: %s", {application}));
     Log(rt::Format("Current installer executable path: %s", {GetProgramFileNameLong(true)}));
+    // A run that refused its folder reads no version record there: the banner says so in place of
+    // the values.
+    if (RunningModuleRecordUnread()) {
+        Log("Current application version is not read: the program's folder was refused");
+        return;
+    }
     std::string version, build, edition, language;
     try {
         const TVeltraneVersionInfo* info = VeltraneVersionInfo();
