@@ -247,24 +247,16 @@ TEST_F(StandardControls, ButtonEventFailureSaysWhichActionFailedAndWhy)
                         "name: NoSuchAction (0x80004005)\n");
 }
 
-TEST_F(StandardControls, DropdownItemsWaitUntilFirstAskedFor)
+TEST_F(StandardControls, DropdownMenusHoldTheirItemsFromConstruction)
 {
-    // The button drops the menu built at construction; its items come with the first question,
-    // whether an action, the menu's popup or the accessor asks.
-    const auto check = [](forms::TPopupMenu* menu, const auto& ask) {
+    // The menu the button drops is whole before anything asks for it: items and image list.
+    for (forms::TPopupMenu* menu : {As<TTBDropdown>(kDrop)->Button()->DropDownMenu(),
+                                    As<TTBDropdownButton>(kSplit)->Button()->DropDownMenu()}) {
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(menu->Items()->Count(), 0);
-        ask();
         ASSERT_EQ(menu->Items()->Count(), 1);
         EXPECT_EQ(menu->Items()->Items(0)->Caption(), "Item");
-    };
-    auto* drop = As<TTBDropdown>(kDrop);
-    check(drop->Button()->DropDownMenu(),
-          [&] { EXPECT_EQ(Run(L"Drop.ItemCount").AsInteger(), 0); });
-    EXPECT_EQ(drop->PopupMenu(), drop->Button()->DropDownMenu());
-    EXPECT_NE(drop->ImageList(), nullptr);
-    forms::TPopupMenu* splitMenu = As<TTBDropdownButton>(kSplit)->Button()->DropDownMenu();
-    check(splitMenu, [&] { splitMenu->OnPopup(splitMenu); });
+        EXPECT_NE(menu->Images(), nullptr);
+    }
 }
 
 TEST_F(StandardControls, DropdownKindsCarryTheirMenus)
