@@ -75,8 +75,9 @@ PSID Account()
     return state.account.empty() ? nullptr : state.account.data();
 }
 
-// The named folder's final path, in the plain form: a link on its way passes only where no
-// account but the trusted ones can change it, and is held, with what it leads to, so that no one
+// The named folder's final path, in the plain form: a link on its way (and each inside what it
+// leads to) passes only where no account but the trusted ones can change it, and is held, with
+// what it leads to, so that no one
 // removes it or puts another in its place while the run goes on. The other levels are let go
 // here: the run names them by the final path from now on, whose levels are held below.
 bool ResolveFolder(const std::wstring& Named, std::wstring& Final)
@@ -86,9 +87,17 @@ bool ResolveFolder(const std::wstring& Named, std::wstring& Final)
         Final = resolution.Final;
         return true;
     }
-    return Refuse(resolution.Refused,
-                  resolution.Error == 0 ? TOwnFilesCause::ChangeableLink : TOwnFilesCause::Unreadable,
-                  resolution.Error);
+    switch (resolution.Cause) {
+    case TLinkRefusal::ChangeableLink:
+        return Refuse(resolution.Refused, TOwnFilesCause::ChangeableLink);
+    case TLinkRefusal::Loop:
+    case TLinkRefusal::TooDeep:
+        return Refuse(resolution.Refused, TOwnFilesCause::EndlessLinks);
+    case TLinkRefusal::Unreadable:
+    case TLinkRefusal::None:
+        break;
+    }
+    return Refuse(resolution.Refused, TOwnFilesCause::Unreadable, resolution.Error);
 }
 
 // Holds the levels above the folder so that no one renames or deletes one of them (and so moves
@@ -173,9 +182,8 @@ bool HoldOwnTree(const std::wstring& Folder)
 
 bool SameFinalPath(const std::wstring& A, const std::wstring& B)
 {
-    return !A.empty() &&
-           CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(),
-                                static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
+    return !A.empty() && CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(),
+                                              static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool HoldFolderAndFiles(const std::wstring& Started)
@@ -200,8 +208,8 @@ bool HoldFolderAndFiles(const std::wstring& Started)
         return RefuseUnlessRefused(program);
     const size_t dot = programName.rfind(L'.');
     const std::wstring replacement =
-        folder + L"\\" +
-        (dot != std::wstring::npos ? programName.substr(0, dot) : programName) + L".rdl";
+        folder + L"\\" + (dot != std::wstring::npos ? programName.substr(0, dot) : programName) +
+        L".rdl";
     if (HoldOwnObject(replacement, false) == THeld::Refused)
         return false;
     // The libraries the run loads from beside itself (the compound-file library, the toolbar
@@ -266,8 +274,7 @@ bool HoldOwnPackage(const std::wstring& Path)
     if (!file) {
         const DWORD error = GetLastError();
         // A package another process holds open to write (or delete) cannot be held as checked.
-        return error != ERROR_SHARING_VIOLATION ||
-               Refuse(Path, TOwnFilesCause::Unreadable, error);
+        return error != ERROR_SHARING_VIOLATION || Refuse(Path, TOwnFilesCause::Unreadable, error);
     }
     const std::wstring final = FinalPathOfHandle(file.Get());
     const size_t cut = final.rfind(L'\\');
