@@ -77,8 +77,7 @@ PSID Account()
 
 // The named folder's final path, in the plain form: a link on its way (and each inside what it
 // leads to) passes only where no account but the trusted ones can change it, and is held, with
-// what it leads to, so that no one
-// removes it or puts another in its place while the run goes on. The other levels are let go
+// what it leads to, so that no one removes it or puts another in its place while the run goes on. The other levels are let go
 // here: the run names them by the final path from now on, whose levels are held below.
 bool ResolveFolder(const std::wstring& Named, std::wstring& Final)
 {
@@ -182,8 +181,9 @@ bool HoldOwnTree(const std::wstring& Folder)
 
 bool SameFinalPath(const std::wstring& A, const std::wstring& B)
 {
-    return !A.empty() && CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(),
-                                              static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
+    return !A.empty() &&
+           CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(),
+                                static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool HoldFolderAndFiles(const std::wstring& Started)
@@ -208,8 +208,8 @@ bool HoldFolderAndFiles(const std::wstring& Started)
         return RefuseUnlessRefused(program);
     const size_t dot = programName.rfind(L'.');
     const std::wstring replacement =
-        folder + L"\\" + (dot != std::wstring::npos ? programName.substr(0, dot) : programName) +
-        L".rdl";
+        folder + L"\\" +
+        (dot != std::wstring::npos ? programName.substr(0, dot) : programName) + L".rdl";
     if (HoldOwnObject(replacement, false) == THeld::Refused)
         return false;
     // The libraries the run loads from beside itself (the compound-file library, the toolbar
@@ -274,7 +274,8 @@ bool HoldOwnPackage(const std::wstring& Path)
     if (!file) {
         const DWORD error = GetLastError();
         // A package another process holds open to write (or delete) cannot be held as checked.
-        return error != ERROR_SHARING_VIOLATION || Refuse(Path, TOwnFilesCause::Unreadable, error);
+        return error != ERROR_SHARING_VIOLATION ||
+               Refuse(Path, TOwnFilesCause::Unreadable, error);
     }
     const std::wstring final = FinalPathOfHandle(file.Get());
     const size_t cut = final.rfind(L'\\');

@@ -68,8 +68,8 @@ TEST(OwnFiles, AreHeldSoThatOthersCannotWriteOrDeleteThem)
         program = WideModuleFileName(nullptr);
         folder = program.substr(0, program.rfind(L'\\'));
         above = folder.substr(0, folder.rfind(L'\\'));
-        EXPECT_EQ(FinalPathOfFolder(folder),
-                  FinalPathOfFolder(RunningProgram().substr(0, RunningProgram().rfind(L'\\'))));
+        EXPECT_EQ(FinalPathOfFolder(folder), FinalPathOfFolder(RunningProgram().substr(
+                                                 0, RunningProgram().rfind(L'\\'))));
         // Writing is tried on the folder (the running program cannot be written anyway), deleting
         // on the program (the folder is the test's current folder, which no one may delete).
         EXPECT_EQ(OpenError(program, GENERIC_READ), 0u);
