@@ -449,7 +449,7 @@ bool ResolveTrustedLinks(const std::wstring& Path, PSID Account, TLinkResolution
                          std::vector<rt::TKernelHandle>* Held)
 {
     Result = {};
-    TLinkWalk walk{Account, Held, Result};
+    TLinkWalk walk{Account, Held, Result, 0, {}};
     std::wstring resolved;
     if (!WalkLevels(walk, Path, resolved))
         return false;
