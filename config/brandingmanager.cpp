@@ -13,6 +13,7 @@
 #include "foundation/system/productversion.h"
 #include "foundation/core/stringtools.h"
 #include "foundation/system/versioninfo.h"
+#include "runtime/core/seam.h"
 #include "runtime/files/files.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
@@ -58,6 +59,8 @@ std::string LanguageOf(const std::string& productVersion)
     const size_t blank = productVersion.rfind(' ');
     return productVersion.substr(blank == std::string::npos ? 0 : blank + 1, 3);
 }
+
+rt::TSeam<TBrandingFileStreamHook> fileStreamHook;
 
 HRESULT ReadBytes(IStream* stream, std::string& bytes, ULONG count)
 {
@@ -206,6 +209,9 @@ bool TBrandingManager::ReadBrandingFile(const std::string& subStoragePath,
         if (FAILED(storage->OpenStream(name.c_str(), nullptr, 0, 0, stream.GetAddressOf())) ||
             !stream)
             return false;
+        if (const TBrandingFileStreamHook hook = fileStreamHook.Get();
+            hook && !(stream = hook(stream)))
+            return false;
         STATSTG stat{};
         if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)))
             return false;
@@ -217,7 +223,9 @@ bool TBrandingManager::ReadBrandingFile(const std::string& subStoragePath,
             return false;
         if (StartsTranslationBlock(head)) {
             std::string content;
-            if (FAILED(ReadBytes(stream.Get(), content, size - static_cast<ULONG>(head.size()))))
+            // A short read is a damaged file, as for a file without the block.
+            if (FAILED(ReadBytes(stream.Get(), content, size - static_cast<ULONG>(head.size()))) ||
+                head.size() + content.size() != size)
                 return false;
             const std::string translated = ApplyTranslationBlock(head + content);
             ULONG written = 0;
@@ -237,6 +245,11 @@ bool TBrandingManager::ReadBrandingFile(const std::string& subStoragePath,
     } catch (const std::exception&) {
         return false;
     }
+}
+
+TBrandingFileStreamHook SetBrandingFileStreamHook(TBrandingFileStreamHook hook)
+{
+    return fileStreamHook.Set(std::move(hook));
 }
 
 bool TBrandingManager::ReadBrandingFileToStream(const std::string& subStoragePath,

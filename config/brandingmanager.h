@@ -17,6 +17,7 @@
 
 #include <objidl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -125,3 +126,8 @@ void KeepRunningBrandingUnread();
 // Process start and end: the unit's lock, and freeing the running build's manager.
 void InitBrandingManagerLock();
 void DoneBrandingManager();
+
+// Hands each file stream ReadBrandingFile opens to the hook, which answers the stream read in its
+// place: a stream that delivers fewer bytes than it reports, which no storage here does on cue.
+using TBrandingFileStreamHook = std::function<rt::ComPtr<IStream>(rt::ComPtr<IStream>)>;
+TBrandingFileStreamHook SetBrandingFileStreamHook(TBrandingFileStreamHook hook);

@@ -5,6 +5,7 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/core/errorlog.h"
+#include "foundation/files/adminonly.h"
 #include "foundation/files/filetools.h"
 #include "foundation/streams/componentvars.h"
 #include "foundation/system/browser.h"
@@ -42,6 +43,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -296,8 +298,23 @@ std::string OwnFilesCause(const TOwnFilesRefusal& Refusal)
                       {object});
 }
 
-// Whether the folder lies in this account's temporary folder (both by their full long names).
-bool LiesInOwnTemporaryFolder(const std::wstring& Folder, std::wstring& Temporary)
+// Whether Folder lies below Temporary, both full names (no trailing backslash).
+bool LiesBelow(const std::wstring& Folder, const std::wstring& Temporary)
+{
+    const std::wstring folder = ExtendedPathName(Folder);
+    std::wstring below = ExtendedPathName(Temporary);
+    if (folder.empty() || below.empty())
+        return false;
+    below += L"\\";
+    return _wcsnicmp(folder.c_str(), below.c_str(), below.size()) == 0;
+}
+
+// Whether the refused folder lies in this account's temporary folder (named in Temporary as TEMP
+// gives it). Told by where both really lie, whichever name the program was started by: the
+// folder's final path as the check resolved it, the temporary folder's as its links resolve
+// (GetTempFolder's rule). Where a link another account can change stands on either way, that link
+// decides where the path leads, so only the names as given count.
+bool LiesInOwnTemporaryFolder(const TOwnFilesRefusal& Refusal, std::wstring& Temporary)
 {
     wchar_t temp[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
@@ -306,12 +323,13 @@ bool LiesInOwnTemporaryFolder(const std::wstring& Folder, std::wstring& Temporar
     Temporary.assign(temp, length);
     while (Temporary.size() > 3 && Temporary.back() == L'\\')
         Temporary.pop_back();
-    const std::wstring folder = ExtendedPathName(Folder);
-    std::wstring below = ExtendedPathName(Temporary);
-    if (folder.empty() || below.empty())
-        return false;
-    below += L"\\";
-    return _wcsnicmp(folder.c_str(), below.c_str(), below.size()) == 0;
+    if (LiesBelow(Refusal.Folder, Temporary))
+        return true;
+    const std::vector<BYTE> account = RunningAccount();
+    TLinkResolution resolution;
+    return !Refusal.FinalFolder.empty() && !account.empty() &&
+           ResolveTrustedLinks(Temporary, const_cast<BYTE*>(account.data()), resolution) &&
+           LiesBelow(Refusal.FinalFolder, resolution.Final);
 }
 
 // What the user can do about it, for the way the run was started: an install from where its
@@ -324,7 +342,7 @@ std::string OwnFilesAdvice(const TInstallerCommandLine& Command, const TOwnFiles
     // The account's own temporary folder, which others can change (or reach through a link they
     // can change): the package unpacks there every time, wherever it is started from.
     std::wstring temporary;
-    if (LiesInOwnTemporaryFolder(Refusal.Folder, temporary))
+    if (LiesInOwnTemporaryFolder(Refusal, temporary))
         return rt::Format("Let only your account and the administrators change your temporary "
                           "folder (%s) and what it holds, then run the setup package again.",
                           {PathForDisplay(temporary)});
@@ -550,9 +568,13 @@ void WriteEscapedErrorFile(const std::string& Description)
         const std::string text =
             rt::Format("Error:\tUnexpected error\r\nTime:\t%s\r\nDescription:\t%s\r\n",
                        {rt::DateTimeToStr(rt::Now()), Description});
-        const rt::TKernelHandle file(
-            CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        // The run's own from its first byte, as its log: nothing inherited from the folder.
+        TOwnFileRights rights;
+        if (!rights.Attributes())
+            return;
+        const rt::TKernelHandle file(CreateFileW(
+            name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, rights.Attributes(),
+            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!file)
             return;
         if (!IsWhereNamed(file.Get(), name)) {

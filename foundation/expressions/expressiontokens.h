@@ -254,5 +254,5 @@ std::span<const TOperationClass> OperationClasses();
 enum TLogicalOperatorWord { lwAnd, lwOr, lwNot };
 
 // The localised word of a logical operator from the system's text table, accepted besides the
-// English word. Until that table is read here, it is the English word.
+// English word. The system's own texts are built in, in English, so it is the English word.
 std::string LocalisedOperatorWord(TLogicalOperatorWord word);

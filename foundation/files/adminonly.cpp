@@ -200,6 +200,36 @@ std::vector<BYTE> RunningAccount()
     return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
 }
 
+TOwnFileRights::TOwnFileRights() : account_(RunningAccount())
+{
+    if (account_.empty())
+        return;
+    BYTE administrators[SECURITY_MAX_SID_SIZE], system[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof(administrators);
+    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size))
+        return;
+    size = sizeof(system);
+    if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &size))
+        return;
+    const PSID sids[] = {account_.data(), administrators, system};
+    DWORD aclSize = sizeof(ACL);
+    for (const PSID sid : sids)
+        aclSize += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
+    acl_.assign(aclSize, 0);
+    const PACL acl = reinterpret_cast<PACL>(acl_.data());
+    if (!InitializeAcl(acl, aclSize, ACL_REVISION))
+        return;
+    for (const PSID sid : sids)
+        if (!AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid))
+            return;
+    // Protected: no entry of the folder's is inherited.
+    valid_ = InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+             SetSecurityDescriptorOwner(&descriptor_, account_.data(), FALSE) &&
+             SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+             SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    attributes_ = {sizeof(attributes_), &descriptor_, FALSE};
+}
+
 size_t PathRootEnd(const std::wstring& Path)
 {
     if (Path.size() >= 3 && Path[1] == L':' && Path[2] == L'\\')

@@ -56,6 +56,27 @@ bool IsChangeableOnlyByAccountOrAdministrators(HANDLE Object, PSID Account);
 // The SID of the account the process runs as (its token's user); empty when it cannot be read.
 std::vector<BYTE> RunningAccount();
 
+// The rights a file the run makes for itself gets at its creation: owned by the running account,
+// with a protected DACL that grants that account, the Administrators group and SYSTEM full control
+// and nothing else, none inherited from the folder. Given through CreateFile's security
+// attributes, the file is the run's own from its first byte, whatever the folder would hand on.
+class TOwnFileRights {
+public:
+    TOwnFileRights();
+    TOwnFileRights(const TOwnFileRights&) = delete;
+    TOwnFileRights& operator=(const TOwnFileRights&) = delete;
+
+    // Null when the account cannot be read or the rights cannot be built.
+    SECURITY_ATTRIBUTES* Attributes() { return valid_ ? &attributes_ : nullptr; }
+
+private:
+    std::vector<BYTE> account_;
+    std::vector<BYTE> acl_;
+    SECURITY_DESCRIPTOR descriptor_{};
+    SECURITY_ATTRIBUTES attributes_{};
+    bool valid_ = false;
+};
+
 // Reads the owner and DACL of an object the check has opened, as a self-relative security
 // descriptor, given the object's final path ("\\?\C:\..."); nothing means they cannot be read.
 // Wine 8 reads every file back as owned by the prefix's user (an owner set is not kept) with a

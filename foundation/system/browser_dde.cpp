@@ -220,7 +220,17 @@ bool LaunchUrlWithShell(const std::string& url, const std::string& command)
     }
     if (!rt::FileExists(program))
         return false;
-    HINSTANCE result = ShellExecuteA(nullptr, nullptr, program.c_str(), parameters.c_str(), nullptr,
-                                     SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(result) > 32;
+    return ShellOpenQuietly(nullptr, program, parameters);
+}
+
+bool ShellOpenQuietly(const char* verb, const std::string& file, const std::string& parameters)
+{
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = verb;
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExA(&info) != FALSE;
 }

@@ -2,11 +2,10 @@
 // between Internet Explorer and the shell.
 #include "foundation/system/browser.h"
 
+#include "foundation/system/browser_dde.h"
 #include "foundation/system/registry.h"
 #include "runtime/com/comguard.h"
 #include "runtime/core/exceptions.h"
-
-#include <shellapi.h>
 
 #include <utility>
 
@@ -217,7 +216,7 @@ void OpenUrl(const rt::Variant& url, bool useShell, bool asynchronous)
             if (asynchronous)
                 rt::NewThread<TNavigateUrlThread>(std::move(text));
             else
-                ShellExecuteA(nullptr, "open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+                ShellOpenQuietly("open", text, {});
             return;
         }
         rt::ComPtr<IWebBrowser2> browser = CoInternetExplorer::Create();
@@ -240,5 +239,5 @@ TNavigateUrlThread::TNavigateUrlThread(std::string url) : TThread(false), url_(s
 void TNavigateUrlThread::Execute()
 {
     rt::TComInitGuard com;
-    ShellExecuteA(nullptr, "open", url_.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellOpenQuietly("open", url_, {});
 }

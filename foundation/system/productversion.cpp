@@ -5,11 +5,13 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
+#include <atomic>
 #include <memory>
 
 namespace {
 
 std::unique_ptr<TVeltraneVersionInfo> processRecord;
+std::atomic<bool> runningRecordUnread{false};
 
 int32_t DigitsValue(const std::string& digits, size_t pos, size_t count)
 {
@@ -57,6 +59,12 @@ TBuildParts ParseBuildNumber(const std::string& Text)
 TVeltraneVersionInfo::TVeltraneVersionInfo(const std::string& FileName)
 {
     const std::string moduleName = FileName.empty() ? GetModuleFileNameLong(true) : FileName;
+    // Whatever name it is given: the ".rdl" beside a module of that folder would be read as well.
+    if (runningRecordUnread.load() &&
+        (FileName.empty() || rt::SameText(rt::ExtractFilePath(FileName),
+                                          rt::ExtractFilePath(GetModuleFileNameLong(true)))))
+        throw EFileVersionInfoNotFound("The program's folder was refused: no version record is "
+                                       "read there.");
     const std::string replacement = rt::ChangeFileExt(moduleName, ".rdl");
     TFileVersionInfo info(rt::FileExists(replacement) ? replacement : moduleName);
 
@@ -96,10 +104,22 @@ TVeltraneVersionInfo* VeltraneVersionInfo()
 
 void InitVeltraneVersionInfo()
 {
+    if (runningRecordUnread.load())
+        return;
     processRecord = std::make_unique<TVeltraneVersionInfo>();
 }
 
 void DoneVeltraneVersionInfo()
 {
     processRecord.reset();
+}
+
+void KeepRunningModuleRecordUnread()
+{
+    runningRecordUnread.store(true);
+}
+
+bool RunningModuleRecordUnread()
+{
+    return runningRecordUnread.load();
 }

@@ -24,7 +24,8 @@ TBuildParts ParseBuildNumber(const std::string& Text);
 class TVeltraneVersionInfo {
 public:
     // An empty name reads the running module (its long name). Raises what TFileVersionInfo raises
-    // for a file without version information.
+    // for a file without version information, and EFileVersionInfoNotFound for a file of the
+    // running module's folder once KeepRunningModuleRecordUnread was called.
     explicit TVeltraneVersionInfo(const std::string& FileName = {});
 
     std::string CompanyName;
@@ -50,7 +51,14 @@ public:
 };
 
 // The record of the running module, created at the start of the process and freed at its end;
-// null outside that span. Read without locking.
+// null outside that span, and for the whole process once the module's record is kept unread.
+// Read without locking.
 TVeltraneVersionInfo* VeltraneVersionInfo();
 void InitVeltraneVersionInfo();
 void DoneVeltraneVersionInfo();
+
+// For the rest of the process nothing of the running module's folder is read for a version
+// record: not the ".rdl" there, nor the module's own block by its name. A run whose check refused
+// that folder calls it before any step reads one.
+void KeepRunningModuleRecordUnread();
+bool RunningModuleRecordUnread();

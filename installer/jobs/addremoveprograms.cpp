@@ -86,20 +86,27 @@ TRemoveableProgramData TRemoveableProgram::GetValue(uint8_t index)
 void TRemoveableProgram::Load()
 {
     values_.Clear();
+    unreadable_.reset();
     modified_ = false;
     TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_QUERY_VALUE);
     if (!registry.TryOpenKey(KeyPath()))
         return;
     for (uint8_t index = 0; index < kRemoveableProgramValueCount; ++index) {
         const std::string& name = kValueNames[index];
-        TRegistryValueType type;
-        DWORD size;
-        if (!registry.TryGetDataInfo(name, type, size))
-            continue;
-        if (type == rtInteger)
-            values_.AddValue(index, registry.ReadInteger(name), false);
-        else if (type == rtString || type == rtExpandString)
-            values_.AddValue(index, registry.ReadString(name, false), type == rtExpandString);
+        try {
+            TRegistryValueType type;
+            DWORD size;
+            if (!registry.TryGetDataInfo(name, type, size))
+                continue;
+            if (type == rtInteger)
+                values_.AddValue(index, registry.ReadInteger(name), false);
+            else if (type == rtString || type == rtExpandString)
+                values_.AddValue(index, registry.ReadString(name, false), type == rtExpandString);
+        } catch (const EQPXRegistryException&) {
+            // Another product may store a DWORD of 8 or 2 bytes, or change a value meanwhile:
+            // listing every entry must not fail on it, and Write leaves such a value as it is.
+            unreadable_.set(index);
+        }
     }
     modified_ = false;
 }
@@ -136,7 +143,8 @@ void TRemoveableProgram::Write()
         const std::string& name = kValueNames[index];
         const int32_t position = values_.Find(index);
         if (position < 0) {
-            registry.DeleteValue(name);
+            if (!unreadable_.test(index))
+                registry.DeleteValue(name);
             continue;
         }
         const TRemoveableProgramRegValueWrapper& record = *values_.GetItem(position);

@@ -5,6 +5,7 @@
 
 #include "foundation/lists/typedlist.h"
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,9 +67,12 @@ public:
     // Unassigned when the entry has no such value.
     TRemoveableProgramData GetValue(uint8_t index);
 
+    // Loads the 27 values; one that exists but cannot be read as its type says is left out
+    // and noted as unreadable.
     void Load();
     void SetValue(uint8_t index, const TRemoveableProgramData& value);
-    // Writes all 27 values: those not in the list are deleted from the key.
+    // Writes all 27 values: those not in the list are deleted from the key, but for an
+    // unreadable one, which stays as it is.
     void Write();
     // Deletes the whole key with its sub-keys.
     void Delete();
@@ -78,6 +82,7 @@ private:
 
     std::string programId_;
     TRemoveableProgramValueList values_;
+    std::bitset<kRemoveableProgramValueCount> unreadable_;
     bool modified_ = false;
 };
 

@@ -36,17 +36,12 @@ bool IsReachableFolder(const std::string& folder)
            rt::DirectoryExists(folder);
 }
 
-// The key's DWORD, 0 when the key or value is missing.
+// The key's DWORD, 0 when the key or value is missing. A key or value that cannot be read
+// raises: read as 0 it would pass for a 1.x build and be offered for removal.
 int ReadKeyInteger(const std::string& key, const char* name)
 {
-    try {
-        TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);
-        if (registry.TryOpenKey(key))
-            return registry.ReadIntegerSafe(name, 0);
-    } catch (...) {
-        // An unreadable key reads as missing.
-    }
-    return 0;
+    TQPXRegistry registry(HKEY_LOCAL_MACHINE, KEY_READ);
+    return registry.TryOpenKey(key) ? registry.ReadIntegerDef(name, 0) : 0;
 }
 
 } // namespace
@@ -83,13 +78,15 @@ void TMVR16xBrandingDocumenter::LoadBrandings()
             info->InstallID = ReadText(registry, "InstallID");
             info->RegistryKey = ReadText(registry, "RegistryKey");
             info->RootFolder = ReadText(registry, "RootFolder");
+            if (!info->RegistryKey.empty()) {
+                info->LastVersionInstalled =
+                    ReadKeyInteger(info->RegistryKey, "LastVersionInstalled");
+                info->BuildNumber = ReadKeyInteger(info->RegistryKey + "\\System", "BuildNumber");
+            }
         } catch (...) {
-            // An unreadable entry is no 1.x branding this run can act on.
+            // An unreadable entry, or its configuration key, is no 1.x branding this run can act
+            // on.
             continue;
-        }
-        if (!info->RegistryKey.empty()) {
-            info->LastVersionInstalled = ReadKeyInteger(info->RegistryKey, "LastVersionInstalled");
-            info->BuildNumber = ReadKeyInteger(info->RegistryKey + "\\System", "BuildNumber");
         }
         const auto at = std::lower_bound(items_.begin(), items_.end(), name,
                                          [](const auto& item, const std::string& key) {

@@ -83,7 +83,8 @@ TInstallerInformation::TInstallerInformation()
             BuildNumber = 0;
         Language = version->LanguageCode;
     } catch (...) {
-        // A program without a version block has no build number to report.
+        // A program without a version block, or one whose folder was refused, has no build number
+        // to report.
     }
     StartLog();
 }

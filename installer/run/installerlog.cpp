@@ -117,6 +117,12 @@ void TInstallerInformation::StartLog()
     }
     Log(rt::Format("Log started for application: %s", {application}));
     Log(rt::Format("Current installer executable path: %s", {GetProgramFileNameLong(true)}));
+    // A run that refused its folder reads no version record there: the banner says so in place of
+    // the values.
+    if (RunningModuleRecordUnread()) {
+        Log("Current application version is not read: the program's folder was refused");
+        return;
+    }
     std::string version, build, edition, language;
     try {
         const TVeltraneVersionInfo* info = VeltraneVersionInfo();
@@ -254,25 +260,38 @@ TInstallerInformation::TLogOpening TInstallerInformation::OpenLogFile(std::strin
         }
         Name = GetUniqueFileName(Name);
     }
-    if (!file) {
-        // Made new and checked at once: an empty file made elsewhere goes again. The log then
-        // holds no right to delete it, which would shut out those who read the log meanwhile.
-        const rt::TKernelHandle made(CreateFileW(
-            rt::AnsiToWide(Name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!made)
+    const bool made = !file;
+    if (made) {
+        // Made new, the run's own from its first byte (rights given at creation, none taken from
+        // the folder), and written through the handle that made it: a file found again by name
+        // could be another's by then. Its folder is held, opened as itself and checked to lie
+        // where named, while it is made: neither it nor a folder above can be renamed or swapped
+        // for a link meanwhile, so the file lies where its name says without the log holding a
+        // right to delete it, which would shut out those who read the log meanwhile.
+        const std::wstring folder = rt::AnsiToWide(rt::ExcludeTrailingBackslash(LogFolder_));
+        const rt::TKernelHandle held(
+            CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!held)
             return TLogOpening::NotYet;
-        if (!IsWhereNamed(made.Get(), rt::AnsiToWide(Name))) {
-            DeleteThroughHandle(made.Get());
+        if (!IsWhereNamed(held.Get(), folder))
             return TLogOpening::NotWhereNamed;
-        }
+        TOwnFileRights rights;
+        if (!rights.Attributes())
+            return TLogOpening::NotYet;
+        file = rt::TKernelHandle(
+            CreateFileW(rt::AnsiToWide(Name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                        rights.Attributes(), CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file)
+            return TLogOpening::NotYet;
     }
-    if (!file && !(file = openExisting(Name)))
-        return TLogOpening::NotYet;
     // A file found at the name is left as it was when it lies elsewhere, or when it has another
-    // name as well: a hard link would hand the lines to a file anywhere on the volume.
+    // name as well: a hard link would hand the lines to a file anywhere on the volume. One made
+    // here has the run's rights already.
     if (!IsWhereNamed(file.Get(), rt::AnsiToWide(Name)) ||
-        (LogFolderUntrusted_ && !IsChangeableOnlyByTrustedAccounts(file.Get())))
+        (!made && LogFolderUntrusted_ && !IsChangeableOnlyByTrustedAccounts(file.Get())))
         return TLogOpening::NotWhereNamed;
     if (NameCount(file.Get()) != 1)
         return TLogOpening::MoreThanOneName;

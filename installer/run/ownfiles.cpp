@@ -197,7 +197,10 @@ bool HoldFolderAndFiles(const std::wstring& Started)
     if (named.empty() || state.account.empty())
         return Refuse(Started, TOwnFilesCause::Unreadable, GetLastError());
     std::wstring folder;
-    if (!ResolveFolder(named, folder) || !PinLevelsAbove(folder))
+    if (!ResolveFolder(named, folder))
+        return false;
+    state.refusal.FinalFolder = folder;
+    if (!PinLevelsAbove(folder))
         return false;
     if (HoldOwnObject(folder, true, true) != THeld::Held)
         return RefuseUnlessRefused(folder);

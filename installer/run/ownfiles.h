@@ -65,6 +65,9 @@ enum class TOwnFilesCause {
 
 struct TOwnFilesRefusal {
     std::wstring Folder; // the running program's folder, as the system started it
+    // Where that folder really lies (its final path, plain form) once the links on its way passed;
+    // empty when one was refused or could not be opened.
+    std::wstring FinalFolder;
     std::wstring Object; // the first folder, file or link refused
     TOwnFilesCause Cause = TOwnFilesCause::None;
     unsigned long Error = 0; // the system's error for Unreadable

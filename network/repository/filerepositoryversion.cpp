@@ -225,7 +225,10 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryVersion::OpenFile(LPCWSTR fileName, ISt
         if (compressed) {
             file->SetPosition(0);
             auto memory = std::make_unique<rt::TMemoryStream>();
-            DecompressStream(*file, *memory);
+            // Damaged or cut short, the content would be served as far as it went: no stream.
+            // A matching digest does not help here, it covers the stored bytes only.
+            if (!DecompressStream(*file, *memory))
+                return E_FAIL;
             memory->SetPosition(0);
             content = std::move(memory);
         } else {

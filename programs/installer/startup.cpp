@@ -125,14 +125,17 @@ void RegisterInstallerUnits(const std::string& CommandLine, rt::TUnitRegistry& R
         },
         nullptr);
     // Before anything reads the branding or another file of the program's folder: the run's own
-    // files are checked and held for the whole run, or the branding stays unread and the program
-    // block refuses the run.
+    // files are checked and held for the whole run, or nothing more is read there (neither the
+    // branding nor the version record, whichever step or log line asks) and the program block
+    // refuses the run.
     Registry.Register(
         "own files", 0,
         [CommandLine] {
             const TInstallerCommandLine command = ParseInstallerCommandLine(CommandLine);
-            if (OwnFilesRuleApplies(command) && !HoldOwnFiles(OwnFilesLetGoOnceChecked(command)))
+            if (OwnFilesRuleApplies(command) && !HoldOwnFiles(OwnFilesLetGoOnceChecked(command))) {
                 KeepRunningBrandingUnread();
+                KeepRunningModuleRecordUnread();
+            }
         },
         &ReleaseOwnFiles);
     // The order of the process start; the end runs backwards. A lock that is a plain mutex exists

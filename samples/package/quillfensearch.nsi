@@ -102,10 +102,10 @@ InstallDir ""
 !else
   !define DEEPEST_PATH 31
 !endif
-; The clean-up's command names the installation folder fourteen times and must stay within the
+; The clean-up's command names the installation folder fifteen times and must stay within the
 ; command processor's 8191 characters: longer folders are not handed over (no installation can be
 ; in one).
-!define LONGEST_FINALIZED_FOLDER 500
+!define LONGEST_FINALIZED_FOLDER 490
 
 Var Handle
 Var Number
@@ -751,11 +751,13 @@ Function FinalizeRemoval
   ; clock text is read when the command is) and the plug-ins folders go (nothing runs from them
   ; any more, and an install would wait for them as for a clean-up still under way); without it,
   ; uninst.exe goes, and the plug-ins folders and the empty folder are tried, and again 1 s later
-  ; (the system's ping.exe as the pause): a program that has just ended may not have let go of
-  ; its files yet. uninst.exe only the first time: a new install may have put its own there.
+  ; while the folder is still there (the system's ping.exe as the pause): a program that has just
+  ; ended may not have let go of its files yet. uninst.exe only the first time: a new install may
+  ; have put its own there. Removing the folder is the command's last step, so a script that
+  ; waits for the folder to go finds the whole removal over.
   ; The folder is named in quotes only, the line has no bracket outside them (it stands in a
   ; bracketed part of the command), and no "%" (a folder with one is finished by this run).
-  ; The command names the folder fourteen times, more than an NSIS string holds for a long folder
+  ; The command names the folder fifteen times, more than an NSIS string holds for a long folder
   ; (a cut command would run a part of a path): it is put together in a buffer of its own, one
   ; piece, and one folder name, at a time.
   StrLen $R0 $INSTDIR
@@ -775,9 +777,9 @@ Function FinalizeRemoval
   Call AppendRemovePlugins
   !insertmacro AppendCommand ') else (del /f /q "$INSTDIR\uninst.exe"& '
   Call AppendRemoveFolders
-  !insertmacro AppendCommand '& "$SYSDIR\ping.exe" -n 2 127.0.0.1 >nul& '
+  !insertmacro AppendCommand '& if exist "$INSTDIR\" ("$SYSDIR\ping.exe" -n 2 127.0.0.1 >nul& '
   Call AppendRemoveFolders
-  !insertmacro AppendCommand ')'
+  !insertmacro AppendCommand '))'
   System::Call '*(&l4, i, p, p, p, i, i, i, i, i, i, i, i, &i2, &i2, i, p, p, p, p) p .R4'
   System::Call '*(p, p, i, i) p .R5'
   System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", p R2, p 0, p 0, i 0, i ${CREATE_NO_WINDOW}, p 0, w "$SYSDIR", p R4, p R5) i .R6'

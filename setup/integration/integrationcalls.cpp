@@ -262,14 +262,25 @@ bool IsIEBrowserExtensionsEnabled()
     }
 }
 
+namespace {
+
+// By its full path, as mshtml.dll below: a name alone is looked for along the search path, where
+// another file of that name may come first, and is loaded to be read.
+uint32_t ShdocvwFileVersion()
+{
+    return GetFileMajorMinorVersion(GetSystemFolder() + "SHDOCVW.DLL");
+}
+
+} // namespace
+
 bool IsShdocvwVersion5OrLater()
 {
-    return GetFileMajorMinorVersion("SHDOCVW.DLL") > 0x4FFFF;
+    return ShdocvwFileVersion() > 0x4FFFF;
 }
 
 bool IsShdocvwVersion6OrLater()
 {
-    return GetFileMajorMinorVersion("SHDOCVW.DLL") > 0x5FFFF;
+    return ShdocvwFileVersion() > 0x5FFFF;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "config/storages/compoundfile.h"
 #include "foundation/system/cmdline.h"
 #include "runtime/core/exceptions.h"
+#include "runtime/core/seam.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
 #include "tests/brandingpackage.h"
@@ -15,6 +16,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <random>
@@ -239,6 +241,52 @@ TEST_F(BrandingPackage, FilesAndTranslationBlocks)
         EXPECT_TRUE(manager->OpenSubStorage(""));
         EXPECT_TRUE(manager->OpenSubStorage("Data"));
         EXPECT_FALSE(manager->OpenSubStorage("Data\\Nowhere"));
+    }
+}
+
+// A file stream that stops short of the size it reports, as a damaged or changing file does.
+class TShortStream : public rt::TMemoryStream {
+public:
+    int32_t Read(void* buffer, int32_t count) override
+    {
+        const int64_t left = std::max<int64_t>(0, Size() - kMissing - Position());
+        return TMemoryStream::Read(buffer, static_cast<int32_t>(std::min<int64_t>(count, left)));
+    }
+    static constexpr int64_t kMissing = 100;
+};
+
+// A file the storage hands out short is not read, whether or not it carries a translation
+// block: no part of a file passes for the whole of it.
+TEST_F(BrandingPackage, AFileReadShortIsNotRead)
+{
+    const std::string tail(1000, 'A');
+    const struct {
+        std::string content;
+        std::string read;
+    } cases[] = {
+        {"[TRANSLATION]\r\nA=B\r\n[/TRANSLATION]\r\n" + tail, std::string(tail.size(), 'B')},
+        {"plain\r\n" + tail, "plain\r\n" + tail},
+    };
+    TFiles files = BasicPackage("Brand");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        files["Data\\file" + std::to_string(i) + ".txt"] = cases[i].content;
+    MakeFolder(files);
+    auto manager = Open();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = "Data\\file" + std::to_string(i) + ".txt";
+        EXPECT_EQ(ReadFileText(*manager, name), cases[i].read) << name;
+        const auto shortened = rt::ScopedSeam(
+            SetBrandingFileStreamHook, [](ComPtr<IStream> stream) -> ComPtr<IStream> {
+                auto* copy = new TShortStream();
+                const ComPtr<IStream> adapter(new rt::TStreamAdapter(copy, rt::soOwned));
+                ULARGE_INTEGER all;
+                all.QuadPart = ~0ULL;
+                if (FAILED(stream->CopyTo(adapter.Get(), all, nullptr, nullptr)))
+                    return nullptr;
+                copy->SetPosition(0);
+                return adapter;
+            });
+        EXPECT_EQ(ReadFileText(*manager, name), "<not read>") << name;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "installerfixture.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 namespace addremoveprograms_test {
@@ -156,6 +158,74 @@ TEST_F(AddRemoveEntries, ListIsSortedAndWritesBackOnlyModifiedEntries)
     }
     EXPECT_EQ(Query(id_ + "b", "DisplayVersion"),
               std::make_pair(DWORD(REG_SZ), std::string("2.0")));
+}
+
+// Every value of a key: name, type and bytes.
+std::map<std::string, std::pair<DWORD, std::string>> Snapshot(const std::string& key)
+{
+    std::map<std::string, std::pair<DWORD, std::string>> values;
+    rt::TRegKey opened;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, opened.Put()) != ERROR_SUCCESS)
+        return values;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        BYTE data[1024];
+        DWORD nameSize = sizeof(name), dataSize = sizeof(data), type = 0;
+        if (RegEnumValueA(opened.Get(), i, name, &nameSize, nullptr, &type, data, &dataSize) !=
+            ERROR_SUCCESS)
+            break;
+        values[name] = {type, std::string(reinterpret_cast<char*>(data), dataSize)};
+    }
+    return values;
+}
+
+// Another product's entry may hold a DWORD of 8 bytes (too long to read) or of 2 (read, then
+// refused by its size): neither stops our entry being written or removed, and that entry stays
+// byte for byte as it was.
+TEST_F(AddRemoveEntries, AnUnreadableValueStopsNothingAndStaysAsItIs)
+{
+    const std::string other = Unique("ArpOther");
+    for (const DWORD size : {DWORD{8}, DWORD{2}}) {
+        SCOPED_TRACE(size);
+        const BYTE odd[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, (kUninstall + other).c_str(), "DisplayName",
+                                  REG_SZ, "Other", 6),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, (kUninstall + other).c_str(), "EstimatedSize",
+                                  REG_DWORD, odd, size),
+                  ERROR_SUCCESS);
+        const auto before = Snapshot(kUninstall + other);
+        const size_t mark = InstallerInformation().PendingLogLines().size();
+        const auto logged = [mark](const std::string& text) {
+            const auto& lines = InstallerInformation().PendingLogLines();
+            return std::any_of(
+                lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end(),
+                [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+
+        // Beside the other entry, ours is written and removed.
+        WriteAddRemoveEntry(id_, "Nexora", "u", "", "", "Maker");
+        EXPECT_EQ(Query(id_, "DisplayName"), std::make_pair(DWORD(REG_SZ), std::string("Nexora")));
+        EXPECT_TRUE(logged("Add/Remove entry created: ProgramID: " + id_ + " |"));
+        DeleteAddRemoveEntry(id_);
+        EXPECT_FALSE(KeyExists(id_));
+        EXPECT_TRUE(logged("Add/Remove entry deleted: " + id_));
+
+        // Such a value in our own entry is kept by the writing and goes with the removal.
+        ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, (kUninstall + id_).c_str(), "VersionMinor",
+                                  REG_DWORD, odd, size),
+                  ERROR_SUCCESS);
+        WriteAddRemoveEntry(id_, "Nexora 2", "u", "", "", "Maker");
+        EXPECT_EQ(Query(id_, "DisplayName"),
+                  std::make_pair(DWORD(REG_SZ), std::string("Nexora 2")));
+        EXPECT_EQ(Snapshot(kUninstall + id_)["VersionMinor"],
+                  std::make_pair(DWORD(REG_DWORD),
+                                 std::string(reinterpret_cast<const char*>(odd), size)));
+        DeleteAddRemoveEntry(id_);
+        EXPECT_FALSE(KeyExists(id_));
+        EXPECT_FALSE(logged("failed"));
+        EXPECT_EQ(Snapshot(kUninstall + other), before);
+    }
 }
 
 } // namespace

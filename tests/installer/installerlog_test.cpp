@@ -1,6 +1,7 @@
 #include "installer/run/installerinformation.h"
 #include "foundation/files/filetools.h"
 #include "runtime/files/files.h"
+#include "tests/installer/filerights.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/installer/installerfixture.h"
 
@@ -17,6 +18,10 @@ protected:
     std::string InstallFolder() const { return folder_ + "\\App\\"; }
     std::string LogFile() const { return InstallFolder() + "NexoraInstaller.log"; }
 };
+// Runs in a Wine prefix of its own whose server makes every new file and folder open to all
+// (umask 000), as a folder others can change hands its rights on: see
+// tests/installer/CMakeLists.txt.
+class InstallerLogOpenFolders : public InstallerLog {};
 
 // Position of text in the file, npos when absent.
 size_t At(const std::string& file, const std::string& text)
@@ -403,6 +408,63 @@ TEST_F(InstallerLog, ARefusedRunLogsIntoTheTemporaryFolderOnlyWhereItIsTheLogsAl
     EXPECT_FALSE(Exists(refused + "\\Temp\\NexoraInstaller.log"));
     EXPECT_FALSE(Exists(refused + "\\NexoraInstaller.log"));
     EXPECT_TRUE(installertest::RemoveHostLink(folder_ + "\\TmpLink"));
+}
+
+// A log made new in a folder whose rights hand every new file a grant for all (a refused run's
+// temporary folder, an installation folder): the run's own rights are given at creation and the
+// lines go through the handle that made it, so the file is written and grants no one else.
+TEST_F(InstallerLogOpenFolders, ALogMadeNewIsTheRunsOwnAndWritten)
+{
+    char oldTemp[MAX_PATH] = {}, oldTmp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TEMP", oldTemp, MAX_PATH);
+    GetEnvironmentVariableA("TMP", oldTmp, MAX_PATH);
+    struct TRestore {
+        const char* temp;
+        const char* tmp;
+        ~TRestore()
+        {
+            SetEnvironmentVariableA("TEMP", temp);
+            SetEnvironmentVariableA("TMP", tmp);
+        }
+    } restore{oldTemp, oldTmp};
+    const std::string temp = folder_ + "\\Temp";
+    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
+    TFileRights folder;
+    ASSERT_TRUE(ReadFileRights(temp, folder));
+    ASSERT_TRUE(OpenToEveryone(folder))
+        << "the entry's Wine server does not run under umask 000: " << DescribeRights(folder);
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    SetEnvironmentVariableA("TMP", temp.c_str());
+
+    struct TCase {
+        const char* Name;
+        std::string Log;
+    };
+    const TCase cases[] = {
+        {"a refused run's, in the temporary folder", temp + "\\NexoraInstaller.log"},
+        {"the installation folder's", LogFile()}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartRun();
+        TInstallerInformation& info = InstallerInformation();
+        if (c.Log == LogFile()) {
+            info.ParseCommandLine("prog.exe /UNINSTALL");
+            info.SetInstallFolder(InstallFolder());
+        } else {
+            info.LogIntoTemporaryFolder(rt::AnsiToWide(folder_ + "\\Refused"));
+        }
+        info.EnableLog();
+        info.Log("the run's own line");
+        EXPECT_EQ(info.LogFileName(), c.Log);
+        TFileRights rights;
+        ASSERT_TRUE(ReadFileRights(c.Log, rights));
+        EXPECT_TRUE(AreTheRunsOwn(rights)) << DescribeRights(rights);
+        EXPECT_FALSE(OpenToEveryone(rights)) << DescribeRights(rights);
+        Finish();
+        EXPECT_NE(ReadAll(c.Log).find(": the run's own line\r\n"), std::string::npos)
+            << ReadAll(c.Log);
+    }
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 #include "config/appconfig.h"
 #include "foundation/system/registry.h"
 #include "installerfixture.h"
+#include "runtime/core/handles.h"
 #include "runtime/core/seam.h"
 #include "tests/forms/dialog_seam.h"
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace mvr1x_test {
@@ -184,6 +186,61 @@ TEST_F(LegacyVersions, DetectionRecordsAnOlderVersionButNotOurOwnDocumentation)
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, (kLegacyKey + brandingId_).c_str());
     Entry("Other" + brandingId_, "Group", Folder("Other"), kCurrentGenerationBuildNumber);
     EXPECT_TRUE(DetectLegacyInstallation());
+}
+
+// Our own documentation (build 99999) whose configuration key cannot be read must not pass for
+// a 1.x build 0 and be offered for removal: such an entry is skipped, the others still count.
+TEST_F(LegacyVersions, AnEntryWhoseConfigurationKeyCannotBeReadIsSkipped)
+{
+    const std::string config = "SOFTWARE\\Old" + brandingId_;
+    const auto setRaw = [](const std::string& key, const char* name, DWORD type, const void* data,
+                           DWORD size) {
+        rt::TRegKey opened;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                  nullptr, opened.Put(), nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(opened.Get(), name, 0, type, static_cast<const BYTE*>(data), size),
+                  ERROR_SUCCESS);
+    };
+    const uint64_t wide = kCurrentGenerationBuildNumber;
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"BuildNumber as text", [&] { Set(config + "\\System", "BuildNumber", "99999"); }},
+        {"BuildNumber of 8 bytes",
+         [&] { setRaw(config + "\\System", "BuildNumber", REG_QWORD, &wide, sizeof wide); }},
+        {"LastVersionInstalled of 2 bytes",
+         [&] { setRaw(config, "LastVersionInstalled", REG_DWORD, "\x10", 2); }},
+        {"a configuration key that cannot be opened",
+         [&] {
+             Set(kLegacyKey + brandingId_, "RegistryKey", "SOFTWARE\\" + std::string(300, 'k'));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, config.c_str());
+        Entry(brandingId_, "Group", Folder("Own"), kCurrentGenerationBuildNumber);
+        c.spoil();
+
+        TMVR16xBrandingDocumenter documenter;
+        documenter.LoadBrandings();
+        EXPECT_EQ(documenter.Count(), 0);
+        TMVR1xBrandingInformation info;
+        EXPECT_FALSE(FindLegacyInstallation(brandingId_, "Group", "", info));
+        EXPECT_FALSE(info.Found);
+        InstallerInformation().SetLegacyInstallationFound(false);
+        EXPECT_TRUE(DetectLegacyInstallation());
+        EXPECT_FALSE(InstallerInformation().LegacyInstallationFound());
+
+        // Another entry of the group beside it is still found.
+        Entry("Zeta" + brandingId_, "Group", Folder("Zeta"));
+        documenter.LoadBrandings();
+        ASSERT_EQ(documenter.Count(), 1);
+        EXPECT_EQ(documenter.Items(0).BrandEditionID, "Zeta" + brandingId_);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, (kLegacyKey + "Zeta" + brandingId_).c_str());
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\OldZeta" + brandingId_).c_str());
+    }
 }
 
 TEST_F(LegacyVersions, DecliningTheRemovalOfAnotherBrandingStopsTheInstall)

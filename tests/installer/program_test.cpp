@@ -33,6 +33,14 @@ std::string ProgramPath()
     return NexoraTestPath("NEXORA_BUILD_DIR") + "\\programs\\installer\\NexoraInstaller.exe";
 }
 
+// A version record built beside the test program ("PLANTED 6.6.6 ENU", build 6666).
+std::string PlantedRecordPath()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return rt::ExtractFilePath(path) + "planted_record.rdl";
+}
+
 void CopyTree(const std::string& from, const std::string& to)
 {
     CreateDirectoryA(to.c_str(), nullptr);
@@ -568,10 +576,11 @@ TEST_F(Program, ARunThatStartsNothingWritesNoFileAndNoKey)
 }
 
 // A run whose own files another account can change (the program's folder, the setup package
-// beside it, a library there, a file or folder of the branding) ends with 1 before its first
-// change, the bootstrapper's too: the package is not started, nothing is recorded or made, nothing
-// is written into the refused folder, and the log in the account's temporary folder names the
-// folder, the cause and what to do. The rights are real ones: Wine keeps an entry that lets
+// beside it, a library there, a file or folder of the branding, the version record) ends with 1
+// before its first change, the bootstrapper's too: the package is not started, nothing is recorded
+// or made, nothing is written into the refused folder or read from it after the check (the log's
+// banner shows no version), and the log in the account's temporary folder names the folder, the
+// cause and what to do. The rights are real ones: Wine keeps an entry that lets
 // Everyone write as the others' mode bits and reads it back as Everyone's right to change the
 // object. With the rights the account's own again, the run passes the rule.
 TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
@@ -583,6 +592,11 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
     // The compound-file library's name: a library the run may load from beside itself.
     const std::string library = folder_ + "\\Indrix-s.dll";
     WriteFileBytes(library, "MZ");
+    // A version record beside the program ("PLANTED 6.6.6 ENU", build 6666): a refused run reads
+    // nothing of its folder after the check, so its values appear in none of the refused logs.
+    const std::string record = folder_ + "\\NexoraInstaller.rdl";
+    ASSERT_TRUE(CopyFileA(PlantedRecordPath().c_str(), record.c_str(), FALSE))
+        << PlantedRecordPath();
     const std::string install =
         "/INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLERPATH=" + package +
         "\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) + "\"";
@@ -593,6 +607,9 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         std::string object;
         std::string arguments;
         std::string advice;
+        // Refused by the first step, before the branding and the version record are read (the
+        // package is checked once the command line is, in the folder that passed).
+        bool readsNothing = true;
     };
     // The folder lies outside the run's temporary folder: another account's, as where a standard
     // user's package unpacked before an administrator's password elevated the run.
@@ -604,10 +621,11 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
     const TCase cases[] = {
         {"the program's folder", folder_, install, fromPackage},
         {"the program's folder, the bootstrapper", folder_, "/BOOTSTRAP " + install, fromPackage},
-        {"the setup package", package, install, fromPackage},
+        {"the setup package", package, install, fromPackage, false},
         {"a branding file", folder_ + "\\Branding\\ApplicationCore.ini", install, fromPackage},
         {"a branding folder", folder_ + "\\Branding\\Installer", install, fromPackage},
         {"a library beside the program", library, install, fromPackage},
+        {"the version record, a repair", record, "/REPAIR", fromInstallation},
         {"the program's folder, a repair", folder_, "/REPAIR", fromInstallation},
         {"the program's folder, a removal", folder_,
          "/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + package + "\"", fromInstallation},
@@ -639,6 +657,14 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
                            c.object + "). " + c.advice),
                   std::string::npos)
             << log;
+        if (!c.readsNothing)
+            continue;
+        for (const char* planted : {"6.6.6", "Build number: 6666", "PLANTED"})
+            EXPECT_EQ(log.find(planted), std::string::npos) << planted << "\n" << log;
+        EXPECT_NE(log.find("Current application version is not read: the program's folder was "
+                           "refused"),
+                  std::string::npos)
+            << log;
     }
 
     // The account's own rights pass: the repair goes on to its own refusal, logged beside the
@@ -651,7 +677,52 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
     EXPECT_NE(log.find("Cannot repair. Invalid installation folder: (no installation found)"),
               std::string::npos)
         << log;
+    // The checked record is the run's own: read, as the refused runs would have read it.
+    EXPECT_NE(log.find("version is: 6.6.6 - Build number: 6666 - Edition: PLANTED"),
+              std::string::npos)
+        << log;
     EXPECT_FALSE(rt::FileExists(temp + "\\NexoraInstaller.log"));
+}
+
+// The advice for an install refused in the account's own temporary folder follows where that
+// folder really lies, not the name the program was started by: with TEMP a link of the account's
+// own, the unpack folder others can change is the same folder through the link and by the folder
+// the link leads to, and both starts say what to do about the temporary folder.
+TEST_F(Program, AnInstallRefusedInTheOwnTemporaryFolderAdvisesOnItByEitherName)
+{
+    const std::string temp = UseOwnTemporaryFolder();
+    const std::string unpack = temp + "\\unpack";
+    ASSERT_TRUE(CreateDirectoryA(unpack.c_str(), nullptr));
+    ASSERT_TRUE(
+        CopyFileA(ProgramPath().c_str(), (unpack + "\\NexoraInstaller.exe").c_str(), FALSE));
+    const std::string link = TempFolder() + Unique("progtemplink_");
+    ASSERT_TRUE(MakeHostLink(temp, link));
+    // The runs' TEMP is the link; the fixture removes the folder by its own name.
+    childTemp_ = link;
+    const auto restore = rt::ScopeExit([&] {
+        childTemp_ = temp;
+        EXPECT_TRUE(RemoveHostLink(link));
+    });
+    const std::wstring own = L"(A;;FA;;;SY)(A;;FA;;;BA)";
+    ASSERT_TRUE(SetObjectDacl(unpack, own + L"(A;;0x1301bf;;;WD)"));
+    const auto ownAgain =
+        rt::ScopeExit([&] { EXPECT_TRUE(SetObjectDacl(unpack, own + L"(A;;0x1200a9;;;WD)")); });
+    for (const std::string& started : {link + "\\unpack", unpack}) {
+        SCOPED_TRACE(started);
+        DeleteFileA((temp + "\\NexoraInstaller.log").c_str());
+        program_ = started + "\\NexoraInstaller.exe";
+        EXPECT_EQ(Run("/INSTALL /SILENT /SPACEREQUIRED=10", 40000), 1u);
+        const std::string log = ReadFileText(temp + "\\NexoraInstaller.log");
+        EXPECT_NE(log.find("The setup cannot run from " + started +
+                           ": accounts other than this one and the administrators can change its "
+                           "files there (" +
+                           unpack +
+                           "). Let only your account and the administrators change "
+                           "your temporary folder (" +
+                           link + ") and what it holds, then run the setup package again."),
+                  std::string::npos)
+            << log;
+    }
 }
 
 // The bootstrapper, which a user may start with "Run as administrator" as well, reads nothing of a

@@ -5,6 +5,7 @@
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 #include "tests/adminonly_seam.h"
+#include "tests/installer/filerights.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/installer/sampleleftovers.h"
 #include "tests/installer/taskfixture.h"
@@ -13,7 +14,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -98,22 +98,28 @@ protected:
         temp_ = folder_ + "\\Temp";
         installed_ = folder_ + "\\Quillfen Search";
         package_ = folder_ + "\\Downloads\\QuillfenSearchSetup.exe";
-        // Wine gives a later test process the id of an earlier one, and so the same names: what
-        // a clean-up of that earlier run still held at its end goes first.
-        if (rt::DirectoryExists(folder_)) {
-            std::printf("note: removed what an earlier process left at %s\n", folder_.c_str());
-            RemoveTree(folder_);
-        }
         for (const std::string& f : {folder_, temp_, folder_ + "\\Downloads"})
             ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
         ASSERT_TRUE(CopyFileA(SamplePackage().c_str(), package_.c_str(), FALSE)) << SamplePackage();
     }
     void TearDown() override
     {
+        // A removal's clean-up runs on after uninst.exe has ended (the "/FINALIZE /D=" run, the
+        // command processor with its start.exe and ping.exe, the "/FINISHREMOVAL" run): removed
+        // under it, the folder kept the running uninst.exe, and the clean-up's runs made the
+        // temporary folder again. So every program the test started, and every program those
+        // started, ends first; one that does not is a failure of this test, and is ended.
+        if (job_ != nullptr && !ProgramsEnd()) {
+            ADD_FAILURE() << "still running at the tear-down: " << JobPrograms();
+            TerminateJobObject(job_, 1);
+            ProgramsEnd();
+        }
         if (HasFailure())
             PrintLogsBelow(rt::AnsiToWide(folder_));
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kEntryKey.c_str());
         RemoveTree(folder_);
+        // Wine gives a later test process this one's id, and so this folder's name.
+        EXPECT_FALSE(rt::DirectoryExists(folder_)) << "left: " << Joined(TreeOf(folder_));
         if (job_ != nullptr)
             CloseHandle(job_);
     }
@@ -191,12 +197,61 @@ protected:
     // listing taken meanwhile would hold open (the removal then fails and leaves them).
     bool ProgramsEnd()
     {
-        return Eventually([&] {
-            JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-            return QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
-                                             sizeof(accounting), nullptr) &&
-                   accounting.ActiveProcesses == 0;
-        });
+        return Eventually([&] { return NothingRuns(); });
+    }
+    bool NothingRuns() const
+    {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        return QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                         sizeof(accounting), nullptr) &&
+               accounting.ActiveProcesses == 0;
+    }
+
+    // The programs still running in the test's job: "<id> <program>" each.
+    std::string JobPrograms() const
+    {
+        std::vector<char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + 256 * sizeof(ULONG_PTR));
+        auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+        if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, list,
+                                       static_cast<DWORD>(buffer.size()), nullptr))
+            return "(cannot be listed)";
+        std::string text;
+        for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+            const DWORD id = static_cast<DWORD>(list->ProcessIdList[i]);
+            char image[MAX_PATH] = "?";
+            DWORD size = MAX_PATH;
+            const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+            if (process != nullptr) {
+                QueryFullProcessImageNameA(process, 0, image, &size);
+                CloseHandle(process);
+            }
+            text += std::to_string(id) + " " + image + "; ";
+        }
+        return text.empty() ? "(none)" : text;
+    }
+
+    // The ids of the programs running in the test's job but the given one and those it started
+    // itself.
+    std::vector<DWORD> ProgramsOfTheJobBut(DWORD program) const
+    {
+        std::vector<DWORD> ids;
+        const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32First(snapshot, &entry); more;
+             more = Process32Next(snapshot, &entry)) {
+            if (entry.th32ProcessID == program || entry.th32ParentProcessID == program)
+                continue;
+            const HANDLE process =
+                OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID);
+            BOOL inJob = FALSE;
+            if (process != nullptr && IsProcessInJob(process, job_, &inJob) && inJob)
+                ids.push_back(entry.th32ProcessID);
+            if (process != nullptr)
+                CloseHandle(process);
+        }
+        CloseHandle(snapshot);
+        return ids;
     }
 
     std::string folder_;
@@ -217,6 +272,10 @@ class SetupPackageRemovals : public SetupPackage {
 class SetupPackageCleanUp : public SetupPackage {
 };
 class SetupPackageRefusals : public SetupPackage {
+};
+// Runs in a Wine prefix of its own whose server makes every new file and folder open to all
+// (umask 000), as a folder others can change hands its rights on: see tests/installer/CMakeLists.txt.
+class SetupPackageOpenFolders : public SetupPackage {
 };
 
 } // namespace
@@ -292,6 +351,42 @@ TEST_F(SetupPackageRemovals, ARemovalPutsAHeldLibraryOffToTheRestart)
     EXPECT_EQ(Run("\"" + std::string(system) + "\\wineboot.exe\" -r", 120000), 0u);
     WritePendingRenamePairs(others);
     EXPECT_FALSE(rt::DirectoryExists(installed_)) << Listing(installed_);
+}
+
+// "uninst.exe /S" ends with the removal's exit code while the clean-up it started still runs: the
+// folder goes with that clean-up's last step, seconds later. The script the README shows (the exit
+// code, then waiting until the folder is gone) ends with the removal's code and finds the folder
+// gone; watched as that script watches it, only more often, no program of the removal is left once
+// the folder is gone. At the exit code alone the folder is still there.
+TEST_F(SetupPackageRemovals, AScriptWaitingForTheFolderFindsTheWholeRemovalOver)
+{
+    Install();
+    const std::string script = folder_ + "\\remove.cmd";
+    const std::string lines[] = {
+        "@echo off",
+        "start \"\" /wait \"" + installed_ + "\\uninst.exe\" /S",
+        "set removal=%errorlevel%",
+        "for /l %%i in (1,1,60) do if exist \"" + installed_ + "\\\" ping -n 2 127.0.0.1 >nul",
+        "exit /b %removal%",
+    };
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    WriteFileBytes(script, text);
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    PROCESS_INFORMATION run =
+        Start("\"" + std::string(system) + "\\cmd.exe\" /d /c \"" + script + "\"");
+    const DWORD scriptId = run.dwProcessId;
+    EXPECT_TRUE(PumpUntil([&] { return !rt::DirectoryExists(installed_); }, 120000));
+    // The clean-up's command processor removed the folder as its last step and ends with it.
+    EXPECT_TRUE(PumpUntil([&] { return ProgramsOfTheJobBut(scriptId).empty(); }, 500))
+        << JobPrograms();
+    EXPECT_EQ(Finish(run, 120000), 0u);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntryKey));
+    EXPECT_FALSE(rt::DirectoryExists(installed_)) << Listing(installed_);
+    EXPECT_TRUE(NothingRuns()) << JobPrograms();
+    EXPECT_EQ(PendingRenamesBelow(installed_ + "\\"), std::vector<std::string>{});
 }
 
 // Two silent installs started together: one installs, the other finds it running and ends with 1
@@ -619,6 +714,39 @@ TEST_F(SetupPackageRefusals, ATemporaryFolderThroughALinkOthersCanChangeIsRefuse
               std::string::npos)
         << log;
     EXPECT_TRUE(RemoveHostLink(link));
+}
+
+// The double-clicked package in a temporary folder others can change: the installer refuses the
+// folder it was unpacked into, and its log, made new in that temporary folder (which would hand
+// the new file its open rights), is the run's own from its first byte: the refusal's line reaches
+// the package's -failed.log, whose owner and DACL, read from the file, give only the run's
+// account, the administrators and SYSTEM.
+TEST_F(SetupPackageOpenFolders, ARefusedRunsLogIsItsOwnAndKept)
+{
+    // The entry's own server hands every new folder rights for all (else this shows nothing).
+    TFileRights folder;
+    ASSERT_TRUE(ReadFileRights(temp_, folder));
+    ASSERT_TRUE(OpenToEveryone(folder))
+        << "the entry's Wine server does not run under umask 000: " << DescribeRights(folder);
+
+    const DWORD refused =
+        Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 180000);
+    EXPECT_TRUE(ProgramsEnd());
+    EXPECT_EQ(refused, 1u);
+    EXPECT_FALSE(rt::DirectoryExists(installed_));
+    const std::vector<std::string> kept = {"QuillfenSearchSetup-failed.log"};
+    EXPECT_TRUE(Eventually([&] { return EntriesOf(temp_) == kept; })) << Listing(temp_);
+    const std::string failedLog = temp_ + "\\QuillfenSearchSetup-failed.log";
+    const std::string log = ReadFileText(failedLog);
+    EXPECT_NE(log.find("The setup cannot run from " + temp_ + "\\"), std::string::npos) << log;
+    EXPECT_NE(log.find("accounts other than this one and the administrators can change"),
+              std::string::npos)
+        << log;
+
+    TFileRights rights;
+    ASSERT_TRUE(ReadFileRights(failedLog, rights));
+    EXPECT_TRUE(AreTheRunsOwn(rights)) << DescribeRights(rights);
+    EXPECT_FALSE(OpenToEveryone(rights)) << DescribeRights(rights);
 }
 
 TEST_F(SetupPackage, AsUninstallerItEndsWithTheInstallersCode)
@@ -1074,6 +1202,8 @@ TEST_F(SetupPackageRemovals, AHeldFileInTheUserDataFolderStaysAndNothingThereWai
     // The logs stay, the removal's own among them, so that it can be read.
     EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S /DELETEUSERPROFILE /KEEPLOGS", 120000),
               0u);
+    // The clean-up still runs from the installation folder: the test reads and removes it after.
+    EXPECT_TRUE(ProgramsEnd()) << JobPrograms();
     const std::vector<std::string> pending = PendingRenamesBelow(Profile() + "\\");
     const std::vector<std::string> pendingTemp = PendingRenamesBelow(temp_ + "\\");
     CloseHandle(holder);

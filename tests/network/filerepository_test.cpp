@@ -155,6 +155,42 @@ TEST_F(RepositoryTest, OpensListedFilesOnly)
     }
 }
 
+// A compressed file that does not inflate whole is refused like one that fails its digest, with
+// checks on or off: its digest matches the file as stored, which says nothing of its zlib stream.
+TEST_F(RepositoryTest, ACompressedFileThatDoesNotInflateWholeIsRefused)
+{
+    std::string text;
+    for (int i = 0; text.size() < 200000; ++i)
+        text += "line " + std::to_string(i * 7919 % 100003) + "\r\n";
+    const std::string packed = Compress(text);
+    std::string damaged = packed;
+    damaged[damaged.size() / 2] ^= 0x55;
+    const std::vector<TTestFile> files = {
+        {"damaged.txt", "http://h/d", 1, damaged},
+        {"truncated.txt", "http://h/t", 1, packed.substr(0, packed.size() / 2)},
+        {"checksum.txt", "http://h/c", 1, packed.substr(0, packed.size() - 1)},
+        {"header.txt", "http://h/h", 1, packed.substr(0, 4)},
+        // Bytes after the stream's end are not part of it: the content is whole.
+        {"trailing.txt", "http://h/r", 1, packed + "more"},
+    };
+    for (const bool verify : {true, false}) {
+        RemoveTree(Update());
+        WriteVersion(Update() + "1\\", 1, files, verify);
+        auto repository = NewRepository(false, verify);
+        for (const TTestFile& file : files) {
+            SCOPED_TRACE(file.name + (verify ? " checked" : " unchecked"));
+            ComPtr<IStream> stream;
+            const bool whole = file.name == "trailing.txt";
+            EXPECT_EQ(repository->OpenFile(W(file.name).c_str(), stream.GetAddressOf()),
+                      whole ? S_OK : E_FAIL);
+            if (whole)
+                EXPECT_EQ(stream ? ReadStream(stream.Get()) : "", text);
+            else
+                EXPECT_FALSE(stream);
+        }
+    }
+}
+
 TEST_F(RepositoryTest, DigestsAndSignaturesAreChecked)
 {
     WriteVersion(Update() + "1\\", 1, kFiles);

@@ -1,6 +1,9 @@
 #include "setup/integration/integrationcalls.h"
 
+#include "foundation/system/sysinfo.h"
+#include "foundation/system/versioninfo.h"
 #include "runtime/core/handles.h"
+#include "runtime/core/scopeexit.h"
 #include "runtime/core/seam.h"
 #include "tests/setup/setupfixture.h"
 #include "tests/testpaths.h"
@@ -159,6 +162,21 @@ TEST_F(IntegrationCalls, ToolbarExportFollowsTheBrowserVersions)
         EXPECT_EQ(IsFirefoxToolbarAvailable(),
                   c.firefoxVersion && std::string(c.firefoxVersion) >= "2");
     }
+}
+
+// The engine's version comes from the system folder's file, not from a file of its name that
+// comes first on the search path (here the current folder's, which has no version at all).
+TEST_F(IntegrationCalls, BrowserEngineVersionIsTheSystemFoldersFile)
+{
+    const uint32_t system = GetFileMajorMinorVersion(GetSystemFolder() + "SHDOCVW.DLL");
+    ASSERT_GT(system, 0x5FFFFu);
+    File("SHDOCVW.DLL", "not a library");
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
+    const auto restore = rt::ScopeExit([&current] { SetCurrentDirectoryA(current); });
+    EXPECT_TRUE(IsShdocvwVersion5OrLater());
+    EXPECT_TRUE(IsShdocvwVersion6OrLater());
 }
 
 TEST_F(IntegrationCalls, MissingLibraryOrExportIsFalse)

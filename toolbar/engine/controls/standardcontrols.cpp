@@ -135,7 +135,7 @@ void TTBDropdown::BuildMenu()
 {
     TBaseSubMenuVisualObject::BuildMenu();
     if (Button() != nullptr)
-        Button()->SetDropDownMenu(MenuShell());
+        Button()->SetDropDownMenu(PopupMenu());
 }
 
 std::unique_ptr<forms::TWinControl> TTBDropdownButton::CreateVisualControl()

@@ -73,8 +73,6 @@ protected:
     std::unique_ptr<forms::TWinControl> CreateVisualControl() override;
     // The base build, then the button's drop-down menu is the new menu.
     void BuildMenu() override;
-    // The menu is built again on every drop-down: the first build's items wait until asked for.
-    bool DefersFirstItems() const override { return true; }
 
 private:
     int style_;

@@ -92,11 +92,6 @@ TBaseSubMenuVisualObject::~TBaseSubMenuVisualObject()
 void TBaseSubMenuVisualObject::AfterConstruction()
 {
     TBaseVisualObject::AfterConstruction();
-    struct TReset {
-        bool& flag;
-        ~TReset() { flag = false; }
-    } reset{deferItems_};
-    deferItems_ = DefersFirstItems();
     BuildMenu();
 }
 
@@ -111,24 +106,16 @@ void TBaseSubMenuVisualObject::FreeMenu()
 {
     popupMenu_.reset();
     imageList_.reset();
-    itemsPending_ = false;
 }
 
 void TBaseSubMenuVisualObject::BuildMenu()
 {
-    itemsPending_ = false;
     popupMenu_ = std::make_unique<TPopupMenu>(nullptr);
-    popupMenu_->OnPopup = [this](rt::TPersistent*) {
-        BuildPendingItems();
-        DoMenuPopup();
-    };
+    popupMenu_->OnPopup = [this](rt::TPersistent*) { DoMenuPopup(); };
     int count = 0;
     if (Control()->GetChildCount(count) != S_OK || count < 1)
         return;
-    if (deferItems_)
-        itemsPending_ = true;
-    else
-        BuildTopItems();
+    BuildTopItems();
 }
 
 void TBaseSubMenuVisualObject::BuildTopItems()
@@ -136,15 +123,6 @@ void TBaseSubMenuVisualObject::BuildTopItems()
     imageList_ = std::make_unique<TCustomImageList>(kMenuImageSize, kMenuImageSize);
     popupMenu_->SetImages(imageList_.get());
     BuildItems(Control(), popupMenu_->Items());
-}
-
-void TBaseSubMenuVisualObject::BuildPendingItems() const
-{
-    if (!itemsPending_ || !popupMenu_)
-        return;
-    auto* self = const_cast<TBaseSubMenuVisualObject*>(this);
-    self->itemsPending_ = false;
-    self->BuildTopItems();
 }
 
 void TBaseSubMenuVisualObject::BuildItems(IKVOControl* control, TMenuItem* parent)
@@ -362,8 +340,6 @@ HRESULT TBaseSubMenuVisualObject::ExecuteControlAction(const std::wstring& name,
 {
     using Action = TSubMenuAction;
     const Action which = kSubMenuActions.Find(name, Action::Unknown);
-    if (which != Action::Unknown)
-        BuildPendingItems();
     switch (which) {
     case Action::ItemCount: {
         result = rt::Variant(listItemCount_);

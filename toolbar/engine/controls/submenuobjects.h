@@ -1,8 +1,7 @@
 // Visual control objects with a popup menu built from their child controls: "MenuItem" children
 // become menu items (with their own sub-items), "MenuItemList" children lists of items read from
 // their "Items" PARAM, three lines per item. The menu is rebuilt after every ApplyParams and on
-// every drop-down, so that it shows the values as they are then; kinds that say so leave the
-// items of the first build until they are first asked for (the toolbar's first paint needs none).
+// every drop-down, so that it shows the values as they are then.
 #pragma once
 
 #include "forms/drawing/imagelist.h"
@@ -75,31 +74,14 @@ public:
     // Fires "OnDropDown" on the control, then rebuilds the menu.
     void DropDown(rt::TPersistent* sender);
 
-    // Nil until built. The three build items left for later first.
-    forms::TPopupMenu* PopupMenu() const
-    {
-        BuildPendingItems();
-        return popupMenu_.get();
-    }
+    // Nil until built.
+    forms::TPopupMenu* PopupMenu() const { return popupMenu_.get(); }
     // Nil when the control has no children.
-    forms::TCustomImageList* ImageList() const
-    {
-        BuildPendingItems();
-        return imageList_.get();
-    }
+    forms::TCustomImageList* ImageList() const { return imageList_.get(); }
     // The ordinary items of the last list built.
-    int ListItemCount() const
-    {
-        BuildPendingItems();
-        return listItemCount_;
-    }
+    int ListItemCount() const { return listItemCount_; }
 
 protected:
-    // True where the build at construction may leave the items (and their image list) until
-    // they are first asked for: kinds whose own BuildMenu adds nothing to the items.
-    virtual bool DefersFirstItems() const { return false; }
-    // The menu as it is, items left for later or not.
-    forms::TPopupMenu* MenuShell() const { return popupMenu_.get(); }
     // The popup menu's popup event; empty in the base.
     virtual void DoMenuPopup() {}
     // The popup menu, and when there are children the image list and the items of the top level.
@@ -113,7 +95,6 @@ protected:
 private:
     // The image list and the items of the top level.
     void BuildTopItems();
-    void BuildPendingItems() const;
     void BuildItems(IKVOControl* control, forms::TMenuItem* parent);
     void AddMenuItem(IKVOControlInternal* child, forms::TMenuItem* parent);
     void AddListItems(IKVOControlInternal* child, forms::TMenuItem* parent);
@@ -130,8 +111,6 @@ private:
     std::unique_ptr<forms::TPopupMenu> popupMenu_;
     std::unique_ptr<forms::TBitmap> canvas_;
     int listItemCount_ = 0;
-    bool deferItems_ = false;
-    bool itemsPending_ = false;
 };
 
 // The picture stretched onto the image list's size over the menu colour, added; its index. The
