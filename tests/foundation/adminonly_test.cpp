@@ -457,8 +457,9 @@ TEST_F(LinkChain, EveryLinkInsideALinksTargetPassesTheSameRule)
         EXPECT_EQ(Lower(rt::WideToAnsi(result.Final)), Lower(c.final));
         EXPECT_EQ(Lower(rt::WideToAnsi(result.Refused)), Lower(c.refused));
         EXPECT_EQ(result.Cause, c.cause);
-        if (!c.final.empty())
+        if (!c.final.empty()) {
             EXPECT_EQ(held.size(), c.held);
+        }
     }
 }
 

@@ -158,9 +158,10 @@ TEST(OwnFiles, ALinkInsideALinksTargetPassesTheSameRule)
         const TOwnFilesRefusal& refusal = OwnFilesRefusal();
         EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(refusal.Object)), rt::LowerCase(c.refused));
         EXPECT_EQ(refusal.Cause, c.cause);
-        if (c.refused.empty())
+        if (c.refused.empty()) {
             EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(WideModuleFileName(nullptr))),
                       rt::LowerCase(c.program));
+        }
         ReleaseOwnFiles();
     }
 }
