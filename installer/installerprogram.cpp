@@ -274,6 +274,10 @@ std::string OwnFilesCause(const TOwnFilesRefusal& Refusal)
         return rt::Format("its path leads through a link that accounts other than this one and "
                           "the administrators can change (%s)",
                           {object});
+    case TOwnFilesCause::EndlessLinks:
+        return rt::Format("its path leads through links that lead back into themselves or more "
+                          "deeply than the system follows (%s)",
+                          {object});
     case TOwnFilesCause::NotWhereNamed:
         return rt::Format("a link or another name stands at the place of one of its files or "
                           "folders (%s)",

@@ -10,10 +10,12 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <winioctl.h>
 #include <sddl.h>
 
 #include <vector>
 
+#include <cstring>
 #include <cwctype>
 #include <memory>
 #include <utility>
@@ -243,22 +245,189 @@ namespace {
 
 constexpr DWORD kLevelAccess = FILE_READ_DATA | READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
-bool RefuseLevel(TLinkResolution& Result, const std::wstring& Level, DWORD Error)
+rt::TSeam<TLinkTargetReader> linkTargetReader;
+
+bool RefuseLevel(TLinkResolution& Result, const std::wstring& Level, TLinkRefusal Cause,
+                 DWORD Error = 0)
 {
     Result.Refused = Level;
+    Result.Cause = Cause;
     Result.Error = Error;
     return false;
 }
 
-} // namespace
+// The reparse data of a junction or symbolic link (the layout the system's headers keep for
+// drivers only).
+struct TReparseData {
+    ULONG Tag;
+    USHORT DataLength;
+    USHORT Reserved;
+    USHORT SubstituteOffset;
+    USHORT SubstituteLength;
+    USHORT PrintOffset;
+    USHORT PrintLength;
+};
+constexpr ULONG kSymbolicLinkRelative = 1;
 
-bool ResolveTrustedLinks(const std::wstring& Path, PSID Account, TLinkResolution& Result,
-                         std::vector<rt::TKernelHandle>* Held)
+enum class TTargetRead { Read, NoLink, Failed };
+
+// What the link Level (opened as itself) holds, as the system reads it: a full path in the plain
+// form or one relative to the link's folder. NoLink when the object opened holds no junction or
+// symbolic link (another kind of reparse point is the object itself, and Wine shows a host link
+// as what it leads to).
+TTargetRead ReadLinkTarget(HANDLE Level, const std::wstring& LinkPath, std::wstring& Target)
 {
-    Result = {};
+    if (const TLinkTargetReader reader = linkTargetReader.Get()) {
+        const std::optional<std::wstring> answer = reader(LinkPath);
+        if (!answer)
+            return TTargetRead::NoLink;
+        Target = *answer;
+        return TTargetRead::Read;
+    }
+    std::vector<BYTE> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD size = 0;
+    if (!DeviceIoControl(Level, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+                         static_cast<DWORD>(buffer.size()), &size, nullptr))
+        return GetLastError() == ERROR_NOT_A_REPARSE_POINT ? TTargetRead::NoLink
+                                                           : TTargetRead::Failed;
+    TReparseData header{};
+    SetLastError(ERROR_INVALID_REPARSE_DATA);
+    if (size < sizeof(header))
+        return TTargetRead::Failed;
+    memcpy(&header, buffer.data(), sizeof(header));
+    size_t names = sizeof(header); // a junction's names follow its four offsets
+    ULONG flags = 0;
+    if (header.Tag == IO_REPARSE_TAG_SYMLINK) {
+        if (size < sizeof(header) + sizeof(flags))
+            return TTargetRead::Failed;
+        memcpy(&flags, buffer.data() + sizeof(header), sizeof(flags));
+        names += sizeof(flags);
+    } else if (header.Tag != IO_REPARSE_TAG_MOUNT_POINT) {
+        return TTargetRead::NoLink;
+    }
+    if (names + header.SubstituteOffset + header.SubstituteLength > size ||
+        header.SubstituteLength == 0)
+        return TTargetRead::Failed;
+    Target.assign(reinterpret_cast<const wchar_t*>(buffer.data() + names + header.SubstituteOffset),
+                  header.SubstituteLength / sizeof(wchar_t));
+    if (header.Tag == IO_REPARSE_TAG_SYMLINK && (flags & kSymbolicLinkRelative) != 0)
+        return TTargetRead::Read;
+    // "\??\C:\..." or "\??\UNC\server\share\..."; a volume without a letter keeps its
+    // "\\?\Volume{...}\" name, whose root the walk opens as it stands.
+    if (Target.compare(0, 8, L"\\??\\UNC\\") == 0)
+        Target = L"\\\\" + Target.substr(8);
+    else if (Target.compare(0, 4, L"\\??\\") == 0)
+        Target = Target.substr(4);
+    return TTargetRead::Read;
+}
+
+// A full path with "." and ".." taken away by name, as the system takes them.
+std::wstring FullPathName(const std::wstring& Path)
+{
+    const DWORD needed = GetFullPathNameW(Path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return std::wstring();
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(Path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return std::wstring();
+    full.resize(length);
+    return full;
+}
+
+bool IsVolumeName(const std::wstring& Path)
+{
+    return Path.compare(0, 11, L"\\\\?\\Volume{") == 0 ||
+           Path.compare(0, 10, L"\\??\\Volume{") == 0;
+}
+
+struct TLinkWalk {
+    PSID Account;
+    std::vector<rt::TKernelHandle>* Held;
+    TLinkResolution& Result;
+    int Followed = 0;
+    std::vector<std::wstring> Way; // the links being followed, each by its own place
+};
+
+bool WalkLevels(TLinkWalk& Walk, const std::wstring& Path, std::wstring& Resolved);
+
+// Follows the link that Level holds open as itself, at its own place LinkPath and named Named on
+// the way, to the plain final path of what it leads to.
+bool FollowLink(TLinkWalk& Walk, rt::TKernelHandle Level, const std::wstring& Named,
+                const std::wstring& LinkPath, std::wstring& Resolved)
+{
+    TLinkResolution& result = Walk.Result;
+    if (!IsChangeableOnlyByAccountOrAdministrators(Level.Get(), Walk.Account))
+        return RefuseLevel(result, Named, TLinkRefusal::ChangeableLink);
+    for (const std::wstring& followed : Walk.Way)
+        if (_wcsicmp(followed.c_str(), LinkPath.c_str()) == 0)
+            return RefuseLevel(result, Named, TLinkRefusal::Loop);
+    if (++Walk.Followed > kMaxLinksOnAWay)
+        return RefuseLevel(result, Named, TLinkRefusal::TooDeep);
+    std::wstring target;
+    std::wstring walked;
+    switch (ReadLinkTarget(Level.Get(), LinkPath, target)) {
+    case TTargetRead::Failed:
+        return RefuseLevel(result, Named, TLinkRefusal::Unreadable, GetLastError());
+    case TTargetRead::NoLink:
+        break;
+    case TTargetRead::Read: {
+        // The target's own levels pass the same rule; a relative one starts at the link's folder.
+        if (IsVolumeName(target)) {
+            walked = target;
+        } else {
+            const size_t cut = LinkPath.rfind(L'\\');
+            const std::wstring full =
+                FullPathName(PathRootEnd(target) != std::wstring::npos || cut == std::wstring::npos
+                                 ? target
+                                 : LinkPath.substr(0, cut + 1) + target);
+            if (full.empty())
+                return RefuseLevel(result, Named, TLinkRefusal::Unreadable, ERROR_BAD_PATHNAME);
+            Walk.Way.push_back(LinkPath);
+            const bool passed = WalkLevels(Walk, full, walked);
+            Walk.Way.pop_back();
+            if (!passed)
+                return false;
+        }
+        break;
+    }
+    }
+    rt::TKernelHandle reached(CreateFileW(Named.c_str(), kLevelAccess,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!reached) {
+        const DWORD error = GetLastError();
+        return RefuseLevel(result, Named,
+                           error == ERROR_CANT_RESOLVE_FILENAME ? TLinkRefusal::Loop
+                                                                : TLinkRefusal::Unreadable,
+                           error);
+    }
+    const std::wstring final = FinalPathOfHandle(reached.Get());
+    if (final.empty())
+        return RefuseLevel(result, Named, TLinkRefusal::Unreadable, GetLastError());
+    Resolved = PlainFinalPath(final);
+    // What the system reached is what the walk passed: else a link on the way changed meanwhile.
+    const auto trimmed = [](std::wstring path) {
+        while (path.size() > 3 && path.back() == L'\\')
+            path.pop_back();
+        return path;
+    };
+    if (!walked.empty() && !IsVolumeName(walked) &&
+        _wcsicmp(trimmed(walked).c_str(), trimmed(Resolved).c_str()) != 0)
+        return RefuseLevel(result, Named, TLinkRefusal::ChangeableLink);
+    if (Walk.Held != nullptr) {
+        Walk.Held->push_back(std::move(Level));
+        Walk.Held->push_back(std::move(reached));
+    }
+    return true;
+}
+
+bool WalkLevels(TLinkWalk& Walk, const std::wstring& Path, std::wstring& Resolved)
+{
+    TLinkResolution& result = Walk.Result;
     const size_t root = PathRootEnd(Path);
     if (root == std::wstring::npos)
-        return RefuseLevel(Result, Path, ERROR_BAD_PATHNAME);
+        return RefuseLevel(result, Path, TLinkRefusal::Unreadable, ERROR_BAD_PATHNAME);
     std::wstring resolved = Path.substr(0, root + 1);
     std::wstring named = resolved;
     size_t start = root + 1;
@@ -277,30 +446,43 @@ bool ResolveTrustedLinks(const std::wstring& Path, PSID Account, TLinkResolution
         rt::TKernelHandle level(CreateFileW(
             named.c_str(), kLevelAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!level)
-            return RefuseLevel(Result, named, GetLastError());
-        std::wstring final;
-        if (IsWhereNamed(level.Get(), expected)) {
-            final = FinalPathOfHandle(level.Get());
-        } else {
-            if (!IsChangeableOnlyByAccountOrAdministrators(level.Get(), Account))
-                return RefuseLevel(Result, named, 0);
-            rt::TKernelHandle target(CreateFileW(named.c_str(), kLevelAccess,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                                 nullptr));
-            if (!target)
-                return RefuseLevel(Result, named, GetLastError());
-            final = FinalPathOfHandle(target.Get());
-            if (Held != nullptr) {
-                Held->push_back(std::move(level));
-                Held->push_back(std::move(target));
-            }
+        if (!level) {
+            // The system's answer for a way it found no end of (Wine opens a host link as what it
+            // leads to, so a loop of them fails here).
+            const DWORD error = GetLastError();
+            return RefuseLevel(result, named,
+                               error == ERROR_CANT_RESOLVE_FILENAME ? TLinkRefusal::Loop
+                                                                    : TLinkRefusal::Unreadable,
+                               error);
         }
-        if (final.empty())
-            return RefuseLevel(Result, named, GetLastError());
-        resolved = PlainFinalPath(final);
+        if (IsWhereNamed(level.Get(), expected)) {
+            const std::wstring final = FinalPathOfHandle(level.Get());
+            if (final.empty())
+                return RefuseLevel(result, named, TLinkRefusal::Unreadable, GetLastError());
+            resolved = PlainFinalPath(final);
+        } else if (!FollowLink(Walk, std::move(level), named, expected, resolved)) {
+            return false;
+        }
     }
+    Resolved = resolved;
+    return true;
+}
+
+} // namespace
+
+TLinkTargetReader SetLinkTargetReadOverride(TLinkTargetReader Reader)
+{
+    return linkTargetReader.Set(std::move(Reader));
+}
+
+bool ResolveTrustedLinks(const std::wstring& Path, PSID Account, TLinkResolution& Result,
+                         std::vector<rt::TKernelHandle>* Held)
+{
+    Result = {};
+    TLinkWalk walk{Account, Held, Result, 0, {}};
+    std::wstring resolved;
+    if (!WalkLevels(walk, Path, resolved))
+        return false;
     Result.Final = resolved;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,17 +93,37 @@ TOwnerAndDaclReader SetOwnerAndDaclReadOverride(TOwnerAndDaclReader Reader);
 size_t PathRootEnd(const std::wstring& Path);
 
 // A path resolved through the links on its way that only trusted accounts can change.
+enum class TLinkRefusal {
+    None,
+    ChangeableLink, // a link another account can change
+    Loop,           // a link that leads back into its own way (or the system found no end)
+    TooDeep,        // more links on the way than the system follows
+    Unreadable,     // a level that cannot be opened or read (Error)
+};
 struct TLinkResolution {
     std::wstring Final;   // the path's final path, in the plain form ("C:\...")
-    std::wstring Refused; // the level refused, as named; empty when none was
-    // Why: 0 for a link another account can change, else the system's error opening the level.
-    DWORD Error = 0;
+    std::wstring Refused; // the level refused, as named on the way; empty when none was
+    TLinkRefusal Cause = TLinkRefusal::None;
+    DWORD Error = 0; // the system's error for Unreadable
 };
+// The system follows no more links than this on one path; neither does the walk below.
+constexpr int kMaxLinksOnAWay = 63;
 // Walks Path's levels as named: each is opened as itself, and one that does not lie where its
 // resolved parent names it (a junction, a symbolic link, a mount point) is followed only where no
 // account but Account, the Administrators group, SYSTEM and TrustedInstaller can change it (Wine
-// shows a host link with the rights of what it leads to). False, with Refused set, when a level
-// cannot be opened or a link fails that rule. Held, when given, takes each link and what it leads
-// to, opened without delete sharing, so that no one removes or replaces the link while they stay.
+// shows a host link with the rights of what it leads to). What the link holds is walked the same
+// way, level by level (a relative target from the link's own folder), so that a link inside its
+// target passes the same rule; kMaxLinksOnAWay links in all, and a link met again on its own way
+// is a loop. False, with Refused and Cause set, when a level cannot be opened or a link fails.
+// Held, when given, takes each link and what it leads to, opened without delete sharing, so that
+// no one removes or replaces them while they stay.
 bool ResolveTrustedLinks(const std::wstring& Path, PSID Account, TLinkResolution& Result,
                          std::vector<rt::TKernelHandle>* Held = nullptr);
+// Reads what the link at LinkPath (its own place, its folder resolved) holds: a full path, or one
+// relative to the link's folder; nothing when it holds none that can be read. The system's
+// answer comes from the link opened as itself (a junction's or symbolic link's reparse data);
+// Wine 8 gives none for a host link (it shows the link as what it leads to), so the tests answer
+// here; an empty reader asks the system.
+using TLinkTargetReader = std::function<std::optional<std::wstring>(const std::wstring& LinkPath)>;
+// Answers the reader it replaces.
+TLinkTargetReader SetLinkTargetReadOverride(TLinkTargetReader Reader);

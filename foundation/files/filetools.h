@@ -187,6 +187,9 @@ std::string PlainFolderPath(const std::string& Path);
 std::wstring WideModuleFileName(HMODULE Module);
 // The program's file name as the system started it, whatever was settled since.
 std::wstring StartedProgramFileName();
+// The name StartedProgramFileName answers in its place (tests start no program through the links
+// they make); empty asks the system. Answers the name it replaces.
+std::wstring SetStartedProgramFileNameOverride(std::wstring Path);
 // The path the running program is named by from now on: the one its own-files check opened and
 // checked, links on its way resolved, so that the folder and what lies beside it are never named
 // through the link again. Empty goes back to the system's name.

@@ -11,6 +11,7 @@
 #include "runtime/text/sysutils.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,6 +88,8 @@ std::wstring MixedShortPath(const std::wstring& longPath, const std::wstring& sh
 
 namespace {
 
+rt::TSeam<std::wstring> startedProgramFileName;
+
 // Set once, at the start of the process, before any other thread runs; read afterwards.
 std::wstring& CheckedProgramFileName()
 {
@@ -122,7 +125,13 @@ std::wstring WideModuleFileName(HMODULE Module)
 
 std::wstring StartedProgramFileName()
 {
-    return SystemModuleFileName(nullptr);
+    std::wstring started = startedProgramFileName.Get();
+    return started.empty() ? SystemModuleFileName(nullptr) : started;
+}
+
+std::wstring SetStartedProgramFileNameOverride(std::wstring Path)
+{
+    return startedProgramFileName.Set(std::move(Path));
 }
 
 void SetCheckedProgramFileName(const std::wstring& Path)

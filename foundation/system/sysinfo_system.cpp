@@ -55,12 +55,13 @@ std::string GetTempFolder()
     const DWORD length = GetTempPathW(MAX_PATH, buffer);
     if (length == 0 || length >= MAX_PATH)
         return std::string();
-    // Named by where it really lies when every link on its way (a profile moved by a junction) is
-    // one only the account itself and the administrators can change: what is made there is then
-    // found where its name says when it is deleted. Through a link that another account can change
-    // it keeps its name, which the deletions that check where a name leads then refuse; so does
-    // one that cannot be opened, and one on a network share (a mapped drive's letter, not the
-    // share's name).
+    // Named by where it really lies when every link on its way (a profile moved by a junction),
+    // and every link inside what such a link leads to, is one only the account itself and the
+    // administrators can change: what is made there is then found where its name says when it is
+    // deleted. Through a link that another account can change it keeps its name, which the
+    // deletions that check where a name leads then refuse; so do links that lead back into
+    // themselves, one that cannot be opened, and one on a network share (a mapped drive's letter,
+    // not the share's name).
     std::wstring named(buffer, length);
     while (named.size() > 3 && named.back() == L'\\')
         named.pop_back();

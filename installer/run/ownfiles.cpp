@@ -75,9 +75,9 @@ PSID Account()
     return state.account.empty() ? nullptr : state.account.data();
 }
 
-// The named folder's final path, in the plain form: a link on its way passes only where no
-// account but the trusted ones can change it, and is held, with what it leads to, so that no one
-// removes it or puts another in its place while the run goes on. The other levels are let go
+// The named folder's final path, in the plain form: a link on its way (and each inside what it
+// leads to) passes only where no account but the trusted ones can change it, and is held, with
+// what it leads to, so that no one removes it or puts another in its place while the run goes on. The other levels are let go
 // here: the run names them by the final path from now on, whose levels are held below.
 bool ResolveFolder(const std::wstring& Named, std::wstring& Final)
 {
@@ -86,9 +86,17 @@ bool ResolveFolder(const std::wstring& Named, std::wstring& Final)
         Final = resolution.Final;
         return true;
     }
-    return Refuse(resolution.Refused,
-                  resolution.Error == 0 ? TOwnFilesCause::ChangeableLink : TOwnFilesCause::Unreadable,
-                  resolution.Error);
+    switch (resolution.Cause) {
+    case TLinkRefusal::ChangeableLink:
+        return Refuse(resolution.Refused, TOwnFilesCause::ChangeableLink);
+    case TLinkRefusal::Loop:
+    case TLinkRefusal::TooDeep:
+        return Refuse(resolution.Refused, TOwnFilesCause::EndlessLinks);
+    case TLinkRefusal::Unreadable:
+    case TLinkRefusal::None:
+        break;
+    }
+    return Refuse(resolution.Refused, TOwnFilesCause::Unreadable, resolution.Error);
 }
 
 // Holds the levels above the folder so that no one renames or deletes one of them (and so moves

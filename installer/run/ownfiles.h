@@ -27,8 +27,9 @@ bool OwnFilesLetGoOnceChecked(const TInstallerCommandLine& Command);
 // (".rdl"), the libraries beside it ("*.dll": the compound-file and toolbar libraries it may load
 // from there) and the branding ("Branding" with everything below it, else "Branding.dat"); absent
 // ones are left to the checks that miss them. A link on the folder's path (a junction of the
-// profile, say) passes where only the trusted accounts can change it, and is held so that no one
-// removes or replaces it; the run then names the folder by its final path (SetCheckedProgramFileName)
+// profile, say) passes where only the trusted accounts can change it and every link inside its
+// target (the link's own target walked level by level), and each is held so that no one removes or
+// replaces it; the run then names the folder by its final path (SetCheckedProgramFileName)
 // and never again through the link. The levels above the final folder are held too, so that no
 // one renames or deletes one while the run reads below it by name. Others may only read what is
 // held. With AllowDeletion each file is checked through its handle and let go, and only the folder
@@ -50,8 +51,10 @@ enum class TOwnFilesCause {
     None,
     // Its owner or rights let another account change it.
     Changeable,
-    // A link on the folder's path that another account can change.
+    // A link on the folder's path (or inside a link's target) that another account can change.
     ChangeableLink,
+    // Links on the folder's path that lead back into themselves, or more than the system follows.
+    EndlessLinks,
     // A link (or another name) at the place of one of the files or folders.
     NotWhereNamed,
     // A folder where a file belongs, or a file where a folder belongs.

@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace adminonly_test {
 
@@ -125,6 +127,71 @@ protected:
 
     std::string folder_;
 };
+
+// A chain of links below the test's folder: "y" others can change (Wine shows a host link with
+// the rights of what it leads to, so "l2" to it is a link others can change), "z" the account's
+// own; "l1" leads into "l2" and "own" into "l3" (to "z"), "rel" and "relbad" the same by relative
+// targets, "a" and "b" to each other. "la" and "lb" (to "z" on the host) are answered as leading
+// to each other, and "d0" ... "d63" (to "z") as each leading to the next, as links Wine cannot
+// make would.
+class LinkChain : public AdministratorsOnly {
+protected:
+    void SetUp() override
+    {
+        AdministratorsOnly::SetUp();
+        chain_ = folder_ + "\\chain";
+        for (const char* f : {"", "\\y", "\\y\\sub", "\\z", "\\z\\sub"})
+            ASSERT_TRUE(CreateDirectoryA((chain_ + f).c_str(), nullptr)) << f;
+        ASSERT_TRUE(SetObjectDacl(At("y"), L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)"));
+        for (const auto& [link, target] :
+             std::vector<std::pair<std::string, std::string>>{{"l2", At("y")},
+                                                              {"l1", At("l2\\sub")},
+                                                              {"l3", At("z")},
+                                                              {"own", At("l3\\sub")},
+                                                              {"la", At("z")},
+                                                              {"lb", At("z")}})
+            ASSERT_TRUE(Link(link, target, false)) << link;
+        for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{
+                 {"rel", "l3/sub"}, {"relbad", "l2/sub"}, {"a", "b"}, {"b", "a"}})
+            ASSERT_TRUE(Link(link, target, true)) << link;
+        targets_[Wide(At("la"))] = Wide(At("lb"));
+        targets_[Wide(At("lb"))] = Wide(At("la"));
+        for (int i = 0; i <= kMaxLinksOnAWay; ++i) {
+            const std::string name = "d" + std::to_string(i);
+            ASSERT_TRUE(Link(name, At("z"), false)) << name;
+            if (i < kMaxLinksOnAWay)
+                targets_[Wide(At(name))] = Wide(At("d" + std::to_string(i + 1)));
+        }
+    }
+    void TearDown() override
+    {
+        // Removed as links first: Wine's RemoveDirectory would empty what they lead to.
+        for (const std::string& link : links_)
+            installertest::RemoveHostLink(link);
+        AdministratorsOnly::TearDown();
+    }
+
+    std::string At(const std::string& name) const { return chain_ + "\\" + name; }
+    static std::wstring Wide(const std::string& path) { return rt::AnsiToWide(path); }
+
+    bool Link(const std::string& name, const std::string& target, bool relative)
+    {
+        links_.push_back(At(name));
+        if (!relative)
+            return installertest::MakeHostLink(target, At(name));
+        const std::string unixName = installertest::hostlinks_detail::UnixName(At(name));
+        return !unixName.empty() && RunOnHost({"/bin/ln", "-s", target, unixName});
+    }
+
+    std::string chain_;
+    std::vector<std::string> links_;
+    std::map<std::wstring, std::wstring> targets_;
+};
+
+std::string Lower(std::string text)
+{
+    return rt::LowerCase(text);
+}
 
 } // namespace
 
@@ -346,6 +413,87 @@ TEST_F(AdministratorsOnly, TheAdministratorsObjectsPassAnotherUsersFail)
         EXPECT_EQ(OnlyAccountOrAdministrators(Folder(), account), c.passes);
         EXPECT_EQ(OnlyAccountOrAdministrators(Program(), account), c.passes);
     }
+}
+
+// Every link on the way, inside a link's target too, passes the rule of the first or the way is
+// refused naming the link that failed; the links passed are held.
+TEST_F(LinkChain, EveryLinkInsideALinksTargetPassesTheSameRule)
+{
+    const installertest::TScopedHostLinkTargets reader(targets_);
+    const std::vector<BYTE> account = RunningAccount();
+    ASSERT_FALSE(account.empty());
+    const struct {
+        const char* name;
+        std::string path;
+        std::string final; // empty when refused
+        std::string refused;
+        TLinkRefusal cause;
+        size_t held;
+    } cases[] = {
+        {"the account's links all the way", At("own"), At("z\\sub"), "", TLinkRefusal::None, 4},
+        {"a relative target from the link's folder", At("rel\\x"), At("z\\sub\\x"), "",
+         TLinkRefusal::None, 4},
+        {"a way of as many links as the system follows", At("d1"), At("z"), "", TLinkRefusal::None,
+         2 * kMaxLinksOnAWay},
+        {"a link others can change inside the account's link's target", At("l1"), "", At("l2"),
+         TLinkRefusal::ChangeableLink, 0},
+        {"the same by a relative target", At("relbad"), "", At("l2"), TLinkRefusal::ChangeableLink,
+         0},
+        {"the link others can change named itself", At("l2\\sub"), "", At("l2"),
+         TLinkRefusal::ChangeableLink, 0},
+        {"links leading to each other", At("la\\sub"), "", At("la"), TLinkRefusal::Loop, 0},
+        {"a loop the system finds", At("a\\sub"), "", At("a"), TLinkRefusal::Loop, 0},
+        {"one link more than the system follows", At("d0"), "",
+         At("d" + std::to_string(kMaxLinksOnAWay)), TLinkRefusal::TooDeep, 0},
+    };
+    std::ofstream(At("z\\sub\\x"), std::ios::binary) << "x";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLinkResolution result;
+        std::vector<rt::TKernelHandle> held;
+        EXPECT_EQ(
+            ResolveTrustedLinks(Wide(c.path), const_cast<BYTE*>(account.data()), result, &held),
+            !c.final.empty());
+        EXPECT_EQ(Lower(rt::WideToAnsi(result.Final)), Lower(c.final));
+        EXPECT_EQ(Lower(rt::WideToAnsi(result.Refused)), Lower(c.refused));
+        EXPECT_EQ(result.Cause, c.cause);
+        if (!c.final.empty()) {
+            EXPECT_EQ(held.size(), c.held);
+        }
+    }
+}
+
+// The temporary folder through the account's own link keeps its name when a link others can
+// change lies inside that link's target, and nothing is deleted through it; through the account's
+// links all the way it is named where it lies.
+TEST_F(LinkChain, TheTemporaryFolderThroughALinkKeepsItsNameUnlessEveryLinkPasses)
+{
+    const installertest::TScopedHostLinkTargets reader(targets_);
+    char saved[4096] = {};
+    const DWORD savedLength = GetEnvironmentVariableA("TMP", saved, sizeof(saved));
+    std::ofstream(At("y\\sub\\victim.txt"), std::ios::binary) << "x";
+    std::ofstream(At("z\\sub\\mine.txt"), std::ios::binary) << "x";
+    const struct {
+        std::string tmp;
+        std::string folder;
+        std::string file;
+        DWORD deleted;
+    } cases[] = {
+        {At("l1"), At("l1\\"), "victim.txt", DWORD(ERROR_CANT_RESOLVE_FILENAME)},
+        {At("relbad"), At("relbad\\"), "victim.txt", DWORD(ERROR_CANT_RESOLVE_FILENAME)},
+        {At("a"), At("a\\"), "victim.txt", DWORD(ERROR_CANT_RESOLVE_FILENAME)},
+        {At("own"), At("z\\sub\\"), "mine.txt", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmp);
+        SetEnvironmentVariableA("TMP", (c.tmp + "\\").c_str());
+        const std::string temp = GetTempFolder();
+        SetEnvironmentVariableA("TMP", savedLength ? saved : nullptr);
+        EXPECT_EQ(Lower(temp), Lower(c.folder));
+        EXPECT_EQ(DeleteFileAsItself(temp + c.file), c.deleted);
+    }
+    EXPECT_TRUE(Exists(At("y\\sub\\victim.txt")));
+    EXPECT_FALSE(Exists(At("z\\sub\\mine.txt")));
 }
 
 } // namespace adminonly_test

@@ -1,11 +1,17 @@
 // Links of the host's file system, standing in for junctions in the installer's tests.
 #pragma once
 
+#include "foundation/files/adminonly.h"
+#include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 #include "tests/support.h"
 
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +42,69 @@ inline bool MakeHostLink(const std::string& target, const std::string& link)
     return !from.empty() && !to.empty() && RunOnHost({"/bin/ln", "-s", from, to}) &&
            GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+// What the host's link at link holds, as Windows gives a junction's or symbolic link's target: a
+// full Windows path for one made by MakeHostLink, a relative one (backslashes) for a relative
+// link; nothing when link is no host link. Wine 8 shows no link's target, so the tests answer the
+// link walk with this.
+inline std::optional<std::wstring> HostLinkTarget(const std::wstring& link)
+{
+    const std::string name = hostlinks_detail::UnixName(rt::WideToAnsi(link));
+    char folder[MAX_PATH] = {}, out[MAX_PATH] = {};
+    if (name.empty() || GetTempPathA(MAX_PATH, folder) == 0 ||
+        GetTempFileNameA(folder, "lnk", 0, out) == 0)
+        return std::nullopt;
+    const std::string outName = hostlinks_detail::UnixName(out);
+    const bool read = !outName.empty() && RunOnHost({"/bin/sh", "-c", "readlink -- \"$1\" > \"$2\"",
+                                                     "sh", name, outName});
+    std::string text;
+    {
+        std::ifstream file(out, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    DeleteFileA(out);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (!read || text.empty())
+        return std::nullopt;
+    if (text[0] != '/') {
+        for (char& c : text)
+            if (c == '/')
+                c = '\\';
+        return rt::AnsiToWide(text);
+    }
+    using TDosName = WCHAR*(CDECL*)(LPCSTR);
+    const auto dosName = reinterpret_cast<TDosName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    WCHAR* dos = dosName != nullptr ? dosName(text.c_str()) : nullptr;
+    if (dos == nullptr)
+        return std::nullopt;
+    std::wstring target = dos;
+    HeapFree(GetProcessHeap(), 0, dos);
+    if (target.compare(0, 4, L"\\\\?\\") == 0)
+        target = target.substr(4);
+    return target;
+}
+
+// Answers the link walk with the host's links (HostLinkTarget) for the scope; Targets answers
+// first for the links it names (by their own places, case aside), as a link Wine cannot make would.
+class TScopedHostLinkTargets {
+public:
+    explicit TScopedHostLinkTargets(std::map<std::wstring, std::wstring> targets = {})
+        : seam_(SetLinkTargetReadOverride,
+                [targets =
+                     std::move(targets)](const std::wstring& link) -> std::optional<std::wstring> {
+                    for (const auto& [place, target] : targets)
+                        if (_wcsicmp(place.c_str(), link.c_str()) == 0)
+                            return target;
+                    return HostLinkTarget(link);
+                })
+    {
+    }
+
+private:
+    rt::TScopedSeam<TLinkTargetReader> seam_;
+};
 
 // Removes the link itself, never what it leads to (Wine's RemoveDirectory on a host link removes
 // the empty folder it leads to and keeps the link). True when the link is gone.

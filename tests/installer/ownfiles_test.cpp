@@ -3,12 +3,20 @@
 #include "installer/run/ownfiles.h"
 #include "foundation/files/filetools.h"
 #include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
+#include "runtime/text/sysutils.h"
+#include "tests/adminonly_seam.h"
+#include "tests/installer/hostlinks.h"
+#include "tests/support.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ownfiles_test {
 
@@ -82,6 +90,80 @@ TEST(OwnFiles, AreHeldSoThatOthersCannotWriteOrDeleteThem)
     EXPECT_EQ(OpenError(folder, FILE_WRITE_DATA), 0u);
     EXPECT_EQ(OpenError(program, DELETE), 0u);
     EXPECT_EQ(OpenError(above, DELETE), 0u);
+}
+
+// The program started through links: "l1", the account's own, leads into "l2", a link others can
+// change (Wine shows a host link with the rights of what it leads to, and "y" is everyone's); "own"
+// leads into "l3" to the account's "z"; "a" and "b" lead to each other. The check refuses naming
+// the inner link, or the loop, and through the account's links all the way it passes and names the
+// program where it lies.
+TEST(OwnFiles, ALinkInsideALinksTargetPassesTheSameRule)
+{
+    char temp[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+    const std::string chain =
+        std::string(temp) + "ownfiles_chain_" + std::to_string(GetCurrentProcessId());
+    const auto at = [&](const std::string& name) { return chain + "\\" + name; };
+    RemoveTree(chain);
+    for (const char* f : {"", "\\y", "\\y\\sub", "\\z", "\\z\\sub"})
+        ASSERT_TRUE(CreateDirectoryA((chain + f).c_str(), nullptr)) << f;
+    for (const char* folder : {"y\\sub", "z\\sub"})
+        std::ofstream(at(folder) + "\\NexoraInstaller.exe", std::ios::binary) << "MZ";
+    ASSERT_TRUE(SetObjectDacl(at("y"), L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)"));
+    std::vector<std::string> links;
+    struct TCleanUp {
+        std::vector<std::string>& links;
+        std::string chain;
+        ~TCleanUp()
+        {
+            ReleaseOwnFiles();
+            // Links first: Wine's RemoveDirectory would empty what they lead to.
+            for (const std::string& link : links)
+                installertest::RemoveHostLink(link);
+            RemoveTree(chain);
+        }
+    } cleanUp{links, chain};
+    for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{
+             {"l2", at("y")}, {"l1", at("l2\\sub")}, {"l3", at("z")}, {"own", at("l3\\sub")}}) {
+        links.push_back(at(link));
+        ASSERT_TRUE(installertest::MakeHostLink(target, at(link))) << link;
+    }
+    for (const auto& [link, target] :
+         std::vector<std::pair<std::string, std::string>>{{"a", "b"}, {"b", "a"}}) {
+        links.push_back(at(link));
+        const std::string unixName = installertest::hostlinks_detail::UnixName(at(link));
+        ASSERT_TRUE(!unixName.empty() && RunOnHost({"/bin/ln", "-s", target, unixName})) << link;
+    }
+    const installertest::TScopedHostLinkTargets reader;
+    const struct {
+        const char* name;
+        std::string started;
+        std::string refused; // empty when the check passes
+        TOwnFilesCause cause;
+        std::string program;
+    } cases[] = {
+        {"through the account's link into one others can change", at("l1"), at("l2"),
+         TOwnFilesCause::ChangeableLink, ""},
+        {"through the link others can change", at("l2\\sub"), at("l2"),
+         TOwnFilesCause::ChangeableLink, ""},
+        {"through a loop", at("a\\sub"), at("a"), TOwnFilesCause::EndlessLinks, ""},
+        {"through the account's links all the way", at("own"), "", TOwnFilesCause::None,
+         at("z\\sub\\NexoraInstaller.exe")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = rt::ScopedSeam(SetStartedProgramFileNameOverride,
+                                            rt::AnsiToWide(c.started + "\\NexoraInstaller.exe"));
+        EXPECT_EQ(HoldOwnFiles(false), c.refused.empty());
+        const TOwnFilesRefusal& refusal = OwnFilesRefusal();
+        EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(refusal.Object)), rt::LowerCase(c.refused));
+        EXPECT_EQ(refusal.Cause, c.cause);
+        if (c.refused.empty()) {
+            EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(WideModuleFileName(nullptr))),
+                      rt::LowerCase(c.program));
+        }
+        ReleaseOwnFiles();
+    }
 }
 
 } // namespace ownfiles_test
