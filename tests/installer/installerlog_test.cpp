@@ -13,6 +13,27 @@ namespace {
 
 using namespace installertest;
 
+// TEMP and TMP as they were when the scope began, put back at its end.
+class TScopedTemporaryFolder {
+public:
+    TScopedTemporaryFolder()
+    {
+        GetEnvironmentVariableA("TEMP", temp_, MAX_PATH);
+        GetEnvironmentVariableA("TMP", tmp_, MAX_PATH);
+    }
+    ~TScopedTemporaryFolder()
+    {
+        SetEnvironmentVariableA("TEMP", temp_);
+        SetEnvironmentVariableA("TMP", tmp_);
+    }
+    TScopedTemporaryFolder(const TScopedTemporaryFolder&) = delete;
+    TScopedTemporaryFolder& operator=(const TScopedTemporaryFolder&) = delete;
+
+private:
+    char temp_[MAX_PATH] = {};
+    char tmp_[MAX_PATH] = {};
+};
+
 class InstallerLog : public InstallerRun {
 protected:
     std::string InstallFolder() const { return folder_ + "\\App\\"; }
@@ -359,18 +380,7 @@ TEST_F(InstallerLog, AHardLinkedLogIsNotWrittenAndEachValueStaysOnItsLine)
 // alone, else a numbered one is made; a temporary folder inside the refused folder gets nothing.
 TEST_F(InstallerLog, ARefusedRunLogsIntoTheTemporaryFolderOnlyWhereItIsTheLogsAlone)
 {
-    char oldTemp[MAX_PATH] = {}, oldTmp[MAX_PATH] = {};
-    GetEnvironmentVariableA("TEMP", oldTemp, MAX_PATH);
-    GetEnvironmentVariableA("TMP", oldTmp, MAX_PATH);
-    struct TRestore {
-        const char* temp;
-        const char* tmp;
-        ~TRestore()
-        {
-            SetEnvironmentVariableA("TEMP", temp);
-            SetEnvironmentVariableA("TMP", tmp);
-        }
-    } restore{oldTemp, oldTmp};
+    TScopedTemporaryFolder restore;
     const auto useTemp = [](const std::string& folder) {
         SetEnvironmentVariableA("TEMP", folder.c_str());
         SetEnvironmentVariableA("TMP", folder.c_str());
@@ -415,18 +425,7 @@ TEST_F(InstallerLog, ARefusedRunLogsIntoTheTemporaryFolderOnlyWhereItIsTheLogsAl
 // lines go through the handle that made it, so the file is written and grants no one else.
 TEST_F(InstallerLogOpenFolders, ALogMadeNewIsTheRunsOwnAndWritten)
 {
-    char oldTemp[MAX_PATH] = {}, oldTmp[MAX_PATH] = {};
-    GetEnvironmentVariableA("TEMP", oldTemp, MAX_PATH);
-    GetEnvironmentVariableA("TMP", oldTmp, MAX_PATH);
-    struct TRestore {
-        const char* temp;
-        const char* tmp;
-        ~TRestore()
-        {
-            SetEnvironmentVariableA("TEMP", temp);
-            SetEnvironmentVariableA("TMP", tmp);
-        }
-    } restore{oldTemp, oldTmp};
+    TScopedTemporaryFolder restore;
     const std::string temp = folder_ + "\\Temp";
     ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA(InstallFolder().c_str(), nullptr));
