@@ -265,38 +265,6 @@ void CheckFoldersUsable(const std::string& UnusableArgument)
     Fail();
 }
 
-// What made the run refuse its own files, for the line that says so.
-std::string OwnFilesCause(const TOwnFilesRefusal& Refusal)
-{
-    const std::string object = PathForDisplay(Refusal.Object);
-    switch (Refusal.Cause) {
-    case TOwnFilesCause::ChangeableLink:
-        return rt::Format("its path leads through a link that accounts other than this one and "
-                          "the administrators can change (%s)",
-                          {object});
-    case TOwnFilesCause::EndlessLinks:
-        return rt::Format("its path leads through links that lead back into themselves or more "
-                          "deeply than the system follows (%s)",
-                          {object});
-    case TOwnFilesCause::NotWhereNamed:
-        return rt::Format("a link or another name stands at the place of one of its files or "
-                          "folders (%s)",
-                          {object});
-    case TOwnFilesCause::WrongKind:
-        return rt::Format("a folder stands where a file belongs, or a file where a folder belongs "
-                          "(%s)",
-                          {object});
-    case TOwnFilesCause::Unreadable:
-        return rt::Format("its files cannot be opened to be checked (%s: %s)",
-                          {object, rt::Trim(rt::SysErrorMessage(Refusal.Error))});
-    case TOwnFilesCause::Changeable:
-    case TOwnFilesCause::None:
-        break;
-    }
-    return rt::Format("accounts other than this one and the administrators can change its files "
-                      "there (%s)",
-                      {object});
-}
 
 // Whether Folder lies below Temporary, both full names (no trailing backslash).
 bool LiesBelow(const std::wstring& Folder, const std::wstring& Temporary)
@@ -611,6 +579,38 @@ void HandleEscapedException(std::exception_ptr Error)
 }
 
 } // namespace
+
+std::string OwnFilesCause(const TOwnFilesRefusal& Refusal)
+{
+    const std::string object = PathForDisplay(Refusal.Object);
+    switch (Refusal.Cause) {
+    case TOwnFilesCause::ChangeableLink:
+        return rt::Format("its path leads through a link that accounts other than this one and "
+                          "the administrators can change (%s)",
+                          {object});
+    case TOwnFilesCause::EndlessLinks:
+        return rt::Format("its path leads through links that lead back into themselves or more "
+                          "deeply than the system follows (%s)",
+                          {object});
+    case TOwnFilesCause::NotWhereNamed:
+        return rt::Format("a link or another name stands at the place of one of its files or "
+                          "folders (%s)",
+                          {object});
+    case TOwnFilesCause::WrongKind:
+        return rt::Format("a folder stands where a file belongs, or a file where a folder belongs "
+                          "(%s)",
+                          {object});
+    case TOwnFilesCause::Unreadable:
+        return rt::Format("its files cannot be opened to be checked (%s: %s)",
+                          {object, rt::Trim(rt::SysErrorMessage(Refusal.Error))});
+    case TOwnFilesCause::Changeable:
+    case TOwnFilesCause::None:
+        break;
+    }
+    return rt::Format("accounts other than this one and the administrators can change its files "
+                      "there (%s)",
+                      {object});
+}
 
 std::optional<unsigned> SetInstanceEventWaitOverride(std::optional<unsigned> WaitMs)
 {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "installer/run/installercommandline.h"
+#include "installer/run/ownfiles.h"
 #include "runtime/core/seam.h"
 
 #include <optional>
@@ -31,6 +32,10 @@ void CleanUpInstallerPackage();
 // number saved as last run, the restart, the other edition's removal, the application and the
 // service started.
 void RunEndOfRunSteps();
+
+// What made the run refuse its own files, for the line that says so ("The setup cannot run from
+// %s: <this>. %s").
+std::string OwnFilesCause(const TOwnFilesRefusal& Refusal);
 
 // How long a second installer waits for the first one's instance event (15000 ms); tests that
 // start the program block inside their own process shorten it.

@@ -1,5 +1,6 @@
 // The run's own files held for the run: checked through the handles that hold them, and while
 // held, no one opens them to write or (outside a removal) to delete or rename.
+#include "installer/installerprogram.h"
 #include "installer/run/ownfiles.h"
 #include "foundation/files/filetools.h"
 #include "runtime/core/handles.h"
@@ -158,6 +159,16 @@ TEST(OwnFiles, ALinkInsideALinksTargetPassesTheSameRule)
         const TOwnFilesRefusal& refusal = OwnFilesRefusal();
         EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(refusal.Object)), rt::LowerCase(c.refused));
         EXPECT_EQ(refusal.Cause, c.cause);
+        if (c.cause == TOwnFilesCause::ChangeableLink) {
+            const std::string said = OwnFilesCause(refusal);
+            EXPECT_EQ(said.rfind("its path leads through a link that accounts other than this one "
+                                 "and the administrators can change (",
+                                 0),
+                      0u)
+                << said;
+            EXPECT_NE(rt::LowerCase(said).find(rt::LowerCase(c.refused) + ")"), std::string::npos)
+                << said;
+        }
         if (c.refused.empty()) {
             EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(WideModuleFileName(nullptr))),
                       rt::LowerCase(c.program));
