@@ -153,7 +153,7 @@ protected:
         std::string command = commandLine;
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
                             environment.data(), folder_.c_str(), &startup, &info)) {
-            ADD_FAILURE() << "cannot start " << command;
+            ADD_FAILURE() << "cannot start " << command << " (error " << GetLastError() << ")";
             return info;
         }
         if (!AssignProcessToJobObject(job_, info.hProcess))
