@@ -168,8 +168,7 @@ std::vector<TTestFile> Files(const TTestHttpServer& server, int versionA, const 
 
 TEST_F(EngineTest, InstallsVersionsAndTellsListenersOnTheirThread)
 {
-    // shared-state: private shared:pending_renames (nothing holds the update folder: it goes at
-    // once)
+    // shared-state: private shared:pending_renames (nothing holds the update folder: it goes at once)
     ServeFile("/files/a.txt", "alpha");
     ServeFile("/files/b", "beta");
     auto updateOnly = rt::MakeComObject<TUpdateOnlyListener>();
@@ -540,4 +539,4 @@ TEST_F(EngineTest, AnotherProcessHoldingTheMutexSkipsTheCheck)
 
 } // namespace
 
-} // namespace livecontentengine_test
+}  // namespace livecontentengine_test

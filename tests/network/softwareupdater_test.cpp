@@ -297,4 +297,4 @@ TEST_F(SoftwareUpdaterTest, NamesFromUpdateInformationStayInTheTemporaryFolder)
     EXPECT_FALSE(Exists(temp + "info.ruf"));
 }
 
-} // namespace softwareupdater_test
+}  // namespace softwareupdater_test

@@ -488,4 +488,4 @@ TEST_F(UrlMonikerTest, RandomAnswersEndInAResult)
 
 } // namespace
 
-} // namespace urlmoniker_test
+}  // namespace urlmoniker_test

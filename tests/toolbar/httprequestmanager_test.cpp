@@ -173,4 +173,4 @@ TEST_F(HttpRequests, UnknownIdentifiers)
 
 } // namespace
 
-} // namespace httprequestmanager_test
+}  // namespace httprequestmanager_test
