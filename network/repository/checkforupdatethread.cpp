@@ -8,6 +8,7 @@
 #include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryfiles.h"
 #include "network/transfer/urlmoniker.h"
+#include "runtime/core/seam.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/datetime.h"
 #include "runtime/text/sysutils.h"
@@ -20,11 +21,11 @@ namespace {
 
 constexpr REGSAM kRegistryAccess = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS;
 
-std::atomic<int64_t> g_repositoryFileSizeOverride{0};
+rt::TSeam<int64_t> repositoryFileSizeOverride;
 
 int64_t RepositoryFileSizeLimit()
 {
-    const int64_t size = g_repositoryFileSizeOverride;
+    const int64_t size = repositoryFileSizeOverride.Get();
     return size > 0 ? size : kMaxRepositoryFileSize;
 }
 
@@ -37,9 +38,9 @@ bool DeleteExistingFile(const std::wstring& path)
 
 } // namespace
 
-void SetRepositoryFileSizeOverride(int64_t size)
+int64_t SetRepositoryFileSizeOverride(int64_t size)
 {
-    g_repositoryFileSizeOverride = size;
+    return repositoryFileSizeOverride.Set(size);
 }
 
 double ReadUpdaterTime(const std::wstring& registryKey, const char* valueName)

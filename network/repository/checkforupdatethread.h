@@ -18,8 +18,9 @@ class TUrlMoniker;
 // What one repository file may hold when it is downloaded (a definition gives no file sizes); a
 // definition may hold kMaxDefinitionSize. A download beyond its bound is refused as it arrives.
 constexpr int64_t kMaxRepositoryFileSize = 64 * 1024 * 1024;
-// Tests: a lower bound for repository files (0: kMaxRepositoryFileSize again).
-void SetRepositoryFileSizeOverride(int64_t size);
+// Tests: a lower bound for repository files (0: kMaxRepositoryFileSize). Returns the one it
+// replaced.
+int64_t SetRepositoryFileSizeOverride(int64_t size);
 
 class TCheckForUpdateThread : public rt::TThread {
 public:

@@ -7,10 +7,10 @@
 #include "network/transfer/urlmonikertimeout.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/core/scopeexit.h"
+#include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 
 #include <algorithm>
-#include <mutex>
 #include <new>
 
 namespace {
@@ -25,17 +25,11 @@ constexpr HRESULT ResultDispatched = static_cast<HRESULT>(0x800C0200);
 // The library version below which a synchronous transfer must ask for an unencoded body (5.50).
 constexpr uint32_t PlainEncodingVersion = (5u << 16) | 50u;
 
-std::mutex g_dataSizeHookLock;
-std::function<void(int64_t)> g_dataSizeHook;
+rt::TSeam<std::function<void(int64_t)>> dataSizeHook;
 
 void ReportDataSize(rt::TStream& stream)
 {
-    std::function<void(int64_t)> hook;
-    {
-        std::lock_guard<std::mutex> guard(g_dataSizeHookLock);
-        hook = g_dataSizeHook;
-    }
-    if (hook)
+    if (const std::function<void(int64_t)> hook = dataSizeHook.Get())
         hook(stream.Size());
 }
 
@@ -50,10 +44,9 @@ void ResizeKeepingPosition(rt::TStream& stream, int64_t size)
 
 } // namespace
 
-void SetUrlMonikerDataSizeHook(std::function<void(int64_t size)> hook)
+std::function<void(int64_t size)> SetUrlMonikerDataSizeHook(std::function<void(int64_t size)> hook)
 {
-    std::lock_guard<std::mutex> guard(g_dataSizeHookLock);
-    g_dataSizeHook = std::move(hook);
+    return dataSizeHook.Set(std::move(hook));
 }
 
 const rt::TClassInfo& TUrlMoniker::StaticClassInfo()

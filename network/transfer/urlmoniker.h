@@ -33,9 +33,9 @@ inline constexpr HRESULT UMK_E_DATA_TOO_LARGE = static_cast<HRESULT>(0x80040603)
 // What a response may hold unless its use sets a bound of its own.
 inline constexpr int64_t kDefaultMaxDataSize = 4 * 1024 * 1024;
 
-// Tests: called with the size of the response's stream whenever a transfer grows it (nullptr
-// removes it). Any thread may call it.
-void SetUrlMonikerDataSizeHook(std::function<void(int64_t size)> hook);
+// Tests: called with the size of the response's stream whenever a transfer changes it, on the
+// transfer's thread (empty: none). Returns the hook it replaced.
+std::function<void(int64_t size)> SetUrlMonikerDataSizeHook(std::function<void(int64_t size)> hook);
 
 class TUrlMonikerTimeoutThread;
 

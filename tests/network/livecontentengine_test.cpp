@@ -3,7 +3,7 @@
 #include "network/repository/livecontentengine.h"
 #include "network/repository/repositorydefinitionloader.h"
 #include "runtime/core/handles.h"
-#include "runtime/core/scopeexit.h"
+#include "runtime/core/seam.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 
@@ -329,8 +329,7 @@ TEST_F(EngineTest, DownloadsBeyondTheirBoundInstallNothing)
     engine->ReloadCurrentVersion();
 
     constexpr int64_t kFileBound = 64 * 1024;
-    SetRepositoryFileSizeOverride(kFileBound);
-    const auto restore = rt::ScopeExit([] { SetRepositoryFileSizeOverride(0); });
+    const auto fileBound = rt::ScopedSeam(SetRepositoryFileSizeOverride, kFileBound);
     const std::string announced =
         "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\n";
     const std::string unannounced = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";

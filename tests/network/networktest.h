@@ -23,14 +23,14 @@ public:
 class TDataSizeRecorder {
 public:
     TDataSizeRecorder()
+        : previous_(SetUrlMonikerDataSizeHook([this](int64_t size) {
+              int64_t seen = largest_.load();
+              while (size > seen && !largest_.compare_exchange_weak(seen, size)) {
+              }
+          }))
     {
-        SetUrlMonikerDataSizeHook([this](int64_t size) {
-            int64_t seen = largest_.load();
-            while (size > seen && !largest_.compare_exchange_weak(seen, size)) {
-            }
-        });
     }
-    ~TDataSizeRecorder() { SetUrlMonikerDataSizeHook(nullptr); }
+    ~TDataSizeRecorder() { SetUrlMonikerDataSizeHook(std::move(previous_)); }
     TDataSizeRecorder(const TDataSizeRecorder&) = delete;
     TDataSizeRecorder& operator=(const TDataSizeRecorder&) = delete;
 
@@ -38,4 +38,5 @@ public:
 
 private:
     std::atomic<int64_t> largest_{0};
+    std::function<void(int64_t)> previous_;
 };

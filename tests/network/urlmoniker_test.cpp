@@ -280,20 +280,18 @@ TEST_F(UrlMonikerTest, ABodyShorterThanAnnouncedEndsAtWhatArrived)
 TEST_F(UrlMonikerTest, BodiesBeyondTheBoundAreRefusedEarly)
 {
     constexpr int64_t kBound = 100000;
-    const std::string chunk(256 * 1024, 'x');
-    constexpr int kChunks = 128; // 32 MB, sent until the peer goes
-    std::atomic<int> wholeBodiesSent{0};
+    // More than the bound, then a stall: a refusal that waited for the rest would outlast it.
+    std::atomic<int> stallsOutlasted{0};
     server.Route("/announced", [](const TTestHttpRequest&, TTestHttpConnection& c) {
         c.Send("HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\n" +
                std::string(70000, 'a'));
     });
     server.Route("/endless", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
-        if (!c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"))
-            return;
-        for (int i = 0; i < kChunks; ++i)
-            if (!c.Send(chunk))
-                return;
-        ++wholeBodiesSent;
+        const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        if (c.Send(head + std::string(512 * 1024, 'x')) && c.Pause(20000)) {
+            ++stallsOutlasted;
+            c.Send(std::string(512 * 1024, 'y'));
+        }
     });
     server.Route("/bound", [](const TTestHttpRequest&, TTestHttpConnection& c) {
         c.Respond(200, std::string(size_t(kBound), 'b'));
@@ -336,7 +334,7 @@ TEST_F(UrlMonikerTest, BodiesBeyondTheBoundAreRefusedEarly)
             EXPECT_EQ(UMK_E_DATA_TOO_LARGE, result);
             EXPECT_EQ(UMK_E_DATA_TOO_LARGE, moniker.OperationResult());
             EXPECT_EQ(0, moniker.Data().Size());
-            EXPECT_EQ(0, wholeBodiesSent.load());
+            EXPECT_EQ(0, stallsOutlasted.load());
             ASSERT_EQ(logged + 1, GetErrorLogCount());
             rt::TStringList entries;
             CopyErrorLog(entries);
