@@ -324,6 +324,9 @@ int main(int argc, char** argv)
         TUrlMoniker moniker;
         TUrlMoniker asyncMoniker;
         asyncMoniker.Asynchronous = true;
+        // The large download is what is measured: it must not meet the client's default bound.
+        moniker.MaxDataSize = largeSize;
+        asyncMoniker.MaxDataSize = largeSize;
         TWinInetFetch wininet;
         std::vector<char> buffer(ReadBufferSize);
         std::vector<TWay> ways;
@@ -344,6 +347,8 @@ int main(int argc, char** argv)
         TUrlMoniker discardingAsyncMoniker;
         discardingAsyncMoniker.SetData(&discardedAsync);
         discardingAsyncMoniker.Asynchronous = true;
+        discardingMoniker.MaxDataSize = largeSize;
+        discardingAsyncMoniker.MaxDataSize = largeSize;
         std::vector<TWay> downloadWays;
         downloadWays.emplace_back("client/nostore", [&](const std::wstring& url) {
             return FetchByClient(discardingMoniker, url);

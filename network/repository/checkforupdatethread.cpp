@@ -8,6 +8,7 @@
 #include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryfiles.h"
 #include "network/transfer/urlmoniker.h"
+#include "runtime/core/seam.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/datetime.h"
 #include "runtime/text/sysutils.h"
@@ -20,6 +21,14 @@ namespace {
 
 constexpr REGSAM kRegistryAccess = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS;
 
+rt::TSeam<int64_t> repositoryFileSizeOverride;
+
+int64_t RepositoryFileSizeLimit()
+{
+    const int64_t size = repositoryFileSizeOverride.Get();
+    return size > 0 ? size : kMaxRepositoryFileSize;
+}
+
 bool DeleteExistingFile(const std::wstring& path)
 {
     // Read-only too; a folder of that name, or a file behind a link, stays.
@@ -28,6 +37,11 @@ bool DeleteExistingFile(const std::wstring& path)
 }
 
 } // namespace
+
+int64_t SetRepositoryFileSizeOverride(int64_t size)
+{
+    return repositoryFileSizeOverride.Set(size);
+}
 
 double ReadUpdaterTime(const std::wstring& registryKey, const char* valueName)
 {
@@ -131,7 +145,7 @@ void TCheckForUpdateThread::RemoveStagingFolderWhenEmpty()
 HRESULT TCheckForUpdateThread::DownloadFile(const std::wstring& urlTemplate,
                                             const std::wstring& fileName,
                                             const std::wstring& targetFolder,
-                                            double ifModifiedSince)
+                                            double ifModifiedSince, int64_t maxSize)
 {
     std::wstring target = IncludeTrailingBackslashW(targetFolder) + fileName;
     std::wstring folder = ExtractFileDirW(target);
@@ -141,7 +155,6 @@ HRESULT TCheckForUpdateThread::DownloadFile(const std::wstring& urlTemplate,
     // Repository content comes from the web only, never from local or other schemes.
     if (!IsWebAddress(url))
         return E_FAIL;
-    HRESULT result = E_FAIL;
     auto moniker = std::make_unique<TUrlMoniker>();
     moniker->SetURL(rt::WideToAnsi(url));
     moniker->OnHeaders = [](TUrlMoniker&, uint32_t statusCode, const std::wstring&,
@@ -151,6 +164,10 @@ HRESULT TCheckForUpdateThread::DownloadFile(const std::wstring& urlTemplate,
     };
     if (ifModifiedSince != 0)
         moniker->IfModifiedSinceDateTime = ifModifiedSince;
+    // The body goes to the file as it arrives, never more of it than the bound: neither memory
+    // nor the staging folder holds more, whatever the server announces or sends.
+    moniker->MaxDataSize = maxSize;
+    moniker->AvoidReallocation = false;
     {
         std::lock_guard<std::mutex> guard(monikerLock_);
         if (Terminated())
@@ -158,31 +175,32 @@ HRESULT TCheckForUpdateThread::DownloadFile(const std::wstring& urlTemplate,
         moniker_ = moniker.get();
     }
     bool transferred = false;
+    int64_t size = 0;
     try {
-        moniker->Execute();
-        transferred = true;
+        rt::TFileStream file(target, rt::fmCreate);
+        moniker->SetData(&file);
+        try {
+            moniker->Execute();
+            transferred = true;
+            size = file.Size();
+        } catch (const rt::Exception&) {
+        }
+        moniker->SetData(nullptr);
     } catch (const rt::Exception&) {
     }
     {
         std::lock_guard<std::mutex> guard(monikerLock_);
         moniker_ = nullptr;
     }
+    HRESULT result = E_FAIL;
     if (Terminated())
-        return S_FALSE;
-    if (transferred) {
-        rt::TStream& body = moniker->Data();
-        if (body.Size() > 0) {
-            try {
-                rt::TFileStream file(target, rt::fmCreate);
-                file.CopyFrom(body, 0);
-                result = S_OK;
-            } catch (const rt::Exception&) {
-                DeleteFileWhereNamed(target);
-            }
-        }
-    } else if (moniker->StatusCode() == 304) {
         result = S_FALSE;
-    }
+    else if (transferred && size > 0)
+        result = S_OK;
+    else if (!transferred && moniker->StatusCode() == 304)
+        result = S_FALSE;
+    if (result != S_OK)
+        DeleteFileWhereNamed(target);
     return result;
 }
 
@@ -194,8 +212,8 @@ void TCheckForUpdateThread::RunCheck()
 
     const std::wstring& staging = settings_.stagingFolder;
     std::wstring definitionPath = staging + settings_.definitionFileName;
-    if (DownloadFile(settings_.definitionURL, settings_.definitionFileName, staging, lastUpdate) !=
-        S_OK) {
+    if (DownloadFile(settings_.definitionURL, settings_.definitionFileName, staging, lastUpdate,
+                     kMaxDefinitionSize) != S_OK) {
         RemoveStagingFolderWhenEmpty();
         return;
     }
@@ -242,7 +260,8 @@ void TCheckForUpdateThread::RunCheck()
     for (const std::wstring& name : download) {
         ComPtr<IFileRepositoryDefinitionFileDefinition> entry;
         if (Terminated() || files->FindByName(name.c_str(), entry.GetAddressOf()) != S_OK ||
-            DownloadFile(repodef::URLOf(entry.Get()), name, staging, 0) != S_OK)
+            DownloadFile(repodef::URLOf(entry.Get()), name, staging, 0,
+                         RepositoryFileSizeLimit()) != S_OK)
             return fail();
     }
     if (version->CheckIntegrity() != S_OK)

@@ -8,11 +8,19 @@
 #include "runtime/threads/threads.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class TUrlMoniker;
+
+// What one repository file may hold when it is downloaded (a definition gives no file sizes); a
+// definition may hold kMaxDefinitionSize. A download beyond its bound is refused as it arrives.
+constexpr int64_t kMaxRepositoryFileSize = 64 * 1024 * 1024;
+// Tests: a lower bound for repository files (0: kMaxRepositoryFileSize). Returns the one it
+// replaced.
+int64_t SetRepositoryFileSizeOverride(int64_t size);
 
 class TCheckForUpdateThread : public rt::TThread {
 public:
@@ -37,9 +45,10 @@ protected:
 
 private:
     void RunCheck();
-    // S_OK when downloaded, S_FALSE when not modified or stopped, E_FAIL otherwise.
+    // S_OK when downloaded, S_FALSE when not modified or stopped, E_FAIL otherwise (also for a
+    // body beyond maxSize, of which no file is left).
     HRESULT DownloadFile(const std::wstring& urlTemplate, const std::wstring& fileName,
-                         const std::wstring& targetFolder, double ifModifiedSince);
+                         const std::wstring& targetFolder, double ifModifiedSince, int64_t maxSize);
     void RemoveStagingFolderWhenEmpty();
 
     bool verify_;

@@ -7,6 +7,7 @@
 #include "network/transfer/urlmonikertimeout.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/core/scopeexit.h"
+#include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 
 #include <algorithm>
@@ -24,15 +25,29 @@ constexpr HRESULT ResultDispatched = static_cast<HRESULT>(0x800C0200);
 // The library version below which a synchronous transfer must ask for an unencoded body (5.50).
 constexpr uint32_t PlainEncodingVersion = (5u << 16) | 50u;
 
+rt::TSeam<std::function<void(int64_t)>> dataSizeHook;
+
+void ReportDataSize(rt::TStream& stream)
+{
+    if (const std::function<void(int64_t)> hook = dataSizeHook.Get())
+        hook(stream.Size());
+}
+
 // Resizes a stream without moving its position past the new end.
 void ResizeKeepingPosition(rt::TStream& stream, int64_t size)
 {
     const int64_t position = stream.Position();
     stream.SetSize(size);
     stream.SetPosition(std::min(position, size));
+    ReportDataSize(stream);
 }
 
 } // namespace
+
+std::function<void(int64_t size)> SetUrlMonikerDataSizeHook(std::function<void(int64_t size)> hook)
+{
+    return dataSizeHook.Set(std::move(hook));
+}
 
 const rt::TClassInfo& TUrlMoniker::StaticClassInfo()
 {
@@ -59,6 +74,7 @@ TUrlMoniker::~TUrlMoniker()
         frame_->asynchronous = Asynchronous;
         frame_->operationResult = operationResult_;
         frame_->statusCode = statusCode_;
+        frame_->dataError = dataError_;
         frame_->gone = true;
         frame_ = nullptr;
     }
@@ -224,12 +240,16 @@ void TUrlMoniker::Execute()
         frame.asynchronous = Asynchronous;
         frame.operationResult = operationResult_;
         frame.statusCode = statusCode_;
+        frame.dataError = dataError_;
     }
     // An asynchronous transfer whose end was already reported is not reported again.
     if (frame.ended && frame.asynchronous)
         hr = S_OK;
+    // Data that could not be stored, or more than the bound, is the reason the binding ended.
     if (FAILED(hr))
-        throw EUMkBindFailed(MapResult(hr, frame.abortReason), frame.statusCode);
+        throw EUMkBindFailed(FAILED(frame.dataError) ? frame.dataError
+                                                     : MapResult(hr, frame.abortReason),
+                             frame.statusCode);
     if (!frame.asynchronous && FAILED(frame.operationResult))
         throw EUMkBindFailed(frame.operationResult, frame.statusCode);
     failed.Release();
@@ -283,6 +303,18 @@ void TUrlMoniker::SetAbortReasonOnce(TAbortReason reason)
 {
     int32_t expected = arNone;
     abortReason_.compare_exchange_strong(expected, reason);
+}
+
+HRESULT TUrlMoniker::RefuseTooLarge(const std::string& what)
+{
+    if (SUCCEEDED(dataError_)) {
+        dataError_ = UMK_E_DATA_TOO_LARGE;
+        AddErrorLogEntry(
+            "Download refused, too large",
+            rt::Format("%s: %s; at most %d bytes are taken", {url_, what, MaxDataSize}));
+        AbortBinding();
+    }
+    return E_ABORT;
 }
 
 void TUrlMoniker::Cancel()
@@ -482,8 +514,16 @@ HRESULT TUrlMoniker::HandleProgress(ULONG progress, ULONG progressMax, ULONG sta
     default:
         break;
     }
+    // A body announced beyond the bound is refused before anything is reserved for it; no other
+    // figure (an upload's, say) reserves more than the bound either.
+    const bool downloading = statusCode == BINDSTATUS_BEGINDOWNLOADDATA ||
+                             statusCode == BINDSTATUS_DOWNLOADINGDATA ||
+                             statusCode == BINDSTATUS_ENDDOWNLOADDATA;
+    if (downloading && static_cast<int64_t>(progressMax) > MaxDataSize)
+        return RefuseTooLarge(rt::Format("the server announced %d bytes", {int64_t(progressMax)}));
     rt::TStream& data = Data();
-    if (AvoidReallocation && data.Size() < progressMax)
+    if (AvoidReallocation && data.Size() < progressMax &&
+        static_cast<int64_t>(progressMax) <= MaxDataSize)
         ResizeKeepingPosition(data, progressMax);
     if (progress != 0 || progressMax != 0) {
         if (Asynchronous)
@@ -552,16 +592,25 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
     }
     BYTE* const buffer = owned.get();
     HRESULT answer = S_OK;
+    bool tooLarge = false;
     for (;;) {
         ULONG read = 0;
         const HRESULT hr = medium->pstm->Read(buffer, static_cast<ULONG>(bufferSize), &read);
         if (read > 0) {
+            if (bytesReceived_ + read > static_cast<uint64_t>(std::max<int64_t>(MaxDataSize, 0))) {
+                tooLarge = true;
+                break;
+            }
             try {
                 rt::TStream& data = Data();
                 if (AvoidReallocation && data.Size() - data.Position() < read)
-                    ResizeKeepingPosition(data, data.Size() + BufferIncrement);
+                    ResizeKeepingPosition(
+                        data, std::max<int64_t>(
+                                  std::min<int64_t>(data.Size() + BufferIncrement, MaxDataSize),
+                                  data.Position() + read));
                 data.WriteBuffer(buffer, static_cast<int32_t>(read));
                 bytesReceived_ += read;
+                ReportDataSize(data);
             } catch (...) {
                 LogUnexpectedException("Storing a download's data");
                 answer = E_FAIL;
@@ -573,6 +622,13 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
     }
     readBuffer_ = std::move(owned);
     readBufferSize_ = bufferSize;
+    if (tooLarge) {
+        // Nothing more is read: the binding is aborted, whatever the server still sends.
+        const HRESULT refused = RefuseTooLarge(
+            rt::Format("more than %d bytes were sent", {std::max<int64_t>(MaxDataSize, 0)}));
+        RearmWatchdog();
+        return refused;
+    }
     if (FAILED(answer)) {
         // The system goes on offering what it holds; take it off its hands.
         BYTE scrap[4];
@@ -595,7 +651,10 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
 HRESULT TUrlMoniker::HandleStopBinding(HRESULT result)
 {
     rt::TStream& data = Data();
-    if (static_cast<uint64_t>(data.Size()) > bytesReceived_)
+    // A refused body is of no use: none of it is kept.
+    if (dataError_ == UMK_E_DATA_TOO_LARGE)
+        ResizeKeepingPosition(data, 0);
+    else if (static_cast<uint64_t>(data.Size()) > bytesReceived_)
         ResizeKeepingPosition(data, static_cast<int64_t>(bytesReceived_));
     ReleaseTransfer();
     if (frame_)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,15 @@ inline constexpr HRESULT UMK_E_TIMEOUT = static_cast<HRESULT>(0x800C000B);
 inline constexpr HRESULT UMK_E_DATA_NOT_AVAILABLE = static_cast<HRESULT>(0x800C0007);
 inline constexpr HRESULT UMK_E_TOO_MANY_REDIRECTIONS = static_cast<HRESULT>(0x80040601);
 inline constexpr HRESULT UMK_E_CIRCULAR_REDIRECTION = static_cast<HRESULT>(0x80040602);
+// The server sent or announced more than MaxDataSize.
+inline constexpr HRESULT UMK_E_DATA_TOO_LARGE = static_cast<HRESULT>(0x80040603);
+
+// What a response may hold unless its use sets a bound of its own.
+inline constexpr int64_t kDefaultMaxDataSize = 4 * 1024 * 1024;
+
+// Tests: called with the size of the response's stream whenever a transfer changes it, on the
+// transfer's thread (empty: none). Returns the hook it replaced.
+std::function<void(int64_t size)> SetUrlMonikerDataSizeHook(std::function<void(int64_t size)> hook);
 
 class TUrlMonikerTimeoutThread;
 
@@ -66,7 +76,10 @@ public:
     // Settings.
     rt::TDateTime IfModifiedSinceDateTime = 0; // local time; 0 sends no If-Modified-Since
     bool Asynchronous = false;
-    bool AvoidReallocation = true; // size Data once to the announced total
+    bool AvoidReallocation = true; // size Data once to the announced total (within MaxDataSize)
+    // The most a response body may hold. A larger announced size, or more bytes sent, ends the
+    // transfer at once with UMK_E_DATA_TOO_LARGE, an error-log line and an empty Data.
+    int64_t MaxDataSize = kDefaultMaxDataSize;
     int32_t BufferSize = 4096;
     int32_t BufferIncrement = 65536;
     TUrlMonikerOperation Operation = umGet;
@@ -137,6 +150,7 @@ private:
         bool asynchronous = false;
         HRESULT operationResult = S_OK;
         int32_t statusCode = 0;
+        HRESULT dataError = S_OK;
     };
 
     std::wstring TargetURL() const;
@@ -144,6 +158,8 @@ private:
     HRESULT MapResult(HRESULT result, int32_t abortReason) const;
     HRESULT AbortBinding();
     void SetAbortReasonOnce(TAbortReason reason);
+    // Ends the transfer as too large, with its log line; the answer for the system.
+    HRESULT RefuseTooLarge(const std::string& what);
 
     // Callback handlers.
     HRESULT HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo);

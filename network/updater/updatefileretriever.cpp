@@ -67,7 +67,7 @@ void TUpdateFileRetrieverHttp::Start()
     for (const TFileToRetrieve& file : Files) {
         const std::string url = RetrievalAddress(file, DefaultLocation);
         try {
-            downloader_->NewMoniker(url);
+            downloader_->NewMoniker(url).MaxDataSize = kMaxUpdateFileSize;
             ++queued;
         } catch (const rt::Exception&) {
             // An address the system rejects fails like a download that cannot start.

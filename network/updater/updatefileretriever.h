@@ -47,6 +47,10 @@ public:
     TFileErrorEvent OnFileError;
 };
 
+// What one retrieved update file may hold: update information is a catalogue, and a local catalogue
+// is read up to the same size. More, announced or sent, fails that file's download.
+inline constexpr int64_t kMaxUpdateFileSize = 4 * 1024 * 1024;
+
 class TUpdateFileRetrieverHttp : public TUpdateFileRetriever {
 public:
     using TRedirectEvent = std::function<void(

@@ -1,6 +1,9 @@
 #include "foundation/system/registry.h"
+#include "network/repository/checkforupdatethread.h"
 #include "network/repository/livecontentengine.h"
+#include "network/repository/repositorydefinitionloader.h"
 #include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 
@@ -306,6 +309,66 @@ TEST_F(EngineTest, ChecksThatInstallNothing)
         EXPECT_EQ(RegistryTime(kLastUpdateValueName) > lastUpdate, c.movesLastUpdate);
         EXPECT_FALSE(Exists(Update() + "2"));
         EXPECT_FALSE(Exists(Update() + "temp_2"));
+        EXPECT_FALSE(Exists(Update() + "Temp"));
+        EXPECT_EQ(engine->ReloadCurrentVersion(), S_FALSE);
+        EXPECT_EQ(Read(L"a.txt"), "alpha");
+    }
+}
+
+// A download beyond its bound installs nothing and leaves nothing staged, and nothing past the
+// bound is ever held, in memory or in the staging folder: a definition that announces
+// 3,000,000,000 bytes or sends more than its 16 MB, a file that announces as much or sends more
+// than the file bound (lowered here).
+TEST_F(EngineTest, DownloadsBeyondTheirBoundInstallNothing)
+{
+    ServeFile("/files/a.txt", "alpha");
+    ServeFile("/files/b", "beta");
+    const auto& signer = TTestSigner::Shared();
+    Publish(signer.Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))));
+    ASSERT_EQ(RunCheck(), "updated");
+    engine->ReloadCurrentVersion();
+
+    constexpr int64_t kFileBound = 64 * 1024;
+    const auto fileBound = rt::ScopedSeam(SetRepositoryFileSizeOverride, kFileBound);
+    const std::string announced =
+        "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\n";
+    const std::string unannounced = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const std::string big(size_t(kFileBound) + 1, 'z');
+    server.Route("/files/announced", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Send(announced + "alpha 2");
+    });
+    server.Route("/files/big", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Send(unannounced + big);
+    });
+    auto withFile = [&](const std::string& path, const std::string& content) {
+        auto files = Files(server, 2, content, 1, "beta");
+        files[0].url = server.Url(path);
+        return signer.Sign(DefinitionXml(2, files));
+    };
+    const std::string good = signer.Sign(DefinitionXml(2, Files(server, 2, "alpha", 1, "beta")));
+    struct Case {
+        const char* what;
+        std::string head;       // the answer's status and headers
+        std::string definition; // its body
+        int64_t bound;
+    };
+    const Case cases[] = {
+        {"definition announced too large", announced, good, kMaxDefinitionSize},
+        {"definition sent too large", unannounced,
+         PaddedXml(good, size_t(kMaxDefinitionSize) + 65536), kMaxDefinitionSize},
+        {"file announced too large", unannounced, withFile("/files/announced", "alpha 2"),
+         kFileBound},
+        {"file sent too large", unannounced, withFile("/files/big", big), kFileBound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.Route("/def", [&](const TTestHttpRequest&, TTestHttpConnection& connection) {
+            connection.Send(c.head + c.definition);
+        });
+        TDataSizeRecorder sizes;
+        EXPECT_EQ(RunCheck(), "not updated");
+        EXPECT_LE(sizes.Largest(), c.bound);
+        EXPECT_FALSE(Exists(Update() + "2"));
         EXPECT_FALSE(Exists(Update() + "Temp"));
         EXPECT_EQ(engine->ReloadCurrentVersion(), S_FALSE);
         EXPECT_EQ(Read(L"a.txt"), "alpha");

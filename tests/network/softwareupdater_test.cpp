@@ -246,6 +246,40 @@ TEST_F(SoftwareUpdaterTest, RedirectedDownloadIsFoundUnderItsNewName)
     EXPECT_FALSE(updater_->DeletionDeferred());
 }
 
+// An update file beyond its bound, announced (3,000,000,000 bytes) or sent (more than 4 MB
+// without a length), fails its download: nothing of it is written, and no more than the bound
+// is ever held.
+TEST_F(SoftwareUpdaterTest, UpdateFilesBeyondTheirBoundAreRefused)
+{
+    TTestHttpServer server;
+    const std::string signedXml = TUpdateSigner::Shared().SignedFile(CatalogueXml(
+        "<software guid='" + App + "' version='150' minbuildversion='1' maxbuildversion='200'/>"));
+    server.Route("/announced.ruf", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\n" +
+               signedXml);
+    });
+    server.Route("/endless.ruf", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
+        if (c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + signedXml))
+            c.Send(std::string(size_t(kMaxUpdateFileSize), ' '));
+    });
+    const std::string temp = folder_.Path() + "temp\\";
+    CreateDirectoryA(temp.c_str(), nullptr);
+    ASSERT_TRUE(updater_->Initialize("enu", temp, Base, false));
+    updater_->UseSignedFiles = true;
+    updater_->KeyProvider = TUpdateSigner::Shared().Provider();
+    updater_->AddSource(server.Url("/"), ufHttp, "announced.ruf");
+    updater_->AddSource(server.Url("/"), ufHttp, "endless.ruf");
+    TDataSizeRecorder sizes;
+    TNotifyRecorder recorder(30001, 30012);
+    EXPECT_EQ(updater_->Start(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return !updater_->RetrievalRunning(); }, 20000));
+    EXPECT_EQ(recorder.Count(30004), 2);
+    EXPECT_TRUE(updater_->Sources().empty());
+    EXPECT_FALSE(Exists(temp + "announced.ruf"));
+    EXPECT_FALSE(Exists(temp + "endless.ruf"));
+    EXPECT_LE(sizes.Largest(), kMaxUpdateFileSize);
+}
+
 TEST_F(SoftwareUpdaterTest, NamesFromUpdateInformationStayInTheTemporaryFolder)
 {
     const std::string temp = folder_.Path() + "temp\\";

@@ -1,8 +1,10 @@
+#include "foundation/core/errorlog.h"
 #include "network/transfer/urlmoniker.h"
 #include "tests/network/networktest.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -270,6 +272,77 @@ TEST_F(UrlMonikerTest, ABodyShorterThanAnnouncedEndsAtWhatArrived)
     moniker.SetURL(server.Url("/short"));
     RunAsync(moniker);
     EXPECT_EQ(600, moniker.Data().Size());
+}
+
+// A body beyond MaxDataSize is refused as soon as its size is announced or more of it arrives:
+// nothing past the bound is reserved or kept, the rest is not awaited, and the log names it. A
+// body of exactly the bound is taken.
+TEST_F(UrlMonikerTest, BodiesBeyondTheBoundAreRefusedEarly)
+{
+    constexpr int64_t kBound = 100000;
+    // More than the bound, then a stall: a refusal that waited for the rest would outlast it.
+    std::atomic<int> stallsOutlasted{0};
+    server.Route("/announced", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\n" +
+               std::string(70000, 'a'));
+    });
+    server.Route("/endless", [&](const TTestHttpRequest&, TTestHttpConnection& c) {
+        const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        if (c.Send(head + std::string(512 * 1024, 'x')) && c.Pause(20000)) {
+            ++stallsOutlasted;
+            c.Send(std::string(512 * 1024, 'y'));
+        }
+    });
+    server.Route("/bound", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Respond(200, std::string(size_t(kBound), 'b'));
+    });
+    struct Case {
+        const char* path;
+        int64_t bound;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"/announced", kDefaultMaxDataSize, true},
+        {"/endless", kBound, true},
+        {"/bound", kBound, false},
+    };
+    for (const Case& c : cases) {
+        for (bool asynchronous : {false, true}) {
+            SCOPED_TRACE(std::string(c.path) + (asynchronous ? " asynchronous" : ""));
+            TDataSizeRecorder recorder;
+            TUrlMoniker moniker;
+            moniker.SetURL(server.Url(c.path));
+            moniker.MaxDataSize = c.bound;
+            const int logged = GetErrorLogCount();
+            HRESULT result = S_OK;
+            if (asynchronous) {
+                result = RunAsync(moniker, 20000);
+            } else {
+                try {
+                    moniker.Execute();
+                } catch (const EUMkBindFailed& e) {
+                    result = e.ResultCode();
+                }
+            }
+            EXPECT_LE(recorder.Largest(), c.bound);
+            if (!c.refused) {
+                EXPECT_EQ(S_OK, result);
+                EXPECT_EQ(c.bound, moniker.Data().Size());
+                EXPECT_EQ(logged, GetErrorLogCount());
+                continue;
+            }
+            EXPECT_EQ(UMK_E_DATA_TOO_LARGE, result);
+            EXPECT_EQ(UMK_E_DATA_TOO_LARGE, moniker.OperationResult());
+            EXPECT_EQ(0, moniker.Data().Size());
+            EXPECT_EQ(0, stallsOutlasted.load());
+            ASSERT_EQ(logged + 1, GetErrorLogCount());
+            rt::TStringList entries;
+            CopyErrorLog(entries);
+            const std::string last = entries.Strings(entries.Count() - 1);
+            EXPECT_NE(last.find("Download refused, too large"), std::string::npos) << last;
+            EXPECT_NE(last.find(server.Url(c.path) + ": "), std::string::npos) << last;
+        }
+    }
 }
 
 // The asynchronous open hands over a copy of the data that lives on without the moniker, also

@@ -103,6 +103,32 @@ TEST_F(HttpRequests, CompletionComesBackOnTheOwnersThread)
     EXPECT_FALSE(manager.GetResponse(ok, body));
 }
 
+// A response beyond the toolbar's bound, announced or sent, ends the request with nothing to
+// hand on.
+TEST_F(HttpRequests, AResponseBeyondTheBoundIsNone)
+{
+    server_->Route("/announced", [](const TTestHttpRequest&, TTestHttpConnection& connection) {
+        connection.Send(
+            "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\nConnection: close\r\n\r\nsmall");
+    });
+    server_->Route("/sent", [](const TTestHttpRequest&, TTestHttpConnection& connection) {
+        connection.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
+                        std::string(size_t(toolbarlib::kMaxResponseSize) + 1, 's'));
+    });
+    THTTPRequestManager manager;
+    int finished = 0;
+    const auto done = [&](int32_t, int32_t) { ++finished; };
+    const int32_t announced = manager.AddRequest(server_->Url("/announced"), nullptr, done);
+    const int32_t sent = manager.AddRequest(server_->Url("/sent"), nullptr, done);
+    manager.ExecuteRequest(announced);
+    manager.ExecuteRequest(sent);
+    ASSERT_TRUE(Pump([&] { return finished == 2; }));
+    rt::TMemoryStream body;
+    EXPECT_FALSE(manager.GetResponse(announced, body));
+    EXPECT_FALSE(manager.GetResponse(sent, body));
+    EXPECT_EQ(body.Size(), 0);
+}
+
 TEST_F(HttpRequests, ARunningRequestHasNoResponseYet)
 {
     THTTPRequestManager manager;

@@ -36,6 +36,7 @@ int32_t THTTPRequestManager::AddRequest(const std::string& url, HWND parentWindo
     const int32_t requestId = ++g_lastRequestId;
     auto request = std::make_unique<THTTPRequest>(requestId, std::move(onDone));
     request->Asynchronous = true;
+    request->MaxDataSize = kMaxResponseSize;
     request->SetURL(url);
     if (parentWindow != nullptr && parentWindow != reinterpret_cast<HWND>(-1)) {
         request->Silent = false;

@@ -16,6 +16,11 @@
 
 namespace toolbarlib {
 
+// What one response to the toolbar's requests may hold (a script's request, a weather document,
+// a user file from the portal): all are read whole into memory and handed on as text, so a larger
+// one, announced or sent, fails the request.
+inline constexpr int64_t kMaxResponseSize = 4 * 1024 * 1024;
+
 // Called with the request identifier and the HTTP status code.
 using THTTPRequestDone = std::function<void(int32_t requestId, int32_t statusCode)>;
 

@@ -14,6 +14,7 @@
 #include "toolbar/lib/branding/brandingmanager.h"
 #include "toolbar/lib/properties/propertylist.h"
 #include "toolbar/lib/branding/tracesink.h"
+#include "toolbar/lib/httprequestmanager.h"
 
 #include <cctype>
 #include <cstdint>
@@ -261,6 +262,7 @@ bool FetchUserFile(const std::string& escapedFileName, const std::wstring& actio
     text.clear();
     try {
         TUrlMoniker moniker;
+        moniker.MaxDataSize = toolbarlib::kMaxResponseSize;
         moniker.SetURL(PortalUrl(18, escapedFileName));
         moniker.Execute();
         rt::TStream& data = moniker.Data();

@@ -9,6 +9,7 @@
 #include "runtime/text/sysutils.h"
 #include "toolbar/engine/actionbase/actiontable.h"
 #include "toolbar/lib/branding/tracesink.h"
+#include "toolbar/lib/httprequestmanager.h"
 #include "toolbar/lib/xmltools.h"
 #include "ui/bitmaps/qpxbitmap.h"
 #include "ui/xmlpictures/xmlgraphic.h"
@@ -118,6 +119,7 @@ TWeatherActions::TWeatherActions(ILiveContentEngine* liveContentEngine,
                                  IComponentEngine* componentEngine)
     : TKVOBaseActions(liveContentEngine, componentEngine), moniker_(std::make_unique<TUrlMoniker>())
 {
+    moniker_->MaxDataSize = toolbarlib::kMaxResponseSize;
 }
 
 TWeatherActions::~TWeatherActions() = default;
