@@ -199,6 +199,10 @@ void SetCheckedProgramFileName(const std::wstring& Path);
 std::wstring PlainFinalPath(const std::wstring& Final);
 // The module's file name for the narrow calls (see TryAnsiPath); empty when it has none.
 std::string AnsiModuleFileName(HMODULE Module);
+// The name a module of that whole file name goes by in the narrow calls (see TryAnsiPath), with
+// Long each component in its long form (ExpandLongPathName); empty when it has none. The running
+// modules' names below are formed by it, and so is every name its readers form beside one.
+std::string NarrowModuleFileName(const std::wstring& Path, bool Long);
 // The module holding this code (the library when it runs inside one) or the program; empty
 // when its name cannot be given to the narrow calls.
 std::string GetModuleFileNameLong(bool Long);

@@ -396,16 +396,22 @@ std::string AnsiModuleFileName(HMODULE Module)
     return TryAnsiPath(WideModuleFileName(Module), name) ? name : std::string();
 }
 
+std::string NarrowModuleFileName(const std::wstring& Path, bool Long)
+{
+    std::string name;
+    if (!TryAnsiPath(Path, name))
+        return {};
+    return Long ? ExpandLongPathName(name) : name;
+}
+
 std::string GetModuleFileNameLong(bool Long)
 {
-    const std::string name = AnsiModuleFileName(GetCurrentModuleHandle());
-    return Long ? ExpandLongPathName(name) : name;
+    return NarrowModuleFileName(WideModuleFileName(GetCurrentModuleHandle()), Long);
 }
 
 std::string GetProgramFileNameLong(bool Long)
 {
-    const std::string name = AnsiModuleFileName(nullptr);
-    return Long ? ExpandLongPathName(name) : name;
+    return NarrowModuleFileName(WideModuleFileName(nullptr), Long);
 }
 
 void ReleaseLongPathNameFunction()

@@ -56,6 +56,12 @@ TBuildParts ParseBuildNumber(const std::string& Text)
     return parts;
 }
 
+std::string VersionRecordFileName(const std::string& ModuleFileName)
+{
+    // No name gives no record: ".rdl" alone would name a file of the current folder.
+    return ModuleFileName.empty() ? std::string() : rt::ChangeFileExt(ModuleFileName, ".rdl");
+}
+
 TVeltraneVersionInfo::TVeltraneVersionInfo(const std::string& FileName)
 {
     const std::string moduleName = FileName.empty() ? GetModuleFileNameLong(true) : FileName;
@@ -65,8 +71,9 @@ TVeltraneVersionInfo::TVeltraneVersionInfo(const std::string& FileName)
                                           rt::ExtractFilePath(GetModuleFileNameLong(true)))))
         throw EFileVersionInfoNotFound("The program's folder was refused: no version record is "
                                        "read there.");
-    const std::string replacement = rt::ChangeFileExt(moduleName, ".rdl");
-    TFileVersionInfo info(rt::FileExists(replacement) ? replacement : moduleName);
+    const std::string replacement = VersionRecordFileName(moduleName);
+    TFileVersionInfo info(!replacement.empty() && rt::FileExists(replacement) ? replacement
+                                                                              : moduleName);
 
     CompanyName = info.GetValue("CompanyName");
     FileDescription = info.GetValue("FileDescription");

@@ -21,6 +21,11 @@ struct TBuildParts {
 // three Build. Text that is no 32-bit integer gives all zeros.
 TBuildParts ParseBuildNumber(const std::string& Text);
 
+// The ".rdl" read in place of the version block of the module of that name (its narrow long name,
+// as GetModuleFileNameLong gives it); empty for an empty name. The run's own-files check forms the
+// name it checks by this too, so that it checks the very file the record is read from.
+std::string VersionRecordFileName(const std::string& ModuleFileName);
+
 class TVeltraneVersionInfo {
 public:
     // An empty name reads the running module (its long name). Raises what TFileVersionInfo raises

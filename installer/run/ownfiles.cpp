@@ -2,7 +2,9 @@
 
 #include "foundation/files/adminonly.h"
 #include "foundation/files/filetools.h"
+#include "foundation/system/productversion.h"
 #include "runtime/core/handles.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 
@@ -122,8 +124,10 @@ bool PinLevelsAbove(const std::wstring& Folder)
 
 // Opens the object as itself, denying others what the state's sharing leaves out, and keeps it
 // (the folder always, the rest unless the run lets its files go) when it lies where named, is of
-// the kind asked and none but the trusted accounts can change it.
-THeld HoldOwnObject(const std::wstring& Path, bool Folder, bool Keep = false)
+// the kind asked and none but the trusted accounts can change it. OwnName takes the name the
+// object itself has there (its long name, in its own letter case), whatever name opened it.
+THeld HoldOwnObject(const std::wstring& Path, bool Folder, bool Keep = false,
+                    std::wstring* OwnName = nullptr)
 {
     TOwnFiles& state = OwnFilesState();
     rt::TKernelHandle handle(OpenAsItself(Path, state.sharing));
@@ -147,6 +151,10 @@ THeld HoldOwnObject(const std::wstring& Path, bool Folder, bool Keep = false)
     if (cause != TOwnFilesCause::None) {
         Refuse(Path, cause, cause == TOwnFilesCause::Unreadable ? GetLastError() : 0);
         return THeld::Refused;
+    }
+    if (OwnName != nullptr) {
+        const std::wstring final = FinalPathOfHandle(handle.Get());
+        *OwnName = final.substr(final.rfind(L'\\') + 1);
     }
     if (Keep || state.holdFiles)
         state.held.push_back(std::move(handle));
@@ -206,20 +214,26 @@ bool HoldFolderAndFiles(const std::wstring& Started)
         return RefuseUnlessRefused(folder);
     state.folder = folder;
     state.finalFolder = FinalPathOfHandle(state.held.back().Get());
-    const std::wstring program = folder + L"\\" + programName;
-    if (HoldOwnObject(program, false) != THeld::Held)
-        return RefuseUnlessRefused(program);
-    const size_t dot = programName.rfind(L'.');
-    const std::wstring replacement =
-        folder + L"\\" +
-        (dot != std::wstring::npos ? programName.substr(0, dot) : programName) + L".rdl";
-    if (HoldOwnObject(replacement, false) == THeld::Refused)
+    const std::wstring started = folder + L"\\" + programName;
+    std::wstring ownName;
+    if (HoldOwnObject(started, false, false, &ownName) != THeld::Held)
+        return RefuseUnlessRefused(started);
+    // Named from now on by the file's own name, not by the one it was started by (its short name,
+    // another letter case): every name formed from the program's then is one checked here.
+    const std::wstring program = ownName.empty() ? started : folder + L"\\" + ownName;
+    // The version record under the very name its readers open it by, formed as they form it.
+    const std::string record = VersionRecordFileName(NarrowModuleFileName(program, true));
+    if (!record.empty() && HoldOwnObject(rt::AnsiToWide(record), false) == THeld::Refused)
         return false;
     // The libraries the run loads from beside itself (the compound-file library, the toolbar
-    // library while no installation is recorded).
-    WIN32_FIND_DATAW entry{};
-    const rt::TFindHandle search(FindFirstFileW((folder + L"\\*.dll").c_str(), &entry));
-    if (search) {
+    // library while no installation is recorded), and every version record there: a library
+    // loaded from here reads the one beside it, by whatever name it was loaded (a short name's
+    // "*.RDL" matches the pattern too).
+    for (const wchar_t* pattern : {L"\\*.dll", L"\\*.rdl"}) {
+        WIN32_FIND_DATAW entry{};
+        const rt::TFindHandle search(FindFirstFileW((folder + pattern).c_str(), &entry));
+        if (!search)
+            continue;
         do {
             if (HoldOwnObject(folder + L"\\" + entry.cFileName, false) == THeld::Refused)
                 return false;

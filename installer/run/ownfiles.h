@@ -24,16 +24,18 @@ bool OwnFilesRuleApplies(const TInstallerCommandLine& Command);
 bool OwnFilesLetGoOnceChecked(const TInstallerCommandLine& Command);
 
 // Checks and holds the running program's folder, the program, its version record's replacement
-// (".rdl"), the libraries beside it ("*.dll": the compound-file and toolbar libraries it may load
-// from there) and the branding ("Branding" with everything below it, else "Branding.dat"); absent
-// ones are left to the checks that miss them. A link on the folder's path (a junction of the
-// profile, say) passes where only the trusted accounts can change it and every link inside its
-// target (the link's own target walked level by level), and each is held so that no one removes or
-// replaces it; the run then names the folder by its final path (SetCheckedProgramFileName)
-// and never again through the link. The levels above the final folder are held too, so that no
-// one renames or deletes one while the run reads below it by name. Others may only read what is
-// held. With AllowDeletion each file is checked through its handle and let go, and only the folder
-// (letting others delete it) and the levels above stay held.
+// (".rdl", under the name its readers form from the program's own file name, whatever name started
+// it), the libraries beside it ("*.dll": the compound-file and toolbar libraries it may load from
+// there) and every version record there ("*.rdl": a library's, read beside it), and the branding
+// ("Branding" with everything below it, else "Branding.dat"); absent ones are left to the checks
+// that miss them. A link on the folder's path (a junction of the profile, say) passes where only
+// the trusted accounts can change it and every link inside its target (the link's own target walked
+// level by level), and each is held so that no one removes or replaces it; the run then names the
+// folder by its final path and the program by its own file name there (SetCheckedProgramFileName),
+// never again through the link or by a short name. The levels above the final folder are held too,
+// so that no one renames or deletes one while the run reads below it by name. Others may only read
+// what is held. With AllowDeletion each file is checked through its handle and let go, and only the
+// folder (letting others delete it) and the levels above stay held.
 // False when one is refused (OwnFilesRefusal names it and why); what was held before stays held.
 bool HoldOwnFiles(bool AllowDeletion);
 // The same for the setup package Path names: the file it opens (links followed, as the run that

@@ -177,4 +177,75 @@ TEST(OwnFiles, ALinkInsideALinksTargetPassesTheSameRule)
     }
 }
 
+// The version records are checked under the names their readers open them by, whatever name
+// started the program: its short name, or another letter case, names the same program, whose
+// readers name its record after the program's own name, and a library beside it reads the record
+// beside itself. A record others can change is refused by every name the program is started by;
+// with the account's own rights the check passes and names the program by its own name, so that
+// the name each reader forms is the one checked.
+TEST(OwnFiles, EveryVersionRecordIsCheckedUnderTheNameItsReaderOpens)
+{
+    char temp[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+    const std::string folder =
+        std::string(temp) + "ownfiles_names_" + std::to_string(GetCurrentProcessId());
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    struct TCleanUp {
+        std::string folder;
+        ~TCleanUp()
+        {
+            ReleaseOwnFiles();
+            RemoveTree(folder);
+        }
+    } cleanUp{folder};
+    const std::string program = folder + "\\NexoraInstaller.exe";
+    for (const char* name :
+         {"NexoraInstaller.exe", "NexoraInstaller.rdl", "Tessaro.dll", "Tessaro.rdl"})
+        std::ofstream(folder + "\\" + name, std::ios::binary) << "MZ";
+    char shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameA(program.c_str(), shortName, MAX_PATH), 0u);
+    ASSERT_FALSE(rt::SameText(rt::ExtractFileName(shortName), "NexoraInstaller.exe")) << shortName;
+    const std::string byShortName = folder + "\\" + rt::ExtractFileName(shortName);
+    const std::string inOtherCase = folder + "\\nexorainstaller.EXE";
+    const std::wstring own = L"(A;;FA;;;SY)(A;;FA;;;BA)";
+    const struct {
+        const char* name;
+        std::string started;
+        std::string changeable; // the record others can change; empty when none
+    } cases[] = {
+        {"by the short name, the program's record", byShortName, folder + "\\NexoraInstaller.rdl"},
+        {"in another letter case, the program's record", inOtherCase,
+         folder + "\\NexoraInstaller.rdl"},
+        {"by the long name, the library's record", program, folder + "\\Tessaro.rdl"},
+        {"by the short name, the library's record", byShortName, folder + "\\Tessaro.rdl"},
+        {"by the short name, the account's own records", byShortName, ""},
+        {"in another letter case, the account's own records", inOtherCase, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started =
+            rt::ScopedSeam(SetStartedProgramFileNameOverride, rt::AnsiToWide(c.started));
+        if (!c.changeable.empty()) {
+            ASSERT_TRUE(SetObjectDacl(c.changeable, own + L"(A;;0x1301bf;;;WD)"));
+        }
+        const bool held = HoldOwnFiles(false);
+        const TOwnFilesRefusal refusal = OwnFilesRefusal();
+        const std::wstring named = WideModuleFileName(nullptr);
+        ReleaseOwnFiles();
+        if (!c.changeable.empty()) {
+            ASSERT_TRUE(SetObjectDacl(c.changeable, own + L"(A;;0x1200a9;;;WD)"));
+        }
+        EXPECT_EQ(held, c.changeable.empty());
+        EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(refusal.Object)), rt::LowerCase(c.changeable));
+        if (c.changeable.empty()) {
+            EXPECT_EQ(refusal.Cause, TOwnFilesCause::None);
+            // The file's own name, in its own letter case: the readers' names start from it.
+            EXPECT_EQ(rt::WideToAnsi(named.substr(named.rfind(L'\\'))), "\\NexoraInstaller.exe");
+        } else {
+            EXPECT_EQ(refusal.Cause, TOwnFilesCause::Changeable);
+        }
+    }
+}
+
 } // namespace ownfiles_test

@@ -13,6 +13,7 @@
 #include "tests/support.h"
 #include "tests/toolbar/samplecontent.h"
 
+#include <shellapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -290,6 +291,29 @@ protected:
     {
         PROCESS_INFORMATION info = Start(arguments);
         return Finish(info, timeoutMs);
+    }
+
+    // Starts the program by the name given, as a user's shell on the host does, and waits for its
+    // end; its exit code (~0 when it could not be read). Wine names a process it starts itself by
+    // its file's long name, one the host starts by the name given; such a run takes its temporary
+    // folder from the prefix (TempFolder()), never from the test.
+    static DWORD RunFromHost(const std::string& started, const std::string& arguments)
+    {
+        const std::string exitFile = TempFolder() + Unique("hostexit_") + ".txt";
+        WriteFileBytes(exitFile, "");
+        const std::string script =
+            "code=$1; shift; unset WINELOADERNOEXEC; \"$WINELOADER\" \"$@\"; echo $? > \"$code\"";
+        std::vector<std::string> command{
+            "/bin/sh", "-c", script, "sh", hostlinks_detail::UnixName(exitFile), started};
+        int count = 0;
+        LPWSTR* split = CommandLineToArgvW(rt::AnsiToWide("x " + arguments).c_str(), &count);
+        for (int i = 1; split != nullptr && i < count; ++i)
+            command.push_back(rt::WideToAnsi(split[i]));
+        LocalFree(split);
+        const bool ran = RunOnHost(command);
+        const std::string code = rt::Trim(ReadFileText(exitFile));
+        DeleteFileA(exitFile.c_str());
+        return ran && !code.empty() ? static_cast<DWORD>(std::atoi(code.c_str())) : ~0u;
     }
 
     // The sample setup package beside the program, as the package unpacks them: the only place
@@ -597,6 +621,17 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
     const std::string record = folder_ + "\\NexoraInstaller.rdl";
     ASSERT_TRUE(CopyFileA(PlantedRecordPath().c_str(), record.c_str(), FALSE))
         << PlantedRecordPath();
+    // The toolbar library's name and its version record: the library, loaded from beside the
+    // program, reads the record beside itself.
+    WriteFileBytes(folder_ + "\\Tessaro.dll", "MZ");
+    const std::string libraryRecord = folder_ + "\\Tessaro.rdl";
+    ASSERT_TRUE(CopyFileA(PlantedRecordPath().c_str(), libraryRecord.c_str(), FALSE));
+    // The program's short name, started from the host, which keeps that name: its readers still
+    // name the record after its long name.
+    char shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameA(program_.c_str(), shortName, MAX_PATH), 0u) << program_;
+    ASSERT_FALSE(rt::SameText(rt::ExtractFileName(shortName), "NexoraInstaller.exe"));
+    const std::string byShortName = folder_ + "\\" + rt::ExtractFileName(shortName);
     const std::string install =
         "/INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLERPATH=" + package +
         "\" \"/INSTALLFOLDER=" + rt::ExcludeTrailingBackslash(installFolder_) + "\"";
@@ -610,6 +645,7 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         // Refused by the first step, before the branding and the version record are read (the
         // package is checked once the command line is, in the folder that passed).
         bool readsNothing = true;
+        std::string started = {}; // the program's name the run is started by, when not its own
     };
     // The folder lies outside the run's temporary folder: another account's, as where a standard
     // user's package unpacked before an administrator's password elevated the run.
@@ -626,6 +662,14 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         {"a branding folder", folder_ + "\\Branding\\Installer", install, fromPackage},
         {"a library beside the program", library, install, fromPackage},
         {"the version record, a repair", record, "/REPAIR", fromInstallation},
+        {"the version record, a repair started by the program's short name", record, "/REPAIR",
+         fromInstallation, true, byShortName},
+        {"the version record, an install started by the program's short name", record, install,
+         "Let only your account and the administrators change your temporary folder (" +
+             rt::ExcludeTrailingBackslash(TempFolder()) +
+             ") and what it holds, then run the setup package again.",
+         true, byShortName},
+        {"the toolbar library's version record", libraryRecord, install, fromPackage},
         {"the program's folder, a repair", folder_, "/REPAIR", fromInstallation},
         {"the program's folder, a removal", folder_,
          "/UNINSTALL /SILENT \"/UNINSTALLERPATH=" + package + "\"", fromInstallation},
@@ -642,7 +686,12 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         WriteFileBytes(package + ".calls", "");
         const std::vector<std::string> before = Snapshot();
         ASSERT_TRUE(SetObjectDacl(c.object, othersModify)) << c.object;
-        const DWORD exitCode = Run(c.arguments, 40000);
+        // A run started from the host logs its refusal into the prefix's temporary folder.
+        const std::string refusedLog = c.started.empty() ? temp + "\\NexoraInstaller.log"
+                                                         : TempFolder() + "NexoraInstaller.log";
+        DeleteFileA(refusedLog.c_str());
+        const DWORD exitCode =
+            c.started.empty() ? Run(c.arguments, 40000) : RunFromHost(c.started, c.arguments);
         ASSERT_TRUE(SetObjectDacl(c.object, own + L"(A;;0x1200a9;;;WD)")) << c.object;
         EXPECT_EQ(exitCode, 1u);
         EXPECT_EQ(ReadFileText(package + ".calls"), "");
@@ -650,7 +699,9 @@ TEST_F(Program, ARunWhoseOwnFilesOthersCanChangeEndsBeforeItsFirstChange)
         EXPECT_FALSE(rt::FileExists(folder_ + "\\NexoraInstaller.log"));
         const std::vector<std::string> after = Snapshot();
         EXPECT_EQ(after, before) << SnapshotDifference(before, after);
-        const std::string log = LogInTemporaryFolder();
+        const std::string log = ReadFileText(refusedLog);
+        if (!c.started.empty())
+            DeleteFileA(refusedLog.c_str());
         EXPECT_NE(log.find("The setup cannot run from " + folder_ +
                            ": accounts other than this one and the administrators can change its "
                            "files there (" +
