@@ -234,6 +234,18 @@ void ExtractZipArchiveAsOwn(const std::string& Archive, const std::string& Folde
         throw EZipArchiveError("The archive " + Archive + " cannot be read.");
 }
 
+void CopyUnpacked(const std::string& Folder, const TUnpackedEntries& Unpacked,
+                  const std::string& Target)
+{
+    const std::string source = rt::IncludeTrailingPathDelimiter(Folder);
+    const std::string target = rt::IncludeTrailingPathDelimiter(Target);
+    for (const std::string& folder : Unpacked.Folders)
+        ForceFolderExists(target + folder);
+    for (const std::string& file : Unpacked.Files)
+        if (rt::FileExists(source + file))
+            ForceCopyFile(source + file, target + file, false);
+}
+
 void WriteStoredZipArchive(const std::string& Folder, const std::string& Archive)
 {
     std::vector<std::string> files;

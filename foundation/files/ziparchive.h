@@ -31,6 +31,11 @@ struct TUnpackedEntries {
 // the caller may take from Folder.
 void ExtractZipArchiveAsOwn(const std::string& Archive, const std::string& Folder,
                             TUnpackedEntries& Made);
+// Copies what an unpacking made in Folder, and nothing else found there, into Target: its folders
+// (made where missing), then its files, each overwritten; a file that cannot be copied (one held,
+// or gone from Folder) is skipped and the others still go.
+void CopyUnpacked(const std::string& Folder, const TUnpackedEntries& Unpacked,
+                  const std::string& Target);
 
 // Writes a new archive (replacing the file) of every file below Folder, as stored entries named
 // by their path relative to Folder with "/" between the parts, in the order the folders list

@@ -87,18 +87,6 @@ std::vector<std::string> MissingFolders(const std::string& Folder)
     return missing;
 }
 
-// What the unpacking made in the staging folder, and nothing else found there, into Target: its
-// folders, then its files (the package file is none of them).
-void CopyUnpacked(const std::string& staging, const TUnpackedEntries& unpacked,
-                  const std::string& target)
-{
-    for (const std::string& folder : unpacked.Folders)
-        ForceFolderExists(Path(target, folder));
-    for (const std::string& file : unpacked.Files)
-        if (rt::FileExists(Path(staging, file)))
-            ForceCopyFile(Path(staging, file), Path(target, file), false);
-}
-
 // The staging folder (none when it could not be made), then the folders made for it while they
 // are empty. What stays is left in the temporary folder: no reason to fail the installation.
 void RemoveStagingFolder(const std::string& folder, const std::vector<std::string>& made)
