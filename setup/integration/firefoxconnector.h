@@ -37,7 +37,8 @@ TFirefoxVersion ReadConnectorVersion(const std::string& folder);
 
 // Brands a complete connector folder in place: the manifest's id, name, description and home
 // page (XML-escaped), the namespace in "chrome.manifest", the id in the bridge's ".ini", and the
-// jar rebuilt (stored entries) with the namespace and the class ids in its content. Nothing for a
+// jar rebuilt (stored entries) with the namespace and the class ids in its content, from the files
+// it gave in a work folder of the run's own (CreateOwnUniqueFolder) and only those. Nothing for a
 // missing or incomplete folder. Raises EZipArchiveError for a jar that cannot be read.
 void BrandConnectorFolder(const std::string& folder, const TConnectorBranding& branding);
 
