@@ -207,8 +207,8 @@ void InstallOrUpgradeConnector(const std::string& Target)
     bool copy = true;
     std::string jar = jarName;
     if (IsConnectorFolderComplete(target)) {
-        copy =
-            CompareVersionNumbers(ReadConnectorVersion(staging), ReadConnectorVersion(target)) == 1;
+        copy = CompareVersionNumbers(ReadConnectorVersion(staging),
+                                     ReadConnectorVersion(target)) == 1;
         if (copy) {
             const std::string library = Path(target, bridgeLibrary);
             bool deleted = false;
