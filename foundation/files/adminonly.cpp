@@ -200,7 +200,7 @@ std::vector<BYTE> RunningAccount()
     return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
 }
 
-TOwnFileRights::TOwnFileRights() : account_(RunningAccount())
+TOwnFileRights::TOwnFileRights(bool HandedOn) : account_(RunningAccount())
 {
     if (account_.empty())
         return;
@@ -219,8 +219,9 @@ TOwnFileRights::TOwnFileRights() : account_(RunningAccount())
     const PACL acl = reinterpret_cast<PACL>(acl_.data());
     if (!InitializeAcl(acl, aclSize, ACL_REVISION))
         return;
+    const DWORD handedOn = HandedOn ? OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE : 0;
     for (const PSID sid : sids)
-        if (!AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid))
+        if (!AddAccessAllowedAceEx(acl, ACL_REVISION, handedOn, FILE_ALL_ACCESS, sid))
             return;
     // Protected: no entry of the folder's is inherited.
     valid_ = InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&

@@ -60,9 +60,11 @@ std::vector<BYTE> RunningAccount();
 // with a protected DACL that grants that account, the Administrators group and SYSTEM full control
 // and nothing else, none inherited from the folder. Given through CreateFile's security
 // attributes, the file is the run's own from its first byte, whatever the folder would hand on.
+// HandedOn, for a folder given them through CreateDirectory: its entries are handed on to every
+// file and folder made in it, so that those are the run's own too.
 class TOwnFileRights {
 public:
-    TOwnFileRights();
+    explicit TOwnFileRights(bool HandedOn = false);
     TOwnFileRights(const TOwnFileRights&) = delete;
     TOwnFileRights& operator=(const TOwnFileRights&) = delete;
 

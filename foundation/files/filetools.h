@@ -9,6 +9,7 @@
 #pragma once
 
 #include "foundation/core/exceptions.h"
+#include "runtime/core/handles.h"
 #include "runtime/lists/stringlist.h"
 
 #include <windows.h>
@@ -311,6 +312,28 @@ std::string GetUniqueFolderName(const std::string& Path);
 // The same by wide names, for folders whose names hold letters the code page lacks.
 std::wstring GetUniqueFileName(const std::wstring& Path);
 std::wstring GetUniqueFolderName(const std::wstring& Path);
+
+// ---- folders of the run's own ------------------------------------------------------------------
+// A folder the run stages what it installs in, packs or starts from must hold only what it put
+// there. Such a folder is made new with the run's own rights handed on to what is made in it
+// (TOwnFileRights, adminonly.h), so no other account can add, change or replace anything there;
+// one found existing, whoever made it, is never taken.
+
+// Makes Folder, one level, new with those rights; false when it exists already (a file or a
+// folder of that name) or cannot be made.
+bool CreateOwnFolder(const std::string& Folder);
+// Makes Path's folder, or the first free "name(1)", "name(2)" ... (GetUniqueFolderName's names),
+// by CreateOwnFolder: a name taken by the time it is made gives the next one. The folder made with
+// a trailing backslash; empty when none could be made (its level above missing, or refused).
+// Held, when given, takes the folder opened without delete sharing, so that it cannot be renamed
+// or deleted (nor, on Windows, a folder above it) and its name stays with it until released.
+std::string CreateOwnUniqueFolder(const std::string& Path, rt::TKernelHandle* Held = nullptr);
+
+// Told each name CreateOwnUniqueFolder is about to make (Made false) and each folder
+// CreateOwnFolder made (Made true), so that tests can take a name or add files there first, as
+// another account would. Empty restores nothing being told; answers the hook it replaces.
+using TOwnFolderHook = std::function<void(const std::string& Folder, bool Made)>;
+TOwnFolderHook SetOwnFolderHook(TOwnFolderHook Hook);
 
 // ---- shell folders and placeholders ------------------------------------------------------------
 

@@ -1,12 +1,16 @@
 // Temporary files and names that do not collide with existing files or folders.
 #include "foundation/files/filetools.h"
 
+#include "foundation/files/adminonly.h"
 #include "foundation/system/sysinfo.h"
 #include "runtime/core/handles.h"
+#include "runtime/core/seam.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
 namespace {
+
+rt::TSeam<TOwnFolderHook> ownFolderHook;
 
 bool NameTaken(const std::string& path)
 {
@@ -59,16 +63,79 @@ std::string CreateUniqueTempFile(const std::string& Prefix, const std::string& E
     }
 }
 
+namespace {
+
+// Path itself for 0, else "name(n).ext".
+std::string NumberedName(const std::string& Path, int n)
+{
+    if (n == 0)
+        return Path;
+    return rt::Format("%s(%d)%s", {rt::ChangeFileExt(Path, ""), n, rt::ExtractFileExt(Path)});
+}
+
+// CreateOwnFolder's answer as the system's error: 0 when made.
+DWORD MakeOwnFolder(const std::string& folder)
+{
+    TOwnFileRights rights(true);
+    if (!rights.Attributes())
+        return ERROR_INVALID_SECURITY_DESCR;
+    if (!CreateDirectoryA(folder.c_str(), rights.Attributes()))
+        return GetLastError();
+    if (const TOwnFolderHook hook = ownFolderHook.Get())
+        hook(folder, true);
+    return 0;
+}
+
+} // namespace
+
 std::string GetUniqueFileName(const std::string& Path)
 {
-    if (!NameTaken(Path))
-        return Path;
-    const std::string stem = rt::ChangeFileExt(Path, "");
-    const std::string extension = rt::ExtractFileExt(Path);
-    for (int n = 1;; ++n) {
-        std::string candidate = rt::Format("%s(%d)%s", {stem, n, extension});
+    for (int n = 0;; ++n) {
+        std::string candidate = NumberedName(Path, n);
         if (!NameTaken(candidate))
             return candidate;
+    }
+}
+
+TOwnFolderHook SetOwnFolderHook(TOwnFolderHook Hook)
+{
+    return ownFolderHook.Set(std::move(Hook));
+}
+
+bool CreateOwnFolder(const std::string& Folder)
+{
+    return MakeOwnFolder(rt::ExcludeTrailingBackslash(Folder)) == 0;
+}
+
+std::string CreateOwnUniqueFolder(const std::string& Path, rt::TKernelHandle* Held)
+{
+    const std::string path = rt::ExcludeTrailingBackslash(Path);
+    for (int n = 0;; ++n) {
+        const std::string folder = NumberedName(path, n);
+        if (const TOwnFolderHook hook = ownFolderHook.Get())
+            hook(folder, false);
+        // Made new or not at all: the name's check is the creation itself, so no name found free
+        // can be taken by another account before the folder is made.
+        const DWORD error = MakeOwnFolder(folder);
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            continue;
+        if (error != 0)
+            return {};
+        if (Held != nullptr) {
+            // Opened as itself and still the run's own: a folder put in its place by an account
+            // that may delete in the level above is not taken either.
+            Held->Reset(
+                CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | READ_CONTROL | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            std::vector<BYTE> account = RunningAccount();
+            if (!*Held || account.empty() ||
+                !IsChangeableOnlyByAccountOrAdministrators(Held->Get(), account.data())) {
+                Held->Reset();
+                return {};
+            }
+        }
+        return rt::IncludeTrailingBackslash(folder);
     }
 }
 

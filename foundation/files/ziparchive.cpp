@@ -2,7 +2,9 @@
 #include "foundation/files/ziparchive.h"
 #include "foundation/files/filetools.h"
 
+#include "foundation/files/adminonly.h"
 #include "runtime/files/files.h"
+#include "runtime/text/sysutils.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -10,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <set>
 #include <vector>
 
 namespace {
@@ -76,6 +79,26 @@ template <typename Each> void ForEachEntry(const std::string& archive, unzFile f
         throw EZipArchiveError("The archive " + archive + " cannot be read.");
 }
 
+// Writes the current entry through write(bytes, size) into the file target, which close() ends.
+template <typename Write, typename Close>
+void CopyCurrent(const std::string& archive, unzFile file, const std::string& target, Write write,
+                 Close close)
+{
+    std::vector<char> buffer(bufferSize);
+    int read = 0;
+    bool written = true;
+    while ((read = unzReadCurrentFile(file, buffer.data(), static_cast<unsigned>(buffer.size()))) >
+           0)
+        written = written && write(buffer.data(), static_cast<size_t>(read));
+    written = close() && written;
+    // A damaged entry shows as a read error or as a CRC error when it is closed.
+    const int closed = unzCloseCurrentFile(file);
+    if (read < 0 || closed != UNZ_OK || !written) {
+        DeleteFileWhereNamed(target);
+        throw EZipArchiveError("The archive " + archive + " cannot be read.");
+    }
+}
+
 void ExtractCurrent(const std::string& archive, unzFile file, const std::string& target)
 {
     if (unzOpenCurrentFile(file) != UNZ_OK)
@@ -85,20 +108,37 @@ void ExtractCurrent(const std::string& archive, unzFile file, const std::string&
         unzCloseCurrentFile(file);
         throw EZipArchiveError("The file " + target + " cannot be written.");
     }
-    std::vector<char> buffer(bufferSize);
-    int read = 0;
-    bool written = true;
-    while ((read = unzReadCurrentFile(file, buffer.data(), static_cast<unsigned>(buffer.size()))) >
-           0)
-        written = written && std::fwrite(buffer.data(), 1, static_cast<size_t>(read), out) ==
-                                 static_cast<size_t>(read);
-    written = std::fclose(out) == 0 && written;
-    // A damaged entry shows as a read error or as a CRC error when it is closed.
-    const int closed = unzCloseCurrentFile(file);
-    if (read < 0 || closed != UNZ_OK || !written) {
-        DeleteFileWhereNamed(target);
+    CopyCurrent(
+        archive, file, target,
+        [out](const char* bytes, size_t size) { return std::fwrite(bytes, 1, size, out) == size; },
+        [out] { return std::fclose(out) == 0; });
+}
+
+// The entry into a file made new with the run's own rights, or into one this unpacking made
+// (an entry named twice).
+void ExtractCurrentAsOwn(const std::string& archive, unzFile file, const std::string& target,
+                         bool again)
+{
+    if (unzOpenCurrentFile(file) != UNZ_OK)
         throw EZipArchiveError("The archive " + archive + " cannot be read.");
+    TOwnFileRights rights;
+    HANDLE out = CreateFileA(target.c_str(), GENERIC_WRITE, 0, rights.Attributes(),
+                             again ? TRUNCATE_EXISTING : CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (out == INVALID_HANDLE_VALUE || !rights.Attributes()) {
+        if (out != INVALID_HANDLE_VALUE)
+            CloseHandle(out);
+        unzCloseCurrentFile(file);
+        throw EZipArchiveError("The file " + target + " cannot be written.");
     }
+    CopyCurrent(
+        archive, file, target,
+        [out](const char* bytes, size_t size) {
+            DWORD written = 0;
+            return WriteFile(out, bytes, static_cast<DWORD>(size), &written, nullptr) &&
+                   written == size;
+        },
+        [out] { return CloseHandle(out) != FALSE; });
 }
 
 void CollectFiles(const std::string& folder, const std::string& relative,
@@ -151,11 +191,73 @@ void ExtractZipArchive(const std::string& Archive, const std::string& Folder)
         throw EZipArchiveError("The archive " + Archive + " cannot be read.");
 }
 
+void ExtractZipArchiveAsOwn(const std::string& Archive, const std::string& Folder,
+                            TUnpackedEntries& Made)
+{
+    Made = {};
+    TUnzip zip(Archive);
+    ForEachEntry(Archive, zip.Get(),
+                 [&](const std::string& name) { CheckedEntryPath(Archive, name); });
+    const std::string root = rt::ExcludeTrailingPathDelimiter(Folder);
+    TUnpackedEntries& made = Made;
+    std::set<std::string> folders, files; // upper case: the names the system takes as one
+    // Each level of relative below root, made new unless this unpacking made it.
+    const auto makeFolders = [&](const std::string& relative) {
+        for (size_t end = relative.find('\\'); end != std::string::npos;
+             end = relative.find('\\', end + 1)) {
+            const std::string level = relative.substr(0, end);
+            // An empty or "." part names the level above, which is made already.
+            const size_t part = level.find_last_of('\\') + 1;
+            if (part == level.size() || level.compare(part, std::string::npos, ".") == 0 ||
+                !folders.insert(rt::AnsiUpperCase(level)).second)
+                continue;
+            if (!CreateOwnFolder(root + "\\" + level))
+                throw EZipArchiveError("The folder " + root + "\\" + level + " cannot be created.");
+            made.Folders.push_back(level);
+        }
+    };
+    int result = unzGoToFirstFile(zip.Get());
+    while (result == UNZ_OK) {
+        unz_file_info64 info{};
+        const std::string path =
+            CheckedEntryPath(Archive, CurrentEntryName(Archive, zip.Get(), info));
+        makeFolders(path);
+        if (path.back() != '\\') {
+            const bool again = !files.insert(rt::AnsiUpperCase(path)).second;
+            ExtractCurrentAsOwn(Archive, zip.Get(), root + "\\" + path, again);
+            if (!again)
+                made.Files.push_back(path);
+        }
+        result = unzGoToNextFile(zip.Get());
+    }
+    if (result != UNZ_END_OF_LIST_OF_FILE)
+        throw EZipArchiveError("The archive " + Archive + " cannot be read.");
+}
+
+void CopyUnpacked(const std::string& Folder, const TUnpackedEntries& Unpacked,
+                  const std::string& Target)
+{
+    const std::string source = rt::IncludeTrailingPathDelimiter(Folder);
+    const std::string target = rt::IncludeTrailingPathDelimiter(Target);
+    for (const std::string& folder : Unpacked.Folders)
+        ForceFolderExists(target + folder);
+    for (const std::string& file : Unpacked.Files)
+        if (rt::FileExists(source + file))
+            ForceCopyFile(source + file, target + file, false);
+}
+
 void WriteStoredZipArchive(const std::string& Folder, const std::string& Archive)
 {
-    const std::string root = rt::ExcludeTrailingPathDelimiter(Folder);
     std::vector<std::string> files;
-    CollectFiles(root, "", files);
+    CollectFiles(rt::ExcludeTrailingPathDelimiter(Folder), "", files);
+    WriteStoredZipArchive(Folder, files, Archive);
+}
+
+void WriteStoredZipArchive(const std::string& Folder, const std::vector<std::string>& Files,
+                           const std::string& Archive)
+{
+    const std::string root = rt::ExcludeTrailingPathDelimiter(Folder);
+    const std::vector<std::string>& files = Files;
     zipFile zip = zipOpen64(Archive.c_str(), APPEND_STATUS_CREATE);
     if (!zip)
         throw EZipArchiveError("The archive " + Archive + " cannot be written.");

@@ -172,44 +172,34 @@ void RewriteConnectorXul(const std::string& path, const TConnectorBranding& bran
     });
 }
 
-bool IsFolderEmpty(const std::string& folder)
-{
-    WIN32_FIND_DATAA data;
-    const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return true;
-    bool empty = true;
-    do {
-        const std::string name = data.cFileName;
-        if (name != "." && name != "..")
-            empty = false;
-    } while (empty && FindNextFileA(find, &data));
-    FindClose(find);
-    return empty;
-}
-
 void RebrandJar(const std::string& folder, const TConnectorBranding& branding)
 {
     const std::string jar = folder + "\\chrome\\connector.jar";
     const std::string temp = GetTempFolder();
     if (temp.empty())
         return;
+    // The run's own, made new and held: only what the jar gave is packed again.
+    rt::TKernelHandle held;
     const std::string work =
-        rt::ExcludeTrailingPathDelimiter(GetUniqueFolderName(temp + "spconnectorJAR"));
-    if (!CreateDirectoryA(work.c_str(), nullptr))
+        rt::ExcludeTrailingPathDelimiter(CreateOwnUniqueFolder(temp + "spconnectorJAR", &held));
+    if (work.empty())
         return;
     // What stays is left in the temporary folder: the jar's own failure, if any, is the one to
     // report.
-    const auto removeWork = rt::ScopeExit([&work] { DeleteFolderTreeWhereNamed(work); });
+    const auto removeWork = rt::ScopeExit([&] {
+        held.Reset();
+        DeleteFolderTreeWhereNamed(work);
+    });
+    TUnpackedEntries entries;
     try {
-        ExtractZipArchive(jar, work);
+        ExtractZipArchiveAsOwn(jar, work, entries);
     } catch (const EZipArchiveError&) {
         // Not an archive, or names that would leave the work folder: nothing came out. One that
         // breaks after some entries came out raises: a jar rebuilt from them would lack the rest.
-        if (!IsFolderEmpty(work))
+        if (!entries.Files.empty() || !entries.Folders.empty())
             throw;
     }
-    if (IsFolderEmpty(work))
+    if (entries.Files.empty())
         return; // no entry came out: the jar stays as it is, unbranded
     ReplaceInFile(work + "\\content\\contents.rdf", "veltrane", branding.Namespace);
     RewriteConnectorXul(work + "\\content\\connector.xul", branding);
@@ -217,7 +207,7 @@ void RebrandJar(const std::string& folder, const TConnectorBranding& branding)
     const DWORD error = LoggedWhereNamed(jar, DeleteFileAsItself(jar));
     if (error != 0 && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
         throw EQPXException("The connector's jar cannot be replaced in " + folder + ".");
-    WriteStoredZipArchive(work, jar);
+    WriteStoredZipArchive(work, entries.Files, jar);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // open, registered for Firefox and removed again.
 #pragma once
 
+#include "foundation/files/ziparchive.h"
 #include "setup/integration/mozilladetect.h"
 
 #include <windows.h>
@@ -36,7 +37,8 @@ TFirefoxVersion ReadConnectorVersion(const std::string& folder);
 
 // Brands a complete connector folder in place: the manifest's id, name, description and home
 // page (XML-escaped), the namespace in "chrome.manifest", the id in the bridge's ".ini", and the
-// jar rebuilt (stored entries) with the namespace and the class ids in its content. Nothing for a
+// jar rebuilt (stored entries) with the namespace and the class ids in its content, from the files
+// it gave in a work folder of the run's own (CreateOwnUniqueFolder) and only those. Nothing for a
 // missing or incomplete folder. Raises EZipArchiveError for a jar that cannot be read.
 void BrandConnectorFolder(const std::string& folder, const TConnectorBranding& branding);
 
@@ -64,14 +66,18 @@ DWORD RenameWhereNamed(const std::string& Source, const std::string& Target);
 
 // ---- installing and removing -------------------------------------------------------------------
 
-// Writes the branding's "Resources\FirefoxConnector.xpi" into Folder (created when missing) and
-// unpacks it there; the package file goes once entries came out. False when the branding has no
-// package or it cannot be unpacked (a damaged entry, or a name that would leave Folder: nothing of
-// such an archive is written).
-bool ExtractConnectorPackage(const std::string& Folder);
+// Writes the branding's "Resources\FirefoxConnector.xpi" new into Folder, a folder the run made
+// new as its own (CreateOwnUniqueFolder), and unpacks it there as its own
+// (ExtractZipArchiveAsOwn); the package file goes once entries came out. Unpacked gets what the
+// unpacking made, all that may be taken from Folder. False when the branding has no package or it
+// cannot be unpacked (a damaged entry, a name that would leave Folder: nothing of such an archive
+// is written; a file or folder there that the run did not make).
+bool ExtractConnectorPackage(const std::string& Folder, TUnpackedEntries& Unpacked);
 
-// Unpacks and brands the package in a staging folder of its own in the temporary folder, then
-// copies it over Target unless Target holds a complete connector of the same or a newer version.
+// Unpacks and brands the package in a staging folder of its own in the temporary folder (made
+// new with the run's own rights as "FirefoxConnector" or the first free "FirefoxConnector(n)"),
+// then copies what the unpacking made there, and nothing else, over Target unless Target holds a
+// complete connector of the same or a newer version.
 // An upgrade copes with a running Firefox: a locked bridge library is moved aside to
 // ".uninstalled" (deleted now or at the next restart) and a locked jar makes the new one arrive
 // as "connector(1).jar", named so in both manifests. The restart operations an earlier removal

@@ -5,6 +5,7 @@
 #include "config/brandingconfig.h"
 #include "config/brandingmanager.h"
 #include "foundation/core/errorlog.h"
+#include "foundation/files/adminonly.h"
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/files/ziparchive.h"
@@ -51,21 +52,6 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool HasEntryOtherThan(const std::string& folder, const std::string& name)
-{
-    WIN32_FIND_DATAA data;
-    const HANDLE find = FindFirstFileA(Path(folder, "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    bool found = false;
-    do {
-        const std::string entry = data.cFileName;
-        found = entry != "." && entry != ".." && !rt::AnsiSameText(entry, name);
-    } while (!found && FindNextFileA(find, &data));
-    FindClose(find);
-    return found;
-}
-
 // A file, or a folder once it is empty; a folder that is not is left for the restart too.
 bool DeleteNowOrOnReboot(const std::string& path)
 {
@@ -101,14 +87,14 @@ std::vector<std::string> MissingFolders(const std::string& Folder)
     return missing;
 }
 
-// The staging folder, then the folders made for it while they are empty. What stays is left in
-// the temporary folder: no reason to fail the installation.
+// The staging folder (none when it could not be made), then the folders made for it while they
+// are empty. What stays is left in the temporary folder: no reason to fail the installation.
 void RemoveStagingFolder(const std::string& folder, const std::vector<std::string>& made)
 {
-    DeleteFolderTreeWhereNamed(folder);
+    if (!folder.empty())
+        DeleteFolderTreeWhereNamed(folder);
     for (const std::string& parent : made)
-        if (!rt::SameText(parent, folder) &&
-            LoggedWhereNamed(parent, RemoveFolderAsItself(parent)) != 0)
+        if (LoggedWhereNamed(parent, RemoveFolderAsItself(parent)) != 0)
             break;
 }
 
@@ -163,28 +149,35 @@ DWORD RenameWhereNamed(const std::string& Source, const std::string& Target)
                             RenameAsItself(rt::AnsiToWide(Source), rt::AnsiToWide(Target), true));
 }
 
-bool ExtractConnectorPackage(const std::string& Folder)
+bool ExtractConnectorPackage(const std::string& Folder, TUnpackedEntries& Unpacked)
 {
-    if (!ForceFolderExists(Folder))
-        return false;
+    Unpacked = {};
     const std::string package = Path(Folder, packageName);
     bool read = false;
     {
-        rt::TFileStream file(package, rt::fmCreate);
-        read = InstallerBranding().ReadBrandingFileToStream("Resources", packageName, file) &&
-               file.Size() > 0;
+        // Made new, the run's own, as everything else there.
+        TOwnFileRights rights;
+        const rt::TKernelHandle file(CreateFileA(package.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                                 rights.Attributes(), CREATE_NEW,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file || !rights.Attributes())
+            return false;
+        rt::THandleStream stream(file.Get());
+        read = InstallerBranding().ReadBrandingFileToStream("Resources", packageName, stream) &&
+               stream.Size() > 0;
     }
     if (!read) {
         LoggedWhereNamed(package, DeleteFileAsItself(package));
         return false;
     }
     try {
-        ExtractZipArchive(package, Folder);
+        ExtractZipArchiveAsOwn(package, Folder, Unpacked);
     } catch (const EZipArchiveError&) {
         // Not an archive, or a damaged or hostile one: what came out of it is not used.
+        Unpacked = {};
         return false;
     }
-    if (HasEntryOtherThan(Folder, packageName))
+    if (!Unpacked.Files.empty() || !Unpacked.Folders.empty())
         LoggedWhereNamed(package, DeleteFileAsItself(package));
     return true;
 }
@@ -192,12 +185,22 @@ bool ExtractConnectorPackage(const std::string& Folder)
 void InstallOrUpgradeConnector(const std::string& Target)
 {
     const std::string target = rt::ExcludeTrailingPathDelimiter(Target);
-    const std::string staging =
-        rt::ExcludeTrailingPathDelimiter(GetUniqueFolderName(TempFolder() + connectorFolderName));
-    const std::vector<std::string> made = MissingFolders(staging);
-    const auto removeStaging =
-        rt::ScopeExit([&staging, &made] { RemoveStagingFolder(staging, made); });
-    if (!ExtractConnectorPackage(staging) || !IsConnectorFolderComplete(staging))
+    const std::string wanted = TempFolder() + connectorFolderName;
+    // The levels above, made as any folder there when TEMP names one that is missing; the staging
+    // folder itself is made new as the run's own and held, so that its name stays with it.
+    const std::vector<std::string> made = MissingFolders(rt::ExtractFilePath(wanted));
+    rt::TKernelHandle held;
+    std::string staging;
+    const auto removeStaging = rt::ScopeExit([&] {
+        held.Reset();
+        RemoveStagingFolder(staging, made);
+    });
+    if (!made.empty() && !ForceFolderExists(made.front()))
+        return;
+    staging = rt::ExcludeTrailingPathDelimiter(CreateOwnUniqueFolder(wanted, &held));
+    TUnpackedEntries unpacked;
+    if (staging.empty() || !ExtractConnectorPackage(staging, unpacked) ||
+        !IsConnectorFolderComplete(staging))
         return;
     BrandConnectorFolder(staging, ReadConnectorBranding());
 
@@ -221,13 +224,16 @@ void InstallOrUpgradeConnector(const std::string& Target)
                 ReplaceInFile(Path(staging, "chrome.manifest"), jarName, secondJarName);
                 ReplaceInFile(Path(staging, "install.rdf"), jarName, secondJarName);
                 jar = secondJarName;
+                for (std::string& file : unpacked.Files)
+                    if (rt::AnsiSameText(file, std::string("chrome\\") + jarName))
+                        file = std::string("chrome\\") + secondJarName;
             }
         }
     }
     if (copy) {
         ForceFolderExists(target);
         // A file that cannot be overwritten keeps its old version, as a locked one would.
-        CopyFolder(staging, target, true);
+        CopyUnpacked(staging, unpacked, target);
     }
     ClearConnectorPendingOperations(target, jar);
 }

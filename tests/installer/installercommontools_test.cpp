@@ -5,6 +5,7 @@
 #include "installer/jobs/applicationstopper.h"
 #include "installer/run/installerintegration.h"
 #include "runtime/core/seam.h"
+#include "tests/installer/filerights.h"
 #include "tests/installer/installerfixture.h"
 
 #include "foundation/files/filetools.h"
@@ -66,6 +67,21 @@ protected:
     void SetLibrary(const std::string& bytes)
     {
         WriteFileBytes(folder_ + "\\Branding\\TypeLibraries\\lib.tlb", bytes);
+    }
+    // The branding's connector package: a manifest, "chrome.manifest" and a jar.
+    void WriteConnectorPackage()
+    {
+        const std::string package = folder_ + "\\package\\";
+        WriteFileBytes(package + "jar\\content\\contents.rdf", "urn:mozilla:package:veltrane");
+        ASSERT_TRUE(ForceFolderExists(package + "connector\\chrome"));
+        WriteStoredZipArchive(package + "jar", package + "connector\\chrome\\connector.jar");
+        WriteFileBytes(package + "connector\\install.rdf",
+                       "<em:id>{0FCDE38F-E5A1-4C42-B77C-DC5BAA73C56A}</em:id>\r\n"
+                       "<em:version>1.0</em:version>\r\n");
+        WriteFileBytes(package + "connector\\chrome.manifest", "content veltrane chrome/\r\n");
+        ASSERT_TRUE(ForceFolderExists(folder_ + "\\Branding\\Resources"));
+        WriteStoredZipArchive(package + "connector",
+                              folder_ + "\\Branding\\Resources\\FirefoxConnector.xpi");
     }
     std::vector<std::string> TempFilesLeft() const
     {
@@ -265,17 +281,7 @@ TEST_F(CommonTools, RegisterFilesInstallsTheFirefoxConnectorOfTheSetupLayer)
     const char* id = "{5D1B34B0-8C6A-4C49-9B1E-2F0C6E2B7A11}";
     StartCommands("[RegisterFiles]\r\n",
                   {{"WindowsAddRemoveProgramID", "NxTest"}, {"FirefoxConnectorGUID", id}});
-    const std::string package = folder_ + "\\package\\";
-    WriteFileBytes(package + "jar\\content\\contents.rdf", "urn:mozilla:package:veltrane");
-    ASSERT_TRUE(ForceFolderExists(package + "connector\\chrome"));
-    WriteStoredZipArchive(package + "jar", package + "connector\\chrome\\connector.jar");
-    WriteFileBytes(package + "connector\\install.rdf",
-                   "<em:id>{0FCDE38F-E5A1-4C42-B77C-DC5BAA73C56A}</em:id>\r\n"
-                   "<em:version>1.0</em:version>\r\n");
-    WriteFileBytes(package + "connector\\chrome.manifest", "content veltrane chrome/\r\n");
-    ASSERT_TRUE(ForceFolderExists(folder_ + "\\Branding\\Resources"));
-    WriteStoredZipArchive(package + "connector",
-                          folder_ + "\\Branding\\Resources\\FirefoxConnector.xpi");
+    WriteConnectorPackage();
     const TSetupServicesScope services;
 
     ExecuteRegisterFiles(app_, {});
@@ -284,6 +290,65 @@ TEST_F(CommonTools, RegisterFilesInstallsTheFirefoxConnectorOfTheSetupLayer)
     EXPECT_EQ(ReadAll(app_ + "FirefoxConnector\\chrome.manifest"),
               "content " + rt::LowerCase(brandingId_) + " chrome/\r\n");
     EXPECT_TRUE(rt::FileExists(app_ + "FirefoxConnector\\chrome\\connector.jar"));
+}
+
+// Runs in a Wine prefix of its own whose server makes every new file and folder open to all
+// (umask 000), as a temporary folder others can add files to (SYSTEM's) hands its rights on: see
+// tests/installer/CMakeLists.txt.
+class ConnectorStagingOpenFolders : public CommonTools {};
+
+// The folders the file registration stages the connector and its jar in, and every file unpacked
+// there, are the run's own from their first byte: none grants anyone else a right to add or write.
+TEST_F(ConnectorStagingOpenFolders, TheStagingFoldersAndTheirFilesAreTheRunsOwn)
+{
+    const TRegistryRedirect machine(UniqueTestKey(), {HKEY_LOCAL_MACHINE});
+    const std::string temp = folder_ + "\\Temp";
+    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+    TFileRights rights;
+    ASSERT_TRUE(ReadFileRights(temp, rights));
+    ASSERT_TRUE(OpenToEveryone(rights))
+        << "the entry's Wine server does not run under umask 000: " << DescribeRights(rights);
+    StartCommands("[RegisterFiles]\r\n", {{"WindowsAddRemoveProgramID", "NxTest"},
+                                          {"FirefoxConnectorGUID", "{5D1B34B0-8C6A-4C49-9B1E-"
+                                                                   "2F0C6E2B7A11}"}});
+    WriteConnectorPackage();
+    const TSetupServicesScope services;
+    char savedTemp[MAX_PATH] = {}, savedTmp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TEMP", savedTemp, MAX_PATH);
+    GetEnvironmentVariableA("TMP", savedTmp, MAX_PATH);
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    // Each time the run has made a folder: that folder, and every file below the folders made
+    // before it (the package, the unpacked manifests and jar), read as they are then.
+    std::vector<std::string> made, open;
+    {
+        const auto hook = rt::ScopedSeam(
+            SetOwnFolderHook, TOwnFolderHook([&](const std::string& folder, bool isMade) {
+                if (!isMade)
+                    return;
+                made.push_back(folder);
+                std::vector<std::string> paths{folder};
+                for (const std::string& earlier : made) {
+                    rt::TStringList files;
+                    FindFiles(earlier, files, true);
+                    for (int i = 0; i < files.Count(); ++i)
+                        paths.push_back(files.Get(i));
+                }
+                for (const std::string& path : paths) {
+                    TFileRights found;
+                    if (!ReadFileRights(path, found) || OpenToEveryone(found))
+                        open.push_back(path + ": " + DescribeRights(found));
+                }
+            }));
+        ExecuteRegisterFiles(app_, {});
+    }
+    SetEnvironmentVariableA("TEMP", savedTemp);
+    SetEnvironmentVariableA("TMP", savedTmp);
+
+    EXPECT_TRUE(rt::FileExists(app_ + "FirefoxConnector\\chrome\\connector.jar"));
+    // The staging folder, "chrome", the jar's work folder and its "content".
+    EXPECT_EQ(made.size(), 4u);
+    EXPECT_EQ(open, std::vector<std::string>());
 }
 
 TEST_F(CommonTools, RegisterAfterRestartValue)

@@ -25,6 +25,7 @@
 #include <minizip/unzip.h>
 
 #include <map>
+#include <set>
 #include <random>
 
 namespace firefoxconnector_test {
@@ -410,6 +411,142 @@ TEST_F(ConnectorInstall, AMissingTemporaryFolderIsMadeOnlyForTheUnpackingAndTake
     EXPECT_FALSE(Exists(missing));
 }
 
+namespace {
+
+// TEMP and TMP name Folder while it lives.
+class TTemporaryFolderScope {
+public:
+    explicit TTemporaryFolderScope(const std::string& Folder)
+    {
+        GetEnvironmentVariableA("TEMP", temp_, MAX_PATH);
+        GetEnvironmentVariableA("TMP", tmp_, MAX_PATH);
+        SetEnvironmentVariableA("TEMP", Folder.c_str());
+        SetEnvironmentVariableA("TMP", Folder.c_str());
+    }
+    ~TTemporaryFolderScope()
+    {
+        SetEnvironmentVariableA("TEMP", temp_);
+        SetEnvironmentVariableA("TMP", tmp_);
+    }
+    TTemporaryFolderScope(const TTemporaryFolderScope&) = delete;
+    TTemporaryFolderScope& operator=(const TTemporaryFolderScope&) = delete;
+
+private:
+    char temp_[MAX_PATH] = {};
+    char tmp_[MAX_PATH] = {};
+};
+
+// The files below Folder, relative to it, in upper case.
+std::set<std::string> FilesBelow(const std::string& Folder)
+{
+    rt::TStringList list;
+    FindFiles(Folder, list, true);
+    std::set<std::string> files;
+    for (int i = 0; i < list.Count(); ++i)
+        files.insert(rt::AnsiUpperCase(list.Strings(i).substr(Folder.size() + 1)));
+    return files;
+}
+
+const std::set<std::string> packageFiles = {"INSTALL.RDF",
+                                            "CHROME.MANIFEST",
+                                            "CHROME\\CONNECTOR.JAR",
+                                            "COMPONENTS\\WKTXPCOMBRIDGE.DLL",
+                                            "COMPONENTS\\WKTXPCOMBRIDGE.XPT",
+                                            "COMPONENTS\\WKTXPCOMBRIDGE.INI",
+                                            "COMPONENTS\\WKTXPCOMBRIDGE.CLF"};
+
+} // namespace
+
+// The elevated run's temporary folder may let other accounts add files (SYSTEM's, when a
+// deployment tool runs the registration): the test's own process stands in for such an account.
+// Whatever it adds to a folder the run stages in, the moment the folder appears, never reaches the
+// installation nor the branded jar; a sub-folder it makes before the run does is not taken, and
+// then nothing is installed.
+TEST_F(ConnectorInstall, WhatAnotherAccountAddsToTheStagingFoldersIsNeverInstalled)
+{
+    const TTemporaryFolderScope temp(Folder("Temp"));
+    const struct {
+        const char* name;
+        const char* added; // below each folder as it is made
+        bool installed;
+    } cases[] = {
+        {"a file in each folder", "planted.dll", true},
+        {"a sub-folder the package brings", "components\\planted.dll", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(target_);
+        int made = 0;
+        const auto hook = rt::ScopedSeam(
+            SetOwnFolderHook, TOwnFolderHook([&](const std::string& folder, bool isMade) {
+                if (!isMade)
+                    return;
+                ++made;
+                const std::string added = folder + "\\" + c.added;
+                CreateDirectoryA(rt::ExtractFileDir(added).c_str(), nullptr);
+                std::ofstream(added, std::ios::binary) << "theirs";
+            }));
+        EXPECT_TRUE(InstallFirefoxConnector(app_));
+        EXPECT_GE(made, 1);
+        if (!c.installed) {
+            EXPECT_FALSE(Exists(target_));
+            continue;
+        }
+        // The staging folder, "chrome", "components", the jar's work folder and its "content".
+        EXPECT_EQ(made, 5);
+        EXPECT_EQ(FilesBelow(target_), packageFiles);
+        bool stored = false;
+        EXPECT_EQ(ReadArchive(Target("chrome\\connector.jar"), stored), brandedJar);
+    }
+}
+
+// A staging name free when it was looked for but taken by another account before the run made the
+// folder (here the moment before): the run takes the next name, and nothing of the other
+// account's folder is installed, packed or deleted.
+TEST_F(ConnectorInstall, AStagingNameTakenBeforeTheRunMakesItIsNotUsed)
+{
+    const std::string temp = Folder("Temp");
+    const TTemporaryFolderScope scope(temp);
+    const struct {
+        const char* taken;
+        std::vector<std::string> tried;
+    } cases[] = {
+        {"FirefoxConnector", {"FirefoxConnector", "FirefoxConnector(1)", "spconnectorJAR"}},
+        {"spconnectorJAR", {"FirefoxConnector", "spconnectorJAR", "spconnectorJAR(1)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken);
+        RemoveTree(target_);
+        const std::string theirs = temp + "\\" + c.taken;
+        std::vector<std::string> tried;
+        const auto hook = rt::ScopedSeam(
+            SetOwnFolderHook, TOwnFolderHook([&](const std::string& folder, bool made) {
+                if (made)
+                    return;
+                tried.push_back(rt::ExtractFileName(folder));
+                if (rt::SameText(tried.back(), c.taken) && !rt::DirectoryExists(theirs)) {
+                    CreateDirectoryA(theirs.c_str(), nullptr);
+                    CreateDirectoryA((theirs + "\\content").c_str(), nullptr);
+                    CreateDirectoryA((theirs + "\\components").c_str(), nullptr);
+                    std::ofstream(theirs + "\\content\\planted.xul") << "theirs";
+                    std::ofstream(theirs + "\\components\\planted.dll") << "theirs";
+                }
+            }));
+        EXPECT_TRUE(InstallFirefoxConnector(app_));
+
+        EXPECT_EQ(tried, c.tried);
+        EXPECT_EQ(FilesBelow(target_), packageFiles);
+        bool stored = false;
+        EXPECT_EQ(ReadArchive(Target("chrome\\connector.jar"), stored), brandedJar);
+        EXPECT_EQ(FilesBelow(theirs),
+                  (std::set<std::string>{"CONTENT\\PLANTED.XUL", "COMPONENTS\\PLANTED.DLL"}));
+        RemoveTree(theirs);
+        // The run's own folders went: nothing else is left there.
+        EXPECT_TRUE(RemoveDirectoryA(temp.c_str()));
+        Folder("Temp");
+    }
+}
+
 // Same or newer installed: nothing is copied. Older: overwritten. The operations an earlier
 // removal left for the restart go either way, except the deletion of a library moved aside.
 TEST_F(ConnectorInstall, VersionRuleAndLeftoverRestartOperations)
@@ -633,10 +770,10 @@ TEST_F(ConnectorInstall, NothingIsDeletedThroughALinkAboveTheStagingFolder)
               "FirefoxConnector\\install.rdf", "spconnectorJAR\\content\\connector.xul"})
             EXPECT_TRUE(Exists(real + "\\Temp\\" + kept)) << kept;
         const std::string named = "Not deleted, not where named: " + c.temp + "\\";
-        EXPECT_EQ(logged, (std::vector<std::string>{
-                              named + "FirefoxConnector\\FirefoxConnector.xpi",
-                              named + "FirefoxConnector\\chrome\\connector.jar",
-                              named + "spconnectorJAR", named + "FirefoxConnector"}));
+        EXPECT_EQ(logged,
+                  (std::vector<std::string>{named + "FirefoxConnector\\FirefoxConnector.xpi",
+                                            named + "FirefoxConnector\\chrome\\connector.jar",
+                                            named + "spconnectorJAR", named + "FirefoxConnector"}));
     }
 }
 
@@ -838,4 +975,4 @@ TEST_F(ConnectorInstall, RandomizedPackagesNeverEscapeAndNeverHalfInstall)
     }
 }
 
-}  // namespace firefoxconnector_test
+} // namespace firefoxconnector_test

@@ -46,13 +46,6 @@ std::string JsEscaped(const std::string& text)
                              rt::rfReplaceAll);
 }
 
-int CountFiles(const std::string& folder)
-{
-    rt::TStringList files;
-    FindFiles(folder, files, true);
-    return files.Count();
-}
-
 // Deletes the file now or at the next restart, when present, through the deletion gate: one
 // reached through a link stays (logged); where the restart rule refuses the put-off (a profile is
 // the user's), a held file stays.
@@ -126,21 +119,21 @@ std::string FirefoxContainerPackage()
     return FirefoxExtensionFolder() + ".xpi";
 }
 
-bool CopyAndUnzip(const std::string& folder, const std::string& fileName, bool unzip)
+bool CopyAndUnzip(const std::string& folder, const std::string& fileName,
+                  TUnpackedEntries& unpacked)
 {
-    if (!ForceFolderExists(folder))
-        return false;
+    unpacked = {};
     const std::string copy = Slash(folder) + fileName;
-    ForceCopyFile(toolbarlib::GetBrandingFolder() + fileName, copy, false);
-    if (!unzip || !rt::FileExists(copy))
-        return true;
-    const int before = CountFiles(folder);
+    // Copied new: a file of that name there is none of the run's.
+    if (!CopyFileA((toolbarlib::GetBrandingFolder() + fileName).c_str(), copy.c_str(), TRUE))
+        return GetLastError() != ERROR_FILE_EXISTS;
     try {
-        ExtractZipArchive(copy, folder);
+        ExtractZipArchiveAsOwn(copy, folder, unpacked);
     } catch (const EZipArchiveError&) {
+        unpacked = {};
         return false;
     }
-    if (CountFiles(folder) > before)
+    if (!unpacked.Files.empty() || !unpacked.Folders.empty())
         DeleteFileNow(copy);
     return true;
 }
@@ -243,14 +236,21 @@ void CustomiseFirefoxContainer(const std::string& folder)
     ReplaceInTextFile(base + "chrome.manifest", "veltranetb", id);
 
     const std::string jar = base + "chrome\\" + kContainerJar;
-    const std::string work = GetUniqueFolderName(TempFolderOrRaise() + "firefoxcontainerJAR");
-    if (!ForceFolderExists(work))
+    // The run's own, made new and held: only what the jar gave is packed again.
+    rt::TKernelHandle held;
+    const std::string work =
+        CreateOwnUniqueFolder(TempFolderOrRaise() + "firefoxcontainerJAR", &held);
+    if (work.empty())
         return;
     // The temporary folder is only litter: what happened to the jar is what counts.
-    const auto removeWork = rt::ScopeExit([&work] { setup::DeleteFolderTreeWhereNamed(work); });
+    const auto removeWork = rt::ScopeExit([&] {
+        held.Reset();
+        setup::DeleteFolderTreeWhereNamed(work);
+    });
     if (rt::FileExists(jar)) {
-        ExtractZipArchive(jar, work);
-        if (CountFiles(work) > 0) {
+        TUnpackedEntries entries;
+        ExtractZipArchiveAsOwn(jar, work, entries);
+        if (!entries.Files.empty()) {
             // A jar that cannot go (not where its name says, or held) is not written over either.
             if (!DeleteFileNow(jar))
                 throw EQPXException("The container's jar cannot be replaced in " + folder + ".");
@@ -260,7 +260,7 @@ void CustomiseFirefoxContainer(const std::string& folder)
                 CustomiseJsConstants(content + "firefoxcontainer.xul", id, registryKey, displayName,
                                      module);
             ReplaceInTextFile(content + "DURQConst.js", "marlowescript", script);
-            WriteStoredZipArchive(work, jar);
+            WriteStoredZipArchive(work, entries.Files, jar);
         }
     }
 }
@@ -276,11 +276,18 @@ void ClearContainerPendingOperations(const std::string& folder, const std::strin
 
 void ExtractFirefoxContainer(const std::string& target)
 {
-    const std::string temp = GetUniqueFolderName(TempFolderOrRaise() + "FirefoxContainer");
+    // The run's own, made new and held: only what the package gave is installed.
+    rt::TKernelHandle held;
+    const std::string temp = CreateOwnUniqueFolder(TempFolderOrRaise() + "FirefoxContainer", &held);
+    TUnpackedEntries unpacked;
     // A damaged package, or one naming entries outside its folder, is as good as incomplete.
-    if (!CopyAndUnzip(temp, "FirefoxContainer.xpi", true) || !IsContainerFolderComplete(temp))
+    if (temp.empty() || !CopyAndUnzip(temp, "FirefoxContainer.xpi", unpacked) ||
+        !IsContainerFolderComplete(temp))
         return;
-    auto removeTemp = rt::ScopeExit([&temp] { DeleteFirefoxContainer(temp); });
+    auto removeTemp = rt::ScopeExit([&] {
+        held.Reset();
+        DeleteFirefoxContainer(temp);
+    });
     CustomiseFirefoxContainer(temp);
     removeTemp.Release();
 
@@ -307,13 +314,17 @@ void ExtractFirefoxContainer(const std::string& target)
                 ReplaceInTextFile(tempBase + "chrome.manifest", kContainerJar,
                                   kContainerAlternateJar);
                 ReplaceInTextFile(tempBase + "install.rdf", kContainerJar, kContainerAlternateJar);
+                for (std::string& file : unpacked.Files)
+                    if (rt::AnsiSameText(file, std::string("chrome\\") + kContainerJar))
+                        file = std::string("chrome\\") + kContainerAlternateJar;
                 alternateJar = true;
             }
         }
     }
     if (copy)
-        CopyFolder(temp, target, true);
+        CopyUnpacked(temp, unpacked, target);
     ClearContainerPendingOperations(target, alternateJar ? kContainerAlternateJar : kContainerJar);
+    held.Reset();
     DeleteFirefoxContainer(temp);
 }
 

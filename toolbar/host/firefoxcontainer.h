@@ -5,6 +5,7 @@
 // foundation's ZIP layer, which refuses entries that would leave their folder.
 #pragma once
 
+#include "foundation/files/ziparchive.h"
 #include "setup/integration/mozilladetect.h"
 #include "toolbar/engine/providers/firefoxactions.h"
 
@@ -32,10 +33,14 @@ void ResetFirefoxComponentRegistry();
 
 // ---- the steps ----
 
-// Copies the named file of the library's folder into folder and, with unzip, unpacks it there
-// (the copy goes once entries came out). False when the folder cannot be made or the archive is
-// damaged or names an entry outside the folder.
-bool CopyAndUnzip(const std::string& folder, const std::string& fileName, bool unzip);
+// Copies the named file of the library's folder new into folder, a folder of the run's own
+// (CreateOwnUniqueFolder), and unpacks it there as the run's own (ExtractZipArchiveAsOwn; the copy
+// goes once entries came out); unpacked gets what the unpacking made, all that may be taken from
+// the folder. False when a file of that name is there already or the archive is damaged, names an
+// entry outside the folder or finds an entry's file or folder there; true without entries when
+// there is no such file.
+bool CopyAndUnzip(const std::string& folder, const std::string& fileName,
+                  TUnpackedEntries& unpacked);
 // install.rdf, chrome.manifest and chrome\firefoxcontainer.jar (or firefoxcontainer(1).jar).
 bool IsContainerFolderComplete(const std::string& folder);
 // The <em:version> of install.rdf; all zero without one.

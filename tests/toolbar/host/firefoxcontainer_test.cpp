@@ -4,6 +4,8 @@
 // key, so each test takes its own entries off again.
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
+#include "runtime/core/seam.h"
+#include "runtime/files/files.h"
 #include "tests/adminonly_seam.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/testpaths.h"
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <set>
 
 namespace firefoxcontainer_test {
 
@@ -251,6 +255,54 @@ TEST_F(FirefoxContainer, NoTemporaryFolderIsAnError)
     EXPECT_TRUE(refused);
     EXPECT_FALSE(atRoot);
     EXPECT_FALSE(Exists(target_));
+}
+
+// The extraction may run elevated where the temporary folder lets other accounts add files (the
+// test's own process stands in for such an account): a file added to each folder the extraction
+// makes, the moment it appears, and a folder made under the staging name after that name was found
+// free, never reach the extension folder or the jar, and the other account's folder is left alone.
+TEST_F(FirefoxContainer, WhatAnotherAccountAddsToTheTemporaryFoldersIsNeverInstalled)
+{
+    const std::string temp = scratch_.Path() + "Temp";
+    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+    char savedTemp[MAX_PATH] = {}, savedTmp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TEMP", savedTemp, MAX_PATH);
+    GetEnvironmentVariableA("TMP", savedTmp, MAX_PATH);
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    const std::string theirs = temp + "\\FirefoxContainer";
+    std::vector<std::string> made;
+    {
+        const auto hook = rt::ScopedSeam(
+            SetOwnFolderHook, TOwnFolderHook([&](const std::string& folder, bool isMade) {
+                if (isMade) {
+                    made.push_back(rt::ExtractFileName(folder));
+                    std::ofstream(folder + "\\planted.dll") << "theirs";
+                } else if (rt::SameText(folder, theirs) && !Exists(theirs)) {
+                    CreateDirectoryA(theirs.c_str(), nullptr);
+                    CreateDirectoryA((theirs + "\\components").c_str(), nullptr);
+                    std::ofstream(theirs + "\\components\\planted.dll") << "theirs";
+                }
+            }));
+        toolbarhost::ExtractFirefoxContainer(target_);
+    }
+    SetEnvironmentVariableA("TEMP", savedTemp);
+    SetEnvironmentVariableA("TMP", savedTmp);
+
+    EXPECT_EQ(made, (std::vector<std::string>{"FirefoxContainer(1)", "chrome", "components",
+                                              "firefoxcontainerJAR", "content"}));
+    rt::TStringList files;
+    FindFiles(target_, files, true);
+    std::set<std::string> installed;
+    for (int i = 0; i < files.Count(); ++i)
+        installed.insert(files.Strings(i).substr(target_.size() + 1));
+    EXPECT_EQ(installed, (std::set<std::string>{"install.rdf", "chrome.manifest",
+                                                "chrome\\firefoxcontainer.jar",
+                                                "components\\CustomScriptProtocol.js",
+                                                "components\\DURQXPCOMBridge.dll",
+                                                "components\\DURQXPCOMBridge.xpt"}));
+    EXPECT_EQ(ReadAll(Target("chrome\\firefoxcontainer.jar")).find("planted"), std::string::npos);
+    EXPECT_EQ(ReadAll(theirs + "\\components\\planted.dll"), "theirs");
 }
 
 TEST_F(FirefoxContainer, TheSameVersionAgainCopiesNothingButClearsTheRestartOperations)
