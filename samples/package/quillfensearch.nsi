@@ -197,16 +197,23 @@ FunctionEnd
 !macroend
 
 ; A new empty folder below the temporary folder, in $R1; the error flag set when there is none
-; (GetTempFileName failed or gave a name that cannot be made: never a folder elsewhere).
+; (GetTempFileName failed or gave a name that cannot be made: never a folder elsewhere, nor one
+; someone else made at the name meanwhile). The name's file is opened rather than looked for, and
+; deleted and the folder made by the system's calls: NSIS's IfFileExists and Delete list the
+; temporary folder, which another account that holds it open without sharing refuses. The System
+; plug-in those calls take unpacks below the temporary folder only once the file shows that the
+; folder takes new files (Wine names a file it did not make where nothing can be made).
 Function MakeTemporaryFolder
   ClearErrors
   GetTempFileName $R1
   StrCmp $R1 "" failed
-  IfFileExists $R1 0 failed
-  Delete $R1
-  ClearErrors
-  CreateDirectory $R1
+  FileOpen $R7 $R1 r
   IfErrors failed
+  FileClose $R7
+  System::Call 'kernel32::DeleteFileW(w "$R1") i .R7'
+  IntCmp $R7 0 failed
+  System::Call 'kernel32::CreateDirectoryW(w "$R1", p 0) i .R7'
+  IntCmp $R7 0 failed
   IfFileExists "$R1\*.*" 0 failed
   Return
 failed:
@@ -442,7 +449,7 @@ Function InstallDoor
   IfErrors 0 +3
     SetErrorLevel 1
     Return
-  ; Only now: its plug-in unpacks below the temporary folder, which must be usable first.
+  ; Once the temporary folder is made (its plug-in unpacked below it by then).
   !insertmacro RedirectionGuard
   Call UnpackInstaller
   WriteINIStr "$R1\${MARKER}" "Package" "Unpacked" "1"
