@@ -468,8 +468,9 @@ TEST_F(InstallerLogOpenFolders, ALogMadeNewIsTheRunsOwnAndWritten)
 
 // The log's folder held open as any account that can read it could: for listing without sharing,
 // without delete sharing while holding the right to delete, or a file in it without sharing (held
-// here by the test itself: sharing holds between opens, whichever process made them). Each log is made all the same, where its name says (no numbered name), the
-// run's own, and every line reaches it.
+// here by the test itself: sharing holds between opens, whichever process made them). Each log is
+// made all the same, where its name says (no numbered name), the run's own, and every line
+// reaches it.
 TEST_F(InstallerLogOpenFolders, ALogIsMadeWhileAnotherHoldsItsFolder)
 {
     TScopedTemporaryFolder restore;
