@@ -368,8 +368,8 @@ bool TInstallerInformation::LogBesideProgram()
         return false;
     const rt::TKernelHandle handle(
         CreateFileW(rt::AnsiToWide(folder).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     std::string final;
     if (handle && TryAnsiPath(PlainFinalPath(FinalPathOfHandle(handle.Get())), final) &&
         !final.empty())
