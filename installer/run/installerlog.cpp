@@ -16,6 +16,8 @@
 #include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 
+#include <winternl.h>
+
 #include <cstring>
 
 namespace {
@@ -85,6 +87,35 @@ bool IsChangeableOnlyByTrustedAccounts(HANDLE File)
 {
     std::vector<BYTE> account = RunningAccount();
     return !account.empty() && IsChangeableOnlyByAccountOrAdministrators(File, account.data());
+}
+
+// Makes the file Leaf new in the folder Folder holds, with Rights, opened for writing and shared
+// for reading only; an empty handle when it cannot. Named relative to the folder's handle, the file
+// lands in that very folder, whatever its name leads to by now.
+rt::TKernelHandle MakeNewFileIn(HANDLE Folder, const std::wstring& Leaf,
+                                SECURITY_ATTRIBUTES& Rights)
+{
+    using TCreateFile = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                         PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+    const auto createFile = reinterpret_cast<TCreateFile>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtCreateFile")));
+    if (createFile == nullptr || Leaf.empty() || Leaf.find(L'\\') != std::wstring::npos)
+        return {};
+    UNICODE_STRING name{};
+    name.Buffer = const_cast<wchar_t*>(Leaf.c_str());
+    name.Length = static_cast<USHORT>(Leaf.size() * sizeof(wchar_t));
+    name.MaximumLength = name.Length;
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, Folder,
+                               Rights.lpSecurityDescriptor);
+    IO_STATUS_BLOCK io{};
+    HANDLE file = nullptr;
+    const NTSTATUS status =
+        createFile(&file, GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE, &attributes, &io, nullptr,
+                   FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, FILE_CREATE,
+                   FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT,
+                   nullptr, 0);
+    return rt::TKernelHandle(status >= 0 ? file : nullptr);
 }
 
 } // namespace
@@ -264,15 +295,17 @@ TInstallerInformation::TLogOpening TInstallerInformation::OpenLogFile(std::strin
     if (made) {
         // Made new, the run's own from its first byte (rights given at creation, none taken from
         // the folder), and written through the handle that made it: a file found again by name
-        // could be another's by then. Its folder is held, opened as itself and checked to lie
-        // where named, while it is made: neither it nor a folder above can be renamed or swapped
-        // for a link meanwhile, so the file lies where its name says without the log holding a
-        // right to delete it, which would shut out those who read the log meanwhile.
+        // could be another's by then. It is made relative to its folder's handle, opened as
+        // itself and checked to lie where named, and then checked where named itself (a folder
+        // moved meanwhile shows there). The folder is opened for its attributes only, sharing
+        // everything, which no holder of it can refuse whatever its own sharing: an open for
+        // listing, or one without delete sharing, any account that can read the folder could
+        // refuse, and the log would be lost.
         const std::wstring folder = rt::AnsiToWide(rt::ExcludeTrailingBackslash(LogFolder_));
-        const rt::TKernelHandle held(
-            CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        const rt::TKernelHandle held(CreateFileW(
+            folder.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!held)
             return TLogOpening::NotYet;
         if (!IsWhereNamed(held.Get(), folder))
@@ -280,10 +313,8 @@ TInstallerInformation::TLogOpening TInstallerInformation::OpenLogFile(std::strin
         TOwnFileRights rights;
         if (!rights.Attributes())
             return TLogOpening::NotYet;
-        file = rt::TKernelHandle(
-            CreateFileW(rt::AnsiToWide(Name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                        rights.Attributes(), CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        file = MakeNewFileIn(held.Get(), rt::AnsiToWide(rt::ExtractFileName(Name)),
+                             *rights.Attributes());
         if (!file)
             return TLogOpening::NotYet;
     }
@@ -337,8 +368,8 @@ bool TInstallerInformation::LogBesideProgram()
         return false;
     const rt::TKernelHandle handle(
         CreateFileW(rt::AnsiToWide(folder).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     std::string final;
     if (handle && TryAnsiPath(PlainFinalPath(FinalPathOfHandle(handle.Get())), final) &&
         !final.empty())

@@ -197,16 +197,23 @@ FunctionEnd
 !macroend
 
 ; A new empty folder below the temporary folder, in $R1; the error flag set when there is none
-; (GetTempFileName failed or gave a name that cannot be made: never a folder elsewhere).
+; (GetTempFileName failed or gave a name that cannot be made: never a folder elsewhere, nor one
+; someone else made at the name meanwhile). The name's file is opened rather than looked for, and
+; deleted and the folder made by the system's calls: NSIS's IfFileExists and Delete list the
+; temporary folder, which another account that holds it open without sharing refuses. The System
+; plug-in those calls take unpacks below the temporary folder only once the file shows that the
+; folder takes new files (Wine names a file it did not make where nothing can be made).
 Function MakeTemporaryFolder
   ClearErrors
   GetTempFileName $R1
   StrCmp $R1 "" failed
-  IfFileExists $R1 0 failed
-  Delete $R1
-  ClearErrors
-  CreateDirectory $R1
+  FileOpen $R7 $R1 r
   IfErrors failed
+  FileClose $R7
+  System::Call 'kernel32::DeleteFileW(w "$R1") i .R7'
+  IntCmp $R7 0 failed
+  System::Call 'kernel32::CreateDirectoryW(w "$R1", p 0) i .R7'
+  IntCmp $R7 0 failed
   IfFileExists "$R1\*.*" 0 failed
   Return
 failed:
@@ -442,7 +449,7 @@ Function InstallDoor
   IfErrors 0 +3
     SetErrorLevel 1
     Return
-  ; Only now: its plug-in unpacks below the temporary folder, which must be usable first.
+  ; Once the temporary folder is made (its plug-in unpacked below it by then).
   !insertmacro RedirectionGuard
   Call UnpackInstaller
   WriteINIStr "$R1\${MARKER}" "Package" "Unpacked" "1"
@@ -457,8 +464,11 @@ Function InstallDoor
   IntOp $R2 $R2 + $R4
   SetOutPath $TEMP
   ; An installer that refuses the folder it runs from writes nothing there: its log goes into the
-  ; temporary folder itself, where only this run's may be found afterwards.
-  Delete "$TEMP\${INSTALLER_LOG}"
+  ; temporary folder itself, where only this run's may be found afterwards. Its logs are asked
+  ; for, deleted, copied and moved through the system's calls on the files themselves: NSIS's
+  ; IfFileExists, Delete, CopyFiles and Rename list the folder first, which another account that
+  ; holds the temporary folder open without sharing refuses.
+  System::Call 'kernel32::DeleteFileW(w "$TEMP\${INSTALLER_LOG}") i'
   ClearErrors
   ExecWait '"$R1\NexoraInstaller.exe" /BOOTSTRAP /INSTALL "/INSTALLERPATH=$R1\$EXEFILE" /SPACEREQUIRED=$R2 $Params' $R5
   IfErrors 0 +2
@@ -468,14 +478,21 @@ Function InstallDoor
   ; A refused one's is in the temporary folder, and takes the same name there.
   StrCmp $R5 0 kept
   StrCmp $R5 3 kept
-  IfFileExists "$R1\${INSTALLER_LOG}" 0 refused
-    Delete "$TEMP\${FAILED_INSTALL_LOG}"
-    CopyFiles /SILENT "$R1\${INSTALLER_LOG}" "$TEMP\${FAILED_INSTALL_LOG}"
+  System::Call 'kernel32::GetFileAttributesW(w "$R1\${INSTALLER_LOG}") i .R7'
+  IntCmp $R7 -1 refused
+    System::Call 'kernel32::CopyFileW(w "$R1\${INSTALLER_LOG}", w "$TEMP\${FAILED_INSTALL_LOG}", i 0) i'
     Goto kept
   refused:
-  IfFileExists "$TEMP\${INSTALLER_LOG}" 0 kept
-    Delete "$TEMP\${FAILED_INSTALL_LOG}"
-    Rename "$TEMP\${INSTALLER_LOG}" "$TEMP\${FAILED_INSTALL_LOG}"
+  System::Call 'kernel32::GetFileAttributesW(w "$TEMP\${INSTALLER_LOG}") i .R7'
+  IntCmp $R7 -1 kept
+    System::Call 'kernel32::DeleteFileW(w "$TEMP\${FAILED_INSTALL_LOG}") i'
+    System::Call 'kernel32::MoveFileW(w "$TEMP\${INSTALLER_LOG}", w "$TEMP\${FAILED_INSTALL_LOG}") i .R7'
+    IntCmp $R7 0 0 kept kept
+    ; Windows renames nothing in a folder another process holds open without sharing (the rename
+    ; opens the folder): a copy, made new there, takes the lines then.
+    System::Call 'kernel32::CopyFileW(w "$TEMP\${INSTALLER_LOG}", w "$TEMP\${FAILED_INSTALL_LOG}", i 1) i .R7'
+    IntCmp $R7 0 kept
+    System::Call 'kernel32::DeleteFileW(w "$TEMP\${INSTALLER_LOG}") i'
   kept:
   ; The installer's "/FINALIZE" run of the copy may still be going: the folder goes once it ended.
   StrCpy $R6 0

@@ -466,6 +466,78 @@ TEST_F(InstallerLogOpenFolders, ALogMadeNewIsTheRunsOwnAndWritten)
     }
 }
 
+// The log's folder held open as any account that can read it could: for listing without sharing,
+// without delete sharing while holding the right to delete, or a file in it without sharing (held
+// here by the test itself: sharing holds between opens, whichever process made them). Each log is
+// made all the same, where its name says (no numbered name), the run's own, and every line
+// reaches it.
+TEST_F(InstallerLogOpenFolders, ALogIsMadeWhileAnotherHoldsItsFolder)
+{
+    TScopedTemporaryFolder restore;
+    const std::string temp = folder_ + "\\Temp";
+    const std::string user = folder_ + "\\User";
+    for (const std::string& f : {temp, user, folder_ + "\\App"})
+        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    SetEnvironmentVariableA("TMP", temp.c_str());
+
+    struct THolder {
+        const char* Name;
+        DWORD Access;
+        DWORD Share;
+        const char* File; // held in the folder in place of the folder itself
+    };
+    const THolder holders[] = {
+        {"the folder held without sharing", FILE_LIST_DIRECTORY | SYNCHRONIZE, 0, nullptr},
+        {"the folder held without delete sharing, with the right to delete",
+         FILE_LIST_DIRECTORY | DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr},
+        {"a file in the folder held without sharing", GENERIC_READ | GENERIC_WRITE, 0, "held.txt"},
+    };
+    struct TLog {
+        const char* Name;
+        const char* Command;
+        std::string Folder;
+    };
+    const TLog logs[] = {
+        {"a refused run's, in the temporary folder", nullptr, temp},
+        {"the installation folder's", "prog.exe /UNINSTALL", folder_ + "\\App"},
+        {"the user data folder's", "prog.exe /SETUP", user},
+    };
+    for (const TLog& l : logs) {
+        for (const THolder& h : holders) {
+            SCOPED_TRACE(std::string(l.Name) + ", " + h.Name);
+            const std::string log = l.Folder + "\\NexoraInstaller.log";
+            const std::string held = h.File ? l.Folder + "\\" + h.File : l.Folder;
+            rt::TKernelHandle holder(CreateFileA(held.c_str(), h.Access, h.Share, nullptr,
+                                                 h.File ? CREATE_ALWAYS : OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            ASSERT_TRUE(holder) << held << ": " << GetLastError();
+            StartRun({{"DefaultNexoraUserFolder", user}});
+            TInstallerInformation& info = InstallerInformation();
+            if (l.Command == nullptr) {
+                info.LogIntoTemporaryFolder(rt::AnsiToWide(folder_ + "\\Refused"));
+            } else {
+                info.ParseCommandLine(l.Command);
+                if (info.InstallerState() == isUninstall)
+                    info.SetInstallFolder(l.Folder);
+            }
+            info.EnableLog();
+            info.Log("while another holds the folder");
+            EXPECT_EQ(info.LogFileName(), log);
+            TFileRights rights;
+            EXPECT_TRUE(ReadFileRights(log, rights));
+            EXPECT_TRUE(AreTheRunsOwn(rights)) << DescribeRights(rights);
+            Finish();
+            holder.Reset();
+            EXPECT_NE(ReadAll(log).find(": while another holds the folder\r\n"), std::string::npos)
+                << ReadAll(log);
+            DeleteFileA(log.c_str());
+            if (h.File)
+                DeleteFileA(held.c_str());
+        }
+    }
+}
+
 } // namespace
 
 } // namespace installerlog_test

@@ -749,6 +749,48 @@ TEST_F(SetupPackageOpenFolders, ARefusedRunsLogIsItsOwnAndKept)
     EXPECT_FALSE(OpenToEveryone(rights)) << DescribeRights(rights);
 }
 
+// The same refusal while another process holds that temporary folder open as any account that
+// can read it could: without sharing, without delete sharing while holding the right to delete,
+// or a file in it without sharing. The refusal's line still reaches the package's -failed.log.
+TEST_F(SetupPackageOpenFolders, ARefusedRunsLogIsKeptWhileAnotherHoldsTheTemporaryFolder)
+{
+    struct THolder {
+        const char* Name;
+        DWORD Access;
+        DWORD Share;
+        const char* File; // held in the folder in place of the folder itself
+    };
+    const THolder holders[] = {
+        {"the folder held without sharing", FILE_LIST_DIRECTORY | SYNCHRONIZE, 0, nullptr},
+        {"the folder held without delete sharing, with the right to delete",
+         FILE_LIST_DIRECTORY | DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr},
+        {"a file in the folder held without sharing", GENERIC_READ | GENERIC_WRITE, 0, "held.txt"},
+    };
+    const std::string failedLog = temp_ + "\\QuillfenSearchSetup-failed.log";
+    for (const THolder& h : holders) {
+        SCOPED_TRACE(h.Name);
+        const std::string held = h.File ? temp_ + "\\" + h.File : temp_;
+        HANDLE holder = CreateFileA(held.c_str(), h.Access, h.Share, nullptr,
+                                    h.File ? CREATE_ALWAYS : OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << held << ": " << GetLastError();
+        const DWORD refused =
+            Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 180000);
+        EXPECT_TRUE(ProgramsEnd());
+        CloseHandle(holder);
+        EXPECT_EQ(refused, 1u);
+        // The package keeps it before it ends. Only the log is looked at here: the package's own
+        // clean-up of its folders is another matter.
+        EXPECT_TRUE(rt::FileExists(failedLog)) << Listing(temp_);
+        EXPECT_FALSE(rt::FileExists(temp_ + "\\NexoraInstaller.log"));
+        const std::string log = ReadFileText(failedLog);
+        EXPECT_NE(log.find("The setup cannot run from " + temp_ + "\\"), std::string::npos) << log;
+        DeleteFileA(failedLog.c_str());
+        if (h.File)
+            DeleteFileA(held.c_str());
+    }
+}
+
 TEST_F(SetupPackage, AsUninstallerItEndsWithTheInstallersCode)
 {
     // Nothing installed: the removal the installed program runs fails, and so does the package.
