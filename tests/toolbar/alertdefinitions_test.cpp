@@ -93,8 +93,9 @@ TEST_F(AlertDocuments, WhichDocumentsLoad)
          "ServiceName or Status or UnreadItems are missing."},
         {"<CONTENT>" + webmail + "<NEWS/></CONTENT>", E_FAIL, 0, false, 0,
          "trace 1 Error: Unknown xml element \"NEWS\" within xml structure \"CONTENT\"."},
-        // From the network: a document type is refused, with or without entities.
-        {"<!DOCTYPE CONTENT [<!ENTITY n \"3\">]><CONTENT>" + Service("WEBMAIL", "&n;", kMail) +
+        // From the network: a document type is refused, with entities or without, whatever
+        // element it names.
+        {"<!DOCTYPE alerts [<!ENTITY n \"3\">]><CONTENT>" + Service("WEBMAIL", "&n;", kMail) +
              "</CONTENT>",
          E_FAIL, 0, false, 0,
          "trace 1 Error at line 0, char 0: A document type declaration is "
@@ -221,7 +222,7 @@ TEST_F(AlertDocuments, TheThreeLoadersAgree)
     ComPtr<IAlertConfigDefinition> none;
     EXPECT_EQ(LoadAlertConfigFromText(L"<CONTENT>", none), E_FAIL);
     EXPECT_FALSE(none);
-    EXPECT_EQ(LoadAlertConfigFromText(L"<!DOCTYPE CONTENT>" +
+    EXPECT_EQ(LoadAlertConfigFromText(L"<!DOCTYPE alerts>" +
                                           rt::AnsiToWide(document.substr(document.find("?>") + 2)),
                                       none),
               E_FAIL);
