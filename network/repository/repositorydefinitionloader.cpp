@@ -86,6 +86,20 @@ HRESULT ParseContent(rt::TMemoryStream& content, int64_t offset, IDefinitionCont
                         static_cast<size_t>(content.Size() - offset), context, definition);
 }
 
+// The document of the signed layout, [length][signature][document], read without the key: S_OK
+// with the definition. Quiet: content that is not of that layout is read as a whole next.
+HRESULT ParseSignedLayout(rt::TMemoryStream& content, ComPtr<IFileRepositoryDefinition>& definition)
+{
+    uint32_t length = 0;
+    if (content.Size() < 4)
+        return E_FAIL;
+    content.SetPosition(0);
+    content.ReadBuffer(&length, 4);
+    if (length > content.Size() - 4)
+        return E_FAIL;
+    return ParseContent(content, 4 + int64_t(length), nullptr, definition);
+}
+
 } // namespace
 
 bool ReadDefinitionContent(rt::TStream& file, rt::TMemoryStream& content)
@@ -142,6 +156,12 @@ HRESULT LoadFileRepositoryDefinition(const std::wstring& fileName, IDefinitionCo
                 return E_FAIL;
         }
         ComPtr<IFileRepositoryDefinition> loaded;
+        // Unchecked, a signed definition is still read: its document lies past the signature.
+        if (!verify && ParseSignedLayout(content, loaded) == S_OK) {
+            definition = loaded;
+            return S_OK;
+        }
+        loaded.Reset();
         const HRESULT answer = ParseContent(verify ? payload : content, 0, context, loaded);
         if (answer == S_OK)
             definition = loaded;
@@ -179,15 +199,8 @@ void ReadDefinitionUnchecked(rt::TStream& file, ComPtr<IFileRepositoryDefinition
         rt::TMemoryStream content;
         if (!ReadDefinitionContent(file, content))
             return;
-        // The signed layout: [length][signature][document]. No key: only the document counts.
-        uint32_t length = 0;
-        if (content.Size() >= 4) {
-            content.SetPosition(0);
-            content.ReadBuffer(&length, 4);
-            if (length <= content.Size() - 4 &&
-                ParseContent(content, 4 + int64_t(length), nullptr, definition) == S_OK)
-                return;
-        }
+        if (ParseSignedLayout(content, definition) == S_OK)
+            return;
         definition.Reset();
         if (ParseContent(content, 0, nullptr, definition) != S_OK)
             definition.Reset();

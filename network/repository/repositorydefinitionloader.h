@@ -20,7 +20,9 @@ bool ReadDefinitionContent(rt::TStream& file, rt::TMemoryStream& content);
 
 // Reads the definition file: its content as ReadDefinitionContent reads it. With verify, the
 // content must carry a valid signature made with the private half of publicKey (a CryptoAPI
-// public-key blob) over the XML that follows it. The document is checked (UTF-8 or UTF-16, no
+// public-key blob) over the XML that follows it; without, a signed definition's XML is still
+// found past its signature (as ReadDefinitionUnchecked finds it), else the content is the XML
+// as a whole. The document is checked (UTF-8 or UTF-16, no
 // document type) and parsed from the same bytes in memory. S_OK with the definition, or E_FAIL
 // with the reasons added to the context (when one is given). Never raises; the input file is left
 // as it was and no temporary file is made.

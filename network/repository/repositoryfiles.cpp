@@ -157,7 +157,7 @@ bool IsSafeRepositoryFileName(const std::wstring& name)
             // Empty, "." and ".." parts could leave the version folder or name it twice; a name
             // ending in a dot or blank names another file than it says.
             if (part.empty() || part == L"." || part == L".." || part.back() == L'.' ||
-                part.back() == L' ')
+                part.back() == L' ' || IsWindowsDeviceName(part))
                 return false;
             part.clear();
             continue;
@@ -167,6 +167,26 @@ bool IsSafeRepositoryFileName(const std::wstring& name)
         part += c;
     }
     return true;
+}
+
+bool IsWindowsDeviceName(std::wstring_view part)
+{
+    // The system reads a part up to its first dot, blanks and dots at the end dropped.
+    std::wstring_view base = part.substr(0, part.find(L'.'));
+    while (!base.empty() && (base.back() == L' ' || base.back() == L'.'))
+        base.remove_suffix(1);
+    std::wstring upper(base);
+    for (wchar_t& c : upper)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL" ||
+        upper == L"CONIN$" || upper == L"CONOUT$")
+        return true;
+    if (upper.size() != 4 || (upper.compare(0, 3, L"COM") != 0 && upper.compare(0, 3, L"LPT") != 0))
+        return false;
+    const wchar_t digit = upper[3];
+    return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+           digit == L'\u00B3';
 }
 
 bool IsWebAddress(const std::wstring& url)

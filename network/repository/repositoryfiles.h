@@ -9,6 +9,7 @@
 #include <objidl.h>
 
 #include <string>
+#include <string_view>
 
 // True (and the stream left after the header) when the stream starts with the compression
 // header; otherwise the position is restored.
@@ -40,8 +41,12 @@ std::wstring ExpandFileNameTemplate(const std::wstring& fileTemplate, const std:
 
 // A name a definition may list: a relative path below the version folder, with sub-folders but
 // without "." or ".." parts, drives, streams, a leading or doubled delimiter, or characters that
-// Windows does not allow in names.
+// Windows does not allow in names, or a part that names a device.
 bool IsSafeRepositoryFileName(const std::wstring& name);
+// Whether a path part names a device rather than a file: CON, PRN, AUX, NUL, COM1-9 and LPT1-9
+// (also with the superscript digits 1-3), CONIN$ and CONOUT$, in any letter case, whatever
+// follows them after a dot and with blanks before it ("nul .txt" is NUL too).
+bool IsWindowsDeviceName(std::wstring_view part);
 // Only http:// and https:// addresses may serve repository content.
 bool IsWebAddress(const std::wstring& url);
 

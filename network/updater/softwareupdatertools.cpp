@@ -1,8 +1,10 @@
 #include "network/updater/softwareupdatertools.h"
 
 #include "foundation/system/versioninfo.h"
+#include "network/repository/repositoryfiles.h"
 #include "network/updater/qpxcrypt.h"
 #include "network/updater/softwareupdatervarpath.h"
+#include "runtime/text/sysutils.h"
 
 #include <windows.h>
 
@@ -33,8 +35,9 @@ bool IsBareFileName(const std::string& name)
         if (c < 32 ||
             std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
             return false;
-    // Trailing dots and blanks are dropped by the system, which would make ".. " a parent.
-    return name.back() != '.' && name.back() != ' ';
+    // Trailing dots and blanks are dropped by the system, which would make ".. " a parent; a
+    // device name opens the device, not a file in the folder.
+    return name.back() != '.' && name.back() != ' ' && !IsWindowsDeviceName(rt::AnsiToWide(name));
 }
 
 bool ResolveDependencies(const TSoftwareComponentList& catalogue, TSoftwareComponentItem& item,

@@ -15,8 +15,8 @@ struct TUpdateUrlParts {
 TUpdateUrlParts SplitUpdateUrl(const std::string& url);
 
 // A plain file name that stays inside the folder it is joined to: not empty, no delimiters,
-// drives, streams or wildcards, not "." or "..". Names from update information must pass it
-// before they name a file of ours.
+// drives, streams or wildcards, not "." or ".." nor a device name (IsWindowsDeviceName). Names from
+// update information must pass it before they name a file of ours.
 bool IsBareFileName(const std::string& name);
 
 // True when every dependency was found in the catalogue; found items go into the entries.

@@ -4,7 +4,9 @@
 #include "network/repository/repositorydefinitionloader.h"
 #include "network/repository/repositoryfiles.h"
 #include "network/repository/xmldom.h"
+#include "network/updater/softwareupdatertools.h"
 #include "runtime/streams/streams.h"
+#include "runtime/text/sysutils.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 
@@ -482,6 +484,29 @@ TEST_F(DefinitionTest, FileNamesStayInsideTheVersionFolder)
     }
     EXPECT_TRUE(IsSafeRepositoryFileName(L"sub\\folder\\file.txt"));
     EXPECT_TRUE(IsSafeRepositoryFileName(L"sub/file.txt"));
+}
+
+// A name that opens a device rather than a file is refused by both name checks: alone, with an
+// extension, in any letter case, with blanks before the dot, and as a folder of a repository name.
+TEST(DeviceFileNames, RefusedByBothNameChecks)
+{
+    for (const char* device :
+         {"CON", "prn", "Aux.txt", "nul.tar.gz", "nul .txt", "NUL  ", "nul...", "COM1", "com9.log",
+          "LPT1", "Lpt9.x", "COM\xB9", "lpt\xB2.txt", "LPT\xB3", "CONIN$", "conout$.txt"}) {
+        SCOPED_TRACE(device);
+        const std::wstring wide = rt::AnsiToWide(device);
+        EXPECT_FALSE(IsBareFileName(device));
+        EXPECT_FALSE(IsSafeRepositoryFileName(wide));
+        EXPECT_FALSE(IsSafeRepositoryFileName(L"sub\\" + wide + L"\\file.txt"));
+        EXPECT_FALSE(IsSafeRepositoryFileName(L"sub/" + wide));
+    }
+    for (const char* file : {"CONSOLE", "con_", "COM0", "COM10", "LPT", "nulx.txt", "a.con",
+                             "xCOM1", "auxiliary.txt", "CONIN", "COM\xB4", "con$.txt"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(IsBareFileName(file));
+        EXPECT_TRUE(IsSafeRepositoryFileName(rt::AnsiToWide(file)));
+        EXPECT_TRUE(IsSafeRepositoryFileName(L"sub\\" + rt::AnsiToWide(file) + L"\\f.txt"));
+    }
 }
 
 TEST_F(DefinitionTest, ParserAndFileErrors)

@@ -404,6 +404,37 @@ TEST_F(UpdaterControllerTest, TheProgramsKeyChecksWhatTheSampleKeySigned)
     EXPECT_TRUE(controller.Section().UpdateAvailable());
 }
 
+// The key is the build's setting: a program built with another key (updatekeychild) refuses what
+// the sample key signed and takes what its own pair signed.
+TEST(UpdateKeySetting, AProgramBuiltWithAnotherKeyRefusesTheSampleSignature)
+{
+    TComScope com;
+    TTestFolder folder;
+    const std::string keys =
+        NexoraTestPath("NEXORA_SOURCE_DIR") + "\\tests\\network\\updatekeychild\\";
+    const TUpdateSigner other(ReadAll(keys + "OtherUpdatePrivate.key"));
+    ASSERT_EQ(other.PublicKey(), ReadAll(keys + "OtherUpdate.key"));
+    ASSERT_NE(other.PublicKey(), SampleSigner().PublicKey());
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string child = rt::ExtractFilePath(self) + "updatekeychild.exe";
+    const std::string xml = CatalogueXml(ComponentXml("guid='{A}' version='4'"));
+    const struct {
+        const char* name;
+        std::string bytes;
+        int exitCode;
+    } cases[] = {{"sample.ruf", SampleSigner().SignedFile(xml), 1},
+                 {"other.ruf", other.SignedFile(xml), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.Path() + c.name;
+        WriteBytes(file, c.bytes);
+        EXPECT_EQ(RunChildProcess("\"" + child + "\" \"" + file + "\"", folder.Path() + "out.txt"),
+                  c.exitCode)
+            << ReadAll(folder.Path() + "out.txt");
+    }
+}
+
 // The controller's temporary folder goes only where it is named: one reached through a link one
 // or two levels above it stays, and so does a folder of another name.
 TEST(UpdaterTemporaryFolder, RemovedOnlyWhereItIsNamed)

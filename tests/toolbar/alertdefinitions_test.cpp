@@ -93,6 +93,15 @@ TEST_F(AlertDocuments, WhichDocumentsLoad)
          "ServiceName or Status or UnreadItems are missing."},
         {"<CONTENT>" + webmail + "<NEWS/></CONTENT>", E_FAIL, 0, false, 0,
          "trace 1 Error: Unknown xml element \"NEWS\" within xml structure \"CONTENT\"."},
+        // From the network: a document type is refused, with entities or without, whatever
+        // element it names.
+        {"<!DOCTYPE alerts [<!ENTITY n \"3\">]><CONTENT>" + Service("WEBMAIL", "&n;", kMail) +
+             "</CONTENT>",
+         E_FAIL, 0, false, 0,
+         "trace 1 Error at line 0, char 0: A document type declaration is "
+         "not allowed."},
+        {"<!DOCTYPE CONTENT><CONTENT>" + webmail + "</CONTENT>", E_FAIL, 0, false, 0,
+         "A document type declaration is not allowed."},
         {"<ALERTS/>", E_FAIL, 0, false, 0,
          "trace 1 Error at line 0, char 0: The XML top element \"ALERTS\" is invalid."},
         {"<CONTENT>" + webmail, E_FAIL, 0, false, 0, "trace 1 Error at line "},
@@ -212,6 +221,11 @@ TEST_F(AlertDocuments, TheThreeLoadersAgree)
 
     ComPtr<IAlertConfigDefinition> none;
     EXPECT_EQ(LoadAlertConfigFromText(L"<CONTENT>", none), E_FAIL);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(LoadAlertConfigFromText(L"<!DOCTYPE alerts>" +
+                                          rt::AnsiToWide(document.substr(document.find("?>") + 2)),
+                                      none),
+              E_FAIL);
     EXPECT_FALSE(none);
     EXPECT_EQ(LoadAlertConfigFromStream(nullptr, none), E_FAIL);
 }

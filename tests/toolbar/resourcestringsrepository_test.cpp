@@ -1,6 +1,6 @@
 // The localised dialog texts: a partial file, an empty value, a repository that fails to start or
 // to open the file (the built-in texts), the engine let go in every case, one object for two
-// first readers, and the real live-content engine over a signed test repository.
+// first readers, and the real live-content engine over a test repository, signed or not.
 #include "toolbar/lib/branding/resourcestringsrepository.h"
 
 #include "network/repository/livecontentengine.h"
@@ -213,12 +213,11 @@ TEST_F(ResourcestringsRepositoryTest, TwoFirstReadersOnTwoThreadsMakeOneObject)
     EXPECT_EQ(first->Text(kOkButton), "Okay");
 }
 
-// The real engine over a signed repository: the texts of its newest version.
+// The real engine over a repository: the texts of its newest version, signed or not, through the
+// engine the library makes (no checks) and through a checking one.
 TEST_F(ResourcestringsRepositoryTest, TheRealEngineReadsTheRepositorysText)
 {
     TComScope com;
-    TTestFolder folder;
-    const std::string key = "Software\\NexoraTests\\Texts-" + rt::GUIDToString(rt::CreateGUID());
     const std::vector<TTestFile> first = {
         {"Config\\ApplicationResourcestrings.ini", "http://h/texts", 1,
          "[ApplicationResourcestrings]\r\nOkButton=\"Okay\"\r\n"}};
@@ -226,16 +225,12 @@ TEST_F(ResourcestringsRepositoryTest, TheRealEngineReadsTheRepositorysText)
                                             "http://h/texts", 2,
                                             "[ApplicationResourcestrings]\r\nOkButton=\"All "
                                             "right\"\r\nOptionFormCaption=\"Settings\"\r\n"}};
-    WriteVersion(folder.Path() + "base\\1\\", 1, first, true, "VersionDefinition.xml");
-    WriteVersion(folder.Path() + "update\\2\\", 2, second, true, "VersionDefinition.xml");
 
     // The branding's folders replaced by the test repository's.
     class TRedirected : public TEngineDouble {
     public:
-        TRedirected(std::string root, std::string key)
-            : engine_(
-                  rt::MakeComObject<TLiveContentEngine>(true, TTestSigner::Shared().PublicKey())),
-              root_(std::move(root)), key_(std::move(key))
+        TRedirected(rt::ComPtr<ILiveContentEngine> engine, std::string root, std::string key)
+            : engine_(std::move(engine)), root_(std::move(root)), key_(std::move(key))
         {
         }
         int Uninitialized = 0;
@@ -256,21 +251,41 @@ TEST_F(ResourcestringsRepositoryTest, TheRealEngineReadsTheRepositorysText)
         }
 
     private:
-        rt::ComPtr<TLiveContentEngine> engine_;
+        rt::ComPtr<ILiveContentEngine> engine_;
         std::string root_, key_;
     };
-    auto engine = rt::MakeComObject<TRedirected>(folder.Path(), key);
-    UseFactory([engine] { return rt::ComPtr<ILiveContentEngine>(engine.Get()); });
-    {
-        const auto texts = GetResourcestringsRepository();
-        ASSERT_NE(texts->Section(), nullptr);
-        EXPECT_EQ(texts->Text(kOkButton), "All right");
-        EXPECT_EQ(texts->Text(kOptionFormCaption), "Settings");
-        EXPECT_EQ(texts->Text(kCancelButton), "Cancel");
-        EXPECT_EQ(engine->Uninitialized, 1);
+    const struct {
+        const char* name;
+        bool libraryEngine, signed_;
+    } cases[] = {
+        {"the library's engine, signed versions", true, true},
+        {"the library's engine, unsigned versions", true, false},
+        {"a checking engine, signed versions", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestFolder folder;
+        const std::string key =
+            "Software\\NexoraTests\\Texts-" + rt::GUIDToString(rt::CreateGUID());
+        WriteVersion(folder.Path() + "base\\1\\", 1, first, c.signed_, "VersionDefinition.xml");
+        WriteVersion(folder.Path() + "update\\2\\", 2, second, c.signed_, "VersionDefinition.xml");
+        const rt::ComPtr<ILiveContentEngine> real =
+            c.libraryEngine
+                ? toolbarlib::NewResourcestringsEngine()
+                : rt::MakeComObject<TLiveContentEngine>(true, TTestSigner::Shared().PublicKey());
+        auto engine = rt::MakeComObject<TRedirected>(real, folder.Path(), key);
+        UseFactory([engine] { return rt::ComPtr<ILiveContentEngine>(engine.Get()); });
+        {
+            const auto texts = GetResourcestringsRepository();
+            EXPECT_NE(texts->Section(), nullptr);
+            EXPECT_EQ(texts->Text(kOkButton), "All right");
+            EXPECT_EQ(texts->Text(kOptionFormCaption), "Settings");
+            EXPECT_EQ(texts->Text(kCancelButton), "Cancel");
+            EXPECT_EQ(engine->Uninitialized, 1);
+        }
+        ReleaseResourcestringsRepository();
+        RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
     }
-    ReleaseResourcestringsRepository();
-    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
 }
 
 }  // namespace resourcestringsrepository_test

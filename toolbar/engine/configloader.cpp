@@ -43,7 +43,10 @@ HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context, 
             AddLoaderMessage(context, 0, 0, L"The XML file is not found. Filename = " + fileName);
         return E_FAIL;
     }
+    // A definition of the repository comes from the network: no document type, whose entities
+    // the parser would expand whether or not it took the request.
     const ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
+    ProhibitXmlDocumentDTD(document.Get());
     long line = 0, column = 0;
     if (!LoadXmlFile(document.Get(), fileName)) {
         std::wstring reason;
@@ -52,6 +55,10 @@ HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context, 
         return E_FAIL;
     }
     XmlParseErrorPosition(document.Get(), line, column, nullptr);
+    if (XmlDocumentHasDocumentType(document.Get())) {
+        AddLoaderMessage(context, line, column, L"A document type declaration is not allowed.");
+        return E_FAIL;
+    }
 
     HRESULT answer = E_FAIL;
     for (const ComPtr<IXMLDOMNode>& node : XmlChildNodes(document.Get())) {

@@ -357,8 +357,18 @@ HRESULT LoadWithContext(const std::function<HRESULT(IXMLDOMDocument*, IDefinitio
     HRESULT result = E_FAIL;
     const auto context = rt::MakeComObject<TAlertingDefinitionConfigContext>();
     try {
+        // The alerts come from the network: no document type, whose entities could expand far
+        // past what was read, is taken, whether or not the parser keeps to the request.
         const ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
+        ProhibitXmlDocumentDTD(document.Get());
         result = load(document.Get(), context.Get());
+        if (SUCCEEDED(result) && XmlDocumentHasDocumentType(document.Get())) {
+            long line = 0, column = 0;
+            XmlParseErrorPosition(document.Get(), line, column, nullptr);
+            AddPositionMessage(context.Get(), line, column,
+                               L"A document type declaration is not allowed.");
+            result = E_FAIL;
+        }
         if (SUCCEEDED(result))
             result = ParseAlertDocument(document.Get(), context.Get(), config);
     } catch (const EGetTempFileError&) {

@@ -313,6 +313,24 @@ TEST_F(ConfigLoader, ParseErrorGivesItsPositionAndReason)
     EXPECT_FALSE(definition_);
 }
 
+// A definition of the repository declares no document type, whatever element it names.
+TEST_F(ConfigLoader, ADocumentTypeIsRefused)
+{
+    for (const char* type :
+         {"<!DOCTYPE x [<!ENTITY t \"SoftwareUpdater\">]>", "<!DOCTYPE CONFIG>"}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(Load(std::string(type) +
+                       "<CONFIG><SYSTEMCONTROL TYPE=\"SoftwareUpdater\" ID=\"Updater\"/></CONFIG>"),
+                  E_FAIL);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_TRUE(std::regex_match(
+            Messages()[0],
+            std::wregex(
+                L"Error at line \\d+, char \\d+: A document type declaration is not allowed\\.")))
+            << Messages()[0];
+    }
+}
+
 TEST_F(ConfigLoader, NestingBeyondTheParserLimitIsAParseError)
 {
     const auto nested = [](int depth) {

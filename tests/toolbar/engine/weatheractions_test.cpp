@@ -55,6 +55,17 @@ const char* const kStyleSheet =
 <xsl:template match="/weather"><CONTENT><CITYNAME><xsl:value-of select="@city"/></CITYNAME><PICTO><xsl:value-of select="@picto"/></PICTO><URL><xsl:value-of select="@link"/></URL><TEMPMAX><xsl:value-of select="@max"/></TEMPMAX><UNIT><xsl:value-of select="@unit"/></UNIT></CONTENT></xsl:template>
 </xsl:stylesheet>)";
 
+// The same with a document type whose entity gives the city.
+const std::string kTypedRawDocument = "<!DOCTYPE weather [<!ENTITY c \"Paris\">]>"
+                                      "<weather city=\"&c;\" max=\"18\" unit=\"F\" picto=\"sun\" "
+                                      "link=\"http://weather.test/lyon\"/>";
+const std::string kTypedStyleSheet = [] {
+    std::string sheet =
+        "<!DOCTYPE xsl:stylesheet [<!ENTITY c \"Paris\">]>" + std::string(kStyleSheet);
+    const std::string city = "<xsl:value-of select=\"@city\"/>";
+    return sheet.replace(sheet.find(city), city.size(), "&c;");
+}();
+
 // 120 x 40: a blue ground, the picture at 4,4 (32 x 32), the city and temperature in white.
 const char* const kTemplate = R"(<XML><XMLGraphic Width="120" Height="40">
 <Rectangle Width="-1" Height="-1" BgColor="#204080"/>
@@ -244,6 +255,7 @@ protected:
         sun.SaveToFile(folder_ + "\\secret.bmp");
         Write("weather.xsl", kStyleSheet);
         Write("broken.xsl", "<xsl:stylesheet");
+        Write("typed.xsl", kTypedStyleSheet);
         Write("Resources\\Weather\\torn.bmp", "BM and nothing of a bitmap after it");
         Write("weather.xgr", kTemplate);
         Write("notxml.xgr", "<XML><XMLGraphic>");
@@ -253,6 +265,9 @@ protected:
         });
         server_.Route("/raw", [](const TTestHttpRequest&, TTestHttpConnection& c) {
             c.Respond(200, kRawDocument);
+        });
+        server_.Route("/typed", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(200, kTypedRawDocument);
         });
         server_.Route("/empty",
                       [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, ""); });
@@ -680,6 +695,28 @@ TEST_F(WeatherActions, TransformWeatherXML)
         ASSERT_EQ(engine_->Calls().size(), calls + 1);
         EXPECT_EQ(engine_->Calls().back(), c.stored);
     }
+}
+
+// What comes from outside, the served document and the repository's style sheet alike, is read
+// without a document type: its entities never reach the answer.
+TEST_F(WeatherActions, ADocumentTypeThroughTheStyleSheetIsRefused)
+{
+    EXPECT_EQ(Fetch("/typed", L"weather.xsl"), "E_FAIL|<none>");
+    EXPECT_EQ(Fetch("/raw", L"typed.xsl"), "E_FAIL|<none>");
+    EXPECT_EQ(Answer(L"GetWeatherText"), "S_FALSE|<none>");
+    const struct {
+        std::string xml;
+        const wchar_t* xsl;
+    } given[] = {{kTypedRawDocument, L"weather.xsl"}, {kRawDocument, L"typed.xsl"}};
+    for (const auto& c : given) {
+        SCOPED_TRACE(c.xml);
+        EXPECT_EQ(Answer(L"TransformWeatherXML", {{L"XML", rt::Variant(rt::AnsiToWide(c.xml))},
+                                                  {L"XSL", rt::Variant(c.xsl)}}),
+                  "S_OK|");
+        EXPECT_EQ(Answer(L"GetWeatherText"), "S_FALSE|<none>");
+    }
+    // The sheets themselves transform a document without one.
+    EXPECT_NE(Fetch("/raw", L"weather.xsl").find("<CITYNAME>Lyon</CITYNAME>"), std::string::npos);
 }
 
 TEST_F(WeatherActions, AFailingTransformationIsTracedByClassAndMessage)

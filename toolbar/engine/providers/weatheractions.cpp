@@ -235,10 +235,15 @@ std::string TWeatherActions::Transform(const std::string& xml, const std::wstrin
             chunk.resize(size_t(std::max(read, 0)));
             return read > 0;
         });
-        const ComPtr<IXMLDOMDocument> source = NewXmlDocument();
-        const ComPtr<IXMLDOMDocument> sheet = NewXmlDocument();
+        // Both come from outside (the service, the repository): the definition settings and no
+        // document type, whose entities the transform would otherwise carry into its answer.
+        const ComPtr<IXMLDOMDocument> source = NewDefinitionXmlDocument();
+        const ComPtr<IXMLDOMDocument> sheet = NewDefinitionXmlDocument();
+        ProhibitXmlDocumentDTD(source.Get());
+        ProhibitXmlDocumentDTD(sheet.Get());
         if (!LoadXmlText(source.Get(), rt::AnsiToWide(xml)) ||
-            !LoadXmlFile(sheet.Get(), rt::AnsiToWide(file.Name())))
+            !LoadXmlFile(sheet.Get(), rt::AnsiToWide(file.Name())) ||
+            XmlDocumentHasDocumentType(source.Get()) || XmlDocumentHasDocumentType(sheet.Get()))
             return {};
         rt::TBStr output;
         rt::OleCheck(source->transformNode(sheet.Get(), output.Out()), "transformNode");

@@ -76,9 +76,7 @@ rt::ComPtr<ILiveContentEngine> MakeEngine()
 {
     if (const TLiveContentEngineFactory factory = RepositoryState().factory.Get())
         return factory();
-    // Without checks: the texts are only read from the repository's local copy here, no update
-    // is started.
-    return rt::MakeComObject<TLiveContentEngine>(false, std::string());
+    return NewResourcestringsEngine();
 }
 
 // Reads the file's section through the engine; null when the repository or the file is not
@@ -110,6 +108,13 @@ std::unique_ptr<TApplicationResourcestringsSection> ReadSection(ILiveContentEngi
 }
 
 } // namespace
+
+rt::ComPtr<ILiveContentEngine> NewResourcestringsEngine()
+{
+    // Without checks: the texts are only read from the repository's local copy here, no update
+    // is started.
+    return rt::MakeComObject<TLiveContentEngine>(false, std::string());
+}
 
 const std::string& TApplicationResourcestringsSection::DefaultText(int index)
 {

@@ -92,6 +92,9 @@ void InitResourcestringsLock();
 // Makes the live-content engine the repository object reads through; tests hand in their own
 // (an empty function restores the real engine). Returns the previous one.
 using TLiveContentEngineFactory = std::function<rt::ComPtr<ILiveContentEngine>()>;
+// The engine the texts are read through when no factory is set: the local copy only, without
+// signature or digest checks.
+rt::ComPtr<ILiveContentEngine> NewResourcestringsEngine();
 TLiveContentEngineFactory SetLiveContentEngineFactoryOverride(TLiveContentEngineFactory factory);
 
 } // namespace toolbarlib
