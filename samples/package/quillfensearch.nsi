@@ -398,26 +398,15 @@ FunctionEnd
 ; the only files of the section, so its size is what an install needs (beside the uninstaller).
 ; A removal's clean-up of this folder that still runs deletes the package's files, which would be
 ; the ones an install right after the removal has just copied: its plug-ins folders stay in the
-; folder until its command has ended, so the install waits while they are there (60 s at most).
-; Their removal is followed by the folder's, the command's last step, which it tries again 1 s
-; later while the folder is still there: the install then waits until the folder has gone, 1.5 s
-; at most (a folder that holds what the removal does not take stays).
+; folder until its finishing run, which deletes them, has ended, so the install waits while they
+; are there (60 s at most).
 Function WaitForPendingCleanUp
   StrCpy $R6 0
-  StrCpy $R7 0
 wait:
   IfFileExists "$INSTDIR\${FINALIZE_PLUGINS}\*.*" pending
   IfFileExists "$INSTDIR\${FINISH_PLUGINS}\*.*" pending
-  StrCmp $R7 1 0 done
-  StrCpy $R6 0
-last_step:
-  IfFileExists "$INSTDIR\*.*" 0 done
-  IntCmp $R6 30 done
-  IntOp $R6 $R6 + 1
-  Sleep 50
-  Goto last_step
+  Return
 pending:
-  StrCpy $R7 1
   IntCmp $R6 1200 done 0 done
   IntOp $R6 $R6 + 1
   Sleep 50
@@ -425,10 +414,28 @@ pending:
 done:
 FunctionEnd
 
+; The marker, in the folder (made when missing). After the plug-ins folders, the clean-up's
+; command removes only the installation folder, and only while it is empty (again 1 s later while
+; it is still there): once the marker is in it, the folder stays; one removed before the marker
+; was in it is made again and the marker written again (1 s at most). The error flag is set when
+; the marker cannot be written.
+Function WriteInstalledMarker
+  StrCpy $R6 0
+again:
+  CreateDirectory "$INSTDIR"
+  ClearErrors
+  WriteINIStr "$INSTDIR\${INSTALLED_MARKER}" "Package" "Product" "${PRODUCT_ID}"
+  IfFileExists "$INSTDIR\${INSTALLED_MARKER}" done
+  IntOp $R6 $R6 + 1
+  IntCmp $R6 20 done
+  Sleep 50
+  Goto again
+done:
+FunctionEnd
+
 !macro CopyProductFiles
   Call WaitForPendingCleanUp
-  CreateDirectory "$INSTDIR"
-  WriteINIStr "$INSTDIR\${INSTALLED_MARKER}" "Package" "Product" "${PRODUCT_ID}"
+  Call WriteInstalledMarker
   StrCpy $Done 0
   StrCpy $8 ""
   !insertmacro PackageFiles PlaceFile
