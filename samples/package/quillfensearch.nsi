@@ -398,8 +398,8 @@ FunctionEnd
 ; the only files of the section, so its size is what an install needs (beside the uninstaller).
 ; A removal's clean-up of this folder that still runs deletes the package's files, which would be
 ; the ones an install right after the removal has just copied: its plug-ins folders stay in the
-; folder until its finishing run, which deletes them, has ended, so the install waits while they
-; are there (60 s at most).
+; folder until the run that deletes those files has ended, so the install waits while they are
+; there (60 s at most).
 Function WaitForPendingCleanUp
   StrCpy $R6 0
 wait:
