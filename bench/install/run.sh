@@ -44,12 +44,20 @@ failed() {
   done
   exit 1
 }
+# Each run timed on its own too: an install right after a removal may wait for that removal's
+# clean-up, which runs on after the removal's exit code; the first install waits for nothing.
+first=0 later=0 removals=0
 start=$(now)
-for _ in $(seq "$rounds"); do
+for round in $(seq "$rounds"); do
+  step=$(now)
   "$wine" "$program" /INSTALL /SILENT /ELEVATEDPRIVILEGES "/INSTALLERPATH=$package" \
     /SPACEREQUIRED=2048 "/INSTALLFOLDER=$target" || failed "program install" $?
+  took=$(( ($(now) - step) / 1000000 ))
+  if [ "$round" = 1 ]; then first=$took; else later=$(( later + took )); fi
+  step=$(now)
   "$wine" "$program" /UNINSTALL /SILENT /DELETEUSERPROFILE "/UNINSTALLERPATH=$target\uninst.exe" \
     || failed "program uninstall" $?
+  removals=$(( removals + ($(now) - step) / 1000000 ))
 done
 whole=$(( ($(now) - start) / 1000000 ))
 start=$(now)
@@ -59,5 +67,6 @@ for _ in $(seq "$rounds"); do
 done
 floor=$(( ($(now) - start) / 1000000 ))
 echo "program: $rounds silent installs and uninstalls through NexoraInstaller.exe: $whole ms"
+echo "         the first install $first ms; each later one (after a removal) $(( later / (rounds > 1 ? rounds - 1 : 1) )) ms; each removal $(( removals / rounds )) ms"
 echo "floor:   the package alone, /INSTFILES and /UNINSTFILES: $floor ms"
 awk -v a="$whole" -v b="$floor" 'BEGIN { printf "ratio:   %.2f (goal: at most 1.5)\n", a / b }'

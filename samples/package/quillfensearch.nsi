@@ -30,11 +30,13 @@
 ;                                                   and the folder with it, which the removal's
 ;                                                   log then says. It runs elevated, so it reads
 ;                                                   and starts nothing in a folder the user can
-;                                                   write: its plug-ins unpack beside it, and the
-;                                                   folder's own uninst.exe finishes there
-;   /FINISHREMOVAL /WAITFOR=<process id>           (only as that uninst.exe, started by the
-;                                                   system's command processor, which deletes it
-;                                                   and its plug-ins once it has finished; a run
+;                                                   write: its plug-ins unpack beside it, and a
+;                                                   copy of the folder's own uninst.exe finishes
+;                                                   there
+;   /FINISHREMOVAL /WAITFOR=<process id>           (only as that copy, uninst.exe in the
+;                                                   installation's uninst-finish.tmp, started by
+;                                                   the system's command processor, which removes
+;                                                   it and its plug-ins once it has finished; a run
 ;                                                   that did not finish keeps uninst.exe and the
 ;                                                   marker, and the installation's log says so)
 ; The removals (/UNINSTFILES, /UPGRADE, /FINALIZE /D=) act only on an installation: a folder
@@ -74,8 +76,10 @@ InstallDir ""
 ; Marks an installation folder this package installed into: written before its first file, it
 ; goes with the last one.
 !define INSTALLED_MARKER "uninst.ini"
-; The plug-ins folders of the installation's uninst.exe in the clean-up: of "/FINALIZE /D=" and
-; of "/FINISHREMOVAL" finishing in place. The command that runs the second removes both afterwards.
+; The plug-ins folders of the installation's uninst.exe in the clean-up: of "/FINALIZE /D=", and
+; of "/FINISHREMOVAL", which runs from a copy of uninst.exe there (so that it deletes uninst.exe
+; as it deletes the package's files, and puts it off to the next restart when another program
+; holds it). The command that runs the copy removes both folders afterwards.
 !define FINALIZE_PLUGINS "uninst-finalize.tmp"
 !define FINISH_PLUGINS "uninst-finish.tmp"
 !define PRODUCT_ID "QuillfenSearch"
@@ -102,7 +106,7 @@ InstallDir ""
 !else
   !define DEEPEST_PATH 31
 !endif
-; The clean-up's command names the installation folder fifteen times and must stay within the
+; The clean-up's command names the installation folder fourteen times and must stay within the
 ; command processor's 8191 characters: longer folders are not handed over (no installation can be
 ; in one).
 !define LONGEST_FINALIZED_FOLDER 490
@@ -116,9 +120,6 @@ Var Done
 ; installation folder a removal finishes), and the count of those put off.
 Var AtRestart
 Var PutOff
-; "1" when this run is the installation's own uninst.exe finishing in place: the command that
-; started it deletes uninst.exe.
-Var InPlace
 ; "1" when this run's plug-ins folder lies in the installation folder it finishes: the run's end
 ; leaves it to the command that started it, or to the restart, never to the package's own clean-up
 ; at exit (which would put a plug-in still loaded off to the restart, after the folder).
@@ -404,30 +405,44 @@ FunctionEnd
 ; the only files of the section, so its size is what an install needs (beside the uninstaller).
 ; A removal's clean-up of this folder that still runs deletes the package's files, which would be
 ; the ones an install right after the removal has just copied: its plug-ins folders stay in the
-; folder until its command has ended, so the install waits while they are there (60 s at most),
-; and then for the command's second try, which follows 1 s later.
+; folder until the run that deletes those files has ended, so the install waits while they are
+; there (60 s at most).
 Function WaitForPendingCleanUp
   StrCpy $R6 0
-  StrCpy $R7 0
 wait:
   IfFileExists "$INSTDIR\${FINALIZE_PLUGINS}\*.*" pending
   IfFileExists "$INSTDIR\${FINISH_PLUGINS}\*.*" pending
-  StrCmp $R7 1 0 +2
-    Sleep 1500
   Return
 pending:
-  StrCpy $R7 1
-  IntCmp $R6 300 given_up 0 given_up
+  IntCmp $R6 1200 done 0 done
   IntOp $R6 $R6 + 1
-  Sleep 200
+  Sleep 50
   Goto wait
-given_up:
+done:
+FunctionEnd
+
+; The marker, in the folder (made when missing). After the plug-ins folders, the clean-up's
+; command removes only the installation folder, and only while it is empty (again 1 s later while
+; it is still there): once the marker is in it, the folder stays; one removed before the marker
+; was in it is made again and the marker written again (1 s at most). The error flag is set when
+; the marker cannot be written.
+Function WriteInstalledMarker
+  StrCpy $R6 0
+again:
+  CreateDirectory "$INSTDIR"
+  ClearErrors
+  WriteINIStr "$INSTDIR\${INSTALLED_MARKER}" "Package" "Product" "${PRODUCT_ID}"
+  IfFileExists "$INSTDIR\${INSTALLED_MARKER}" done
+  IntOp $R6 $R6 + 1
+  IntCmp $R6 20 done
+  Sleep 50
+  Goto again
+done:
 FunctionEnd
 
 !macro CopyProductFiles
   Call WaitForPendingCleanUp
-  CreateDirectory "$INSTDIR"
-  WriteINIStr "$INSTDIR\${INSTALLED_MARKER}" "Package" "Product" "${PRODUCT_ID}"
+  Call WriteInstalledMarker
   StrCpy $Done 0
   StrCpy $8 ""
   !insertmacro PackageFiles PlaceFile
@@ -657,18 +672,17 @@ done:
 FunctionEnd
 
 ; Finishes the removal of $INSTDIR once the removal's programs have ended: the package's files
-; they kept, uninst.exe (unless this run is it), and the folder when it is empty. Nothing else: a
-; file the package did not install keeps the folder. What a program still holds goes at the next
-; restart, and so does the folder then.
+; they kept, uninst.exe, and the folder when it is empty. Nothing else: a file the package did not
+; install keeps the folder. What a program still holds goes at the next restart, and so does the
+; folder then (uninst.exe too, when this run is it: it cannot delete itself).
 Function FinishRemoval
   Call WaitForRemovalPrograms
   StrCpy $AtRestart 1
   StrCpy $PutOff 0
   Call DeletePackageFiles
-  StrCmp $InPlace 1 +4
-    Delete "$INSTDIR\uninst.exe"
-    Push "$INSTDIR\uninst.exe"
-    Call PutOffIfHeld
+  Delete "$INSTDIR\uninst.exe"
+  Push "$INSTDIR\uninst.exe"
+  Call PutOffIfHeld
   ; Nothing of the installation is left but what the restart deletes.
   Delete "$INSTDIR\${INSTALLED_MARKER}"
   IntCmp $PutOff 0 now
@@ -678,11 +692,17 @@ Function FinishRemoval
     System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${INSTALLER_LOG}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
     StrCmp $PluginsHere 1 0 folder
       System::Call 'kernel32::MoveFileExW(w "$PLUGINSDIR\System.dll", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+      ; The copy of uninst.exe this run is, when it lies there.
+      StrCmp $EXEDIR $PLUGINSDIR 0 +2
+        System::Call 'kernel32::MoveFileExW(w "$EXEPATH", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
       System::Call 'kernel32::MoveFileExW(w "$PLUGINSDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
     folder:
     System::Call 'kernel32::MoveFileExW(w "$INSTDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
     Goto plugins
   now:
+  ; While this run's plug-ins lie in the folder it cannot go: the command that started this run
+  ; removes it once the run has ended (waiting here would only hold that command up).
+  StrCmp $PluginsHere 1 plugins
   Push "$INSTDIR"
   Call RemoveFolderPatiently
   plugins:
@@ -724,8 +744,9 @@ Function AppendRemoveFolders
 FunctionEnd
 
 ; "/FINALIZE /D=<folder>" of an installation. The folder's own uninst.exe cannot delete itself: the
-; system's command processor, started from the system folder by its full path, runs it with
-; "/FINISHREMOVAL" and waits for it, then deletes it and removes the folder when it is empty. Only
+; system's command processor, started from the system folder by its full path, runs a copy of it
+; in the folder with "/FINISHREMOVAL" and waits for it, then removes that copy with its plug-ins
+; folder and the folder when it is empty. Only
 ; a finished run deletes the marker (it does so once the rest is gone or put off to the restart):
 ; while the marker is there the run did not finish (it was ended early, refused, or never started,
 ; and its exit code cannot tell: a program ended from outside may end with any code), so uninst.exe
@@ -761,20 +782,27 @@ Function FinalizeRemoval
     IntOp $R0 $R0 + 1
     Goto percent
   hand_over:
+  ; The finishing run is a copy of the folder's uninst.exe in its plug-ins folder there, so that it
+  ; deletes uninst.exe as it deletes the package's files, and puts it off to the next restart when
+  ; another program holds it. Where the copy cannot be made, the command has no program to start,
+  ; and says that the removal could not be finished.
+  CreateDirectory "$INSTDIR\${FINISH_PLUGINS}"
+  Delete "$INSTDIR\${FINISH_PLUGINS}\uninst.exe"
+  System::Call 'kernel32::CopyFileW(w "$INSTDIR\uninst.exe", w "$INSTDIR\${FINISH_PLUGINS}\uninst.exe", i 0) i'
   ; The finishing run waits for this one by its process id too: it may be ending as it looks.
   System::Call 'kernel32::GetCurrentProcessId() i .R1'
   ; Once the run has ended: with the marker still there, the line below goes to the
   ; installation's log (stamped with the time of this hand-over: the command processor's own
   ; clock text is read when the command is) and the plug-ins folders go (nothing runs from them
   ; any more, and an install would wait for them as for a clean-up still under way); without it,
-  ; uninst.exe goes, and the plug-ins folders and the empty folder are tried, and again 1 s later
-  ; while the folder is still there (the system's ping.exe as the pause): a program that has just
-  ; ended may not have let go of its files yet. uninst.exe only the first time: a new install may
-  ; have put its own there. Removing the folder is the command's last step, so a script that
-  ; waits for the folder to go finds the whole removal over.
+  ; the plug-ins folders (the finishing run's copy of uninst.exe with them) and the empty folder
+  ; are tried, and again 1 s later while the folder is still there (the system's ping.exe as the
+  ; pause): a program that has just ended may not have let go of its files yet. Removing the
+  ; folder is the command's last step, so a script that waits for the folder to go finds the whole
+  ; removal over.
   ; The folder is named in quotes only, the line has no bracket outside them (it stands in a
   ; bracketed part of the command), and no "%" (a folder with one is finished by this run).
-  ; The command names the folder fifteen times, more than an NSIS string holds for a long folder
+  ; The command names the folder fourteen times, more than an NSIS string holds for a long folder
   ; (a cut command would run a part of a path): it is put together in a buffer of its own, one
   ; piece, and one folder name, at a time.
   StrLen $R0 $INSTDIR
@@ -785,14 +813,14 @@ Function FinalizeRemoval
   Pop $R2
   StrCmp $R2 0 failed
   !insertmacro AppendCommand '"$SYSDIR\cmd.exe" /d /e:on /v:off /c start "" /wait '
-  !insertmacro AppendCommand '"$INSTDIR\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& if exist '
+  !insertmacro AppendCommand '"$INSTDIR\${FINISH_PLUGINS}\uninst.exe" /FINISHREMOVAL /WAITFOR=$R1& if exist '
   !insertmacro AppendCommand '"$INSTDIR\${INSTALLED_MARKER}" (echo $R3: '
   !insertmacro AppendCommand 'The removal could not be finished: the clean-up of "$INSTDIR" '
   !insertmacro AppendCommand 'did not finish, and uninst.exe and the files it had '
   !insertmacro AppendCommand 'still to remove stay there. Installing into "$INSTDIR" again and '
   !insertmacro AppendCommand 'removing it finishes the removal.>>"$INSTDIR\${INSTALLER_LOG}"& '
   Call AppendRemovePlugins
-  !insertmacro AppendCommand ') else (del /f /q "$INSTDIR\uninst.exe"& '
+  !insertmacro AppendCommand ') else ('
   Call AppendRemoveFolders
   !insertmacro AppendCommand '& if exist "$INSTDIR\" ("$SYSDIR\ping.exe" -n 2 127.0.0.1 >nul& '
   Call AppendRemoveFolders
@@ -820,22 +848,22 @@ FunctionEnd
 Section
   ${GetParameters} $Params
   StrCpy $Handle ""
-  StrCpy $InPlace 0
   StrCpy $PluginsHere 0
-  ; The command "/FINALIZE /D=" started: the installation's own uninst.exe finishes its folder.
+  ; The command "/FINALIZE /D=" started: the copy of the installation's uninst.exe in its plug-ins
+  ; folder there finishes the installation folder.
   !insertmacro HasSwitch "/FINISHREMOVAL" $0
   StrCmp $0 1 0 not_finish
     StrCmp $EXEFILE "uninst.exe" 0 not_installation
-    StrCpy $INSTDIR $EXEDIR
+    ${GetParent} $EXEDIR $INSTDIR
+    StrCmp "$INSTDIR\${FINISH_PLUGINS}" $EXEDIR 0 not_installation
     Call IsInstallation
     StrCmp $0 1 0 not_installation
-    StrCpy $R1 "$INSTDIR\${FINISH_PLUGINS}"
+    StrCpy $R1 $EXEDIR
     Call UsePluginsHere
     IfErrors 0 +3
       SetErrorLevel 1
       Goto done
     !insertmacro RedirectionGuard
-    StrCpy $InPlace 1
     ; The "/FINALIZE /D=" run that started the command, which may still be ending.
     StrCpy $0 0
     ${GetOptions} $Params "/WAITFOR=" $0

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -23,8 +24,9 @@
 
 namespace setuppackage_test {
 
-// shared-state: uses shared:sample_running_event (the sample's installer asks whether its application runs)
-// shared-state: uses shared:nexoraapp_registration (the install registers the application's classes, the removal unregisters them)
+// shared-state: uses shared:sample_running_event (the sample's installer asks whether its
+// application runs) shared-state: uses shared:nexoraapp_registration (the install registers the
+// application's classes, the removal unregisters them)
 
 using namespace installertest;
 
@@ -265,18 +267,14 @@ protected:
 // its time: the doors a user opens are SetupPackage's, and the other suites hold the installs, the
 // removals, the clean-ups with the temporary folder, and the refusals of an installed package's
 // removal and install.
-class SetupPackageInstalls : public SetupPackage {
-};
-class SetupPackageRemovals : public SetupPackage {
-};
-class SetupPackageCleanUp : public SetupPackage {
-};
-class SetupPackageRefusals : public SetupPackage {
-};
+class SetupPackageInstalls : public SetupPackage {};
+class SetupPackageRemovals : public SetupPackage {};
+class SetupPackageCleanUp : public SetupPackage {};
+class SetupPackageRefusals : public SetupPackage {};
 // Runs in a Wine prefix of its own whose server makes every new file and folder open to all
-// (umask 000), as a folder others can change hands its rights on: see tests/installer/CMakeLists.txt.
-class SetupPackageOpenFolders : public SetupPackage {
-};
+// (umask 000), as a folder others can change hands its rights on: see
+// tests/installer/CMakeLists.txt.
+class SetupPackageOpenFolders : public SetupPackage {};
 
 } // namespace
 
@@ -316,41 +314,79 @@ TEST_F(SetupPackage, DoubleClickedItInstallsThroughTheInstallerAndSRemovesIt)
         rt::DirectoryExists(std::string(programs) + "\\Quillfen\\Quillfen Desktop Search"));
 }
 
-// A program holds the toolbar library loaded while "uninst.exe /S" runs and after it: the removal
-// succeeds, its clean-up puts the library off to the next restart and says so in the removal's
-// log, which stays until then; after the restart nothing of the installation is left.
-TEST_F(SetupPackageRemovals, ARemovalPutsAHeldLibraryOffToTheRestart)
+// Another program holds a file of the installation while "uninst.exe /S" runs and after it: the
+// toolbar library loaded (as a browser holds it), or uninst.exe itself open for reading without
+// delete sharing (as a scanner may read it as the removal ends). The removal succeeds, its
+// clean-up puts the file and the folder off to the next restart and says so in the removal's log,
+// which stays until then; after the restart nothing of the installation is left.
+TEST_F(SetupPackageRemovals, ARemovalPutsAHeldFileOffToTheRestart)
 {
-    Install();
-    const std::string library = installed_ + "\\Tessaro.dll";
-    auto holder = StartReadyHelper("\"/load=" + library + "\" /sleep=forever");
-    EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
-    EXPECT_TRUE(ProgramsEnd());
-    const std::vector<std::string> left = {"NexoraInstaller.log", "Tessaro.dll"};
-    EXPECT_EQ(TreeOf(installed_), left) << ReadFileText(installed_ + "\\NexoraInstaller.log");
-    EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
-    const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
-    EXPECT_NE(log.find("File will be deleted after next restart: " + library), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("System must be restarted to complete the removal."), std::string::npos);
-    holder.reset();
-    EXPECT_TRUE(rt::FileExists(library));
+    struct TCase {
+        const char* name;
+        const char* file;
+        bool loaded; // else opened for reading, shared only for reading
+    };
+    const TCase cases[] = {
+        {"the toolbar library loaded", "Tessaro.dll", true},
+        {"uninst.exe open for reading", "uninst.exe", false},
+    };
+    char letter = 'A';
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        installed_ = folder_ + "\\Quillfen Search " + letter++;
+        Install();
+        if (HasFatalFailure())
+            return;
+        const std::string held = installed_ + "\\" + c.file;
+        std::unique_ptr<THelperProcess> loader;
+        HANDLE reader = INVALID_HANDLE_VALUE;
+        if (c.loaded)
+            loader = StartReadyHelper("\"/load=" + held + "\" /sleep=forever");
+        else
+            reader = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        ASSERT_TRUE(loader || reader != INVALID_HANDLE_VALUE) << held;
+        EXPECT_EQ(Run("\"" + installed_ + "\\uninst.exe\" /S", 120000), 0u);
+        EXPECT_TRUE(ProgramsEnd());
+        std::vector<std::string> left = {"NexoraInstaller.log", c.file};
+        std::sort(left.begin(), left.end());
+        const std::string log = ReadFileText(installed_ + "\\NexoraInstaller.log");
+        EXPECT_EQ(TreeOf(installed_), left) << log;
+        EXPECT_TRUE(TemporaryFolderEmpties()) << Listing(temp_);
+        EXPECT_NE(log.find("File will be deleted after next restart: " + held), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("System must be restarted to complete the removal."), std::string::npos);
+        loader.reset();
+        if (reader != INVALID_HANDLE_VALUE)
+            CloseHandle(reader);
+        EXPECT_TRUE(rt::FileExists(held));
 
-    // The restart: Wine's boot program carries out the operations put off for the installation
-    // (only those: the others stay for the machine's own restart).
-    std::vector<TPendingRename> ours;
-    std::vector<TPendingRename> others;
-    for (const TPendingRename& pending : ReadPendingRenamePairs())
-        (rt::LowerCase(pending.first).find(rt::LowerCase(installed_)) != std::string::npos ? ours
-                                                                                           : others)
-            .push_back(pending);
-    EXPECT_FALSE(ours.empty());
-    WritePendingRenamePairs(ours);
-    char system[MAX_PATH] = {};
-    GetSystemDirectoryA(system, MAX_PATH);
-    EXPECT_EQ(Run("\"" + std::string(system) + "\\wineboot.exe\" -r", 120000), 0u);
-    WritePendingRenamePairs(others);
-    EXPECT_FALSE(rt::DirectoryExists(installed_)) << Listing(installed_);
+        // The restart: Wine's boot program carries out the operations put off for the
+        // installation, the held file's and the folder's among them (only those: the others stay
+        // for the machine's own restart).
+        std::vector<TPendingRename> ours;
+        std::vector<TPendingRename> others;
+        const std::string folder = rt::LowerCase(installed_);
+        bool file = false;
+        bool itself = false;
+        for (const TPendingRename& pending : ReadPendingRenamePairs()) {
+            const std::string source = rt::LowerCase(pending.first);
+            const bool below = source.find(folder) != std::string::npos;
+            (below ? ours : others).push_back(pending);
+            file = file || (below && source.size() >= held.size() &&
+                            source.substr(source.size() - held.size()) == rt::LowerCase(held));
+            itself = itself || (below && source.size() >= folder.size() &&
+                                source.substr(source.size() - folder.size()) == folder);
+        }
+        EXPECT_TRUE(file) << held;
+        EXPECT_TRUE(itself) << installed_;
+        WritePendingRenamePairs(ours);
+        char system[MAX_PATH] = {};
+        GetSystemDirectoryA(system, MAX_PATH);
+        EXPECT_EQ(Run("\"" + std::string(system) + "\\wineboot.exe\" -r", 120000), 0u);
+        WritePendingRenamePairs(others);
+        EXPECT_FALSE(rt::DirectoryExists(installed_)) << Listing(installed_);
+    }
 }
 
 // "uninst.exe /S" ends with the removal's exit code while the clean-up it started still runs: the
@@ -834,8 +870,8 @@ TEST_F(SetupPackageCleanUp, FinalizeRemovesOnlyWhatThePackageLeft)
     int number = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // A folder of its own: the command that finished the last one still tries its folder
-        // for a second after it has gone.
+        // A folder of its own: the last case's may stay (a user's file keeps it), and then its
+        // command tries it again a second later.
         const std::string folder = folder_ + "\\Installed Product " + std::to_string(++number);
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryA((folder + "\\Branding").c_str(), nullptr));
@@ -901,18 +937,26 @@ TEST_F(SetupPackageRemovals, RemovalsActOnlyOnAnInstallation)
         DWORD code;
         std::vector<std::string> stays; // sorted; everything when empty
     };
-    const std::vector<std::string> usersFiles = {"Branding\\", "Branding\\mine.txt",
-                                                 "LiveContent\\", "LiveContent\\mine.txt",
-                                                 "notes.txt"};
+    const std::vector<std::string> usersFiles = {
+        "Branding\\", "Branding\\mine.txt", "LiveContent\\", "LiveContent\\mine.txt", "notes.txt"};
     std::vector<std::string> upgraded = usersFiles;
     upgraded.insert(upgraded.end(), {"uninst.exe", kInstalledMarker});
     std::sort(upgraded.begin(), upgraded.end());
     const TCase cases[] = {
         {"/FINALIZE /D=, no installation", false, nullptr, "/FINALIZE /D=%s", 1, {}},
-        {"/FINALIZE /D= as uninst.exe, no installation", false, "uninst.exe", "/FINALIZE /D=%s", 1,
+        {"/FINALIZE /D= as uninst.exe, no installation",
+         false,
+         "uninst.exe",
+         "/FINALIZE /D=%s",
+         1,
          {}},
         {"/UNINSTFILES, no installation", false, nullptr, "/UNINSTFILES /D=%s", 1, {}},
-        {"/UPGRADE, a copy in a user's folder", false, "QuillfenSearchSetup.exe", "/UPGRADE", 1, {}},
+        {"/UPGRADE, a copy in a user's folder",
+         false,
+         "QuillfenSearchSetup.exe",
+         "/UPGRADE",
+         1,
+         {}},
         {"/UPGRADE as uninst.exe, no installation", false, "uninst.exe", "/UPGRADE", 1, {}},
         {"/UPGRADE, a copy in an installation", true, "QuillfenSearchSetup.exe", "/UPGRADE", 1, {}},
         {"/UPGRADE as the installation's uninst.exe", true, "uninst.exe", "/UPGRADE", 0, upgraded},
@@ -924,9 +968,10 @@ TEST_F(SetupPackageRemovals, RemovalsActOnlyOnAnInstallation)
         RemoveTree(folder);
         for (const char* f : {"", "\\Branding", "\\Branding\\DefaultSkin", "\\LiveContent"})
             ASSERT_TRUE(CreateDirectoryA((folder + f).c_str(), nullptr)) << f;
-        for (const char* file : {"NexoraInstaller.exe", "Tessaro.dll", "QuillfenSearch.exe",
-                                 "Branding\\ApplicationCore.ini", "Branding\\DefaultSkin\\Setup.skin",
-                                 "notes.txt", "Branding\\mine.txt", "LiveContent\\mine.txt"})
+        for (const char* file :
+             {"NexoraInstaller.exe", "Tessaro.dll", "QuillfenSearch.exe",
+              "Branding\\ApplicationCore.ini", "Branding\\DefaultSkin\\Setup.skin", "notes.txt",
+              "Branding\\mine.txt", "LiveContent\\mine.txt"})
             WriteFileBytes(folder + "\\" + file, "some bytes");
         const std::string runner = c.runner ? folder + "\\" + c.runner : package_;
         ASSERT_TRUE(CopyFileA(package_.c_str(), (folder + "\\uninst.exe").c_str(), FALSE));
@@ -967,9 +1012,9 @@ TEST_F(SetupPackageCleanUp, WithoutATemporaryFolderTheInstallEndsWithOneAndTheCl
     for (const char* name : unpacked)
         ASSERT_FALSE(rt::FileExists(root + name) || rt::DirectoryExists(root + name)) << name;
 
-    EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 30000,
-                  unusable),
-              1u);
+    EXPECT_EQ(
+        Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 30000, unusable),
+        1u);
     EXPECT_EQ(TreeOf(folder_), before);
     EXPECT_EQ(Run("\"" + folder + "\\uninst.exe\" /FINALIZE /D=" + folder, 30000, unusable), 0u);
     EXPECT_TRUE(Eventually([&] { return !rt::DirectoryExists(folder); })) << Listing(folder);
@@ -1194,8 +1239,8 @@ namespace {
 std::string LocalAppData()
 {
     char path[MAX_PATH] = {};
-    return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
-                                      path))
+    return SUCCEEDED(
+               SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))
                ? path
                : "";
 }
@@ -1358,9 +1403,9 @@ TEST_F(SetupPackageInstalls, AFolderTooLongForItsFilesIsRefusedBeforeAnythingIsC
         EXPECT_FALSE(rt::DirectoryExists(top)) << Joined(TreeOf(top));
         const std::string log = ReadFileText(failedLog);
         EXPECT_NE(log.find("Starting application installation"), std::string::npos) << log;
-        EXPECT_NE(log.find("The installation folder is too long for the application's files: " +
-                           folder),
-                  std::string::npos)
+        EXPECT_NE(
+            log.find("The installation folder is too long for the application's files: " + folder),
+            std::string::npos)
             << log;
         RemoveTree(top);
     }
@@ -1372,9 +1417,8 @@ TEST_F(SetupPackageCleanUp, AMissingTemporaryFolderIsNotMade)
 {
     const std::string missing = folder_ + "\\Missing";
     const std::string temp = missing + "\\Temp";
-    EXPECT_EQ(Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 180000,
-                  temp),
-              0u)
+    EXPECT_EQ(
+        Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 180000, temp), 0u)
         << ReadFileText(installed_ + "\\NexoraInstaller.log");
     ASSERT_TRUE(rt::FileExists(installed_ + "\\uninst.exe"));
     EXPECT_FALSE(rt::DirectoryExists(missing)) << Joined(TreeOf(missing));
