@@ -725,6 +725,66 @@ TEST_F(MainPathFlows, AFolderTheInstallRefusesIsRefusedBeforeItsFirstChange)
     EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Inner\\Quillfen"));
 }
 
+// A silent install into a folder the checks of its name refuse (on a drive that is not fixed, a
+// network name) is refused with the install's own line before its first change, and so is one on
+// a volume that keeps no rights on its files (the product's removal could not run from it), asked
+// of the volume of its deepest existing level: the record the install clears first stays as it
+// was, nothing is made and no wizard or job runs.
+TEST_F(MainPathFlows, AFolderOnADriveOrVolumeThatKeepsNoRightsIsRefusedBeforeItsFirstChange)
+{
+    const std::string package = PackageBesideTheProgram();
+    const TRemoveFile remove{package};
+    const std::string missing = folder_ + "\\NotYet\\Quillfen";
+    constexpr DWORD kFat = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
+    const struct {
+        const char* name;
+        std::string folder;
+        UINT drive; // what drive Q: is
+        DWORD flags;
+        std::string logged;
+    } cases[] = {
+        {"a removable drive", "Q:\\Quillfen", DRIVE_REMOVABLE, FILE_PERSISTENT_ACLS,
+         "Invalid installation folder: Q:\\Quillfen\\"},
+        {"a network drive", "Q:\\Quillfen", DRIVE_REMOTE, FILE_PERSISTENT_ACLS,
+         "Invalid installation folder: Q:\\Quillfen\\"},
+        {"a network name", "\\\\server\\share\\Quillfen", DRIVE_REMOTE, FILE_PERSISTENT_ACLS,
+         "Invalid installation folder: \\\\server\\share\\Quillfen\\"},
+        {"a volume without rights", missing, DRIVE_FIXED, kFat,
+         "The installation folder lies on a volume that keeps no rights on its files (such as "
+         "FAT32 or exFAT), from which the installation could be neither repaired nor removed: " +
+             missing + ". Pick a folder on a drive that keeps them (NTFS)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drives = rt::ScopedSeam(SetDriveTypeHook, [&](const std::string& root) {
+            return rt::UpperCase(root) == "Q:\\" ? c.drive : GetDriveTypeA(root.c_str());
+        });
+        std::vector<std::wstring> asked;
+        const auto volumes = rt::ScopedSeam(SetVolumeFlagsOverride, [&](const std::wstring& path) {
+            asked.push_back(path);
+            return std::optional<DWORD>(c.flags);
+        });
+        StartInstall();
+        services_.Wizards.clear();
+        SetInstallerErrorLevel(0);
+        InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(true);
+        TInstallerInformation& run = InstallerInformation();
+        run.SetInstallerPath(package);
+        run.SetSilent(true);
+        InstallApplication(ParseInstallerCommandLine(
+            "setup.exe /INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLFOLDER=" + c.folder + "\""));
+        EXPECT_EQ(GetInstallerErrorLevel(), 1);
+        EXPECT_EQ(TimesLogged(c.logged), 1) << AllLogged();
+        EXPECT_TRUE(InstallerAppConfig().GlobalConfig().MVR1xUninstalled());
+        EXPECT_TRUE(services_.Wizards.empty());
+        if (c.flags == kFat) {
+            ASSERT_FALSE(asked.empty());
+            EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(asked.front())), rt::LowerCase(folder_));
+        }
+    }
+    EXPECT_FALSE(rt::DirectoryExists(folder_ + "\\NotYet"));
+}
+
 // The setup mode's refusals: without an installation it fails with code 0x0400 (and the error
 // wizard when not silent); a pending restart or files still to be registered end it with one
 // line and level 0, nothing shown.
