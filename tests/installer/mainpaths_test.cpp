@@ -12,6 +12,7 @@
 #include "installer/installerprogram.h"
 #include "installer/installerservices.h"
 #include "installer/installflows.h"
+#include "installer/run/ownfiles.h"
 #include "installer/jobs/applicationstopper.h"
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"
@@ -473,6 +474,52 @@ TEST_F(ProgramBlock, AnErrorAfterASuccessfulRunEndsWithOne)
     const std::string entry = ReadFileText(errorLogs + found.cFileName);
     EXPECT_NE(entry.find("the application objects cannot be released"), std::string::npos)
         << entry;
+}
+
+// A run whose folder lies on a drive that is not fixed, as the start step's check found it, ends
+// with 1 before the mode's first step, whatever the mode, and its log (in the temporary folder,
+// as nothing is written into the refused folder) names the folder, the cause and where to copy
+// the setup; the repair never starts.
+TEST_F(ProgramBlock, ARunFromADriveThatIsNotFixedEndsWithItsCause)
+{
+    StartProgramPackage();
+    const std::string temp = folder_ + "\\Temp";
+    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+    char savedTmp[MAX_PATH] = {};
+    const bool hadTmp = GetEnvironmentVariableA("TMP", savedTmp, MAX_PATH) != 0;
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    struct TRestore {
+        bool hadTmp;
+        const char* savedTmp;
+        ~TRestore()
+        {
+            ReleaseOwnFiles();
+            SetEnvironmentVariableA("TMP", hadTmp ? savedTmp : nullptr);
+        }
+    } restore{hadTmp, savedTmp};
+    const auto drives =
+        rt::ScopedSeam(SetDriveTypeHook, [](const std::string&) { return UINT(DRIVE_REMOVABLE); });
+    ASSERT_FALSE(HoldOwnFiles(false));
+    const std::string folder = rt::WideToAnsi(OwnFilesRefusal().Folder);
+    const std::string refused = rt::WideToAnsi(OwnFilesRefusal().Object);
+    for (const char* arguments : {"/REPAIR", "/INSTALL /SILENT /SPACEREQUIRED=10"}) {
+        SCOPED_TRACE(arguments);
+        DeleteFileA((temp + "\\NexoraInstaller.log").c_str());
+        EXPECT_EQ(RunProgram(arguments), 1);
+        const std::string log = ReadFileText(temp + "\\NexoraInstaller.log");
+        EXPECT_NE(log.find("The setup cannot run from " + folder +
+                           ": it lies on a removable, CD or network drive, whose owners and rights "
+                           "another computer's administrators gave (" +
+                           refused +
+                           "). Copy the setup to a folder on a fixed drive of this computer that "
+                           "keeps rights on its files (NTFS), and run it from there."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Starting file registration repair"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Starting application installation"), std::string::npos) << log;
+    }
+    DeleteFileA((temp + "\\NexoraInstaller.log").c_str());
+    RemoveDirectoryA(temp.c_str());
 }
 
 // The error-log folder lies where the user's own programs can write: through a link at its place
