@@ -305,6 +305,19 @@ bool LiesInOwnTemporaryFolder(const TOwnFilesRefusal& Refusal, std::wstring& Tem
 // modes from the installation folder.
 std::string OwnFilesAdvice(const TInstallerCommandLine& Command, const TOwnFilesRefusal& Refusal)
 {
+    // No rights set there can keep others out: only another place helps (the package unpacks
+    // into the temporary folder wherever it is started from).
+    if (Refusal.Cause == TOwnFilesCause::NotFixedDrive ||
+        Refusal.Cause == TOwnFilesCause::VolumeWithoutRights) {
+        std::wstring temporary;
+        if (Command.Mode == isInstall && LiesInOwnTemporaryFolder(Refusal, temporary))
+            return rt::Format("Set your temporary folder (%s) to a folder on a fixed drive of this "
+                              "computer that keeps rights on its files (NTFS), then run the setup "
+                              "package again.",
+                              {PathForDisplay(temporary)});
+        return "Copy the setup to a folder on a fixed drive of this computer that keeps rights on "
+               "its files (NTFS), and run it from there.";
+    }
     if (Command.Mode != isInstall)
         return "Let only administrators change that folder and its files, then run it again.";
     // The account's own temporary folder, which others can change (or reach through a link they
@@ -603,6 +616,14 @@ std::string OwnFilesCause(const TOwnFilesRefusal& Refusal)
     case TOwnFilesCause::Unreadable:
         return rt::Format("its files cannot be opened to be checked (%s: %s)",
                           {object, rt::Trim(rt::SysErrorMessage(Refusal.Error))});
+    case TOwnFilesCause::NotFixedDrive:
+        return rt::Format("it lies on a removable, CD or network drive, whose owners and rights "
+                          "another computer's administrators gave (%s)",
+                          {object});
+    case TOwnFilesCause::VolumeWithoutRights:
+        return rt::Format("it lies on a volume that keeps no rights on its files (such as FAT32 or "
+                          "exFAT), so every account can change them (%s)",
+                          {object});
     case TOwnFilesCause::Changeable:
     case TOwnFilesCause::None:
         break;

@@ -123,9 +123,12 @@ void InstallApplication(const TInstallerCommandLine& Command)
     run.SetInstallerPath(package);
     // A folder the command line names that the install would refuse is refused before the first
     // change (the records, another branding's removal, the programs stopped), not only when the
-    // silent install reaches it.
+    // silent install reaches it: by its name (a drive that is not fixed, a network name) as by
+    // where it lies.
     if (run.Silent() && !Command.InstallFolder.empty()) {
-        const std::string refusal = InstallationFolderRefusal(Command.InstallFolder);
+        std::string refusal = InvalidInstallationFolderRefusal(Command.InstallFolder);
+        if (refusal.empty())
+            refusal = InstallationFolderRefusal(Command.InstallFolder);
         if (!refusal.empty()) {
             installer::Log(refusal);
             SetInstallerErrorLevel(1);

@@ -139,6 +139,9 @@ bool IsAdministratorsOnlyObject(const std::wstring& Path, bool Folder, rt::TKern
     if (!GetFileInformationByHandle(handle.Get(), &info) ||
         ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != Folder)
         return false;
+    // The volume of what was opened, which a folder mount point on a fixed drive's name may hide.
+    if (DriveTypeOfHandle(handle.Get()) != DRIVE_FIXED)
+        return false;
     if (!IsTrustedOnlyHandle(handle.Get(), nullptr))
         return false;
     Held = std::move(handle);

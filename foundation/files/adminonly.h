@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-// Whether Program may be started elevated. It must be a full path on a fixed drive ("C:\...");
+// Whether Program may be started elevated. It must be a full path on a fixed drive ("C:\..."),
+// by its name and by the volume of each object opened;
 // the program and its folder are opened as themselves and must lie where they are named (no link
 // at their place or on their way), the program a file and the folder a folder. Each must be owned
 // by the Administrators group, SYSTEM or TrustedInstaller and have a DACL whose entries that apply

@@ -154,6 +154,19 @@ using TDriveTypeHook = std::function<UINT(const std::string& Root)>;
 TDriveTypeHook SetDriveTypeHook(TDriveTypeHook Hook);
 UINT DriveTypeOf(const std::string& Root);
 bool IsPathOnFixedDrive(const std::string& Path);
+// The type of the drive the open object lies on: its volume's, asked through the handle, so that
+// neither a folder mount point nor a mapped name passes another drive off as fixed, and, for a
+// fixed volume, that of the root of the object's final path ("C:\", "\\server\share\"), which the
+// hook answers when set.
+UINT DriveTypeOfHandle(HANDLE Object);
+// The flags of the volume the open object lies on (FILE_PERSISTENT_ACLS: it keeps rights on its
+// files); nothing when they cannot be read.
+std::optional<DWORD> VolumeFlagsOfHandle(HANDLE Object);
+// Answers in the system's place, given the object's final path in the plain form ("C:\..."):
+// a volume without rights (FAT32, exFAT) cannot be made under Wine. An empty reader asks the
+// system; answers the reader it replaces.
+using TVolumeFlagsReader = std::function<std::optional<DWORD>(const std::wstring& FinalPath)>;
+TVolumeFlagsReader SetVolumeFlagsOverride(TVolumeFlagsReader Reader);
 bool IsUncNetworkPath(const std::string& Path);
 // With CheckParents each parent up to the one below the drive root counts as well.
 bool IsPathHidden(const std::string& Path, bool CheckParents);

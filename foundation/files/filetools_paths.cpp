@@ -2,6 +2,7 @@
 // module and program.
 #include "foundation/files/filetools.h"
 
+#include "foundation/files/adminonly.h"
 #include "foundation/system/dllproc.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/systools.h"
@@ -9,6 +10,9 @@
 #include "runtime/core/seam.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
+
+#include <winternl.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <utility>
@@ -186,6 +190,74 @@ bool IsPathOnFixedDrive(const std::string& Path)
     if (path.size() < 2 || path[0] < 'A' || path[0] > 'Z' || path[1] != ':')
         return false;
     return DriveTypeOf(path.substr(0, 2) + "\\") == DRIVE_FIXED;
+}
+
+namespace {
+
+rt::TSeam<TVolumeFlagsReader> volumeFlagsReader;
+
+// The root of an object's final path, as the drive-type hook is asked for it.
+std::wstring RootOfFinalPath(HANDLE Object)
+{
+    const std::wstring final = PlainFinalPath(FinalPathOfHandle(Object));
+    const size_t root = PathRootEnd(final);
+    return root == std::wstring::npos ? std::wstring() : final.substr(0, root + 1);
+}
+
+} // namespace
+
+UINT DriveTypeOfHandle(HANDLE Object)
+{
+    const std::wstring root = RootOfFinalPath(Object);
+    if (driveTypeHook.Get())
+        return root.empty() ? UINT(DRIVE_UNKNOWN) : DriveTypeOf(rt::WideToAnsi(root));
+    // The object's own volume, which a folder mount point on a fixed drive's name may hide; then
+    // the drive its final path names, as the system's drive type reads it (where the system keeps
+    // a drive's type of its own, as Wine's drive settings do).
+    using TQueryVolume =
+        NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FS_INFORMATION_CLASS);
+    const auto query = reinterpret_cast<TQueryVolume>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryVolumeInformationFile")));
+    FILE_FS_DEVICE_INFORMATION device{};
+    IO_STATUS_BLOCK io{};
+    if (query == nullptr || root.empty() ||
+        query(Object, &io, &device, sizeof(device), FileFsDeviceInformation) < 0)
+        return DRIVE_UNKNOWN;
+    constexpr ULONG kRemovableMedia = 0x1, kRemoteDevice = 0x10;
+    switch (device.DeviceType) {
+    case FILE_DEVICE_DISK:
+    case FILE_DEVICE_DISK_FILE_SYSTEM:
+        if (device.Characteristics & kRemoteDevice)
+            return DRIVE_REMOTE;
+        if (device.Characteristics & kRemovableMedia)
+            return DRIVE_REMOVABLE;
+        return GetDriveTypeW(root.c_str());
+    case FILE_DEVICE_CD_ROM:
+    case FILE_DEVICE_CD_ROM_FILE_SYSTEM:
+        return DRIVE_CDROM;
+    case FILE_DEVICE_NETWORK:
+    case FILE_DEVICE_NETWORK_FILE_SYSTEM:
+        return DRIVE_REMOTE;
+    case FILE_DEVICE_VIRTUAL_DISK:
+        return DRIVE_RAMDISK;
+    default:
+        return DRIVE_UNKNOWN;
+    }
+}
+
+std::optional<DWORD> VolumeFlagsOfHandle(HANDLE Object)
+{
+    if (const TVolumeFlagsReader reader = volumeFlagsReader.Get())
+        return reader(PlainFinalPath(FinalPathOfHandle(Object)));
+    DWORD flags = 0;
+    if (!GetVolumeInformationByHandleW(Object, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+        return std::nullopt;
+    return flags;
+}
+
+TVolumeFlagsReader SetVolumeFlagsOverride(TVolumeFlagsReader Reader)
+{
+    return volumeFlagsReader.Set(std::move(Reader));
 }
 
 bool IsUncNetworkPath(const std::string& Path)

@@ -2,12 +2,14 @@
 
 #include "foundation/files/filetools.h"
 #include "foundation/files/protectedfolder.h"
+#include "runtime/core/handles.h"
 #include "runtime/core/seam.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
 #include <windows.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -103,6 +105,13 @@ bool CanCreateFolder(const std::string& Path, const TFolderFound& Found, std::st
     return created && refusal.empty();
 }
 
+std::string InvalidInstallationFolderRefusal(const std::string& Folder)
+{
+    if (Folder.rfind("\\\\", 0) != 0 && IsValidLocalFolderPath(Folder) && !IsRootFolder(Folder))
+        return {};
+    return rt::Format("Invalid installation folder: %s", {rt::IncludeTrailingBackslash(Folder)});
+}
+
 std::string InstallationFolderRefusal(const std::string& Folder, TFolderFound* Found)
 {
     if (Found != nullptr)
@@ -128,6 +137,21 @@ std::string InstallationFolderRefusal(const std::string& Folder, TFolderFound* F
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return rt::Format("The installation folder is a file, or lies below one: %s",
                           {PathForDisplay(deepest)});
+    // The product's own removal, repair and file registration refuse to run from a volume that
+    // keeps no rights on its files: an installation there could never be removed. Asked of the
+    // volume of the deepest level that exists, opened as itself.
+    const rt::TKernelHandle level(
+        CreateFileW(deepest.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const std::optional<DWORD> volume =
+        level ? VolumeFlagsOfHandle(level.Get()) : std::optional<DWORD>();
+    if (!volume || (*volume & FILE_PERSISTENT_ACLS) == 0)
+        return rt::Format("The installation folder lies on a volume that keeps no rights on its "
+                          "files (such as FAT32 or exFAT), from which the installation could be "
+                          "neither repaired nor removed: %s. Pick a folder on a drive that keeps "
+                          "them (NTFS).",
+                          {folder});
     std::wstring found;
     switch (missing > 0 ? TFolderTreeLinks::None : FindLinkInFolderTree(wide, found)) {
     case TFolderTreeLinks::None:

@@ -38,11 +38,17 @@ bool CanCreateFolder(const std::string& Path, const TFolderFound& Found = {},
 // there as another user of the machine would.
 using TTrialFolderHook = std::function<void(const std::vector<std::wstring>& Made)>;
 TTrialFolderHook SetTrialFolderHook(TTrialFolderHook Hook);
+// The line the install refuses a folder with that the checks of its name refuse (CanCreateFolder
+// makes nothing for it): one that is no valid local folder (not on a fixed drive, a network name,
+// a level that is no valid file name) or a drive root; empty for any other. The silent install's
+// own text, so that a folder the command line names is refused by it before the first change.
+std::string InvalidInstallationFolderRefusal(const std::string& Folder);
 // Why an install may neither make nor write anything for the folder, as the log line that refuses
 // it; empty when it may. Every level of its path that exists must lie where it is named (no link,
 // junction or mount point on the way or in its place) and be a folder (no file at the folder's
 // name or at a level above), and an existing folder must hold no link at any depth: what the
-// install writes or a removal later deletes there would land elsewhere. Empty for a path that is
-// no valid local folder: the checks of its name refuse it. Found (when given) receives what the
+// install writes or a removal later deletes there would land elsewhere. The volume of its deepest
+// existing level must keep rights on its files (FAT32 and exFAT keep none). Empty for a path that
+// is no valid local folder: the checks of its name refuse it. Found (when given) receives what the
 // check found when it refuses nothing.
 std::string InstallationFolderRefusal(const std::string& Folder, TFolderFound* Found = nullptr);

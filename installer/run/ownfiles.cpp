@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -146,6 +147,12 @@ THeld HoldOwnObject(const std::wstring& Path, bool Folder, bool Keep = false,
         cause = TOwnFilesCause::Unreadable;
     else if (((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != Folder)
         cause = TOwnFilesCause::WrongKind;
+    else if (DriveTypeOfHandle(handle.Get()) != DRIVE_FIXED)
+        cause = TOwnFilesCause::NotFixedDrive;
+    else if (const std::optional<DWORD> flags = VolumeFlagsOfHandle(handle.Get()); !flags)
+        cause = TOwnFilesCause::Unreadable;
+    else if ((*flags & FILE_PERSISTENT_ACLS) == 0)
+        cause = TOwnFilesCause::VolumeWithoutRights;
     else if (!IsChangeableOnlyByAccountOrAdministrators(handle.Get(), Account()))
         cause = TOwnFilesCause::Changeable;
     if (cause != TOwnFilesCause::None) {

@@ -37,6 +37,8 @@ bool OwnFilesLetGoOnceChecked(const TInstallerCommandLine& Command);
 // what is held. With AllowDeletion each file is checked through its handle and let go, and only the
 // folder (letting others delete it) and the levels above stay held.
 // False when one is refused (OwnFilesRefusal names it and why); what was held before stays held.
+// Each must lie on a fixed drive whose volume keeps rights on its files, asked of the volume of
+// the object opened, whatever its name says: rights set elsewhere or not kept keep no one out.
 bool HoldOwnFiles(bool AllowDeletion);
 // The same for the setup package Path names: the file it opens (links followed, as the run that
 // starts it follows them) is checked and held when it lies in the held folder, whatever folder the
@@ -53,6 +55,12 @@ enum class TOwnFilesCause {
     None,
     // Its owner or rights let another account change it.
     Changeable,
+    // It lies on a drive that is not fixed (removable, CD, network, a share): its owners and
+    // rights were given by another computer's administrators, so they keep no account out.
+    NotFixedDrive,
+    // It lies on a volume that keeps no rights on its files (FAT32, exFAT): any account can
+    // change them.
+    VolumeWithoutRights,
     // A link on the folder's path (or inside a link's target) that another account can change.
     ChangeableLink,
     // Links on the folder's path that lead back into themselves, or more than the system follows.

@@ -12,6 +12,7 @@
 #include "installer/installerprogram.h"
 #include "installer/installerservices.h"
 #include "installer/installflows.h"
+#include "installer/run/ownfiles.h"
 #include "installer/jobs/applicationstopper.h"
 #include "installer/setupflow.h"
 #include "installer/silentinstaller.h"
@@ -475,6 +476,52 @@ TEST_F(ProgramBlock, AnErrorAfterASuccessfulRunEndsWithOne)
         << entry;
 }
 
+// A run whose folder lies on a drive that is not fixed, as the start step's check found it, ends
+// with 1 before the mode's first step, whatever the mode, and its log (in the temporary folder,
+// as nothing is written into the refused folder) names the folder, the cause and where to copy
+// the setup; the repair never starts.
+TEST_F(ProgramBlock, ARunFromADriveThatIsNotFixedEndsWithItsCause)
+{
+    StartProgramPackage();
+    const std::string temp = folder_ + "\\Temp";
+    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+    char savedTmp[MAX_PATH] = {};
+    const bool hadTmp = GetEnvironmentVariableA("TMP", savedTmp, MAX_PATH) != 0;
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    struct TRestore {
+        bool hadTmp;
+        const char* savedTmp;
+        ~TRestore()
+        {
+            ReleaseOwnFiles();
+            SetEnvironmentVariableA("TMP", hadTmp ? savedTmp : nullptr);
+        }
+    } restore{hadTmp, savedTmp};
+    const auto drives =
+        rt::ScopedSeam(SetDriveTypeHook, [](const std::string&) { return UINT(DRIVE_REMOVABLE); });
+    ASSERT_FALSE(HoldOwnFiles(false));
+    const std::string folder = rt::WideToAnsi(OwnFilesRefusal().Folder);
+    const std::string refused = rt::WideToAnsi(OwnFilesRefusal().Object);
+    for (const char* arguments : {"/REPAIR", "/INSTALL /SILENT /SPACEREQUIRED=10"}) {
+        SCOPED_TRACE(arguments);
+        DeleteFileA((temp + "\\NexoraInstaller.log").c_str());
+        EXPECT_EQ(RunProgram(arguments), 1);
+        const std::string log = ReadFileText(temp + "\\NexoraInstaller.log");
+        EXPECT_NE(log.find("The setup cannot run from " + folder +
+                           ": it lies on a removable, CD or network drive, whose owners and rights "
+                           "another computer's administrators gave (" +
+                           refused +
+                           "). Copy the setup to a folder on a fixed drive of this computer that "
+                           "keeps rights on its files (NTFS), and run it from there."),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Starting file registration repair"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Starting application installation"), std::string::npos) << log;
+    }
+    DeleteFileA((temp + "\\NexoraInstaller.log").c_str());
+    RemoveDirectoryA(temp.c_str());
+}
+
 // The error-log folder lies where the user's own programs can write: through a link at its place
 // or on its way no folder and no file is made. The run ends as it would have.
 TEST_F(ProgramBlock, AnEscapedErrorWritesNothingThroughALink)
@@ -723,6 +770,66 @@ TEST_F(MainPathFlows, AFolderTheInstallRefusesIsRefusedBeforeItsFirstChange)
     EXPECT_TRUE(RemoveHostLink(folder_ + "\\Link"));
     EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Quillfen"));
     EXPECT_FALSE(rt::DirectoryExists(elsewhere + "\\Inner\\Quillfen"));
+}
+
+// A silent install into a folder the checks of its name refuse (on a drive that is not fixed, a
+// network name) is refused with the install's own line before its first change, and so is one on
+// a volume that keeps no rights on its files (the product's removal could not run from it), asked
+// of the volume of its deepest existing level: the record the install clears first stays as it
+// was, nothing is made and no wizard or job runs.
+TEST_F(MainPathFlows, AFolderOnADriveOrVolumeThatKeepsNoRightsIsRefusedBeforeItsFirstChange)
+{
+    const std::string package = PackageBesideTheProgram();
+    const TRemoveFile remove{package};
+    const std::string missing = folder_ + "\\NotYet\\Quillfen";
+    constexpr DWORD kFat = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
+    const struct {
+        const char* name;
+        std::string folder;
+        UINT drive; // what drive Q: is
+        DWORD flags;
+        std::string logged;
+    } cases[] = {
+        {"a removable drive", "Q:\\Quillfen", DRIVE_REMOVABLE, FILE_PERSISTENT_ACLS,
+         "Invalid installation folder: Q:\\Quillfen\\"},
+        {"a network drive", "Q:\\Quillfen", DRIVE_REMOTE, FILE_PERSISTENT_ACLS,
+         "Invalid installation folder: Q:\\Quillfen\\"},
+        {"a network name", "\\\\server\\share\\Quillfen", DRIVE_REMOTE, FILE_PERSISTENT_ACLS,
+         "Invalid installation folder: \\\\server\\share\\Quillfen\\"},
+        {"a volume without rights", missing, DRIVE_FIXED, kFat,
+         "The installation folder lies on a volume that keeps no rights on its files (such as "
+         "FAT32 or exFAT), from which the installation could be neither repaired nor removed: " +
+             missing + ". Pick a folder on a drive that keeps them (NTFS)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drives = rt::ScopedSeam(SetDriveTypeHook, [&](const std::string& root) {
+            return rt::UpperCase(root) == "Q:\\" ? c.drive : GetDriveTypeA(root.c_str());
+        });
+        std::vector<std::wstring> asked;
+        const auto volumes = rt::ScopedSeam(SetVolumeFlagsOverride, [&](const std::wstring& path) {
+            asked.push_back(path);
+            return std::optional<DWORD>(c.flags);
+        });
+        StartInstall();
+        services_.Wizards.clear();
+        SetInstallerErrorLevel(0);
+        InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(true);
+        TInstallerInformation& run = InstallerInformation();
+        run.SetInstallerPath(package);
+        run.SetSilent(true);
+        InstallApplication(ParseInstallerCommandLine(
+            "setup.exe /INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLFOLDER=" + c.folder + "\""));
+        EXPECT_EQ(GetInstallerErrorLevel(), 1);
+        EXPECT_EQ(TimesLogged(c.logged), 1) << AllLogged();
+        EXPECT_TRUE(InstallerAppConfig().GlobalConfig().MVR1xUninstalled());
+        EXPECT_TRUE(services_.Wizards.empty());
+        if (c.flags == kFat) {
+            ASSERT_FALSE(asked.empty());
+            EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(asked.front())), rt::LowerCase(folder_));
+        }
+    }
+    EXPECT_FALSE(rt::DirectoryExists(folder_ + "\\NotYet"));
 }
 
 // The setup mode's refusals: without an installation it fails with code 0x0400 (and the error

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,69 @@ TEST(OwnFiles, AreHeldSoThatOthersCannotWriteOrDeleteThem)
     EXPECT_EQ(OpenError(folder, FILE_WRITE_DATA), 0u);
     EXPECT_EQ(OpenError(program, DELETE), 0u);
     EXPECT_EQ(OpenError(above, DELETE), 0u);
+}
+
+// A folder whose volume keeps no account out is refused as the folder, before any file in it is
+// opened: on a drive that is not fixed (its owners were given by another computer's
+// administrators) or on a volume that keeps no rights on its files. Both are asked of the volume
+// of the folder the check opened: the hooks are asked for its final path, whatever name the
+// program was started by. Nothing of the folder is held and the program keeps its started name.
+TEST(OwnFiles, AFolderOnADriveOrVolumeThatKeepsNoOneOutIsRefused)
+{
+    struct TReleaser {
+        ~TReleaser() { ReleaseOwnFiles(); }
+    } releaser;
+    const std::wstring started = RunningProgram();
+    const std::wstring folder = started.substr(0, started.rfind(L'\\'));
+    constexpr DWORD kFat = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
+    const struct {
+        const char* name;
+        UINT drive;
+        DWORD flags;
+        TOwnFilesCause cause;
+        const char* said;
+    } cases[] = {
+        {"removable", DRIVE_REMOVABLE, FILE_PERSISTENT_ACLS, TOwnFilesCause::NotFixedDrive,
+         "it lies on a removable, CD or network drive, whose owners and rights another "
+         "computer's administrators gave ("},
+        {"CD", DRIVE_CDROM, FILE_PERSISTENT_ACLS, TOwnFilesCause::NotFixedDrive, nullptr},
+        {"network", DRIVE_REMOTE, FILE_PERSISTENT_ACLS, TOwnFilesCause::NotFixedDrive, nullptr},
+        {"unknown", DRIVE_UNKNOWN, FILE_PERSISTENT_ACLS, TOwnFilesCause::NotFixedDrive, nullptr},
+        {"a volume without rights", DRIVE_FIXED, kFat, TOwnFilesCause::VolumeWithoutRights,
+         "it lies on a volume that keeps no rights on its files (such as FAT32 or exFAT), so "
+         "every account can change them ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::wstring> asked;
+        const auto drives =
+            rt::ScopedSeam(SetDriveTypeHook, [&](const std::string&) { return c.drive; });
+        const auto volumes = rt::ScopedSeam(SetVolumeFlagsOverride, [&](const std::wstring& path) {
+            asked.push_back(path);
+            return std::optional<DWORD>(c.flags);
+        });
+        EXPECT_FALSE(HoldOwnFiles(false));
+        const TOwnFilesRefusal& refusal = OwnFilesRefusal();
+        EXPECT_EQ(refusal.Cause, c.cause);
+        EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(refusal.Object)),
+                  rt::LowerCase(rt::WideToAnsi(refusal.FinalFolder)));
+        EXPECT_FALSE(refusal.FinalFolder.empty());
+        if (c.cause == TOwnFilesCause::VolumeWithoutRights) {
+            EXPECT_EQ(asked, std::vector<std::wstring>{refusal.FinalFolder});
+        }
+        if (c.said != nullptr) {
+            const std::string said = OwnFilesCause(refusal);
+            EXPECT_EQ(said, c.said + rt::WideToAnsi(refusal.Object) + ")");
+        }
+        EXPECT_EQ(OpenError(folder, FILE_WRITE_DATA), 0u);
+        EXPECT_EQ(WideModuleFileName(nullptr), started);
+        ReleaseOwnFiles();
+    }
+    // Asked of the volume: a fixed one that keeps rights passes.
+    const auto volumes = rt::ScopedSeam(SetVolumeFlagsOverride, [](const std::wstring&) {
+        return std::optional<DWORD>(FILE_PERSISTENT_ACLS);
+    });
+    EXPECT_TRUE(HoldOwnFiles(false));
 }
 
 // The program started through links: "l1", the account's own, leads into "l2", a link others can

@@ -32,6 +32,7 @@ protected:
         });
         writeAccess_.emplace(SetWriteAccessHook, [](const std::string&) { return writable; });
         driveType_.emplace(SetDriveTypeHook, nullptr);
+        volumeFlags_.emplace(SetVolumeFlagsOverride, nullptr);
         InstallerInformation().SetRequiredSpace(1000);
         InstallerInformation().BuildNumber = 900;
         InstallerInformation().Language = "ENU";
@@ -40,6 +41,7 @@ protected:
     {
         writeAccess_.reset();
         driveType_.reset();
+        volumeFlags_.reset();
         freeSpace_.reset();
         InstallPagesTest::TearDown();
         DeleteFileA((folder_ + "Installed\\uninst.exe").c_str());
@@ -49,6 +51,7 @@ protected:
     std::optional<rt::TScopedSeam<TDiskFreeSpaceHook>> freeSpace_;
     std::optional<rt::TScopedSeam<TWriteAccessHook>> writeAccess_;
     std::optional<rt::TScopedSeam<TDriveTypeHook>> driveType_;
+    std::optional<rt::TScopedSeam<TVolumeFlagsReader>> volumeFlags_;
     TInstallFolderPageFrm& StartOnFolderPage()
     {
         Add<TInstallFolderPageFrm>();
@@ -100,6 +103,12 @@ TEST_F(InstallFolderPageTest, AFolderMustBeWritableCreatableAndHaveRoomBeforeThe
             return rt::SameText(root, drive) ? UINT(DRIVE_REMOTE) : GetDriveTypeA(root.c_str());
         });
     };
+    // No FAT32 or exFAT volume under Wine: the temporary folder's volume answers as one.
+    const auto volumeWithoutRights = [this] {
+        volumeFlags_.emplace(SetVolumeFlagsOverride, [](const std::wstring&) {
+            return std::optional<DWORD>(FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK);
+        });
+    };
     struct TCase {
         const char* name;
         std::string folder;
@@ -134,6 +143,15 @@ TEST_F(InstallFolderPageTest, AFolderMustBeWritableCreatableAndHaveRoomBeforeThe
         // An existing folder on a network drive skips the write test but is no local folder.
         {"an existing network folder", folder_, false, false, 5000, false,
          "Invalid installation folder. Please specify a different location.", networkDrive},
+        // The product's removal could not run from there.
+        {"a new folder on a volume that keeps no rights", folder_ + "New\\Sub", false, true, 5000,
+         false,
+         "The installation folder lies on a volume that keeps no rights on its files (such as "
+         "FAT32 or exFAT), from which the installation could be neither repaired nor removed: " +
+             folder_ +
+             "New\\Sub. Pick a folder on a drive that keeps them (NTFS).\r\n\r\nPlease "
+             "specify a different location.",
+         volumeWithoutRights},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
