@@ -19,7 +19,7 @@ HRESULT CreateXmlDocument(const CLSID& classID, rt::ComPtr<IXMLDOMDocument>& doc
 // Readies a document for text from outside: asks the parser to refuse a document type
 // ("ProhibitDTD"), whose entities it would expand, and a document nested deeper than
 // maxElementDepth elements ("MaxElementDepth"), which it would read by recursing. A parser may
-// refuse a request (Wine's msxml3 refuses the depth, and stops by itself at 258 levels) or take
-// one and not keep to it (Wine's ignores "ProhibitDTD"): the caller still refuses a loaded
-// document whose doctype is there.
+// refuse a request (Wine's msxml3 refuses the depth, and refuses a document from 258 levels on by
+// itself) or take one and not keep to it (Wine's ignores "ProhibitDTD"): the caller still refuses a
+// loaded document whose doctype is there.
 void RestrictXmlDocument(IXMLDOMDocument* document, long maxElementDepth);
