@@ -15,3 +15,11 @@
 // document, otherwise the creation's own failure.
 HRESULT CreateXmlDocument(rt::ComPtr<IXMLDOMDocument>& document);
 HRESULT CreateXmlDocument(const CLSID& classID, rt::ComPtr<IXMLDOMDocument>& document);
+
+// Readies a document for text from outside: asks the parser to refuse a document type
+// ("ProhibitDTD"), whose entities it would expand, and a document nested deeper than
+// maxElementDepth elements ("MaxElementDepth"), which it would read by recursing. A parser may
+// refuse a request (Wine's msxml3 refuses the depth, and refuses a document from 258 levels on by
+// itself) or take one and not keep to it (Wine's ignores "ProhibitDTD"): the caller still refuses a
+// loaded document whose doctype is there.
+void RestrictXmlDocument(IXMLDOMDocument* document, long maxElementDepth);

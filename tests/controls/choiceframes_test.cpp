@@ -1,6 +1,7 @@
 // The choice, delay and weather-location frames: which option is chosen, the delay's range,
 // factor and layout, and the weather locations (the chosen country and city, no resource,
-// invalid XML, a change of country); and the frames as the preference kinds publish them.
+// invalid XML or a document type, a change of country); and the frames as the preference kinds
+// publish them.
 #include "toolbar/controls/options/choiceframes.h"
 
 #include "tests/controls/frametestsupport.h"
@@ -236,12 +237,25 @@ TEST_F(ChoiceFrames, WeatherWithoutLocationsOrWithBrokenOnes)
     frame->Save(Link());
     EXPECT_EQ(SetValueCalls(), std::vector<std::string>{"WeatherCity=:OleStr:1/0"});
 
-    link_->streams[L"WeatherLocations"] =
-        "<WEATHERLOCATIONS><COUNTRY NAME=\"X\">\n<CITY></COUNTRY>";
-    frame->Load(Link());
-    EXPECT_EQ(frame->CountryComboBox()->Items().GetCount(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return Traces().find("trace 1 Error at line ") == 0; }, 5000))
-        << Traces();
+    // A document that does not parse, and one with a document type (its entities expanded by a
+    // parser that takes it): nothing listed, the reason traced.
+    for (const auto& [document, trace] : {
+             std::pair{"<WEATHERLOCATIONS><COUNTRY NAME=\"X\">\n<CITY></COUNTRY>",
+                       "trace 1 Error at line "},
+             std::pair{"<!DOCTYPE WEATHERLOCATIONS [<!ENTITY n \"Graz\">]><WEATHERLOCATIONS>"
+                       "<COUNTRY NAME=\"Austria\"><CITY NAME=\"&n;\" ZIP=\"AUXX0007\"/>"
+                       "</COUNTRY></WEATHERLOCATIONS>",
+                       "trace 1 A document type declaration is not allowed."},
+         }) {
+        SCOPED_TRACE(document);
+        const size_t before = Traces().size();
+        link_->streams[L"WeatherLocations"] = document;
+        frame->Load(Link());
+        EXPECT_EQ(frame->CountryComboBox()->Items().GetCount(), 0);
+        EXPECT_TRUE(
+            PumpUntil([&] { return Traces().find(trace, before) != std::string::npos; }, 5000))
+            << Traces();
+    }
     // The temporary copy is gone.
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
@@ -303,4 +317,4 @@ TEST_F(ChoiceFrames, TheKindsPublishTheirFramesValues)
 
 } // namespace
 
-}  // namespace choiceframes_test
+} // namespace choiceframes_test

@@ -37,6 +37,9 @@ TEST_F(XMLGraphicTest, DocumentRules)
              Case{"<XML><Other/></XML>", "XMLGraphic XML node not found."},
              Case{"<XML><XMLGraphic></XML>", "TXMLGraphic: Invalid XML."},
              Case{"", "TXMLGraphic: Invalid XML."},
+             // A document type is refused even where the parser loads it, entities expanded.
+             Case{"<!DOCTYPE XML [<!ENTITY w \"20\">]><XML><XMLGraphic Width=\"&w;\"/></XML>",
+                  "TXMLGraphic: Invalid XML."},
              Case{"<xml><Other/><xmlgraphic Width=\"20\"/><XMLGraphic Width=\"5\"/></xml>",
                   nullptr},
          }) {
@@ -484,4 +487,4 @@ TEST(DecimalSeparator, PercentagesFollowTheUsersSeparator)
     }
 }
 
-}  // namespace xmlgraphic_test
+} // namespace xmlgraphic_test

@@ -85,15 +85,20 @@ TEST(SkinFiles, UnusableDocuments)
         EXPECT_EQ(skin->TextColor(), 0) << text;
         EXPECT_EQ(skin->Picture(), nullptr);
     }
-    // Parse errors carry the parser's line, position and reason (as far as the parser gives them).
-    try {
-        LoadPanel("<XML>\n<Skin></XML>");
-        FAIL() << "no error";
-    } catch (const EInvalidXMLGraphic& e) {
-        const std::string message = e.Message();
-        EXPECT_EQ(message.rfind("TXMLGraphic: Invalid XML.\r\nLine: ", 0), 0u) << message;
-        EXPECT_NE(message.find("\r\nReason: "), std::string::npos);
-        EXPECT_NE(message.find("\r\nSrc: "), std::string::npos);
+    // Parse errors carry the parser's line, position and reason (as far as the parser gives them);
+    // a document type is refused as one, with its own reason where the parser loaded it.
+    for (const char* text :
+         {"<XML>\n<Skin></XML>",
+          "<!DOCTYPE XML [<!ENTITY b \"3\">]><XML><Skin BorderWidth=\"&b;\"/></XML>"}) {
+        try {
+            LoadPanel(text);
+            ADD_FAILURE() << "no error: " << text;
+        } catch (const EInvalidXMLGraphic& e) {
+            const std::string message = e.Message();
+            EXPECT_EQ(message.rfind("TXMLGraphic: Invalid XML.\r\nLine: ", 0), 0u) << message;
+            EXPECT_NE(message.find("\r\nReason: "), std::string::npos);
+            EXPECT_NE(message.find("\r\nSrc: "), std::string::npos);
+        }
     }
     // A root without a variant of the kind.
     EXPECT_THROW(LoadPanel("<XML><TabControlSkin/></XML>"), EInvalidXMLGraphic);
@@ -196,4 +201,4 @@ TEST(SkinFiles, RandomMutationsLoadOrRaiseTheFormatError)
 
 } // namespace
 
-}  // namespace xmlskins_test
+} // namespace xmlskins_test

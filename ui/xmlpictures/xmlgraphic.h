@@ -39,6 +39,8 @@ class TQPXBitmap;
 // pen widths and borders at most MaxXMLGraphicPenWidth.
 constexpr int64_t MaxXMLGraphicDocumentBytes = 4 * 1024 * 1024;
 constexpr int MaxXMLGraphicDepth = 32;
+// The element nesting the parser is asked to refuse beyond (the definition documents' bound).
+constexpr long MaxXMLGraphicElementDepth = 256;
 constexpr int MaxXMLGraphicLayers = 4096;
 constexpr int MaxXMLGraphicItems = 1024; // zones of a gradient, lines of a pen
 constexpr int MaxXMLGraphicCoordinate = 1 << 24;
@@ -51,7 +53,9 @@ constexpr int MaxXMLGraphicReferenceDepth = 16;
 
 // Parses the rest of the stream (bytes as text in the system code page, at most
 // MaxXMLGraphicDocumentBytes) into a new Msxml2.DOMDocument; the caller keeps COM initialised
-// while it uses the document. Anything that does not load raises EInvalidXMLGraphic
+// while it uses the document. The parser is asked to refuse a document type and nesting beyond
+// MaxXMLGraphicElementDepth, and a document that has a type once loaded is refused whatever the
+// parser did with the request. Anything that does not load raises EInvalidXMLGraphic
 // "TXMLGraphic: Invalid XML.", followed with detailed by the parser's line, position, reason and
 // source text.
 rt::ComPtr<IXMLDOMDocument> LoadXMLDocument(rt::TStream& stream, bool detailed);

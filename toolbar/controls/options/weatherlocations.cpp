@@ -51,7 +51,10 @@ std::unique_ptr<TWeatherLocations> ParseWeatherLocations(const std::string& docu
         written = true;
         return true;
     });
-    const rt::ComPtr<IXMLDOMDocument> xml = NewXmlDocument();
+    // The locations come with the repository, from the network: the definition settings and no
+    // document type, whose entities the parser expands whether or not it took the request.
+    const rt::ComPtr<IXMLDOMDocument> xml = NewDefinitionXmlDocument();
+    ProhibitXmlDocumentDTD(xml.Get());
     if (!LoadXmlFile(xml.Get(), rt::AnsiToWide(file.Name()))) {
         long line = 0;
         long column = 0;
@@ -61,6 +64,10 @@ std::unique_ptr<TWeatherLocations> ParseWeatherLocations(const std::string& docu
                                      rt::Format("Error at line %d, char %d: %s",
                                                 {static_cast<int>(line), static_cast<int>(column),
                                                  rt::WideToAnsi(reason).c_str()}));
+        return locations;
+    }
+    if (XmlDocumentHasDocumentType(xml.Get())) {
+        toolbarlib::SendTraceMessage(1, L"A document type declaration is not allowed.");
         return locations;
     }
     for (const auto& top : XmlChildNodes(xml.Get())) {

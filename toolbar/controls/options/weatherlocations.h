@@ -25,8 +25,11 @@ struct TWeatherLocations {
     std::vector<std::unique_ptr<TWeatherCountry>> Countries;
 };
 
-// Parses the document's bytes (through a temporary file, deleted afterwards). A document that
-// does not parse is traced ("Error at line %d, char %d: %s", level 1) and gives an empty list.
+// Parses the document's bytes (through a temporary file, deleted afterwards) as a definition
+// document with "ProhibitDTD" asked for. A document that does not parse is traced ("Error at
+// line %d, char %d: %s", level 1), one that has a document type once loaded too ("A document
+// type declaration is not allowed."); either gives an empty list. Raises rt::Exception when the
+// parser cannot bound nesting (NewDefinitionXmlDocument).
 std::unique_ptr<TWeatherLocations> ParseWeatherLocations(const std::string& document);
 
 } // namespace toolbarcontrols
