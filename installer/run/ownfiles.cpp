@@ -79,8 +79,9 @@ PSID Account()
 
 // The named folder's final path, in the plain form: a link on its way (and each inside what it
 // leads to) passes only where no account but the trusted ones can change it, and is held, with
-// what it leads to, so that no one removes it or puts another in its place while the run goes on. The other levels are let go
-// here: the run names them by the final path from now on, whose levels are held below.
+// what it leads to, so that no one removes it or puts another in its place while the run goes on.
+// The other levels are let go here: the run names them by the final path from now on, whose levels
+// are held below.
 bool ResolveFolder(const std::wstring& Named, std::wstring& Final)
 {
     TLinkResolution resolution;
@@ -189,9 +190,8 @@ bool HoldOwnTree(const std::wstring& Folder)
 
 bool SameFinalPath(const std::wstring& A, const std::wstring& B)
 {
-    return !A.empty() &&
-           CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(),
-                                static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
+    return !A.empty() && CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(),
+                                              static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool HoldFolderAndFiles(const std::wstring& Started)
@@ -291,8 +291,7 @@ bool HoldOwnPackage(const std::wstring& Path)
     if (!file) {
         const DWORD error = GetLastError();
         // A package another process holds open to write (or delete) cannot be held as checked.
-        return error != ERROR_SHARING_VIOLATION ||
-               Refuse(Path, TOwnFilesCause::Unreadable, error);
+        return error != ERROR_SHARING_VIOLATION || Refuse(Path, TOwnFilesCause::Unreadable, error);
     }
     const std::wstring final = FinalPathOfHandle(file.Get());
     const size_t cut = final.rfind(L'\\');
@@ -307,6 +306,61 @@ bool HoldOwnPackage(const std::wstring& Path)
         state.held.push_back(std::move(file));
     state.package = final;
     return true;
+}
+
+TOwnFilesRefusal HoldOwnLibrary(const std::wstring& Path)
+{
+    TOwnFiles& state = OwnFilesState();
+    TOwnFilesRefusal refusal;
+    refusal.Folder = state.refusal.Folder;
+    refusal.FinalFolder = state.folder;
+    const auto refuse = [&refusal](const std::wstring& Object, TOwnFilesCause Cause,
+                                   DWORD Error = 0) {
+        refusal.Object = Object;
+        refusal.Cause = Cause;
+        refusal.Error = Error;
+        return refusal;
+    };
+    if (state.finalFolder.empty() || OwnFilesRefused() || Path.empty())
+        return refusal;
+    const size_t cut = Path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos)
+        return refusal; // the loader takes a bare name from the system folder only
+    std::wstring loaded = Path;
+    if (Path.find(L'.', cut + 1) == std::wstring::npos)
+        loaded += L".dll";
+    // Whether the name lies in the held folder: the folder it gives, links followed.
+    const rt::TKernelHandle namedFolder(
+        CreateFileW(Path.substr(0, cut).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const bool namedHere =
+        namedFolder && SameFinalPath(FinalPathOfHandle(namedFolder.Get()), state.finalFolder);
+    rt::TKernelHandle file(OpenFollowingLinks(loaded, state.sharing));
+    if (!file) {
+        const DWORD error = GetLastError();
+        // Nothing there to load (no one but the trusted accounts makes a file in the held
+        // folder); one that cannot be held there (another process writes it) is not loaded.
+        if (!namedHere || IsMissingObjectError(error))
+            return refusal;
+        return refuse(loaded, TOwnFilesCause::Unreadable, error);
+    }
+    const std::wstring final = FinalPathOfHandle(file.Get());
+    const size_t end = final.rfind(L'\\');
+    const bool liesHere =
+        end != std::wstring::npos && SameFinalPath(final.substr(0, end), state.finalFolder);
+    if (!liesHere)
+        return namedHere ? refuse(loaded, TOwnFilesCause::NotWhereNamed) : refusal;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.Get(), &info))
+        return refuse(loaded, TOwnFilesCause::Unreadable, GetLastError());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return refuse(loaded, TOwnFilesCause::WrongKind);
+    if (!IsChangeableOnlyByAccountOrAdministrators(file.Get(), Account()))
+        return refuse(loaded, TOwnFilesCause::Changeable);
+    if (state.holdFiles)
+        state.held.push_back(std::move(file));
+    return refusal;
 }
 
 std::wstring HeldOwnPackage()
