@@ -132,8 +132,7 @@ bool DeleteNowOrOnRestartAsItself(const std::string& Path)
     const DWORD attributes = GetFileAttributesA(path.c_str());
     const bool folder =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    switch (
-        LoggedWhereNamed(path, folder ? RemoveFolderAsItself(path) : DeleteFileAsItself(path))) {
+    switch (LoggedWhereNamed(path, folder ? RemoveFolderAsItself(path) : DeleteFileAsItself(path))) {
     case 0:
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -205,8 +204,8 @@ void InstallOrUpgradeConnector(const std::string& Target)
     bool copy = true;
     std::string jar = jarName;
     if (IsConnectorFolderComplete(target)) {
-        copy =
-            CompareVersionNumbers(ReadConnectorVersion(staging), ReadConnectorVersion(target)) == 1;
+        copy = CompareVersionNumbers(ReadConnectorVersion(staging),
+                                     ReadConnectorVersion(target)) == 1;
         if (copy) {
             const std::string library = Path(target, bridgeLibrary);
             bool deleted = false;
