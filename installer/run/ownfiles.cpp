@@ -79,9 +79,8 @@ PSID Account()
 
 // The named folder's final path, in the plain form: a link on its way (and each inside what it
 // leads to) passes only where no account but the trusted ones can change it, and is held, with
-// what it leads to, so that no one removes it or puts another in its place while the run goes on.
-// The other levels are let go here: the run names them by the final path from now on, whose levels
-// are held below.
+// what it leads to, so that no one removes it or puts another in its place while the run goes on. The other levels are let go
+// here: the run names them by the final path from now on, whose levels are held below.
 bool ResolveFolder(const std::wstring& Named, std::wstring& Final)
 {
     TLinkResolution resolution;
@@ -190,8 +189,9 @@ bool HoldOwnTree(const std::wstring& Folder)
 
 bool SameFinalPath(const std::wstring& A, const std::wstring& B)
 {
-    return !A.empty() && CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(),
-                                              static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
+    return !A.empty() &&
+           CompareStringOrdinal(A.c_str(), static_cast<int>(A.size()), B.c_str(),
+                                static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool HoldFolderAndFiles(const std::wstring& Started)
@@ -291,7 +291,8 @@ bool HoldOwnPackage(const std::wstring& Path)
     if (!file) {
         const DWORD error = GetLastError();
         // A package another process holds open to write (or delete) cannot be held as checked.
-        return error != ERROR_SHARING_VIOLATION || Refuse(Path, TOwnFilesCause::Unreadable, error);
+        return error != ERROR_SHARING_VIOLATION ||
+               Refuse(Path, TOwnFilesCause::Unreadable, error);
     }
     const std::wstring final = FinalPathOfHandle(file.Get());
     const size_t cut = final.rfind(L'\\');
