@@ -316,6 +316,61 @@ bool HoldOwnPackage(const std::wstring& Path)
     return true;
 }
 
+TOwnFilesRefusal HoldOwnLibrary(const std::wstring& Path)
+{
+    TOwnFiles& state = OwnFilesState();
+    TOwnFilesRefusal refusal;
+    refusal.Folder = state.refusal.Folder;
+    refusal.FinalFolder = state.folder;
+    const auto refuse = [&refusal](const std::wstring& Object, TOwnFilesCause Cause,
+                                   DWORD Error = 0) {
+        refusal.Object = Object;
+        refusal.Cause = Cause;
+        refusal.Error = Error;
+        return refusal;
+    };
+    if (state.finalFolder.empty() || OwnFilesRefused() || Path.empty())
+        return refusal;
+    const size_t cut = Path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos)
+        return refusal; // the loader takes a bare name from the system folder only
+    std::wstring loaded = Path;
+    if (Path.find(L'.', cut + 1) == std::wstring::npos)
+        loaded += L".dll";
+    // Whether the name lies in the held folder: the folder it gives, links followed.
+    const rt::TKernelHandle namedFolder(
+        CreateFileW(Path.substr(0, cut).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const bool namedHere =
+        namedFolder && SameFinalPath(FinalPathOfHandle(namedFolder.Get()), state.finalFolder);
+    rt::TKernelHandle file(OpenFollowingLinks(loaded, state.sharing));
+    if (!file) {
+        const DWORD error = GetLastError();
+        // Nothing there to load (no one but the trusted accounts makes a file in the held
+        // folder); one that cannot be held there (another process writes it) is not loaded.
+        if (!namedHere || IsMissingObjectError(error))
+            return refusal;
+        return refuse(loaded, TOwnFilesCause::Unreadable, error);
+    }
+    const std::wstring final = FinalPathOfHandle(file.Get());
+    const size_t end = final.rfind(L'\\');
+    const bool liesHere =
+        end != std::wstring::npos && SameFinalPath(final.substr(0, end), state.finalFolder);
+    if (!liesHere)
+        return namedHere ? refuse(loaded, TOwnFilesCause::NotWhereNamed) : refusal;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.Get(), &info))
+        return refuse(loaded, TOwnFilesCause::Unreadable, GetLastError());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return refuse(loaded, TOwnFilesCause::WrongKind);
+    if (!IsChangeableOnlyByAccountOrAdministrators(file.Get(), Account()))
+        return refuse(loaded, TOwnFilesCause::Changeable);
+    if (state.holdFiles)
+        state.held.push_back(std::move(file));
+    return refusal;
+}
+
 std::wstring HeldOwnPackage()
 {
     return OwnFilesState().package;

@@ -84,6 +84,16 @@ struct TOwnFilesRefusal {
 };
 // What was refused; empty paths when nothing was.
 const TOwnFilesRefusal& OwnFilesRefusal();
+
+// Checks a library the run is about to load by Path, as the loader opens it (links followed, ".dll"
+// added to a name without extension): when it lies in the held folder it must be a file that none
+// but the trusted accounts can change, and it is then held like the files there (let go at once
+// when the run lets its files go); named in the held folder but lying elsewhere (a link at its
+// name) it is refused as not where named. Elsewhere, and while nothing is held, it is left to the
+// loader. The answer names the refusal (the file the loader opens, the cause), Cause None when the
+// library may be loaded; nothing is recorded as the run's refusal (the run's own check passed; the
+// caller loads nothing and says why).
+TOwnFilesRefusal HoldOwnLibrary(const std::wstring& Path);
 bool OwnFilesRefused();
 
 // Closes every held handle, forgets the refusal and the checked program name (the end of the

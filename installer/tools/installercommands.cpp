@@ -6,6 +6,7 @@
 #include "foundation/system/registry.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
+#include "installer/run/ownfiles.h"
 #include "installer/tools/installertools.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
@@ -68,6 +69,21 @@ bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer
     }
 }
 
+namespace {
+
+// A library beside the running program is loaded only as the check of the run's own files holds a
+// file there, whatever its extension (HoldOwnLibrary); false, with a line, otherwise.
+bool OwnLibraryPasses(const std::string& Library)
+{
+    if (HoldOwnLibrary(rt::AnsiToWide(Library)).Cause == TOwnFilesCause::None)
+        return true;
+    installer::Log(rt::Format(
+        "DLL refused, the check of the program's own folder does not pass it: %s", {Library}));
+    return false;
+}
+
+} // namespace
+
 bool TInstallerCommandCallDllProc::Execute(const std::string& Parameters)
 {
     const std::vector<std::string> fields = Fields(Parameters, '|');
@@ -93,6 +109,8 @@ bool TInstallerCommandCallDllProc::Execute(const std::string& Parameters)
         installer::Log(rt::Format("DLL function call error. DLL does not exist: %s", {library}));
         return noFail;
     }
+    if (!OwnLibraryPasses(library))
+        return noFail;
     int result = 0;
     const bool called = RunDllEntryPoint(library, function, result, argument);
     if (!called)
@@ -112,6 +130,8 @@ bool TInstallerCommandRegisterDll::Execute(const std::string& Parameters)
         installer::Log(rt::Format("DLL registration error. DLL does not exist: %s", {library}));
         return false;
     }
+    if (!OwnLibraryPasses(library))
+        return false;
     const bool ok = RegisterComServerDll(ExpandLongPathName(library), true);
     installer::Log(rt::Format(
         ok ? "DLL successfully registered: %s" : "DLL registration failed: %s", {library}));
@@ -126,6 +146,8 @@ bool TInstallerCommandUnregisterDll::Execute(const std::string& Parameters)
         return HasOption(fields, "NoFail");
     if (!rt::FileExists(library))
         return true;
+    if (!OwnLibraryPasses(library))
+        return HasOption(fields, "NoFail");
     const bool ok = RegisterComServerDll(ExpandLongPathName(library), false);
     installer::Log(rt::Format(
         ok ? "DLL successfully unregistered: %s" : "DLL unregistration failed: %s", {library}));

@@ -8,6 +8,10 @@
 #include "foundation/system/registry.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/versioninfo.h"
+#include "installer/installerprogram.h"
+#include "installer/run/installerlog.h"
+#include "installer/run/ownfiles.h"
+#include "network/updater/softwareupdatertools.h"
 #include "runtime/files/files.h"
 #include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
@@ -51,8 +55,17 @@ TIntegrationSettings Settings()
     return settings;
 }
 
+// The branding's library name below the folder; empty (nothing is loaded) for a name that would
+// lead out of it (a sub-folder, "..", a drive, a stream): a file no check of the folder looked at.
 std::string LibraryPath(const std::string& folder, const std::string& fileName)
 {
+    if (!IsBareFileName(fileName)) {
+        installer::Log(
+            rt::Format("The library the branding names is not loaded: \"%s\" is no plain "
+                       "file name.",
+                       {fileName}));
+        return {};
+    }
     return folder.empty() ? fileName : rt::IncludeTrailingPathDelimiter(folder) + fileName;
 }
 
@@ -123,6 +136,15 @@ SetUrlOpenerHook(std::function<void(const std::string& url)> hook)
 
 bool CallLibraryExport(const std::string& library, const std::string& exportName)
 {
+    if (library.empty())
+        return false;
+    // One beside the program only as the check of the run's own files holds a file there.
+    const TOwnFilesRefusal refusal = HoldOwnLibrary(rt::AnsiToWide(library));
+    if (refusal.Cause != TOwnFilesCause::None) {
+        installer::Log(rt::Format("The library %s is not loaded, since %s.",
+                                  {library, OwnFilesCause(refusal)}));
+        return false;
+    }
     int result = 0;
     return RunDllEntryPoint(library, exportName, result, "");
 }

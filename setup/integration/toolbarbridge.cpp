@@ -10,6 +10,9 @@
 #include "foundation/files/filetools.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/run/installerenvironment.h"
+#include "installer/installerprogram.h"
+#include "installer/run/ownfiles.h"
+#include "network/updater/softwareupdatertools.h"
 #include "network/repository/livecontentengineinterface.h"
 #include "runtime/core/scopeexit.h"
 #include "runtime/files/files.h"
@@ -44,6 +47,22 @@ void FreeLibraryModule()
     }
 }
 
+// Loads nothing from beside the program that the check of the run's own files would refuse.
+void CheckLibrary(const std::string& path)
+{
+    if (path.empty())
+        throw TVeltraneToolbarComponentEngineException(
+            "The toolbar integration DLL is not loaded: the branding's TessaroLibDllName is no "
+            "plain file name.");
+    if (libraryModule)
+        return;
+    const TOwnFilesRefusal refusal = HoldOwnLibrary(rt::AnsiToWide(path));
+    if (refusal.Cause != TOwnFilesCause::None)
+        throw TVeltraneToolbarComponentEngineException(
+            "The toolbar integration DLL at the following location is not loaded, since " +
+            OwnFilesCause(refusal) + " : " + path);
+}
+
 void* BindExport(const std::string& path, const char* exportName, void* volatile& proc)
 {
     if (!LoadDllProcOnce(path.c_str(), libraryModule, exportName, proc))
@@ -70,6 +89,7 @@ rt::ComPtr<IComponentEngine> BindComponentEngine(const wchar_t* toolbarConfigNam
                                                  const wchar_t* browserName)
 {
     const std::string path = ToolbarLibraryPath();
+    CheckLibrary(path);
     bool tookLiveContentEngine = false;
     auto undoOnFailure = rt::ScopeExit([&tookLiveContentEngine] {
         if (tookLiveContentEngine)
@@ -190,6 +210,10 @@ struct TFinalization {
 std::string ToolbarLibraryPath()
 {
     const std::string name = InstallerBranding().ApplicationCore()->TessaroLibDllName();
+    // A name that leads out of the folder it is joined to (a sub-folder, "..", a drive, a stream)
+    // would load a file the run's check of its folder never looked at.
+    if (!IsBareFileName(name))
+        return {};
     const std::string root = InstallerAppConfig().GlobalConfig().RootFolder();
     if (!root.empty())
         return rt::IncludeTrailingPathDelimiter(root) + name;

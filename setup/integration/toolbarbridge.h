@@ -25,7 +25,9 @@ public:
 // ---- binding ------------------------------------------------------------------------------------
 
 // The library's full path: below the global RootFolder, else beside this program, else in the
-// system folder. The current folder and PATH are never searched.
+// system folder. The current folder and PATH are never searched. Empty when the branding's name is
+// no plain file name (a sub-folder, "..", a drive, a stream): no library is loaded then, nor one
+// beside the program that the check of the run's own files refuses (HoldOwnLibrary).
 std::string ToolbarLibraryPath();
 
 // The engine of each browser, bound on first use (loading the library and the shared live-content

@@ -1,10 +1,13 @@
 // The installer commands of the branding: sections, lines, %Name% substitution and each command
 // against real files (registration stand-ins copied into a base folder with a blank in its name).
 #include "installer/tools/installercommandsprocessor.h"
+#include "installer/run/ownfiles.h"
+#include "tests/adminonly_seam.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/installer/installerfixture.h"
 
 #include "foundation/files/filetools.h"
+#include "runtime/core/seam.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
 
@@ -169,6 +172,45 @@ TEST_F(InstallerCommands, CallDllProcAndExecute)
     EXPECT_TRUE(LogHas("Execute command succeeded: helper.exe \"/lock=" + marker + "\" /exit=3"));
     EXPECT_FALSE(RunLine("EXECUTE=nothing.exe /x"));
     EXPECT_TRUE(LogHas("Execute command error. File not found: " + full + "nothing.exe"));
+}
+
+// A library the commands load from beside the running program (the base folder is the program's,
+// as in a repair) passes the check of the run's own files at the load, whatever its extension: one
+// others can change is not loaded, with a line (a failure, which NoFail turns into success).
+TEST_F(InstallerCommands, ALibraryBesideTheProgramThatOthersCanChangeIsNotLoaded)
+{
+    StartRun();
+    const std::string full = ExpandPathName(base_);
+    ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\regtarget.dll").c_str(),
+                          (base_ + "x.ocx").c_str(), FALSE));
+    ASSERT_TRUE(SetObjectDacl(base_ + "x.ocx", L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)"));
+    WriteFileBytes(base_ + "NexoraInstaller.exe", "MZ");
+    const auto started = rt::ScopedSeam(SetStartedProgramFileNameOverride,
+                                        rt::AnsiToWide(base_ + "NexoraInstaller.exe"));
+    struct TReleaser {
+        ~TReleaser() { ReleaseOwnFiles(); }
+    } releaser;
+    ASSERT_TRUE(HoldOwnFiles(false));
+    const struct {
+        const char* line;
+        bool result;
+    } cases[] = {
+        {"CALLDLLPROC=x.ocx,RecordCall hello", false},
+        {"REGISTERDLL=x.ocx", false},
+        {"UNREGISTERDLL=x.ocx|NoFail", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(RunLine(c.line), c.result);
+    }
+    EXPECT_EQ(Recorded("Call"), "");
+    EXPECT_EQ(Recorded("Dll"), "");
+    EXPECT_TRUE(LogHas(
+        "DLL refused, the check of the program's own folder does not pass it: " + full + "x.ocx"));
+    // The same library with the account's own rights is loaded.
+    ASSERT_TRUE(SetObjectDacl(base_ + "x.ocx", L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;WD)"));
+    EXPECT_TRUE(RunLine("CALLDLLPROC=x.ocx,RecordCall hello"));
+    EXPECT_EQ(Recorded("Call"), "hello");
 }
 
 // A command's file name is a plain name below its base folder: one that is rooted or leaves it is

@@ -4,6 +4,10 @@
 #include "config/brandingmanager.h"
 #include "foundation/system/sysinfo.h"
 #include "installer/run/installerenvironment.h"
+#include "installer/run/ownfiles.h"
+#include "foundation/files/filetools.h"
+#include "runtime/text/sysutils.h"
+#include "tests/adminonly_seam.h"
 #include "runtime/core/seam.h"
 #include "setup/integration/integrationcalls.h"
 #include "tests/setup/setupfixture.h"
@@ -48,31 +52,7 @@ protected:
     void SetUp() override
     {
         TSetupFixture::SetUp();
-        const std::string package = folder_ + "\\Branding\\";
-        CreateDirectoryA(package.c_str(), nullptr);
-        const std::string root = keyRoot;
-        std::ofstream(package + "ApplicationCore.ini", std::ios::binary)
-            << "[ApplicationCore]\r\n"
-            << "BrandingID=\"BridgeTest\"\r\n"
-            << "HighLevelRegistryKeyPart=\"" << root << "\"\r\n"
-            << "BrandingRegistryKeyPart=\"Brand\"\r\n"
-            << "GlobalNexoraConfigKeyLocation=\"Global\"\r\n"
-            << "UserNexoraConfigKey=\"User\"\r\n"
-            << "UserToolbarConfigKeyLocation=\"" << root << "\\Toolbar\"\r\n"
-            << "GPOUserNexoraToolbarConfigKeyLocation=\"" << root << "\\Policies\\Toolbar\"\r\n"
-            << "TessaroLibDllName=\"Tessaro.dll\"\r\n"
-            << "Edition=\"Pro\"\r\n"
-            << "GPODisable=\"0\"\r\n";
-        std::ofstream(package + "Config.ini", std::ios::binary) << "[Config]\r\n";
-        std::ofstream(package + "DynamicButtons.ini", std::ios::binary) << "[DynamicButtons]\r\n";
-        std::ofstream(package + "InstallerConfig.ini", std::ios::binary) << "[InstallerConfig]\r\n";
-        branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
-        ASSERT_TRUE(branding_->Loaded());
-        config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
-        brandingSeam_.emplace(SetInstallerBrandingOverride,
-                              TInstallerBrandingOverride{branding_.get(), config_.get()});
-        config_->GlobalConfig().SetRootFolder(folder_);
-        config_->GlobalConfig().SetCampaign("spring");
+        MakeBranding("Tessaro.dll");
         UseLibrary("IntegrationLib.dll");
         log_ = folder_ + "\\calls.log";
         SetEnvironmentVariableA("NEXORA_INTEGRATION_LOG", log_.c_str());
@@ -94,6 +74,36 @@ protected:
         config_.reset();
         branding_.reset();
         TSetupFixture::TearDown();
+    }
+    // The scratch branding, naming the toolbar library as given.
+    void MakeBranding(const std::string& library)
+    {
+        const std::string package = folder_ + "\\Branding\\";
+        CreateDirectoryA(package.c_str(), nullptr);
+        brandingSeam_.reset();
+        const std::string root = keyRoot;
+        std::ofstream(package + "ApplicationCore.ini", std::ios::binary)
+            << "[ApplicationCore]\r\n"
+            << "BrandingID=\"BridgeTest\"\r\n"
+            << "HighLevelRegistryKeyPart=\"" << root << "\"\r\n"
+            << "BrandingRegistryKeyPart=\"Brand\"\r\n"
+            << "GlobalNexoraConfigKeyLocation=\"Global\"\r\n"
+            << "UserNexoraConfigKey=\"User\"\r\n"
+            << "UserToolbarConfigKeyLocation=\"" << root << "\\Toolbar\"\r\n"
+            << "GPOUserNexoraToolbarConfigKeyLocation=\"" << root << "\\Policies\\Toolbar\"\r\n"
+            << "TessaroLibDllName=\"" << library << "\"\r\n"
+            << "Edition=\"Pro\"\r\n"
+            << "GPODisable=\"0\"\r\n";
+        std::ofstream(package + "Config.ini", std::ios::binary) << "[Config]\r\n";
+        std::ofstream(package + "DynamicButtons.ini", std::ios::binary) << "[DynamicButtons]\r\n";
+        std::ofstream(package + "InstallerConfig.ini", std::ios::binary) << "[InstallerConfig]\r\n";
+        branding_ = TBrandingManager::CreateForBuild(folder_, "49", "ENU", false);
+        ASSERT_TRUE(branding_->Loaded());
+        config_ = std::make_unique<TAppConfig>(branding_->ApplicationCore());
+        brandingSeam_.emplace(SetInstallerBrandingOverride,
+                              TInstallerBrandingOverride{branding_.get(), config_.get()});
+        config_->GlobalConfig().SetRootFolder(folder_);
+        config_->GlobalConfig().SetCampaign("spring");
     }
     // Copies a build of the stand-in in as the toolbar library.
     void UseLibrary(const std::string& standin)
@@ -227,6 +237,62 @@ TEST_F(ToolbarBridge, WithoutRootFolderTheCurrentFolderIsNotSearched)
     SetCurrentDirectoryA(current);
     EXPECT_EQ(path, std::string(system) + "\\Tessaro.dll");
     EXPECT_FALSE(LibraryLoaded());
+}
+
+// Without RootFolder a library beside the program (in a folder that is the account's own) is loaded
+// only as the check of the run's own files holds a file there: the branding's name is a plain file
+// name, and the file it names, whatever its extension ("*.dll" is what that check covers), is one
+// no other account can change. The same for the rundll exports called in the program's folder.
+TEST_F(ToolbarBridge, ALibraryBesideTheProgramIsLoadedOnlyAsTheOwnFilesCheckHoldsIt)
+{
+    const std::string run = folder_ + "\\run";
+    for (const std::string& f : {run, run + "\\sub"})
+        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
+    std::ofstream(run + "\\NexoraInstaller.exe", std::ios::binary) << "MZ";
+    const std::string standin = NexoraTestPath("NEXORA_STANDINS_BIN") + "\\IntegrationLib.dll";
+    for (const char* name : {"Tessaro.ocx", "sub\\Tessaro.dll"})
+        ASSERT_TRUE(CopyFileA(standin.c_str(), (run + "\\" + name).c_str(), FALSE)) << name;
+    const auto started = rt::ScopedSeam(SetStartedProgramFileNameOverride,
+                                        rt::AnsiToWide(run + "\\NexoraInstaller.exe"));
+    struct TReleaser {
+        ~TReleaser() { ReleaseOwnFiles(); }
+    } releaser;
+    const std::wstring own = L"(A;;FA;;;SY)(A;;FA;;;BA)";
+    const struct {
+        const char* library;
+        bool othersChange; // others can change Tessaro.ocx
+        bool loaded;
+    } cases[] = {
+        {"Tessaro.ocx", true, false},
+        {"sub\\Tessaro.dll", false, false},
+        {"..\\run\\Tessaro.ocx", false, false},
+        {"Tessaro.ocx", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + (c.othersChange ? ", others can change it" : ""));
+        ASSERT_TRUE(
+            SetObjectDacl(run + "\\Tessaro.ocx",
+                          own + (c.othersChange ? L"(A;;0x1301bf;;;WD)" : L"(A;;0x1200a9;;;WD)")));
+        MakeBranding(c.library);
+        config_->GlobalConfig().SetRootFolder("");
+        TIntegrationSettings settings;
+        settings.BrandingLoaded = true;
+        settings.TessaroLibDllName = c.library;
+        const auto integration = rt::ScopedSeam(SetIntegrationSettingsOverride,
+                                                std::optional<TIntegrationSettings>(settings));
+        ASSERT_TRUE(HoldOwnFiles(false));
+        const std::string beside = run + "\\" + c.library;
+        if (c.loaded) {
+            EXPECT_TRUE(GetIEComponentEngine());
+            EXPECT_NE(GetModuleHandleA(beside.c_str()), nullptr);
+        } else {
+            EXPECT_THROW(GetIEComponentEngine(), TVeltraneToolbarComponentEngineException);
+        }
+        ReleaseIEComponentEngine();
+        EXPECT_EQ(GetModuleHandleA(beside.c_str()), nullptr);
+        EXPECT_EQ(RunIEToolbarExport(false, run), c.loaded);
+        ReleaseOwnFiles();
+    }
 }
 
 TEST_F(ToolbarBridge, SetEngineValueSendsTheValueWithItsPersistenceAndScope)
@@ -420,4 +486,4 @@ TEST(ToolbarLibraryExports, TheRealLibraryExportsTheToolbarOperationsTheInstalle
     EXPECT_TRUE(missing.empty()) << "missing: " << ::testing::PrintToString(missing);
 }
 
-}  // namespace toolbarbridge_test
+} // namespace toolbarbridge_test
