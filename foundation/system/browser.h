@@ -164,9 +164,9 @@ struct CoInternetExplorer {
     static rt::ComPtr<IWebBrowser2> Create();
 };
 
-// Through ShellExecuteA ("open" verb) when useShell is set or Internet Explorer is not available,
-// on a thread of its own when asynchronous; else in a new Internet Explorer window. Errors are
-// ignored.
+// Through ShellExecuteExA ("open" verb, without the shell's error dialogs) when useShell is set or
+// Internet Explorer is not available, on a thread of its own when asynchronous; else in a new
+// Internet Explorer window. Errors are ignored.
 void OpenUrl(const rt::Variant& url, bool useShell, bool asynchronous);
 
 // Applies Internet Explorer's saved window placement (HKCU "Software\Microsoft\Internet

@@ -198,8 +198,8 @@ void CopyRegistryKeyValues(HKEY sourceRoot, const std::string& sourcePath, HKEY 
                            const std::string& destinationPath);
 
 // Values of the "Run" key of the machine (allUsers) or of the user. Name and command are
-// trimmed of surrounding blanks and control characters; registry errors give false / are
-// swallowed.
+// trimmed of surrounding blanks and control characters; a name empty after trimming names
+// nothing (false / nothing deleted); registry errors give false / are swallowed.
 bool WriteRunKeyValue(const std::string& name, const std::string& command, bool allUsers);
 void DeleteRunKeyValue(const std::string& name, bool allUsers);
 

@@ -102,10 +102,14 @@ void SplitRegistryPath(const std::string& text, HKEY& rootKey, std::string& path
 
 bool WriteRunKeyValue(const std::string& name, const std::string& command, bool allUsers)
 {
+    // A name of blanks only would be the key's unnamed value, which may be another program's.
+    const std::string valueName = rt::Trim(name);
+    if (valueName.empty())
+        return false;
     try {
         TQPXRegistry registry(allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, KEY_SET_VALUE);
         registry.OpenKey(runKeyPath, true);
-        registry.WriteString(rt::Trim(name), rt::Trim(command));
+        registry.WriteString(valueName, rt::Trim(command));
         return true;
     } catch (const EQPXRegistryException&) {
         return false;
@@ -114,10 +118,13 @@ bool WriteRunKeyValue(const std::string& name, const std::string& command, bool 
 
 void DeleteRunKeyValue(const std::string& name, bool allUsers)
 {
+    const std::string valueName = rt::Trim(name);
+    if (valueName.empty())
+        return;
     try {
         TQPXRegistry registry(allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, KEY_SET_VALUE);
         if (registry.TryOpenKey(runKeyPath))
-            registry.DeleteValue(rt::Trim(name));
+            registry.DeleteValue(valueName);
     } catch (const EQPXRegistryException&) {
     }
 }

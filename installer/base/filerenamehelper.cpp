@@ -82,15 +82,20 @@ bool QueryPending(HKEY key, std::wstring& data)
     return true;
 }
 
+// The system counts a null right behind a text value's data as part of it; a value read without
+// one (another program's last piece without its null) is written back without one: the bytes
+// handed over end in a character other than null behind the counted data.
 void SetPending(HKEY key, DWORD type, const std::string& data)
 {
-    RegSetValueExA(key, kPendingValue, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+    const std::string guarded = data + '\x01';
+    RegSetValueExA(key, kPendingValue, 0, type, reinterpret_cast<const BYTE*>(guarded.data()),
                    static_cast<DWORD>(data.size()));
 }
 
 void SetPending(HKEY key, DWORD type, const std::wstring& data)
 {
-    RegSetValueExW(key, kPendingValueW, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+    const std::wstring guarded = data + L'\x01';
+    RegSetValueExW(key, kPendingValueW, 0, type, reinterpret_cast<const BYTE*>(guarded.data()),
                    static_cast<DWORD>(data.size() * sizeof(wchar_t)));
 }
 
@@ -118,7 +123,9 @@ template <class S> S TrimPiece(const S& piece)
 
 using TNameMatch = std::function<bool(const std::string& Name)>;
 
-// Removes the pairs naming a matching file; the value goes when nothing is left.
+// Removes the pairs naming a matching file; the value goes when nothing is left. Names are
+// compared trimmed, but what stays is written back as it was read: the other programs' pieces
+// untrimmed, and any text after the last null, which is no piece, kept at the end.
 template <class S> void CleanPendingValue(HKEY key, DWORD type, const TNameMatch& matches)
 {
     using C = typename S::value_type;
@@ -129,14 +136,16 @@ template <class S> void CleanPendingValue(HKEY key, DWORD type, const TNameMatch
     std::vector<S> list;
     size_t start = 0;
     for (size_t at; (at = data.find(C(0), start)) != S::npos; start = at + 1)
-        list.push_back(TrimPiece(data.substr(start, at - start)));
+        list.push_back(data.substr(start, at - start));
+    const S tail = data.substr(start);
 
+    const auto named = [](const S& piece) {
+        return StripNtPathPrefix(NarrowName(TrimPiece(piece)));
+    };
     bool changed = false;
     size_t i = 0;
     while (i + 2 < list.size()) {
-        const std::string source = StripNtPathPrefix(NarrowName(list[i]));
-        const std::string target = StripNtPathPrefix(NarrowName(list[i + 1]));
-        if (matches(source) || matches(target)) {
+        if (matches(named(list[i])) || matches(named(list[i + 1]))) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i),
                        list.begin() + static_cast<std::ptrdiff_t>(i) + 2);
             changed = true;
@@ -151,6 +160,7 @@ template <class S> void CleanPendingValue(HKEY key, DWORD type, const TNameMatch
         text += piece;
         text += C(0);
     }
+    text += tail;
     if (text.empty() || text == S(1, C(0)))
         RegDeleteValueA(key, kPendingValue);
     else

@@ -125,17 +125,13 @@ std::string TrayLauncherCommand(const std::string& InstallFolder)
 
 bool AddTrayLauncher(const std::string& InstallFolder)
 {
-    const std::string name = TrayLauncherValueName();
-    if (name.empty())
-        return false;
-    return WriteRunKeyValue(name, TrayLauncherCommand(InstallFolder), false);
+    // The Run key helpers refuse a name of blanks only (the key's unnamed value).
+    return WriteRunKeyValue(TrayLauncherValueName(), TrayLauncherCommand(InstallFolder), false);
 }
 
 void RemoveTrayLauncher()
 {
-    const std::string name = TrayLauncherValueName();
-    if (!name.empty())
-        DeleteRunKeyValue(name, false);
+    DeleteRunKeyValue(TrayLauncherValueName(), false);
 }
 
 void InitInstallerEvents()

@@ -1,7 +1,8 @@
 // Services the install and uninstall tasks need from layers built after this engine, handed in
 // at start-up: the setup wizard's integration operations (the Windows Search protocol handler,
-// the deskband) and the live-content engine's repository deletion. Without one handed in, the
-// tasks skip what it would do and say so in the log.
+// the deskband) and the live-content engine's repository deletion. Without an integration handed
+// in, the tasks skip its operations silently; without a repository deleter, the removal logs
+// "No live-content engine: file repository not deleted.".
 #pragma once
 
 #include "runtime/core/exceptions.h"

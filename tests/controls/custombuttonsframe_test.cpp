@@ -85,6 +85,11 @@ TEST_F(CustomButtonsFrame, LoadReadsPairsAndSaveWritesThem)
     SetNamed(L"MyButtons", rt::Variant(3));
     frame->Load(Link());
     EXPECT_TRUE(Rows(*frame).empty());
+    // Without a value name there is nowhere to store the list: nothing is written.
+    link_->params[L"Buttons"] = rt::Variant(std::wstring());
+    frame->Load(Link());
+    frame->Save(Link());
+    EXPECT_EQ(SetValueCalls().size(), 1u);
 }
 
 TEST_F(CustomButtonsFrame, ActionStatesFollowTheSelection)
@@ -255,4 +260,4 @@ TEST_F(CustomButtonsEditor, NamesAreShortAndOkWantsANameAndAnAddress)
 
 } // namespace
 
-}  // namespace custombuttonsframe_test
+} // namespace custombuttonsframe_test

@@ -518,7 +518,8 @@ TEST_F(RegistryTest, CheckRegistryKeyAccessWalksUpToTheNearestExistingKey)
 
 TEST(RegistryHelpers, RunKeyValuesAreTrimmedOnWriteAndDelete)
 {
-    // shared-state: private registry:Software\Microsoft\Windows\CurrentVersion\Run (a value of its own)
+    // shared-state: private registry:Software\Microsoft\Windows\CurrentVersion\Run (a value of its
+    // own; the machine key's unnamed value, which no other test writes)
     const std::string name = "NexoraRunTest" + std::to_string(GetCurrentProcessId());
     for (bool allUsers : {false, true}) {
         HKEY root = allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
@@ -531,6 +532,15 @@ TEST(RegistryHelpers, RunKeyValuesAreTrimmedOnWriteAndDelete)
         EXPECT_FALSE(reg.ValueExists(name)) << allUsers;
         EXPECT_NO_THROW(DeleteRunKeyValue(name, allUsers));
     }
+    // Blanks only would name the key's unnamed value (the machine's here; an installer test puts
+    // the user's there while it runs): nothing written.
+    TQPXRegistry machine(HKEY_LOCAL_MACHINE, KEY_READ | KEY_SET_VALUE);
+    machine.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Run", false);
+    ASSERT_FALSE(machine.ValueExists(""));
+    EXPECT_FALSE(WriteRunKeyValue(" \t ", "\"C:\\App\\run.exe\"", true));
+    EXPECT_FALSE(machine.ValueExists(""));
+    if (machine.ValueExists(""))
+        machine.DeleteValue("");
 }
 
 // Registry errors name where they happened, besides their unchanged messages.
@@ -608,4 +618,4 @@ TEST_F(RegistryTest, CopyRegistryKeyValuesCopiesNamesTypesAndDataButNoSubKeys)
     EXPECT_FALSE(Exists("missing"));
 }
 
-}  // namespace registry_test
+} // namespace registry_test

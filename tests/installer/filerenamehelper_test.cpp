@@ -49,9 +49,11 @@ void WritePending(const std::optional<TRawValue>& value)
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key),
               ERROR_SUCCESS);
+    // A byte other than null behind the data: the system would count a null there as the
+    // value's own, and a value not ending in a null is one of the cases.
+    const std::string guarded = value ? value->bytes + '\x01' : std::string();
     if (value)
-        RegSetValueExA(key, kPending, 0, value->type,
-                       reinterpret_cast<const BYTE*>(value->bytes.data()),
+        RegSetValueExA(key, kPending, 0, value->type, reinterpret_cast<const BYTE*>(guarded.data()),
                        static_cast<DWORD>(value->bytes.size()));
     else
         RegDeleteValueA(key, kPending);
@@ -111,6 +113,12 @@ TEST_F(PendingRenames, PairsNamingTheFileGo)
          MultiString({other1, "", other2, other1})},
         {"a name without the prefix never matches", MultiString({file_, ""}),
          MultiString({file_, ""})},
+        // Names match trimmed; what stays is written back as it was, blanks and the text after
+        // the last null included.
+        {"other programs' pieces kept byte for byte",
+         MultiString({" " + other1 + " ", "", "\\??\\" + file_ + " ", "", other2 + "\t", other1}) +
+             "\\??\\C:\\tail.txt",
+         MultiString({" " + other1 + " ", "", other2 + "\t", other1}) + "\\??\\C:\\tail.txt"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,4 +275,4 @@ TEST_F(PendingRenames, RandomValues)
 
 } // namespace
 
-}  // namespace filerenamehelper_test
+} // namespace filerenamehelper_test

@@ -113,7 +113,8 @@ TEST_F(InstallerEvents, GroupEvents)
 
 TEST_F(InstallerEvents, TrayLauncherRunValue)
 {
-    // shared-state: private registry:Software\Microsoft\Windows\CurrentVersion\Run (a value of its own)
+    // shared-state: private registry:Software\Microsoft\Windows\CurrentVersion\Run (a value of its
+    // own)
     const std::string valueName = Unique("Nexora Tray ");
     StartPackage(CoreValues(), {{"LoadServiceAtStartupRegistryKey_DisplayName", valueName}});
     ASSERT_TRUE(AddTrayLauncher("C:\\Apps\\Nexora"));
@@ -131,6 +132,38 @@ TEST_F(InstallerEvents, TrayLauncherRunValue)
               ERROR_SUCCESS);
 }
 
+// A branding text of blanks only names the Run key's unnamed value, which another program may
+// own: the tray launcher neither writes nor deletes it.
+TEST_F(InstallerEvents, TrayLauncherWithABlankNameLeavesTheUnnamedValue)
+{
+    // shared-state: private registry:Software\Microsoft\Windows\CurrentVersion\Run (the user key's
+    // unnamed value, which no other test writes)
+    const char* runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, runKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string other = "\"C:\\Other\\other.exe\" /start";
+    ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
+                             static_cast<DWORD>(other.size() + 1)),
+              ERROR_SUCCESS);
+    const auto unnamed = [key]() {
+        char data[MAX_PATH] = {};
+        DWORD size = sizeof(data);
+        if (RegGetValueA(key, nullptr, nullptr, RRF_RT_REG_SZ, nullptr, data, &size) !=
+            ERROR_SUCCESS)
+            return std::string("<missing>");
+        return std::string(data);
+    };
+    StartPackage(CoreValues(), {{"LoadServiceAtStartupRegistryKey_DisplayName", "  \t "}});
+    EXPECT_FALSE(AddTrayLauncher("C:\\Apps\\Nexora"));
+    EXPECT_EQ(unnamed(), other) << "written over";
+    RemoveTrayLauncher();
+    EXPECT_EQ(unnamed(), other) << "deleted";
+    RegDeleteValueA(key, nullptr);
+    RegCloseKey(key);
+}
+
 } // namespace
 
-}  // namespace installerevents_test
+} // namespace installerevents_test

@@ -78,6 +78,44 @@ TEST_F(InstallTasks, StartMenuFolderOutsideProgramsGivesNoLink)
     EXPECT_TRUE(rt::FileExists(DesktopLink()));
 }
 
+// Before the copy, an upgrade reads the installed build's branding from the installation folder
+// (the names the post-install tasks replace), and a 1.x installation the run found and removes
+// first is not looked for again (that quiet look would have cleared the record's find).
+TEST_F(InstallTasks, PreInstallReadsTheInstalledBrandingAndKeepsTheLegacyFind)
+{
+    StartInstall();
+    const std::string installed = app_ + "Branding\\";
+    WriteFileBytes(installed + "ApplicationCore.ini",
+                   "[ApplicationCore]\r\nBrandingID=\"" + brandingId_ +
+                       "\"\r\nWindowsAddRemoveProgramID=\"OldQuillfen\"\r\n"
+                       "StartMenuSubFolder=\"Old Group\"\r\n");
+    WriteFileBytes(installed + "Config.ini", "[Config]\r\n");
+    WriteFileBytes(installed + "DynamicButtons.ini", "[DynamicButtons]\r\n");
+    WriteFileBytes(installed + "InstallerConfig.ini", "[InstallerConfig]\r\n");
+    WriteFileBytes(installed + "ResourceStrings.txt",
+                   Utf16("DesktopShortcut_DisplayName=\"Old Desktop\"\r\n"
+                         "StartMenuShortcut_DisplayName=\"Old Search\"\r\n"));
+    TInstallerInformation& info = InstallerInformation();
+    info.SetUpgradeFromOlderVersion(true);
+    info.Installed.InstalledBuildNumber = 48;
+    info.Installed.InstalledLanguage = "ENU";
+    TMVR1xBrandingInformation legacy;
+    legacy.BrandEditionID = "Legacy" + brandingId_;
+    info.SetLegacyBrandingInformation(legacy);
+    info.SetLegacyInstallationFound(true);
+    ASSERT_TRUE(Plan().RemoveLegacyInstallation);
+
+    ASSERT_TRUE(PreInstallTasks(Plan()));
+    const TBrandingManagerInformation& old = info.InstalledBrandingInformation();
+    EXPECT_TRUE(old.Loaded);
+    EXPECT_EQ(old.WindowsAddRemoveProgramID, "OldQuillfen");
+    EXPECT_EQ(old.StartMenuSubFolder, "Old Group");
+    EXPECT_EQ(old.DesktopShortcutDisplayName, "Old Desktop");
+    EXPECT_EQ(old.StartMenuShortcutDisplayName, "Old Search");
+    EXPECT_TRUE(info.LegacyInstallationFound());
+    EXPECT_EQ(info.LegacyBrandingInformationCopy().BrandEditionID, "Legacy" + brandingId_);
+}
+
 // An upgrade from a build with another entry id and other shortcut names removes the old ones.
 TEST_F(InstallTasks, UpgradeReplacesTheOldEntryAndShortcuts)
 {
@@ -151,4 +189,4 @@ TEST_F(InstallTasks, SearchHandlerFailureIsLoggedAndTheTasksGoOn)
     EXPECT_TRUE(integration_.Calls.empty());
 }
 
-}  // namespace installtasks_test
+} // namespace installtasks_test

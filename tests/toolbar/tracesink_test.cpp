@@ -78,6 +78,21 @@ TEST_F(TraceSink, DisabledSinkCreatesNothing)
     EXPECT_EQ(server_.Log(), "");
 }
 
+// The release before an unload (DllCanUnloadNow's): the next line makes a new server, unless
+// tracing was disabled, which stays so.
+TEST_F(TraceSink, AReleasedServerIsMadeAgainUnlessDisabled)
+{
+    ASSERT_TRUE(TraceServer::Register());
+    SendTraceMessage(0, L"before");
+    toolbarlib::ReleaseTraceServer();
+    TraceServer::Set("TRACEDBG_EPOCH", "2");
+    SendTraceMessage(0, L"after");
+    toolbarlib::DisableTraceSink();
+    toolbarlib::ReleaseTraceServer();
+    SendTraceMessage(0, L"quiet");
+    EXPECT_EQ(server_.Log(), "create 1\ntrace 0 before\ncreate 2\ntrace 0 after\n");
+}
+
 TEST_F(TraceSink, AFailingServerCallDoesNotReachTheCaller)
 {
     ASSERT_TRUE(TraceServer::Register());
@@ -104,4 +119,4 @@ TEST_F(TraceSink, OtherThreadsUseTheServerThroughTheirOwnApartment)
 
 } // namespace
 
-}  // namespace tracesink_test
+} // namespace tracesink_test

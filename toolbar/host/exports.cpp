@@ -9,6 +9,7 @@
 #include "runtime/com/comserver.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/text/sysutils.h"
+#include "toolbar/engine/providers/usagereporting.h"
 #include "toolbar/host/toolbarform.h"
 #include "toolbar/lib/branding/tracesink.h"
 
@@ -71,12 +72,18 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID classID, REFIID iid
                    [&] { return toolbarhost::GetClassObject(classID, iid, object); });
 }
 
-// Asks nothing of the start-up: the answer depends only on what lives.
+// Asks nothing of the start-up: the answer depends only on what lives (an upload in flight
+// included: the system holds its callback). Before a yes, the trace server is released here,
+// since the unload's own finalisation runs under the loader lock, where COM must not be called.
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow()
 {
     try {
         toolbarhost::ExportEntered("DllCanUnloadNow");
-        return EngineObjectsAlive() <= 0 && rt::ComServer().CanUnload() ? S_OK : S_FALSE;
+        if (EngineObjectsAlive() > 0 || !rt::ComServer().CanUnload() ||
+            toolbarengine::IEToolbarUploadRunning())
+            return S_FALSE;
+        toolbarlib::ReleaseTraceServer();
+        return S_OK;
     } catch (...) {
         TraceEscaped("DllCanUnloadNow");
         return S_FALSE; // in doubt the library stays loaded

@@ -114,8 +114,8 @@ TExportEntryHook SetExportEntryHook(TExportEntryHook hook)
 CLSID RegisterToolbarBandFactory(TToolbarFormCreator creator)
 {
     const auto branding = toolbarlib::GetBrandingManager();
-    const std::string text = branding && branding->Section() ? branding->Section()->TessaroClassID()
-                                                             : std::string();
+    const std::string text =
+        branding && branding->Section() ? branding->Section()->TessaroClassID() : std::string();
     CLSID classID = GUID_NULL;
     try {
         classID = rt::StringToGUID(text);
@@ -187,8 +187,14 @@ void FinalizeLibrary()
         toolbarengine::SetToolbarDialogs(nullptr);
         toolbarengine::SetFirefoxIntegration(nullptr);
         toolbarengine::SetIEToolbarBandSwitch(nullptr);
+        // Called from DllMain under the loader lock: what is freed here is this library's own
+        // (registry keys, files, memory) and calls no COM and waits on no thread. A manager
+        // whose upload still runs would cancel it through the system's transfer: it is left
+        // (DllCanUnloadNow answers no while it runs, so only a host that frees the library on
+        // its own gets here with one).
         toolbarlib::ReleaseResourcestringsRepository();
-        toolbarengine::ReleaseIEToolbarReportingManager();
+        if (!toolbarengine::IEToolbarUploadRunning())
+            toolbarengine::ReleaseIEToolbarReportingManager();
         toolbarengine::ReleaseToolbarConfig();
         ReleaseOldToolbarsConfig();
     } catch (...) {

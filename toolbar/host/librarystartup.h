@@ -10,8 +10,9 @@
 //      (TFirefoxIntegration), the options dialog and about box (toolbarcontrols::TToolbarDialogs);
 //   5. the class factory of TIEToolbarBand under the branding's TessaroClassID in the process's
 //      factory table, with the toolbar form's creator.
-// Finalisation (the library's unloading) forgets the factory and frees the process-wide
-// configuration objects of the toolbar.
+// Finalisation (the library's unloading, from DllMain under the loader lock) forgets the factory
+// and frees the process-wide configuration objects of the toolbar, calling no COM and waiting on
+// no thread.
 #pragma once
 
 #include "toolbar/host/toolbarband.h"

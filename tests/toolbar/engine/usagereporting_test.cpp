@@ -346,7 +346,10 @@ TEST_F(UsageReportTest, ActivationReportCarriesSystemAndBrowserFieldsAndReplaysT
     // The first activating event starts the activation report; it fails, and the events wait.
     EXPECT_EQ(Log(L"WWEB"), S_OK);
     EXPECT_TRUE(manager->ActivationReportPending());
+    // While it runs the library must stay loaded (the system holds its callback).
+    EXPECT_TRUE(IEToolbarUploadRunning());
     ASSERT_TRUE(WaitForUpload());
+    EXPECT_FALSE(IEToolbarUploadRunning());
     ASSERT_EQ(server.Requests().size(), 1u);
     const std::string first = Unescaped(server.Requests()[0].target);
     EXPECT_EQ(first.find("/report?v=3.1.0|301002049|BR42|0&bv=7.0.5730.11&u=" +
@@ -527,4 +530,4 @@ TEST_F(UsageReportTest, TwoThreadsAskingAtOnceShareOneManager)
 
 } // namespace
 
-}  // namespace usagereporting_test
+} // namespace usagereporting_test

@@ -272,6 +272,23 @@ TEST_F(ValueChannel, AHeldLockIsWaitedForABoundedTime)
     CloseHandle(semaphore);
 }
 
+// A value the record form has no kind for goes as Null, and the records after it still read.
+TEST_F(ValueChannel, ValuesTheFormCannotCarryGoAsNull)
+{
+    for (const rt::Variant& odd : {rt::Variant(), rt::Variant::FromError(DISP_E_PARAMNOTFOUND)}) {
+        SCOPED_TRACE(static_cast<int>(odd.VType()));
+        const std::string payload =
+            EncodeMailboxRecords({{L"odd", odd}, {L"after", rt::Variant(L"text")}});
+        TVariantValues records;
+        ASSERT_TRUE(DecodeMailboxRecords(payload.data(), payload.size(), records));
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].Name, L"odd");
+        EXPECT_TRUE(rt::VarIsNull(records[0].Value));
+        EXPECT_EQ(records[1].Name, L"after");
+        EXPECT_EQ(rt::VarToStr(records[1].Value), "text");
+    }
+}
+
 TEST_F(ValueChannel, DamagedMailboxesReadAsEmpty)
 {
     const std::string channel = Channel();
@@ -409,4 +426,4 @@ TEST_F(ValueChannelProcesses, APeerThatEndsHoldingTheLockIsNotWaitedForEver)
 
 } // namespace
 
-}  // namespace valuechannel_test
+} // namespace valuechannel_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ieeventsdispatcher_test {
 
 namespace {
@@ -17,6 +19,20 @@ struct Url {
     }
     ~Url() { VariantClear(&v); }
     VARIANT v;
+};
+
+// Runs a step of the test's own after recording each DownloadComplete.
+class SteppingListener : public RecordingListener {
+public:
+    using RecordingListener::RecordingListener;
+    std::function<void()> step;
+    HRESULT STDMETHODCALLTYPE DownloadComplete(IUnknown* sender) override
+    {
+        const HRESULT result = RecordingListener::DownloadComplete(sender);
+        if (step)
+            step();
+        return result;
+    }
 };
 
 } // namespace
@@ -44,6 +60,34 @@ TEST(IEEventsDispatcher, ListenerAddedTwiceIsCalledTwiceAndRemovedAtOnce)
     const ULONG before = b->RefCount();
     dispatcher.Reset();
     EXPECT_EQ(b->RefCount(), before - 1);
+}
+
+// An event reaches the listeners registered when it began, though the first of them removes
+// itself and the next one and adds another on the way; a null listener is never registered.
+TEST(IEEventsDispatcher, AnEventWalksTheListenersItBeganWith)
+{
+    std::vector<std::string> journal;
+    auto dispatcher = rt::MakeComObject<TIEEventsDispatcher>();
+    dispatcher->AddListener(nullptr);
+    EXPECT_EQ(dispatcher->Count(), 0);
+    auto a = rt::MakeComObject<SteppingListener>(&journal, "A");
+    auto b = rt::MakeComObject<RecordingListener>(&journal, "B");
+    auto c = rt::MakeComObject<RecordingListener>(&journal, "C");
+    TIEEventsDispatcher* events = dispatcher.Get();
+    a->step = [events, a = a.Get(), b = b.Get(), c = c.Get()] {
+        events->RemoveListener(a);
+        events->RemoveListener(b);
+        events->AddListener(c);
+        events->AddListener(nullptr);
+    };
+    dispatcher->AddListener(a.Get());
+    dispatcher->AddListener(b.Get());
+    dispatcher->DownloadComplete(nullptr);
+    EXPECT_EQ(journal, (std::vector<std::string>{"A:DownloadComplete", "B:DownloadComplete"}));
+    EXPECT_EQ(dispatcher->Count(), 1);
+    journal.clear();
+    dispatcher->DownloadComplete(nullptr);
+    EXPECT_EQ(journal, (std::vector<std::string>{"C:DownloadComplete"}));
 }
 
 TEST(IEEventsDispatcher, SettersAnswerTheLastListenersResultOrMinusOne)
@@ -93,4 +137,4 @@ TEST(IEEventsDispatcher, ListenersExceptionReachesTheCaller)
     EXPECT_EQ(journal, (std::vector<std::string>{"A:DownloadComplete"}));
 }
 
-}  // namespace ieeventsdispatcher_test
+} // namespace ieeventsdispatcher_test

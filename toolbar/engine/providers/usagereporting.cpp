@@ -480,6 +480,12 @@ void ReleaseIEToolbarReportingManager()
     }
 }
 
+bool IEToolbarUploadRunning()
+{
+    std::lock_guard<std::mutex> guard(managerLock);
+    return processManager && processManager->Moniker().Running();
+}
+
 void LoadUsageReportingSettings(ILiveContentEngine* engine)
 {
     GetIEToolbarReportingManager()->LoadSettings(engine);

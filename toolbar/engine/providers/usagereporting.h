@@ -149,6 +149,9 @@ private:
 // ReleaseIEToolbarReportingManager (the library's unload; tests).
 std::shared_ptr<TIEToolbarReportingManager> GetIEToolbarReportingManager();
 void ReleaseIEToolbarReportingManager();
+// True while the process-wide manager's upload runs: the system then holds the transfer's
+// callback, this library's code, so the library must stay loaded.
+bool IEToolbarUploadRunning();
 // The process-wide manager's settings from the engine's repository.
 void LoadUsageReportingSettings(ILiveContentEngine* engine);
 

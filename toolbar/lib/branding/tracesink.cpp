@@ -15,11 +15,19 @@ struct TTraceSinkState {
     bool attempted = false;
     bool disabled = false;
     DWORD cookie = 0; // in the global interface table; 0 = no server
-    // The table is free-threaded and process-wide; kept so that the unload can revoke even on a
+    // The table is free-threaded and process-wide; kept so that a release can revoke even on a
     // thread without COM.
     rt::ComPtr<IGlobalInterfaceTable> table;
 
-    ~TTraceSinkState() { Revoke(); }
+    // Destroyed while the library unloads or the process ends, under the loader lock, where COM
+    // must not be called (a local server's release is a call to another process): the
+    // registration is given up, not revoked. DllCanUnloadNow revokes it before a COM-driven
+    // unload; else the end of the apartment that registered it, or of the process, frees it.
+    ~TTraceSinkState()
+    {
+        cookie = 0;
+        table.Detach();
+    }
 
     rt::ComPtr<IGlobalInterfaceTable> Table()
     {
@@ -143,6 +151,14 @@ void DisableTraceSink()
     std::lock_guard guard(state.lock);
     state.disabled = true;
     state.Revoke();
+}
+
+void ReleaseTraceServer()
+{
+    TTraceSinkState& state = TraceSinkState();
+    std::lock_guard guard(state.lock);
+    state.Revoke();
+    state.attempted = false;
 }
 
 void FinalizeTraceSink()

@@ -27,8 +27,11 @@ void SendTraceMessage(int level, const std::wstring& text);
 void SendTraceMessage(int level, const std::string& text);
 // Releases the server; tracing stays off for the rest of the process.
 void DisableTraceSink();
-// Releases the server and forgets that creation was tried or tracing disabled (the library's
-// unload does the same).
+// Releases the server and forgets that creation was tried or tracing disabled, as a new load of
+// the library starts (tests).
 void FinalizeTraceSink();
+// Releases the server (revoked from the global interface table, which calls into COM: never
+// under the loader lock); the next line makes a new one unless tracing is disabled.
+void ReleaseTraceServer();
 
 } // namespace toolbarlib
