@@ -2,6 +2,7 @@
 #include "foundation/files/filetools.h"
 #include "runtime/files/files.h"
 #include "tests/installer/filerights.h"
+#include "tests/installer/folderholders.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/installer/installerfixture.h"
 
@@ -481,18 +482,6 @@ TEST_F(InstallerLogOpenFolders, ALogIsMadeWhileAnotherHoldsItsFolder)
     SetEnvironmentVariableA("TEMP", temp.c_str());
     SetEnvironmentVariableA("TMP", temp.c_str());
 
-    struct THolder {
-        const char* Name;
-        DWORD Access;
-        DWORD Share;
-        const char* File; // held in the folder in place of the folder itself
-    };
-    const THolder holders[] = {
-        {"the folder held without sharing", FILE_LIST_DIRECTORY | SYNCHRONIZE, 0, nullptr},
-        {"the folder held without delete sharing, with the right to delete",
-         FILE_LIST_DIRECTORY | DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr},
-        {"a file in the folder held without sharing", GENERIC_READ | GENERIC_WRITE, 0, "held.txt"},
-    };
     struct TLog {
         const char* Name;
         const char* Command;
@@ -504,13 +493,11 @@ TEST_F(InstallerLogOpenFolders, ALogIsMadeWhileAnotherHoldsItsFolder)
         {"the user data folder's", "prog.exe /SETUP", user},
     };
     for (const TLog& l : logs) {
-        for (const THolder& h : holders) {
+        for (const TFolderHolder& h : kFolderHolders) {
             SCOPED_TRACE(std::string(l.Name) + ", " + h.Name);
             const std::string log = l.Folder + "\\NexoraInstaller.log";
-            const std::string held = h.File ? l.Folder + "\\" + h.File : l.Folder;
-            rt::TKernelHandle holder(CreateFileA(held.c_str(), h.Access, h.Share, nullptr,
-                                                 h.File ? CREATE_ALWAYS : OPEN_EXISTING,
-                                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            const std::string held = HeldPath(l.Folder, h);
+            rt::TKernelHandle holder = HoldFolder(l.Folder, h);
             ASSERT_TRUE(holder) << held << ": " << GetLastError();
             StartRun({{"DefaultNexoraUserFolder", user}});
             TInstallerInformation& info = InstallerInformation();

@@ -709,6 +709,27 @@ protected:
         TaskRun::TearDown();
     }
     TServices services_;
+
+    // A silent install of the package into Folder, with the record the install clears first set,
+    // whose refusal before its first change the tests below look for: exit 1, the line logged
+    // once, the record as it was and no wizard.
+    void ExpectSilentInstallRefused(const std::string& Package, const std::string& Folder,
+                                    const std::string& Logged)
+    {
+        StartInstall();
+        services_.Wizards.clear();
+        SetInstallerErrorLevel(0);
+        InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(true);
+        TInstallerInformation& run = InstallerInformation();
+        run.SetInstallerPath(Package);
+        run.SetSilent(true);
+        InstallApplication(ParseInstallerCommandLine(
+            "setup.exe /INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLFOLDER=" + Folder + "\""));
+        EXPECT_EQ(GetInstallerErrorLevel(), 1);
+        EXPECT_EQ(TimesLogged(Logged), 1) << AllLogged();
+        EXPECT_TRUE(InstallerAppConfig().GlobalConfig().MVR1xUninstalled());
+        EXPECT_TRUE(services_.Wizards.empty());
+    }
 };
 
 // SPACEREQUIRED is a signed number of KB; below zero it asks for nothing.
@@ -750,19 +771,7 @@ TEST_F(MainPathFlows, AFolderTheInstallRefusesIsRefusedBeforeItsFirstChange)
         if (!c.Inside.empty()) {
             ASSERT_TRUE(MakeHostLink(elsewhere, c.Inside));
         }
-        StartInstall();
-        services_.Wizards.clear();
-        SetInstallerErrorLevel(0);
-        InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(true);
-        TInstallerInformation& run = InstallerInformation();
-        run.SetInstallerPath(package);
-        run.SetSilent(true);
-        InstallApplication(ParseInstallerCommandLine(
-            "setup.exe /INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLFOLDER=" + c.Folder + "\""));
-        EXPECT_EQ(GetInstallerErrorLevel(), 1);
-        EXPECT_EQ(TimesLogged(c.Logged), 1) << AllLogged();
-        EXPECT_TRUE(InstallerAppConfig().GlobalConfig().MVR1xUninstalled());
-        EXPECT_TRUE(services_.Wizards.empty());
+        ExpectSilentInstallRefused(package, c.Folder, c.Logged);
         if (!c.Inside.empty()) {
             EXPECT_TRUE(RemoveHostLink(c.Inside));
         }
@@ -811,19 +820,7 @@ TEST_F(MainPathFlows, AFolderOnADriveOrVolumeThatKeepsNoRightsIsRefusedBeforeIts
             asked.push_back(path);
             return std::optional<DWORD>(c.flags);
         });
-        StartInstall();
-        services_.Wizards.clear();
-        SetInstallerErrorLevel(0);
-        InstallerAppConfig().GlobalConfig().SetMVR1xUninstalled(true);
-        TInstallerInformation& run = InstallerInformation();
-        run.SetInstallerPath(package);
-        run.SetSilent(true);
-        InstallApplication(ParseInstallerCommandLine(
-            "setup.exe /INSTALL /SILENT /SPACEREQUIRED=10 \"/INSTALLFOLDER=" + c.folder + "\""));
-        EXPECT_EQ(GetInstallerErrorLevel(), 1);
-        EXPECT_EQ(TimesLogged(c.logged), 1) << AllLogged();
-        EXPECT_TRUE(InstallerAppConfig().GlobalConfig().MVR1xUninstalled());
-        EXPECT_TRUE(services_.Wizards.empty());
+        ExpectSilentInstallRefused(package, c.folder, c.logged);
         if (c.flags == kFat) {
             ASSERT_FALSE(asked.empty());
             EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(asked.front())), rt::LowerCase(folder_));

@@ -6,6 +6,7 @@
 #include "runtime/text/sysutils.h"
 #include "tests/adminonly_seam.h"
 #include "tests/installer/filerights.h"
+#include "tests/installer/folderholders.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/installer/sampleleftovers.h"
 #include "tests/installer/taskfixture.h"
@@ -790,30 +791,16 @@ TEST_F(SetupPackageOpenFolders, ARefusedRunsLogIsItsOwnAndKept)
 // or a file in it without sharing. The refusal's line still reaches the package's -failed.log.
 TEST_F(SetupPackageOpenFolders, ARefusedRunsLogIsKeptWhileAnotherHoldsTheTemporaryFolder)
 {
-    struct THolder {
-        const char* Name;
-        DWORD Access;
-        DWORD Share;
-        const char* File; // held in the folder in place of the folder itself
-    };
-    const THolder holders[] = {
-        {"the folder held without sharing", FILE_LIST_DIRECTORY | SYNCHRONIZE, 0, nullptr},
-        {"the folder held without delete sharing, with the right to delete",
-         FILE_LIST_DIRECTORY | DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr},
-        {"a file in the folder held without sharing", GENERIC_READ | GENERIC_WRITE, 0, "held.txt"},
-    };
     const std::string failedLog = temp_ + "\\QuillfenSearchSetup-failed.log";
-    for (const THolder& h : holders) {
+    for (const TFolderHolder& h : kFolderHolders) {
         SCOPED_TRACE(h.Name);
-        const std::string held = h.File ? temp_ + "\\" + h.File : temp_;
-        HANDLE holder = CreateFileA(held.c_str(), h.Access, h.Share, nullptr,
-                                    h.File ? CREATE_ALWAYS : OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << held << ": " << GetLastError();
+        const std::string held = HeldPath(temp_, h);
+        rt::TKernelHandle holder = HoldFolder(temp_, h);
+        ASSERT_TRUE(holder) << held << ": " << GetLastError();
         const DWORD refused =
             Run("\"" + package_ + "\" /SILENT \"/INSTALLFOLDER=" + installed_ + "\"", 180000);
         EXPECT_TRUE(ProgramsEnd());
-        CloseHandle(holder);
+        holder.Reset();
         EXPECT_EQ(refused, 1u);
         // The package keeps it before it ends. Only the log is looked at here: the package's own
         // clean-up of its folders is another matter.
