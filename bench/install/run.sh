@@ -1,8 +1,10 @@
 #!/bin/bash
 # Installs and removes the sample application 5 times through the job lists, and runs the same
 # setup package alone for the floor; then the same rounds through the whole program
-# (NexoraInstaller.exe, silent install and uninstall) next to the package started alone. Runs in a Wine prefix of its own (the sample branding's keys
-# are written), removed afterwards. Usage: bench/install/run.sh [rounds]
+# (NexoraInstaller.exe, silent install and uninstall) next to the package started alone, and
+# those rounds once more through bench_processes, which prints what each run's time is for (its
+# own part, each program it starts, what runs on after it). Runs in a Wine prefix of its own (the
+# sample branding's keys are written), removed afterwards. Usage: bench/install/run.sh [rounds]
 # Needs a built tree (scripts/test) and an X display (DISPLAY, e.g. Xvfb) for the package
 # runner's window; NEXORA_BUILD_DIR as for scripts/test.
 set -euo pipefail
@@ -70,3 +72,10 @@ echo "program: $rounds silent installs and uninstalls through NexoraInstaller.ex
 echo "         the first install $first ms; each later one (after a removal) $(( later / (rounds > 1 ? rounds - 1 : 1) )) ms; each removal $(( removals / rounds )) ms"
 echo "floor:   the package alone, /INSTFILES and /UNINSTFILES: $floor ms"
 awk -v a="$whole" -v b="$floor" 'BEGIN { printf "ratio:   %.2f (goal: at most 1.5)\n", a / b }'
+
+# What that time is for: the same runs again, each in a job object that the bench waits on until
+# every program the run started has ended (a removal's clean-up included), so that each program's
+# share shows, and what runs on after the run.
+"$wine" "$build/bench/install/bench_processes.exe" "$rounds" \
+  "\"$program\" /INSTALL /SILENT /ELEVATEDPRIVILEGES \"/INSTALLERPATH=$package\" /SPACEREQUIRED=2048 \"/INSTALLFOLDER=$target\"" \
+  "\"$program\" /UNINSTALL /SILENT /DELETEUSERPROFILE \"/UNINSTALLERPATH=$target\\uninst.exe\"" | tr -d '\r'
