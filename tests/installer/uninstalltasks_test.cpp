@@ -263,8 +263,8 @@ TEST_F(UninstallTasks, AServiceBesideTheProgramThatOthersCanChangeIsNotStarted)
     ASSERT_TRUE(HoldOwnFiles(true)) << rt::WideToAnsi(OwnFilesRefusal().Object);
     DeleteUserData(Plan().InstallFolder);
     EXPECT_EQ(ReadFileText(callLog_).find("Service.Cleanup"), std::string::npos);
-    EXPECT_TRUE(LogHas(
-        "Program refused, the check of the program's own folder does not pass it: " + service));
+    EXPECT_TRUE(LogHas("Program refused, the check of the program's own folder does not pass it: " +
+                       service));
     EXPECT_TRUE(LogHas("User data folder deletion failed."));
 }
 
