@@ -17,6 +17,7 @@
 #include "forms/standardcontrols/dialogs.h"
 #include "installer/jobs/applicationstopper.h"
 #include "installer/bootstrapper.h"
+#include "installer/tools/installercommandsprocessor.h"
 #include "installer/tools/installercommontools.h"
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerevents.h"
@@ -679,7 +680,8 @@ void RunVersionCheck()
     const std::string path =
         rt::IncludeTrailingBackslash(InstallerAppConfig().GlobalConfig().RootFolder()) + program;
     if (rt::FileExists(path)) {
-        ShellExecuteAndWait(path, rt::TrimLeft(parameters), SW_SHOWNORMAL, "", 0);
+        if (OwnProgramPasses(path))
+            ShellExecuteAndWait(path, rt::TrimLeft(parameters), SW_SHOWNORMAL, "", 0);
         return;
     }
     // A silent run shows no dialog: the first design asked here without looking.

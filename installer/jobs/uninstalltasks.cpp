@@ -262,6 +262,8 @@ void DeleteUserData(const std::string& Folder)
         if (!rt::FileExists(service))
             installer::Log(
                 rt::Format("Could not start service for user file deletion: %s", {service}));
+        else if (!OwnProgramPasses(service))
+            installer::Log("User data folder deletion failed.");
         else if (RunHiddenAndWait(service, "/cleanup"))
             installer::Log("User data folder deleted.");
         else

@@ -316,7 +316,12 @@ bool HoldOwnPackage(const std::wstring& Path)
     return true;
 }
 
-TOwnFilesRefusal HoldOwnLibrary(const std::wstring& Path)
+namespace {
+
+// A file the run is about to load or start: Opened is the name the loader or the start opens
+// (links followed), Path the name it was given, whose folder tells whether it is named in the held
+// folder. See HoldOwnLibrary.
+TOwnFilesRefusal HoldOwnFileOpenedAs(const std::wstring& Path, const std::wstring& Opened)
 {
     TOwnFiles& state = OwnFilesState();
     TOwnFilesRefusal refusal;
@@ -329,14 +334,7 @@ TOwnFilesRefusal HoldOwnLibrary(const std::wstring& Path)
         refusal.Error = Error;
         return refusal;
     };
-    if (state.finalFolder.empty() || OwnFilesRefused() || Path.empty())
-        return refusal;
     const size_t cut = Path.find_last_of(L"\\/");
-    if (cut == std::wstring::npos)
-        return refusal; // the loader takes a bare name from the system folder only
-    std::wstring loaded = Path;
-    if (Path.find(L'.', cut + 1) == std::wstring::npos)
-        loaded += L".dll";
     // Whether the name lies in the held folder: the folder it gives, links followed.
     const rt::TKernelHandle namedFolder(
         CreateFileW(Path.substr(0, cut).c_str(), FILE_READ_ATTRIBUTES,
@@ -344,30 +342,73 @@ TOwnFilesRefusal HoldOwnLibrary(const std::wstring& Path)
                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const bool namedHere =
         namedFolder && SameFinalPath(FinalPathOfHandle(namedFolder.Get()), state.finalFolder);
-    rt::TKernelHandle file(OpenFollowingLinks(loaded, state.sharing));
+    rt::TKernelHandle file(OpenFollowingLinks(Opened, state.sharing));
     if (!file) {
         const DWORD error = GetLastError();
-        // Nothing there to load (no one but the trusted accounts makes a file in the held
-        // folder); one that cannot be held there (another process writes it) is not loaded.
+        // Nothing there to load or start (no one but the trusted accounts makes a file in the
+        // held folder); one that cannot be held there (another process writes it) is not used.
         if (!namedHere || IsMissingObjectError(error))
             return refusal;
-        return refuse(loaded, TOwnFilesCause::Unreadable, error);
+        return refuse(Opened, TOwnFilesCause::Unreadable, error);
     }
     const std::wstring final = FinalPathOfHandle(file.Get());
     const size_t end = final.rfind(L'\\');
     const bool liesHere =
         end != std::wstring::npos && SameFinalPath(final.substr(0, end), state.finalFolder);
     if (!liesHere)
-        return namedHere ? refuse(loaded, TOwnFilesCause::NotWhereNamed) : refusal;
+        return namedHere ? refuse(Opened, TOwnFilesCause::NotWhereNamed) : refusal;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.Get(), &info))
-        return refuse(loaded, TOwnFilesCause::Unreadable, GetLastError());
+        return refuse(Opened, TOwnFilesCause::Unreadable, GetLastError());
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return refuse(loaded, TOwnFilesCause::WrongKind);
+        return refuse(Opened, TOwnFilesCause::WrongKind);
     if (!IsChangeableOnlyByAccountOrAdministrators(file.Get(), Account()))
-        return refuse(loaded, TOwnFilesCause::Changeable);
+        return refuse(Opened, TOwnFilesCause::Changeable);
     if (state.holdFiles)
         state.held.push_back(std::move(file));
+    return refusal;
+}
+
+// Whether the checks of HoldOwnLibrary and HoldOwnProgram apply to Path at all: something is held,
+// the run's own check passed, and the name has a folder (the loader takes a bare name from the
+// system folder only; the starts here always give a full path).
+bool OwnFileCheckApplies(const std::wstring& Path)
+{
+    return !OwnFilesState().finalFolder.empty() && !OwnFilesRefused() && !Path.empty() &&
+           Path.find_last_of(L"\\/") != std::wstring::npos;
+}
+
+bool HasExtension(const std::wstring& Path)
+{
+    return Path.find(L'.', Path.find_last_of(L"\\/") + 1) != std::wstring::npos;
+}
+
+} // namespace
+
+TOwnFilesRefusal HoldOwnLibrary(const std::wstring& Path)
+{
+    if (!OwnFileCheckApplies(Path)) {
+        TOwnFilesRefusal none;
+        none.Folder = OwnFilesState().refusal.Folder;
+        none.FinalFolder = OwnFilesState().folder;
+        return none;
+    }
+    return HoldOwnFileOpenedAs(Path, HasExtension(Path) ? Path : Path + L".dll");
+}
+
+TOwnFilesRefusal HoldOwnProgram(const std::wstring& Path)
+{
+    if (!OwnFileCheckApplies(Path)) {
+        TOwnFilesRefusal none;
+        none.Folder = OwnFilesState().refusal.Folder;
+        none.FinalFolder = OwnFilesState().folder;
+        return none;
+    }
+    // A name without an extension: the start takes it with ".exe" added, the shell may open it as
+    // it is. Both must pass.
+    TOwnFilesRefusal refusal = HoldOwnFileOpenedAs(Path, Path);
+    if (refusal.Cause == TOwnFilesCause::None && !HasExtension(Path))
+        refusal = HoldOwnFileOpenedAs(Path, Path + L".exe");
     return refusal;
 }
 

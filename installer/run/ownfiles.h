@@ -94,6 +94,10 @@ const TOwnFilesRefusal& OwnFilesRefusal();
 // library may be loaded; nothing is recorded as the run's refusal (the run's own check passed; the
 // caller loads nothing and says why).
 TOwnFilesRefusal HoldOwnLibrary(const std::wstring& Path);
+// The same for a program the run is about to start, or a file it hands to the shell to open, by
+// Path: the file the name opens, and, for a name without an extension, the one with ".exe" added,
+// which a start takes in its place; both must pass.
+TOwnFilesRefusal HoldOwnProgram(const std::wstring& Path);
 bool OwnFilesRefused();
 
 // Closes every held handle, forgets the refusal and the checked program name (the end of the

@@ -69,6 +69,15 @@ bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer
     }
 }
 
+bool OwnProgramPasses(const std::string& Program)
+{
+    if (HoldOwnProgram(rt::AnsiToWide(Program)).Cause == TOwnFilesCause::None)
+        return true;
+    installer::Log(rt::Format(
+        "Program refused, the check of the program's own folder does not pass it: %s", {Program}));
+    return false;
+}
+
 namespace {
 
 // A library beside the running program is loaded only as the check of the run's own files holds a
@@ -164,6 +173,8 @@ bool TInstallerCommandRegisterExe::Execute(const std::string& Parameters)
         installer::Log(rt::Format("EXE registration error. Exe does not exist: %s", {program}));
         return false;
     }
+    if (!OwnProgramPasses(program))
+        return false;
     const bool comServer =
         fields.size() > 1 && rt::SameText(rt::Trim(fields[1]), "VeltraneComServer");
     std::string reason;
@@ -182,6 +193,8 @@ bool TInstallerCommandUnregisterExe::Execute(const std::string& Parameters)
         return HasOption(fields, "NoFail");
     if (!rt::FileExists(program))
         return true;
+    if (!OwnProgramPasses(program))
+        return HasOption(fields, "NoFail");
     std::string reason;
     const bool ok =
         RegisterComServerExe(program, false, HasOption(fields, "VeltraneComServer"), &reason);
@@ -203,6 +216,8 @@ bool TInstallerCommandExecute::Execute(const std::string& Parameters)
         installer::Log(rt::Format("Execute command error. File not found: %s", {path}));
         return false;
     }
+    if (!OwnProgramPasses(path))
+        return false;
     std::string arguments;
     for (int i = 0; i < tokens.Count(); ++i)
         if (!tokens.Get(i).empty())

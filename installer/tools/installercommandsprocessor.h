@@ -63,6 +63,13 @@ private:
 bool RunInstallerCommands(const std::string& BaseFolder, const std::string& SectionName,
                           const TInstallerProgressEvent& OnProgress = {});
 
+// A program the run starts, or a file it hands to the shell, from beside the running program (a
+// repair, a file registration, a removal started from the installation folder) is used only as the
+// check of the run's own files holds a file there (HoldOwnProgram); false, with the line "Program
+// refused, the check of the program's own folder does not pass it: <path>", otherwise. Elsewhere
+// true.
+bool OwnProgramPasses(const std::string& Program);
+
 // Runs "<exe> /regserver" (or "/unregserver", with ComServer " /regserverexitcode") in the
 // executable's folder, hidden, for at most 300000 ms; true on exit code 0. Why it could not
 // run goes to Reason when given (for the caller's line to come first), else to the log.

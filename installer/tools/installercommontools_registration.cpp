@@ -150,6 +150,8 @@ void StartSetupCleaner(const std::string& Folder)
     ClearPendingFileOperations(id);
     if (!rt::FileExists(exe))
         throw ESetupCleanerError(rt::Format("Setup cleaner executable not found: %s", {exe}));
+    if (!OwnProgramPasses(exe))
+        throw ESetupCleanerError(rt::Format("Setup cleaner executable refused: %s", {exe}));
     DeleteFileA(dat.c_str());
     {
         const rt::TKernelHandle file(CreateFileA(dat.c_str(), GENERIC_WRITE, 0, nullptr,

@@ -213,6 +213,56 @@ TEST_F(InstallerCommands, ALibraryBesideTheProgramThatOthersCanChangeIsNotLoaded
     EXPECT_EQ(Recorded("Call"), "hello");
 }
 
+// So does a program the commands start from there, and a file they hand to the shell: one others
+// can change is not started, with a line (a failure, which NoFail turns into success); for a name
+// without an extension the ".exe" a start takes in its place must pass too.
+TEST_F(InstallerCommands, AProgramBesideTheProgramThatOthersCanChangeIsNotStarted)
+{
+    StartRun();
+    const std::string full = ExpandPathName(base_);
+    const wchar_t* const loose = L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)";
+    const wchar_t* const own = L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;WD)";
+    const std::string server = std::string(NEXORA_STANDINS_BIN) + "\\regserverexe.exe";
+    ASSERT_TRUE(CopyFileA(server.c_str(), (base_ + "plain").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(server.c_str(), (base_ + "plain.exe").c_str(), FALSE));
+    for (const char* name : {"server.exe", "helper.exe", "plain.exe"})
+        ASSERT_TRUE(SetObjectDacl(base_ + name, loose)) << name;
+    WriteFileBytes(base_ + "NexoraInstaller.exe", "MZ");
+    const auto started = rt::ScopedSeam(SetStartedProgramFileNameOverride,
+                                        rt::AnsiToWide(base_ + "NexoraInstaller.exe"));
+    struct TReleaser {
+        ~TReleaser() { ReleaseOwnFiles(); }
+    } releaser;
+    ASSERT_TRUE(HoldOwnFiles(false));
+    const std::string marker = folder_ + "\\ran.txt";
+    const struct {
+        std::string line;
+        const char* name;
+        bool result;
+    } cases[] = {
+        {"REGISTEREXE=server.exe", "server.exe", false},
+        {"UNREGISTEREXE=server.exe,NoFail", "server.exe", true},
+        {"EXECUTE=helper.exe \"/lock=" + marker + "\"", "helper.exe", false},
+        {"REGISTEREXE=plain", "plain", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(RunLine(c.line), c.result);
+        EXPECT_TRUE(LogHas(
+            "Program refused, the check of the program's own folder does not pass it: " + full +
+            c.name));
+    }
+    EXPECT_EQ(Recorded("Exe"), "");
+    EXPECT_FALSE(Exists(marker));
+    // The same programs with the account's own rights are started.
+    for (const char* name : {"server.exe", "helper.exe"})
+        ASSERT_TRUE(SetObjectDacl(base_ + name, own)) << name;
+    EXPECT_TRUE(RunLine("REGISTEREXE=server.exe"));
+    EXPECT_TRUE(LogHas("EXE successfully registered: " + full + "server.exe"));
+    EXPECT_TRUE(RunLine("EXECUTE=helper.exe \"/lock=" + marker + "\""));
+    EXPECT_TRUE(Exists(marker));
+}
+
 // A command's file name is a plain name below its base folder: one that is rooted or leaves it is
 // refused with a line naming it (a failure, which NoFail turns into success; DELETETLB never
 // fails), and nothing outside the folder is touched.

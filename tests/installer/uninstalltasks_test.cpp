@@ -6,13 +6,16 @@
 #include "installer/run/installerinformation.h"
 #include "installer/jobs/installtasks.h"
 #include "installer/jobs/uninstalltasks.h"
+#include "installer/run/ownfiles.h"
 #include "network/repository/livecontentengine.h"
 #include "runtime/com/com.h"
+#include "foundation/files/filetools.h"
 #include "runtime/core/seam.h"
 #include "setup/integration/integrationcalls.h"
 #include "setup/integration/searchprotocolhandler.h"
 #include "setup/firstrun/setupservices.h"
 #include "tests/setup/setupservicesscope.h"
+#include "tests/adminonly_seam.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/installer/taskfixture.h"
 #include "toolbar/lib/branding/brandingmanager.h"
@@ -241,6 +244,28 @@ TEST_F(UninstallTasks, InstallerLogsGoUnlessKept)
         ASSERT_TRUE(PostUninstallTasks(Plan()));
         EXPECT_EQ(rt::FileExists(app_ + "NexoraInstaller(7).log"), keep);
     }
+}
+
+// A removal started from the installation folder (Add/Remove Programs) starts the service there
+// for the user's data only as the check of the run's own files holds it: one others can change is
+// not started, and the log says so.
+TEST_F(UninstallTasks, AServiceBesideTheProgramThatOthersCanChangeIsNotStarted)
+{
+    Install();
+    const std::string service = app_ + "NexoraService-" + brandingId_ + ".exe";
+    ASSERT_TRUE(SetObjectDacl(service, L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)"));
+    WriteFileBytes(app_ + "NexoraInstaller.exe", "MZ");
+    const auto started = rt::ScopedSeam(SetStartedProgramFileNameOverride,
+                                        rt::AnsiToWide(app_ + "NexoraInstaller.exe"));
+    struct TReleaser {
+        ~TReleaser() { ReleaseOwnFiles(); }
+    } releaser;
+    ASSERT_TRUE(HoldOwnFiles(true)) << rt::WideToAnsi(OwnFilesRefusal().Object);
+    DeleteUserData(Plan().InstallFolder);
+    EXPECT_EQ(ReadFileText(callLog_).find("Service.Cleanup"), std::string::npos);
+    EXPECT_TRUE(LogHas("Program refused, the check of the program's own folder does not pass it: " +
+                       service));
+    EXPECT_TRUE(LogHas("User data folder deletion failed."));
 }
 
 TEST_F(UninstallTasks, RepositoryDeletedByTheNetworkEngine)
