@@ -318,15 +318,22 @@ bool HoldOwnPackage(const std::wstring& Path)
 
 namespace {
 
+// The answer that refuses nothing, naming the run's folder.
+TOwnFilesRefusal NoRefusal()
+{
+    TOwnFilesRefusal none;
+    none.Folder = OwnFilesState().refusal.Folder;
+    none.FinalFolder = OwnFilesState().folder;
+    return none;
+}
+
 // A file the run is about to load or start: Opened is the name the loader or the start opens
 // (links followed), Path the name it was given, whose folder tells whether it is named in the held
 // folder. See HoldOwnLibrary.
 TOwnFilesRefusal HoldOwnFileOpenedAs(const std::wstring& Path, const std::wstring& Opened)
 {
     TOwnFiles& state = OwnFilesState();
-    TOwnFilesRefusal refusal;
-    refusal.Folder = state.refusal.Folder;
-    refusal.FinalFolder = state.folder;
+    TOwnFilesRefusal refusal = NoRefusal();
     const auto refuse = [&refusal](const std::wstring& Object, TOwnFilesCause Cause,
                                    DWORD Error = 0) {
         refusal.Object = Object;
@@ -387,23 +394,15 @@ bool HasExtension(const std::wstring& Path)
 
 TOwnFilesRefusal HoldOwnLibrary(const std::wstring& Path)
 {
-    if (!OwnFileCheckApplies(Path)) {
-        TOwnFilesRefusal none;
-        none.Folder = OwnFilesState().refusal.Folder;
-        none.FinalFolder = OwnFilesState().folder;
-        return none;
-    }
+    if (!OwnFileCheckApplies(Path))
+        return NoRefusal();
     return HoldOwnFileOpenedAs(Path, HasExtension(Path) ? Path : Path + L".dll");
 }
 
 TOwnFilesRefusal HoldOwnProgram(const std::wstring& Path)
 {
-    if (!OwnFileCheckApplies(Path)) {
-        TOwnFilesRefusal none;
-        none.Folder = OwnFilesState().refusal.Folder;
-        none.FinalFolder = OwnFilesState().folder;
-        return none;
-    }
+    if (!OwnFileCheckApplies(Path))
+        return NoRefusal();
     // A name without an extension: the start takes it with ".exe" added, the shell may open it as
     // it is. Both must pass.
     TOwnFilesRefusal refusal = HoldOwnFileOpenedAs(Path, Path);

@@ -69,29 +69,33 @@ bool RegisterComServerExe(const std::string& Path, bool Register, bool ComServer
     }
 }
 
-bool OwnProgramPasses(const std::string& Program)
+namespace {
+
+// True when the check refused nothing; else the line "<what> refused, the check of the program's
+// own folder does not pass it: <name>".
+bool Passes(const TOwnFilesRefusal& Refusal, const char* What, const std::string& Name)
 {
-    if (HoldOwnProgram(rt::AnsiToWide(Program)).Cause == TOwnFilesCause::None)
+    if (Refusal.Cause == TOwnFilesCause::None)
         return true;
     installer::Log(rt::Format(
-        "Program refused, the check of the program's own folder does not pass it: %s", {Program}));
+        std::string(What) + " refused, the check of the program's own folder does not pass it: %s",
+        {Name}));
     return false;
 }
-
-namespace {
 
 // A library beside the running program is loaded only as the check of the run's own files holds a
 // file there, whatever its extension (HoldOwnLibrary); false, with a line, otherwise.
 bool OwnLibraryPasses(const std::string& Library)
 {
-    if (HoldOwnLibrary(rt::AnsiToWide(Library)).Cause == TOwnFilesCause::None)
-        return true;
-    installer::Log(rt::Format(
-        "DLL refused, the check of the program's own folder does not pass it: %s", {Library}));
-    return false;
+    return Passes(HoldOwnLibrary(rt::AnsiToWide(Library)), "DLL", Library);
 }
 
 } // namespace
+
+bool OwnProgramPasses(const std::string& Program)
+{
+    return Passes(HoldOwnProgram(rt::AnsiToWide(Program)), "Program", Program);
+}
 
 bool TInstallerCommandCallDllProc::Execute(const std::string& Parameters)
 {

@@ -4,6 +4,7 @@
 #include "installer/run/ownfiles.h"
 #include "tests/adminonly_seam.h"
 #include "tests/installer/hostlinks.h"
+#include "tests/installer/ownfolderrun.h"
 #include "tests/installer/installerfixture.h"
 
 #include "foundation/files/filetools.h"
@@ -184,12 +185,7 @@ TEST_F(InstallerCommands, ALibraryBesideTheProgramThatOthersCanChangeIsNotLoaded
     ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\regtarget.dll").c_str(),
                           (base_ + "x.ocx").c_str(), FALSE));
     ASSERT_TRUE(SetObjectDacl(base_ + "x.ocx", L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)"));
-    WriteFileBytes(base_ + "NexoraInstaller.exe", "MZ");
-    const auto started = rt::ScopedSeam(SetStartedProgramFileNameOverride,
-                                        rt::AnsiToWide(base_ + "NexoraInstaller.exe"));
-    struct TReleaser {
-        ~TReleaser() { ReleaseOwnFiles(); }
-    } releaser;
+    const TOwnFolderRun run(base_);
     ASSERT_TRUE(HoldOwnFiles(false));
     const struct {
         const char* line;
@@ -227,12 +223,7 @@ TEST_F(InstallerCommands, AProgramBesideTheProgramThatOthersCanChangeIsNotStarte
     ASSERT_TRUE(CopyFileA(server.c_str(), (base_ + "plain.exe").c_str(), FALSE));
     for (const char* name : {"server.exe", "helper.exe", "plain.exe"})
         ASSERT_TRUE(SetObjectDacl(base_ + name, loose)) << name;
-    WriteFileBytes(base_ + "NexoraInstaller.exe", "MZ");
-    const auto started = rt::ScopedSeam(SetStartedProgramFileNameOverride,
-                                        rt::AnsiToWide(base_ + "NexoraInstaller.exe"));
-    struct TReleaser {
-        ~TReleaser() { ReleaseOwnFiles(); }
-    } releaser;
+    const TOwnFolderRun run(base_);
     ASSERT_TRUE(HoldOwnFiles(false));
     const std::string marker = folder_ + "\\ran.txt";
     const struct {

@@ -17,6 +17,7 @@
 #include "tests/setup/setupservicesscope.h"
 #include "tests/adminonly_seam.h"
 #include "tests/installer/hostlinks.h"
+#include "tests/installer/ownfolderrun.h"
 #include "tests/installer/taskfixture.h"
 #include "toolbar/lib/branding/brandingmanager.h"
 
@@ -254,12 +255,7 @@ TEST_F(UninstallTasks, AServiceBesideTheProgramThatOthersCanChangeIsNotStarted)
     Install();
     const std::string service = app_ + "NexoraService-" + brandingId_ + ".exe";
     ASSERT_TRUE(SetObjectDacl(service, L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)"));
-    WriteFileBytes(app_ + "NexoraInstaller.exe", "MZ");
-    const auto started = rt::ScopedSeam(SetStartedProgramFileNameOverride,
-                                        rt::AnsiToWide(app_ + "NexoraInstaller.exe"));
-    struct TReleaser {
-        ~TReleaser() { ReleaseOwnFiles(); }
-    } releaser;
+    const TOwnFolderRun run(app_);
     ASSERT_TRUE(HoldOwnFiles(true)) << rt::WideToAnsi(OwnFilesRefusal().Object);
     DeleteUserData(Plan().InstallFolder);
     EXPECT_EQ(ReadFileText(callLog_).find("Service.Cleanup"), std::string::npos);
