@@ -183,6 +183,10 @@ TRun RunInJob(const std::wstring& commandLine)
                                  sizeof(association)) ||
         !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
         std::fprintf(stderr, "no job object (error %lu)\n", GetLastError());
+        if (job != nullptr)
+            CloseHandle(job);
+        if (port != nullptr)
+            CloseHandle(port);
         return run;
     }
     STARTUPINFOW startup{};
@@ -194,9 +198,21 @@ TRun RunInJob(const std::wstring& commandLine)
                         nullptr, &startup, &info)) {
         std::fprintf(stderr, "cannot start %s (error %lu)\n", Narrow(commandLine).c_str(),
                      GetLastError());
+        CloseHandle(job);
+        CloseHandle(port);
         return run;
     }
-    AssignProcessToJobObject(job, info.hProcess);
+    // Outside the job nothing of the run would be reported: it is not let run.
+    if (!AssignProcessToJobObject(job, info.hProcess)) {
+        std::fprintf(stderr, "not in the job: %s (error %lu)\n", Narrow(commandLine).c_str(),
+                     GetLastError());
+        TerminateProcess(info.hProcess, 1);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        CloseHandle(job);
+        CloseHandle(port);
+        return run;
+    }
     ResumeThread(info.hThread);
     CloseHandle(info.hThread);
     std::map<DWORD, TProcess> processes;
