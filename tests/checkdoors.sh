@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The door rules of scripts/check-doors: the tree as it stands passes, and each probe of each
+# rule (a line of code that does the rule's act) is reported when written into a file outside
+# the rule's door, one probe at a time, in a copy of the tree's product folders.
+# Usage: tests/checkdoors.sh SOURCE_ROOT
+set -uo pipefail
+root=$(cd "${1:?usage: tests/checkdoors.sh SOURCE_ROOT}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+bash "$root/scripts/check-doors" "$root" >"$work/tree.out" 2>&1 ||
+  { echo "FAIL: the tree itself does not pass:"; cat "$work/tree.out"; failed=1; }
+mkdir -p "$work/tree/scripts"
+cp -a "$root/scripts/check-doors" "$root/scripts/doors" "$work/tree/scripts/"
+for d in runtime forms foundation config installer network ui mail setup toolbar programs; do
+  [ -d "$root/$d" ] && cp -a "$root/$d" "$work/tree/"
+done
+probes=0
+for rule in "$root"/scripts/doors/*.sh; do
+  [ "$(basename "$rule")" = common.sh ] && continue
+  name=$(basename "$rule" .sh)
+  mapfile -t lines < <(bash -c 'source "$1"; source "$2"; printf "%s\n" "${door_dirs[0]}"; printf "%s\n" "${door_probes[@]}"' \
+                         _ "$root/scripts/doors/common.sh" "$rule")
+  dir=${lines[0]}
+  [ ${#lines[@]} -gt 1 ] || { echo "FAIL: $name: the rule has no probes"; failed=1; continue; }
+  for probe in "${lines[@]:1}"; do
+    probes=$((probes + 1))
+    file="$work/tree/$dir/doorprobe_$name.cpp"
+    printf '// a probe of the rule\nvoid Probe() {\n  %s\n}\n' "$probe" >"$file"
+    if out=$(bash "$work/tree/scripts/check-doors" "$work/tree" 2>&1); then
+      echo "FAIL: $name: not reported: $probe"; failed=1
+    elif ! grep -q "doorprobe_$name.cpp:3:" <<<"$out"; then
+      echo "FAIL: $name: reported, but not at the probe: $probe"; echo "$out"; failed=1
+    fi
+    rm -f "$file"
+  done
+done
+[ $failed = 0 ] && echo "check-doors: the tree passes; $probes probes reported"
+exit $failed
