@@ -582,8 +582,9 @@ TEST_F(InstallerTools, AnApplicationOrServiceThatOthersCanChangeIsNotStarted)
                                        : std::string(c.changeable) == "service" ? service
                                        : *c.changeable                          ? run + c.changeable
                                                                                 : std::string();
-        if (!changeable.empty())
+        if (!changeable.empty()) {
             ASSERT_TRUE(SetObjectDacl(changeable, loose));
+        }
         ASSERT_TRUE(HoldOwnFiles(false)) << rt::WideToAnsi(OwnFilesRefusal().Object);
         shellCalls.clear();
         EXPECT_EQ(StartMainApplication(), c.mainStarts);
