@@ -1,10 +1,12 @@
 #!/bin/bash
 # Installs and removes the sample application 5 times through the job lists, and runs the same
 # setup package alone for the floor; then the same rounds through the whole program
-# (NexoraInstaller.exe, silent install and uninstall) next to the package started alone, and
-# those rounds once more through bench_processes, which prints what each run's time is for (its
-# own part, each program it starts, what runs on after it). Runs in a Wine prefix of its own (the
-# sample branding's keys are written), removed afterwards. Usage: bench/install/run.sh [rounds]
+# (NexoraInstaller.exe, silent install and uninstall), round for round next to the floor of the
+# same work (bench_samework: the programs those runs must start, started in their order and the
+# way they start them) and after them the package started alone; and those rounds once more
+# through bench_processes, which prints what each run's time is for (its own part, each program it
+# starts, what runs on after it). Runs in a Wine prefix of its own (the sample branding's keys are
+# written), removed afterwards. Usage: bench/install/run.sh [rounds]
 # Needs a built tree (scripts/test) and an X display (DISPLAY, e.g. Xvfb) for the package
 # runner's window; NEXORA_BUILD_DIR as for scripts/test.
 set -euo pipefail
@@ -26,8 +28,8 @@ winpath() { echo "Z:${1//\//\\}"; }
 # (bench_samework: the programs those runs must start, in their order and started as they start
 # them: the package, the two COM servers' registrations, the package's clean-up; the service's
 # "/cleanup", the servers' unregistrations, the uninstaller and its clean-up), round for round so
-# that the machine's drifting load weighs on both alike; then the package alone. All are started
-# as processes, so each floor carries the same process start of its own.
+# that the machine's drifting load weighs on both alike; then the package alone. Each is started
+# as a process from here, so each floor carries a process start of its own as the program does.
 "$wineserver" -p || true  # already running from the lists above
 stage="$scratch/program"
 mkdir -p "$stage"
@@ -54,27 +56,36 @@ failed() {
   exit 1
 }
 # Each run timed on its own too: an install right after a removal may wait for that removal's
-# clean-up, which runs on after the removal's exit code; the first install waits for nothing.
-declare -A first later removals total
-timed() { # kind, round, install|removal, command...
-  local kind=$1 round=$2 what=$3 step took
-  shift 3
+# clean-up, which runs on after the removal's exit code.
+declare -A installs removals total
+timed() { # kind, install|removal, command...
+  local kind=$1 what=$2 step took
+  shift 2
   step=$(now)
-  "$@" || failed "$kind $what" $?
+  "$@" || failed "${kind:-floor} $what" $?
   took=$(( ($(now) - step) / 1000000 ))
+  [ -z "$kind" ] && return 0
   total[$kind]=$(( ${total[$kind]:-0} + took ))
   if [ "$what" = removal ]; then removals[$kind]=$(( ${removals[$kind]:-0} + took ))
-  elif [ "$round" = 1 ]; then first[$kind]=$took
-  else later[$kind]=$(( ${later[$kind]:-0} + took )); fi
+  else installs[$kind]=$(( ${installs[$kind]:-0} + took )); fi
 }
-for round in $(seq "$rounds"); do
-  timed program "$round" install "$wine" "$program" /INSTALL /SILENT /ELEVATEDPRIVILEGES \
+through_program() {
+  timed program install "$wine" "$program" /INSTALL /SILENT /ELEVATEDPRIVILEGES \
     "/INSTALLERPATH=$package" /SPACEREQUIRED=2048 "/INSTALLFOLDER=$target"
-  timed program "$round" removal "$wine" "$program" /UNINSTALL /SILENT /DELETEUSERPROFILE \
+  timed program removal "$wine" "$program" /UNINSTALL /SILENT /DELETEUSERPROFILE \
     "/UNINSTALLERPATH=$target\uninst.exe"
-  timed samework "$round" install "$wine" "$samework" install "$package" "$target" "${servers[@]}"
-  timed samework "$round" removal "$wine" "$samework" removal "$target\uninst.exe" "$target" \
-    "${servers[@]}"
+}
+same_work() { # kind to time it as (none: untimed)
+  timed "$1" install "$wine" "$samework" install "$package" "$target" "${servers[@]}"
+  timed "$1" removal "$wine" "$samework" removal "$target\uninst.exe" "$target" "${servers[@]}"
+}
+# Every timed install starts right after a removal, whose clean-up may still run: a round of the
+# floor's work goes first, untimed, and which kind goes first changes from round to round, so that
+# each kind follows each kind's removals alike.
+same_work ""
+for round in $(seq "$rounds"); do
+  if [ $(( round % 2 )) = 1 ]; then through_program; same_work samework
+  else same_work samework; through_program; fi
 done
 start=$(now)
 for _ in $(seq "$rounds"); do
@@ -83,8 +94,7 @@ for _ in $(seq "$rounds"); do
 done
 alone=$(( ($(now) - start) / 1000000 ))
 split() { # kind
-  echo "the first install ${first[$1]} ms; each later one (after a removal)" \
-    "$(( ${later[$1]:-0} / (rounds > 1 ? rounds - 1 : 1) )) ms; each removal $(( removals[$1] / rounds )) ms"
+  echo "each install $(( installs[$1] / rounds )) ms, each removal $(( removals[$1] / rounds )) ms"
 }
 echo "program: $rounds silent installs and uninstalls through NexoraInstaller.exe: ${total[program]} ms"
 echo "         $(split program)"
