@@ -11,9 +11,9 @@
 // The two programs are named by their file names in the folder.
 #include "foundation/files/filetools.h"
 #include "installer/tools/installercommandsprocessor.h"
-#include "installer/tools/installertools.h"
 #include "runtime/files/files.h"
 
+#include <shellapi.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -22,24 +22,15 @@
 
 namespace {
 
-// Through the shell, hidden, without error boxes, waited for, as the run starts a package or the
-// service; the exit code counts when asked (the run does not look at the service's).
+// Through the shell, hidden, without error boxes, waited for (its messages dispatched, as the
+// run's wait does), as the run starts a package or the service; the exit code counts when asked
+// (the run does not look at the service's).
 bool StartHiddenAndWait(const std::string& Program, const std::string& Parameters,
                         bool ExitCodeCounts = true)
 {
-    SHELLEXECUTEINFOA info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    info.lpFile = Program.c_str();
-    info.lpParameters = Parameters.c_str();
-    info.nShow = SW_HIDE;
-    if (!StartProgram(info))
-        return false;
-    WaitForSingleObject(info.hProcess, INFINITE);
     DWORD code = 1;
-    GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hProcess);
-    return code == 0 || !ExitCodeCounts;
+    return ShellExecuteAndWaitMessages(nullptr, "", Program, Parameters, "", SW_HIDE, code) &&
+           (code == 0 || !ExitCodeCounts);
 }
 
 } // namespace
