@@ -1,10 +1,12 @@
 #!/bin/bash
 # Installs and removes the sample application 5 times through the job lists, and runs the same
 # setup package alone for the floor; then the same rounds through the whole program
-# (NexoraInstaller.exe, silent install and uninstall) next to the package started alone, and
-# those rounds once more through bench_processes, which prints what each run's time is for (its
-# own part, each program it starts, what runs on after it). Runs in a Wine prefix of its own (the
-# sample branding's keys are written), removed afterwards. Usage: bench/install/run.sh [rounds]
+# (NexoraInstaller.exe, silent install and uninstall), round for round next to the floor of the
+# same work (bench_samework: the programs those runs must start, started in their order and the
+# way they start them) and after them the package started alone; and those rounds once more
+# through bench_processes, which prints what each run's time is for (its own part, each program it
+# starts, what runs on after it). Runs in a Wine prefix of its own (the sample branding's keys are
+# written), removed afterwards. Usage: bench/install/run.sh [rounds]
 # Needs a built tree (scripts/test) and an X display (DISPLAY, e.g. Xvfb) for the package
 # runner's window; NEXORA_BUILD_DIR as for scripts/test.
 set -euo pipefail
@@ -22,19 +24,26 @@ winpath() { echo "Z:${1//\//\\}"; }
 /usr/lib/wine/wine64 "$build/bench/install/bench_install.exe" "$(winpath "$root/samples/branding")" \
   "$(winpath "$build/samples/QuillfenSearchSetup.exe")" "$(winpath "$scratch")" "${1:-5}" | tr -d '\r'
 
-# The whole program: a silent install and uninstall per round, next to the package alone (both
-# started as processes, so the floor carries the same process start).
+# The whole program: a silent install and uninstall per round, next to the floor of the same work
+# (bench_samework: the programs those runs must start, in their order and started as they start
+# them: the package, the two COM servers' registrations, the package's clean-up; the service's
+# "/cleanup", the servers' unregistrations, the uninstaller and its clean-up), round for round so
+# that the machine's drifting load weighs on both alike; then the package alone. Each is started
+# as a process from here, so each floor carries a process start of its own as the program does.
 "$wineserver" -p || true  # already running from the lists above
 stage="$scratch/program"
 mkdir -p "$stage"
-cp "$build/programs/installer/NexoraInstaller.exe" "$build/samples/QuillfenSearchSetup.exe" "$stage/"
+cp "$build/programs/installer/NexoraInstaller.exe" "$build/samples/QuillfenSearchSetup.exe" \
+  "$build/bench/install/bench_samework.exe" "$stage/"
 cp -r "$root/samples/branding/Branding" "$stage/"
 wine=/usr/lib/wine/wine64
 program=$(winpath "$stage/NexoraInstaller.exe")
 package=$(winpath "$stage/QuillfenSearchSetup.exe")
+samework=$(winpath "$stage/bench_samework.exe")
 # No blank in the folder: the package takes its /D= last and unquoted, and wine quotes an argument
 # that holds a blank.
 target='C:\Quillfen\Bench'
+servers=(QuillfenSearchService.exe QuillfenSearch.exe)
 rounds=${1:-5}
 now() { date +%s%N; }
 # A failed run's reason: the installer's log in the folder, else beside the program.
@@ -47,31 +56,53 @@ failed() {
   exit 1
 }
 # Each run timed on its own too: an install right after a removal may wait for that removal's
-# clean-up, which runs on after the removal's exit code; the first install waits for nothing.
-first=0 later=0 removals=0
-start=$(now)
-for round in $(seq "$rounds"); do
+# clean-up, which runs on after the removal's exit code.
+declare -A installs removals total
+timed() { # kind, install|removal, command...
+  local kind=$1 what=$2 step took
+  shift 2
   step=$(now)
-  "$wine" "$program" /INSTALL /SILENT /ELEVATEDPRIVILEGES "/INSTALLERPATH=$package" \
-    /SPACEREQUIRED=2048 "/INSTALLFOLDER=$target" || failed "program install" $?
+  "$@" || failed "${kind:-floor} $what" $?
   took=$(( ($(now) - step) / 1000000 ))
-  if [ "$round" = 1 ]; then first=$took; else later=$(( later + took )); fi
-  step=$(now)
-  "$wine" "$program" /UNINSTALL /SILENT /DELETEUSERPROFILE "/UNINSTALLERPATH=$target\uninst.exe" \
-    || failed "program uninstall" $?
-  removals=$(( removals + ($(now) - step) / 1000000 ))
+  [ -z "$kind" ] && return 0
+  total[$kind]=$(( ${total[$kind]:-0} + took ))
+  if [ "$what" = removal ]; then removals[$kind]=$(( ${removals[$kind]:-0} + took ))
+  else installs[$kind]=$(( ${installs[$kind]:-0} + took )); fi
+}
+through_program() {
+  timed program install "$wine" "$program" /INSTALL /SILENT /ELEVATEDPRIVILEGES \
+    "/INSTALLERPATH=$package" /SPACEREQUIRED=2048 "/INSTALLFOLDER=$target"
+  timed program removal "$wine" "$program" /UNINSTALL /SILENT /DELETEUSERPROFILE \
+    "/UNINSTALLERPATH=$target\uninst.exe"
+}
+same_work() { # kind to time it as (none: untimed)
+  timed "$1" install "$wine" "$samework" install "$package" "$target" "${servers[@]}"
+  timed "$1" removal "$wine" "$samework" removal "$target\uninst.exe" "$target" "${servers[@]}"
+}
+# Every timed install starts right after a removal, whose clean-up may still run: a round of the
+# floor's work goes first, untimed, and which kind goes first changes from round to round, so that
+# each kind follows each kind's removals alike.
+same_work ""
+for round in $(seq "$rounds"); do
+  if [ $(( round % 2 )) = 1 ]; then through_program; same_work samework
+  else same_work samework; through_program; fi
 done
-whole=$(( ($(now) - start) / 1000000 ))
 start=$(now)
 for _ in $(seq "$rounds"); do
   "$wine" "$package" /INSTFILES "/D=$target"
   "$wine" "$package" /UNINSTFILES "/D=$target"
 done
-floor=$(( ($(now) - start) / 1000000 ))
-echo "program: $rounds silent installs and uninstalls through NexoraInstaller.exe: $whole ms"
-echo "         the first install $first ms; each later one (after a removal) $(( later / (rounds > 1 ? rounds - 1 : 1) )) ms; each removal $(( removals / rounds )) ms"
-echo "floor:   the package alone, /INSTFILES and /UNINSTFILES: $floor ms"
-awk -v a="$whole" -v b="$floor" 'BEGIN { printf "ratio:   %.2f (goal: at most 1.5)\n", a / b }'
+alone=$(( ($(now) - start) / 1000000 ))
+split() { # kind
+  echo "each install $(( installs[$1] / rounds )) ms, each removal $(( removals[$1] / rounds )) ms"
+}
+echo "program: $rounds silent installs and uninstalls through NexoraInstaller.exe: ${total[program]} ms"
+echo "         $(split program)"
+echo "floor:   the same work, the programs those runs start, started as they start them: ${total[samework]} ms"
+echo "         $(split samework)"
+echo "package: the package alone, /INSTFILES and /UNINSTFILES: $alone ms"
+awk -v a="${total[program]}" -v b="${total[samework]}" -v c="$alone" 'BEGIN {
+  printf "ratio:   %.2f to the floor of the same work (goal: at most 1.5); %.2f to the package alone\n", a / b, a / c }'
 
 # What that time is for: the same runs again, each in a job object that the bench waits on until
 # every program the run started has ended (a removal's clean-up included), so that each program's

@@ -241,8 +241,9 @@ bool DeleteFileNowOrOnReboot(const std::string& FileName);
 
 // The path in the form final paths take ("\\?\C:\...", "\\?\UNC\server\share\..."), full, with
 // long names and without a trailing backslash: what its final path is when no link lies on its
-// way. Empty when it cannot be formed.
-std::wstring ExtendedPathName(const std::wstring& Path);
+// way. Empty when it cannot be formed. Without LongNames each level keeps the name it is given
+// (the long form searches every level's folder).
+std::wstring ExtendedPathName(const std::wstring& Path, bool LongNames = true);
 // Where the object an open handle names really is (links on its way resolved, "\\?\" form);
 // empty when the system cannot say.
 std::wstring FinalPathOfHandle(HANDLE Handle);

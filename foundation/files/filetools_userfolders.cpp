@@ -31,7 +31,7 @@ std::wstring Upper(std::wstring text)
 
 } // namespace
 
-std::wstring ExtendedPathName(const std::wstring& path)
+std::wstring ExtendedPathName(const std::wstring& path, bool LongNames)
 {
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
@@ -46,8 +46,9 @@ std::wstring ExtendedPathName(const std::wstring& path)
         full.resize(length + 1);
     }
     std::wstring longName(full.size() + MAX_PATH, L'\0');
-    const DWORD length =
-        GetLongPathNameW(full.c_str(), longName.data(), static_cast<DWORD>(longName.size()));
+    const DWORD length = LongNames ? GetLongPathNameW(full.c_str(), longName.data(),
+                                                      static_cast<DWORD>(longName.size()))
+                                   : 0;
     if (length > 0 && length < longName.size()) {
         longName.resize(length);
         full = longName;

@@ -26,11 +26,21 @@ bool IsWhereNamed(HANDLE Handle, const std::wstring& Path)
         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return false;
     std::wstring finalPath = FinalPathOfHandle(Handle);
-    std::wstring named = ExtendedPathName(Path);
-    for (std::wstring* path : {&finalPath, &named})
-        while (!path->empty() && path->back() == L'\\')
-            path->pop_back();
-    return !finalPath.empty() && !named.empty() && _wcsicmp(finalPath.c_str(), named.c_str()) == 0;
+    while (!finalPath.empty() && finalPath.back() == L'\\')
+        finalPath.pop_back();
+    if (finalPath.empty())
+        return false;
+    // The name as given first: the final path holds each level's own long name, so a name that
+    // reads the same lies there. Only one that differs (a short name on its way) is put in its
+    // long form, which searches every level's folder, and compared again.
+    for (const bool longNames : {false, true}) {
+        std::wstring named = ExtendedPathName(Path, longNames);
+        while (!named.empty() && named.back() == L'\\')
+            named.pop_back();
+        if (!named.empty() && _wcsicmp(finalPath.c_str(), named.c_str()) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool ForceFolderExistsWhereNamed(const std::wstring& Folder)

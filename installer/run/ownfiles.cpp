@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -23,6 +24,10 @@ struct TOwnFiles {
     // A removal lets its files go once checked: its package deletes them while it runs.
     bool holdFiles = true;
     TOwnFilesRefusal refusal;
+    // The volumes that passed in this check (a fixed drive that keeps rights), by the serial
+    // number their files' handles give: each volume's drive and flags are asked once, not for
+    // every file on it.
+    std::set<DWORD> volumesPassed;
 };
 
 TOwnFiles& OwnFilesState()
@@ -123,6 +128,22 @@ bool PinLevelsAbove(const std::wstring& Folder)
     return true;
 }
 
+// Why the volume the open object lies on keeps no one out (None when it is a fixed drive that
+// keeps rights on its files, then remembered by its serial number; 0 is no number, asked again).
+TOwnFilesCause VolumeCause(HANDLE Object, DWORD Serial)
+{
+    if (DriveTypeOfHandle(Object) != DRIVE_FIXED)
+        return TOwnFilesCause::NotFixedDrive;
+    const std::optional<DWORD> flags = VolumeFlagsOfHandle(Object);
+    if (!flags)
+        return TOwnFilesCause::Unreadable;
+    if ((*flags & FILE_PERSISTENT_ACLS) == 0)
+        return TOwnFilesCause::VolumeWithoutRights;
+    if (Serial != 0)
+        OwnFilesState().volumesPassed.insert(Serial);
+    return TOwnFilesCause::None;
+}
+
 // Opens the object as itself, denying others what the state's sharing leaves out, and keeps it
 // (the folder always, the rest unless the run lets its files go) when it lies where named, is of
 // the kind asked and none but the trusted accounts can change it. OwnName takes the name the
@@ -147,13 +168,10 @@ THeld HoldOwnObject(const std::wstring& Path, bool Folder, bool Keep = false,
         cause = TOwnFilesCause::Unreadable;
     else if (((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != Folder)
         cause = TOwnFilesCause::WrongKind;
-    else if (DriveTypeOfHandle(handle.Get()) != DRIVE_FIXED)
-        cause = TOwnFilesCause::NotFixedDrive;
-    else if (const std::optional<DWORD> flags = VolumeFlagsOfHandle(handle.Get()); !flags)
-        cause = TOwnFilesCause::Unreadable;
-    else if ((*flags & FILE_PERSISTENT_ACLS) == 0)
-        cause = TOwnFilesCause::VolumeWithoutRights;
-    else if (!IsChangeableOnlyByAccountOrAdministrators(handle.Get(), Account()))
+    else if (state.volumesPassed.count(info.dwVolumeSerialNumber) == 0)
+        cause = VolumeCause(handle.Get(), info.dwVolumeSerialNumber);
+    if (cause == TOwnFilesCause::None &&
+        !IsChangeableOnlyByAccountOrAdministrators(handle.Get(), Account()))
         cause = TOwnFilesCause::Changeable;
     if (cause != TOwnFilesCause::None) {
         Refuse(Path, cause, cause == TOwnFilesCause::Unreadable ? GetLastError() : 0);
@@ -523,5 +541,6 @@ void ReleaseOwnFiles()
     state.finalFolder.clear();
     state.package.clear();
     state.refusal = {};
+    state.volumesPassed.clear();
     SetCheckedProgramFileName({});
 }

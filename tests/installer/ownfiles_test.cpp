@@ -157,6 +157,43 @@ TEST(OwnFiles, AFolderOnADriveOrVolumeThatKeepsNoOneOutIsRefused)
     EXPECT_TRUE(HoldOwnFiles(false));
 }
 
+// The drive and the volume's flags are asked once a check for each volume the held files lie on
+// (known by the serial number their handles give; all of the test program's lie on one: a file
+// of another volume in the folder would lie elsewhere than named, which is refused before its
+// volume is asked); the next check asks again, so an answer that changed between two checks is
+// the one the second goes by. Each file's own rights are still asked (the version records' test).
+TEST(OwnFiles, EachVolumeIsAskedOnceACheck)
+{
+    struct TReleaser {
+        ~TReleaser() { ReleaseOwnFiles(); }
+    } releaser;
+    int drivesAsked = 0;
+    std::vector<std::wstring> volumesAsked;
+    DWORD flags = FILE_PERSISTENT_ACLS;
+    const auto drives = rt::ScopedSeam(SetDriveTypeHook, [&](const std::string&) {
+        ++drivesAsked;
+        return UINT(DRIVE_FIXED);
+    });
+    const auto volumes = rt::ScopedSeam(SetVolumeFlagsOverride, [&](const std::wstring& path) {
+        volumesAsked.push_back(path);
+        return std::optional<DWORD>(flags);
+    });
+    for (const bool withRights : {true, false}) {
+        SCOPED_TRACE(withRights ? "a volume with rights" : "then one without");
+        drivesAsked = 0;
+        volumesAsked.clear();
+        flags = withRights ? FILE_PERSISTENT_ACLS : FILE_CASE_PRESERVED_NAMES;
+        EXPECT_EQ(HoldOwnFiles(false), withRights);
+        EXPECT_EQ(OwnFilesRefusal().Cause,
+                  withRights ? TOwnFilesCause::None : TOwnFilesCause::VolumeWithoutRights);
+        EXPECT_EQ(drivesAsked, 1);
+        ASSERT_EQ(volumesAsked.size(), 1u);
+        EXPECT_EQ(rt::LowerCase(rt::WideToAnsi(volumesAsked.front())),
+                  rt::LowerCase(rt::WideToAnsi(OwnFilesRefusal().FinalFolder)));
+        ReleaseOwnFiles();
+    }
+}
+
 // The program started through links: "l1", the account's own, leads into "l2", a link others can
 // change (Wine shows a host link with the rights of what it leads to, and "y" is everyone's); "own"
 // leads into "l3" to the account's "z"; "a" and "b" lead to each other. The check refuses naming
