@@ -17,12 +17,13 @@ void ProhibitDocumentType(IXMLDOMDocument* document)
     SetXmlDocumentProperty(document, L"ProhibitDTD", on);
 }
 
-// After a load: true for a document with a root element and no document type; otherwise false,
-// with why.
-bool Loaded(IXMLDOMDocument* document, TXmlLoadError* error)
+// After a load: true for a load the parser says succeeded that gave a root element and no document
+// type; otherwise false, with why. (A document whose load fails may keep what it held before.)
+bool Loaded(IXMLDOMDocument* document, VARIANT_BOOL loaded, TXmlLoadError* error)
 {
     rt::ComPtr<IXMLDOMElement> root;
-    const bool rooted = SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
+    const bool rooted = loaded == VARIANT_TRUE &&
+                        SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
     // A parser that loads the type all the same (Wine's does) reports no error of its own.
     const bool typed = rooted && XmlDocumentHasDocumentType(document);
     if (rooted && !typed)
@@ -48,7 +49,7 @@ bool LoadSource(IXMLDOMDocument* document, const VARIANT& source, TXmlLoadError*
     ProhibitDocumentType(document);
     VARIANT_BOOL loaded = VARIANT_FALSE;
     document->load(source, &loaded);
-    return Loaded(document, error);
+    return Loaded(document, loaded, error);
 }
 
 } // namespace
@@ -111,12 +112,12 @@ bool LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size, TXml
     // A stream: MSXML takes the encoding of a stream from its bytes, as it does a file's.
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size > 0 ? size : 1);
     if (memory == nullptr)
-        return Loaded(document, error);
+        return Loaded(document, VARIANT_FALSE, error);
     if (size > 0) {
         void* target = GlobalLock(memory);
         if (target == nullptr) {
             GlobalFree(memory);
-            return Loaded(document, error);
+            return Loaded(document, VARIANT_FALSE, error);
         }
         std::memcpy(target, data, size);
         GlobalUnlock(memory);
@@ -124,7 +125,7 @@ bool LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size, TXml
     rt::ComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.GetAddressOf()))) {
         GlobalFree(memory);
-        return Loaded(document, error);
+        return Loaded(document, VARIANT_FALSE, error);
     }
     ULARGE_INTEGER length;
     length.QuadPart = size;
@@ -141,7 +142,7 @@ bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text, TXmlLoadEr
     ProhibitDocumentType(document);
     VARIANT_BOOL loaded = VARIANT_FALSE;
     document->loadXML(rt::TBStr(text).Get(), &loaded);
-    return Loaded(document, error);
+    return Loaded(document, loaded, error);
 }
 
 HRESULT TransformXmlDocument(IXMLDOMDocument* document, IXMLDOMDocument* sheet, rt::TBStr& output)
