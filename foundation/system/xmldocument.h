@@ -43,8 +43,9 @@ struct TXmlLoadError {
 // network, the repository, a value another program can set): the parser is asked to refuse a
 // document type ("ProhibitDTD"), whose entities it would expand, and a loaded document that has
 // one all the same is refused here (Wine's parser takes the request and does not keep to it).
-// True when a root element came of the load and it has no document type; otherwise false, with
-// why in error when given.
+// True when the parser answers that it loaded, a root element came of it and it has no document
+// type; otherwise false, with why in error when given (a document whose load fails may keep what
+// it held before: its answer is false all the same).
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName,
                  TXmlLoadError* error = nullptr);
 // The same for the bytes themselves, read from memory as the parser reads a file's (the
