@@ -69,7 +69,7 @@ std::unique_ptr<forms::TGraphic> LoadGraphicFromStorage(const std::string& name,
                                                        const std::string&);
     const struct {
         const char* extension;
-        TLoad load;
+        TLoad loadForm;
     } formTable[] = {
         {".xgr",
          [](rt::TMemoryStream& stream, IBrandingGraphicKinds* kinds,
@@ -111,7 +111,7 @@ std::unique_ptr<forms::TGraphic> LoadGraphicFromStorage(const std::string& name,
         if (!ReadStorageStream(storage, rt::ChangeFileExt(name, form.extension), stream))
             continue;
         try {
-            if (auto graphic = form.load(stream, kinds, subStoragePath))
+            if (auto graphic = form.loadForm(stream, kinds, subStoragePath))
                 return graphic;
         } catch (const rt::EInvalidGraphic&) {
             // Not a picture of this form: try the next.

@@ -660,10 +660,8 @@ bool ReadUpgradeProgressParameters(const TInstallerCommandLine& Command)
 
 bool IsMsxmlAvailable()
 {
-    static const CLSID kDomDocument = {
-        0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
     rt::ComPtr<IXMLDOMDocument> document;
-    return SUCCEEDED(CreateXmlDocument(kDomDocument, document));
+    return SUCCEEDED(CreateXmlDocument(XmlDomDocumentClass, document));
 }
 
 void RunVersionCheck()

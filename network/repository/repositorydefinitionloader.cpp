@@ -45,19 +45,13 @@ HRESULT LoadDocument(const void* data, size_t size, IDefinitionContext* context,
     if (size > size_t(kMaxDefinitionSize) || RefuseDocumentType(data, size, context))
         return E_FAIL;
     ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
-    ProhibitXmlDocumentDTD(document.Get());
+    TXmlLoadError error;
+    if (!LoadXmlBytes(document.Get(), data, size, &error)) {
+        AddParserMessage(context, error.Line, error.Column, error.Reason);
+        return E_FAIL;
+    }
     long line = 0, column = 0;
-    if (!LoadXmlBytes(document.Get(), data, size)) {
-        std::wstring reason;
-        XmlParseErrorPosition(document.Get(), line, column, &reason);
-        AddParserMessage(context, line, column, reason);
-        return E_FAIL;
-    }
     XmlParseErrorPosition(document.Get(), line, column, nullptr);
-    if (XmlDocumentHasDocumentType(document.Get())) {
-        AddParserMessage(context, line, column, L"A document type declaration is not allowed.");
-        return E_FAIL;
-    }
 
     HRESULT answer = E_FAIL;
     for (const ComPtr<IXMLDOMNode>& node : XmlChildNodes(document.Get())) {

@@ -15,11 +15,6 @@ using rt::ComPtr;
 
 namespace {
 
-// The second document interface, for parser properties (its identity is not in the import
-// libraries).
-constexpr IID DOMDocument2Interface = {
-    0x2933BF95, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
-
 // The nesting a definition document may have.
 constexpr int kMaxDefinitionDepth = 256;
 
@@ -202,101 +197,6 @@ bool XmlBytesHaveUnicodeEncoding(const void* data, size_t size)
         if (name == "encoding" && _stricmp(value.c_str(), "UTF-8") != 0 &&
             _stricmp(value.c_str(), "UTF-16") != 0)
             return false;
-    }
-}
-
-bool XmlDocumentHasDocumentType(IXMLDOMDocument* document)
-{
-    ComPtr<IXMLDOMDocumentType> type;
-    return SUCCEEDED(document->get_doctype(type.GetAddressOf())) && type;
-}
-
-bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName)
-{
-    rt::TBStr path(fileName);
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_BSTR;
-    source.bstrVal = path.Get();
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    document->load(source, &loaded);
-    ComPtr<IXMLDOMElement> root;
-    return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
-}
-
-bool LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size)
-{
-    // A stream: MSXML takes the encoding of a stream from its bytes, as it does a file's.
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size > 0 ? size : 1);
-    if (memory == nullptr)
-        return false;
-    if (size > 0) {
-        void* target = GlobalLock(memory);
-        if (target == nullptr) {
-            GlobalFree(memory);
-            return false;
-        }
-        std::memcpy(target, data, size);
-        GlobalUnlock(memory);
-    }
-    ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.GetAddressOf()))) {
-        GlobalFree(memory);
-        return false;
-    }
-    ULARGE_INTEGER length;
-    length.QuadPart = size;
-    stream->SetSize(length);
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_UNKNOWN;
-    source.punkVal = stream.Get();
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    document->load(source, &loaded);
-    ComPtr<IXMLDOMElement> root;
-    return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
-}
-
-bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text)
-{
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    document->loadXML(rt::TBStr(text).Get(), &loaded);
-    ComPtr<IXMLDOMElement> root;
-    return SUCCEEDED(document->get_documentElement(root.GetAddressOf())) && root;
-}
-
-bool ProhibitXmlDocumentDTD(IXMLDOMDocument* document)
-{
-    VARIANT on;
-    VariantInit(&on);
-    on.vt = VT_BOOL;
-    on.boolVal = VARIANT_TRUE;
-    return SetXmlDocumentProperty(document, L"ProhibitDTD", on);
-}
-
-bool SetXmlDocumentProperty(IXMLDOMDocument* document, const wchar_t* name, const VARIANT& value)
-{
-    ComPtr<IXMLDOMDocument2> document2;
-    if (FAILED(document->QueryInterface(DOMDocument2Interface,
-                                        reinterpret_cast<void**>(document2.GetAddressOf()))))
-        return false;
-    rt::TBStr text{std::wstring_view(name)};
-    return SUCCEEDED(document2->setProperty(text.Get(), value));
-}
-
-void XmlParseErrorPosition(IXMLDOMDocument* document, long& line, long& column,
-                           std::wstring* reason)
-{
-    line = column = 0;
-    ComPtr<IXMLDOMParseError> error;
-    if (FAILED(document->get_parseError(error.GetAddressOf())) || !error)
-        return;
-    error->get_line(&line);
-    error->get_linepos(&column);
-    if (reason != nullptr) {
-        rt::TBStr text;
-        if (SUCCEEDED(error->get_reason(text.Out())))
-            *reason = rt::Trim(text.ToWString());
     }
 }
 

@@ -1,6 +1,8 @@
-// MSXML documents for the system's own XML readers, and the node helpers they share.
+// MSXML documents for the system's own XML readers, and the node helpers they share. Documents
+// load through foundation/system/xmldocument.h.
 #pragma once
 
+#include "foundation/system/xmldocument.h"
 #include "runtime/com/com.h"
 
 #include <msxml2.h>
@@ -32,27 +34,6 @@ bool XmlBytesMayDeclareDocumentType(const void* data, size_t size);
 // read to its end answers false. XmlBytesMayDeclareDocumentType reads only these encodings: a
 // parser told to switch to another would see what that check did not.
 bool XmlBytesHaveUnicodeEncoding(const void* data, size_t size);
-// Whether the loaded document has a document type declaration.
-bool XmlDocumentHasDocumentType(IXMLDOMDocument* document);
-// Asks the parser to refuse documents with a document type definition ("ProhibitDTD"); false
-// when the parser does not take it. Not every parser that takes it keeps to it (Wine's ignores
-// it): see XmlBytesMayDeclareDocumentType.
-bool ProhibitXmlDocumentDTD(IXMLDOMDocument* document);
-// Loads the file; false, with the reason in the parse error, when no root element came of it.
-bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName);
-// The same for the bytes themselves, read from memory as the parser reads a file's (the
-// encoding from the byte-order mark or the declaration): what was checked is what is parsed.
-bool LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size);
-// The same for a text (its encoding declaration is not looked at).
-bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text);
-// Sets one of the parser's second-level properties ("ProhibitDTD", "MaxElementDepth", ...);
-// false when the parser does not take it.
-bool SetXmlDocumentProperty(IXMLDOMDocument* document, const wchar_t* name, const VARIANT& value);
-// The position of the last parse error (0, 0 when there was none) and, when asked, its reason
-// without surrounding blanks.
-void XmlParseErrorPosition(IXMLDOMDocument* document, long& line, long& column,
-                           std::wstring* reason);
-
 std::wstring XmlNodeName(IXMLDOMNode* node);
 std::wstring XmlNodeText(IXMLDOMNode* node);
 bool IsXmlComment(IXMLDOMNode* node);

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <string>
+
 namespace xmldocument_test {
 
 namespace {
@@ -48,6 +52,74 @@ TEST(XmlDocument, ReportsWhyNoDocumentCameAndLeavesItNull)
         EXPECT_EQ(CreateXmlDocument(*c.classID, document), c.expected);
         EXPECT_FALSE(document);
     }
+}
+
+// Every way in loads a plain document and refuses one with a document type after the load, with
+// the loader's own reason: the parser (Wine's) loads it, entities expanded, though asked not to.
+TEST(XmlDocument, EveryLoadRefusesADocumentType)
+{
+    rt::TComInitGuard com;
+    const std::string plain = "<a>Lyon</a>";
+    const std::string typed = "<!DOCTYPE a [<!ENTITY c \"Paris\">]><a>&c;</a>";
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring fileName =
+        std::wstring(folder) + L"xmldocument_" + std::to_wstring(GetCurrentProcessId()) + L".xml";
+    const auto loadFile = [&](IXMLDOMDocument* document, const std::string& text,
+                              TXmlLoadError* error) {
+        std::ofstream(fileName.c_str(), std::ios::binary) << text;
+        const bool loaded = LoadXmlFile(document, fileName, error);
+        DeleteFileW(fileName.c_str());
+        return loaded;
+    };
+    const auto loadBytes = [](IXMLDOMDocument* document, const std::string& text,
+                              TXmlLoadError* error) {
+        return LoadXmlBytes(document, text.data(), text.size(), error);
+    };
+    const auto loadText = [](IXMLDOMDocument* document, const std::string& text,
+                             TXmlLoadError* error) {
+        return LoadXmlText(document, std::wstring(text.begin(), text.end()), error);
+    };
+    const struct {
+        const char* what;
+        std::function<bool(IXMLDOMDocument*, const std::string&, TXmlLoadError*)> load;
+    } ways[] = {{"file", loadFile}, {"bytes", loadBytes}, {"text", loadText}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        rt::ComPtr<IXMLDOMDocument> document;
+        ASSERT_EQ(CreateXmlDocument(document), S_OK);
+        TXmlLoadError error;
+        EXPECT_TRUE(way.load(document.Get(), plain, &error));
+        EXPECT_FALSE(way.load(document.Get(), typed, &error));
+        EXPECT_EQ(error.Reason, XmlDocumentTypeRefusal);
+        EXPECT_TRUE(XmlDocumentHasDocumentType(document.Get())) << "the parser refused it itself";
+        EXPECT_FALSE(way.load(document.Get(), "<a>", &error));
+        EXPECT_FALSE(error.Reason.empty()) << "the parser's own reason";
+        EXPECT_NE(error.Reason, XmlDocumentTypeRefusal);
+        EXPECT_FALSE(way.load(document.Get(), typed, nullptr));
+    }
+}
+
+// A transformation takes no document with a document type, the sheet's included.
+TEST(XmlDocument, ATransformationTakesNoDocumentType)
+{
+    rt::TComInitGuard com;
+    const std::wstring sheetText =
+        L"<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        L"<xsl:template match=\"/a\"><b><xsl:value-of select=\".\"/></b></xsl:template>"
+        L"</xsl:stylesheet>";
+    rt::ComPtr<IXMLDOMDocument> plain, typed, sheet;
+    ASSERT_EQ(CreateXmlDocument(plain), S_OK);
+    ASSERT_EQ(CreateXmlDocument(typed), S_OK);
+    ASSERT_EQ(CreateXmlDocument(sheet), S_OK);
+    ASSERT_TRUE(LoadXmlText(plain.Get(), L"<a>Lyon</a>"));
+    ASSERT_FALSE(LoadXmlText(typed.Get(), L"<!DOCTYPE a [<!ENTITY c \"Paris\">]><a>&c;</a>"));
+    ASSERT_TRUE(LoadXmlText(sheet.Get(), sheetText));
+    rt::TBStr output;
+    ASSERT_EQ(TransformXmlDocument(plain.Get(), sheet.Get(), output), S_OK);
+    EXPECT_NE(output.ToWString().find(L"<b>Lyon</b>"), std::wstring::npos) << output.ToString();
+    EXPECT_EQ(TransformXmlDocument(typed.Get(), sheet.Get(), output), E_ACCESSDENIED);
+    EXPECT_EQ(TransformXmlDocument(sheet.Get(), typed.Get(), output), E_ACCESSDENIED);
 }
 
 } // namespace

@@ -43,22 +43,15 @@ HRESULT LoadDocument(const std::wstring& fileName, IDefinitionContext* context, 
             AddLoaderMessage(context, 0, 0, L"The XML file is not found. Filename = " + fileName);
         return E_FAIL;
     }
-    // A definition of the repository comes from the network: no document type, whose entities
-    // the parser would expand whether or not it took the request.
+    // A definition of the repository comes from the network: the loader refuses a document type.
     const ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
-    ProhibitXmlDocumentDTD(document.Get());
+    TXmlLoadError error;
+    if (!LoadXmlFile(document.Get(), fileName, &error)) {
+        AddLoaderMessage(context, error.Line, error.Column, error.Reason);
+        return E_FAIL;
+    }
     long line = 0, column = 0;
-    if (!LoadXmlFile(document.Get(), fileName)) {
-        std::wstring reason;
-        XmlParseErrorPosition(document.Get(), line, column, &reason);
-        AddLoaderMessage(context, line, column, reason);
-        return E_FAIL;
-    }
     XmlParseErrorPosition(document.Get(), line, column, nullptr);
-    if (XmlDocumentHasDocumentType(document.Get())) {
-        AddLoaderMessage(context, line, column, L"A document type declaration is not allowed.");
-        return E_FAIL;
-    }
 
     HRESULT answer = E_FAIL;
     for (const ComPtr<IXMLDOMNode>& node : XmlChildNodes(document.Get())) {

@@ -339,13 +339,10 @@ void AddPositionMessage(IDefinitionContext* context, long line, long column,
                             std::to_wstring(column) + L": " + text);
 }
 
-// After a failed load: the parser's position and reason in the context.
-HRESULT LoadFailed(IXMLDOMDocument* document, IDefinitionContext* context)
+// After a failed load: the position and reason in the context.
+HRESULT LoadFailed(const TXmlLoadError& error, IDefinitionContext* context)
 {
-    long line = 0, column = 0;
-    std::wstring reason;
-    XmlParseErrorPosition(document, line, column, &reason);
-    AddPositionMessage(context, line, column, reason);
+    AddPositionMessage(context, error.Line, error.Column, error.Reason);
     return E_FAIL;
 }
 
@@ -357,18 +354,9 @@ HRESULT LoadWithContext(const std::function<HRESULT(IXMLDOMDocument*, IDefinitio
     HRESULT result = E_FAIL;
     const auto context = rt::MakeComObject<TAlertingDefinitionConfigContext>();
     try {
-        // The alerts come from the network: no document type, whose entities could expand far
-        // past what was read, is taken, whether or not the parser keeps to the request.
+        // The alerts come from the network: the loader refuses a document type.
         const ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
-        ProhibitXmlDocumentDTD(document.Get());
         result = load(document.Get(), context.Get());
-        if (SUCCEEDED(result) && XmlDocumentHasDocumentType(document.Get())) {
-            long line = 0, column = 0;
-            XmlParseErrorPosition(document.Get(), line, column, nullptr);
-            AddPositionMessage(context.Get(), line, column,
-                               L"A document type declaration is not allowed.");
-            result = E_FAIL;
-        }
         if (SUCCEEDED(result))
             result = ParseAlertDocument(document.Get(), context.Get(), config);
     } catch (const EGetTempFileError&) {
@@ -394,8 +382,9 @@ HRESULT LoadThroughFile(const std::function<bool(std::string& chunk)>& next,
         [&](IXMLDOMDocument* document, IDefinitionContext* context) {
             const TTemporaryFile file("AlertConfigXML", ".xml");
             WriteFileChunks(file.Name(), next);
-            if (!LoadXmlFile(document, rt::AnsiToWide(file.Name())))
-                return LoadFailed(document, context);
+            TXmlLoadError error;
+            if (!LoadXmlFile(document, rt::AnsiToWide(file.Name()), &error))
+                return LoadFailed(error, context);
             return S_OK;
         },
         config);
@@ -460,11 +449,9 @@ HRESULT LoadAlertConfigFromText(const std::wstring& text, ComPtr<IAlertConfigDef
 {
     return LoadWithContext(
         [&](IXMLDOMDocument* document, IDefinitionContext* context) {
-            VARIANT_BOOL loaded = VARIANT_FALSE;
-            document->loadXML(rt::TBStr(text).Get(), &loaded);
-            ComPtr<IXMLDOMElement> root;
-            if (FAILED(document->get_documentElement(root.GetAddressOf())) || !root)
-                return LoadFailed(document, context);
+            TXmlLoadError error;
+            if (!LoadXmlText(document, text, &error))
+                return LoadFailed(error, context);
             return S_OK;
         },
         config);

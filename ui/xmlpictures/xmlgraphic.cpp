@@ -82,36 +82,18 @@ rt::ComPtr<IXMLDOMDocument> LoadXMLDocument(rt::TStream& stream, bool detailed)
     if (created == E_NOINTERFACE)
         throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
     rt::OleCheck(created, "Creating an MSXML document");
-    // Pictures and skins come with the repository, from the network: no document type, whose
-    // entities the parser would expand, and a bounded nesting, where the parser keeps to them.
+    // Pictures and skins come with the repository, from the network: a bounded nesting, where the
+    // parser keeps to it, and the loader refuses a document type.
     RestrictXmlDocument(document.Get(), MaxXMLGraphicElementDepth);
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    const HRESULT result = document->loadXML(text.Get(), &loaded);
-    rt::ComPtr<IXMLDOMParseError> error;
-    long code = 0;
-    if (SUCCEEDED(document->get_parseError(error.GetAddressOf())) && error)
-        error->get_errorCode(&code);
-    rt::ComPtr<IXMLDOMDocumentType> type;
-    const bool typed = SUCCEEDED(document->get_doctype(type.GetAddressOf())) && type;
-    if (SUCCEEDED(result) && code == 0 && loaded == VARIANT_TRUE && !typed)
+    TXmlLoadError error;
+    if (LoadXmlText(document.Get(), text.ToWString(), &error))
         return document;
     if (!detailed)
         throw EInvalidXMLGraphic("TXMLGraphic: Invalid XML.");
-    long line = 0, position = 0;
-    rt::TBStr reason, source;
-    // A parser that took the type all the same (Wine's does) reports no error of its own.
-    if (typed && code == 0) {
-        reason = rt::TBStr(L"A document type declaration is not allowed.");
-    } else if (error) {
-        error->get_line(&line);
-        error->get_linepos(&position);
-        error->get_reason(reason.Out());
-        error->get_srcText(source.Out());
-    }
     throw EInvalidXMLGraphic(
         rt::Format("TXMLGraphic: Invalid XML.\r\nLine: %d, LinePos: %d\r\nReason: %s\r\nSrc: %s",
-                   {static_cast<int>(line), static_cast<int>(position), reason.ToString(),
-                    source.ToString()}));
+                   {static_cast<int>(error.Line), static_cast<int>(error.Column),
+                    rt::WideToAnsi(error.Reason), rt::WideToAnsi(error.Source)}));
 }
 
 void TXMLGraphic::LoadFromStream(rt::TStream& stream)

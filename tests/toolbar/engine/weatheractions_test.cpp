@@ -9,6 +9,7 @@
 #include "tests/support.h"
 #include "tests/toolbar/engine/actiononlyengine.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
+#include "tests/xmlparser.h"
 #include "toolbar/engine/actionroad/kvoactionmanager.h"
 #include "toolbar/engine/providers/weatherdefinitions.h"
 
@@ -159,6 +160,22 @@ TEST_F(WeatherDefinitions, ParseTable)
     const std::string before = Traces();
     EXPECT_FALSE(LoadWeatherDefinition("<CONTENT><TEMPMAX>1</CONTENT>", true, false));
     EXPECT_EQ(Traces().substr(before.size()).rfind("trace 1 Error at line ", 0), 0u) << Traces();
+}
+
+// A served document with a document type: the parser loads it, its entity expanded, though asked
+// to refuse one; the loader refuses it, from a file and from the text, with its own reason.
+TEST_F(WeatherDefinitions, ADocumentTypeIsRefusedByTheLoader)
+{
+    const std::string typed =
+        "<!DOCTYPE CONTENT [<!ENTITY t \"21\">]>" + Content("<TEMPMAX>&t;</TEMPMAX>");
+    EXPECT_EQ(ParsedDespiteProhibitDTD(rt::AnsiToWide(typed)), std::wstring(L"21"));
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "from a file" : "from the text");
+        const std::string before = Traces();
+        EXPECT_FALSE(LoadWeatherDefinition(typed, fromFile, false));
+        EXPECT_EQ(Traces().substr(before.size()),
+                  "trace 1 Error at line 0, char 0: A document type declaration is not allowed.\n");
+    }
 }
 
 TEST_F(WeatherDefinitions, ElementsAndLookups)

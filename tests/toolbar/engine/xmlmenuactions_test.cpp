@@ -2,6 +2,7 @@
 
 #include "runtime/streams/streams.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
+#include "tests/xmlparser.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +361,28 @@ TEST_F(XmlMenuActions, MenuValues)
               (TOutcome{E_FAIL, ":OleStr",
                         "trace 1 The \"GenericXmlMenuConfigValue\" parameter was not specified "
                         "and is mandatory to get the XmlGenericMenu config.\n"}));
+}
+
+// A menu with a document type (a named value can hold what an HTTP request brought): the parser
+// loads it, its entity expanded, though asked to refuse one; the loader refuses it, as a text and
+// as a stream, with its own reason.
+TEST_F(XmlMenuActions, ADocumentTypeIsRefusedByTheLoader)
+{
+    const std::string typed = "<!DOCTYPE services [<!ENTITY c \"Web\">]><services><service "
+                              "name=\"web\"><caption>&c;</caption><items/></service></services>";
+    EXPECT_EQ(ParsedDespiteProhibitDTD(rt::AnsiToWide(typed)), std::wstring(L"Web"));
+    rt::ComPtr<IStream> stream;
+    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(typed.data()),
+                                    static_cast<UINT>(typed.size())));
+    SetValue(L"typed", rt::Variant(rt::AnsiToWide(typed)));
+    SetValue(L"streamed", rt::Variant(static_cast<IUnknown*>(stream.Get())));
+    for (const wchar_t* value : {L"typed", L"streamed"}) {
+        SCOPED_TRACE(rt::WideToAnsi(value));
+        EXPECT_EQ(Run(L"GetXMLMenuItems", {{L"GenericXmlMenuConfigValue", rt::Variant(value)}}),
+                  (TOutcome{E_FAIL, ":OleStr",
+                            "trace 1 Error at line 0, char 0: A document type declaration is not "
+                            "allowed.\n"}));
+    }
 }
 
 TEST_F(XmlMenuActions, NamesAndTheEngineTable)

@@ -51,23 +51,18 @@ std::unique_ptr<TWeatherLocations> ParseWeatherLocations(const std::string& docu
         written = true;
         return true;
     });
-    // The locations come with the repository, from the network: the definition settings and no
-    // document type, whose entities the parser expands whether or not it took the request.
+    // The locations come with the repository, from the network: the definition settings, and the
+    // loader refuses a document type.
     const rt::ComPtr<IXMLDOMDocument> xml = NewDefinitionXmlDocument();
-    ProhibitXmlDocumentDTD(xml.Get());
-    if (!LoadXmlFile(xml.Get(), rt::AnsiToWide(file.Name()))) {
-        long line = 0;
-        long column = 0;
-        std::wstring reason;
-        XmlParseErrorPosition(xml.Get(), line, column, &reason);
-        toolbarlib::SendTraceMessage(1,
-                                     rt::Format("Error at line %d, char %d: %s",
-                                                {static_cast<int>(line), static_cast<int>(column),
-                                                 rt::WideToAnsi(reason).c_str()}));
-        return locations;
-    }
-    if (XmlDocumentHasDocumentType(xml.Get())) {
-        toolbarlib::SendTraceMessage(1, L"A document type declaration is not allowed.");
+    TXmlLoadError error;
+    if (!LoadXmlFile(xml.Get(), rt::AnsiToWide(file.Name()), &error)) {
+        if (XmlDocumentHasDocumentType(xml.Get()))
+            toolbarlib::SendTraceMessage(1, error.Reason);
+        else
+            toolbarlib::SendTraceMessage(
+                1, rt::Format("Error at line %d, char %d: %s",
+                              {static_cast<int>(error.Line), static_cast<int>(error.Column),
+                               rt::WideToAnsi(error.Reason).c_str()}));
         return locations;
     }
     for (const auto& top : XmlChildNodes(xml.Get())) {

@@ -124,7 +124,7 @@ using TLoadChild = std::function<bool(IXMLDOMNode* child, IDefinitionContext* co
 
 struct TChildRule {
     const wchar_t* name;
-    TLoadChild load;
+    TLoadChild loadChild;
 };
 
 // Loads the children in document order. The element's own name is pushed on the context's path
@@ -151,7 +151,7 @@ bool LoadChildren(IXMLDOMNode* element, IDefinitionContext* context,
                                           L"\".");
                 return false;
             }
-            if (!rule->load(child.Get(), context))
+            if (!rule->loadChild(child.Get(), context))
                 return false;
         }
         if (context != nullptr)

@@ -235,18 +235,15 @@ std::string TWeatherActions::Transform(const std::string& xml, const std::wstrin
             chunk.resize(size_t(std::max(read, 0)));
             return read > 0;
         });
-        // Both come from outside (the service, the repository): the definition settings and no
-        // document type, whose entities the transform would otherwise carry into its answer.
+        // Both come from outside (the service, the repository): the definition settings, and the
+        // loader refuses a document type, whose entities the transform would carry into its answer.
         const ComPtr<IXMLDOMDocument> source = NewDefinitionXmlDocument();
         const ComPtr<IXMLDOMDocument> sheet = NewDefinitionXmlDocument();
-        ProhibitXmlDocumentDTD(source.Get());
-        ProhibitXmlDocumentDTD(sheet.Get());
         if (!LoadXmlText(source.Get(), rt::AnsiToWide(xml)) ||
-            !LoadXmlFile(sheet.Get(), rt::AnsiToWide(file.Name())) ||
-            XmlDocumentHasDocumentType(source.Get()) || XmlDocumentHasDocumentType(sheet.Get()))
+            !LoadXmlFile(sheet.Get(), rt::AnsiToWide(file.Name())))
             return {};
         rt::TBStr output;
-        rt::OleCheck(source->transformNode(sheet.Get(), output.Out()), "transformNode");
+        rt::OleCheck(TransformXmlDocument(source.Get(), sheet.Get(), output), "transformNode");
         return output.ToString();
     } catch (const EGetTempFileError&) {
         SendTraceMessage(1, L"Failed to create a temp file for Weather XML.");

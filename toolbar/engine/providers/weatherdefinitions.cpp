@@ -176,14 +176,6 @@ ComPtr<IWeatherConfigDefinition> ParseDocument(IXMLDOMDocument* document,
     return result;
 }
 
-ComPtr<IXMLDOMDocument> NewWeatherDocument()
-{
-    // Outside input: no external entities, no validation, no document type definitions.
-    ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
-    ProhibitXmlDocumentDTD(document.Get());
-    return document;
-}
-
 } // namespace
 
 ComPtr<IWeatherElementDefinition> NewWeatherElementDefinition()
@@ -221,9 +213,12 @@ ComPtr<IWeatherConfigDefinition> LoadWeatherDefinition(const std::string& xml, b
     ComPtr<IWeatherConfigDefinition> result;
     const auto context = rt::MakeComObject<TWeatherDefinitionConfigContext>();
     try {
-        const ComPtr<IXMLDOMDocument> document = NewWeatherDocument();
+        // Outside input, from the service: the definition settings, and the loader refuses a
+        // document type.
+        const ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
         const toolbarlib::TTemporaryFile file("WeatherXSLTemp", ".xml");
         bool loaded = false;
+        TXmlLoadError error;
         if (fromFile) {
             bool written = false;
             toolbarlib::WriteFileChunks(file.Name(), [&](std::string& chunk) {
@@ -233,15 +228,12 @@ ComPtr<IWeatherConfigDefinition> LoadWeatherDefinition(const std::string& xml, b
                 written = true;
                 return true;
             });
-            loaded = LoadXmlFile(document.Get(), rt::AnsiToWide(file.Name()));
+            loaded = LoadXmlFile(document.Get(), rt::AnsiToWide(file.Name()), &error);
         } else {
-            loaded = LoadXmlText(document.Get(), rt::AnsiToWide(xml));
+            loaded = LoadXmlText(document.Get(), rt::AnsiToWide(xml), &error);
         }
         if (!loaded) {
-            long line = 0, column = 0;
-            std::wstring reason;
-            XmlParseErrorPosition(document.Get(), line, column, &reason);
-            AddPositionMessage(context.Get(), line, column, reason);
+            AddPositionMessage(context.Get(), error.Line, error.Column, error.Reason);
         } else {
             result = ParseDocument(document.Get(), context.Get());
         }

@@ -145,14 +145,10 @@ rt::ComPtr<TSoftwareUpdaterUpdate> LoadSoftwareUpdate(IStream* stream)
 {
     if (stream == nullptr)
         return nullptr;
-    // The description comes with the repository, from the network: the definition settings and
-    // no document type, whatever the parser did with the request.
+    // The description comes with the repository, from the network: the definition settings, and
+    // the loader refuses a document type.
     const rt::ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
-    ProhibitXmlDocumentDTD(document.Get());
-    VARIANT_BOOL parsed = VARIANT_FALSE;
-    const rt::TBStr text(rt::AnsiToWide(ReadAll(stream)));
-    if (FAILED(document->loadXML(text.Get(), &parsed)) || parsed != VARIANT_TRUE ||
-        XmlDocumentHasDocumentType(document.Get()))
+    if (!LoadXmlText(document.Get(), rt::AnsiToWide(ReadAll(stream))))
         return nullptr;
     const rt::ComPtr<IXMLDOMNode> root =
         FirstNamed(XmlChildNodes(document.Get()), L"SOFTWARE_UPDATE");

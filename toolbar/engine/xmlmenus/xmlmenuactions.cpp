@@ -161,9 +161,11 @@ ComPtr<IGenericXmlMenuConfig> LoadGenericXmlMenu(const rt::Variant& value)
     const auto context = rt::MakeComObject<toolbarlib::TContextDefinition>();
     ComPtr<IGenericXmlMenuConfig> config;
     try {
+        // A menu can come from outside (a value an HTTP request control's data fills): the
+        // definition settings, and the loader refuses a document type.
         const ComPtr<IXMLDOMDocument> document = NewDefinitionXmlDocument();
-        ProhibitXmlDocumentDTD(document.Get());
         bool loaded = false;
+        TXmlLoadError loadError;
         if (stream) {
             std::unique_ptr<toolbarlib::TTemporaryFile> file;
             std::wstring reason;
@@ -179,16 +181,14 @@ ComPtr<IGenericXmlMenuConfig> LoadGenericXmlMenu(const rt::Variant& value)
                     SendTraceMessage(1, reason);
                 return nullptr;
             }
-            loaded = LoadXmlFile(document.Get(), rt::AnsiToWide(file->Name()));
+            loaded = LoadXmlFile(document.Get(), rt::AnsiToWide(file->Name()), &loadError);
         } else {
-            loaded = LoadXmlText(document.Get(), text);
+            loaded = LoadXmlText(document.Get(), text, &loadError);
         }
         if (!loaded) {
-            long line = 0, column = 0;
-            std::wstring reason;
-            XmlParseErrorPosition(document.Get(), line, column, &reason);
-            context->AddMessage(rt::TBStr(L"Error at line " + std::to_wstring(line) + L", char " +
-                                          std::to_wstring(column) + L": " + reason)
+            context->AddMessage(rt::TBStr(L"Error at line " + std::to_wstring(loadError.Line) +
+                                          L", char " + std::to_wstring(loadError.Column) + L": " +
+                                          loadError.Reason)
                                     .Get());
         } else {
             ComPtr<IXMLDOMNode> node;
