@@ -1,7 +1,7 @@
 // TUrlMoniker: the system's only HTTP(S) client. One transfer at a time over the system's URL
 // monikers, synchronous (Execute returns at the end) or asynchronous (Execute returns once the
 // transfer has begun and the calling thread's message loop delivers the rest), with redirection
-// limits and an inactivity watchdog thread.
+// limits, an inactivity watchdog thread, a bound on the body and a limit on the whole transfer.
 #pragma once
 
 #include "network/transfer/bindstatuscallback.h"
