@@ -280,7 +280,9 @@ void TUrlMoniker::Execute()
             const DWORD passed = GetTickCount() - started;
             if (passed >= limit_) {
                 TransferLimitReached();
-                continue;
+                if (!frame.gone && !frame.ended)
+                    hr = UMK_E_TIMEOUT;
+                break;
             }
             MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(limit_ - passed, 100),
                                       QS_POSTMESSAGE | QS_SENDMESSAGE);
