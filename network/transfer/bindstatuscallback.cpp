@@ -57,6 +57,12 @@ void TBindStatusCallback::ClearEvents()
     Events.OnCodeInstallProblem = nullptr;
 }
 
+void TBindStatusCallback::Detach()
+{
+    ClearEvents();
+    detached_ = true;
+}
+
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::QueryInterface(REFIID iid, void** object)
 {
     bool refused = false;
@@ -103,6 +109,8 @@ HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnLowResource(DWORD)
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnProgress(ULONG progress, ULONG progressMax,
                                                           ULONG statusCode, LPCWSTR statusText)
 {
+    if (detached_)
+        return S_OK;
     return Forward(this, Events.OnProgress, [&](const auto& handler) {
         return handler(progress, progressMax, statusCode, Text(statusText));
     });
@@ -110,6 +118,8 @@ HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnProgress(ULONG progress, ULONG 
 
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnStopBinding(HRESULT result, LPCWSTR error)
 {
+    if (detached_)
+        return S_OK;
     return Forward(this, Events.OnStopBinding,
                    [&](const auto& handler) { return handler(result, Text(error)); });
 }
@@ -129,6 +139,8 @@ HRESULT STDMETHODCALLTYPE TBindStatusCallback::GetBindInfo(DWORD* bindFlags, BIN
 HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnDataAvailable(DWORD flags, DWORD size,
                                                                FORMATETC* format, STGMEDIUM* medium)
 {
+    if (detached_)
+        return S_OK;
     return Forward(this, Events.OnDataAvailable,
                    [&](const auto& handler) { return handler(flags, size, format, medium); });
 }

@@ -50,6 +50,10 @@ public:
     // Empties every event, so that late calls from the system answer E_NOTIMPL. The client does
     // this before it drops its reference.
     void ClearEvents();
+    // Empties every event and leaves the binding where it stands: data offered later is not read
+    // and every later call is answered S_OK, so the system neither reads on nor closes the
+    // transfer for us. For a transfer the client ends without aborting it.
+    void Detach();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
@@ -80,4 +84,7 @@ public:
     // ICodeInstall
     HRESULT STDMETHODCALLTYPE OnCodeInstallProblem(ULONG statusCode, LPCWSTR destination,
                                                    LPCWSTR source, DWORD reserved) override;
+
+private:
+    bool detached_ = false;
 };

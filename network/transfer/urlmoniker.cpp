@@ -11,6 +11,8 @@
 #include "runtime/text/sysutils.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -26,6 +28,31 @@ constexpr HRESULT ResultDispatched = static_cast<HRESULT>(0x800C0200);
 constexpr uint32_t PlainEncodingVersion = (5u << 16) | 50u;
 
 rt::TSeam<std::function<void(int64_t)>> dataSizeHook;
+rt::TSeam<std::optional<uint32_t>> transferLimitOverride;
+
+uint32_t TransferLimit()
+{
+    const std::optional<uint32_t> limit = transferLimitOverride.Get();
+    return limit ? *limit : kDefaultTransferLimit;
+}
+
+// The asynchronous transfers waiting for their limit, by the timer of their thread.
+std::mutex limitTimersLock;
+std::map<UINT_PTR, TUrlMoniker*> limitTimers;
+
+// The system's window for a binding's notifications on this thread, when it can be told apart;
+// a synchronous transfer waits on its messages alone, as the system's own synchronous binding
+// does, so that the caller's other windows get no message in the middle of Execute.
+HWND BindingNotificationWindow()
+{
+    const DWORD thread = GetCurrentThreadId();
+    HWND window = nullptr;
+    while ((window = FindWindowExW(HWND_MESSAGE, window, L"URL Moniker Notification Window",
+                                   nullptr)) != nullptr)
+        if (GetWindowThreadProcessId(window, nullptr) == thread)
+            return window;
+    return nullptr;
+}
 
 void ReportDataSize(rt::TStream& stream)
 {
@@ -47,6 +74,11 @@ void ResizeKeepingPosition(rt::TStream& stream, int64_t size)
 std::function<void(int64_t size)> SetUrlMonikerDataSizeHook(std::function<void(int64_t size)> hook)
 {
     return dataSizeHook.Set(std::move(hook));
+}
+
+std::optional<uint32_t> SetUrlMonikerTransferLimitOverride(std::optional<uint32_t> limit)
+{
+    return transferLimitOverride.Set(limit);
 }
 
 const rt::TClassInfo& TUrlMoniker::StaticClassInfo()
@@ -187,6 +219,10 @@ void TUrlMoniker::Execute()
     dataError_ = S_OK;
     operationResult_ = S_OK;
     running_ = true;
+    limit_ = TransferLimit();
+    started_ = GetTickCount();
+    const DWORD started = started_;
+    const bool asynchronous = Asynchronous;
 
     callback_ = rt::MakeComObject<TBindStatusCallback>();
     callback_->Events.OnGetBindInfo = [this](DWORD& flags, BINDINFO& info) {
@@ -228,12 +264,36 @@ void TUrlMoniker::Execute()
     if (FAILED(hr))
         throw EUMkCreateBindCtxFailed(hr);
     bindCtx_ = bindCtx;
+    if (asynchronous)
+        StartTransferLimitTimer();
 
     // The end of the binding may run inside this call and release our own references, and a
     // handler may even destroy this object: only locals and the frame are safe afterwards.
+    // Every binding is asynchronous: a synchronous one has the system take the whole body before
+    // the first data notification, past any bound or limit of ours.
     rt::ComPtr<IStream> stream;
     hr = moniker->BindToStorage(bindCtx.Get(), nullptr, IID_IStream,
                                 reinterpret_cast<void**>(stream.GetAddressOf()));
+    if (!asynchronous && SUCCEEDED(hr)) {
+        const HWND notifications = BindingNotificationWindow();
+        while (!frame.gone && !frame.ended) {
+            const DWORD passed = GetTickCount() - started;
+            if (passed >= limit_) {
+                TransferLimitReached();
+                if (!frame.gone && !frame.ended)
+                    hr = UMK_E_TIMEOUT;
+                break;
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(limit_ - passed, 100),
+                                      QS_POSTMESSAGE | QS_SENDMESSAGE);
+            MSG message;
+            while (!frame.gone && !frame.ended &&
+                   PeekMessageW(&message, notifications, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    }
 
     if (!frame.gone) {
         frame.abortReason = abortReason_;
@@ -276,6 +336,7 @@ HRESULT TUrlMoniker::MapResult(HRESULT result, int32_t abortReason) const
 void TUrlMoniker::ReleaseTransfer()
 {
     StopWatchdog();
+    StopTransferLimitTimer();
     moniker_.Reset();
     bindCtx_.Reset();
     {
@@ -312,9 +373,70 @@ HRESULT TUrlMoniker::RefuseTooLarge(const std::string& what)
         AddErrorLogEntry(
             "Download refused, too large",
             rt::Format("%s: %s; at most %d bytes are taken", {url_, what, MaxDataSize}));
-        AbortBinding();
+        EndUnaborted(UMK_E_DATA_TOO_LARGE);
     }
-    return E_ABORT;
+    // A failure here would have the system read the rest of the body before it lets go.
+    return S_OK;
+}
+
+void TUrlMoniker::EndUnaborted(HRESULT result)
+{
+    if (!running_)
+        return;
+    // Aborting is no end here: the system's HTTP layer reads whatever the server still sends
+    // before it closes the connection, without end for a body that never ends. The binding is
+    // left as it stands, nothing more is read, and the server can send no more than the socket
+    // holds until it gives up or the process ends.
+    if (callback_)
+        callback_->Detach();
+    HandleStopBinding(result);
+}
+
+void TUrlMoniker::TransferLimitReached()
+{
+    if (!running_)
+        return;
+    StopTransferLimitTimer();
+    AddErrorLogEntry("Download ended, time limit passed",
+                     rt::Format("%s: not done after %d ms", {url_, int64_t(limit_)}));
+    EndUnaborted(UMK_E_TIMEOUT);
+}
+
+void TUrlMoniker::StartTransferLimitTimer()
+{
+    limitTimer_ = SetTimer(nullptr, 0, limit_, TransferLimitTimerProc);
+    if (limitTimer_ != 0) {
+        std::lock_guard<std::mutex> lock(limitTimersLock);
+        limitTimers[limitTimer_] = this;
+    }
+}
+
+void TUrlMoniker::StopTransferLimitTimer()
+{
+    if (limitTimer_ == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(limitTimersLock);
+        limitTimers.erase(limitTimer_);
+    }
+    KillTimer(nullptr, limitTimer_);
+    limitTimer_ = 0;
+}
+
+void CALLBACK TUrlMoniker::TransferLimitTimerProc(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    TUrlMoniker* moniker = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(limitTimersLock);
+        const auto found = limitTimers.find(timer);
+        if (found != limitTimers.end())
+            moniker = found->second;
+    }
+    if (moniker == nullptr) {
+        KillTimer(nullptr, timer);
+        return;
+    }
+    moniker->TransferLimitReached();
 }
 
 void TUrlMoniker::Cancel()
@@ -337,13 +459,11 @@ void TUrlMoniker::Cancel()
 
 HRESULT TUrlMoniker::HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo)
 {
-    bindFlags = 0;
-    if (Asynchronous)
-        bindFlags |= BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA;
+    // Data is pulled piece by piece, so that the bound is kept as it arrives, and none of it goes
+    // to the system's cache, whose file would take the whole body whatever the client refuses.
+    bindFlags = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA | BINDF_NOWRITECACHE;
     if (Refresh)
         bindFlags |= BINDF_GETNEWESTVERSION | BINDF_PRAGMA_NO_CACHE;
-    if (NoCache && Asynchronous)
-        bindFlags |= BINDF_NOWRITECACHE;
     if (Silent)
         bindFlags |= BINDF_NO_UI | BINDF_SILENTOPERATION;
     if (AllowCookieOverride) {
@@ -593,7 +713,13 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
     BYTE* const buffer = owned.get();
     HRESULT answer = S_OK;
     bool tooLarge = false;
+    bool limitReached = false;
     for (;;) {
+        // A server that sends as fast as it is read keeps this loop busy: the limit is kept here.
+        if (GetTickCount() - started_ >= limit_) {
+            limitReached = true;
+            break;
+        }
         ULONG read = 0;
         const HRESULT hr = medium->pstm->Read(buffer, static_cast<ULONG>(bufferSize), &read);
         if (read > 0) {
@@ -623,11 +749,13 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
     readBuffer_ = std::move(owned);
     readBufferSize_ = bufferSize;
     if (tooLarge) {
-        // Nothing more is read: the binding is aborted, whatever the server still sends.
-        const HRESULT refused = RefuseTooLarge(
+        // Nothing more is read, whatever the server still sends.
+        return RefuseTooLarge(
             rt::Format("more than %d bytes were sent", {std::max<int64_t>(MaxDataSize, 0)}));
-        RearmWatchdog();
-        return refused;
+    }
+    if (limitReached) {
+        TransferLimitReached();
+        return S_OK;
     }
     if (FAILED(answer)) {
         // The system goes on offering what it holds; take it off its hands.

@@ -1,7 +1,7 @@
 // TUrlMoniker: the system's only HTTP(S) client. One transfer at a time over the system's URL
 // monikers, synchronous (Execute returns at the end) or asynchronous (Execute returns once the
 // transfer has begun and the calling thread's message loop delivers the rest), with redirection
-// limits and an inactivity watchdog thread.
+// limits, an inactivity watchdog thread, a bound on the body and a limit on the whole transfer.
 #pragma once
 
 #include "network/transfer/bindstatuscallback.h"
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum TUrlMonikerOperation { umGet = 0, umPost = 1, umPut = 2, umCustom = 3 };
@@ -36,6 +37,15 @@ inline constexpr int64_t kDefaultMaxDataSize = 4 * 1024 * 1024;
 // Tests: called with the size of the response's stream whenever a transfer changes it, on the
 // transfer's thread (empty: none). Returns the hook it replaced.
 std::function<void(int64_t size)> SetUrlMonikerDataSizeHook(std::function<void(int64_t size)> hook);
+
+// The longest any transfer may run, from Execute to its end, however the server paces it: an
+// hour, enough for the largest bound at a slow line's pace. A transfer still running then ends
+// with UMK_E_TIMEOUT and an error-log line.
+inline constexpr uint32_t kDefaultTransferLimit = 60 * 60 * 1000;
+
+// Tests: the transfer limit in milliseconds (empty: kDefaultTransferLimit). Returns the override
+// it replaced.
+std::optional<uint32_t> SetUrlMonikerTransferLimitOverride(std::optional<uint32_t> limit);
 
 class TUrlMonikerTimeoutThread;
 
@@ -78,7 +88,8 @@ public:
     bool Asynchronous = false;
     bool AvoidReallocation = true; // size Data once to the announced total (within MaxDataSize)
     // The most a response body may hold. A larger announced size, or more bytes sent, ends the
-    // transfer at once with UMK_E_DATA_TOO_LARGE, an error-log line and an empty Data.
+    // transfer at once with UMK_E_DATA_TOO_LARGE, an error-log line and an empty Data; nothing
+    // more of it is read.
     int64_t MaxDataSize = kDefaultMaxDataSize;
     int32_t BufferSize = 4096;
     int32_t BufferIncrement = 65536;
@@ -94,7 +105,9 @@ public:
     HWND ProxyCredentialRequestParentWindowHandle = nullptr;
     bool ProxyAuthenticationFallback = true;
     bool Refresh = true;
-    bool NoCache = false; // asynchronous transfers only
+    // No transfer writes the system's cache, whatever this says: a body the client refuses
+    // must not land on the disk all the same.
+    bool NoCache = false;
     bool Silent = true;
     uint32_t Timeout = 0;                // inactivity limit in milliseconds; 0 = none
     int32_t MaxRedirections = 100;       // -1 = unlimited
@@ -158,8 +171,19 @@ private:
     HRESULT MapResult(HRESULT result, int32_t abortReason) const;
     HRESULT AbortBinding();
     void SetAbortReasonOnce(TAbortReason reason);
-    // Ends the transfer as too large, with its log line; the answer for the system.
+    // Ends the transfer as too large, with its log line; the answer for the system. The transfer
+    // may be gone afterwards.
     HRESULT RefuseTooLarge(const std::string& what);
+    // Ends the transfer with the result, reporting its end as the system would, without asking
+    // the system to abort: a library that honours no abort, or reads the rest of the body before
+    // it closes, holds nothing up. What the system offers later is left unread. The transfer may
+    // be gone afterwards.
+    void EndUnaborted(HRESULT result);
+    // The transfer limit has passed: ends the transfer (it may be gone afterwards).
+    void TransferLimitReached();
+    void StartTransferLimitTimer();
+    void StopTransferLimitTimer();
+    static void CALLBACK TransferLimitTimerProc(HWND, UINT, UINT_PTR timer, DWORD);
 
     // Callback handlers.
     HRESULT HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo);
@@ -199,6 +223,10 @@ private:
     rt::TCriticalSection bindingLock_;
     rt::ComPtr<IBinding> binding_;
     TUrlMonikerTimeoutThread* watchdog_ = nullptr;
+    // The transfer limit of an asynchronous transfer: a timer of the calling thread.
+    UINT_PTR limitTimer_ = 0;
+    uint32_t limit_ = kDefaultTransferLimit;
+    DWORD started_ = 0;
     uint64_t bytesReceived_ = 0;
     // The read buffer, kept from one data notification and one transfer to the next.
     std::unique_ptr<BYTE[]> readBuffer_;

@@ -114,6 +114,12 @@ bool TTestHttpConnection::Send(const std::string& bytes)
     return true;
 }
 
+void TTestHttpConnection::SetSendTimeout(DWORD milliseconds)
+{
+    setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&milliseconds),
+               sizeof(milliseconds));
+}
+
 bool TTestHttpConnection::Pause(DWORD milliseconds)
 {
     for (DWORD waited = 0; waited < milliseconds && !stopping_; waited += 10)

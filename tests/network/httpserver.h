@@ -35,6 +35,9 @@ public:
     bool Send(const std::string& bytes);
     // Sleeps; false when the server stops meanwhile.
     bool Pause(DWORD milliseconds);
+    // A Send that the peer leaves unread this long fails (a peer that stops reading would
+    // otherwise hold the server's end past the test).
+    void SetSendTimeout(DWORD milliseconds);
     // A whole answer: status line, Content-Length, Connection: close, the extra header lines
     // (each ending in "\r\n") and the body.
     void Respond(int status, const std::string& body, const std::string& extraHeaders = {});

@@ -1,0 +1,213 @@
+#include "network/transfer/urlmoniker.h"
+#include "runtime/text/sysutils.h"
+#include "tests/network/networktest.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace urlmoniker_ending_test {
+
+namespace {
+
+constexpr int64_t kBound = 4 * 1024 * 1024;
+// What every body sent here is made of, so that a file holding one is told from the system's.
+constexpr char kMarker[] = "endless-download-body;";
+constexpr uint32_t kLimit = 3000;
+// How long a transfer is awaited past its limit before it counts as never ending.
+constexpr DWORD kGrace = 10000;
+// Not a result: the transfer had not ended when it was last awaited.
+constexpr HRESULT kStillRunning = 1;
+
+// The marker repeated to the size.
+std::string Body(size_t size)
+{
+    std::string body;
+    while (body.size() < size)
+        body += kMarker;
+    body.resize(size);
+    return body;
+}
+
+std::string Gzip(size_t inflated)
+{
+    z_stream stream{};
+    EXPECT_EQ(Z_OK, deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY));
+    const std::string block = Body(size_t(1) << 20);
+    std::string packed;
+    char out[65536];
+    for (size_t done = 0; done <= inflated; done += block.size()) {
+        const bool last = done + block.size() > inflated;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+        stream.avail_in = last ? 0 : static_cast<uInt>(block.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out);
+            stream.avail_out = sizeof(out);
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(out, sizeof(out) - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return packed;
+}
+
+bool HoldsABody(const std::wstring& path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char start[4096];
+    DWORD read = 0;
+    ReadFile(file, start, sizeof(start), &read, nullptr);
+    CloseHandle(file);
+    return std::string(start, read).find(kMarker) != std::string::npos;
+}
+
+// Every file below the folder larger than the bound that holds a body sent here ("path: size"),
+// links not followed.
+void FindFilesPastTheBound(const std::wstring& folder, std::vector<std::string>& found)
+{
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring path = folder + L"\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                FindFilesPastTheBound(path, found);
+            continue;
+        }
+        const int64_t size = (int64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+        if (size > kBound && HoldsABody(path))
+            found.push_back(rt::WideToAnsi(path) + ": " + std::to_string(size));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+// The whole of the prefix's drive C:, the system's download cache with it.
+std::vector<std::string> FilesPastTheBound()
+{
+    wchar_t windows[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    std::vector<std::string> found;
+    if (length >= 2)
+        FindFilesPastTheBound(std::wstring(windows, 2), found);
+    return found;
+}
+
+struct TOutcome {
+    std::atomic<bool> done{false};
+    std::atomic<HRESULT> result{S_OK};
+};
+
+// Runs one transfer on a thread of its own, as the repository check does, the asynchronous one
+// pumping that thread's messages. A transfer that does not end is left to its thread, so that
+// it shows as a failure here, not as a test that hangs.
+HRESULT Transfer(const std::string& url, bool asynchronous, DWORD& took)
+{
+    auto outcome = std::make_shared<TOutcome>();
+    const DWORD started = GetTickCount();
+    std::thread([outcome, url, asynchronous] {
+        TComScope com;
+        HRESULT result = kStillRunning;
+        try {
+            TUrlMoniker moniker;
+            moniker.SetURL(url);
+            moniker.MaxDataSize = kBound;
+            moniker.Asynchronous = asynchronous;
+            bool ended = false;
+            moniker.OnDone = [&](TUrlMoniker&, HRESULT r) {
+                ended = true;
+                result = r;
+            };
+            moniker.Execute();
+            if (asynchronous && !PumpUntil([&] { return ended; }, kLimit + kGrace))
+                return;
+            result = moniker.OperationResult();
+        } catch (const EUMkBindFailed& e) {
+            result = e.ResultCode();
+        } catch (...) {
+            result = E_UNEXPECTED;
+        }
+        outcome->result = result;
+        outcome->done = true;
+    }).detach();
+    while (!outcome->done && GetTickCount() - started < kLimit + kGrace)
+        Sleep(20);
+    took = GetTickCount() - started;
+    return outcome->done ? outcome->result.load() : kStillRunning;
+}
+
+class UrlMonikerEndingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousLimit_ = SetUrlMonikerTransferLimitOverride(kLimit);
+        // Sent as fast as the client takes it, without end (until the client stops reading).
+        server.Route("/endless", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.SetSendTimeout(2000);
+            const std::string data = Body(65536);
+            const std::string chunk = "10000\r\n" + data + "\r\n";
+            if (c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
+                while (c.Send(chunk)) {
+                }
+        });
+        // A few bytes now and then, without end: never idle, never done.
+        server.Route("/trickle", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+            if (c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
+                while (c.Send("1\r\ne\r\n") && c.Pause(50)) {
+                }
+        });
+        // A small body that inflates to 64 times the bound.
+        server.Route("/gzip", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.SetSendTimeout(2000);
+            c.Respond(200, gzip_, "Content-Encoding: gzip\r\n");
+        });
+    }
+    void TearDown() override { SetUrlMonikerTransferLimitOverride(previousLimit_); }
+
+    std::optional<uint32_t> previousLimit_;
+    std::string gzip_ = Gzip(size_t(64 * kBound));
+    TComScope com;
+    TTestHttpServer server;
+};
+
+// A body past the bound and one that never ends both end with a failure, within the limit,
+// synchronous or asynchronous, whatever the system's library does with an abort; and nothing
+// past the bound is left on the disk, the system's download cache included.
+TEST_F(UrlMonikerEndingTest, EveryDownloadEndsWithinTheBoundAndTheLimit)
+{
+    ASSERT_LT(gzip_.size(), size_t(1) << 20);
+    struct Case {
+        const char* path;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"/endless", UMK_E_DATA_TOO_LARGE},
+        {"/gzip", UMK_E_DATA_TOO_LARGE},
+        {"/trickle", UMK_E_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        for (bool asynchronous : {false, true}) {
+            SCOPED_TRACE(std::string(c.path) + (asynchronous ? " asynchronous" : " synchronous"));
+            DWORD took = 0;
+            EXPECT_EQ(c.result, Transfer(server.Url(c.path), asynchronous, took));
+            EXPECT_LE(took, kLimit + 2000);
+            EXPECT_EQ(std::vector<std::string>{}, FilesPastTheBound());
+        }
+    }
+}
+
+} // namespace
+
+} // namespace urlmoniker_ending_test
