@@ -55,7 +55,7 @@ void PumpUntil(const bool& done)
 }
 
 // The floor: one WinINet session, a request per transfer asking, like the client's defaults, for
-// the newest version past every cache.
+// the newest version past every cache, and writing none (the client's transfers write none).
 class TWinInetFetch {
 public:
     TWinInetFetch()
@@ -72,7 +72,9 @@ public:
     {
         HINTERNET request =
             InternetOpenUrlW(session_, url.c_str(), nullptr, 0,
-                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE, 0);
+                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE |
+                                 INTERNET_FLAG_NO_CACHE_WRITE,
+                             0);
         if (!request)
             return -1;
         int64_t total = 0;
