@@ -90,6 +90,7 @@ InstallDir ""
 !define FAILED_INSTALL_LOG "QuillfenSearchSetup-failed.log"
 !define MOVEFILE_DELAY_UNTIL_REBOOT 4
 !define CREATE_NO_WINDOW 0x08000000
+!define FILE_ATTRIBUTE_DIRECTORY 0x10
 ; SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION
 !define PROCESS_WAIT_ACCESS 0x101000
 ; The longest waits for programs that still hold the package's files, in 200 ms steps, and for
@@ -406,19 +407,29 @@ FunctionEnd
 ; A removal's clean-up of this folder that still runs deletes the package's files, which would be
 ; the ones an install right after the removal has just copied: its plug-ins folders stay in the
 ; folder until the run that deletes those files has ended, so the install waits while they are
-; there (60 s at most).
+; there (60 s at most). Each look asks the folder's attributes alone: a listing (IfFileExists of
+; "\*.*") holds the folder open without delete sharing, and the clean-up's "rd" that came in that
+; moment failed, which left the folder there and the install waiting for the whole 60 s.
 Function WaitForPendingCleanUp
+  Push $R7
   StrCpy $R6 0
 wait:
-  IfFileExists "$INSTDIR\${FINALIZE_PLUGINS}\*.*" pending
-  IfFileExists "$INSTDIR\${FINISH_PLUGINS}\*.*" pending
-  Return
+  System::Call 'kernel32::GetFileAttributesW(w "$INSTDIR\${FINALIZE_PLUGINS}") i .R7'
+  IntCmp $R7 -1 finalize_gone
+  IntOp $R7 $R7 & ${FILE_ATTRIBUTE_DIRECTORY}
+  IntCmp $R7 ${FILE_ATTRIBUTE_DIRECTORY} pending
+finalize_gone:
+  System::Call 'kernel32::GetFileAttributesW(w "$INSTDIR\${FINISH_PLUGINS}") i .R7'
+  IntCmp $R7 -1 done
+  IntOp $R7 $R7 & ${FILE_ATTRIBUTE_DIRECTORY}
+  IntCmp $R7 ${FILE_ATTRIBUTE_DIRECTORY} pending done done
 pending:
   IntCmp $R6 1200 done 0 done
   IntOp $R6 $R6 + 1
   Sleep 50
   Goto wait
 done:
+  Pop $R7
 FunctionEnd
 
 ; The marker, in the folder (made when missing). After the plug-ins folders, the clean-up's
