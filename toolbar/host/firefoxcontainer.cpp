@@ -241,7 +241,8 @@ void CustomiseFirefoxContainer(const std::string& folder)
     const std::string work =
         CreateOwnUniqueFolder(TempFolderOrRaise() + "firefoxcontainerJAR", &held);
     if (work.empty())
-        return;
+        throw EQPXException("The container's jar cannot be customised in " + folder +
+                            ": no work folder can be made.");
     // The temporary folder is only litter: what happened to the jar is what counts.
     const auto removeWork = rt::ScopeExit([&] {
         held.Reset();
