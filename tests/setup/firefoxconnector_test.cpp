@@ -580,9 +580,8 @@ TEST_F(ConnectorInstall, AStagingNameRefusedForAnotherCauseGivesTheNextOrAFailur
         EXPECT_EQ(InstallFirefoxConnector(app_), c.installed);
         if (!rt::DirectoryExists(temp))
             ASSERT_TRUE(MoveFileA(away.c_str(), temp.c_str()));
-        ASSERT_GE(tried.size(), 2u);
-        EXPECT_EQ(tried[0], "FirefoxConnector");
-        EXPECT_EQ(tried[1], "FirefoxConnector(1)");
+        EXPECT_EQ(std::vector<std::string>(tried.begin(), tried.begin() + std::min<size_t>(tried.size(), 2)),
+                  (std::vector<std::string>{"FirefoxConnector", "FirefoxConnector(1)"}));
         if (c.installed) {
             EXPECT_EQ(FilesBelow(target_), packageFiles);
         } else {
