@@ -471,6 +471,33 @@ TEST_F(InstallerLog, ALogNameThatReadsAsFreeButCannotBeMadeGivesTheNextOne)
     }
 }
 
+// Every name refused (a link to nothing at the log's name and at each numbered one the run tries):
+// the folder is given up and the run says so among the lines that wait for the log beside the
+// program, in place of waiting for that folder on every later line.
+TEST_F(InstallerLog, WhenNoLogNameCanBeMadeTheRunSaysSo)
+{
+    const std::string app = folder_ + "\\App";
+    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+    const std::string host = hostlinks_detail::UnixName(app);
+    const std::string links = "ln -s /nonexistent/nothing \"$1/NexoraInstaller.log\" && i=1 && "
+                              "while [ $i -lt $2 ]; do ln -s /nonexistent/nothing "
+                              "\"$1/NexoraInstaller($i).log\" || exit 1; i=$((i + 1)); done";
+    ASSERT_TRUE(!host.empty() && RunOnHost({"/bin/sh", "-c", links, "sh", host,
+                                            std::to_string(kNumberedNameTries)}));
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /INSTALL");
+    info.EnableLog();
+    info.LogIntoInstallationFolder(app);
+    info.Log("no name for the log");
+    EXPECT_FALSE(info.LogFolderKnown());
+    EXPECT_TRUE(LogHas("No log file could be made under any of its names, nothing was written "
+                       "there: " + app + "\\NexoraInstaller.log"));
+    EXPECT_TRUE(LogHas(": no name for the log"));
+    Finish();
+    EXPECT_TRUE(RunOnHost({"/bin/sh", "-c", "rm -f \"$1\"/NexoraInstaller*.log", "sh", host}));
+}
+
 // A log made new in a folder whose rights hand every new file a grant for all (a refused run's
 // temporary folder, an installation folder): the run's own rights are given at creation and the
 // lines go through the handle that made it, so the file is written and grants no one else.

@@ -92,24 +92,27 @@ std::wstring TStreamTempFiles::WriteStream(const std::wstring& streamName,
         wchar_t folder[MAX_PATH + 1] = {};
         wchar_t name[MAX_PATH + 1] = {};
         const DWORD length = GetTempPathW(MAX_PATH, folder);
-        if (stream == nullptr)
-            throw rt::Exception("No stream");
         if (length == 0 || length >= MAX_PATH || GetTempFileNameW(folder, L"kvotf", 0, name) == 0)
             rt::RaiseLastOSError("Creating the temporary file");
         fileName = name;
         if (fileName.size() >= 4 && rt::WideSameText(fileName.substr(fileName.size() - 4), L".tmp"))
             fileName.erase(fileName.size() - 4);
         fileName += extension.empty() ? std::wstring(L".tmp") : extension;
+        if (stream == nullptr)
+            throw rt::Exception("No stream");
         rt::TKernelHandle file;
         if (rt::WideSameText(fileName, name)) {
             file.Reset(CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
         } else {
-            fileName = MakeNumberedName(fileName, [&](const std::wstring& candidate) -> DWORD {
-                file.Reset(CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-                return file ? 0 : GetLastError();
-            });
+            const std::wstring made =
+                MakeNumberedName(fileName, [&](const std::wstring& candidate) -> DWORD {
+                    file.Reset(CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                    return file ? 0 : GetLastError();
+                });
+            if (!made.empty())
+                fileName = made;
         }
         if (!file)
             rt::RaiseLastOSError("Creating the temporary file");
