@@ -327,9 +327,89 @@ TOwnFilesRefusal NoRefusal()
     return none;
 }
 
+// The held folder's final path without a trailing backslash (a drive's root then ends in its
+// colon).
+std::wstring HeldFolderStem()
+{
+    std::wstring folder = OwnFilesState().finalFolder;
+    while (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return folder;
+}
+
+// Whether Final (a final path) is the held folder or lies below it.
+bool IsAtOrBelowHeldFolder(const std::wstring& Final)
+{
+    const std::wstring folder = HeldFolderStem();
+    return SameFinalPath(Final.substr(0, folder.size()), folder) &&
+           (Final.size() == folder.size() || Final[folder.size()] == L'\\');
+}
+
+// Whether the name gives the held folder or a folder below it: one level of the folders its full
+// name gives, links followed, is the held folder (so a short name, another letter case or a link
+// to the held folder or to one of its sub-folders counts too). Deepest takes the final path of the
+// deepest of those folders that exists.
+bool IsNamedAtOrBelowHeldFolder(const std::wstring& Path, std::wstring& Deepest)
+{
+    Deepest.clear();
+    const std::wstring full = PlainFinalPath(ExtendedPathName(Path));
+    const size_t root = PathRootEnd(full);
+    for (size_t cut = full.rfind(L'\\');
+         cut != std::wstring::npos && root != std::wstring::npos && cut >= root;
+         cut = cut == root ? std::wstring::npos : full.rfind(L'\\', cut - 1)) {
+        const rt::TKernelHandle folder(
+            CreateFileW(full.substr(0, cut == root ? cut + 1 : cut).c_str(), FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!folder)
+            continue;
+        const std::wstring final = FinalPathOfHandle(folder.Get());
+        if (Deepest.empty())
+            Deepest = final;
+        if (SameFinalPath(final, OwnFilesState().finalFolder))
+            return true;
+    }
+    return false;
+}
+
+// Each sub-folder from the held folder down to Folder (a final path at or below it), asked as the
+// folder itself was: it lies where named (no link or mount point) and is a folder that none but the
+// trusted accounts can change, else another account could put another file at a name below it.
+// Cause None when all pass, their handles (held as the files are) in Levels.
+TOwnFilesRefusal CheckLevelsBelowHeldFolder(const std::wstring& Folder,
+                                            std::vector<rt::TKernelHandle>& Levels)
+{
+    TOwnFilesRefusal refusal = NoRefusal();
+    const auto refuse = [&refusal](const std::wstring& Level, TOwnFilesCause Cause,
+                                   DWORD Error = 0) {
+        refusal.Object = PlainFinalPath(Level);
+        refusal.Cause = Cause;
+        refusal.Error = Error;
+        return refusal;
+    };
+    for (size_t cut = HeldFolderStem().size(); cut < Folder.size();) {
+        cut = Folder.find(L'\\', cut + 1);
+        const std::wstring level = Folder.substr(0, cut);
+        rt::TKernelHandle folder(OpenAsItself(level, OwnFilesState().sharing));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!folder)
+            return refuse(level, TOwnFilesCause::Unreadable, GetLastError());
+        if (!IsWhereNamed(folder.Get(), level))
+            return refuse(level, TOwnFilesCause::NotWhereNamed);
+        if (!GetFileInformationByHandle(folder.Get(), &info))
+            return refuse(level, TOwnFilesCause::Unreadable, GetLastError());
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return refuse(level, TOwnFilesCause::WrongKind);
+        if (!IsChangeableOnlyByAccountOrAdministrators(folder.Get(), Account()))
+            return refuse(level, TOwnFilesCause::Changeable);
+        Levels.push_back(std::move(folder));
+    }
+    return refusal;
+}
+
 // A file the run is about to load or start: Opened is the name the loader or the start opens
-// (links followed), Path the name it was given, whose folder tells whether it is named in the held
-// folder. See HoldOwnLibrary.
+// (links followed), Path the name it was given, whose folders tell whether it is named in or below
+// the held folder. See HoldOwnLibrary.
 TOwnFilesRefusal HoldOwnFileOpenedAs(const std::wstring& Path, const std::wstring& Opened)
 {
     TOwnFiles& state = OwnFilesState();
@@ -341,29 +421,30 @@ TOwnFilesRefusal HoldOwnFileOpenedAs(const std::wstring& Path, const std::wstrin
         refusal.Error = Error;
         return refusal;
     };
-    const size_t cut = Path.find_last_of(L"\\/");
-    // Whether the name lies in the held folder: the folder it gives, links followed.
-    const rt::TKernelHandle namedFolder(
-        CreateFileW(Path.substr(0, cut).c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    const bool namedHere =
-        namedFolder && SameFinalPath(FinalPathOfHandle(namedFolder.Get()), state.finalFolder);
+    std::wstring namedFolder;
+    const bool namedBelow = IsNamedAtOrBelowHeldFolder(Path, namedFolder);
+    std::vector<rt::TKernelHandle> levels;
     rt::TKernelHandle file(OpenFollowingLinks(Opened, state.sharing));
     if (!file) {
         const DWORD error = GetLastError();
-        // Nothing there to load or start (no one but the trusted accounts makes a file in the
-        // held folder); one that cannot be held there (another process writes it) is not used.
-        if (!namedHere || IsMissingObjectError(error))
+        if (!namedBelow)
             return refusal;
-        return refuse(Opened, TOwnFilesCause::Unreadable, error);
+        // One that cannot be held there (another process writes it) is not used.
+        if (!IsMissingObjectError(error))
+            return refuse(Opened, TOwnFilesCause::Unreadable, error);
+        // Nothing there to load or start, and no one but the trusted accounts can put a file
+        // there when the folders it would lie in pass (the held folder itself does).
+        if (!IsAtOrBelowHeldFolder(namedFolder))
+            return refuse(Opened, TOwnFilesCause::NotWhereNamed);
+        return CheckLevelsBelowHeldFolder(namedFolder, levels);
     }
     const std::wstring final = FinalPathOfHandle(file.Get());
     const size_t end = final.rfind(L'\\');
-    const bool liesHere =
-        end != std::wstring::npos && SameFinalPath(final.substr(0, end), state.finalFolder);
-    if (!liesHere)
-        return namedHere ? refuse(Opened, TOwnFilesCause::NotWhereNamed) : refusal;
+    if (end == std::wstring::npos || !IsAtOrBelowHeldFolder(final.substr(0, end)))
+        return namedBelow ? refuse(Opened, TOwnFilesCause::NotWhereNamed) : refusal;
+    refusal = CheckLevelsBelowHeldFolder(final.substr(0, end), levels);
+    if (refusal.Cause != TOwnFilesCause::None)
+        return refusal;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.Get(), &info))
         return refuse(Opened, TOwnFilesCause::Unreadable, GetLastError());
@@ -371,8 +452,11 @@ TOwnFilesRefusal HoldOwnFileOpenedAs(const std::wstring& Path, const std::wstrin
         return refuse(Opened, TOwnFilesCause::WrongKind);
     if (!IsChangeableOnlyByAccountOrAdministrators(file.Get(), Account()))
         return refuse(Opened, TOwnFilesCause::Changeable);
-    if (state.holdFiles)
+    if (state.holdFiles) {
+        for (rt::TKernelHandle& level : levels)
+            state.held.push_back(std::move(level));
         state.held.push_back(std::move(file));
+    }
     return refusal;
 }
 

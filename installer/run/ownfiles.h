@@ -86,13 +86,15 @@ struct TOwnFilesRefusal {
 const TOwnFilesRefusal& OwnFilesRefusal();
 
 // Checks a library the run is about to load by Path, as the loader opens it (links followed, ".dll"
-// added to a name without extension): when it lies in the held folder it must be a file that none
-// but the trusted accounts can change, and it is then held like the files there (let go at once
-// when the run lets its files go); named in the held folder but lying elsewhere (a link at its
-// name) it is refused as not where named. Elsewhere, and while nothing is held, it is left to the
-// loader. The answer names the refusal (the file the loader opens, the cause), Cause None when the
-// library may be loaded; nothing is recorded as the run's refusal (the run's own check passed; the
-// caller loads nothing and says why).
+// added to a name without extension): when it lies in the held folder or below it, it must be a
+// file that none but the trusted accounts can change, and so must each sub-folder on its way down
+// from the held folder, which must lie where named (no link or mount point); it is then held like
+// the files there, with those sub-folders (let go at once when the run lets its files go). Named in
+// or below the held folder but lying elsewhere (a link on its way or at its name) it is refused as
+// not where named; missing there, the folders it would lie in are asked the same way. Elsewhere,
+// and while nothing is held, it is left to the loader. The answer names the refusal (the file or
+// sub-folder, the cause), Cause None when the library may be loaded; nothing is recorded as the
+// run's refusal (the run's own check passed; the caller loads nothing and says why).
 TOwnFilesRefusal HoldOwnLibrary(const std::wstring& Path);
 // The same for a program the run is about to start, or a file it hands to the shell to open, by
 // Path: the file the name opens, and, for a name without an extension, the one with ".exe" added,

@@ -83,8 +83,9 @@ bool Passes(const TOwnFilesRefusal& Refusal, const char* What, const std::string
     return false;
 }
 
-// A library beside the running program is loaded only as the check of the run's own files holds a
-// file there, whatever its extension (HoldOwnLibrary); false, with a line, otherwise.
+// A library in or below the running program's folder is loaded only as the check of the run's own
+// files holds it, whatever its extension, and each sub-folder on its way (HoldOwnLibrary); false,
+// with a line, otherwise.
 bool OwnLibraryPasses(const std::string& Library)
 {
     return Passes(HoldOwnLibrary(rt::AnsiToWide(Library)), "DLL", Library);

@@ -63,11 +63,11 @@ private:
 bool RunInstallerCommands(const std::string& BaseFolder, const std::string& SectionName,
                           const TInstallerProgressEvent& OnProgress = {});
 
-// A program the run starts, or a file it hands to the shell, from beside the running program (a
-// repair, a file registration, a removal started from the installation folder) is used only as the
-// check of the run's own files holds a file there (HoldOwnProgram); false, with the line "Program
-// refused, the check of the program's own folder does not pass it: <path>", otherwise. Elsewhere
-// true.
+// A program the run starts, or a file it hands to the shell, from the running program's folder or
+// below it (a repair, a file registration, a setup, a removal started from the installation folder)
+// is used only as the check of the run's own files holds it and each sub-folder on its way
+// (HoldOwnProgram); false, with the line "Program refused, the check of the program's own folder
+// does not pass it: <path>", otherwise. Elsewhere true.
 bool OwnProgramPasses(const std::string& Program);
 
 // Runs "<exe> /regserver" (or "/unregserver", with ComServer " /regserverexitcode") in the

@@ -85,7 +85,8 @@ bool CheckBrandingForInstaller(std::string* Reason = nullptr);
 
 // ---- starting the installed application --------------------------------------------------------
 
-// Whether the executable exists (the shell's own result is not checked).
+// Whether the executable exists and, where it lies in or below the run's own checked folder, the
+// check of the run's own files passes it (OwnProgramPasses); the shell's own result is not checked.
 bool StartMainApplication();
 bool StartServiceApplication();
 

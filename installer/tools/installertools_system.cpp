@@ -11,6 +11,7 @@
 #include "installer/run/installerevents.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerlog.h"
+#include "installer/tools/installercommandsprocessor.h"
 #include "runtime/core/handles.h"
 #include "runtime/core/seam.h"
 #include "runtime/files/files.h"
@@ -85,6 +86,10 @@ bool StartInstalled(const std::string& exeName, const std::string& parameters,
         installer::Log(rt::Format("Could not find the executable file: %s", {exe}));
         return false;
     }
+    // A setup or file registration runs from the installation folder: a program there starts
+    // only as the check of the run's own files holds it.
+    if (!OwnProgramPasses(exe))
+        return false;
     const std::string arguments = InstallerInformation().Silent()
                                       ? rt::Format("%s %s", {parameters, "/silentinstall"})
                                       : parameters;

@@ -70,6 +70,23 @@ bool InheritedMark(const TTreeNode* parent)
     return ui::IsNodeChecked(parent);
 }
 
+// The mark the configuration gives a folder that has no entry of its own: the nearest configured
+// folder above it decides, and an included one speaks for its subfolders only when it includes
+// them.
+bool ConfiguredMark(const TSourcesConfig& sources, const std::wstring& category,
+                    const std::wstring& path)
+{
+    std::wstring above = path;
+    while (!above.empty()) {
+        above.pop_back();
+        const size_t slash = above.rfind(L'\\');
+        above.resize(slash == std::wstring::npos ? 0 : slash + 1);
+        if (const TSourceConfig entry = sources.FindSource(category, above))
+            return entry.Include() && (entry.Flags() & 1) != 0;
+    }
+    return false;
+}
+
 // A protected node is always unchecked and disabled, and so is everything below it (configured
 // folders may be there before the node is known to be protected).
 void MarkProtected(TTreeNode* node)
@@ -396,7 +413,11 @@ TTreeNode* TDocumentSourceTreeViewManager::FindOrAddFolderPathNode(TTreeNode* Pa
     data->Group = parentData->Group;
     TTreeNode* child = treeView_.Items().AddChildObject(Parent, rt::WideToAnsi(Piece), data.get());
     NodeDataList.push_back(std::move(data));
-    child->SetStateIndex(kUnchecked);
+    // A level on the way to a deeper configured folder shows what the configuration says of it,
+    // so that writing the tree back unchanged keeps its other subfolders where they were.
+    const bool checked =
+        !IsNodeProtected(Parent) && ConfiguredMark(Sources(), rt::AnsiToWide(SourceName), path);
+    child->SetStateIndex(checked ? kChecked : kUnchecked);
     RegisterNode(child);
     return child;
 }

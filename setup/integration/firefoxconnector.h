@@ -109,7 +109,9 @@ bool UninstallFirefoxConnector();
 // With Firefox 3.0 or later installed, and unless Firefox knows the connector and its endpoint is
 // installed: registers the bridge library of Folder (the program's folder when empty) +
 // "FirefoxConnector" as a COM server (its result is the answer) and writes the branding's ports
-// into an existing endpoint key. True when there is nothing to do; false on any failure.
+// into an existing endpoint key. True when there is nothing to do; false on any failure, and when
+// the check of the run's own files refuses the library (HoldOwnLibrary: a line says why, nothing is
+// loaded).
 bool RegisterFirefoxConnector(const std::string& Folder);
 // HKCU "Software\Mozilla\Firefox\Extensions" has a value named ExtensionID.
 bool IsConnectorRegisteredInFirefox(const std::string& ExtensionID);

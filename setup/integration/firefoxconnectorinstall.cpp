@@ -11,7 +11,10 @@
 #include "foundation/files/ziparchive.h"
 #include "foundation/system/registry.h"
 #include "installer/base/filerenamehelper.h"
+#include "installer/installerprogram.h"
 #include "installer/run/installerenvironment.h"
+#include "installer/run/installerlog.h"
+#include "installer/run/ownfiles.h"
 #include "runtime/core/scopeexit.h"
 #include "runtime/core/seam.h"
 #include "runtime/files/files.h"
@@ -348,6 +351,14 @@ bool RegisterFirefoxConnector(const std::string& Folder)
         const std::string library = Path(Path(folder, connectorFolderName), bridgeLibrary);
         if (!rt::FileExists(library))
             return true;
+        // The setup registers it from the installation folder, its own: only as the check of the
+        // run's own files holds it and the folders it lies in.
+        const TOwnFilesRefusal refusal = HoldOwnLibrary(rt::AnsiToWide(library));
+        if (refusal.Cause != TOwnFilesCause::None) {
+            installer::Log(rt::Format("The library %s is not loaded, since %s.",
+                                      {library, OwnFilesCause(refusal)}));
+            return false;
+        }
         const bool registered = RegisterComServerDll(library, true);
         TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ | KEY_WRITE);
         if (registry.TryOpenKey(endpointsKey + id))

@@ -49,9 +49,9 @@ std::shared_ptr<IIEBandRegistrar> SetIEBandRegistrar(std::shared_ptr<IIEBandRegi
 constexpr UINT WM_DESKBAND_CLOSE = 0x8064;
 
 // Loads the library, calls the export in the rundll style and frees the library; false when the
-// library or the export is missing, or the library lies beside the program and the check of the
-// run's own files refuses it (HoldOwnLibrary; a line says why). The RunXExport calls and
-// ActivateDeskbar load nothing when the branding's name is no plain file name.
+// library or the export is missing, or the library lies in or below the program's folder and the
+// check of the run's own files refuses it (HoldOwnLibrary; a line says why). The RunXExport calls
+// and ActivateDeskbar load nothing when the branding's name is no plain file name.
 bool CallLibraryExport(const std::string& library, const std::string& exportName);
 bool RunIEToolbarExport(bool enable, const std::string& folder);
 bool RunFirefoxToolbarExport(bool enable, const std::string& folder);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace stringstreams_test {
@@ -134,6 +135,29 @@ TEST(QPXWideStringStream, SeeksCountCharactersAndClamp)
     EXPECT_EQ(stream.Seek(1, 7), 2); // an unknown origin leaves the position
     stream.SetSize(0);
     EXPECT_EQ(stream.DataString(), L"abcd");
+}
+
+// A block size below 1 counts as 1 (the last row would divide by zero).
+TEST(QPXStringStreams, ABlockSizeBelowOneCountsAsOne)
+{
+    for (const int32_t blockSize : {-1, INT32_MIN, 0}) {
+        SCOPED_TRACE(blockSize);
+        TQPXBufferedStringStream narrow("abc", blockSize);
+        EXPECT_EQ(narrow.BlockSize(), 1);
+        narrow.WriteString("defghijklmnopqrstuvwxyz");
+        EXPECT_EQ(narrow.DataString(), "abcdefghijklmnopqrstuvwxyz");
+        EXPECT_EQ(narrow.BlockCount(), 27);
+        narrow.SetSize(2);
+        EXPECT_EQ(narrow.DataString(), "ab");
+        EXPECT_EQ(narrow.BlockCount(), 3);
+
+        TQPXWideStringStream wide(L"abc", blockSize);
+        EXPECT_EQ(wide.BlockSize(), 1);
+        wide.Seek(1, 0);
+        wide.WriteString(L"defghijklmnopqrstuvwxyz");
+        EXPECT_EQ(wide.DataString(), L"adefghijklmnopqrstuvwxyzbc");
+        EXPECT_EQ(wide.BufferLength(), 27);
+    }
 }
 
 }  // namespace stringstreams_test

@@ -254,6 +254,50 @@ TEST_F(InstallerCommands, AProgramBesideTheProgramThatOthersCanChangeIsNotStarte
     EXPECT_TRUE(Exists(marker));
 }
 
+// Below that folder the same check holds for each sub-folder on the way down: a library or program
+// in a sub-folder that another account can change, at any depth, is neither loaded nor started,
+// though the file's own rights pass.
+TEST_F(InstallerCommands, ALibraryOrProgramInASubFolderThatOthersCanChangeIsNotUsed)
+{
+    StartRun();
+    const std::string full = ExpandPathName(base_);
+    const wchar_t* const loose = L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)";
+    const wchar_t* const own = L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;WD)";
+    for (const char* f : {"sub", "sub\\deeper"})
+        ASSERT_TRUE(CreateDirectoryA((base_ + f).c_str(), nullptr)) << f;
+    ASSERT_TRUE(CopyFileA((std::string(NEXORA_STANDINS_BIN) + "\\regtarget.dll").c_str(),
+                          (base_ + "sub\\deeper\\x.dll").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA(HelperPath().c_str(), (base_ + "sub\\deeper\\helper.exe").c_str(), FALSE));
+    const TOwnFolderRun run(base_);
+    const std::string marker = folder_ + "\\ran.txt";
+    const std::string execute = "EXECUTE=sub\\deeper\\helper.exe \"/lock=" + marker + "\"";
+    for (const char* changeable : {"sub", "sub\\deeper"}) {
+        SCOPED_TRACE(changeable);
+        ASSERT_TRUE(SetObjectDacl(base_ + changeable, loose));
+        ASSERT_TRUE(HoldOwnFiles(false));
+        EXPECT_FALSE(RunLine("CALLDLLPROC=sub\\deeper\\x.dll,RecordCall hello"));
+        EXPECT_FALSE(RunLine("REGISTERDLL=sub\\deeper\\x.dll"));
+        EXPECT_TRUE(LogHas("DLL refused, the check of the program's own folder does not pass it: " +
+                           full + "sub\\deeper\\x.dll"));
+        EXPECT_FALSE(RunLine(execute));
+        EXPECT_TRUE(LogHas(
+            "Program refused, the check of the program's own folder does not pass it: " + full +
+            "sub\\deeper\\helper.exe"));
+        ASSERT_TRUE(SetObjectDacl(base_ + changeable, own));
+        ReleaseOwnFiles();
+    }
+    EXPECT_EQ(Recorded("Call"), "");
+    EXPECT_EQ(Recorded("Dll"), "");
+    EXPECT_FALSE(Exists(marker));
+    // With no other account able to change them, both are used.
+    ASSERT_TRUE(HoldOwnFiles(false));
+    EXPECT_TRUE(RunLine("CALLDLLPROC=sub\\deeper\\x.dll,RecordCall hello"));
+    EXPECT_EQ(Recorded("Call"), "hello");
+    EXPECT_TRUE(RunLine(execute));
+    EXPECT_TRUE(Exists(marker));
+}
+
 // A command's file name is a plain name below its base folder: one that is rooted or leaves it is
 // refused with a line naming it (a failure, which NoFail turns into success; DELETETLB never
 // fails), and nothing outside the folder is touched.

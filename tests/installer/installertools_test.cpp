@@ -10,8 +10,10 @@
 #include "runtime/core/seam.h"
 #include "runtime/streams/streams.h"
 #include "runtime/text/sysutils.h"
+#include "tests/adminonly_seam.h"
 #include "tests/installer/hostlinks.h"
 #include "tests/installer/installerfixture.h"
+#include "tests/installer/ownfolderrun.h"
 
 #include <atomic>
 #include <fstream>
@@ -536,6 +538,75 @@ TEST_F(InstallerTools, StartingTheInstalledApplication)
     }
     EXPECT_TRUE(LogHas("Main application started successfully"));
     EXPECT_TRUE(LogHas("Service started successfully"));
+}
+
+// A setup or a file registration runs from the installation folder: the application and the
+// service there start only as the check of the run's own files holds them and each sub-folder on
+// their way. One that another account can change, or that lies in a sub-folder another account can
+// change, is not started, and the log says so.
+TEST_F(InstallerTools, AnApplicationOrServiceThatOthersCanChangeIsNotStarted)
+{
+    StartRun();
+    const auto shellExecute =
+        rt::ScopedSeam(SetShellExecuteHook, [](const std::string& verb, const std::string& file,
+                                               const std::string& parameters, int show) {
+            shellCalls.push_back({verb, file, parameters, show});
+        });
+    const std::string run = folder_ + "\\Run\\";
+    for (const std::string& f : {run, run + "Sub"})
+        ASSERT_TRUE(CreateDirectoryA(f.c_str(), nullptr)) << f;
+    const wchar_t* const loose = L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)";
+    const wchar_t* const own = L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;WD)";
+    const installertest::TOwnFolderRun ownRun(run);
+    const struct {
+        const char* root;       // below the run's folder
+        const char* changeable; // what others can change, below the run's folder
+        bool mainStarts, serviceStarts;
+    } cases[] = {
+        {"", "app", false, true},
+        {"", "service", true, false},
+        {"Sub\\", "Sub", false, false},
+        {"Sub\\", "", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.root) + ", others can change: " + c.changeable);
+        const std::string root = run + c.root;
+        config_->GlobalConfig().SetRootFolder(root);
+        const std::string app = root + "Nexora-" + brandingId_ + ".exe";
+        const std::string service = root + "NexoraService-" + brandingId_ + ".exe";
+        for (const std::string& file : {app, service})
+            WriteFileBytes(file, "x");
+        for (const std::string& object : {run + "Sub", app, service})
+            ASSERT_TRUE(SetObjectDacl(object, own)) << object;
+        const std::string changeable = std::string(c.changeable) == "app"       ? app
+                                       : std::string(c.changeable) == "service" ? service
+                                       : *c.changeable                          ? run + c.changeable
+                                                                                : std::string();
+        if (!changeable.empty()) {
+            ASSERT_TRUE(SetObjectDacl(changeable, loose));
+        }
+        ASSERT_TRUE(HoldOwnFiles(false)) << rt::WideToAnsi(OwnFilesRefusal().Object);
+        shellCalls.clear();
+        EXPECT_EQ(StartMainApplication(), c.mainStarts);
+        EXPECT_EQ(StartServiceApplication(), c.serviceStarts);
+        std::vector<std::string> started;
+        for (const TShellCall& call : shellCalls)
+            started.push_back(call.file);
+        std::vector<std::string> expected;
+        for (const auto& [file, starts] :
+             {std::pair{app, c.mainStarts}, {service, c.serviceStarts}})
+            if (starts)
+                expected.push_back(file);
+            else
+                EXPECT_TRUE(LogHas(
+                    "Program refused, the check of the program's own folder does not pass it: " +
+                    file));
+        EXPECT_EQ(started, expected);
+        ReleaseOwnFiles();
+        for (const std::string& file : {app, service})
+            DeleteFileA(file.c_str());
+    }
+    ASSERT_TRUE(SetObjectDacl(run + "Sub", own));
 }
 
 class TRecordingRegistrar : public IMapiApplicationRegistrar {

@@ -10,6 +10,7 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerinformation.h"
 #include "installer/run/installerintegration.h"
+#include "installer/run/ownfiles.h"
 #include "runtime/files/files.h"
 #include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
@@ -941,6 +942,48 @@ TEST_F(ConnectorInstall, RegistrationForFirefoxThreeAndLater)
     RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\Veltrane");
     EXPECT_TRUE(RegisterFirefoxConnector(folder_));
     EXPECT_EQ(GetText(HKEY_CURRENT_USER, registrationKey, "Dll"), "<missing>");
+}
+
+// The first-run setup registers the bridge library from the installation folder, its own: only as
+// the check of the run's own files holds it and each sub-folder on its way. A sub-folder another
+// account can change refuses it, as the library itself does: nothing is loaded, a line says why.
+TEST_F(ConnectorInstall, ABridgeThatOthersCanChangeOrInASubFolderTheyCanChangeIsNotRegistered)
+{
+    ASSERT_TRUE(InstallFirefoxConnector(app_));
+    const std::string library = Target("components\\WKTXPCOMBridge.dll");
+    SetShellFolder("AppData", Folder("AppData"));
+    File("AppData\\Mozilla\\Firefox\\profiles.ini", "[General]\r\n");
+    SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox", "CurrentVersion", "3.0");
+    SetText(HKEY_CURRENT_USER, "SOFTWARE\\Mozilla\\Mozilla Firefox 3\\bin", "PathToExe",
+            File("firefox\\firefox.exe", "MZ"));
+    File("app\\NexoraInstaller.exe", "MZ");
+    const auto started = rt::ScopedSeam(SetStartedProgramFileNameOverride,
+                                        rt::AnsiToWide(app_ + "\\NexoraInstaller.exe"));
+    struct TReleaser {
+        ~TReleaser() { ReleaseOwnFiles(); }
+    } releaser;
+    const wchar_t* const loose = L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;WD)";
+    const wchar_t* const own = L"(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;WD)";
+    for (const std::string& changeable : {target_, Target("components"), library}) {
+        SCOPED_TRACE(changeable);
+        ASSERT_TRUE(SetObjectDacl(changeable, loose));
+        ASSERT_TRUE(HoldOwnFiles(true)) << rt::WideToAnsi(OwnFilesRefusal().Object);
+        EXPECT_FALSE(RegisterFirefoxConnector(app_));
+        EXPECT_EQ(GetText(HKEY_CURRENT_USER, registrationKey, "Dll"), "<missing>");
+        bool logged = false;
+        for (const std::string& line : InstallerInformation().PendingLogLines())
+            logged =
+                logged || (line.find("The library " + library +
+                                     " is not loaded, since accounts other than this one "
+                                     "and the administrators can change") != std::string::npos &&
+                           line.find(rt::ExtractFileName(changeable) + ")") != std::string::npos);
+        EXPECT_TRUE(logged);
+        ASSERT_TRUE(SetObjectDacl(changeable, own));
+        ReleaseOwnFiles();
+    }
+    ASSERT_TRUE(HoldOwnFiles(true));
+    EXPECT_TRUE(RegisterFirefoxConnector(app_));
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, registrationKey, "Dll"), "registered " + library);
 }
 
 // The start-up call also gives the first-run integrations job the connector's registration.

@@ -204,6 +204,19 @@ TEST_F(IntegrationCalls, ActivateDeskbarCallsTheLibraryOnlyWithoutALoadedBand)
     EXPECT_EQ(siteMessages[0].remove, 0);
 }
 
+// A recorded handle reused by a top-level window that no window owns (another program's main
+// window) names no band, so the band is activated.
+TEST_F(IntegrationCalls, ATopLevelWindowNoWindowOwnsIsNoLoadedBand)
+{
+    LoadBand();
+    SetDword(HKEY_CURRENT_USER, userKey, "UserLoadedDeskband",
+             static_cast<DWORD>(reinterpret_cast<LONG_PTR>(site_.Get())));
+    ASSERT_TRUE(IsWindow(site_.Get()));
+    EXPECT_EQ(GetLoadedDeskbandWindow(), nullptr);
+    ActivateDeskbar(true, folder_, false);
+    EXPECT_EQ(TakeCalls(), "Corvane.dll|ActivateDeskbar||0\n");
+}
+
 TEST_F(IntegrationCalls, ShutdownClosesTheBandAndRemovesItsRegistration)
 {
     const HWND band = LoadBand();

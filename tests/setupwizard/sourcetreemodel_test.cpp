@@ -289,6 +289,94 @@ TEST_F(SourceTreeModelTest, ALoadKeepsTheMarksOfChildrenStillReportedAndDropsThe
     EXPECT_EQ(Dump(), "SrcA[2]\n  Inbox[3]\n    Keep[2]\n    New[2]\n  Sent[1]\n");
 }
 
+// A level made on the way to a deeper configured folder, written back, keeps indexed what was
+// indexed: judged by the folders the application indexes (the nearest entry at or above a folder
+// decides; an included one covers the subfolders only with flag 1).
+TEST_F(SourceTreeModelTest, WritingBackKeepsWhatTheLevelsOnTheWayToADeeperFolderHeld)
+{
+    using WStrings = std::vector<std::wstring>;
+    const WStrings all = {L"Inbox\\",          L"Inbox\\A\\",       L"Inbox\\A\\B\\",
+                          L"Inbox\\A\\C\\",    L"Inbox\\X\\",       L"Inbox\\X\\A\\",
+                          L"Inbox\\X\\A\\B\\", L"Inbox\\X\\A\\C\\", L"Sent\\"};
+    const auto indexed = [&] {
+        WStrings result;
+        for (const std::wstring& path : all)
+            for (std::wstring at = path;;) {
+                if (const TSourceConfig entry = manager->Sources().FindSource(L"SrcA", at)) {
+                    if (entry.Include() && (at == path || (entry.Flags() & 1) != 0))
+                        result.push_back(path);
+                    break;
+                }
+                if (at.empty())
+                    break;
+                at.pop_back();
+                const size_t slash = at.rfind(L'\\');
+                at.resize(slash == std::wstring::npos ? 0 : slash + 1);
+            }
+        return result;
+    };
+    struct TConfiguration {
+        std::vector<std::tuple<const wchar_t*, bool, LONG>> Entries;
+        WStrings Indexed;
+    };
+    const TConfiguration upper = {{{L"Inbox\\", true, 1}, {L"Inbox\\A\\B\\", false, 0}},
+                                  {L"Inbox\\", L"Inbox\\A\\", L"Inbox\\A\\C\\", L"Inbox\\X\\",
+                                   L"Inbox\\X\\A\\", L"Inbox\\X\\A\\B\\", L"Inbox\\X\\A\\C\\"}};
+    const TConfiguration deeper = {{{L"Inbox\\X\\", true, 1}, {L"Inbox\\X\\A\\B\\", false, 0}},
+                                   {L"Inbox\\X\\", L"Inbox\\X\\A\\", L"Inbox\\X\\A\\C\\"}};
+    struct TCase {
+        const char* Name;
+        const TConfiguration& Configured;
+        Strings Clicks; // before anything is expanded
+        Strings Expanded;
+        WStrings Indexed;
+    };
+    const TCase cases[] = {
+        {"nothing expanded", upper, {}, {}, upper.Indexed},
+        {"expanded", upper, {}, {"SrcA", "SrcA/Inbox", "SrcA/Inbox/A"}, upper.Indexed},
+        {"one level deeper, nothing expanded", deeper, {}, {}, deeper.Indexed},
+        {"one level deeper, expanded",
+         deeper,
+         {},
+         {"SrcA", "SrcA/Inbox", "SrcA/Inbox/X", "SrcA/Inbox/X/A"},
+         deeper.Indexed},
+        // The user's mark on such a level stays through the loads that follow.
+        {"a level unchecked by the user",
+         upper,
+         {"SrcA/Inbox/A"},
+         {"SrcA", "SrcA/Inbox", "SrcA/Inbox/A"},
+         {L"Inbox\\", L"Inbox\\X\\", L"Inbox\\X\\A\\", L"Inbox\\X\\A\\B\\", L"Inbox\\X\\A\\C\\"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        tree->Items().Clear();
+        App().Reset();
+        App().AddPlugin(L"SrcA", L"Source A", 4);
+        AddFolders(L"SrcA", {{L"", L"Inbox"},
+                             {L"", L"Sent"},
+                             {L"Inbox\\", L"A"},
+                             {L"Inbox\\A\\", L"B"},
+                             {L"Inbox\\A\\", L"C"},
+                             {L"Inbox\\", L"X"},
+                             {L"Inbox\\X\\", L"A"},
+                             {L"Inbox\\X\\A\\", L"B"},
+                             {L"Inbox\\X\\A\\", L"C"}});
+        for (const auto& [path, include, flags] : c.Configured.Entries)
+            Configure(L"SrcA", path, include, flags);
+        ASSERT_EQ(indexed(), c.Configured.Indexed);
+
+        AddSource(L"SrcA", NewInfo<TOutlookExpressDocumentSourceTreeviewInfo>("Mail", 1));
+        for (const std::string& click : c.Clicks)
+            Click(click);
+        for (const std::string& path : c.Expanded) {
+            ASSERT_NE(Node(path), nullptr) << path << "\n" << Dump();
+            Node(path)->Expand(false);
+        }
+        manager->SaveToConfiguration();
+        EXPECT_EQ(indexed(), c.Indexed) << Dump();
+    }
+}
+
 TEST_F(SourceTreeModelTest, AnUnavailableOrLockedSourceShowsDisabled)
 {
     App().AddPlugin(L"SrcOff", L"Off", 4, true, false);

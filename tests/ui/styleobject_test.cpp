@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace styleobject_test {
 
 TEST(StyleObject, ReadsFontAttributesByPrefix)
@@ -51,6 +54,21 @@ TEST(StyleObject, UnreadableValuesLeaveTheirItemAlone)
     EXPECT_EQ(copy.Attributes().Count(), 0);
     EXPECT_EQ(copy.Items(), 0u);
     EXPECT_EQ(copy.State().Font().Style(), 0u);
+}
+
+// Larger glyphs show nowhere whole and cost time and memory with their area.
+TEST(StyleObject, SizesAreHeldWithinAThousandPointsEitherWay)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"1000", 1000},   {"1001", 1000},   {"5000", 1000},         {"2147483647", 1000},
+        {"-1000", -1000}, {"-5000", -1000}, {"-2147483648", -1000}, {"72", 72},
+    };
+    for (const auto& [text, expected] : cases) {
+        TStyleObject style;
+        style.Attributes().Add(std::string("fontsize=") + text);
+        style.LoadFromAttributes("font");
+        EXPECT_EQ(style.State().Font().Size(), expected) << text;
+    }
 }
 
 }  // namespace styleobject_test

@@ -281,16 +281,18 @@ void ExtractFirefoxContainer(const std::string& target)
     rt::TKernelHandle held;
     const std::string temp = CreateOwnUniqueFolder(TempFolderOrRaise() + "FirefoxContainer", &held);
     TUnpackedEntries unpacked;
-    // A damaged package, or one naming entries outside its folder, is as good as incomplete.
-    if (temp.empty() || !CopyAndUnzip(temp, "FirefoxContainer.xpi", unpacked) ||
-        !IsContainerFolderComplete(temp))
+    if (temp.empty())
         return;
+    // An extraction that stops or fails takes the folder with whatever is in it: all of it is the
+    // run's own, the package copy and the entries of a damaged package included.
     auto removeTemp = rt::ScopeExit([&] {
         held.Reset();
-        DeleteFirefoxContainer(temp);
+        setup::DeleteFolderTreeWhereNamed(temp);
     });
+    // A damaged package, or one naming entries outside its folder, is as good as incomplete.
+    if (!CopyAndUnzip(temp, "FirefoxContainer.xpi", unpacked) || !IsContainerFolderComplete(temp))
+        return;
     CustomiseFirefoxContainer(temp);
-    removeTemp.Release();
 
     bool copy = true;
     bool alternateJar = false;
@@ -325,6 +327,7 @@ void ExtractFirefoxContainer(const std::string& target)
     if (copy)
         CopyUnpacked(temp, unpacked, target);
     ClearContainerPendingOperations(target, alternateJar ? kContainerAlternateJar : kContainerJar);
+    removeTemp.Release();
     held.Reset();
     DeleteFirefoxContainer(temp);
 }

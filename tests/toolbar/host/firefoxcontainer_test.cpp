@@ -377,7 +377,8 @@ TEST_F(FirefoxContainer, DeletingRemovesEverythingAndMovesAHeldBridgeAside)
 // The temporary folder behind a link that another account can change (Wine shows a host link with
 // the rights of what it leads to), at its parent or at its own place: the container is unpacked
 // and branded there as before, but nothing there is deleted. The jar cannot be replaced, so
-// nothing is installed, and the log names each thing that stays where the link leads.
+// nothing is installed, and the log names each thing that stays where the link leads (each
+// temporary folder once, as a whole).
 TEST_F(FirefoxContainer, NothingIsDeletedThroughALinkAboveTheTemporaryFolders)
 {
     const std::string real = scratch_.Path() + "Elsewhere";
@@ -425,16 +426,9 @@ TEST_F(FirefoxContainer, NothingIsDeletedThroughALinkAboveTheTemporaryFolders)
             EXPECT_TRUE(Exists(real + "\\Temp\\" + kept)) << kept;
         const std::string named = "Not deleted, not where named: " + c.temp + "\\";
         const std::string container = named + "FirefoxContainer";
-        EXPECT_EQ(logged,
-                  (std::vector<std::string>{
-                      container + "\\FirefoxContainer.xpi",
-                      container + "\\chrome\\firefoxcontainer.jar", named + "firefoxcontainerJAR",
-                      container + "\\chrome\\firefoxcontainer.jar", container + "\\chrome",
-                      container + "\\components\\DURQXPCOMBridge.dll",
-                      container + "\\components\\DURQXPCOMBridge.xpt",
-                      container + "\\components\\CustomScriptProtocol.js",
-                      container + "\\components", container + "\\install.rdf",
-                      container + "\\chrome.manifest", container}));
+        EXPECT_EQ(logged, (std::vector<std::string>{container + "\\FirefoxContainer.xpi",
+                                                    container + "\\chrome\\firefoxcontainer.jar",
+                                                    named + "firefoxcontainerJAR", container}));
     }
 }
 
@@ -468,12 +462,16 @@ TEST_F(FirefoxContainer, DeletingThroughALinkLeavesWhatLiesBehindIt)
         EXPECT_TRUE(Exists(components + "\\" + kept)) << kept;
 }
 
-// Nothing of a package that cannot be read or names entries outside its folder is written, and
-// the extension folder stays as it was.
-TEST_F(FirefoxContainer, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
+// Nothing of a package that cannot be read, is incomplete or names entries outside its folder is
+// written, the extension folder stays as it was, and no temporary folder of the extraction stays
+// behind, whether the package stops it before branding or the branding fails.
+TEST_F(FirefoxContainer, PackagesThatCannotBeInstalledLeaveNothingBehind)
 {
     TEntries escaping = PackageEntries("1.0", Jar());
     escaping.push_back({"../escape.txt", "x"});
+    TEntries incomplete = PackageEntries("1.0", Jar());
+    incomplete.erase(incomplete.begin() + 1); // no chrome.manifest
+    incomplete.push_back({"notes/readme.txt", "x"});
     const struct {
         const char* name;
         std::string package;
@@ -484,6 +482,7 @@ TEST_F(FirefoxContainer, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
         {"a jar naming a file outside",
          ArchiveBytes(PackageEntries("1.0", ArchiveBytes({{"..\\..\\escape.txt", "x"}})))},
         {"a jar that is no archive", ArchiveBytes(PackageEntries("1.0", "no jar"))},
+        {"an incomplete container", ArchiveBytes(incomplete)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -495,7 +494,22 @@ TEST_F(FirefoxContainer, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
         EXPECT_FALSE(Exists(target_));
         EXPECT_FALSE(Exists(library_.Path() + "escape.txt"));
         EXPECT_FALSE(Exists(scratch_.Path() + "escape.txt"));
+        EXPECT_EQ(TempLeftovers(), tempBefore_);
     }
+}
+
+// A step after the branding that raises (the installed version unreadable while another program
+// holds its install.rdf) installs nothing and still takes the temporary folder.
+TEST_F(FirefoxContainer, AFailureAfterTheBrandingLeavesNoTemporaryFolder)
+{
+    toolbarhost::ExtractFirefoxContainer(target_);
+    SetPackage("1.1");
+    const rt::TKernelHandle held(CreateFileA(Target("install.rdf").c_str(), GENERIC_READ, 0,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_THROW(toolbarhost::ExtractFirefoxContainer(target_), rt::Exception);
+    EXPECT_EQ(TempLeftovers(), tempBefore_);
+    EXPECT_EQ(ReadAll(Target("components\\DURQXPCOMBridge.xpt")), "type library 1.0");
 }
 
 // Packages and jars with damaged bytes and odd entry names: each run ends with the container
