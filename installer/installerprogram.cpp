@@ -545,8 +545,6 @@ void WriteEscapedErrorFile(const std::string& Description)
         // and the file are made only where they are named, never through a link.
         if (folder.empty() || !ForceFolderExistsWhereNamed(rt::AnsiToWide(folder)))
             return;
-        const std::wstring name = rt::AnsiToWide(GetUniqueFileName(
-            folder + rt::Format("ErrorLog%s.err", {rt::FormatDateTime("yy-mm-dd", rt::Date())})));
         const std::string text =
             rt::Format("Error:\tUnexpected error\r\nTime:\t%s\r\nDescription:\t%s\r\n",
                        {rt::DateTimeToStr(rt::Now()), Description});
@@ -554,10 +552,19 @@ void WriteEscapedErrorFile(const std::string& Description)
         TOwnFileRights rights;
         if (!rights.Attributes())
             return;
-        const rt::TKernelHandle file(CreateFileW(
-            name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0, rights.Attributes(),
-            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!file)
+        // A name counts as free only when the file is made there.
+        rt::TKernelHandle file;
+        const std::wstring name = MakeNumberedName(
+            rt::AnsiToWide(folder + rt::Format("ErrorLog%s.err",
+                                               {rt::FormatDateTime("yy-mm-dd", rt::Date())})),
+            [&](const std::wstring& candidate) -> DWORD {
+                file.Reset(
+                    CreateFileW(candidate.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0,
+                                rights.Attributes(), CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                return file ? 0 : GetLastError();
+            });
+        if (name.empty())
             return;
         if (!IsWhereNamed(file.Get(), name)) {
             // The folder was swapped meanwhile: the empty file made elsewhere goes again.

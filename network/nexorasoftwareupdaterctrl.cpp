@@ -30,11 +30,15 @@ std::string CreateTemporaryFolder()
     if (system.empty())
         return system;
     try {
-        std::string folder = GetUniqueFolderName(system + TemporaryFolderName);
-        if (!folder.empty() && folder.back() != '\\')
-            folder += '\\';
-        if (ForceFolderExists(folder))
-            return folder;
+        // Made new, a name counting as free only when its folder is made: one found existing is
+        // another's.
+        const std::string folder =
+            ForceFolderExists(system)
+                ? MakeNumberedName(system + TemporaryFolderName,
+                                   [](const std::string& name) { return MakeNewFolder(name); })
+                : std::string();
+        if (!folder.empty())
+            return folder + '\\';
     } catch (const rt::Exception&) {
     }
     return system;

@@ -317,15 +317,37 @@ std::string TempFolderOrRaise();
 // The system's numbered temporary file (created empty) in the temporary folder; empty on failure.
 std::string CreateTempFileName(const std::string& Prefix);
 // Creates a new empty file named temporary folder + Prefix + counter (four or more hexadecimal
-// digits, from 0000) + Extension and returns its name; raises EGetTempFileError.
+// digits, from 0000) + Extension through MakeNumberedName and returns its name; raises
+// EGetTempFileError with the last refusal when no name could be made.
 std::string CreateUniqueTempFile(const std::string& Prefix, const std::string& Extension);
 // Path itself when free, else "name(1).ext", "name(2).ext" ... (files and folders both count).
+// A name read as free, not made: another account can take it, or hold it refused, before the
+// caller makes it. The run makes no name by it: it makes its numbered names by MakeNumberedName.
 std::string GetUniqueFileName(const std::string& Path);
 // With a trailing backslash.
 std::string GetUniqueFolderName(const std::string& Path);
 // The same by wide names, for folders whose names hold letters the code page lacks.
 std::wstring GetUniqueFileName(const std::wstring& Path);
 std::wstring GetUniqueFolderName(const std::wstring& Path);
+
+// ---- names made by number ----------------------------------------------------------------------
+// The run's one way to make a file or folder under a name by number. Make is asked to create each
+// name new in turn and answers 0 when it did, else the system's error; any failure, whatever its
+// cause, moves on to the next name, so a name counts as free only when its create succeeded (a
+// name read as free can still be refused: a link to nothing, a file another account holds pending
+// its deletion). At most kNumberedNameTries names are tried; when all are refused the answer is
+// empty and GetLastError gives the last refusal.
+constexpr int kNumberedNameTries = 1000;
+using TMakeName = std::function<DWORD(const std::string& Name)>;
+using TMakeWideName = std::function<DWORD(const std::wstring& Name)>;
+// The names Path, "name(1).ext", "name(2).ext" ... (GetUniqueFileName's).
+std::string MakeNumberedName(const std::string& Path, const TMakeName& Make);
+std::wstring MakeNumberedName(const std::wstring& Path, const TMakeWideName& Make);
+// The names NameOf(0), NameOf(1) ... of the caller's own form.
+std::string MakeNumberedName(const std::function<std::string(int)>& NameOf, const TMakeName& Make);
+// A maker of a plain folder (the rights its level above hands on), for MakeNumberedName.
+DWORD MakeNewFolder(const std::string& Name);
+DWORD MakeNewFolder(const std::wstring& Name);
 
 // ---- folders of the run's own ------------------------------------------------------------------
 // A folder the run stages what it installs in, packs or starts from must hold only what it put
@@ -336,11 +358,13 @@ std::wstring GetUniqueFolderName(const std::wstring& Path);
 // Makes Folder, one level, new with those rights; false when it exists already (a file or a
 // folder of that name) or cannot be made.
 bool CreateOwnFolder(const std::string& Folder);
-// Makes Path's folder, or the first free "name(1)", "name(2)" ... (GetUniqueFolderName's names),
-// by CreateOwnFolder: a name taken by the time it is made gives the next one. The folder made with
-// a trailing backslash; empty when none could be made (its level above missing, or refused).
-// Held, when given, takes the folder opened without delete sharing, so that it cannot be renamed
-// or deleted (nor, on Windows, a folder above it) and its name stays with it until released.
+// Makes Path's folder, or the first of "name(1)", "name(2)" ... (GetUniqueFolderName's names) it
+// can make, by CreateOwnFolder through MakeNumberedName: a name refused for any cause gives the
+// next one. The folder made with a trailing backslash; empty when none could be made (its level
+// above missing, or every name refused). Held, when given, takes the folder opened without delete
+// sharing, so that it cannot be renamed or deleted (nor, on Windows, a folder above it) and its
+// name stays with it until released; a folder made that is not the run's own when held is refused
+// (empty), not passed over for the next name.
 std::string CreateOwnUniqueFolder(const std::string& Path, rt::TKernelHandle* Held = nullptr);
 
 // Told each name CreateOwnUniqueFolder is about to make (Made false) and each folder

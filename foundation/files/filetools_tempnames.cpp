@@ -46,21 +46,30 @@ std::string CreateTempFileName(const std::string& Prefix)
 std::string CreateUniqueTempFile(const std::string& Prefix, const std::string& Extension)
 {
     const std::string base = TempFolderOrRaise() + Prefix;
-    for (uint32_t counter = 0;; ++counter) {
-        const std::string name = base + rt::IntToHex(counter, 4) + Extension;
-        // A folder of that name blocks the name as much as a file does.
-        if (NameTaken(name))
-            continue;
-        const rt::TKernelHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr,
-                                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file)
+    // A folder of that name blocks the name as much as a file does: its create fails too.
+    const std::string name = MakeNumberedName(
+        [&](int counter) { return base + rt::IntToHex(counter, 4) + Extension; },
+        [](const std::string& candidate) -> DWORD {
+            const rt::TKernelHandle file(CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            return file ? 0 : GetLastError();
+        });
+    if (name.empty())
+        throw EGetTempFileError::CreateError(static_cast<int32_t>(GetLastError()));
+    return name;
+}
+
+std::string MakeNumberedName(const std::function<std::string(int)>& NameOf, const TMakeName& Make)
+{
+    DWORD refusal = ERROR_FILE_EXISTS;
+    for (int n = 0; n < kNumberedNameTries; ++n) {
+        std::string name = NameOf(n);
+        refusal = Make(name);
+        if (refusal == 0)
             return name;
-        const DWORD code = GetLastError();
-        // Someone else took the name between the test and the creation.
-        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
-            continue;
-        throw EGetTempFileError::CreateError(static_cast<int32_t>(code));
     }
+    SetLastError(refusal);
+    return {};
 }
 
 namespace {
@@ -107,36 +116,48 @@ bool CreateOwnFolder(const std::string& Folder)
     return MakeOwnFolder(rt::ExcludeTrailingBackslash(Folder)) == 0;
 }
 
+DWORD MakeNewFolder(const std::string& Name)
+{
+    return CreateDirectoryA(Name.c_str(), nullptr) ? 0 : GetLastError();
+}
+
+DWORD MakeNewFolder(const std::wstring& Name)
+{
+    return CreateDirectoryW(Name.c_str(), nullptr) ? 0 : GetLastError();
+}
+
+std::string MakeNumberedName(const std::string& Path, const TMakeName& Make)
+{
+    return MakeNumberedName([&](int n) { return NumberedName(Path, n); }, Make);
+}
+
 std::string CreateOwnUniqueFolder(const std::string& Path, rt::TKernelHandle* Held)
 {
-    const std::string path = rt::ExcludeTrailingBackslash(Path);
-    for (int n = 0;; ++n) {
-        const std::string folder = NumberedName(path, n);
-        if (const TOwnFolderHook hook = ownFolderHook.Get())
-            hook(folder, false);
-        // Made new or not at all: the name's check is the creation itself, so no name found free
-        // can be taken by another account before the folder is made.
-        const DWORD error = MakeOwnFolder(folder);
-        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            continue;
-        if (error != 0)
+    // Made new or not at all, each name by its creation alone, so no name found free can be taken
+    // by another account before the folder is made; one refused for any cause gives the next.
+    const std::string folder =
+        MakeNumberedName(rt::ExcludeTrailingBackslash(Path), [](const std::string& name) -> DWORD {
+            if (const TOwnFolderHook hook = ownFolderHook.Get())
+                hook(name, false);
+            return MakeOwnFolder(name);
+        });
+    if (folder.empty())
+        return {};
+    if (Held != nullptr) {
+        // Opened as itself and still the run's own: a folder put in its place by an account that
+        // may delete in the level above is not taken either, nor passed over for the next name.
+        Held->Reset(CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | READ_CONTROL | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr));
+        std::vector<BYTE> account = RunningAccount();
+        if (!*Held || account.empty() ||
+            !IsChangeableOnlyByAccountOrAdministrators(Held->Get(), account.data())) {
+            Held->Reset();
             return {};
-        if (Held != nullptr) {
-            // Opened as itself and still the run's own: a folder put in its place by an account
-            // that may delete in the level above is not taken either.
-            Held->Reset(
-                CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | READ_CONTROL | SYNCHRONIZE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-            std::vector<BYTE> account = RunningAccount();
-            if (!*Held || account.empty() ||
-                !IsChangeableOnlyByAccountOrAdministrators(Held->Get(), account.data())) {
-                Held->Reset();
-                return {};
-            }
         }
-        return rt::IncludeTrailingBackslash(folder);
     }
+    return rt::IncludeTrailingBackslash(folder);
 }
 
 std::string GetUniqueFolderName(const std::string& Path)
@@ -144,21 +165,43 @@ std::string GetUniqueFolderName(const std::string& Path)
     return rt::IncludeTrailingBackslash(GetUniqueFileName(rt::ExcludeTrailingBackslash(Path)));
 }
 
-std::wstring GetUniqueFileName(const std::wstring& Path)
+namespace {
+
+// Path itself for 0, else the name with "(n)" before the extension, which begins at the last "."
+// of the last part.
+std::wstring NumberedName(const std::wstring& Path, int n)
 {
-    if (!NameTaken(Path))
+    if (n == 0)
         return Path;
-    // The extension begins at the last "." of the last part.
     const size_t part = Path.find_last_of(L"\\:");
     size_t dot = Path.rfind(L'.');
     if (dot == std::wstring::npos || (part != std::wstring::npos && dot < part))
         dot = Path.size();
-    for (int n = 1;; ++n) {
-        std::wstring candidate =
-            Path.substr(0, dot) + L"(" + std::to_wstring(n) + L")" + Path.substr(dot);
+    return Path.substr(0, dot) + L"(" + std::to_wstring(n) + L")" + Path.substr(dot);
+}
+
+} // namespace
+
+std::wstring GetUniqueFileName(const std::wstring& Path)
+{
+    for (int n = 0;; ++n) {
+        std::wstring candidate = NumberedName(Path, n);
         if (!NameTaken(candidate))
             return candidate;
     }
+}
+
+std::wstring MakeNumberedName(const std::wstring& Path, const TMakeWideName& Make)
+{
+    DWORD refusal = ERROR_FILE_EXISTS;
+    for (int n = 0; n < kNumberedNameTries; ++n) {
+        std::wstring name = NumberedName(Path, n);
+        refusal = Make(name);
+        if (refusal == 0)
+            return name;
+    }
+    SetLastError(refusal);
+    return {};
 }
 
 std::wstring GetUniqueFolderName(const std::wstring& Path)

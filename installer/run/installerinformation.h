@@ -268,7 +268,7 @@ public:
 
 private:
     void StartLog();
-    enum class TLogOpening { Opened, NotYet, NotWhereNamed, MoreThanOneName };
+    enum class TLogOpening { Opened, NotYet, NotWhereNamed, MoreThanOneName, NoNameMade };
     // Writes or keeps the line; the caller holds logLock_.
     void WriteLogLine(const std::string& Line);
     // Writes the lines waiting in memory, in order, when the log's file is or can be opened.

@@ -220,19 +220,23 @@ void TInstallerInformation::WriteWaitingLogLines()
         case TLogOpening::NotYet:
             return;
         case TLogOpening::NotWhereNamed:
-        case TLogOpening::MoreThanOneName: {
+        case TLogOpening::MoreThanOneName:
+        case TLogOpening::NoNameMade: {
             // Nothing is written there: the lines wait for the log beside the program, which at
             // the end of the run takes them at once.
-            const bool named = opening == TLogOpening::MoreThanOneName;
             const std::string refused = LogFolder_;
             LogFolderKnown_ = false;
             LogFolder_.clear();
-            LogLines_.Add(rt::Format(
-                named ? "%s: The log file has other names as well (hard links), nothing was "
-                        "written to it: %s"
-                      : "%s: The log file does not lie where it is named, nothing was written to "
-                        "it: %s",
-                {TimeText(rt::Now()), OneLogLine(name)}));
+            const char* why =
+                opening == TLogOpening::MoreThanOneName
+                    ? "%s: The log file has other names as well (hard links), nothing was written "
+                      "to it: %s"
+                : opening == TLogOpening::NotWhereNamed
+                    ? "%s: The log file does not lie where it is named, nothing was written to "
+                      "it: %s"
+                    : "%s: No log file could be made under any of its names, nothing was written "
+                      "there: %s";
+            LogLines_.Add(rt::Format(why, {TimeText(rt::Now()), OneLogLine(name)}));
             if (!Destroying_ || !WriteLogBesideProgram)
                 return;
             if (LogBesideProgram() && !rt::SameText(LogFolder_, refused)) {
@@ -277,7 +281,6 @@ TInstallerInformation::TLogOpening TInstallerInformation::OpenLogFile(std::strin
         (!IsWhereNamed(file.Get(), rt::AnsiToWide(Name)) || NameCount(file.Get()) != 1 ||
          !IsChangeableOnlyByTrustedAccounts(file.Get()))) {
         file.Reset();
-        Name = GetUniqueFileName(Name);
         error = ERROR_FILE_NOT_FOUND;
     }
     if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) {
@@ -289,7 +292,6 @@ TInstallerInformation::TLogOpening TInstallerInformation::OpenLogFile(std::strin
             LogLockWait_ = now - LogLockFirstTick_;
             return TLogOpening::NotYet;
         }
-        Name = GetUniqueFileName(Name);
     }
     const bool made = !file;
     if (made) {
@@ -313,10 +315,19 @@ TInstallerInformation::TLogOpening TInstallerInformation::OpenLogFile(std::strin
         TOwnFileRights rights;
         if (!rights.Attributes())
             return TLogOpening::NotYet;
-        file = MakeNewFileIn(held.Get(), rt::AnsiToWide(rt::ExtractFileName(Name)),
-                             *rights.Attributes());
-        if (!file)
-            return TLogOpening::NotYet;
+        // The log's name first (taken by another, it is refused like any other), then the
+        // numbered ones: a name counts as free only when the file is made there, so one that
+        // reads as free but cannot be made (a link to nothing, a file pending its deletion) gives
+        // the next.
+        const std::string madeName =
+            MakeNumberedName(Name, [&](const std::string& candidate) -> DWORD {
+                file = MakeNewFileIn(held.Get(), rt::AnsiToWide(rt::ExtractFileName(candidate)),
+                                     *rights.Attributes());
+                return file ? 0 : ERROR_CANNOT_MAKE;
+            });
+        if (madeName.empty())
+            return TLogOpening::NoNameMade;
+        Name = madeName;
     }
     // A file found at the name is left as it was when it lies elsewhere, or when it has another
     // name as well: a hard link would hand the lines to a file anywhere on the volume. One made

@@ -87,17 +87,21 @@ bool CanWriteToFolder(const std::string& Folder)
     if (!FolderLiesWhereNamed(rt::AnsiToWide(Folder)))
         return false;
     const std::string base = rt::IncludeTrailingBackslash(Folder);
-    const std::string testFolder = rt::ExcludeTrailingBackslash(GetUniqueFolderName(base + "test"));
-    const bool folderCreated = CreateDirectoryA(testFolder.c_str(), nullptr) != 0;
+    // Each probe's name counts as free only when the probe is made there.
+    const std::string testFolder = MakeNumberedName(
+        base + "test", [](const std::string& name) { return MakeNewFolder(name); });
+    const bool folderCreated = !testFolder.empty();
     // The folder is any the user names: the probes go only where their names say.
     if (folderCreated && RemoveFolderAsItself(testFolder) == ERROR_CANT_RESOLVE_FILENAME)
         LogNotWhereNamed(testFolder);
 
-    const std::string testFile = GetUniqueFileName(base + "test.tmp");
-    rt::TKernelHandle file(CreateFileA(testFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    const bool fileCreated = static_cast<bool>(file);
-    file.Reset();
+    const std::string testFile =
+        MakeNumberedName(base + "test.tmp", [](const std::string& name) -> DWORD {
+            const rt::TKernelHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            return file ? 0 : GetLastError();
+        });
+    const bool fileCreated = !testFile.empty();
     // The probe has answered already. Another program holding it keeps it where the user's own
     // programs can write: the system would find it by name at the restart.
     const DWORD error = fileCreated ? DeleteFileAsItself(testFile) : 0;

@@ -178,24 +178,37 @@ void TBaseAppErrorManager::HandleException(const std::exception* exceptionObject
     EndProcessAfterError();
 }
 
-std::string MakeErrorLogFileName(const std::string& folder)
+namespace {
+
+// "ErrorLog<YY-MM-DD>.err" in folder, before any number.
+std::string ErrorLogFileName(const std::string& folder)
 {
     std::string path = folder;
     if (!path.empty() && path.back() != '\\')
         path += '\\';
-    return GetUniqueFileName(
-        path + rt::Format("ErrorLog%0:s.err", {rt::FormatDateTime("yy-mm-dd", rt::Date())}));
+    return path + rt::Format("ErrorLog%0:s.err", {rt::FormatDateTime("yy-mm-dd", rt::Date())});
+}
+
+} // namespace
+
+std::string MakeErrorLogFileName(const std::string& folder)
+{
+    return GetUniqueFileName(ErrorLogFileName(folder));
 }
 
 bool TBaseAppErrorManager::WriteSilentErrorLog()
 {
     rt::TMemoryStream stream;
     GenerateFullReport(stream);
-    const std::string fileName = MakeErrorLogFileName(SavePath);
-    HANDLE file = CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    rt::TKernelHandle owner(file == INVALID_HANDLE_VALUE ? nullptr : file);
-    if (!owner)
+    // A name counts as free only when the file is made there.
+    rt::TKernelHandle owner;
+    const std::string fileName =
+        MakeNumberedName(ErrorLogFileName(SavePath), [&](const std::string& name) -> DWORD {
+            owner.Reset(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+            return owner ? 0 : GetLastError();
+        });
+    if (fileName.empty())
         return false;
     DWORD written = 0;
     return WriteFile(owner.Get(), stream.Memory(), static_cast<DWORD>(stream.Size()), &written,

@@ -210,6 +210,20 @@ void TCheckForUpdateThread::RunCheck()
     WriteUpdaterTime(settings_.registryKey, kLastCheckValueName, now);
     double lastUpdate = ReadUpdaterTime(settings_.registryKey, kLastUpdateValueName);
 
+    // The staging folder is made new, the wanted name or the first numbered one that can be made:
+    // a name counts as free only when its folder is made.
+    const std::wstring wanted = ExcludeTrailingBackslashW(settings_.stagingFolder);
+    const std::wstring base = ExtractFileDirW(wanted);
+    const std::wstring made = base.empty() || !ForceDirectoriesW(base)
+                                  ? std::wstring()
+                                  : MakeNumberedName(wanted, [](const std::wstring& name) {
+                                        return MakeNewFolder(name);
+                                    });
+    if (made.empty()) {
+        AddErrorLogEntry("The update's staging folder could not be made", rt::WideToAnsi(wanted));
+        return;
+    }
+    settings_.stagingFolder = made + L"\\";
     const std::wstring& staging = settings_.stagingFolder;
     std::wstring definitionPath = staging + settings_.definitionFileName;
     if (DownloadFile(settings_.definitionURL, settings_.definitionFileName, staging, lastUpdate,

@@ -174,7 +174,8 @@ HRESULT STDMETHODCALLTYPE TFileRepositoryUpdater::StartUpdate()
         // The definition is read here, so the check thread finds it loaded.
         settings.definitionURL = ResolveDefinitionURL(settings.currentVersion.Get());
         settings.definitionFileName = definitionFileName_;
-        settings.stagingFolder = GetUniqueFolderName(updateBaseFolder_ + L"Temp");
+        // The wanted name: the check makes the folder itself, numbered where it must be.
+        settings.stagingFolder = updateBaseFolder_ + L"Temp\\";
         settings.updateBaseFolder = updateBaseFolder_;
         settings.registryKey = registryKey_;
         settings.notifyWindow = window_;

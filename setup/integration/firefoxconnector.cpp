@@ -183,7 +183,8 @@ void RebrandJar(const std::string& folder, const TConnectorBranding& branding)
     const std::string work =
         rt::ExcludeTrailingPathDelimiter(CreateOwnUniqueFolder(temp + "spconnectorJAR", &held));
     if (work.empty())
-        return;
+        throw EQPXException(
+            "The connector's jar cannot be branded: no work folder can be made in " + temp + ".");
     // What stays is left in the temporary folder: the jar's own failure, if any, is the one to
     // report.
     const auto removeWork = rt::ScopeExit([&] {

@@ -201,9 +201,11 @@ void InstallOrUpgradeConnector(const std::string& Target)
     if (!made.empty() && !ForceFolderExists(made.front()))
         return;
     staging = rt::ExcludeTrailingPathDelimiter(CreateOwnUniqueFolder(wanted, &held));
+    // No name could be made, or the folder made is not the run's own: the installation fails.
+    if (staging.empty())
+        throw EQPXException("The connector's staging folder cannot be made: " + wanted + ".");
     TUnpackedEntries unpacked;
-    if (staging.empty() || !ExtractConnectorPackage(staging, unpacked) ||
-        !IsConnectorFolderComplete(staging))
+    if (!ExtractConnectorPackage(staging, unpacked) || !IsConnectorFolderComplete(staging))
         return;
     BrandConnectorFolder(staging, ReadConnectorBranding());
 

@@ -730,6 +730,45 @@ TEST_F(FileToolsTest, UniqueFileAndFolderNames)
     EXPECT_EQ(GetUniqueFolderName(Path("Other")), Path("Other\\"));
 }
 
+// The one door for numbered names: a name counts as free only when its create succeeded, so one
+// refused for any cause gives the next; bounded, the last refusal kept when every name is refused.
+TEST_F(FileToolsTest, NumberedNamesAreFreeOnlyWhenMade)
+{
+    std::vector<std::string> tried;
+    const auto refuseFirst = [&](int refused, DWORD error) {
+        return [&tried, refused, error](const std::string& name) -> DWORD {
+            tried.push_back(name);
+            return static_cast<int>(tried.size()) <= refused ? error : 0;
+        };
+    };
+    EXPECT_EQ(MakeNumberedName(Path("report.txt"), refuseFirst(2, ERROR_ACCESS_DENIED)),
+              Path("report(2).txt"));
+    EXPECT_EQ(tried, (std::vector<std::string>{Path("report.txt"), Path("report(1).txt"),
+                                               Path("report(2).txt")}));
+    tried.clear();
+    SetLastError(0);
+    EXPECT_EQ(MakeNumberedName(Path("report.txt"),
+                               refuseFirst(kNumberedNameTries, ERROR_SHARING_VIOLATION)),
+              "");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(tried.size(), static_cast<size_t>(kNumberedNameTries));
+
+    std::vector<std::wstring> wide;
+    EXPECT_EQ(MakeNumberedName(std::wstring(L"C:\\a.b\\Temp"),
+                               [&](const std::wstring& name) -> DWORD {
+                                   wide.push_back(name);
+                                   return wide.size() < 2 ? ERROR_PATH_NOT_FOUND : 0;
+                               }),
+              L"C:\\a.b\\Temp(1)");
+
+    // A folder maker: the name an existing folder holds gives the next.
+    MakeFolder("probe");
+    const std::string folder = MakeNumberedName(
+        Path("probe"), [](const std::string& name) { return MakeNewFolder(name); });
+    EXPECT_EQ(folder, Path("probe(1)"));
+    EXPECT_TRUE(rt::DirectoryExists(folder));
+}
+
 } // namespace
 
 }  // namespace filetools_test

@@ -43,6 +43,16 @@ inline bool MakeHostLink(const std::string& target, const std::string& link)
            GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// A link of the host's file system at link that leads to nothing: the name reads as free (no
+// attributes), yet nothing can be made there, as on Windows a name another account left pending
+// its deletion while it holds it open.
+inline bool MakeHostLinkToNothing(const std::string& link)
+{
+    const std::string to = hostlinks_detail::UnixName(link);
+    return !to.empty() && RunOnHost({"/bin/ln", "-s", "/nonexistent/nothing", to}) &&
+           GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
 // What the host's link at link holds, as Windows gives a junction's or symbolic link's target: a
 // full Windows path for one made by MakeHostLink, a relative one (backslashes) for a relative
 // link; nothing when link is no host link. Wine 8 shows no link's target, so the tests answer the

@@ -421,6 +421,83 @@ TEST_F(InstallerLog, ARefusedRunLogsIntoTheTemporaryFolderOnlyWhereItIsTheLogsAl
     EXPECT_TRUE(installertest::RemoveHostLink(folder_ + "\\TmpLink"));
 }
 
+// A name that reads as free but cannot be made (a link to nothing, as on Windows a name another
+// account left pending its deletion while it holds it open): at the log's name, and at the first
+// numbered one behind a log held without sharing. A refused run's lines, the refusal's among them,
+// reach the next name that can be made.
+TEST_F(InstallerLog, ALogNameThatReadsAsFreeButCannotBeMadeGivesTheNextOne)
+{
+    TScopedTemporaryFolder restore;
+    const std::string temp = folder_ + "\\Temp";
+    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    const struct {
+        const char* name;
+        bool held; // NexoraInstaller.log, held with no sharing
+        const char* toNothing;
+        const char* used;
+    } cases[] = {
+        {"at the log's name", false, "NexoraInstaller.log", "NexoraInstaller(1).log"},
+        {"at the first numbered name", true, "NexoraInstaller(1).log", "NexoraInstaller(2).log"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = temp + "\\NexoraInstaller.log";
+        rt::TKernelHandle holder;
+        if (c.held) {
+            holder.Reset(CreateFileA(log.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(holder);
+        }
+        const std::string link = temp + "\\" + c.toNothing;
+        ASSERT_TRUE(MakeHostLinkToNothing(link));
+        StartRun();
+        TInstallerInformation& info = InstallerInformation();
+        info.LogIntoTemporaryFolder(rt::AnsiToWide(folder_ + "\\Refused"));
+        info.EnableLog();
+        info.Log("The setup cannot run from here");
+        if (!c.held) {
+            EXPECT_EQ(info.LogFileName(), temp + "\\" + c.used);
+        }
+        Finish();
+        const std::string text = ReadAll(temp + "\\" + c.used);
+        EXPECT_NE(text.find(": The setup cannot run from here\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(": Log completed\r\n"), std::string::npos) << text;
+        holder.Reset();
+        EXPECT_TRUE(RemoveHostLink(link));
+        DeleteFileA(log.c_str());
+        DeleteFileA((temp + "\\" + c.used).c_str());
+    }
+}
+
+// Every name refused (a link to nothing at the log's name and at each numbered one the run tries):
+// the folder is given up and the run says so among the lines that wait for the log beside the
+// program, in place of waiting for that folder on every later line.
+TEST_F(InstallerLog, WhenNoLogNameCanBeMadeTheRunSaysSo)
+{
+    const std::string app = folder_ + "\\App";
+    ASSERT_TRUE(CreateDirectoryA(app.c_str(), nullptr));
+    const std::string host = hostlinks_detail::UnixName(app);
+    const std::string links = "ln -s /nonexistent/nothing \"$1/NexoraInstaller.log\" && i=1 && "
+                              "while [ $i -lt $2 ]; do ln -s /nonexistent/nothing "
+                              "\"$1/NexoraInstaller($i).log\" || exit 1; i=$((i + 1)); done";
+    ASSERT_TRUE(!host.empty() && RunOnHost({"/bin/sh", "-c", links, "sh", host,
+                                            std::to_string(kNumberedNameTries)}));
+    StartRun();
+    TInstallerInformation& info = InstallerInformation();
+    info.ParseCommandLine("prog.exe /INSTALL");
+    info.EnableLog();
+    info.LogIntoInstallationFolder(app);
+    info.Log("no name for the log");
+    EXPECT_FALSE(info.LogFolderKnown());
+    EXPECT_TRUE(LogHas("No log file could be made under any of its names, nothing was written "
+                       "there: " + app + "\\NexoraInstaller.log"));
+    EXPECT_TRUE(LogHas(": no name for the log"));
+    Finish();
+    EXPECT_TRUE(RunOnHost({"/bin/sh", "-c", "rm -f \"$1\"/NexoraInstaller*.log", "sh", host}));
+}
+
 // A log made new in a folder whose rights hand every new file a grant for all (a refused run's
 // temporary folder, an installation folder): the run's own rights are given at creation and the
 // lines go through the handle that made it, so the file is written and grants no one else.

@@ -548,6 +548,53 @@ TEST_F(ConnectorInstall, AStagingNameTakenBeforeTheRunMakesItIsNotUsed)
     }
 }
 
+// A staging name refused for a cause other than its being taken (here its level above moved away
+// the moment before, so the create finds no path): the run takes the next name; when every name is
+// refused, the installation says it failed and nothing is installed.
+TEST_F(ConnectorInstall, AStagingNameRefusedForAnotherCauseGivesTheNextOrAFailure)
+{
+    const std::string temp = Folder("Temp");
+    const std::string away = temp + "Away";
+    const TTemporaryFolderScope scope(temp);
+    const struct {
+        const char* name;
+        bool back; // the level above is put back before the next name
+        bool installed;
+    } cases[] = {
+        {"refused once", true, true},
+        {"every name refused", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(target_);
+        std::vector<std::string> tried;
+        const auto hook = rt::ScopedSeam(SetOwnFolderHook,
+                                         TOwnFolderHook([&](const std::string& folder, bool made) {
+                                             if (made)
+                                                 return;
+                                             tried.push_back(rt::ExtractFileName(folder));
+                                             if (tried.size() == 1)
+                                                 EXPECT_TRUE(MoveFileA(temp.c_str(), away.c_str()));
+                                             else if (tried.size() == 2 && c.back)
+                                                 EXPECT_TRUE(MoveFileA(away.c_str(), temp.c_str()));
+                                         }));
+        EXPECT_EQ(InstallFirefoxConnector(app_), c.installed);
+        if (!rt::DirectoryExists(temp))
+            ASSERT_TRUE(MoveFileA(away.c_str(), temp.c_str()));
+        EXPECT_EQ(std::vector<std::string>(tried.begin(), tried.begin() + std::min<size_t>(tried.size(), 2)),
+                  (std::vector<std::string>{"FirefoxConnector", "FirefoxConnector(1)"}));
+        if (c.installed) {
+            EXPECT_EQ(FilesBelow(target_), packageFiles);
+        } else {
+            EXPECT_EQ(tried.size(), static_cast<size_t>(kNumberedNameTries));
+            EXPECT_FALSE(Exists(target_));
+        }
+        // The run's own folders went: nothing is left there.
+        EXPECT_TRUE(RemoveDirectoryA(temp.c_str()));
+        Folder("Temp");
+    }
+}
+
 // Same or newer installed: nothing is copied. Older: overwritten. The operations an earlier
 // removal left for the restart go either way, except the deletion of a library moved aside.
 TEST_F(ConnectorInstall, VersionRuleAndLeftoverRestartOperations)

@@ -241,7 +241,8 @@ void CustomiseFirefoxContainer(const std::string& folder)
     const std::string work =
         CreateOwnUniqueFolder(TempFolderOrRaise() + "firefoxcontainerJAR", &held);
     if (work.empty())
-        return;
+        throw EQPXException("The container's jar cannot be customised in " + folder +
+                            ": no work folder can be made.");
     // The temporary folder is only litter: what happened to the jar is what counts.
     const auto removeWork = rt::ScopeExit([&] {
         held.Reset();
@@ -281,7 +282,7 @@ void ExtractFirefoxContainer(const std::string& target)
     const std::string temp = CreateOwnUniqueFolder(TempFolderOrRaise() + "FirefoxContainer", &held);
     TUnpackedEntries unpacked;
     if (temp.empty())
-        return;
+        throw EQPXException("The container's temporary folder cannot be made.");
     // An extraction that stops or fails takes the folder with whatever is in it: all of it is the
     // run's own, the package copy and the entries of a damaged package included.
     auto removeTemp = rt::ScopeExit([&] {

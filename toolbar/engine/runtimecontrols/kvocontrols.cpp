@@ -1,6 +1,7 @@
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"
 
 #include "foundation/core/stringtools.h"
+#include "foundation/files/filetools.h"
 #include "runtime/core/exceptionparts.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/core/handles.h"
@@ -86,21 +87,33 @@ std::wstring TStreamTempFiles::WriteStream(const std::wstring& streamName,
     std::wstring fileName;
     try {
         // The system makes (and keeps) "kvo<n>.tmp"; the name used has the extension in place of
-        // ".tmp", so the reserved name keeps the next call from choosing the same one.
+        // ".tmp", so the reserved name keeps the next call from choosing the same one. That name
+        // is made new as well, or the next numbered one: it counts as free only when made.
         wchar_t folder[MAX_PATH + 1] = {};
         wchar_t name[MAX_PATH + 1] = {};
         const DWORD length = GetTempPathW(MAX_PATH, folder);
-        if (length > 0 && length < MAX_PATH && GetTempFileNameW(folder, L"kvotf", 0, name) != 0) {
-            fileName = name;
-            if (fileName.size() >= 4 &&
-                rt::WideSameText(fileName.substr(fileName.size() - 4), L".tmp"))
-                fileName.erase(fileName.size() - 4);
-            fileName += extension.empty() ? std::wstring(L".tmp") : extension;
-        }
+        if (length == 0 || length >= MAX_PATH || GetTempFileNameW(folder, L"kvotf", 0, name) == 0)
+            rt::RaiseLastOSError("Creating the temporary file");
+        fileName = name;
+        if (fileName.size() >= 4 && rt::WideSameText(fileName.substr(fileName.size() - 4), L".tmp"))
+            fileName.erase(fileName.size() - 4);
+        fileName += extension.empty() ? std::wstring(L".tmp") : extension;
         if (stream == nullptr)
             throw rt::Exception("No stream");
-        const rt::TKernelHandle file(CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr,
-                                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        rt::TKernelHandle file;
+        if (rt::WideSameText(fileName, name)) {
+            file.Reset(CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        } else {
+            const std::wstring made =
+                MakeNumberedName(fileName, [&](const std::wstring& candidate) -> DWORD {
+                    file.Reset(CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                    return file ? 0 : GetLastError();
+                });
+            if (!made.empty())
+                fileName = made;
+        }
         if (!file)
             rt::RaiseLastOSError("Creating the temporary file");
         LARGE_INTEGER start{};
