@@ -16,24 +16,20 @@ door_check() {
   cd "$root" || return 2
   for d in "${door_dirs[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
   [ ${#dirs[@]} -gt 0 ] || return 0
-  local allowed=() place
-  for place in "${door_places[@]}"; do allowed+=("${place%%[[:space:]]#*}"); done
-  local hits
-  hits=$(find "${dirs[@]}" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) | LC_ALL=C sort |
-         DOOR_PATTERN="$door_pattern" perl -e "$door_reader") ||
+  # The allowed files are not read at all; each hit elsewhere is one report line.
+  local allowed="" place
+  for place in "${door_places[@]}"; do
+    place=${place%%[[:space:]]#*}
+    allowed+="${place%% *}"$'\n'
+  done
+  local report
+  report=$(find "${dirs[@]}" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) | LC_ALL=C sort |
+           DOOR_PATTERN="$door_pattern" DOOR_PLACES="$allowed" DOOR_WHAT="$door_what" \
+             perl -e "$door_reader") ||
     { echo "check-doors: the sources could not be read" >&2; return 2; }
-  local status=0 hit file ok a
-  while IFS= read -r hit; do
-    [ -n "$hit" ] || continue
-    file=${hit%%:*}
-    ok=0
-    for a in "${allowed[@]}"; do [ "$file" = "${a%% *}" ] && ok=1; done
-    [ $ok = 1 ] && continue
-    printf '%s: %s outside its door (%s)\n' "$(echo "$hit" | cut -d: -f1-2)" "$door_what" \
-      "$(echo "$hit" | cut -d: -f3- | sed 's/^[[:space:]]*//')"
-    status=1
-  done <<<"$hits"
-  return $status
+  [ -z "$report" ] && return 0
+  printf '%s\n' "$report"
+  return 1
 }
 
 # Each file's code with its comments blanked (lines kept; strings and character texts kept as
@@ -42,7 +38,10 @@ door_reader=$(cat <<'PERL'
 use strict; use warnings;
 my $pattern = $ENV{DOOR_PATTERN};
 my $re = qr/$pattern/x;
+my $what = $ENV{DOOR_WHAT};
+my %allowed = map { $_ => 1 } grep { length } split /\n/, $ENV{DOOR_PLACES};
 for my $file (map { chomp; $_ } <STDIN>) {
+  next if $allowed{$file};
   open(my $in, "<", $file) or die "$file: $!\n";
   my $text = do { local $/; <$in> };
   close $in;
@@ -63,7 +62,9 @@ for my $file (map { chomp; $_ } <STDIN>) {
   my $n = 0;
   for my $line (split /\n/, $code, -1) {
     $n++;
-    print "$file:$n: $1\n" if $line =~ /($re)/;
+    next unless $line =~ /($re)/;
+    (my $text = $1) =~ s/^\s+//;
+    print "$file:$n: $what outside its door ($text)\n";
   }
 }
 PERL
