@@ -500,8 +500,8 @@ const std::set<std::string> packageFiles = {"INSTALL.RDF",
 // The elevated run's temporary folder may let other accounts add files (SYSTEM's, when a
 // deployment tool runs the registration): the test's own process stands in for such an account.
 // Whatever it adds to a folder the run stages in, the moment the folder appears, never reaches the
-// installation nor the branded jar; a sub-folder it makes before the run does is not taken, and
-// then nothing is installed.
+// installation nor the branded jar; a sub-folder it makes, or a file it puts at the package's name,
+// before the run does is not taken: then nothing is installed, the call fails and the log says so.
 TEST_F(ConnectorInstall, WhatAnotherAccountAddsToTheStagingFoldersIsNeverInstalled)
 {
     const TTemporaryFolderScope temp(Folder("Temp"));
