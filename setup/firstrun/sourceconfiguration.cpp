@@ -22,6 +22,7 @@ const wchar_t* const kFileCategories[] = {L"File", L"File|Document", L"File|Musi
                                           L"File|Video"};
 
 rt::TSeam<std::function<DWORD()>> drivesHook;
+rt::TSeam<std::function<std::string()>> windowsFolderHook;
 
 DWORD LogicalDrives()
 {
@@ -125,7 +126,8 @@ void ConfigureProgramFolders(const TFileSourceWriter& writer)
 
 std::string WindowsFolderLong()
 {
-    return rt::ExcludeTrailingBackslash(ExpandLongPathName(GetWindowsFolder()));
+    const std::function<std::string()> hook = windowsFolderHook.Get();
+    return rt::ExcludeTrailingBackslash(ExpandLongPathName(hook ? hook() : GetWindowsFolder()));
 }
 
 // The folder that holds every user's profile, two levels above the shared desktop. A shorter
@@ -210,6 +212,11 @@ bool Contains(TWideStringList& paths, const std::wstring& path)
 std::function<DWORD()> SetLogicalDrivesHook(std::function<DWORD()> Hook)
 {
     return drivesHook.Set(std::move(Hook));
+}
+
+std::function<std::string()> SetWindowsFolderHook(std::function<std::string()> Hook)
+{
+    return windowsFolderHook.Set(std::move(Hook));
 }
 
 void ConfigureFileSources(bool ExclusionsOnly)

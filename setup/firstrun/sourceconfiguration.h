@@ -53,5 +53,8 @@ void RemoveRedundantSources(const TSourcesConfig& Sources);
 // The drives of the machine as a bit mask (bit 0 is A:); the hook answers in place of
 // GetLogicalDrives. An empty hook asks the system again.
 std::function<DWORD()> SetLogicalDrivesHook(std::function<DWORD()> Hook);
+// The Windows folder; the hook answers in place of the system (empty: the system names none). An
+// empty hook asks the system again.
+std::function<std::string()> SetWindowsFolderHook(std::function<std::string()> Hook);
 
 } // namespace setup

@@ -69,9 +69,10 @@ DWORD RenameWhereNamed(const std::string& Source, const std::string& Target);
 // Writes the branding's "Resources\FirefoxConnector.xpi" new into Folder, a folder the run made
 // new as its own (CreateOwnUniqueFolder), and unpacks it there as its own
 // (ExtractZipArchiveAsOwn); the package file goes once entries came out. Unpacked gets what the
-// unpacking made, all that may be taken from Folder. False when the branding has no package or it
-// cannot be unpacked (a damaged entry, a name that would leave Folder: nothing of such an archive
-// is written; a file or folder there that the run did not make).
+// unpacking made, all that may be taken from Folder. False when the branding has no package (or an
+// empty one); a package that cannot be written there, read or unpacked (a damaged entry, a name
+// that would leave Folder: nothing of such an archive is written; a file or folder there that the
+// run did not make) raises EQPXException saying which.
 bool ExtractConnectorPackage(const std::string& Folder, TUnpackedEntries& Unpacked);
 
 // Unpacks and brands the package in a staging folder of its own in the temporary folder (made
@@ -81,7 +82,8 @@ bool ExtractConnectorPackage(const std::string& Folder, TUnpackedEntries& Unpack
 // An upgrade copes with a running Firefox: a locked bridge library is moved aside to
 // ".uninstalled" (deleted now or at the next restart) and a locked jar makes the new one arrive
 // as "connector(1).jar", named so in both manifests. The restart operations an earlier removal
-// left for the connector's files are cleared in every case. A package that cannot be unpacked
+// left for the connector's files are cleared in every case. A branding without the package does
+// nothing; a package that cannot be staged, unpacked or found complete raises EQPXException and
 // leaves Target untouched.
 void InstallOrUpgradeConnector(const std::string& Target);
 
@@ -100,7 +102,8 @@ using TConnectorDeleteHook = std::function<bool(const std::string& Path)>;
 TConnectorDeleteHook SetConnectorDeleteHook(TConnectorDeleteHook Hook);
 
 // The file registration's calls: into Folder + "FirefoxConnector", and out of "FirefoxConnector"
-// beside the running program. False when anything failed; they never raise.
+// beside the running program. False when anything failed (the error log and, for the install, the
+// run's log say why); they never raise.
 bool InstallFirefoxConnector(const std::string& Folder);
 bool UninstallFirefoxConnector();
 

@@ -15,6 +15,7 @@
 #include "installer/run/installerenvironment.h"
 #include "installer/run/installerlog.h"
 #include "installer/run/ownfiles.h"
+#include "runtime/core/exceptions.h"
 #include "runtime/core/scopeexit.h"
 #include "runtime/core/seam.h"
 #include "runtime/files/files.h"
@@ -101,6 +102,19 @@ void RemoveStagingFolder(const std::string& folder, const std::vector<std::strin
             break;
 }
 
+// "Resources" holds the package, found as the branding's reader finds its files; an empty file is
+// no package.
+bool BrandingShipsConnector()
+{
+    const rt::ComPtr<IStorage> resources = InstallerBranding().OpenSubStorage("Resources");
+    rt::ComPtr<IStream> stream;
+    STATSTG stat{};
+    return resources &&
+           SUCCEEDED(resources->OpenStream(rt::AnsiToWide(packageName).c_str(), nullptr, 0, 0,
+                                           stream.GetAddressOf())) &&
+           stream && SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart > 0;
+}
+
 } // namespace
 
 TConnectorDeleteHook SetConnectorDeleteHook(TConnectorDeleteHook Hook)
@@ -163,22 +177,31 @@ bool ExtractConnectorPackage(const std::string& Folder, TUnpackedEntries& Unpack
         const rt::TKernelHandle file(CreateFileA(package.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                                  rights.Attributes(), CREATE_NEW,
                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file || !rights.Attributes())
-            return false;
+        const DWORD error = GetLastError();
+        if (!file || !rights.Attributes()) {
+            if (!BrandingShipsConnector())
+                return false;
+            throw EQPXException("The connector's package cannot be written in " + Folder + ": " +
+                                (file ? std::string("the run's own rights cannot be given to it.")
+                                      : rt::SysErrorMessage(error)));
+        }
         rt::THandleStream stream(file.Get());
         read = InstallerBranding().ReadBrandingFileToStream("Resources", packageName, stream) &&
                stream.Size() > 0;
     }
     if (!read) {
         LoggedWhereNamed(package, DeleteFileAsItself(package));
-        return false;
+        if (!BrandingShipsConnector())
+            return false;
+        throw EQPXException(std::string("The connector's package ") + packageName +
+                            " cannot be read from the branding.");
     }
     try {
         ExtractZipArchiveAsOwn(package, Folder, Unpacked);
-    } catch (const EZipArchiveError&) {
+    } catch (const EZipArchiveError& error) {
         // Not an archive, or a damaged or hostile one: what came out of it is not used.
         Unpacked = {};
-        return false;
+        throw EQPXException("The connector's package cannot be unpacked: " + error.Message());
     }
     if (!Unpacked.Files.empty() || !Unpacked.Folders.empty())
         LoggedWhereNamed(package, DeleteFileAsItself(package));
@@ -188,6 +211,9 @@ bool ExtractConnectorPackage(const std::string& Folder, TUnpackedEntries& Unpack
 void InstallOrUpgradeConnector(const std::string& Target)
 {
     const std::string target = rt::ExcludeTrailingPathDelimiter(Target);
+    // A branding without the connector has nothing to install: no staging, no failure.
+    if (!BrandingShipsConnector())
+        return;
     const std::string wanted = TempFolder() + connectorFolderName;
     // The levels above, made as any folder there when TEMP names one that is missing; the staging
     // folder itself is made new as the run's own and held, so that its name stays with it.
@@ -198,15 +224,20 @@ void InstallOrUpgradeConnector(const std::string& Target)
         held.Reset();
         RemoveStagingFolder(staging, made);
     });
+    // A connector the branding ships that cannot be staged, unpacked whole or found complete
+    // is not installed: the installation fails and says why.
     if (!made.empty() && !ForceFolderExists(made.front()))
-        return;
+        throw EQPXException("The connector's staging folder cannot be made: " + wanted + ".");
     staging = rt::ExcludeTrailingPathDelimiter(CreateOwnUniqueFolder(wanted, &held));
-    // No name could be made, or the folder made is not the run's own: the installation fails.
+    // No name could be made, or the folder made is not the run's own.
     if (staging.empty())
         throw EQPXException("The connector's staging folder cannot be made: " + wanted + ".");
     TUnpackedEntries unpacked;
-    if (!ExtractConnectorPackage(staging, unpacked) || !IsConnectorFolderComplete(staging))
+    if (!ExtractConnectorPackage(staging, unpacked))
         return;
+    if (!IsConnectorFolderComplete(staging))
+        throw EQPXException("The connector's package unpacked in " + staging +
+                            " is not a complete connector.");
     BrandConnectorFolder(staging, ReadConnectorBranding());
 
     bool copy = true;
@@ -296,6 +327,8 @@ bool InstallFirefoxConnector(const std::string& Folder)
         return true;
     } catch (...) {
         LogUnexpectedException("Installing the Firefox connector");
+        installer::Log("The Firefox connector is not installed: " +
+                       rt::DescribeException(std::current_exception()));
         return false;
     }
 }

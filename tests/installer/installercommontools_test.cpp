@@ -292,6 +292,24 @@ TEST_F(CommonTools, RegisterFilesInstallsTheFirefoxConnectorOfTheSetupLayer)
     EXPECT_TRUE(rt::FileExists(app_ + "FirefoxConnector\\chrome\\connector.jar"));
 }
 
+// A connector the branding ships that does not unpack whole is not installed: the file
+// registration fails as any of its steps does, and the run's log says why.
+TEST_F(CommonTools, RegisterFilesFailsWhenTheBrandingsConnectorDoesNotUnpackWhole)
+{
+    const TRegistryRedirect machine(UniqueTestKey(), {HKEY_LOCAL_MACHINE});
+    StartCommands("[RegisterFiles]\r\n", {{"WindowsAddRemoveProgramID", "NxTest"}});
+    ASSERT_TRUE(ForceFolderExists(folder_ + "\\Branding\\Resources"));
+    WriteFileBytes(folder_ + "\\Branding\\Resources\\FirefoxConnector.xpi", "PK not an archive");
+    const TSetupServicesScope services;
+    InstallerInformation().SetErrorCode(0);
+
+    EXPECT_THROW(ExecuteRegisterFiles(app_, {}), EFileRegistration);
+    EXPECT_EQ(InstallerInformation().ErrorCode(), 0x0101);
+    EXPECT_FALSE(rt::DirectoryExists(app_ + "FirefoxConnector"));
+    EXPECT_TRUE(LogHas("The Firefox connector is not installed: EQPXException: The connector's "
+                       "package cannot be unpacked: "));
+}
+
 // Runs in a Wine prefix of its own whose server makes every new file and folder open to all
 // (umask 000), as a temporary folder others can add files to (SYSTEM's) hands its rights on: see
 // tests/installer/CMakeLists.txt.

@@ -2,6 +2,7 @@
 // the command line in the registry.
 #include "mail/eudorafolders.h"
 #include "mail/mailclients.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/mail/mailfixtures.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,38 @@ TEST(EudoraFolders, ListsFolFoldersAndMbxMailboxesOnly)
 
     EXPECT_EQ(TEudoraFolderTree(folder.Path() + "\\missing").GetCount(), 0);
     EXPECT_EQ(TEudoraFolderTree("").GetCount(), 0);
+}
+
+// A ".fol" folder that is a link (a host link stands in for a junction) is listed but not scanned:
+// one leading back up the tree would recurse without end, one leading elsewhere brings in
+// mailboxes that are not the mail folder's.
+TEST(EudoraFolders, ALinkedFolFolderIsListedButNotScanned)
+{
+    TTestFolder folder;
+    const std::string mail = folder.Folder("Mail Data");
+    folder.Write("Mail Data\\In.mbx", "");
+    folder.Write("Elsewhere\\Other.mbx", "");
+    const std::string back = mail + "\\Back.fol", away = mail + "\\Away.fol";
+    struct TLinks {
+        std::vector<std::string> made;
+        ~TLinks()
+        {
+            for (const std::string& link : made)
+                installertest::RemoveHostLink(link);
+        }
+    } links;
+    ASSERT_TRUE(installertest::MakeHostLink(mail, back));
+    links.made.push_back(back);
+    ASSERT_TRUE(installertest::MakeHostLink(folder.Path() + "\\Elsewhere", away));
+    links.made.push_back(away);
+
+    TEudoraFolderTree tree(mail);
+    ASSERT_EQ(tree.GetCount(), 1);
+    TEudoraFolder& root = tree.GetItem(0);
+    EXPECT_EQ(FullPaths(root),
+              (std::vector<std::string>{"Mail Data\\Away", "Mail Data\\Back", "Mail Data\\In"}));
+    for (int32_t i = 0; i < root.GetCount(); ++i)
+        EXPECT_EQ(root.GetItem(i).GetCount(), 0) << root.GetItem(i).Name;
 }
 
 class EudoraDetection : public ::testing::Test {

@@ -338,6 +338,15 @@ protected:
         SetPackageBytes(ArchiveBytes(PackageEntries(version, ArchiveBytes(JarEntries()))));
     }
     std::string Target(const std::string& relative) const { return target_ + "\\" + relative; }
+    // The run's log lines that say the connector is not installed, since Since of them.
+    static std::vector<std::string> NotInstalledLines(size_t Since = 0)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : InstallerInformation().PendingLogLines())
+            if (line.find("The Firefox connector is not installed: ") != std::string::npos)
+                lines.push_back(line);
+        return std::vector<std::string>(lines.begin() + std::min(Since, lines.size()), lines.end());
+    }
     // The operations for the restart that name something below the test's folder, as
     // "source -> target" relative to it.
     std::vector<std::string> Pending() const { return PendingRenamesBelow(folder_ + "\\"); }
@@ -393,23 +402,53 @@ TEST_F(ConnectorInstall, AFreshInstallCopiesTheBrandedPackage)
 }
 
 // TEMP and TMP name a folder that does not exist: the package is unpacked in it all the same,
-// and the folders made for that go with it.
+// and the folders made for that go with it. Where they cannot be made (a file stands in the way),
+// the connector the branding ships is not installed and the call says so; a branding that ships
+// none has nothing to stage and no failure.
 TEST_F(ConnectorInstall, AMissingTemporaryFolderIsMadeOnlyForTheUnpackingAndTakenBack)
 {
     const std::string missing = folder_ + "\\Missing";
+    File("AFile", "in the way");
+    const struct {
+        const char* name;
+        std::string temp;
+        bool package, installed;
+    } cases[] = {
+        {"can be made", missing + "\\Temp", true, true},
+        {"cannot be made", folder_ + "\\AFile\\Temp", true, false},
+        {"cannot be made, no package", folder_ + "\\AFile\\Temp", false, true},
+    };
     char temp[MAX_PATH] = {};
     char tmp[MAX_PATH] = {};
     ASSERT_GT(GetEnvironmentVariableA("TEMP", temp, MAX_PATH), 0u);
     ASSERT_GT(GetEnvironmentVariableA("TMP", tmp, MAX_PATH), 0u);
-    SetEnvironmentVariableA("TEMP", (missing + "\\Temp").c_str());
-    SetEnvironmentVariableA("TMP", (missing + "\\Temp").c_str());
-    const bool installed = InstallFirefoxConnector(app_ + "\\");
-    SetEnvironmentVariableA("TEMP", temp);
-    SetEnvironmentVariableA("TMP", tmp);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(target_);
+        if (!c.package)
+            DeleteFileA((folder_ + "\\Branding\\Resources\\FirefoxConnector.xpi").c_str());
+        const size_t said = NotInstalledLines().size();
+        SetEnvironmentVariableA("TEMP", c.temp.c_str());
+        SetEnvironmentVariableA("TMP", c.temp.c_str());
+        const bool installed = InstallFirefoxConnector(app_ + "\\");
+        SetEnvironmentVariableA("TEMP", temp);
+        SetEnvironmentVariableA("TMP", tmp);
 
-    EXPECT_TRUE(installed);
-    EXPECT_EQ(ReadAll(Target("components\\WKTXPCOMBridge.clf")), "bridge file 2.1.0");
-    EXPECT_FALSE(Exists(missing));
+        EXPECT_EQ(installed, c.installed);
+        EXPECT_EQ(Exists(target_), c.installed && c.package);
+        if (c.installed && c.package) {
+            EXPECT_EQ(ReadAll(Target("components\\WKTXPCOMBridge.clf")), "bridge file 2.1.0");
+        }
+        EXPECT_FALSE(Exists(missing));
+        const std::vector<std::string> lines = NotInstalledLines(said);
+        ASSERT_EQ(lines.size(), c.installed ? 0u : 1u);
+        if (!c.installed)
+            EXPECT_NE(lines[0].find("The Firefox connector is not installed: EQPXException: The "
+                                    "connector's staging folder cannot be made: " +
+                                    c.temp + "\\FirefoxConnector."),
+                      std::string::npos)
+                << lines[0];
+    }
 }
 
 namespace {
@@ -461,8 +500,8 @@ const std::set<std::string> packageFiles = {"INSTALL.RDF",
 // The elevated run's temporary folder may let other accounts add files (SYSTEM's, when a
 // deployment tool runs the registration): the test's own process stands in for such an account.
 // Whatever it adds to a folder the run stages in, the moment the folder appears, never reaches the
-// installation nor the branded jar; a sub-folder it makes before the run does is not taken, and
-// then nothing is installed.
+// installation nor the branded jar; a sub-folder it makes, or a file it puts at the package's name,
+// before the run does is not taken: then nothing is installed, the call fails and the log says so.
 TEST_F(ConnectorInstall, WhatAnotherAccountAddsToTheStagingFoldersIsNeverInstalled)
 {
     const TTemporaryFolderScope temp(Folder("Temp"));
@@ -473,6 +512,7 @@ TEST_F(ConnectorInstall, WhatAnotherAccountAddsToTheStagingFoldersIsNeverInstall
     } cases[] = {
         {"a file in each folder", "planted.dll", true},
         {"a sub-folder the package brings", "components\\planted.dll", false},
+        {"a file of the package's name", "FirefoxConnector.xpi", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -487,8 +527,11 @@ TEST_F(ConnectorInstall, WhatAnotherAccountAddsToTheStagingFoldersIsNeverInstall
                 CreateDirectoryA(rt::ExtractFileDir(added).c_str(), nullptr);
                 std::ofstream(added, std::ios::binary) << "theirs";
             }));
-        EXPECT_TRUE(InstallFirefoxConnector(app_));
+        const size_t said = NotInstalledLines().size();
+        EXPECT_EQ(InstallFirefoxConnector(app_), c.installed);
         EXPECT_GE(made, 1);
+        // A connector that is not installed is a failure the log names.
+        EXPECT_EQ(NotInstalledLines(said).size(), c.installed ? 0u : 1u);
         if (!c.installed) {
             EXPECT_FALSE(Exists(target_));
             continue;
@@ -655,10 +698,11 @@ TEST_F(ConnectorInstall, AnUpgradeWhileFirefoxHoldsTheJarAndTheBridge)
                              "-> "}));
 }
 
-// A branding without the package, or with one that cannot be unpacked, installs nothing and says
-// so by no failure; a jar that breaks after some of its entries came out cannot be branded: the
-// call fails instead of raising, and the error log tells why. The target stays untouched in every
-// case.
+// A branding without the package (or with an empty one) installs nothing and says nothing. A
+// package it ships that does not unpack whole (not an archive, a name leaving the folder, no
+// complete connector in it, unreadable) or a jar that breaks after some of its entries came out is
+// a failure: the call answers false, the error log and the run's log say why. The target stays
+// untouched in every case.
 TEST_F(ConnectorInstall, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
 {
     // Stored entries, the second one's bytes changed: the first comes out, the second fails.
@@ -668,35 +712,52 @@ TEST_F(ConnectorInstall, PackagesThatCannotBeInstalledLeaveTheTargetUntouched)
     const size_t xul = damaged.find("currentNamespace");
     ASSERT_NE(xul, std::string::npos);
     damaged[xul] = 'X';
+    const std::string none = "(none)";
     const struct {
         const char* name;
-        std::string package; // empty: none in the branding
-        bool result;
+        std::string package; // none: no package in the branding
+        const char* reason;  // nullptr: installed nothing, no failure
+        bool unreadable = false;
     } cases[] = {
-        {"no package", "", true},
-        {"not an archive", "PK\x03\x04 not really", true},
+        {"no package", none, nullptr},
+        {"an empty package", "", nullptr},
+        {"not an archive", "PK\x03\x04 not really", "The connector's package cannot be unpacked: "},
         {"name leaving the folder",
-         ArchiveBytes({{"install.rdf", InstallRdf("2.1.0")}, {"../escape.txt", "x"}}), true},
+         ArchiveBytes({{"install.rdf", InstallRdf("2.1.0")}, {"../escape.txt", "x"}}),
+         "The connector's package cannot be unpacked: "},
+        {"no complete connector in it", ArchiveBytes({{"install.rdf", InstallRdf("2.1.0")}}),
+         "is not a complete connector."},
+        {"unreadable", ArchiveBytes(PackageEntries("2.1.0", ArchiveBytes(JarEntries()))),
+         "The connector's package FirefoxConnector.xpi cannot be read from the branding.", true},
         {"jar damaged after its first entry", ArchiveBytes(PackageEntries("2.1.0", damaged)),
-         false},
+         "connector.jar cannot be read."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteFileA((folder_ + "\\Branding\\Resources\\FirefoxConnector.xpi").c_str());
-        if (!c.package.empty())
+        if (c.package != none)
             SetPackageBytes(c.package);
+        std::optional<rt::TScopedSeam<TBrandingFileStreamHook>> unreadable;
+        if (c.unreadable)
+            unreadable.emplace(SetBrandingFileStreamHook,
+                               [](rt::ComPtr<IStream>) { return rt::ComPtr<IStream>(); });
         const int logged = GetErrorLogCount();
-        EXPECT_EQ(InstallFirefoxConnector(app_), c.result);
+        const size_t said = NotInstalledLines().size();
+        EXPECT_EQ(InstallFirefoxConnector(app_), c.reason == nullptr);
         EXPECT_FALSE(Exists(target_));
-        EXPECT_EQ(GetErrorLogCount(), logged + (c.result ? 0 : 1));
-        if (!c.result) {
-            rt::TStringList log;
-            CopyErrorLog(log);
-            EXPECT_EQ(log.Get(log.GetCount() - 1)
-                          .rfind("Error:\tInstalling the Firefox connector\r\n", 0),
-                      0u)
-                << log.Get(log.GetCount() - 1);
+        EXPECT_EQ(GetErrorLogCount(), logged + (c.reason ? 1 : 0));
+        const std::vector<std::string> lines = NotInstalledLines(said);
+        if (!c.reason) {
+            EXPECT_EQ(lines, std::vector<std::string>{});
+            continue;
         }
+        rt::TStringList log;
+        CopyErrorLog(log);
+        const std::string entry = log.Get(log.GetCount() - 1);
+        EXPECT_EQ(entry.rfind("Error:\tInstalling the Firefox connector\r\n", 0), 0u) << entry;
+        EXPECT_NE(entry.find(c.reason), std::string::npos) << entry;
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
     }
 }
 

@@ -311,6 +311,42 @@ TEST_F(SourceConfigurationTest, ExclusionsOnlyLeavesEverythingOutAndAddsNothing)
                  "Sources.AddSource(File, <machine>\\Profiles\\Me\\My Videos\\, False, 1)"}));
 }
 
+// A system folder the machine does not name (no Windows folder, no program files, no shell
+// folders for History, Cache, Cookies and Local Settings) is skipped, never written as an exclusion
+// of "\\", which would leave every drive out.
+TEST_F(SourceConfigurationTest, UndefinedSystemFoldersAreSkipped)
+{
+    ScriptMachine();
+    for (const char* name : {"History", "Cache", "Cookies", "Local Settings"})
+        RegDeleteKeyValueA(HKEY_CURRENT_USER,
+                           "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                           name);
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion",
+                       "ProgramFilesDir");
+    const rt::TScopedSeam<std::function<std::string()>> windows(setup::SetWindowsFolderHook,
+                                                                [] { return std::string(); });
+    for (const bool exclusionsOnly : {true, false}) {
+        SCOPED_TRACE(exclusionsOnly);
+        ForgetCalls();
+        control_.Reset();
+        setup::ConfigureFileSources(exclusionsOnly);
+        Strings excluded;
+        for (const std::string& line : Record(Changes()))
+            if (line.find(", False, 1)") != std::string::npos)
+                excluded.push_back(line);
+        Strings expected{"Sources.AddSource(File, D:\\, False, 1)",
+                         "Sources.AddSource(File, E:\\, False, 1)",
+                         "Sources.AddSource(File, <temp>\\, False, 1)",
+                         "Sources.AddSource(File, <machine>\\Profiles\\, False, 1)"};
+        if (exclusionsOnly)
+            for (const char* own : {"Desktop", "My Documents", "My Documents\\My Music",
+                                    "My Documents\\My Pictures", "My Videos"})
+                expected.push_back("Sources.AddSource(File, <machine>\\Profiles\\Me\\" +
+                                   std::string(own) + "\\, False, 1)");
+        EXPECT_EQ(excluded, expected);
+    }
+}
+
 TEST_F(SourceConfigurationTest, PolicyOverrideChangesNothing)
 {
     ScriptMachine();

@@ -356,6 +356,39 @@ TEST_F(IERegistryTest, SearchScopes)
     EXPECT_NO_THROW(RemoveIESearchScope("{Gone}"));
 }
 
+// A scope is one key right below the search scopes key, named by a plain key name; any other name
+// is neither found, nor the default, nor removed, whatever keys its path would reach.
+TEST_F(IERegistryTest, ANameThatIsNoPlainKeyNameIsNoScope)
+{
+    const std::string ie = "SOFTWARE\\Microsoft\\Internet Explorer";
+    const std::string scopes = ie + "\\SearchScopes";
+    const std::string guid = "{2C4D5E6F-7A8B-4C9D-8E0F-1A2B3C4D5E6F}";
+    const struct {
+        std::string name;
+        bool scope;
+    } cases[] = {{"", false},    {"\\", false}, {"\\\\", false}, {"\\x", false}, {"x\\y", false},
+                 {"x\\", false}, {"..", false}, {".", false},    {guid, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.name + "\"");
+        RegDeleteTreeA(HKEY_CURRENT_USER, ie.c_str());
+        RegDeleteTreeA(HKEY_CURRENT_USER, "x");
+        for (const std::string& key :
+             {scopes + "\\" + guid, scopes + "\\{Other}", scopes + "\\x\\y", std::string("x")})
+            SetString(HKEY_CURRENT_USER, key, "DisplayName", key);
+        SetString(HKEY_CURRENT_USER, scopes, "DefaultScope", c.name);
+
+        EXPECT_EQ(IESearchScopeExists(c.name), c.scope);
+        EXPECT_EQ(IsIEDefaultSearchScope(c.name), c.scope);
+        EXPECT_NO_THROW(RemoveIESearchScope(c.name));
+        for (const std::string& key :
+             {scopes, scopes + "\\{Other}", scopes + "\\x\\y", ie, std::string("x")})
+            EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key)) << key;
+        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, scopes + "\\" + guid), !c.scope);
+        EXPECT_EQ(Value(HKEY_CURRENT_USER, scopes, "DefaultScope").first,
+                  static_cast<DWORD>(c.scope ? REG_NONE : REG_SZ));
+    }
+}
+
 TEST_F(IERegistryTest, StartPage)
 {
     try {

@@ -522,6 +522,22 @@ TEST_F(IEBandUninstall, RemovesTheToolbarsSearchScopeAndTheBand)
     EXPECT_EQ(TextValue(HKEY_CURRENT_USER, kScopes, "DefaultScope"), "<none>");
 }
 
+// A "SearchProviderGUID" that is no plain key name names no scope: the removal leaves the search
+// scopes key and every scope in it.
+TEST_F(IEBandUninstall, AScopeThatIsNoKeyNameLeavesEveryScope)
+{
+    for (const std::string scope : {"\\", "\\\\"}) {
+        SCOPED_TRACE(scope);
+        Publish(scope);
+        ASSERT_EQ(toolbarhost::InstallIEToolbarBand(false), S_OK);
+        EXPECT_EQ(toolbarhost::UninstallIEToolbarBand(), S_OK);
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + kContainerClassID));
+        for (const char* kept : {kScope, "{OTHER}"})
+            EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, std::string(kScopes) + "\\" + kept)) << kept;
+        EXPECT_EQ(TextValue(HKEY_CURRENT_USER, kScopes, "DefaultScope"), kScope);
+    }
+}
+
 TEST_F(IEBandUninstall, AnEmptyScopeLeavesEveryScope)
 {
     Publish("");

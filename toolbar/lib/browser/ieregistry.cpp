@@ -34,6 +34,15 @@ void OpenOrCreate(TQPXRegistry& registry, const std::string& path)
     }
 }
 
+// A scope is one key right below the search scopes key, named by a plain key name. Any other name
+// is no scope: none at all, one with a backslash (which reads from the user's root, or reaches the
+// search scopes key itself or a key deeper down), or a step of a path ("." or "..").
+bool IsScopeName(const std::string& scopeKey)
+{
+    return !scopeKey.empty() && scopeKey.find('\\') == std::string::npos && scopeKey != "." &&
+           scopeKey != "..";
+}
+
 // Deletes the key with its sub-keys when it exists.
 void DeleteKeyIfPresent(TQPXRegistry& registry, const std::string& path)
 {
@@ -225,7 +234,7 @@ std::string GetIEServicesFolder()
 
 bool IESearchScopeExists(const std::string& scopeKey)
 {
-    if (scopeKey.empty())
+    if (!IsScopeName(scopeKey))
         return false;
     TQPXRegistry registry(HKEY_CURRENT_USER, KEY_READ);
     if (!registry.TryOpenKey(kSearchScopesKey))
@@ -235,6 +244,8 @@ bool IESearchScopeExists(const std::string& scopeKey)
 
 bool IsIEDefaultSearchScope(const std::string& scopeKey)
 {
+    if (!IsScopeName(scopeKey))
+        return false;
     TQPXRegistry registry(HKEY_CURRENT_USER, KEY_QUERY_VALUE);
     OpenOrCreate(registry, kSearchScopesKey);
     return registry.ReadStringDef(kDefaultScope, "") == scopeKey;
@@ -242,7 +253,7 @@ bool IsIEDefaultSearchScope(const std::string& scopeKey)
 
 void RemoveIESearchScope(const std::string& scopeKey)
 {
-    if (scopeKey.empty())
+    if (!IsScopeName(scopeKey))
         return;
     TQPXRegistry registry(HKEY_CURRENT_USER, KEY_QUERY_VALUE | KEY_SET_VALUE);
     OpenOrCreate(registry, kSearchScopesKey);

@@ -108,7 +108,8 @@ void UnregisterIEBand(const std::string& classID);
 std::string GetIEServicesFolder();
 
 // Scopes are sub-keys of HKCU "SOFTWARE\Microsoft\Internet Explorer\SearchScopes", whose value
-// "DefaultScope" names the default one.
+// "DefaultScope" names the default one; each is named by a plain key name. Any other name (empty,
+// with a backslash, "." or "..") is no scope: not found, not the default, nothing removed.
 bool IESearchScopeExists(const std::string& scopeKey);
 // "DefaultScope" equals the name exactly. Raises EIERegKeyOpenFailed.
 bool IsIEDefaultSearchScope(const std::string& scopeKey);
