@@ -321,8 +321,7 @@ TEST(InstallerStartup, APageNotOpenedIsALineOfTheRunsLog)
                                  "windows cannot be reached (0x80040154), so it cannot open as the "
                                  "desktop's user: nexorapagetest:survey";
     ASSERT_GE(lines.back().size(), expected.size());
-    EXPECT_EQ(lines.back().substr(lines.back().size() - expected.size()), expected)
-        << lines.back();
+    EXPECT_EQ(lines.back().substr(lines.back().size() - expected.size()), expected) << lines.back();
 }
 
 } // namespace
