@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/files/adminonly.h"
+#include "runtime/files/files.h"
 #include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 #include "tests/support.h"
@@ -51,6 +52,33 @@ inline bool MakeHostLinkToNothing(const std::string& link)
     const std::string to = hostlinks_detail::UnixName(link);
     return !to.empty() && RunOnHost({"/bin/ln", "-s", "/nonexistent/nothing", to}) &&
            GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+// Links to nothing at stem + ext in folder and at each numbered form MakeNumberedName tries after
+// it ("stem(n)ext"), count names in all: no name of the series can be made. One host program makes
+// them all (a link is named after the last part of what it leads to).
+inline bool MakeHostLinksToNothingAtNumberedNames(const std::string& folder,
+                                                  const std::string& stem, const std::string& ext,
+                                                  int count)
+{
+    const std::string to = hostlinks_detail::UnixName(folder);
+    const std::string links =
+        "{ printf '/nonexistent/%s\\0' \"$2$3\"; i=1; while [ $i -lt $4 ]; do "
+        "printf '/nonexistent/%s(%d)%s\\0' \"$2\" $i \"$3\"; i=$((i + 1)); done; } | "
+        "xargs -0 ln -s -t \"$1\" --";
+    return !to.empty() &&
+           RunOnHost({"/bin/sh", "-c", links, "sh", to, stem, ext, std::to_string(count)}) &&
+           GetFileAttributesA((rt::IncludeTrailingBackslash(folder) + stem + ext).c_str()) ==
+               INVALID_FILE_ATTRIBUTES;
+}
+
+// Removes the host's links directly in folder whose names match pattern (a shell pattern), the
+// links themselves; files and folders stay.
+inline bool RemoveHostLinksIn(const std::string& folder, const std::string& pattern)
+{
+    const std::string name = hostlinks_detail::UnixName(folder);
+    return !name.empty() && RunOnHost({"/usr/bin/find", name, "-maxdepth", "1", "-type", "l",
+                                       "-name", pattern, "-delete"});
 }
 
 // What the host's link at link holds, as Windows gives a junction's or symbolic link's target: a

@@ -225,6 +225,39 @@ TEST_F(InstallerTools, DiskSpaceAndWriteAccess)
     EXPECT_FALSE(CanWriteToFolder(folder_ + "\\Missing"));
 }
 
+// A probe name that reads as free but cannot be made (a link to nothing) gives the next one, and
+// the probes still go; when no name of a probe can be made the folder reads as not writable.
+TEST_F(InstallerTools, AWriteProbeTakesTheFirstNameItCanMake)
+{
+    StartRun();
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, int>>
+            refused; // a probe's name and how many of its forms
+        bool writable;
+    } cases[] = {
+        {"its first names refused", {{"test", 1}, {"test.tmp", 1}}, true},
+        {"no name for the probe folder", {{"test", kNumberedNameTries}}, false},
+        {"no name for the probe file", {{"test.tmp", kNumberedNameTries}}, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder_ + "\\Probed" + std::to_string(++n);
+        ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+        for (const auto& [name, count] : c.refused)
+            ASSERT_TRUE(MakeHostLinksToNothingAtNumberedNames(target, rt::ChangeFileExt(name, ""),
+                                                              rt::ExtractFileExt(name), count));
+        EXPECT_EQ(CanWriteToFolder(target), c.writable);
+        // Only the links were there: no probe stays under any name.
+        EXPECT_TRUE(RemoveHostLinksIn(target, "test*"));
+        rt::TStringList left;
+        FindFiles(target, left, true);
+        EXPECT_EQ(left.Count(), 0) << left.Text();
+        EXPECT_TRUE(RemoveDirectoryA(target.c_str()));
+    }
+}
+
 // A failed fresh install empties the folder it went into, which may be a user's own: swapped for a
 // link (or a level above it) while the package ran, it leads nowhere, and what lies where the link
 // leads stays.

@@ -20,6 +20,7 @@
 #include "installer/tools/installertools.h"
 #include "runtime/core/seam.h"
 #include "runtime/files/files.h"
+#include "runtime/text/datetime.h"
 #include "runtime/text/sysutils.h"
 #include "standins/nexoraapp/contract.h"
 #include "tests/forms/dialog_seam.h"
@@ -556,6 +557,56 @@ TEST_F(ProgramBlock, AnEscapedErrorWritesNothingThroughALink)
         EXPECT_EQ(victimEntries(), std::vector<std::string>{});
     }
     RemoveHostLink(linked);
+}
+
+// The escaped-error file's name reads as free but cannot be made (a link to nothing, today's and
+// tomorrow's, should the run pass midnight): the file goes under the next name; with no name to
+// be made there is none, and the run ends as it would have, its log holding the error.
+TEST_F(ProgramBlock, AnEscapedErrorFileTakesTheFirstNameItCanMake)
+{
+    const std::string root = folder_ + "\\Root\\";
+    ASSERT_TRUE(CreateDirectoryA(root.c_str(), nullptr));
+    const struct {
+        const char* name;
+        int refused;
+        bool written;
+    } cases[] = {{"its first name refused", 1, true},
+                 {"every name refused", kNumberedNameTries, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string errorLogs = folder_ + "\\ErrorLogs" + std::to_string(++n) + "\\";
+        ASSERT_TRUE(CreateDirectoryA(errorLogs.c_str(), nullptr));
+        for (int day = 0; day < 2; ++day)
+            ASSERT_TRUE(MakeHostLinksToNothingAtNumberedNames(
+                errorLogs, "ErrorLog" + rt::FormatDateTime("yy-mm-dd", rt::Date() + day), ".err",
+                c.refused));
+        StartProgramPackage("[RegisterFiles]\r\n", errorLogs);
+        InstallerAppConfig().GlobalConfig().SetRootFolder(root);
+        services_.FailRelease = true;
+        EXPECT_EQ(RunProgram("/REGISTERFILES /SILENT"), 1) << AllLogged();
+        services_.FailRelease = false;
+        EXPECT_NE(AllLogged().find("Unexpected error: "), std::string::npos) << AllLogged();
+        ASSERT_TRUE(RemoveHostLinksIn(errorLogs, "ErrorLog*"));
+        std::vector<std::string> written;
+        WIN32_FIND_DATAA found{};
+        const HANDLE search = FindFirstFileA((errorLogs + "*.err").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                written.push_back(found.cFileName);
+            while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        if (!c.written) {
+            EXPECT_EQ(written, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].substr(written[0].size() - 7), "(1).err") << written[0];
+        EXPECT_NE(
+            ReadFileText(errorLogs + written[0]).find("the application objects cannot be released"),
+            std::string::npos);
+    }
 }
 
 // ---- repair and file registration ---------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "config/appconfig.h"
 #include "config/brandingmanager.h"
+#include "foundation/files/filetools.h"
 #include "network/errors/errordialogs.h"
 #include "network/errors/errormanager.h"
 #include "network/errors/errorreporting.h"
@@ -7,7 +8,9 @@
 #include "foundation/system/sysinfo.h"
 #include "runtime/core/exceptions.h"
 #include "runtime/core/seam.h"
+#include "runtime/text/datetime.h"
 #include "tests/brandingpackage.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/network/errortestsupport.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +161,40 @@ TEST_F(ErrorManagerTest, SilentErrorLogFileThenMessageThenExitCodeOne)
               "apologize for any inconvenience this may cause.\n"
               "An error has occurred|Nexora has encountered a problem and must close. We "
               "apologize for any inconvenience this may cause.\n");
+}
+
+// The silent log's name reads as free but cannot be made (a link to nothing, today's and
+// tomorrow's, should the child pass midnight): the log goes under the next name and the message
+// follows; with no name to be made there is no log and no message, and the process still ends
+// with 1.
+TEST_F(ErrorManagerTest, TheSilentErrorLogTakesTheFirstNameItCanMake)
+{
+    const struct {
+        const char* name;
+        int refused;
+        bool written;
+    } cases[] = {{"its first name refused", 1, true},
+                 {"every name refused", kNumberedNameTries, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int day = 0; day < 2; ++day)
+            ASSERT_TRUE(installertest::MakeHostLinksToNothingAtNumberedNames(
+                folder, "ErrorLog" + rt::FormatDateTime("yy-mm-dd", rt::Date() + day), ".err",
+                c.refused));
+        EXPECT_EQ(RunChild("silent", folder), 1u);
+        ASSERT_TRUE(installertest::RemoveHostLinksIn(folder, "ErrorLog*"));
+        const std::vector<std::string> files = ErrorLogFiles(folder);
+        EXPECT_EQ(Exists(folder + "asked.txt"), c.written);
+        if (!c.written) {
+            EXPECT_TRUE(files.empty());
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].substr(files[0].size() - 7), "(1).err") << files[0];
+        EXPECT_NE(ReadAll(folder + files[0]).find("Error:\r\n  Disk full.\r\n"), std::string::npos);
+        for (const std::string& name : {folder + files[0], folder + "asked.txt"})
+            DeleteFileA(name.c_str());
+    }
 }
 
 TEST_F(ErrorManagerTest, WithoutDialogAndMessageTheProcessEndsAtOnceWithOne)

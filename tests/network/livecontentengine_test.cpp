@@ -1,9 +1,12 @@
+#include "foundation/core/errorlog.h"
+#include "foundation/files/filetools.h"
 #include "foundation/system/registry.h"
 #include "network/repository/checkforupdatethread.h"
 #include "network/repository/livecontentengine.h"
 #include "network/repository/repositorydefinitionloader.h"
 #include "runtime/core/handles.h"
 #include "runtime/core/seam.h"
+#include "tests/installer/hostlinks.h"
 #include "tests/network/networktest.h"
 #include "tests/network/repositorytest.h"
 
@@ -398,6 +401,42 @@ TEST_F(EngineTest, DefinitionMayMoveTheAddressToTheWebOnly)
     EXPECT_EQ(RunCheck(), "not updated");
     EXPECT_EQ(Requests("/moved"), 1);
     EXPECT_EQ(Requests("/def"), 0);
+}
+
+// The staging folder is made new: a folder found at its name is another's and stays, and the
+// check stages in the next name. When no name can be made (a link to nothing at each) the check
+// downloads nothing and ends with an entry in the error log naming the folder it wanted.
+TEST_F(EngineTest, TheStagingFolderIsMadeNewOrTheCheckSaysItCouldNotBe)
+{
+    ServeFile("/files/a.txt", "alpha");
+    ServeFile("/files/b", "beta");
+    Publish(TTestSigner::Shared().Sign(DefinitionXml(1, Files(server, 1, "alpha", 1, "beta"))));
+    const std::string staging = Update() + "Temp";
+    ASSERT_TRUE(CreateDirectoryA(Update().c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(staging.c_str(), nullptr));
+    WriteBytes(staging + "\\theirs.txt", "theirs");
+    EXPECT_EQ(RunCheck(), "updated");
+    EXPECT_EQ(engine->ReloadCurrentVersion(), S_OK);
+    EXPECT_EQ(Read(L"a.txt"), "alpha");
+    EXPECT_EQ(ReadAll(staging + "\\theirs.txt"), "theirs");
+    EXPECT_FALSE(Exists(staging + "(1)"));
+
+    ASSERT_TRUE(DeleteFileA((staging + "\\theirs.txt").c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(staging.c_str()));
+    ASSERT_TRUE(installertest::MakeHostLinksToNothingAtNumberedNames(Update(), "Temp", "",
+                                                                     kNumberedNameTries));
+    const int entries = GetErrorLogCount();
+    server.ClearRequests();
+    EXPECT_EQ(RunCheck(), "not updated");
+    EXPECT_EQ(Requests("/def"), 0);
+    rt::TStringList log;
+    CopyErrorLog(log);
+    ASSERT_EQ(log.Count(), entries + 1);
+    const std::string entry = log.Strings(entries);
+    EXPECT_EQ(entry.rfind("Error:\tThe update's staging folder could not be made\r\n", 0), 0u)
+        << entry;
+    EXPECT_NE(entry.find("\r\nDescription:\t" + staging + "\r\n"), std::string::npos) << entry;
+    EXPECT_TRUE(installertest::RemoveHostLinksIn(Update(), "Temp*"));
 }
 
 TEST_F(EngineTest, DelayAndMissingRegistryKey)

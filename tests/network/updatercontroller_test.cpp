@@ -277,6 +277,42 @@ TEST_F(UpdaterControllerTest, NoTemporaryFolderNoDownload)
     EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// The controller's temporary folder is made new: a folder found at its name is another's and
+// stays, a name that reads as free but cannot be made (a link to nothing) gives the next; with no
+// name to be made the folder is the system's temporary folder itself, which stays too.
+TEST_F(UpdaterControllerTest, TheTemporaryFolderIsMadeNewOrIsTheSystemsOwn)
+{
+    TTestFolder scratch;
+    const struct {
+        const char* name;
+        int refused;     // links to nothing from "nxrsutmp(1)" on
+        std::string own; // below the temporary folder
+    } cases[] = {{"another's folder, then a name refused", 1, "nxrsutmp(2)\\"},
+                 {"every name refused", kNumberedNameTries - 1, ""}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string temp = scratch.Path() + "Temp" + std::to_string(++n) + "\\";
+        ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+        // Links to nothing at the numbered names, and another's folder at the name itself.
+        ASSERT_TRUE(installertest::MakeHostLinksToNothingAtNumberedNames(temp, "nxrsutmp", "",
+                                                                         c.refused + 1));
+        ASSERT_TRUE(installertest::RemoveHostLinksIn(temp, "nxrsutmp"));
+        ASSERT_TRUE(CreateDirectoryA((temp + "nxrsutmp").c_str(), nullptr));
+        WriteBytes(temp + "nxrsutmp\\theirs.txt", "theirs");
+        std::string own;
+        {
+            const TTemporaryFolderOverride tempOverride(rt::AnsiToWide(temp));
+            TNexoraSoftwareUpdaterCtrl controller(settings_);
+            own = controller.Updater().TemporaryFolder();
+            EXPECT_EQ(own, temp + c.own);
+        }
+        EXPECT_EQ(rt::DirectoryExists(own), c.own.empty()) << own;
+        EXPECT_EQ(ReadAll(temp + "nxrsutmp\\theirs.txt"), "theirs");
+        EXPECT_TRUE(installertest::RemoveHostLinksIn(temp, "nxrsutmp*"));
+    }
+}
+
 TEST_F(UpdaterControllerTest, WhenACheckIsDue)
 {
     TNexoraSoftwareUpdaterCtrl controller(settings_);

@@ -86,17 +86,26 @@ TEST(SkinFiles, UnusableDocuments)
         EXPECT_EQ(skin->Picture(), nullptr);
     }
     // Parse errors carry the parser's line, position and reason (as far as the parser gives them);
-    // a document type is refused as one, with its own reason where the parser loaded it.
-    for (const char* text :
-         {"<XML>\n<Skin></XML>",
-          "<!DOCTYPE XML [<!ENTITY b \"3\">]><XML><Skin BorderWidth=\"&b;\"/></XML>"}) {
+    // a document type is refused as one, with its own reason where the parser loaded it (at line
+    // 0, char 0: the parser reports no error of its own).
+    const struct {
+        const char* text;
+        const char* reason; // nullptr: the parser's own
+    } documents[] = {
+        {"<XML>\n<Skin></XML>", nullptr},
+        {"<!DOCTYPE XML [<!ENTITY b \"3\">]><XML><Skin BorderWidth=\"&b;\"/></XML>",
+         "Line: 0, LinePos: 0\r\nReason: A document type declaration is not allowed.\r\n"},
+    };
+    for (const auto& d : documents) {
         try {
-            LoadPanel(text);
-            ADD_FAILURE() << "no error: " << text;
+            LoadPanel(d.text);
+            ADD_FAILURE() << "no error: " << d.text;
         } catch (const EInvalidXMLGraphic& e) {
             const std::string message = e.Message();
             EXPECT_EQ(message.rfind("TXMLGraphic: Invalid XML.\r\nLine: ", 0), 0u) << message;
-            EXPECT_NE(message.find("\r\nReason: "), std::string::npos);
+            EXPECT_NE(message.find(d.reason != nullptr ? d.reason : "\r\nReason: "),
+                      std::string::npos)
+                << message;
             EXPECT_NE(message.find("\r\nSrc: "), std::string::npos);
         }
     }

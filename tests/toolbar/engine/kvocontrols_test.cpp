@@ -1,5 +1,6 @@
 #include "toolbar/engine/runtimecontrols/kvocontrols.h"
 
+#include "tests/installer/hostlinks.h"
 #include "tests/toolbar/engine/kvotestsupport.h"
 
 #include <gtest/gtest.h>
@@ -404,6 +405,44 @@ TEST_F(RuntimeControl, StreamFileNamesTakeTheExtensionInPlaceOfTmp)
                           "..\\evil.dll\n"),
               std::string::npos);
     EXPECT_EQ(std::count(traces.begin(), traces.end(), '\n'), 5);
+}
+
+// The name beside the system's reserved one reads as free but cannot be made (a link to nothing
+// at every name the reservation can give): the stream goes under the first numbered name, and the
+// reservation stays beside it.
+TEST_F(RuntimeControl, AStreamFileTakesTheFirstNumberedNameItCanMake)
+{
+    const std::string temp = folder_ + "\\Temp";
+    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+    // The system numbers "kvo<hex>.tmp" from 0 to FFFF, with or without leading zeros.
+    const std::string links =
+        "{ i=0; while [ $i -lt 65536 ]; do printf '/nonexistent/kvo%x.png\\0' "
+        "$i; [ $i -lt 4096 ] && printf '/nonexistent/kvo%04x.png\\0' $i; "
+        "i=$((i + 1)); done; } | xargs -0 ln -s -t \"$1\" --";
+    ASSERT_TRUE(
+        RunOnHost({"/bin/sh", "-c", links, "sh", installertest::hostlinks_detail::UnixName(temp)}));
+    std::wstring file;
+    {
+        std::vector<std::pair<const char*, std::string>> saved;
+        for (const char* name : {"TMP", "TEMP"}) {
+            char value[MAX_PATH] = {};
+            const DWORD length = GetEnvironmentVariableA(name, value, MAX_PATH);
+            saved.emplace_back(name, length > 0 && length < MAX_PATH ? value : "");
+            SetEnvironmentVariableA(name, temp.c_str());
+        }
+        EXPECT_EQ(control_->GetStreamFileName(L"Icon", L".png", file), S_OK);
+        for (const auto& [name, value] : saved)
+            SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
+    }
+    EXPECT_TRUE(installertest::RemoveHostLinksIn(temp, "kvo*"));
+    ASSERT_GT(file.size(), 7u);
+    files_.push_back(file);
+    const std::wstring reserved = file.substr(0, file.size() - 7) + L".tmp";
+    files_.push_back(reserved);
+    EXPECT_EQ(rt::WideToAnsi(file.substr(0, temp.size() + 4)), temp + "\\kvo");
+    EXPECT_EQ(file.substr(file.size() - 7), L"(1).png");
+    EXPECT_EQ(ReadFile(file), "icon bytes");
+    EXPECT_NE(GetFileAttributesW(reserved.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(RuntimeControl, StreamThatCannotBeWrittenIsTraced)

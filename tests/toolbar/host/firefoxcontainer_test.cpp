@@ -2,6 +2,7 @@
 // installed, upgraded around the files a running Firefox holds, registered and removed. Only the
 // user's root is redirected: the system keeps operations for the restart in the real machine
 // key, so each test takes its own entries off again.
+#include "foundation/core/exceptions.h"
 #include "foundation/files/filetools.h"
 #include "foundation/files/ziparchive.h"
 #include "runtime/core/seam.h"
@@ -303,6 +304,58 @@ TEST_F(FirefoxContainer, WhatAnotherAccountAddsToTheTemporaryFoldersIsNeverInsta
                                                 "components\\DURQXPCOMBridge.xpt"}));
     EXPECT_EQ(ReadAll(Target("chrome\\firefoxcontainer.jar")).find("planted"), std::string::npos);
     EXPECT_EQ(ReadAll(theirs + "\\components\\planted.dll"), "theirs");
+}
+
+// No folder of the extraction's own can be made under any of its names (another account makes
+// each one first): the extraction fails with an error that says which, and installs nothing.
+TEST_F(FirefoxContainer, NoFolderOfItsOwnIsAnError)
+{
+    char savedTemp[MAX_PATH] = {}, savedTmp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TEMP", savedTemp, MAX_PATH);
+    GetEnvironmentVariableA("TMP", savedTmp, MAX_PATH);
+    const struct {
+        const char* stem;
+        const char* message; // after the temporary folder, when it names it
+        bool namesFolder;
+    } cases[] = {
+        {"FirefoxContainer", "The container's temporary folder cannot be made.", false},
+        {"firefoxcontainerJAR", "\\FirefoxContainer\\: no work folder can be made.", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string temp = scratch_.Path() + "Temp" + std::to_string(++n);
+        ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
+        SetEnvironmentVariableA("TEMP", temp.c_str());
+        SetEnvironmentVariableA("TMP", temp.c_str());
+        const std::string stem = c.stem;
+        int taken = 0;
+        std::string message = "no error";
+        {
+            const auto hook = rt::ScopedSeam(
+                SetOwnFolderHook, TOwnFolderHook([&](const std::string& folder, bool isMade) {
+                    const std::string name = rt::ExtractFileName(folder);
+                    if (!isMade && (name == stem || name.rfind(stem + "(", 0) == 0))
+                        taken += CreateDirectoryA(folder.c_str(), nullptr) ? 1 : 0;
+                }));
+            try {
+                toolbarhost::ExtractFirefoxContainer(target_);
+            } catch (const EQPXException& e) {
+                message = e.Message();
+            }
+        }
+        SetEnvironmentVariableA("TEMP", savedTemp);
+        SetEnvironmentVariableA("TMP", savedTmp);
+        EXPECT_EQ(message, c.namesFolder
+                               ? "The container's jar cannot be customised in " + temp + c.message
+                               : std::string(c.message));
+        EXPECT_EQ(taken, kNumberedNameTries);
+        EXPECT_FALSE(Exists(target_));
+        if (c.namesFolder) {
+            EXPECT_FALSE(Exists(temp + "\\FirefoxContainer"))
+                << "the extraction's own folder stays";
+        }
+    }
 }
 
 TEST_F(FirefoxContainer, TheSameVersionAgainCopiesNothingButClearsTheRestartOperations)
