@@ -3,6 +3,7 @@
 // stand-in; only the binding to the system's control runs for real.
 #include "ui/controls/helpctrl.h"
 
+#include "foundation/system/pages.h"
 #include "runtime/core/seam.h"
 #include "tests/forms/dialog_seam.h"
 
@@ -80,10 +81,10 @@ protected:
     std::string folder;
     std::vector<std::string> made;
     HWND window = nullptr;
+    std::optional<rt::TScopedSeam<THelpUrlOpener>> openerSeam_;
 
 private:
     std::optional<rt::TScopedSeam<THelpSettingsSource>> settingsSeam_;
-    std::optional<rt::TScopedSeam<THelpUrlOpener>> openerSeam_;
     std::optional<rt::TScopedSeam<THelpTickSource>> ticksSeam_;
     std::optional<rt::TScopedSeam<THtmlHelpOverride>> htmlHelpSeam_;
 };
@@ -147,6 +148,21 @@ TEST_F(HelpCtrlTest, AMappingInTheBrandingIsTheOnlySource)
     settings.HelpFileMapping.clear(); // an empty mapping file still is the mapping
     Ask(13);
     EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(calls.empty());
+}
+
+// The setup wizard's help link, like every page, goes through the page door, which opens an
+// elevated run's pages as the desktop's user.
+TEST_F(HelpCtrlTest, TheHelpAddressGoesThroughThePageDoor)
+{
+    openerSeam_.reset();
+    std::vector<std::string> atDoor;
+    const auto door = rt::ScopedSeam(SetPageOpenHook, TPageOpenHook([&](const TPageRequest& page) {
+                                         atDoor.push_back(page.Url);
+                                     }));
+    settings.WebHelpUrl = "http://127.0.0.1/help?topic=@contextid@";
+    Ask(7);
+    EXPECT_EQ(atDoor, std::vector<std::string>{"http://127.0.0.1/help?topic=7"});
     EXPECT_TRUE(calls.empty());
 }
 
@@ -243,4 +259,4 @@ TEST(HtmlHelpBinding, FindsTheSystemControl)
     EXPECT_NE(GetModuleHandleA("hhctrl.ocx"), nullptr);
 }
 
-}  // namespace helpctrl_test
+} // namespace helpctrl_test
