@@ -442,12 +442,13 @@ TEST_F(ConnectorInstall, AMissingTemporaryFolderIsMadeOnlyForTheUnpackingAndTake
         EXPECT_FALSE(Exists(missing));
         const std::vector<std::string> lines = NotInstalledLines(said);
         ASSERT_EQ(lines.size(), c.installed ? 0u : 1u);
-        if (!c.installed)
+        if (!c.installed) {
             EXPECT_NE(lines[0].find("The Firefox connector is not installed: EQPXException: The "
                                     "connector's staging folder cannot be made: " +
                                     c.temp + "\\FirefoxConnector."),
                       std::string::npos)
                 << lines[0];
+        }
     }
 }
 
@@ -616,10 +617,11 @@ TEST_F(ConnectorInstall, AStagingNameRefusedForAnotherCauseGivesTheNextOrAFailur
                                              if (made)
                                                  return;
                                              tried.push_back(rt::ExtractFileName(folder));
-                                             if (tried.size() == 1)
+                                             if (tried.size() == 1) {
                                                  EXPECT_TRUE(MoveFileA(temp.c_str(), away.c_str()));
-                                             else if (tried.size() == 2 && c.back)
+                                             } else if (tried.size() == 2 && c.back) {
                                                  EXPECT_TRUE(MoveFileA(away.c_str(), temp.c_str()));
+                                             }
                                          }));
         EXPECT_EQ(InstallFirefoxConnector(app_), c.installed);
         if (!rt::DirectoryExists(temp))
