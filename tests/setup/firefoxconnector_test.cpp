@@ -624,8 +624,9 @@ TEST_F(ConnectorInstall, AStagingNameRefusedForAnotherCauseGivesTheNextOrAFailur
                                              }
                                          }));
         EXPECT_EQ(InstallFirefoxConnector(app_), c.installed);
-        if (!rt::DirectoryExists(temp))
+        if (!rt::DirectoryExists(temp)) {
             ASSERT_TRUE(MoveFileA(away.c_str(), temp.c_str()));
+        }
         EXPECT_EQ(std::vector<std::string>(tried.begin(), tried.begin() + std::min<size_t>(tried.size(), 2)),
                   (std::vector<std::string>{"FirefoxConnector", "FirefoxConnector(1)"}));
         if (c.installed) {
