@@ -45,6 +45,9 @@ function(nexora_delay_import lib dll)
 endfunction()
 
 nexora_delay_import(comctl32 COMCTL32.dll)
+# A known library, delay-loaded for its cost alone: it brings in the print spooler, which looks
+# for printers as it loads, and only the file dialogs use it (a silent run opens none).
+nexora_delay_import(comdlg32 COMDLG32.dll)
 nexora_delay_import(dbghelp dbghelp.dll)
 nexora_delay_import(msimg32 MSIMG32.dll)
 nexora_delay_import(uxtheme UxTheme.dll)

@@ -1,11 +1,12 @@
 #!/bin/bash
-# Installs and removes the sample application 5 times through the job lists, and runs the same
-# setup package alone for the floor; then the same rounds through the whole program
+# Installs and removes the sample application 7 times (or [rounds]) through the job lists, and
+# runs the same setup package alone for the floor; then the same rounds through the whole program
 # (NexoraInstaller.exe, silent install and uninstall), round for round next to the floor of the
 # same work (bench_samework: the programs those runs must start, started in their order and the
 # way they start them) and after them the package started alone; and those rounds once more
 # through bench_processes, which prints what each run's time is for (its own part, each program it
-# starts, what runs on after it). Runs in a Wine prefix of its own (the sample branding's keys are
+# starts, what runs on after it). The program's figure is the median of the rounds' ratios to the
+# floor, with their spread. Runs in a Wine prefix of its own (the sample branding's keys are
 # written), removed afterwards. Usage: bench/install/run.sh [rounds]
 # Needs a built tree (scripts/test) and an X display (DISPLAY, e.g. Xvfb) for the package
 # runner's window; NEXORA_BUILD_DIR as for scripts/test.
@@ -22,7 +23,7 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$scratch" "$WINEPREFIX"'
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 winpath() { echo "Z:${1//\//\\}"; }
 /usr/lib/wine/wine64 "$build/bench/install/bench_install.exe" "$(winpath "$root/samples/branding")" \
-  "$(winpath "$build/samples/QuillfenSearchSetup.exe")" "$(winpath "$scratch")" "${1:-5}" | tr -d '\r'
+  "$(winpath "$build/samples/QuillfenSearchSetup.exe")" "$(winpath "$scratch")" "${1:-7}" | tr -d '\r'
 
 # The whole program: a silent install and uninstall per round, next to the floor of the same work
 # (bench_samework: the programs those runs must start, in their order and started as they start
@@ -44,7 +45,7 @@ samework=$(winpath "$stage/bench_samework.exe")
 # that holds a blank.
 target='C:\Quillfen\Bench'
 servers=(QuillfenSearchService.exe QuillfenSearch.exe)
-rounds=${1:-5}
+rounds=${1:-7}
 now() { date +%s%N; }
 # A failed run's reason: the installer's log in the folder, else beside the program.
 failed() {
@@ -57,7 +58,7 @@ failed() {
 }
 # Each run timed on its own too: an install right after a removal may wait for that removal's
 # clean-up, which runs on after the removal's exit code.
-declare -A installs removals total
+declare -A installs removals total this
 timed() { # kind, install|removal, command...
   local kind=$1 what=$2 step took
   shift 2
@@ -66,6 +67,7 @@ timed() { # kind, install|removal, command...
   took=$(( ($(now) - step) / 1000000 ))
   [ -z "$kind" ] && return 0
   total[$kind]=$(( ${total[$kind]:-0} + took ))
+  this[$kind]=$(( ${this[$kind]:-0} + took ))
   if [ "$what" = removal ]; then removals[$kind]=$(( ${removals[$kind]:-0} + took ))
   else installs[$kind]=$(( ${installs[$kind]:-0} + took )); fi
 }
@@ -83,9 +85,15 @@ same_work() { # kind to time it as (none: untimed)
 # floor's work goes first, untimed, and which kind goes first changes from round to round, so that
 # each kind follows each kind's removals alike.
 same_work ""
+# One ratio a round (its install and removal through the program to the floor's, run back to
+# back): the load drifts between rounds, so the median of the rounds' ratios is the figure, and
+# their spread shows how far the load moved it.
+ratios=()
 for round in $(seq "$rounds"); do
+  this=()
   if [ $(( round % 2 )) = 1 ]; then through_program; same_work samework
   else same_work samework; through_program; fi
+  ratios+=("$(awk -v a="${this[program]}" -v b="${this[samework]}" 'BEGIN { printf "%.2f", a / b }')")
 done
 start=$(now)
 for _ in $(seq "$rounds"); do
@@ -102,7 +110,17 @@ echo "floor:   the same work, the programs those runs start, started as they sta
 echo "         $(split samework)"
 echo "package: the package alone, /INSTFILES and /UNINSTFILES: $alone ms"
 awk -v a="${total[program]}" -v b="${total[samework]}" -v c="$alone" 'BEGIN {
-  printf "ratio:   %.2f to the floor of the same work (goal: at most 1.5); %.2f to the package alone\n", a / b, a / c }'
+  printf "ratio:   %.2f to the floor of the same work (all rounds summed); %.2f to the package alone\n", a / b, a / c }'
+# The median and the quartiles of the sorted ratios (halfway between two where the count is even).
+printf '%s\n' "${ratios[@]}" | sort -n | awk -v rounds="$(printf '%s ' "${ratios[@]}")" '
+  { r[NR] = $1 }
+  function at(p,  i, f) { i = 1 + p * (NR - 1); f = int(i); return r[f] + (i - f) * (r[f + 1] - r[f]) }
+  END {
+    printf "rounds:  ratio of each round (install and removal) to the floor: %s\n", rounds
+    printf "median:  %.2f to the floor of the same work (goal: at most 1.5), %s\n", at(0.5),
+      at(0.5) <= 1.5 ? "inside the goal" : "over the goal"
+    printf "spread:  %.2f-%.2f (min-max), %.2f-%.2f (interquartile), over %d rounds\n", r[1], r[NR],
+      at(0.25), at(0.75), NR }'
 
 # What that time is for: the same runs again, each in a job object that the bench waits on until
 # every program the run started has ended (a removal's clean-up included), so that each program's
