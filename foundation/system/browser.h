@@ -159,14 +159,16 @@ bool IsInternetExplorerAvailable();
 // ---- opening pages -----------------------------------------------------------------------------
 
 // Creates Internet Explorer's automation object ({0002DF01-0000-0000-C000-000000000046}); a
-// failure raises EOleSysError.
+// failure raises EOleSysError. It lives in the page door (pages.cpp): an elevated run starts no
+// browser of its own, and there it raises EOleSysError with E_ACCESSDENIED and logs the refusal.
 struct CoInternetExplorer {
     static rt::ComPtr<IWebBrowser2> Create();
 };
 
-// Through ShellExecuteExA ("open" verb, without the shell's error dialogs) when useShell is set or
+// Through the shell ("open" verb, without the shell's error dialogs) when useShell is set or
 // Internet Explorer is not available, on a thread of its own when asynchronous; else in a new
-// Internet Explorer window. Errors are ignored.
+// Internet Explorer window; all through the page door (pages.h), which opens an elevated run's
+// pages as the desktop's user. Errors are ignored.
 void OpenUrl(const rt::Variant& url, bool useShell, bool asynchronous);
 
 // Applies Internet Explorer's saved window placement (HKCU "Software\Microsoft\Internet
@@ -183,15 +185,3 @@ bool LaunchUrlWithDde(const std::string& url, const std::string& command);
 // Starts the command's program (the http open command when empty) with the URL put into its
 // parameters; true when the program was started. False for an empty URL or a missing program.
 bool LaunchUrlWithShell(const std::string& url, const std::string& command);
-
-// Opens a URL through the shell without holding up the caller; frees itself when done.
-class TNavigateUrlThread : public rt::TThread {
-public:
-    explicit TNavigateUrlThread(std::string url);
-
-protected:
-    void Execute() override;
-
-private:
-    std::string url_;
-};

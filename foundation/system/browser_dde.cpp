@@ -4,6 +4,7 @@
 
 #include "foundation/system/browser_dde.h"
 #include "foundation/system/cmdline.h"
+#include "foundation/system/pages.h"
 #include "foundation/core/stringtools.h"
 #include "runtime/files/files.h"
 #include "runtime/text/sysutils.h"
@@ -192,8 +193,9 @@ void FreeBrowserDdeConversation()
 bool LaunchUrlWithDde(const std::string& url, const std::string& command)
 {
     bool done = false;
+    // An elevated run asks no browser of its own: the door gives the page to the desktop's user.
     try {
-        done = OpenUrlOverDde(url, command);
+        done = !PagesOpenAsDesktopUser() && OpenUrlOverDde(url, command);
     } catch (const std::exception&) {
         done = false;
     }
@@ -220,17 +222,5 @@ bool LaunchUrlWithShell(const std::string& url, const std::string& command)
     }
     if (!rt::FileExists(program))
         return false;
-    return ShellOpenQuietly(nullptr, program, parameters);
-}
-
-bool ShellOpenQuietly(const char* verb, const std::string& file, const std::string& parameters)
-{
-    SHELLEXECUTEINFOA info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = verb;
-    info.lpFile = file.c_str();
-    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    return ShellExecuteExA(&info) != FALSE;
+    return OpenPage(TPageRequest{url, TPageWay::Program, program, parameters});
 }

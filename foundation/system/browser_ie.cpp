@@ -1,8 +1,8 @@
 // Opening pages in Internet Explorer through its automation object, and OpenUrl, which chooses
-// between Internet Explorer and the shell.
+// between Internet Explorer and the shell; both open through the page door (pages.h).
 #include "foundation/system/browser.h"
 
-#include "foundation/system/browser_dde.h"
+#include "foundation/system/pages.h"
 #include "foundation/system/registry.h"
 #include "runtime/com/comguard.h"
 #include "runtime/core/exceptions.h"
@@ -10,9 +10,6 @@
 #include <utility>
 
 namespace {
-
-constexpr CLSID ClassInternetExplorer = {
-    0x0002DF01, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // Owns a VARIANT.
 class TRawVariant {
@@ -110,14 +107,6 @@ HWND ApplicationWindow(IWebBrowser2* browser)
 
 } // namespace
 
-rt::ComPtr<IWebBrowser2> CoInternetExplorer::Create()
-{
-    rt::ComPtr<IWebBrowser2> browser;
-    rt::OleCheck(rt::CreateComObject(ClassInternetExplorer).As(&browser),
-                 "QueryInterface(IWebBrowser2)");
-    return browser;
-}
-
 rt::ComPtr<IWebBrowser2> TWebBrowserInternetExplorer::NewWindow()
 {
     rt::ComPtr<IWebBrowser2> browser = CoInternetExplorer::Create();
@@ -127,6 +116,9 @@ rt::ComPtr<IWebBrowser2> TWebBrowserInternetExplorer::NewWindow()
 
 bool TWebBrowserInternetExplorer::OpenUrl(const std::string& url, bool newWindow)
 {
+    // An elevated run drives no window of its own: the desktop's user gets the page.
+    if (PagesOpenAsDesktopUser())
+        return OpenPage(url, TPageWay::Shell);
     try {
         rt::ComPtr<IWebBrowser2> browser;
         bool reusing = false;
@@ -211,33 +203,12 @@ void RestoreIEWindowPlacement(HWND window)
 void OpenUrl(const rt::Variant& url, bool useShell, bool asynchronous)
 {
     try {
-        if (useShell || !IsInternetExplorerAvailable()) {
-            std::string text = rt::VarToStr(url);
-            if (asynchronous)
-                rt::NewThread<TNavigateUrlThread>(std::move(text));
-            else
-                ShellOpenQuietly("open", text, {});
-            return;
-        }
-        rt::ComPtr<IWebBrowser2> browser = CoInternetExplorer::Create();
-        TRawVariant target(url.ToRaw());
-        Navigate(browser.Get(), target.Get());
-        RestoreIEWindowPlacement(BrowserWindow(browser.Get()));
-        // A new automation window starts hidden; without a saved placement nothing has shown it.
-        if (!IsVisible(browser.Get()))
-            rt::OleCheck(browser->put_Visible(VARIANT_TRUE), "Showing the browser");
+        const std::string text = rt::VarToStr(url);
+        if (useShell || !IsInternetExplorerAvailable())
+            OpenPage(text, asynchronous ? TPageWay::ShellAsync : TPageWay::Shell);
+        else
+            OpenPage(text, TPageWay::InternetExplorer);
     } catch (const std::exception&) {
         // Opening a page is best effort: a browser that cannot be driven shows nothing.
     }
-}
-
-TNavigateUrlThread::TNavigateUrlThread(std::string url) : TThread(false), url_(std::move(url))
-{
-    SetFreeOnTerminate(true);
-}
-
-void TNavigateUrlThread::Execute()
-{
-    rt::TComInitGuard com;
-    ShellOpenQuietly("open", url_, {});
 }

@@ -13,6 +13,7 @@
 #include "foundation/streams/componentvars.h"
 #include "foundation/system/browser.h"
 #include "foundation/system/browser_dde.h"
+#include "foundation/system/pages.h"
 #include "foundation/system/productversion.h"
 #include "foundation/system/redirectionguard.h"
 #include "foundation/system/sysinfo.h"
@@ -187,6 +188,8 @@ void LogRedirectionGuard()
 void HandInServices()
 {
     InstallFormsHooks();
+    // A page the elevated run could not give to the desktop's user is a line of the run's log.
+    SetPageLog([](const std::string& line) { installer::Log(line); });
     ui::RegisterBrandingGraphicKinds();
     // The setup's integration operations, the stopper's probes and the Firefox connector.
     setup::InstallSetupServices();
@@ -207,6 +210,7 @@ void ShutdownServices()
     setup::FinishSavedSearchManager();
     setup::ReleaseSetupApplication();
     SetInstallerServices(nullptr);
+    SetPageLog(nullptr);
     delete programServices;
     programServices = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "foundation/system/browser.h"
+#include "foundation/system/pages.h"
 
 #include "browser_fakeie.h"
 #include "foundation/system/sysinfo.h"
@@ -199,6 +200,10 @@ protected:
     }
 
     rt::TComInitGuard com_;
+    // The design's ways, as a run that is not elevated takes them (the door's own tests show the
+    // elevated run's).
+    const rt::TScopedSeam<std::optional<bool>> notElevated_{SetRunElevatedOverride,
+                                                            std::optional<bool>(false)};
     // SetEra sets the Windows version; it comes back after each test.
     std::optional<rt::TScopedSeam<std::optional<TRunningWindowsVersion>>> era_;
     std::unique_ptr<TRegistryRedirect> redirect_;
@@ -776,4 +781,4 @@ TEST_F(BrowserTest, OpenUrlGoesThroughTheShellOrInternetExplorer)
 
 } // namespace
 
-}  // namespace browser_test
+} // namespace browser_test

@@ -1,6 +1,8 @@
 // The installer program's process start: every step runs at its place in the order, and the
 // objects the steps make eagerly are there from their step on and gone at the end.
 #include "foundation/streams/classrepository.h"
+#include "foundation/system/browser.h"
+#include "foundation/system/pages.h"
 #include "foundation/system/redirectionguard.h"
 #include "installer/run/installerinformation.h"
 #include "installer/jobs/stoppercontrols.h"
@@ -301,6 +303,22 @@ TEST(InstallerStartup, HandsTheToolkitsControlsToTheDialogsBelowIt)
     ShutdownServices();
     EXPECT_NE(dynamic_cast<ui::TStopperControls*>(stopper), nullptr);
     EXPECT_NE(dynamic_cast<ui::TErrorDialogControls*>(errors), nullptr);
+}
+
+// A page the elevated run could not give to the desktop's user is a line of the run's log.
+TEST(InstallerStartup, APageNotOpenedIsALineOfTheRunsLog)
+{
+    const auto noShell =
+        rt::ScopedSeam(SetDesktopShellOverride, std::optional<HRESULT>(REGDB_E_CLASSNOTREG));
+    HandInServices();
+    const size_t before = InstallerInformation().PendingLogLines().size();
+    OpenUrl(rt::Variant("nexorapagetest:survey"), false, true);
+    const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
+    ShutdownServices();
+    ASSERT_EQ(lines.size(), before + 1);
+    EXPECT_EQ(lines.back(), "Page not opened: the run is elevated, and the desktop's shell windows "
+                            "cannot be reached (0x80040154), so it cannot open as the desktop's "
+                            "user: nexorapagetest:survey");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "setup/integration/integrationcalls.h"
 
+#include "foundation/system/pages.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/system/versioninfo.h"
 #include "runtime/core/handles.h"
@@ -312,6 +313,23 @@ TEST_F(IntegrationCalls, WelcomePagePriority)
     EXPECT_EQ(opened, std::vector<std::string>{"http://mvr1x"});
 }
 
+// The welcome or upgrade page after an install and the install wizard's links (OpenSetupUrl)
+// reach the page door, which opens an elevated run's pages as the desktop's user.
+TEST_F(IntegrationCalls, SetupPagesGoThroughThePageDoor)
+{
+    std::vector<std::string> atDoor;
+    const auto door = rt::ScopedSeam(SetPageOpenHook, TPageOpenHook([&](const TPageRequest& page) {
+                                         atDoor.push_back(page.Url);
+                                     }));
+    TWelcomePageSources sources;
+    sources.ApplicationWelcomePageUrl = "nexorapagetest:welcome";
+    const auto welcome = rt::ScopedSeam(SetWelcomePageSourcesOverride, sources);
+    OpenWelcomePage(false);
+    OpenSetupUrl("nexorapagetest:privacy");
+    EXPECT_EQ(atDoor,
+              (std::vector<std::string>{"nexorapagetest:welcome", "nexorapagetest:privacy"}));
+}
+
 TEST_F(IntegrationCalls, BrowserExtensionsAndElevationPolicy)
 {
     const char mainKey[] = "Software\\Microsoft\\Internet Explorer\\Main";
@@ -413,4 +431,4 @@ TEST_F(IntegrationCalls, ComServerFilesByKindAndCommandLine)
     }
 }
 
-}  // namespace integrationcalls_test
+} // namespace integrationcalls_test

@@ -1,6 +1,7 @@
 #include "toolbar/host/librarystartup.h"
 
 #include "forms/drawing/screen.h"
+#include "foundation/system/pages.h"
 #include "foundation/system/sysinfo.h"
 #include "foundation/windows/uihooks.h"
 #include "runtime/com/comserver.h"
@@ -156,6 +157,9 @@ void EnsureLibraryStarted()
     Step("the forms hooks", InstallFormsHooks);
     Step("the combo-box hooks", toolbarlib::InstallComboBoxHooks);
     Step("the hand cursor", SetHandPointCursor);
+    // The page door's refusals (an elevated run that cannot give a page to the desktop's user).
+    Step("the page log",
+         [] { SetPageLog([](const std::string& line) { SendTraceMessage(1, line); }); });
     Step("the engine's hand-ins", [] {
         toolbarengine::SetIEToolbarBandSwitch(std::make_shared<TIEToolbarBandSwitch>());
         toolbarengine::SetFirefoxIntegration(std::make_shared<TFirefoxIntegration>());

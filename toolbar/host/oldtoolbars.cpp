@@ -2,6 +2,7 @@
 
 #include "config/storages/registrystorage.h"
 #include "config/storages/threadsafestorage.h"
+#include "foundation/files/adminonly.h"
 #include "foundation/files/filetools.h"
 #include "foundation/lists/stringlists.h"
 #include "foundation/system/registry.h"
@@ -166,6 +167,16 @@ void RunOldUninstaller(const TOldToolbar& toolbar)
     const std::string uninstaller = std::string(toolbar.InstallFolder) + "uninstall.exe";
     if (!rt::FileExists(uninstaller))
         return;
+    // The setup runs this elevated, and the fixed folder may be one a user made (where Program
+    // Files lies elsewhere): its program starts only where administrators alone change it and its
+    // folder, both held until it has ended, as the installer starts another product's programs.
+    TAdministratorsOnlyProgram held = HoldAdministratorsOnlyProgram(rt::AnsiToWide(uninstaller));
+    if (!held) {
+        toolbarlib::SendTraceMessage(1, "The old toolbar's uninstaller is not started: users "
+                                        "other than administrators can change it or its folder: " +
+                                            uninstaller);
+        return;
+    }
     rt::TIniFile(std::string(toolbar.InstallFolder) + "toolbar.ini")
         .DeleteKey("Main", "UninstalledPage");
     if (!ShellExecuteAndWait(uninstaller, "-uninstall", SW_SHOWNORMAL, {}, 2))

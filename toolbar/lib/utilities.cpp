@@ -2,6 +2,7 @@
 
 #include "foundation/core/errorlog.h"
 #include "foundation/system/browser.h"
+#include "foundation/system/pages.h"
 #include "foundation/core/exceptions.h"
 #include "forms/standardcontrols/listview.h"
 #include "runtime/com/com.h"
@@ -224,19 +225,7 @@ void OpenUrlInNewIEWindow(const std::string& url)
     if (Hooked(url, TUrlOpenWay::NewIEWindow))
         return;
     try {
-        const rt::ComPtr<IWebBrowser2> browser = CoInternetExplorer::Create();
-        VARIANT target = rt::Variant(std::wstring()).Detach();
-        VARIANT address = rt::Variant(rt::AnsiToWide(url)).Detach();
-        VARIANT empty;
-        VariantInit(&empty);
-        browser->Navigate2(&address, &empty, &target, &empty, &empty);
-        VariantClear(&address);
-        VariantClear(&target);
-        SHANDLE_PTR window = 0;
-        if (SUCCEEDED(browser->get_HWND(&window)))
-            RestoreIEWindowPlacement(reinterpret_cast<HWND>(window));
-        // An automation window starts hidden.
-        browser->put_Visible(VARIANT_TRUE);
+        OpenPage(url, TPageWay::InternetExplorer);
     } catch (...) {
         LogUnexpectedException("Opening a page in a new browser window");
     }
@@ -253,7 +242,7 @@ void OpenUrlInDefaultBrowser(const std::string& url)
     if (explorer)
         OpenUrlInNewIEWindow(url);
     else if (!Hooked(url, TUrlOpenWay::Shell))
-        ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        OpenPage(url, TPageWay::ShellShowingErrors);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The installer operations in-process: the named operations, their steps and mends, the pages
 // they open, the uninstall report, the campaign id of the command line, and the library's class
 // factory and registration. Browsers, pages and the protected-mode key come from the seams.
+#include "foundation/system/pages.h"
 #include "foundation/system/writeablehkcu.h"
 #include "runtime/com/comserver.h"
 #include "runtime/files/files.h"
@@ -318,6 +319,22 @@ TEST_F(InstallerOperations, WelcomeAndUninstallationPagesOpenOnlyWebAddresses)
                 << operation;
         }
     }
+}
+
+// The pages the elevated setup's in-process operations open take the installer's door.
+TEST_F(InstallerOperations, WelcomeAndUninstallationPagesGoThroughThePageDoor)
+{
+    urlOpenSeam_.reset();
+    std::vector<std::string> atDoor;
+    const auto door = rt::ScopedSeam(SetPageOpenHook, TPageOpenHook([&](const TPageRequest& page) {
+                                         atDoor.push_back(page.Url);
+                                     }));
+    Brand({}, "WelcomePageURL=\"http://127.0.0.1/welcome\"\r\n"
+              "UninstallationPageURL=\"http://127.0.0.1/bye\"\r\n");
+    toolbarhost::ExecuteInstallerOperation("Install_DoInstallationCompletionOperation");
+    toolbarhost::ExecuteInstallerOperation("Uninstall_DoBeforeFilesDeletionOperation");
+    EXPECT_EQ(atDoor,
+              (std::vector<std::string>{"http://127.0.0.1/welcome", "http://127.0.0.1/bye"}));
 }
 
 TEST_F(InstallerOperations, RemovalDeletesWhatTheToolbarKeptAndSilentOpensNothing)

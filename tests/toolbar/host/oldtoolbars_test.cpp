@@ -6,6 +6,7 @@
 #include "foundation/system/sysinfo.h"
 #include "runtime/core/seam.h"
 #include "runtime/files/files.h"
+#include "tests/adminonly_seam.h"
 #include "tests/testpaths.h"
 #include "tests/toolbar/browserfakes.h"
 #include "tests/toolbar/host/installfixture.h"
@@ -92,6 +93,8 @@ protected:
     }
 
     TRegistryRedirect redirect_{UniqueTestKey()};
+    // The fixed folders read as Program Files' (Wine reads every file as the prefix user's).
+    std::optional<rt::TScopedSeam<TOwnerAndDaclReader>> rights_{AdministratorsOnlyFiles()};
     TLibraryFolder library_;
     std::vector<rt::ComPtr<browserfakes::TFakeBrowser>> hidden_;
     std::optional<rt::TScopedSeam<toolbarhost::TShellWindowsFactory>> windows_;
@@ -129,6 +132,30 @@ TEST_F(OldToolbars, TheFirstRowOfTheEditionIsImportedAndAllAreUninstalled)
     EXPECT_EQ(hidden_.size(), static_cast<size_t>(toolbarhost::kOldToolbarCount + 1));
     EXPECT_EQ(hidden_[1]->BarCalls[1],
               std::string("ShowBrowserBar ") + kOldToolbars[1].BandClassID + " False -1");
+}
+
+// The setup runs elevated: an uninstaller that users other than administrators can change, or
+// whose folder they can, is not started, and its settings file is left as it is.
+TEST_F(OldToolbars, AnUninstallerOthersCanChangeIsNotStarted)
+{
+    const std::string changeable = AddUninstaller(2);
+    const std::string kept = AddUninstaller(3);
+    const std::string ini = std::string(kOldToolbars[2].InstallFolder) + "toolbar.ini";
+    WriteFileBytes(ini, "[Main]\r\nUninstalledPage=http://old/bye\r\n");
+    // "program files\marlowe2", as a final path holds it.
+    const std::string folder = std::string(kOldToolbars[2].InstallFolder).substr(3, 22);
+    rights_.reset();
+    rights_.emplace(SetOwnerAndDaclReadOverride, [folder](const std::wstring& path) {
+        // Users may change row 2's folder and what lies there.
+        const bool inRow2 = rt::LowerCase(rt::WideToAnsi(path)).find(folder) != std::string::npos;
+        return DescriptorOfText(inRow2 ? L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1301bf;;;BU)"
+                                       : kAdministratorsOnlySddl);
+    });
+
+    toolbarhost::UninstallOldToolbars();
+    EXPECT_TRUE(ReadLines(changeable + ".calls").empty());
+    EXPECT_NE(ReadAll(ini).find("UninstalledPage"), std::string::npos);
+    EXPECT_EQ(ReadLines(kept + ".calls").size(), 1u);
 }
 
 TEST_F(OldToolbars, TheGenericEditionTakesTheFirstRowPresent)
@@ -232,4 +259,4 @@ TEST_F(OldToolbars, AnUninstallerThatCannotStartMakesTheAnswerFalse)
 
 } // namespace
 
-}  // namespace oldtoolbars_test
+} // namespace oldtoolbars_test
