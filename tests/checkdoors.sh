@@ -107,5 +107,52 @@ for rule in "$work"/scripts/doors/*.sh; do
       fail "$name: a listed place broken by '$broken' is not refused (exit $status): $out"
   done
 done
+# The places the reader tells, each act on a line of its own with the place it must be named by.
+mkdir -p "$work/shapes/src"
+cat >"$work/shapes/src/shapes.cpp" <<'CPP'
+#include "x.h" // {
+#define OPEN_BRACE {
+RT_PUBLISH(TFoo, TBar)
+namespace outer {
+namespace {
+bool Act(int x);                                          // @ Act
+auto kValue = Act(1);                                     // @ kValue
+void Plain() { Act(2); }                                  // @ Plain
+} // namespace
+class TFoo : public TBar {
+public:
+    explicit TFoo(std::string text = {}) : a_{Act(3)}, b_(1) // @ TFoo::TFoo
+    {
+        Act(4);                                           // @ TFoo::TFoo
+    }
+    int Inline() const { return Act(5); }                 // @ TFoo::Inline
+    struct TInner { void Deep() { Act(6); } };            // @ TFoo::TInner::Deep
+};
+void TFoo::Bar() const
+{
+    const char* text = "}{"; const char c = '}';
+    auto later = [] { struct TLocal { void Run() { Act(7); } }; }; // @ TFoo::Bar
+    Act(8);                                               // @ TFoo::Bar
+    const char* raw = R"({)"; Act(9);                     // @ TFoo::Bar
+}
+RT_INTERFACE(IThing, IUnknown, "00000000-0000-0000-0000-000000000000")
+{
+    virtual HRESULT Act(int) = 0;                         // @ IThing::Act
+};
+} // namespace outer
+extern "C" HRESULT STDAPICALLTYPE Export(HWND, HINSTANCE, LPSTR, int)
+{
+    return Act(10);                                       // @ Export
+}
+CPP
+out=$(cd "$work/shapes" && bash -c 'source "$1"; door_what=acts; door_dirs=(src)
+        door_pattern="\bAct\s*\("; door_places=(); door_check .' _ "$work/scripts/doors/common.sh")
+while IFS= read -r expected; do
+  line=${expected%%:*}
+  place=${expected#*@ }
+  grep -qxF "src/shapes.cpp:$line: acts outside its door, in $place (Act()" <<<"$out" ||
+    fail "the reader names line $line's act otherwise than $place: $(grep "^src/shapes.cpp:$line:" <<<"$out")"
+done < <(grep -n '// @ ' "$work/shapes/src/shapes.cpp")
+
 [ $failed = 0 ] && echo "check-doors: the tree passes; $probes probes reported in new files and in each allowed file"
 exit $failed

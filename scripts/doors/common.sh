@@ -10,7 +10,8 @@
 #                 declaration, a file-level variable), the name that statement declares; a
 #                 listed name takes each place whose name holds it whole between "::" ("Bar"
 #                 takes "TFoo::Bar", "TFoo" every member of TFoo). Namespaces are not part of a
-#                 place's name. The door itself is one of them. Every entry keeps its reason;
+#                 place's name. The door's own acts are among them. Every entry keeps its
+#                 reason;
 #   door_probes   lines of C++ that each must be reported when written outside door_places
 #                 (tests/checkdoors.sh writes them into new files and appends them to the
 #                 allowed files);
@@ -23,13 +24,14 @@ door_check() {
   local root=$1 dirs=() d
   cd "$root" || return 2
   for d in "${door_dirs[@]}"; do [ -d "$d" ] && dirs+=("$d"); done
-  local places="" entry left reason file names name
+  local places="" entry left reason file names name list
   for entry in "${door_places[@]}"; do
     left=${entry%%#*}
     reason=${entry#"$left"}
     reason=${reason#\#}
     reason=${reason//[[:space:]]/}
     read -r file names <<<"$left"
+    read -ra list <<<"$names"
     if [ -z "$reason" ] || [ "$left" = "$entry" ]; then
       echo "check-doors: a place without its reason: $entry" >&2
       return 2
@@ -38,7 +40,7 @@ door_check() {
       echo "check-doors: an allowed file without the place of its act: $entry" >&2
       return 2
     fi
-    for name in $names; do places+="$file"$'\t'"$name"$'\n'; done
+    for name in "${list[@]}"; do places+="$file"$'\t'"$name"$'\n'; done
   done
   local report
   report=$( (if [ ${#dirs[@]} -gt 0 ]; then
