@@ -2,6 +2,9 @@
 # which asks the parser to refuse a document type and refuses a loaded document that has one
 # (MSXML expands a document type's entities; Wine's takes "ProhibitDTD" and ignores it), and
 # transforms only documents without one. A DOM document is made there too, by class or by name.
+# The other ways into a parser count as well: a load through the persistence interfaces
+# (IPersistStreamInit, IPersistStream, IPersistMoniker), an XSL template or processor, a SAX or
+# XmlLite reader, the schema cache.
 door_what="loads, transforms or makes an XML document"
 door_dirs=(runtime forms foundation config installer network ui mail setup toolbar programs)
 door_pattern='
