@@ -1,7 +1,8 @@
 # Loading or transforming an XML document: through the loader of foundation/system/xmldocument.h,
 # which asks the parser to refuse a document type and refuses a loaded document that has one
 # (MSXML expands a document type's entities; Wine's takes "ProhibitDTD" and ignores it), and
-# transforms only documents without one. A DOM document is made there too, by class or by name.
+# transforms only documents without one, with a sheet that reaches nothing outside the two
+# documents. A DOM document is made there too, by class or by name.
 # The other ways into a parser count as well: a load through the persistence interfaces
 # (IPersistStreamInit, IPersistStream, IPersistMoniker), an XSL template or processor, a SAX or
 # XmlLite reader, the schema cache.
@@ -22,7 +23,7 @@ door_pattern='
 '
 door_places=(
   "foundation/system/xmldocument.cpp  LoadSource LoadXmlText  # the door's loads: each asks the parser to refuse a document type and refuses one loaded all the same"
-  "foundation/system/xmldocument.cpp  TransformXmlDocument  # the door's transform: only documents without a document type"
+  "foundation/system/xmldocument.cpp  TransformXmlDocument  # the door's transform: only documents without a document type, and only a sheet that reaches nothing outside its two documents"
   "foundation/system/xmldocument.cpp  XmlDomDocumentClass CreateXmlDocument  # the door makes the DOM documents, by class or by name"
   "forms/standardcontrols/olecontrol.cpp  TOleControl::TOleControl  # an ActiveX control begun new (IPersistStreamInit::InitNew): it loads nothing"
   "toolbar/host/explorerband.h  TBaseExplorerBand  # the band gives its container IPersistStream for the band's own state: no document"
