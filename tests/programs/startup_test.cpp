@@ -316,9 +316,13 @@ TEST(InstallerStartup, APageNotOpenedIsALineOfTheRunsLog)
     const std::vector<std::string> lines = InstallerInformation().PendingLogLines();
     ShutdownServices();
     ASSERT_EQ(lines.size(), before + 1);
-    EXPECT_EQ(lines.back(), "Page not opened: the run is elevated, and the desktop's shell windows "
-                            "cannot be reached (0x80040154), so it cannot open as the desktop's "
-                            "user: nexorapagetest:survey");
+    // After the line's time.
+    const std::string expected = "Page not opened: the run is elevated, and the desktop's shell "
+                                 "windows cannot be reached (0x80040154), so it cannot open as the "
+                                 "desktop's user: nexorapagetest:survey";
+    ASSERT_GE(lines.back().size(), expected.size());
+    EXPECT_EQ(lines.back().substr(lines.back().size() - expected.size()), expected)
+        << lines.back();
 }
 
 } // namespace

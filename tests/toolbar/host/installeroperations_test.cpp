@@ -201,9 +201,9 @@ protected:
     TDefinitionRepository repository_;
     std::vector<std::string> opened_;
     int browserCalls_ = 0;
+    std::optional<rt::TScopedSeam<toolbarlib::TUrlOpenHook>> urlOpenSeam_;
 
 private:
-    std::optional<rt::TScopedSeam<toolbarlib::TUrlOpenHook>> urlOpenSeam_;
     std::optional<rt::TScopedSeam<toolbarhost::TShellWindowsFactory>> windowsSeam_;
     std::optional<rt::TScopedSeam<toolbarhost::TIEApplicationFactory>> applicationSeam_;
     std::optional<rt::TScopedSeam<TIEGetWriteableHKCUHook>> protectedModeSeam_;

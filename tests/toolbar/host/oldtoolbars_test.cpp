@@ -94,7 +94,8 @@ protected:
 
     TRegistryRedirect redirect_{UniqueTestKey()};
     // The fixed folders read as Program Files' (Wine reads every file as the prefix user's).
-    std::optional<rt::TScopedSeam<TOwnerAndDaclReader>> rights_{AdministratorsOnlyFiles()};
+    std::optional<rt::TScopedSeam<TOwnerAndDaclReader>> rights_{
+        std::in_place, SetOwnerAndDaclReadOverride, AdministratorsOnlyReader()};
     TLibraryFolder library_;
     std::vector<rt::ComPtr<browserfakes::TFakeBrowser>> hidden_;
     std::optional<rt::TScopedSeam<toolbarhost::TShellWindowsFactory>> windows_;
