@@ -1,20 +1,38 @@
 #include "foundation/system/xmldocument.h"
 
+#include "foundation/system/xslsheetcheck.h"
+#include "runtime/core/handles.h"
 #include "runtime/text/sysutils.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
+void SetBooleanProperty(IXMLDOMDocument* document, const wchar_t* name, bool value)
+{
+    VARIANT flag;
+    VariantInit(&flag);
+    flag.vt = VT_BOOL;
+    flag.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    SetXmlDocumentProperty(document, name, flag);
+}
+
+// The processor asked to run no script and to read no other document; where it does not keep to
+// that (Wine's answers S_OK and reads, fetches and writes all the same), the sheet check refuses
+// what would reach out.
+void ForbidReachingOut(IXMLDOMDocument* document)
+{
+    SetBooleanProperty(document, L"AllowDocumentFunction", false);
+    SetBooleanProperty(document, L"AllowXsltScript", false);
+}
+
 // Before a load: the parser asked to refuse a document type, where it keeps to that.
 void ProhibitDocumentType(IXMLDOMDocument* document)
 {
-    VARIANT on;
-    VariantInit(&on);
-    on.vt = VT_BOOL;
-    on.boolVal = VARIANT_TRUE;
-    SetXmlDocumentProperty(document, L"ProhibitDTD", on);
+    SetBooleanProperty(document, L"ProhibitDTD", true);
 }
 
 // After a load: true for a load the parser says succeeded that gave a root element and no document
@@ -44,12 +62,72 @@ bool Loaded(IXMLDOMDocument* document, VARIANT_BOOL loaded, TXmlLoadError* error
     return false;
 }
 
+bool Refused(std::wstring reason, TXmlLoadError* error)
+{
+    if (error != nullptr) {
+        *error = TXmlLoadError();
+        error->Reason = std::move(reason);
+    }
+    return false;
+}
+
+// The scheme a name starts with, as a URL's ("http", "file", ...); empty when it has none. A
+// single letter before the colon is a drive.
+std::wstring_view SchemeOf(std::wstring_view name)
+{
+    const auto letter = [](wchar_t c) {
+        return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+    };
+    if (name.empty() || !letter(name[0]))
+        return {};
+    size_t i = 1;
+    while (i < name.size() && (letter(name[i]) || (name[i] >= L'0' && name[i] <= L'9') ||
+                               name[i] == L'+' || name[i] == L'-' || name[i] == L'.'))
+        ++i;
+    if (i < 2 || i >= name.size() || name[i] != L':')
+        return {};
+    return name.substr(0, i);
+}
+
 bool LoadSource(IXMLDOMDocument* document, const VARIANT& source, TXmlLoadError* error)
 {
     ProhibitDocumentType(document);
     VARIANT_BOOL loaded = VARIANT_FALSE;
     document->load(source, &loaded);
     return Loaded(document, loaded, error);
+}
+
+// Loads the bytes written by fill into memory of that size, as a stream: MSXML takes the encoding
+// of a stream from its bytes, as it does a file's.
+template <class Fill>
+bool LoadMemory(IXMLDOMDocument* document, size_t size, Fill fill, TXmlLoadError* error)
+{
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size > 0 ? size : 1);
+    if (memory == nullptr)
+        return Loaded(document, VARIANT_FALSE, error);
+    if (size > 0) {
+        void* target = GlobalLock(memory);
+        const bool filled = target != nullptr && fill(target);
+        if (target != nullptr)
+            GlobalUnlock(memory);
+        if (!filled) {
+            GlobalFree(memory);
+            return target == nullptr ? Loaded(document, VARIANT_FALSE, error) : false;
+        }
+    }
+    rt::ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.GetAddressOf()))) {
+        GlobalFree(memory);
+        return Loaded(document, VARIANT_FALSE, error);
+    }
+    ULARGE_INTEGER length;
+    length.QuadPart = size;
+    stream->SetSize(length);
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_UNKNOWN;
+    source.punkVal = stream.Get();
+    return LoadSource(document, source, error);
 }
 
 } // namespace
@@ -85,6 +163,8 @@ HRESULT CreateXmlDocument(const CLSID& classID, rt::ComPtr<IXMLDOMDocument>& doc
     document->put_async(VARIANT_FALSE);
     document->put_validateOnParse(VARIANT_FALSE);
     document->put_resolveExternals(VARIANT_FALSE);
+    SetBooleanProperty(document.Get(), L"ResolveExternals", false);
+    ForbidReachingOut(document.Get());
     return S_OK;
 }
 
@@ -99,42 +179,63 @@ void RestrictXmlDocument(IXMLDOMDocument* document, long maxElementDepth)
 
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName, TXmlLoadError* error)
 {
-    rt::TBStr path(fileName);
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_BSTR;
-    source.bstrVal = path.Get();
-    return LoadSource(document, source, error);
+    // The name is read as a file and nothing else: the parser itself would take a URL and fetch
+    // it, outside the download door, and a file it reads by name may name others by its address.
+    const std::wstring_view scheme = SchemeOf(fileName);
+    if (!scheme.empty())
+        return Refused(L"Only a file is loaded: the name \"" + fileName + L"\" has the scheme \"" +
+                           std::wstring(scheme) + L":\".",
+                       error);
+    const rt::TKernelHandle file(CreateFileW(
+        fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        return Refused(L"The file \"" + fileName + L"\" cannot be opened: " +
+                           rt::Trim(rt::AnsiToWide(rt::SysErrorMessage(GetLastError()))),
+                       error);
+    LARGE_INTEGER size;
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.Get(), &size))
+        return Refused(L"\"" + fileName + L"\" is not a file.", error);
+    if (static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX)
+        return Refused(L"The file \"" + fileName + L"\" does not fit into memory.", error);
+    const size_t length = static_cast<size_t>(size.QuadPart);
+    TXmlLoadError readError;
+    const bool loaded = LoadMemory(
+        document, length,
+        [&](void* target) {
+            for (size_t done = 0; done < length;) {
+                const DWORD part = static_cast<DWORD>(std::min<size_t>(length - done, 1 << 20));
+                DWORD read = 0;
+                if (!ReadFile(file.Get(), static_cast<char*>(target) + done, part, &read,
+                              nullptr)) {
+                    readError.Reason =
+                        L"The file \"" + fileName + L"\" cannot be read: " +
+                        rt::Trim(rt::AnsiToWide(rt::SysErrorMessage(GetLastError())));
+                    return false;
+                }
+                if (read == 0) {
+                    readError.Reason = L"The file \"" + fileName + L"\" ended while it was read.";
+                    return false;
+                }
+                done += read;
+            }
+            return true;
+        },
+        error);
+    if (!loaded && !readError.Reason.empty())
+        return Refused(std::move(readError.Reason), error);
+    return loaded;
 }
 
 bool LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size, TXmlLoadError* error)
 {
-    // A stream: MSXML takes the encoding of a stream from its bytes, as it does a file's.
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size > 0 ? size : 1);
-    if (memory == nullptr)
-        return Loaded(document, VARIANT_FALSE, error);
-    if (size > 0) {
-        void* target = GlobalLock(memory);
-        if (target == nullptr) {
-            GlobalFree(memory);
-            return Loaded(document, VARIANT_FALSE, error);
-        }
-        std::memcpy(target, data, size);
-        GlobalUnlock(memory);
-    }
-    rt::ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.GetAddressOf()))) {
-        GlobalFree(memory);
-        return Loaded(document, VARIANT_FALSE, error);
-    }
-    ULARGE_INTEGER length;
-    length.QuadPart = size;
-    stream->SetSize(length);
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_UNKNOWN;
-    source.punkVal = stream.Get();
-    return LoadSource(document, source, error);
+    return LoadMemory(
+        document, size,
+        [&](void* target) {
+            std::memcpy(target, data, size);
+            return true;
+        },
+        error);
 }
 
 bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text, TXmlLoadError* error)
@@ -145,10 +246,20 @@ bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text, TXmlLoadEr
     return Loaded(document, loaded, error);
 }
 
-HRESULT TransformXmlDocument(IXMLDOMDocument* document, IXMLDOMDocument* sheet, rt::TBStr& output)
+HRESULT TransformXmlDocument(IXMLDOMDocument* document, IXMLDOMDocument* sheet, rt::TBStr& output,
+                             std::wstring* refusal)
 {
+    std::wstring reason;
     if (XmlDocumentHasDocumentType(document) || XmlDocumentHasDocumentType(sheet))
+        reason = XmlDocumentTypeRefusal;
+    else
+        reason = XslSheetRefusal(sheet);
+    if (refusal != nullptr)
+        *refusal = reason;
+    if (!reason.empty())
         return E_ACCESSDENIED;
+    ForbidReachingOut(sheet);
+    ForbidReachingOut(document);
     return document->transformNode(sheet, output.Out());
 }
 

@@ -16,7 +16,8 @@ extern const CLSID XmlDomDocumentClass;
 
 // A new DOM document of the class registered as "Msxml2.DOMDocument" (MSXML 3), or of the given
 // class, set to load synchronously, not to validate and never to make the parser fetch or open
-// anything else. On failure the document stays null and the result says why:
+// anything else (external references, document() and script in a transformation: asked for, as
+// far as the parser takes the request). On failure the document stays null and the result says why:
 // REGDB_E_CLASSNOTREG when the name is not registered, E_NOINTERFACE when the object is no DOM
 // document, otherwise the creation's own failure.
 HRESULT CreateXmlDocument(rt::ComPtr<IXMLDOMDocument>& document);
@@ -46,6 +47,9 @@ struct TXmlLoadError {
 // True when the parser answers that it loaded, a root element came of it and it has no document
 // type; otherwise false, with why in error when given (a document whose load fails may keep what
 // it held before: its answer is false all the same).
+// The name is a file's, read through the file system (a UNC name too) as a disk file; a name with
+// a URL's scheme ("http:", "file:" ...) is refused with that reason and nothing is fetched, as is
+// a name of a device or pipe.
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName,
                  TXmlLoadError* error = nullptr);
 // The same for the bytes themselves, read from memory as the parser reads a file's (the
@@ -56,9 +60,14 @@ bool LoadXmlBytes(IXMLDOMDocument* document, const void* data, size_t size,
 bool LoadXmlText(IXMLDOMDocument* document, const std::wstring& text,
                  TXmlLoadError* error = nullptr);
 
-// The document transformed by the style sheet, each loaded by the loader above; a document or
-// sheet with a document type is not transformed (E_ACCESSDENIED). Otherwise transformNode's answer.
-HRESULT TransformXmlDocument(IXMLDOMDocument* document, IXMLDOMDocument* sheet, rt::TBStr& output);
+// The document transformed by the style sheet, each loaded by the loader above. A transformation
+// reads, fetches, writes and runs nothing but the two: a document or sheet with a document type,
+// and a sheet that uses anything outside what xslsheetcheck.h allows (an include or an import,
+// document(), an element that writes, script, extension elements or functions), is not
+// transformed (E_ACCESSDENIED, and why in refusal when given). Otherwise transformNode's answer,
+// the parser asked for no document() and no script.
+HRESULT TransformXmlDocument(IXMLDOMDocument* document, IXMLDOMDocument* sheet, rt::TBStr& output,
+                             std::wstring* refusal = nullptr);
 
 // Sets one of the parser's second-level properties ("MaxElementDepth", ...); false when the parser
 // does not take it.

@@ -109,10 +109,10 @@ void TUpdateInformationRegistry::Load(TSoftwareComponentList& list)
     std::vector<std::string> applications;
     EnumRegSubKeys(base.Get(), applications);
     for (const std::string& application : applications) {
-        TUpdaterRegKey system(OpenRegKey(base.Get(), application + "\\System", KEY_READ));
-        if (!system)
+        TUpdaterRegKey systemKey(OpenRegKey(base.Get(), application + "\\System", KEY_READ));
+        if (!systemKey)
             continue;
-        const std::string appId = ReadRegString(system.Get(), "AppId");
+        const std::string appId = ReadRegString(systemKey.Get(), "AppId");
         TUpdaterRegKey components(OpenRegKey(base.Get(), application + "\\Components", KEY_READ));
         if (components)
             LoadComponents(components.Get(), appId, list);
@@ -163,13 +163,13 @@ void TUpdateInformationRegistry::Save(TSoftwareComponentList& list, bool /*inclu
     const REGSAM access = KEY_READ | KEY_WRITE | KEY_CREATE_SUB_KEY | DELETE;
     for (const std::string& application : applications) {
         TUpdaterRegKey applicationKey(OpenRegKey(base.Get(), application, access));
-        TUpdaterRegKey system(OpenRegKey(applicationKey.Get(), "System", KEY_READ));
-        if (!system)
+        TUpdaterRegKey systemKey(OpenRegKey(applicationKey.Get(), "System", KEY_READ));
+        if (!systemKey)
             continue;
-        const std::string appId = ReadRegString(system.Get(), "AppId");
+        const std::string appId = ReadRegString(systemKey.Get(), "AppId");
         if (appId.empty())
             continue;
-        const int32_t build = ReadRegDWord(system.Get(), "BuildNumber");
+        const int32_t build = ReadRegDWord(systemKey.Get(), "BuildNumber");
         TUpdaterRegKey components(CreateRegSubKey(applicationKey.Get(), "Components"));
         for (int i = 0; i < list.Count(); ++i) {
             const TSoftwareComponentItem& item = *list.Items(i);

@@ -166,9 +166,9 @@ std::string FindApplicationRootFolder(const std::string& appId, const std::strin
     std::vector<std::string> names;
     EnumRegSubKeys(base.Get(), names);
     for (const std::string& name : names) {
-        TUpdaterRegKey system(OpenRegKey(base.Get(), name + "\\System", KEY_READ));
-        if (system && ReadRegString(system.Get(), "AppId") == appId)
-            return ReadRegString(system.Get(), "RootFolder");
+        TUpdaterRegKey systemKey(OpenRegKey(base.Get(), name + "\\System", KEY_READ));
+        if (systemKey && ReadRegString(systemKey.Get(), "AppId") == appId)
+            return ReadRegString(systemKey.Get(), "RootFolder");
     }
     return {};
 }

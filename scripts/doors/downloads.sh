@@ -17,12 +17,12 @@ door_pattern='
   | (?i: " (?: urlmon | wininet | winhttp ) (?: \.dll )? " )
 '
 door_places=(
-  "network/transfer/urlmonbinding.h  # the door: the URL-moniker library's calls, bound by name"
-  "network/transfer/urlmonbinding.cpp  # the door: binds the URL-moniker library by name"
-  "network/transfer/urlmoniker.cpp  # the door: TUrlMoniker, the one HTTP client, binds each transfer"
-  "forms/standardcontrols/shelltreeview.cpp  # a shell folder bound to a sub-folder (IShellFolder::BindToObject): a folder of the disk, no URL"
-  "toolbar/lib/browser/searchhook.cpp  # the shell's computer folder bound (IShellFolder::BindToObject) to look up a typed name: no URL"
-  "toolbar/controls/session/sessionobserver.cpp  # binds the URL-moniker library for its session, to pass the browser's own requests through the observer: it opens no URL"
+  "network/transfer/urlmonbinding.cpp  UrlmonLibrary UrlMonCreateURLMoniker UrlMonCreateAsyncBindCtx UrlMonCreateURLMonikerSupported UrlMonCreateAsyncBindCtxSupported  # the door's binding: the URL-moniker library's calls, bound by name, for TUrlMoniker alone"
+  "network/transfer/urlmonbinding.h  UrlMonCreateURLMoniker UrlMonCreateAsyncBindCtx  # the door's binding's declarations"
+  "network/transfer/urlmoniker.cpp  TUrlMoniker::Execute  # the door: TUrlMoniker, the one HTTP client, binds each transfer"
+  "forms/standardcontrols/shelltreeview.cpp  BindFolder  # a shell folder bound to a sub-folder (IShellFolder::BindToObject): a folder of the disk, no URL"
+  "toolbar/lib/browser/searchhook.cpp  IsShellNamespaceName  # the shell's computer folder bound (IShellFolder::BindToObject) to look up a typed name: no URL"
+  "toolbar/controls/session/sessionobserver.cpp  GetInternetSession  # binds the URL-moniker library for its session, to pass the browser's own requests through the observer: it opens no URL"
 )
 door_probes=(
   'URLDownloadToFileW(nullptr, L"http://example.invalid/a", L"a", 0, nullptr);'

@@ -5,20 +5,28 @@
 # the system or the C library stands only where listed here.
 door_what="makes a name by number"
 door_dirs=(runtime forms foundation config installer network ui mail setup toolbar programs)
-door_pattern='\b(?:GetUniqueFileName|GetUniqueFolderName|CreateUniqueTempFile|CreateTempFileName|CreateOwnUniqueFolder|GetTempFileName[AW]?|_w?tempnam|_?w?tmpnam(?:_s)?|_?w?mktemp(?:_s)?|mkstemps?|mkdtemp|tmpfile(?:_s)?)\s*\('
+door_pattern='
+    \b(?: GetUniqueFileName | GetUniqueFolderName | CreateUniqueTempFile | CreateTempFileName
+        | CreateOwnUniqueFolder | GetTempFileName[AW]? | _w?tempnam | _?w?tmpnam(?:_s)?
+        | _?w?mktemp(?:_s)? | mkstemps? | mkdtemp | tmpfile(?:_s)? )\s*\(
+  | " (?: GetTempFileName[AW]? | _w?tempnam | _?w?tmpnam(?:_s)? | _?w?mktemp(?:_s)? | mkstemps?
+        | mkdtemp | tmpfile(?:_s)? ) "
+'
 door_places=(
-  "foundation/files/filetools_tempnames.cpp  # the door (MakeNumberedName) and the helpers made on it; GetUniqueFileName is the look the design names, used by no maker"
-  "foundation/files/filetools.h  # the door's and the helpers' declarations"
-  "config/tempfilesclerk.cpp  # CreateUniqueTempFile: made through the door"
-  "toolbar/lib/xmltools.cpp  # CreateUniqueTempFile: made through the door"
-  "toolbar/host/firefoxcontainer.cpp  # CreateOwnUniqueFolder: made through the door"
-  "setup/integration/firefoxconnector.cpp  # CreateOwnUniqueFolder: made through the door"
-  "setup/integration/firefoxconnectorinstall.cpp  # CreateOwnUniqueFolder: made through the door"
-  "toolbar/engine/namedvalues/valuechannel.cpp  # CreateTempFileName: the system's numbering, which makes the file itself (a name is free only when made) and answers failure, which the caller reports; the peer expects its name's shape"
-  "toolbar/engine/runtimecontrols/kvocontrols.cpp  # GetTempFileNameW: the system's numbering reserves the number (it makes that file itself); the file used beside it is made through the door"
-  "network/repository/repositoryfiles.cpp  # GetTempFileNameW: the system's numbering, which makes the file itself and answers failure, which the caller handles"
-  "installer/tools/installercommontools_typelibs.cpp  # GetTempFileNameA: the system's numbering, which makes the file itself and answers failure, which the caller handles"
-  "network/errors/errormanager.cpp  # MakeErrorLogFileName: the name the error form offers for the save the user asks for, written then as the user's save (the silent error log is made through the door)"
+  "foundation/files/filetools_tempnames.cpp  CreateUniqueTempFile CreateOwnUniqueFolder  # made through the door, MakeNumberedName, which stands in this file"
+  "foundation/files/filetools_tempnames.cpp  GetUniqueFileName GetUniqueFolderName  # the look the design names (a name read as free), used by no maker"
+  "foundation/files/filetools_tempnames.cpp  CreateTempFileName  # GetTempFileNameA: the system's numbering, which makes the file itself (a name is free only when made) and answers failure"
+  "foundation/files/filetools.h  CreateTempFileName CreateUniqueTempFile GetUniqueFileName GetUniqueFolderName CreateOwnUniqueFolder  # the helpers' declarations"
+  "config/tempfilesclerk.cpp  TTempFilesClerk::CreateTempFile  # CreateUniqueTempFile: made through the door"
+  "toolbar/lib/xmltools.cpp  TTemporaryFile::TTemporaryFile  # CreateUniqueTempFile: made through the door"
+  "toolbar/host/firefoxcontainer.cpp  CustomiseFirefoxContainer ExtractFirefoxContainer  # CreateOwnUniqueFolder: made through the door"
+  "setup/integration/firefoxconnector.cpp  RebrandJar  # CreateOwnUniqueFolder: made through the door"
+  "setup/integration/firefoxconnectorinstall.cpp  InstallOrUpgradeConnector  # CreateOwnUniqueFolder: made through the door"
+  "toolbar/engine/namedvalues/valuechannel.cpp  TValuesCommunicationManager::EnsureChannel  # CreateTempFileName: the system's numbering, which makes the file itself (a name is free only when made) and answers failure, which the caller reports; the peer expects its name's shape"
+  "toolbar/engine/runtimecontrols/kvocontrols.cpp  TStreamTempFiles::WriteStream  # GetTempFileNameW: the system's numbering reserves the number (it makes that file itself); the file used beside it is made through the door"
+  "network/repository/repositoryfiles.cpp  CopyStreamToTempFile  # GetTempFileNameW: the system's numbering, which makes the file itself and answers failure, which the caller handles"
+  "installer/tools/installercommontools_typelibs.cpp  ExtractTypeLibraryFile  # GetTempFileNameA: the system's numbering, which makes the file itself and answers failure, which the caller handles"
+  "network/errors/errormanager.cpp  MakeErrorLogFileName  # GetUniqueFileName: the name the error form offers for the save the user asks for, written then as the user's save (the silent error log is made through the door)"
 )
 door_probes=(
   'std::string n = GetUniqueFileName(folder + "x.log");'
@@ -34,4 +42,5 @@ door_probes=(
   '_mktemp_s(buffer, size);'
   'int fd = mkstemp(buffer);'
   'FILE* f = tmpfile();'
+  'auto make = GetProcAddress(kernel, "GetTempFileNameW");'
 )

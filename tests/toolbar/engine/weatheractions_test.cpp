@@ -46,8 +46,8 @@ const std::string kDocument =
             "<UNIT>C</UNIT>");
 
 // What the service answers in its own shape, for the style sheet.
-const std::string kRawDocument =
-    "<weather city=\"Lyon\" max=\"18\" unit=\"F\" picto=\"sun\" link=\"http://weather.test/lyon\"/>";
+const std::string kRawDocument = "<weather city=\"Lyon\" max=\"18\" unit=\"F\" picto=\"sun\" "
+                                 "link=\"http://weather.test/lyon\"/>";
 const std::string kOtherRawDocument = "<weather city=\"Besan\xE7on\" max=\"21\" unit=\"C\" "
                                       "picto=\"sun\" link=\"http://weather.test/besancon\"/>";
 
@@ -181,8 +181,7 @@ TEST_F(WeatherDefinitions, ADocumentTypeIsRefusedByTheLoader)
 TEST_F(WeatherDefinitions, ElementsAndLookups)
 {
     const auto definition = LoadWeatherDefinition(
-        kDocument.substr(0, kDocument.size() - 10) + "<tempmax>30</tempmax></CONTENT>", true,
-        true);
+        kDocument.substr(0, kDocument.size() - 10) + "<tempmax>30</tempmax></CONTENT>", true, true);
     ASSERT_TRUE(definition);
     const auto elements = definition->GetElements();
     ASSERT_EQ(elements->GetCount(), 8);
@@ -205,10 +204,24 @@ TEST_F(WeatherDefinitions, ElementsAndLookups)
 TEST_F(WeatherDefinitions, RandomizedDocuments)
 {
     const char* const fragments[] = {
-        "<CONTENT>", "</CONTENT>", "<PICTO>", "</PICTO>", "<UNIT>C</UNIT>", "<!-- c -->",
-        "<?xml version=\"1.0\"?>", "<![CDATA[x]]>", "&amp;", "&bogus;", "\xB0", "<URL/>",
-        "<!DOCTYPE CONTENT [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>", "&b;",
-        "\"", "<", ">", "\0",
+        "<CONTENT>",
+        "</CONTENT>",
+        "<PICTO>",
+        "</PICTO>",
+        "<UNIT>C</UNIT>",
+        "<!-- c -->",
+        "<?xml version=\"1.0\"?>",
+        "<![CDATA[x]]>",
+        "&amp;",
+        "&bogus;",
+        "\xB0",
+        "<URL/>",
+        "<!DOCTYPE CONTENT [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>",
+        "&b;",
+        "\"",
+        "<",
+        ">",
+        "\0",
     };
     std::mt19937 random(7301);
     const std::string base = kDocument;
@@ -368,10 +381,10 @@ protected:
         for (int y = area.top; y < area.bottom; ++y)
             for (int x = area.left; x < area.right; ++x) {
                 const forms::TColor color = PixelAt(bitmap, x, y);
-                count += GetRValue(color) > 0xC0 && GetGValue(color) > 0xC0 &&
-                                 GetBValue(color) > 0xC0
-                             ? 1
-                             : 0;
+                count +=
+                    GetRValue(color) > 0xC0 && GetGValue(color) > 0xC0 && GetBValue(color) > 0xC0
+                        ? 1
+                        : 0;
             }
         return count;
     }
@@ -411,8 +424,8 @@ TEST_F(WeatherActions, ProviderConvention)
     EXPECT_EQ(linked->ReleaseEngines(), S_OK);
     // Without the engines nothing is opened and nothing crashes.
     rt::Variant result;
-    EXPECT_EQ(RunProviderAction(made.Get(), L"GetWeatherImage", {{L"XMLGraphicFileName", rt::Variant(L"weather.xgr")}},
-                  result),
+    EXPECT_EQ(RunProviderAction(made.Get(), L"GetWeatherImage",
+                                {{L"XMLGraphicFileName", rt::Variant(L"weather.xgr")}}, result),
               S_FALSE);
 }
 
@@ -422,17 +435,27 @@ TEST_F(WeatherActions, TextFromTheXMLParameter)
     const std::string noTemperature = Content("<CITYNAME>Lyon</CITYNAME><UNIT>C</UNIT>");
     const struct {
         const char* what;
-        std::string xml;     // the XML parameter of GetWeatherText
-        TParams image;       // a GetWeatherImage before, when given
+        std::string xml; // the XML parameter of GetWeatherText
+        TParams image;   // a GetWeatherImage before, when given
         std::string answer;
     } cases[] = {
-        {"city and temperature", kDocument, {}, "S_OK|Besan\xE7on 21\xB0" "C"},
-        {"city name off", kDocument, {{L"ShowCityName", rt::Variant(false)}}, "S_OK| 21\xB0" "C"},
+        {"city and temperature",
+         kDocument,
+         {},
+         "S_OK|Besan\xE7on 21\xB0"
+         "C"},
+        {"city name off",
+         kDocument,
+         {{L"ShowCityName", rt::Variant(false)}},
+         "S_OK| 21\xB0"
+         "C"},
         {"no unit", noUnit, {}, "S_OK|Lyon 5"},
         {"no temperature", noTemperature, {}, "S_OK|Lyon "},
         {"no document", "", {}, "S_FALSE|<none>"},
         {"not a document", "<CONTENT>", {}, "S_FALSE|<none>"},
-        {"unavailable text", "", {{L"UnavailableText", rt::Variant(L"No weather")}},
+        {"unavailable text",
+         "",
+         {{L"UnavailableText", rt::Variant(L"No weather")}},
          "S_OK|No weather"},
     };
     for (const auto& c : cases) {
@@ -453,8 +476,8 @@ TEST_F(WeatherActions, UrlAndTheDefinitionInUse)
 {
     const std::wstring other = rt::AnsiToWide(Content("<URL>http://other/</URL>"));
     EXPECT_EQ(Answer(L"GetWeatherUrl"), "S_FALSE|<none>");
-    EXPECT_EQ(Answer(L"GetWeatherUrl", {{L"XML", rt::Variant(rt::AnsiToWide(Content(
-                                                      "<TEMPMAX>1</TEMPMAX>")))}}),
+    EXPECT_EQ(Answer(L"GetWeatherUrl",
+                     {{L"XML", rt::Variant(rt::AnsiToWide(Content("<TEMPMAX>1</TEMPMAX>")))}}),
               "S_FALSE|<none>");
     // The first definition stays in use: the parameter of later calls is not looked at.
     EXPECT_EQ(Answer(L"GetWeatherUrl", {{L"XML", rt::Variant(other)}}), "S_FALSE|<none>");
@@ -468,7 +491,8 @@ TEST_F(WeatherActions, UrlAndTheDefinitionInUse)
 
 TEST_F(WeatherActions, FetchingTheDocument)
 {
-    const std::string transformedText = "S_OK|Lyon 18\xB0" "F";
+    const std::string transformedText = "S_OK|Lyon 18\xB0"
+                                        "F";
     const struct {
         const char* what;
         std::string path;
@@ -478,17 +502,44 @@ TEST_F(WeatherActions, FetchingTheDocument)
         std::string xml;  // GetWeatherXML's answer ("" for the transformed document)
         std::string text; // GetWeatherText's answer after it
     } cases[] = {
-        {"document", "/weather", L"", {}, false, "S_OK|" + kDocument,
-         "S_OK|Besan\xE7on 21\xB0" "C"},
+        {"document",
+         "/weather",
+         L"",
+         {},
+         false,
+         "S_OK|" + kDocument,
+         "S_OK|Besan\xE7on 21\xB0"
+         "C"},
         {"style sheet", "/raw", L"weather.xsl", {}, true, "", transformedText},
-        {"style sheet missing", "/weather", L"none.xsl", {}, false, "S_OK|" + kDocument,
-         "S_OK|Besan\xE7on 21\xB0" "C"},
-        {"failing style sheet", "/raw", L"broken.xsl", {}, false, "E_FAIL|<none>",
+        {"style sheet missing",
+         "/weather",
+         L"none.xsl",
+         {},
+         false,
+         "S_OK|" + kDocument,
+         "S_OK|Besan\xE7on 21\xB0"
+         "C"},
+        {"failing style sheet",
+         "/raw",
+         L"broken.xsl",
+         {},
+         false,
+         "E_FAIL|<none>",
          "S_FALSE|<none>"},
-        {"failing style sheet, unavailable text", "/raw", L"broken.xsl",
-         {{L"UnavailableText", rt::Variant(L"n/a")}}, false, "S_OK|", "S_OK|n/a"},
-        {"failing style sheet, unavailable picture", "/raw", L"broken.xsl",
-         {{L"UnavailablePicto", rt::Variant(L"sun")}}, false, "S_OK|", "S_FALSE|<none>"},
+        {"failing style sheet, unavailable text",
+         "/raw",
+         L"broken.xsl",
+         {{L"UnavailableText", rt::Variant(L"n/a")}},
+         false,
+         "S_OK|",
+         "S_OK|n/a"},
+        {"failing style sheet, unavailable picture",
+         "/raw",
+         L"broken.xsl",
+         {{L"UnavailablePicto", rt::Variant(L"sun")}},
+         false,
+         "S_OK|",
+         "S_FALSE|<none>"},
         {"not found", "/missing", L"", {}, false, "E_FAIL|<none>", "S_FALSE|<none>"},
         {"empty answer", "/empty", L"", {}, false, "E_FAIL|<none>", "S_FALSE|<none>"},
     };
@@ -570,20 +621,32 @@ TEST_F(WeatherActions, PictureWithoutDefinition)
     } cases[] = {
         {"unavailable picture and text",
          {{L"UnavailablePicto", rt::Variant(L"sun")}, {L"UnavailableText", rt::Variant(L"n/a")}},
-         true, true, false},
+         true,
+         true,
+         false},
         {"nothing unavailable", {}, false, false, false},
-        {"unavailable picture missing", {{L"UnavailablePicto", rt::Variant(L"snow")}}, false,
-         false, false},
+        {"unavailable picture missing",
+         {{L"UnavailablePicto", rt::Variant(L"snow")}},
+         false,
+         false,
+         false},
         // A code from the service names a file only when it is a plain file name.
         {"code outside the pictures",
          {{L"XML", rt::Variant(rt::AnsiToWide(Content("<PICTO>..\\..\\secret</PICTO>"
                                                       "<TEMPMAX>3</TEMPMAX>")))}},
-         false, false, true},
-        {"code with a drive", {{L"XML", rt::Variant(L"<CONTENT><PICTO>C:sun</PICTO></CONTENT>")}},
-         false, false, false},
+         false,
+         false,
+         true},
+        {"code with a drive",
+         {{L"XML", rt::Variant(L"<CONTENT><PICTO>C:sun</PICTO></CONTENT>")}},
+         false,
+         false,
+         false},
         {"document without picture",
-         {{L"XML", rt::Variant(rt::AnsiToWide(Content("<CITYNAME>Nice</CITYNAME>")))}}, false,
-         true, false},
+         {{L"XML", rt::Variant(rt::AnsiToWide(Content("<CITYNAME>Nice</CITYNAME>")))}},
+         false,
+         true,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -658,11 +721,13 @@ TEST_F(WeatherActions, TransformWeatherXML)
     EXPECT_NE(text.find("<CONTENT><CITYNAME>Lyon</CITYNAME>"), std::string::npos) << text;
     ASSERT_EQ(engine_->Calls().size(), 1u);
     EXPECT_EQ(engine_->Calls()[0], "SetValue(WeatherDocument=" + text + ":OleStr)");
-    EXPECT_EQ(Answer(L"GetWeatherText"), "S_OK|Lyon 18\xB0" "F");
+    EXPECT_EQ(Answer(L"GetWeatherText"), "S_OK|Lyon 18\xB0"
+                                         "F");
     EXPECT_EQ(Answer(L"GetWeatherUrl"), "S_OK|http://weather.test/lyon");
     // A fetch after a document given as text answers the fetched document.
     EXPECT_EQ(Fetch("/weather"), "S_OK|" + kDocument);
-    EXPECT_EQ(Answer(L"GetWeatherText"), "S_OK|Besan\xE7on 21\xB0" "C");
+    EXPECT_EQ(Answer(L"GetWeatherText"), "S_OK|Besan\xE7on 21\xB0"
+                                         "C");
 
     // From a stream, read from its start: the same.
     rt::ComPtr<IStream> stream;
@@ -678,7 +743,8 @@ TEST_F(WeatherActions, TransformWeatherXML)
                   result),
               S_OK);
     EXPECT_EQ(Ansi(result), text);
-    EXPECT_EQ(Answer(L"GetWeatherText"), "S_OK|Lyon 18\xB0" "F");
+    EXPECT_EQ(Answer(L"GetWeatherText"), "S_OK|Lyon 18\xB0"
+                                         "F");
 
     // Without XML or XSL: nothing happens.
     const size_t stored = engine_->Calls().size();
@@ -692,7 +758,8 @@ TEST_F(WeatherActions, TransformWeatherXML)
         EXPECT_EQ(Answer(L"TransformWeatherXML", params), "E_FAIL|<none>");
     EXPECT_EQ(engine_->Calls().size(), stored);
     // The document in use stays.
-    EXPECT_EQ(Answer(L"GetWeatherText"), "S_OK|Lyon 18\xB0" "F");
+    EXPECT_EQ(Answer(L"GetWeatherText"), "S_OK|Lyon 18\xB0"
+                                         "F");
 
     // Without a ResultValueName the value's name is empty; an empty result is stored as an
     // empty text.
@@ -734,6 +801,29 @@ TEST_F(WeatherActions, ADocumentTypeThroughTheStyleSheetIsRefused)
     }
     // The sheets themselves transform a document without one.
     EXPECT_NE(Fetch("/raw", L"weather.xsl").find("<CITYNAME>Lyon</CITYNAME>"), std::string::npos);
+}
+
+// A repository's sheet that would fetch or read past the two documents is refused before it is
+// applied: the service is asked for the weather alone, and the trace gives the reason.
+TEST_F(WeatherActions, AStyleSheetThatReachesOutIsRefused)
+{
+    server_.Route("/secret", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Respond(200, "<s>Carcassonne</s>");
+    });
+    std::string sheet = kStyleSheet;
+    const std::string city = "select=\"@city\"";
+    sheet.replace(sheet.find(city), city.size(),
+                  "select=\"document('" + server_.Url("/secret") + "')\"");
+    Write("reaching.xsl", sheet);
+    server_.ClearRequests();
+    EXPECT_EQ(Fetch("/raw", L"reaching.xsl"), "E_FAIL|<none>");
+    const std::vector<TTestHttpRequest> requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/raw");
+    EXPECT_NE(Traces().find("trace 0 EOleSysError: A style sheet may not use the function "
+                            "document()."),
+              std::string::npos)
+        << Traces();
 }
 
 TEST_F(WeatherActions, AFailingTransformationIsTracedByClassAndMessage)
@@ -798,8 +888,10 @@ TEST_F(WeatherActions, CancelEndsAFetchHeldInTheLock)
 
 TEST_F(WeatherActions, TwoThreadsShareTheProvider)
 {
-    const std::string lyon = "Lyon 18\xB0" "F";
-    const std::string besancon = "Besan\xE7on 21\xB0" "C";
+    const std::string lyon = "Lyon 18\xB0"
+                             "F";
+    const std::string besancon = "Besan\xE7on 21\xB0"
+                                 "C";
     std::atomic<int> broken{0};
     std::mutex failuresLock;
     std::vector<std::string> failures;
@@ -822,7 +914,7 @@ TEST_F(WeatherActions, TwoThreadsShareTheProvider)
                 const HRESULT answer = Run(
                     L"TransformWeatherXML",
                     {{L"XML",
-                       rt::Variant(rt::AnsiToWide(seed == 0 ? kRawDocument : kOtherRawDocument))},
+                      rt::Variant(rt::AnsiToWide(seed == 0 ? kRawDocument : kOtherRawDocument))},
                      {L"XSL", rt::Variant(L"weather.xsl")}},
                     result);
                 if (answer != S_OK)
@@ -845,11 +937,10 @@ TEST_F(WeatherActions, TwoThreadsShareTheProvider)
                     bad = CheckText();
                     break;
                 }
-                const HRESULT answer = Run(
-                    L"GetWeatherImage",
-                    {{L"XMLGraphicFileName", rt::Variant(L"weather.xgr")},
-                     {L"Format", rt::Variant(i % 2 ? L"PNG" : L"BMP")}},
-                    result);
+                const HRESULT answer = Run(L"GetWeatherImage",
+                                           {{L"XMLGraphicFileName", rt::Variant(L"weather.xgr")},
+                                            {L"Format", rt::Variant(i % 2 ? L"PNG" : L"BMP")}},
+                                           result);
                 const ComPtr<IStream> stream = VariantStream(result);
                 STATSTG stat{};
                 if (answer != S_OK || !stream || FAILED(stream->Stat(&stat, STATFLAG_NONAME)) ||
@@ -859,8 +950,9 @@ TEST_F(WeatherActions, TwoThreadsShareTheProvider)
             }
             default: {
                 const HRESULT answer = Run(
-                    L"GetWeatherXML", {{L"XML", rt::Variant(rt::AnsiToWide(server_.Url(
-                                                    i % 10 ? "/weather" : "/missing")))}},
+                    L"GetWeatherXML",
+                    {{L"XML",
+                      rt::Variant(rt::AnsiToWide(server_.Url(i % 10 ? "/weather" : "/missing")))}},
                     result);
                 if (answer == S_OK ? Ansi(result) != kDocument : i % 10 != 0)
                     bad = "fetch " + Ansi(result);
@@ -885,4 +977,4 @@ TEST_F(WeatherActions, TwoThreadsShareTheProvider)
 
 } // namespace
 
-}  // namespace weatheractions_test
+} // namespace weatheractions_test

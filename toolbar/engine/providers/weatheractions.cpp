@@ -34,10 +34,10 @@ std::wstring Text(const wchar_t* text)
 std::wstring PlainString(IPropertyList* parameters, const wchar_t* name, HRESULT* answer = nullptr)
 {
     rt::TBStr value;
-    const HRESULT read = parameters != nullptr
-                             ? parameters->GetString(rt::TBStr(std::wstring_view(name)).Get(),
-                                                     value.Out())
-                             : S_FALSE;
+    const HRESULT read =
+        parameters != nullptr
+            ? parameters->GetString(rt::TBStr(std::wstring_view(name)).Get(), value.Out())
+            : S_FALSE;
     if (answer != nullptr)
         *answer = read;
     return read == S_OK ? value.ToWString() : std::wstring();
@@ -230,8 +230,8 @@ std::string TWeatherActions::Transform(const std::string& xml, const std::wstrin
         toolbarlib::SeekIStream(xsl.Get(), 0, 0);
         toolbarlib::WriteFileChunks(file.Name(), [&](std::string& chunk) {
             chunk.resize(64 * 1024);
-            const int32_t read = toolbarlib::ReadIStream(xsl.Get(), chunk.data(),
-                                                         int32_t(chunk.size()));
+            const int32_t read =
+                toolbarlib::ReadIStream(xsl.Get(), chunk.data(), int32_t(chunk.size()));
             chunk.resize(size_t(std::max(read, 0)));
             return read > 0;
         });
@@ -243,7 +243,12 @@ std::string TWeatherActions::Transform(const std::string& xml, const std::wstrin
             !LoadXmlFile(sheet.Get(), rt::AnsiToWide(file.Name())))
             return {};
         rt::TBStr output;
-        rt::OleCheck(TransformXmlDocument(source.Get(), sheet.Get(), output), "transformNode");
+        std::wstring refusal;
+        const HRESULT transformed =
+            TransformXmlDocument(source.Get(), sheet.Get(), output, &refusal);
+        if (!refusal.empty())
+            throw rt::EOleSysError(rt::WideToAnsi(refusal), transformed);
+        rt::OleCheck(transformed, "transformNode");
         return output.ToString();
     } catch (const EGetTempFileError&) {
         SendTraceMessage(1, L"Failed to create a temp file for Weather XML.");
