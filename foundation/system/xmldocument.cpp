@@ -180,7 +180,8 @@ void RestrictXmlDocument(IXMLDOMDocument* document, long maxElementDepth)
 bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName, TXmlLoadError* error)
 {
     // The name is read as a file and nothing else: the parser itself would take a URL and fetch
-    // it, outside the download door, and a file it reads by name may name others by its address.
+    // it outside the download door. Read from memory, the document has no address of its own for
+    // a name in it to resolve against.
     const std::wstring_view scheme = SchemeOf(fileName);
     if (!scheme.empty())
         return Refused(L"Only a file is loaded: the name \"" + fileName + L"\" has the scheme \"" +
@@ -199,7 +200,7 @@ bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName, TXmlLo
     if (static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX)
         return Refused(L"The file \"" + fileName + L"\" does not fit into memory.", error);
     const size_t length = static_cast<size_t>(size.QuadPart);
-    TXmlLoadError readError;
+    std::wstring readFailure;
     const bool loaded = LoadMemory(
         document, length,
         [&](void* target) {
@@ -208,13 +209,12 @@ bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName, TXmlLo
                 DWORD read = 0;
                 if (!ReadFile(file.Get(), static_cast<char*>(target) + done, part, &read,
                               nullptr)) {
-                    readError.Reason =
-                        L"The file \"" + fileName + L"\" cannot be read: " +
-                        rt::Trim(rt::AnsiToWide(rt::SysErrorMessage(GetLastError())));
+                    readFailure = L"The file \"" + fileName + L"\" cannot be read: " +
+                                  rt::Trim(rt::AnsiToWide(rt::SysErrorMessage(GetLastError())));
                     return false;
                 }
                 if (read == 0) {
-                    readError.Reason = L"The file \"" + fileName + L"\" ended while it was read.";
+                    readFailure = L"The file \"" + fileName + L"\" ended while it was read.";
                     return false;
                 }
                 done += read;
@@ -222,8 +222,8 @@ bool LoadXmlFile(IXMLDOMDocument* document, const std::wstring& fileName, TXmlLo
             return true;
         },
         error);
-    if (!loaded && !readError.Reason.empty())
-        return Refused(std::move(readError.Reason), error);
+    if (!loaded && !readFailure.empty())
+        return Refused(std::move(readFailure), error);
     return loaded;
 }
 
