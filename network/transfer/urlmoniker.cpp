@@ -54,6 +54,17 @@ HWND BindingNotificationWindow()
     return nullptr;
 }
 
+// Room for a size that grows by BufferIncrement at a time: a memory stream's block grows by half
+// again (within the bound), so that what was taken is not copied again at every step.
+void ReserveRoom(rt::TStream& stream, int64_t size, int64_t bound)
+{
+    auto* const memory = dynamic_cast<rt::TMemoryStream*>(&stream);
+    if (!memory || size <= memory->Capacity())
+        return;
+    const int64_t capacity = memory->Capacity();
+    memory->SetCapacity(std::max(size, std::min(capacity + capacity / 2, bound)));
+}
+
 void ReportDataSize(rt::TStream& stream)
 {
     if (const std::function<void(int64_t)> hook = dataSizeHook.Get())
@@ -729,11 +740,13 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
             }
             try {
                 rt::TStream& data = Data();
-                if (AvoidReallocation && data.Size() - data.Position() < read)
-                    ResizeKeepingPosition(
-                        data, std::max<int64_t>(
-                                  std::min<int64_t>(data.Size() + BufferIncrement, MaxDataSize),
-                                  data.Position() + read));
+                if (AvoidReallocation && data.Size() - data.Position() < read) {
+                    const int64_t size = std::max<int64_t>(
+                        std::min<int64_t>(data.Size() + BufferIncrement, MaxDataSize),
+                        data.Position() + read);
+                    ReserveRoom(data, size, MaxDataSize);
+                    ResizeKeepingPosition(data, size);
+                }
                 data.WriteBuffer(buffer, static_cast<int32_t>(read));
                 bytesReceived_ += read;
                 ReportDataSize(data);

@@ -113,17 +113,18 @@ struct TOutcome {
 // Runs one transfer on a thread of its own, as the repository check does, the asynchronous one
 // pumping that thread's messages. A transfer that does not end is left to its thread, so that
 // it shows as a failure here, not as a test that hangs.
-HRESULT Transfer(const std::string& url, bool asynchronous, DWORD& took)
+HRESULT Transfer(const std::string& url, bool asynchronous, DWORD& took, int64_t bound = kBound,
+                 DWORD limit = kLimit)
 {
     auto outcome = std::make_shared<TOutcome>();
     const DWORD started = GetTickCount();
-    std::thread([outcome, url, asynchronous] {
+    std::thread([outcome, url, asynchronous, bound, limit] {
         TComScope com;
         HRESULT result = kStillRunning;
         try {
             TUrlMoniker moniker;
             moniker.SetURL(url);
-            moniker.MaxDataSize = kBound;
+            moniker.MaxDataSize = bound;
             moniker.Asynchronous = asynchronous;
             bool ended = false;
             moniker.OnDone = [&](TUrlMoniker&, HRESULT r) {
@@ -131,7 +132,7 @@ HRESULT Transfer(const std::string& url, bool asynchronous, DWORD& took)
                 result = r;
             };
             moniker.Execute();
-            if (asynchronous && !PumpUntil([&] { return ended; }, kLimit + kGrace))
+            if (asynchronous && !PumpUntil([&] { return ended; }, limit + kGrace))
                 return;
             result = moniker.OperationResult();
         } catch (const EUMkBindFailed& e) {
@@ -142,10 +143,34 @@ HRESULT Transfer(const std::string& url, bool asynchronous, DWORD& took)
         outcome->result = result;
         outcome->done = true;
     }).detach();
-    while (!outcome->done && GetTickCount() - started < kLimit + kGrace)
+    while (!outcome->done && GetTickCount() - started < limit + kGrace)
         Sleep(20);
     took = GetTickCount() - started;
     return outcome->done ? outcome->result.load() : kStillRunning;
+}
+
+// What a route was asked for and sent, counted as it goes.
+struct TSent {
+    std::atomic<int> requests{0};
+    std::atomic<int64_t> bytes{0};
+};
+
+bool CountedSend(TTestHttpConnection& c, TSent& sent, const std::string& bytes)
+{
+    if (!c.Send(bytes))
+        return false;
+    sent.bytes += static_cast<int64_t>(bytes.size());
+    return true;
+}
+
+// Sends the chunked marker body as fast as the peer takes it, without end.
+void SendEndlessBody(TTestHttpConnection& c, TSent& sent, const std::string& head)
+{
+    c.SetSendTimeout(2000);
+    const std::string chunk = "10000\r\n" + Body(65536) + "\r\n";
+    if (CountedSend(c, sent, head + "Transfer-Encoding: chunked\r\n\r\n"))
+        while (CountedSend(c, sent, chunk)) {
+        }
 }
 
 class UrlMonikerEndingTest : public ::testing::Test {
@@ -176,8 +201,22 @@ protected:
     }
     void TearDown() override { SetUrlMonikerTransferLimitOverride(previousLimit_); }
 
+    // A redirection to a body that never ends; each counts what it is asked and sends.
+    void RouteRedirectionToEndlessBody()
+    {
+        server.Route("/307", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            ++sent.requests;
+            c.Respond(307, "", "Location: " + server.Url("/endless-counted") + "\r\n");
+        });
+        server.Route("/endless-counted", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            ++sent.requests;
+            SendEndlessBody(c, sent, "HTTP/1.1 200 OK\r\n");
+        });
+    }
+
     std::optional<uint32_t> previousLimit_;
     std::string gzip_ = Gzip(size_t(64 * kBound));
+    TSent sent;
     TComScope com;
     TTestHttpServer server;
 };
@@ -206,6 +245,65 @@ TEST_F(UrlMonikerEndingTest, EveryDownloadEndsWithinTheBoundAndTheLimit)
             EXPECT_EQ(std::vector<std::string>{}, FilesPastTheBound());
         }
     }
+}
+
+// The same transfer in a process of its own, which then ends as any process does.
+TEST_F(UrlMonikerEndingTest, AProcessWithAnEndedTransferEnds)
+{
+    RouteRedirectionToEndlessBody();
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string command = std::string("\"") + exe + "\" --gtest_filter=UrlMonikerEndingChild.Run";
+    SetEnvironmentVariableA("NEXORA_ENDING_CHILD_URL", server.Url("/307").c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableA("NEXORA_ENDING_CHILD_URL", nullptr);
+    ASSERT_TRUE(started);
+    rt::TKernelHandle processHandle(process.hProcess);
+    rt::TKernelHandle threadHandle(process.hThread);
+    const bool ended = WaitForSingleObject(process.hProcess, kLimit + kGrace) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process.hProcess, 99);
+    EXPECT_TRUE(ended);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(2, sent.requests.load());
+    // Its connection went with it.
+    const int64_t sentAtTheEnd = sent.bytes;
+    Sleep(500);
+    EXPECT_EQ(sentAtTheEnd, sent.bytes.load());
+}
+
+TEST(UrlMonikerEndingChild, Run)
+{
+    char url[1024];
+    if (GetEnvironmentVariableA("NEXORA_ENDING_CHILD_URL", url, sizeof(url)) == 0)
+        GTEST_SKIP() << "runs as a child of AProcessWithAnEndedTransferEnds";
+    TComScope com;
+    TUrlMoniker moniker;
+    moniker.SetURL(url);
+    moniker.Asynchronous = true;
+    HRESULT result = kStillRunning;
+    moniker.OnDone = [&](TUrlMoniker&, HRESULT r) { result = r; };
+    moniker.Execute();
+    ASSERT_TRUE(PumpUntil([&] { return result != kStillRunning; }, kLimit + kGrace));
+    EXPECT_EQ(UMK_E_DATA_TOO_LARGE, result);
+}
+
+// A repository file's bound met by a body sent as fast as it is taken: the bound's failure,
+// within seconds.
+TEST_F(UrlMonikerEndingTest, ALargeBoundIsMetAtTheWiresSpeed)
+{
+    const int64_t bound = 64 << 20;
+    const DWORD limit = 30000;
+    SetUrlMonikerTransferLimitOverride(limit);
+    DWORD took = 0;
+    EXPECT_EQ(UMK_E_DATA_TOO_LARGE, Transfer(server.Url("/endless"), true, took, bound, limit));
+    EXPECT_LE(took, 15000u);
 }
 
 } // namespace
