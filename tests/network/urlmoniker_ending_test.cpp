@@ -201,9 +201,22 @@ protected:
     }
     void TearDown() override { SetUrlMonikerTransferLimitOverride(previousLimit_); }
 
-    // A redirection to a body that never ends; each counts what it is asked and sends.
-    void RouteRedirectionToEndlessBody()
+    // Redirections that never end, one to a file, and one to a body that never ends; each
+    // counts what it is asked and sends.
+    void RouteRedirections()
     {
+        server.Route("/self", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            ++sent.requests;
+            c.Respond(302, "", "Location: " + server.Url("/self") + "\r\n");
+        });
+        server.Route("/chain", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            const int n = ++sent.requests;
+            c.Respond(302, "", "Location: " + server.Url("/chain?" + std::to_string(n)) + "\r\n");
+        });
+        server.Route("/tofile", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            ++sent.requests;
+            c.Respond(302, "", "Location: file:///C:/windows/win.ini\r\n");
+        });
         server.Route("/307", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
             ++sent.requests;
             c.Respond(307, "", "Location: " + server.Url("/endless-counted") + "\r\n");
@@ -247,10 +260,65 @@ TEST_F(UrlMonikerEndingTest, EveryDownloadEndsWithinTheBoundAndTheLimit)
     }
 }
 
-// The same transfer in a process of its own, which then ends as any process does.
+// A redirection to itself, a chain of new ones and one to a file: no more requests reach the
+// server than the moniker follows, when it ends or a second after.
+TEST_F(UrlMonikerEndingTest, NoRedirectionIsFollowedPastTheLimits)
+{
+    RouteRedirections();
+    struct Case {
+        const char* path;
+        HRESULT result;
+        int requests; // the first one and the redirections followed
+    };
+    const Case cases[] = {
+        {"/self", UMK_E_CIRCULAR_REDIRECTION, 2},
+        {"/chain", UMK_E_TOO_MANY_REDIRECTIONS, 101},
+        {"/tofile", UMK_E_DATA_NOT_AVAILABLE, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool asynchronous : {false, true}) {
+            SCOPED_TRACE(std::string(c.path) + (asynchronous ? " asynchronous" : " synchronous"));
+            sent.requests = 0;
+            DWORD took = 0;
+            EXPECT_EQ(c.result, Transfer(server.Url(c.path), asynchronous, took));
+            EXPECT_EQ(c.requests, sent.requests.load());
+            Sleep(1000);
+            EXPECT_EQ(c.requests, sent.requests.load());
+        }
+    }
+}
+
+// A followed redirection keeps the verb as HTTP has it: a 302 after a POST goes on as a GET, a
+// 307 as the same POST with its body.
+TEST_F(UrlMonikerEndingTest, AFollowedRedirectionKeepsTheVerbAsHttpHasIt)
+{
+    server.Route("/landing",
+                 [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, "landed"); });
+    for (int status : {302, 307}) {
+        const std::string path = "/post" + std::to_string(status);
+        server.Route(path, [this, status](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(status, "", "Location: " + server.Url("/landing") + "\r\n");
+        });
+        SCOPED_TRACE(path);
+        server.ClearRequests();
+        TUrlMoniker moniker;
+        moniker.SetURL(server.Url(path));
+        moniker.Operation = umPost;
+        moniker.Vars().Add("a=b");
+        moniker.Execute();
+        EXPECT_EQ(200, moniker.StatusCode());
+        const std::vector<TTestHttpRequest> requests = server.Requests();
+        ASSERT_EQ(2u, requests.size());
+        EXPECT_EQ(status == 302 ? "GET" : "POST", requests[1].method);
+        EXPECT_EQ(status == 302 ? "" : "a=b", requests[1].body);
+    }
+}
+
+// A 307 to a body that never ends, in a process of its own: the bound ends the transfer, and the
+// process then ends as any process does.
 TEST_F(UrlMonikerEndingTest, AProcessWithAnEndedTransferEnds)
 {
-    RouteRedirectionToEndlessBody();
+    RouteRedirections();
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
     std::string command = std::string("\"") + exe + "\" --gtest_filter=UrlMonikerEndingChild.Run";
