@@ -265,6 +265,9 @@ TEST_F(UrlMonikerEndingTest, EveryDownloadEndsWithinTheBoundAndTheLimit)
 TEST_F(UrlMonikerEndingTest, NoRedirectionIsFollowedPastTheLimits)
 {
     RouteRedirections();
+    // A hundred redirections take their time on a loaded machine; the limit is not what ends them.
+    const DWORD limit = 30000;
+    SetUrlMonikerTransferLimitOverride(limit);
     struct Case {
         const char* path;
         HRESULT result;
@@ -280,7 +283,7 @@ TEST_F(UrlMonikerEndingTest, NoRedirectionIsFollowedPastTheLimits)
             SCOPED_TRACE(std::string(c.path) + (asynchronous ? " asynchronous" : " synchronous"));
             sent.requests = 0;
             DWORD took = 0;
-            EXPECT_EQ(c.result, Transfer(server.Url(c.path), asynchronous, took));
+            EXPECT_EQ(c.result, Transfer(server.Url(c.path), asynchronous, took, kBound, limit));
             EXPECT_EQ(c.requests, sent.requests.load());
             Sleep(1000);
             EXPECT_EQ(c.requests, sent.requests.load());
