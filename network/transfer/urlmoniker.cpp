@@ -625,9 +625,11 @@ HRESULT TUrlMoniker::HandleAuthenticate(HWND& window, std::wstring& userName,
 
 HRESULT TUrlMoniker::HandleStartBinding(IBinding* binding)
 {
-    if (!rebinding_)
-        urlList_.Add(url_);
+    // The binding of a followed redirection goes on with the transfer: listed and started once.
+    const bool redirected = rebinding_;
     rebinding_ = false;
+    if (!redirected)
+        urlList_.Add(url_);
     bytesReceived_ = 0;
     {
         rt::TLockGuard lock(bindingLock_);
@@ -635,7 +637,7 @@ HRESULT TUrlMoniker::HandleStartBinding(IBinding* binding)
     }
     // A Cancel inside OnStart aborts by itself; one from before the start is carried out now.
     const bool cancelledBefore = cancelRequested_;
-    if (OnStart)
+    if (OnStart && !redirected)
         OnStart(*this);
     if (cancelledBefore)
         Cancel();
