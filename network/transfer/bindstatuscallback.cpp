@@ -55,6 +55,7 @@ void TBindStatusCallback::ClearEvents()
     Events.OnGetWindow = nullptr;
     Events.OnSecurityProblem = nullptr;
     Events.OnCodeInstallProblem = nullptr;
+    Events.OnRedirect = nullptr;
 }
 
 void TBindStatusCallback::Detach()
@@ -74,6 +75,8 @@ HRESULT STDMETHODCALLTYPE TBindStatusCallback::QueryInterface(REFIID iid, void**
         refused = !Events.OnSecurityProblem;
     else if (iid == IID_ICodeInstall)
         refused = !Events.OnCodeInstallProblem;
+    else if (iid == __uuidof(IBindCallbackRedirect))
+        refused = !Events.OnRedirect && !detached_;
     else if (iid == IID_IWindowForBindingUI)
         refused = !Events.OnGetWindow && !Events.OnSecurityProblem && !Events.OnCodeInstallProblem;
     if (refused) {
@@ -221,4 +224,25 @@ HRESULT STDMETHODCALLTYPE TBindStatusCallback::OnCodeInstallProblem(ULONG status
     return Forward(this, Events.OnCodeInstallProblem, [&](const auto& handler) {
         return handler(statusCode, Text(destination), Text(source));
     });
+}
+
+HRESULT STDMETHODCALLTYPE TBindStatusCallback::Redirect(LPCWSTR url, VARIANT_BOOL* cancel)
+{
+    if (!cancel)
+        return E_POINTER;
+    // A binding the client has let go of requests nothing more.
+    *cancel = VARIANT_TRUE;
+    if (detached_)
+        return S_OK;
+    return Forward(this, Events.OnRedirect, [&](const auto& handler) {
+        bool refused = true;
+        const HRESULT hr = handler(Text(url), refused);
+        *cancel = refused ? VARIANT_TRUE : VARIANT_FALSE;
+        return hr;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE TBindStatusCallback::QueryService(REFGUID, REFIID iid, void** object)
+{
+    return QueryInterface(iid, object);
 }

@@ -5,6 +5,7 @@
 
 #include "runtime/com/com.h"
 
+#include <servprov.h>
 #include <urlmon.h>
 
 #include <functional>
@@ -12,7 +13,8 @@
 
 class TBindStatusCallback
     : public rt::TInterfacedObject<IBindStatusCallback, IAuthenticate, IHttpNegotiate,
-                                   rt::ComChain<IHttpSecurity, IWindowForBindingUI>, ICodeInstall> {
+                                   rt::ComChain<IHttpSecurity, IWindowForBindingUI>, ICodeInstall,
+                                   IBindCallbackRedirect, IServiceProvider> {
 public:
     // Made by rt::MakeComObject, which hands over the first reference.
     TBindStatusCallback() = default;
@@ -44,6 +46,9 @@ public:
         std::function<HRESULT(ULONG statusCode, const std::wstring& destination,
                               const std::wstring& source)>
             OnCodeInstallProblem;
+        // Asked before the library follows a redirection itself (the binding asks it to leave
+        // redirections to it); cancel true ends the binding there, before a request is sent.
+        std::function<HRESULT(const std::wstring& url, bool& cancel)> OnRedirect;
     };
     TEvents Events;
 
@@ -52,7 +57,8 @@ public:
     void ClearEvents();
     // Empties every event and leaves the binding where it stands: data offered later is not read
     // and every later call is answered S_OK, so the system neither reads on nor closes the
-    // transfer for us. For a transfer the client ends without aborting it.
+    // transfer for us, and a redirection asked of it later is not followed. For a transfer the
+    // client ends without aborting it.
     void Detach();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -84,6 +90,10 @@ public:
     // ICodeInstall
     HRESULT STDMETHODCALLTYPE OnCodeInstallProblem(ULONG statusCode, LPCWSTR destination,
                                                    LPCWSTR source, DWORD reserved) override;
+    // IBindCallbackRedirect: without an event (or once detached) nothing is followed.
+    HRESULT STDMETHODCALLTYPE Redirect(LPCWSTR url, VARIANT_BOOL* cancel) override;
+    // IServiceProvider: the services are the object's own interfaces.
+    HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID iid, void** object) override;
 
 private:
     bool detached_ = false;

@@ -12,6 +12,10 @@ namespace {
 constexpr const char* UrlmonLibrary = "URLMON.DLL";
 
 // Shared by the three exports: LoadDllProcOnce publishes the handle and each address atomically.
+// The library stays loaded from its first use to the end of the process. Let go of at the end
+// (a static object's destructor runs before the process ends), it closes the system's sessions
+// and WinINet reads to the end whatever a server still sends on a connection left open, without
+// end for a body that never ends, under the loader lock: the process could not end.
 void* volatile urlmonHandle = nullptr;
 void* volatile isValidURLProc = nullptr;
 void* volatile createURLMonikerProc = nullptr;
@@ -26,20 +30,6 @@ bool Bind(const char* name, void* volatile& cell)
 {
     return LoadDllProcOnce(UrlmonLibrary, urlmonHandle, name, cell);
 }
-
-// The library stays loaded from the first use until the process lets the network layer go.
-struct TUrlmonUnloader {
-    ~TUrlmonUnloader()
-    {
-        isValidURLProc = nullptr;
-        createURLMonikerProc = nullptr;
-        createAsyncBindCtxProc = nullptr;
-        if (void* handle = urlmonHandle) {
-            urlmonHandle = nullptr;
-            FreeLibrary(static_cast<HMODULE>(handle));
-        }
-    }
-} urlmonUnloader;
 
 } // namespace
 

@@ -54,6 +54,26 @@ HWND BindingNotificationWindow()
     return nullptr;
 }
 
+// Room for a size that grows by BufferIncrement at a time: a memory stream's block grows by half
+// again (within the bound), so that what was taken is not copied again at every step.
+void ReserveRoom(rt::TStream& stream, int64_t size, int64_t bound)
+{
+    auto* const memory = dynamic_cast<rt::TMemoryStream*>(&stream);
+    if (!memory || size <= memory->Capacity())
+        return;
+    const int64_t capacity = memory->Capacity();
+    memory->SetCapacity(std::max(size, std::min(capacity + capacity / 2, bound)));
+}
+
+bool IsHttpAddress(const std::wstring& url)
+{
+    const auto startsWith = [&url](const wchar_t* scheme) {
+        const size_t length = wcslen(scheme);
+        return url.size() > length && _wcsnicmp(url.c_str(), scheme, length) == 0;
+    };
+    return startsWith(L"http://") || startsWith(L"https://");
+}
+
 void ReportDataSize(rt::TStream& stream)
 {
     if (const std::function<void(int64_t)> hook = dataSizeHook.Get())
@@ -198,32 +218,8 @@ std::wstring TUrlMoniker::TargetURL() const
     return rt::AnsiToWide(url_);
 }
 
-void TUrlMoniker::Execute()
+void TUrlMoniker::MakeCallback()
 {
-    cancelRequested_ = false;
-    TExecuteFrame frame;
-    frame_ = &frame;
-    auto failed = rt::ScopeExit([this, &frame] {
-        if (!frame.gone) {
-            frame_ = nullptr;
-            // A transfer that the system never ended leaves nothing running behind.
-            ReleaseTransfer();
-        }
-    });
-    Data().SetSize(0);
-    statusCode_ = 0;
-    contentType_.clear();
-    urlList_.Clear();
-    redirectionCount_ = 0;
-    abortReason_ = arNone;
-    dataError_ = S_OK;
-    operationResult_ = S_OK;
-    running_ = true;
-    limit_ = TransferLimit();
-    started_ = GetTickCount();
-    const DWORD started = started_;
-    const bool asynchronous = Asynchronous;
-
     callback_ = rt::MakeComObject<TBindStatusCallback>();
     callback_->Events.OnGetBindInfo = [this](DWORD& flags, BINDINFO& info) {
         return HandleGetBindInfo(flags, info);
@@ -249,10 +245,44 @@ void TUrlMoniker::Execute()
                                           const std::wstring&, std::wstring&) {
         return HandleResponse(code, responseHeaders);
     };
+    callback_->Events.OnRedirect = [this](const std::wstring& url, bool& cancel) {
+        return HandleRedirectAsked(url, cancel);
+    };
     callback_->Events.OnAuthenticate = [this](HWND& window, std::wstring& user,
                                               std::wstring& password) {
         return HandleAuthenticate(window, user, password);
     };
+}
+
+void TUrlMoniker::Execute()
+{
+    cancelRequested_ = false;
+    TExecuteFrame frame;
+    frame_ = &frame;
+    auto failed = rt::ScopeExit([this, &frame] {
+        if (!frame.gone) {
+            frame_ = nullptr;
+            // A transfer that the system never ended leaves nothing running behind.
+            ReleaseTransfer();
+        }
+    });
+    Data().SetSize(0);
+    statusCode_ = 0;
+    contentType_.clear();
+    urlList_.Clear();
+    redirectionCount_ = 0;
+    abortReason_ = arNone;
+    dataError_ = S_OK;
+    operationResult_ = S_OK;
+    running_ = true;
+    limit_ = TransferLimit();
+    started_ = GetTickCount();
+    const DWORD started = started_;
+    const bool asynchronous = Asynchronous;
+    redirectTo_.clear();
+    redirectedToGet_ = false;
+    rebinding_ = false;
+    MakeCallback();
 
     rt::ComPtr<IMoniker> moniker;
     HRESULT hr = UrlMonCreateURLMoniker(nullptr, TargetURL(), moniker.GetAddressOf());
@@ -319,7 +349,8 @@ void TUrlMoniker::Execute()
 
 HRESULT TUrlMoniker::MapResult(HRESULT result, int32_t abortReason) const
 {
-    if (result != E_ABORT)
+    // A redirection the client refused ends the binding as a failed redirection.
+    if (result != E_ABORT && (result != INET_E_REDIRECT_FAILED || abortReason == arNone))
         return result;
     switch (abortReason) {
     case arTimeout:
@@ -462,6 +493,9 @@ HRESULT TUrlMoniker::HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo)
     // Data is pulled piece by piece, so that the bound is kept as it arrives, and none of it goes
     // to the system's cache, whose file would take the whole body whatever the client refuses.
     bindFlags = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA | BINDF_NOWRITECACHE;
+    // Redirections are not followed inside the HTTP layer, which would go on following them
+    // after the transfer has ended: the library asks first, and the client binds anew.
+    bindInfo.dwOptions |= BINDINFO_OPTIONS_DISABLEAUTOREDIRECTS;
     if (Refresh)
         bindFlags |= BINDF_GETNEWESTVERSION | BINDF_PRAGMA_NO_CACHE;
     if (Silent)
@@ -470,8 +504,9 @@ HRESULT TUrlMoniker::HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo)
         bindInfo.dwOptions |= BINDINFO_OPTIONS_WININETFLAG;
         bindInfo.dwOptionsFlags |= WinInetNoCookies;
     }
-    bindInfo.dwBindVerb = static_cast<DWORD>(Operation);
-    if (Operation == umCustom) {
+    const TUrlMonikerOperation operation = CurrentOperation();
+    bindInfo.dwBindVerb = static_cast<DWORD>(operation);
+    if (operation == umCustom) {
         try {
             bindInfo.szCustomVerb = TaskMemStringCopy(CustomOpVerb);
         } catch (...) {
@@ -481,7 +516,7 @@ HRESULT TUrlMoniker::HandleGetBindInfo(DWORD& bindFlags, BINDINFO& bindInfo)
         if (!bindInfo.szCustomVerb)
             return E_OUTOFMEMORY;
     }
-    if (Operation != umPost && Operation != umPut)
+    if (operation != umPost && operation != umPut)
         return S_OK;
 
     std::string body;
@@ -523,7 +558,7 @@ HRESULT TUrlMoniker::HandleBeginningTransaction(std::wstring& additionalHeaders)
             "\r\n";
     if (!UserAgent.empty())
         headers += "User-Agent: " + UserAgent + "\r\n";
-    if (Operation == umPost || Operation == umPut) {
+    if (CurrentOperation() == umPost || CurrentOperation() == umPut) {
         if (postData_ && postData_->Size() > 0)
             headers += "Content-Type: " +
                        (PostDataContentType.empty() ? std::string("multipart/form-data")
@@ -590,7 +625,11 @@ HRESULT TUrlMoniker::HandleAuthenticate(HWND& window, std::wstring& userName,
 
 HRESULT TUrlMoniker::HandleStartBinding(IBinding* binding)
 {
-    urlList_.Add(url_);
+    // The binding of a followed redirection goes on with the transfer: listed and started once.
+    const bool redirected = rebinding_;
+    rebinding_ = false;
+    if (!redirected)
+        urlList_.Add(url_);
     bytesReceived_ = 0;
     {
         rt::TLockGuard lock(bindingLock_);
@@ -598,7 +637,7 @@ HRESULT TUrlMoniker::HandleStartBinding(IBinding* binding)
     }
     // A Cancel inside OnStart aborts by itself; one from before the start is carried out now.
     const bool cancelledBefore = cancelRequested_;
-    if (OnStart)
+    if (OnStart && !redirected)
         OnStart(*this);
     if (cancelledBefore)
         Cancel();
@@ -659,11 +698,40 @@ HRESULT TUrlMoniker::HandleProgress(ULONG progress, ULONG progressMax, ULONG sta
     return answer;
 }
 
-HRESULT TUrlMoniker::HandleRedirection(const std::wstring& newURLText)
+HRESULT TUrlMoniker::HandleRedirectAsked(const std::wstring& newURL, bool& cancel)
+{
+    // The library's binding always stops here: followed, the redirection is a binding of our
+    // own, so that nothing of the old request goes on.
+    cancel = true;
+    const int32_t status = QueryStatusCode();
+    if (status != 0)
+        statusCode_ = status;
+    if (FollowRedirection(newURL)) {
+        redirectTo_ = newURL;
+        // The verb as the HTTP layer would keep it: a 303, and a 301 or 302 after a POST, go on
+        // as a GET.
+        if (status == 303 || ((status == 301 || status == 302) && CurrentOperation() == umPost))
+            redirectedToGet_ = true;
+    }
+    RearmWatchdog();
+    return S_OK;
+}
+
+HRESULT TUrlMoniker::HandleRedirection(const std::wstring& newURL)
+{
+    // Followed by the HTTP layer itself (a library that does not ask): refused by an abort.
+    const HRESULT answer = FollowRedirection(newURL) ? S_OK : AbortBinding();
+    RearmWatchdog();
+    return answer;
+}
+
+bool TUrlMoniker::FollowRedirection(const std::wstring& newURLText)
 {
     const std::string newURL = rt::WideToAnsi(newURLText);
     bool follow = false;
-    if (redirectionCount_ < MaxRedirections || MaxRedirections == -1) {
+    // Only to web addresses, as the HTTP layer follows them.
+    if (!IsHttpAddress(newURLText)) {
+    } else if (redirectionCount_ < MaxRedirections || MaxRedirections == -1) {
         int visits = 0;
         for (int i = 0; i < urlList_.Count(); ++i)
             if (rt::AnsiCompareStr(urlList_.Strings(i), newURL) == 0)
@@ -686,15 +754,67 @@ HRESULT TUrlMoniker::HandleRedirection(const std::wstring& newURLText)
     } else {
         SetAbortReasonOnce(arTooManyRedirections);
     }
-    HRESULT answer = S_OK;
     if (follow) {
         ++redirectionCount_;
         urlList_.Add(newURL);
-    } else {
-        answer = AbortBinding();
     }
-    RearmWatchdog();
-    return answer;
+    return follow;
+}
+
+int32_t TUrlMoniker::QueryStatusCode()
+{
+    rt::ComPtr<IBinding> binding;
+    {
+        rt::TLockGuard lock(bindingLock_);
+        binding = binding_;
+    }
+    rt::ComPtr<IWinInetHttpInfo> info;
+    DWORD status = 0;
+    DWORD size = sizeof(status);
+    if (binding && SUCCEEDED(binding.As(&info)) && info &&
+        info->QueryInfo(StatusCodeNumberQuery, &status, &size, nullptr, nullptr) == S_OK)
+        return static_cast<int32_t>(status);
+    return 0;
+}
+
+TUrlMonikerOperation TUrlMoniker::CurrentOperation() const
+{
+    return redirectedToGet_ ? umGet : Operation;
+}
+
+bool TUrlMoniker::BindRedirection()
+{
+    const std::wstring target = std::move(redirectTo_);
+    redirectTo_.clear();
+    // The old binding ends without us: whatever it still reports is not read.
+    if (callback_)
+        callback_->Detach();
+    {
+        rt::TLockGuard lock(bindingLock_);
+        binding_.Reset();
+    }
+    HRESULT hr = S_OK;
+    try {
+        MakeCallback();
+        rt::ComPtr<IMoniker> moniker;
+        hr = UrlMonCreateURLMoniker(nullptr, target, moniker.GetAddressOf());
+        rt::ComPtr<IBindCtx> bindCtx;
+        if (SUCCEEDED(hr))
+            hr = UrlMonCreateAsyncBindCtx(0, callback_.Get(), nullptr, bindCtx.GetAddressOf());
+        if (SUCCEEDED(hr)) {
+            moniker_ = moniker;
+            bindCtx_ = bindCtx;
+            rebinding_ = true;
+            rt::ComPtr<IStream> stream;
+            hr = moniker->BindToStorage(bindCtx.Get(), nullptr, IID_IStream,
+                                        reinterpret_cast<void**>(stream.GetAddressOf()));
+        }
+    } catch (...) {
+        LogUnexpectedException("Following a download's redirection");
+        hr = E_FAIL;
+    }
+    // A binding that failed to start has ended (its end may already have been reported).
+    return SUCCEEDED(hr) || !running_;
 }
 
 HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
@@ -729,11 +849,13 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
             }
             try {
                 rt::TStream& data = Data();
-                if (AvoidReallocation && data.Size() - data.Position() < read)
-                    ResizeKeepingPosition(
-                        data, std::max<int64_t>(
-                                  std::min<int64_t>(data.Size() + BufferIncrement, MaxDataSize),
-                                  data.Position() + read));
+                if (AvoidReallocation && data.Size() - data.Position() < read) {
+                    const int64_t size = std::max<int64_t>(
+                        std::min<int64_t>(data.Size() + BufferIncrement, MaxDataSize),
+                        data.Position() + read);
+                    ReserveRoom(data, size, MaxDataSize);
+                    ResizeKeepingPosition(data, size);
+                }
                 data.WriteBuffer(buffer, static_cast<int32_t>(read));
                 bytesReceived_ += read;
                 ReportDataSize(data);
@@ -778,6 +900,15 @@ HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
 
 HRESULT TUrlMoniker::HandleStopBinding(HRESULT result)
 {
+    if (result == INET_E_REDIRECT_FAILED && !redirectTo_.empty() && running_) {
+        if (BindRedirection())
+            return S_OK;
+        result = INET_E_DOWNLOAD_FAILURE;
+    }
+    redirectTo_.clear();
+    // A redirection refused for its address ends as the redirection's answer.
+    if (result == INET_E_REDIRECT_FAILED && abortReason_ == arNone && statusCode_ != 0)
+        result = S_OK;
     rt::TStream& data = Data();
     // A refused body is of no use: none of it is kept.
     if (dataError_ == UMK_E_DATA_TOO_LARGE)

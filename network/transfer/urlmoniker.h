@@ -190,7 +190,17 @@ private:
     HRESULT HandleStartBinding(IBinding* binding);
     HRESULT HandleProgress(ULONG progress, ULONG progressMax, ULONG statusCode,
                            const std::wstring& statusText);
+    // The library asks before it follows a redirection: the answer is always no, and a
+    // redirection the limits allow is bound anew once the old binding has ended.
+    HRESULT HandleRedirectAsked(const std::wstring& newURL, bool& cancel);
     HRESULT HandleRedirection(const std::wstring& newURL);
+    // Counts a redirection the limits and OnRedirection allow; false sets why it is refused.
+    bool FollowRedirection(const std::wstring& newURL);
+    // Binds to the redirection's target in place of the ended binding; false when that failed.
+    bool BindRedirection();
+    void MakeCallback();
+    int32_t QueryStatusCode();
+    TUrlMonikerOperation CurrentOperation() const;
     HRESULT HandleDataAvailable(STGMEDIUM* medium);
     HRESULT HandleStopBinding(HRESULT result);
     HRESULT HandleBeginningTransaction(std::wstring& additionalHeaders);
@@ -213,6 +223,10 @@ private:
     std::string contentType_;
     rt::TStringList urlList_;
     int32_t redirectionCount_ = 0;
+    // A followed redirection's target, bound when the library's binding has ended.
+    std::wstring redirectTo_;
+    bool redirectedToGet_ = false;
+    bool rebinding_ = false;
     HRESULT operationResult_ = S_OK;
     std::atomic<bool> running_{false};
 

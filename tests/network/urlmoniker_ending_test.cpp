@@ -113,17 +113,18 @@ struct TOutcome {
 // Runs one transfer on a thread of its own, as the repository check does, the asynchronous one
 // pumping that thread's messages. A transfer that does not end is left to its thread, so that
 // it shows as a failure here, not as a test that hangs.
-HRESULT Transfer(const std::string& url, bool asynchronous, DWORD& took)
+HRESULT Transfer(const std::string& url, bool asynchronous, DWORD& took, int64_t bound = kBound,
+                 DWORD limit = kLimit)
 {
     auto outcome = std::make_shared<TOutcome>();
     const DWORD started = GetTickCount();
-    std::thread([outcome, url, asynchronous] {
+    std::thread([outcome, url, asynchronous, bound, limit] {
         TComScope com;
         HRESULT result = kStillRunning;
         try {
             TUrlMoniker moniker;
             moniker.SetURL(url);
-            moniker.MaxDataSize = kBound;
+            moniker.MaxDataSize = bound;
             moniker.Asynchronous = asynchronous;
             bool ended = false;
             moniker.OnDone = [&](TUrlMoniker&, HRESULT r) {
@@ -131,7 +132,7 @@ HRESULT Transfer(const std::string& url, bool asynchronous, DWORD& took)
                 result = r;
             };
             moniker.Execute();
-            if (asynchronous && !PumpUntil([&] { return ended; }, kLimit + kGrace))
+            if (asynchronous && !PumpUntil([&] { return ended; }, limit + kGrace))
                 return;
             result = moniker.OperationResult();
         } catch (const EUMkBindFailed& e) {
@@ -142,10 +143,34 @@ HRESULT Transfer(const std::string& url, bool asynchronous, DWORD& took)
         outcome->result = result;
         outcome->done = true;
     }).detach();
-    while (!outcome->done && GetTickCount() - started < kLimit + kGrace)
+    while (!outcome->done && GetTickCount() - started < limit + kGrace)
         Sleep(20);
     took = GetTickCount() - started;
     return outcome->done ? outcome->result.load() : kStillRunning;
+}
+
+// What a route was asked for and sent, counted as it goes.
+struct TSent {
+    std::atomic<int> requests{0};
+    std::atomic<int64_t> bytes{0};
+};
+
+bool CountedSend(TTestHttpConnection& c, TSent& sent, const std::string& bytes)
+{
+    if (!c.Send(bytes))
+        return false;
+    sent.bytes += static_cast<int64_t>(bytes.size());
+    return true;
+}
+
+// Sends the chunked marker body as fast as the peer takes it, without end.
+void SendEndlessBody(TTestHttpConnection& c, TSent& sent, const std::string& head)
+{
+    c.SetSendTimeout(2000);
+    const std::string chunk = "10000\r\n" + Body(65536) + "\r\n";
+    if (CountedSend(c, sent, head + "Transfer-Encoding: chunked\r\n\r\n"))
+        while (CountedSend(c, sent, chunk)) {
+        }
 }
 
 class UrlMonikerEndingTest : public ::testing::Test {
@@ -176,8 +201,35 @@ protected:
     }
     void TearDown() override { SetUrlMonikerTransferLimitOverride(previousLimit_); }
 
+    // Redirections that never end, one to a file, and one to a body that never ends; each
+    // counts what it is asked and sends.
+    void RouteRedirections()
+    {
+        server.Route("/self", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            ++sent.requests;
+            c.Respond(302, "", "Location: " + server.Url("/self") + "\r\n");
+        });
+        server.Route("/chain", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            const int n = ++sent.requests;
+            c.Respond(302, "", "Location: " + server.Url("/chain?" + std::to_string(n)) + "\r\n");
+        });
+        server.Route("/tofile", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            ++sent.requests;
+            c.Respond(302, "", "Location: file:///C:/windows/win.ini\r\n");
+        });
+        server.Route("/307", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            ++sent.requests;
+            c.Respond(307, "", "Location: " + server.Url("/endless-counted") + "\r\n");
+        });
+        server.Route("/endless-counted", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            ++sent.requests;
+            SendEndlessBody(c, sent, "HTTP/1.1 200 OK\r\n");
+        });
+    }
+
     std::optional<uint32_t> previousLimit_;
     std::string gzip_ = Gzip(size_t(64 * kBound));
+    TSent sent;
     TComScope com;
     TTestHttpServer server;
 };
@@ -206,6 +258,123 @@ TEST_F(UrlMonikerEndingTest, EveryDownloadEndsWithinTheBoundAndTheLimit)
             EXPECT_EQ(std::vector<std::string>{}, FilesPastTheBound());
         }
     }
+}
+
+// A redirection to itself, a chain of new ones and one to a file: no more requests reach the
+// server than the moniker follows, when it ends or a second after.
+TEST_F(UrlMonikerEndingTest, NoRedirectionIsFollowedPastTheLimits)
+{
+    RouteRedirections();
+    // A hundred redirections take their time on a loaded machine; the limit is not what ends them.
+    const DWORD limit = 30000;
+    SetUrlMonikerTransferLimitOverride(limit);
+    struct Case {
+        const char* path;
+        HRESULT result;
+        int requests; // the first one and the redirections followed
+    };
+    const Case cases[] = {
+        {"/self", UMK_E_CIRCULAR_REDIRECTION, 2},
+        {"/chain", UMK_E_TOO_MANY_REDIRECTIONS, 101},
+        {"/tofile", UMK_E_DATA_NOT_AVAILABLE, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool asynchronous : {false, true}) {
+            SCOPED_TRACE(std::string(c.path) + (asynchronous ? " asynchronous" : " synchronous"));
+            sent.requests = 0;
+            DWORD took = 0;
+            EXPECT_EQ(c.result, Transfer(server.Url(c.path), asynchronous, took, kBound, limit));
+            EXPECT_EQ(c.requests, sent.requests.load());
+            Sleep(1000);
+            EXPECT_EQ(c.requests, sent.requests.load());
+        }
+    }
+}
+
+// A followed redirection keeps the verb as HTTP has it: a 302 after a POST goes on as a GET, a
+// 307 as the same POST with its body.
+TEST_F(UrlMonikerEndingTest, AFollowedRedirectionKeepsTheVerbAsHttpHasIt)
+{
+    server.Route("/landing",
+                 [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, "landed"); });
+    for (int status : {302, 307}) {
+        const std::string path = "/post" + std::to_string(status);
+        server.Route(path, [this, status](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(status, "", "Location: " + server.Url("/landing") + "\r\n");
+        });
+        SCOPED_TRACE(path);
+        server.ClearRequests();
+        TUrlMoniker moniker;
+        moniker.SetURL(server.Url(path));
+        moniker.Operation = umPost;
+        moniker.Vars().Add("a=b");
+        moniker.Execute();
+        EXPECT_EQ(200, moniker.StatusCode());
+        const std::vector<TTestHttpRequest> requests = server.Requests();
+        ASSERT_EQ(2u, requests.size());
+        EXPECT_EQ(status == 302 ? "GET" : "POST", requests[1].method);
+        EXPECT_EQ(status == 302 ? "" : "a=b", requests[1].body);
+    }
+}
+
+// A 307 to a body that never ends, in a process of its own: the bound ends the transfer, and the
+// process then ends as any process does.
+TEST_F(UrlMonikerEndingTest, AProcessWithAnEndedTransferEnds)
+{
+    RouteRedirections();
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string command = std::string("\"") + exe + "\" --gtest_filter=UrlMonikerEndingChild.Run";
+    SetEnvironmentVariableA("NEXORA_ENDING_CHILD_URL", server.Url("/307").c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableA("NEXORA_ENDING_CHILD_URL", nullptr);
+    ASSERT_TRUE(started);
+    rt::TKernelHandle processHandle(process.hProcess);
+    rt::TKernelHandle threadHandle(process.hThread);
+    const bool ended = WaitForSingleObject(process.hProcess, kLimit + kGrace) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process.hProcess, 99);
+    EXPECT_TRUE(ended);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(2, sent.requests.load());
+    // Its connection went with it.
+    const int64_t sentAtTheEnd = sent.bytes;
+    Sleep(500);
+    EXPECT_EQ(sentAtTheEnd, sent.bytes.load());
+}
+
+TEST(UrlMonikerEndingChild, Run)
+{
+    char url[1024];
+    if (GetEnvironmentVariableA("NEXORA_ENDING_CHILD_URL", url, sizeof(url)) == 0)
+        GTEST_SKIP() << "runs as a child of AProcessWithAnEndedTransferEnds";
+    TComScope com;
+    TUrlMoniker moniker;
+    moniker.SetURL(url);
+    moniker.Asynchronous = true;
+    HRESULT result = kStillRunning;
+    moniker.OnDone = [&](TUrlMoniker&, HRESULT r) { result = r; };
+    moniker.Execute();
+    ASSERT_TRUE(PumpUntil([&] { return result != kStillRunning; }, kLimit + kGrace));
+    EXPECT_EQ(UMK_E_DATA_TOO_LARGE, result);
+}
+
+// A repository file's bound met by a body sent as fast as it is taken: the bound's failure,
+// within seconds.
+TEST_F(UrlMonikerEndingTest, ALargeBoundIsMetAtTheWiresSpeed)
+{
+    const int64_t bound = 64 << 20;
+    const DWORD limit = 30000;
+    SetUrlMonikerTransferLimitOverride(limit);
+    DWORD took = 0;
+    EXPECT_EQ(UMK_E_DATA_TOO_LARGE, Transfer(server.Url("/endless"), true, took, bound, limit));
+    EXPECT_LE(took, 15000u);
 }
 
 } // namespace
