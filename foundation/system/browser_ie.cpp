@@ -25,21 +25,11 @@ private:
     VARIANT value_;
 };
 
-// An optional argument left out, as automation servers expect it.
-VARIANT MissingArgument()
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_ERROR;
-    value.scode = DISP_E_PARAMNOTFOUND;
-    return value;
-}
-
 void Navigate(IWebBrowser2* browser, VARIANT* url)
 {
-    TRawVariant flags(MissingArgument());
-    TRawVariant postData(MissingArgument());
-    TRawVariant headers(MissingArgument());
+    TRawVariant flags(OmittedArgument());
+    TRawVariant postData(OmittedArgument());
+    TRawVariant headers(OmittedArgument());
     TRawVariant targetFrame(rt::Variant(std::wstring()).ToRaw());
     rt::OleCheck(
         browser->Navigate2(url, flags.Get(), targetFrame.Get(), postData.Get(), headers.Get()),

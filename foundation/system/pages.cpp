@@ -122,16 +122,6 @@ rt::ComPtr<IWebBrowser2> StartInternetExplorer()
     return browser;
 }
 
-// An optional argument left out, as automation servers expect it.
-VARIANT OmittedArgument()
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_ERROR;
-    value.scode = DISP_E_PARAMNOTFOUND;
-    return value;
-}
-
 bool OpenInNewInternetExplorer(const std::string& url)
 {
     const rt::ComPtr<IWebBrowser2> browser = StartInternetExplorer();
@@ -267,6 +257,15 @@ bool OpenThroughDesktop(const TPageRequest& request)
 }
 
 } // namespace
+
+VARIANT OmittedArgument()
+{
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_ERROR;
+    value.scode = DISP_E_PARAMNOTFOUND;
+    return value;
+}
 
 bool PagesOpenAsDesktopUser()
 {

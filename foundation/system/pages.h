@@ -40,6 +40,9 @@ struct TPageRequest {
 bool OpenPage(const TPageRequest& Request);
 bool OpenPage(const std::string& Url, TPageWay Way);
 
+// An optional argument left out, as automation servers expect it.
+VARIANT OmittedArgument();
+
 // Whether the door opens pages through the desktop's shell (the run is elevated): callers that
 // would drive a browser of their own (DDE, a reused automation window) leave that to the door.
 bool PagesOpenAsDesktopUser();
