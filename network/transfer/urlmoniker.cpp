@@ -10,6 +10,8 @@
 #include "runtime/core/seam.h"
 #include "runtime/text/sysutils.h"
 
+#include <shlwapi.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -698,8 +700,30 @@ HRESULT TUrlMoniker::HandleProgress(ULONG progress, ULONG progressMax, ULONG sta
     return answer;
 }
 
-HRESULT TUrlMoniker::HandleRedirectAsked(const std::wstring& newURL, bool& cancel)
+std::wstring TUrlMoniker::ResolveRedirection(const std::wstring& location) const
 {
+    // A server may name the new address relative to the one that answered (a path alone, as
+    // HTTP allows): it is taken from the address this binding asked for.
+    const std::wstring base =
+        urlList_.Count() > 0 ? rt::AnsiToWide(urlList_.Strings(urlList_.Count() - 1)) : TargetURL();
+    if (location.empty())
+        return location;
+    std::wstring combined(2084, L'\0');
+    DWORD length = static_cast<DWORD>(combined.size());
+    HRESULT hr = UrlCombineW(base.c_str(), location.c_str(), combined.data(), &length, 0);
+    if (hr == E_POINTER && length > combined.size()) {
+        combined.assign(length, L'\0');
+        hr = UrlCombineW(base.c_str(), location.c_str(), combined.data(), &length, 0);
+    }
+    if (FAILED(hr))
+        return location;
+    combined.resize(length);
+    return combined;
+}
+
+HRESULT TUrlMoniker::HandleRedirectAsked(const std::wstring& location, bool& cancel)
+{
+    const std::wstring newURL = ResolveRedirection(location);
     // The library's binding always stops here: followed, the redirection is a binding of our
     // own, so that nothing of the old request goes on.
     cancel = true;
@@ -717,8 +741,9 @@ HRESULT TUrlMoniker::HandleRedirectAsked(const std::wstring& newURL, bool& cance
     return S_OK;
 }
 
-HRESULT TUrlMoniker::HandleRedirection(const std::wstring& newURL)
+HRESULT TUrlMoniker::HandleRedirection(const std::wstring& location)
 {
+    const std::wstring newURL = ResolveRedirection(location);
     // Followed by the HTTP layer itself (a library that does not ask): refused by an abort.
     const HRESULT answer = FollowRedirection(newURL) ? S_OK : AbortBinding();
     RearmWatchdog();

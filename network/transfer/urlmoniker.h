@@ -192,8 +192,10 @@ private:
                            const std::wstring& statusText);
     // The library asks before it follows a redirection: the answer is always no, and a
     // redirection the limits allow is bound anew once the old binding has ended.
-    HRESULT HandleRedirectAsked(const std::wstring& newURL, bool& cancel);
-    HRESULT HandleRedirection(const std::wstring& newURL);
+    // The address a redirection's location names, relative ones taken from the address bound.
+    std::wstring ResolveRedirection(const std::wstring& location) const;
+    HRESULT HandleRedirectAsked(const std::wstring& location, bool& cancel);
+    HRESULT HandleRedirection(const std::wstring& location);
     // Counts a redirection the limits and OnRedirection allow; false sets why it is refused.
     bool FollowRedirection(const std::wstring& newURL);
     // Binds to the redirection's target in place of the ended binding; false when that failed.

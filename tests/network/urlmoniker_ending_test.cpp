@@ -292,29 +292,34 @@ TEST_F(UrlMonikerEndingTest, NoRedirectionIsFollowedPastTheLimits)
 }
 
 // A followed redirection keeps the verb as HTTP has it: a 302 after a POST goes on as a GET, a
-// 307 as the same POST with its body.
+// 307 as the same POST with its body; a location given as a path alone is taken from the address
+// that answered.
 TEST_F(UrlMonikerEndingTest, AFollowedRedirectionKeepsTheVerbAsHttpHasIt)
 {
     server.Route("/landing",
                  [](const TTestHttpRequest&, TTestHttpConnection& c) { c.Respond(200, "landed"); });
-    for (int status : {302, 307}) {
-        const std::string path = "/post" + std::to_string(status);
-        server.Route(path, [this, status](const TTestHttpRequest&, TTestHttpConnection& c) {
-            c.Respond(status, "", "Location: " + server.Url("/landing") + "\r\n");
-        });
-        SCOPED_TRACE(path);
-        server.ClearRequests();
-        TUrlMoniker moniker;
-        moniker.SetURL(server.Url(path));
-        moniker.Operation = umPost;
-        moniker.Vars().Add("a=b");
-        moniker.Execute();
-        EXPECT_EQ(200, moniker.StatusCode());
-        const std::vector<TTestHttpRequest> requests = server.Requests();
-        ASSERT_EQ(2u, requests.size());
-        EXPECT_EQ(status == 302 ? "GET" : "POST", requests[1].method);
-        EXPECT_EQ(status == 302 ? "" : "a=b", requests[1].body);
-    }
+    for (int status : {302, 307})
+        for (bool relative : {false, true}) {
+            const std::string path =
+                "/post" + std::to_string(status) + (relative ? "relative" : "");
+            const std::string location = relative ? "/landing" : server.Url("/landing");
+            server.Route(path, [status, location](const TTestHttpRequest&, TTestHttpConnection& c) {
+                c.Respond(status, "", "Location: " + location + "\r\n");
+            });
+            SCOPED_TRACE(path);
+            server.ClearRequests();
+            TUrlMoniker moniker;
+            moniker.SetURL(server.Url(path));
+            moniker.Operation = umPost;
+            moniker.Vars().Add("a=b");
+            moniker.Execute();
+            EXPECT_EQ(200, moniker.StatusCode());
+            const std::vector<TTestHttpRequest> requests = server.Requests();
+            ASSERT_EQ(2u, requests.size());
+            EXPECT_EQ(status == 302 ? "GET" : "POST", requests[1].method);
+            EXPECT_EQ(status == 302 ? "" : "a=b", requests[1].body);
+            EXPECT_EQ("/landing", requests[1].path);
+        }
 }
 
 // A 307 to a body that never ends, in a process of its own: the bound ends the transfer, and the
