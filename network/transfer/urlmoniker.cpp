@@ -3,6 +3,7 @@
 #include "foundation/core/errorlog.h"
 #include "foundation/streams/persistentfilers.h"
 #include "foundation/system/timetools.h"
+#include "network/transfer/bindingthread.h"
 #include "network/transfer/urlmonbinding.h"
 #include "network/transfer/urlmonikertimeout.h"
 #include "runtime/core/exceptions.h"
@@ -41,20 +42,6 @@ uint32_t TransferLimit()
 // The asynchronous transfers waiting for their limit, by the timer of their thread.
 std::mutex limitTimersLock;
 std::map<UINT_PTR, TUrlMoniker*> limitTimers;
-
-// The system's window for a binding's notifications on this thread, when it can be told apart;
-// a synchronous transfer waits on its messages alone, as the system's own synchronous binding
-// does, so that the caller's other windows get no message in the middle of Execute.
-HWND BindingNotificationWindow()
-{
-    const DWORD thread = GetCurrentThreadId();
-    HWND window = nullptr;
-    while ((window = FindWindowExW(HWND_MESSAGE, window, L"URL Moniker Notification Window",
-                                   nullptr)) != nullptr)
-        if (GetWindowThreadProcessId(window, nullptr) == thread)
-            return window;
-    return nullptr;
-}
 
 // Room for a size that grows by BufferIncrement at a time: a memory stream's block grows by half
 // again (within the bound), so that what was taken is not copied again at every step.
@@ -132,13 +119,10 @@ TUrlMoniker::~TUrlMoniker()
         frame_->gone = true;
         frame_ = nullptr;
     }
-    // Late calls from the system (an abort may end the binding at once) must not reach us.
-    if (callback_)
-        callback_->ClearEvents();
-    try {
-        Cancel();
-    } catch (const EUMkCancelFailed&) {
-    }
+    // Late calls from the system must not reach us; a running binding is aborted on its thread.
+    if (running_)
+        abortReason_.exchange(arCancelled);
+    LetGoOfBinding(running_);
     ReleaseTransfer();
 }
 
@@ -220,40 +204,115 @@ std::wstring TUrlMoniker::TargetURL() const
     return rt::AnsiToWide(url_);
 }
 
-void TUrlMoniker::MakeCallback()
+rt::ComPtr<TBindStatusCallback> TUrlMoniker::MakeCallback(TBindingThread& thread,
+                                                          TUrlMoniker* moniker)
 {
-    callback_ = rt::MakeComObject<TBindStatusCallback>();
-    callback_->Events.OnGetBindInfo = [this](DWORD& flags, BINDINFO& info) {
-        return HandleGetBindInfo(flags, info);
+    // Each notification waits on this thread while its handler runs on the calling thread; once
+    // the caller has let go, it gets the answer of a binding left where it stands.
+    TBindingThread* const t = &thread;
+    TUrlMoniker* const m = moniker;
+    auto callback = rt::MakeComObject<TBindStatusCallback>();
+    callback->Events.OnGetBindInfo = [t, m](DWORD& flags, BINDINFO& info) {
+        return t->Relay([&] { return m->HandleGetBindInfo(flags, info); }, E_ABORT);
     };
-    callback_->Events.OnStartBinding = [this](IBinding* binding) {
-        return HandleStartBinding(binding);
+    callback->Events.OnStartBinding = [t, m](IBinding* binding) {
+        return t->Relay([&] { return m->HandleStartBinding(binding); }, E_ABORT);
     };
-    callback_->Events.OnProgress = [this](ULONG progress, ULONG progressMax, ULONG statusCode,
-                                          const std::wstring& text) {
-        return HandleProgress(progress, progressMax, statusCode, text);
+    callback->Events.OnProgress = [t, m](ULONG progress, ULONG progressMax, ULONG statusCode,
+                                         const std::wstring& text) {
+        return t->Relay([&] { return m->HandleProgress(progress, progressMax, statusCode, text); },
+                        S_OK);
     };
-    callback_->Events.OnDataAvailable = [this](DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) {
-        return HandleDataAvailable(medium);
+    // Left unread once let go: the system reads no more of the body for us.
+    callback->Events.OnDataAvailable = [t, m](DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) {
+        return t->Relay([&] { return m->HandleDataAvailable(medium); }, S_OK);
     };
-    callback_->Events.OnStopBinding = [this](HRESULT result, const std::wstring&) {
-        return HandleStopBinding(result);
+    callback->Events.OnStopBinding = [t, m](HRESULT result, const std::wstring&) {
+        return t->Relay([&] { return m->HandleStopBinding(result); }, S_OK);
     };
-    callback_->Events.OnBeginningTransaction = [this](const std::wstring&, const std::wstring&,
-                                                      std::wstring& additional) {
-        return HandleBeginningTransaction(additional);
+    callback->Events.OnBeginningTransaction = [t, m](const std::wstring&, const std::wstring&,
+                                                     std::wstring& additional) {
+        return t->Relay([&] { return m->HandleBeginningTransaction(additional); }, E_ABORT);
     };
-    callback_->Events.OnResponse = [this](DWORD code, const std::wstring& responseHeaders,
-                                          const std::wstring&, std::wstring&) {
-        return HandleResponse(code, responseHeaders);
+    callback->Events.OnResponse = [t, m](DWORD code, const std::wstring& responseHeaders,
+                                         const std::wstring&, std::wstring&) {
+        return t->Relay([&] { return m->HandleResponse(code, responseHeaders); }, S_OK);
     };
-    callback_->Events.OnRedirect = [this](const std::wstring& url, bool& cancel) {
-        return HandleRedirectAsked(url, cancel);
+    // The callback answers "cancel" unless the handler says otherwise.
+    callback->Events.OnRedirect = [t, m](const std::wstring& url, bool& cancel) {
+        return t->Relay([&] { return m->HandleRedirectAsked(url, cancel); }, S_OK);
     };
-    callback_->Events.OnAuthenticate = [this](HWND& window, std::wstring& user,
-                                              std::wstring& password) {
-        return HandleAuthenticate(window, user, password);
+    callback->Events.OnAuthenticate = [t, m](HWND& window, std::wstring& user,
+                                             std::wstring& password) {
+        return t->Relay([&] { return m->HandleAuthenticate(window, user, password); }, S_OK);
     };
+    return callback;
+}
+
+TUrlMoniker::TBindReport TUrlMoniker::Bind(TBindingThread& thread, TBindingObjects& objects,
+                                           TUrlMoniker* moniker, const std::wstring& target)
+{
+    // What was bound before (a redirection's first binding) ends without us.
+    if (objects.callback)
+        objects.callback->Detach();
+    objects.bindCtx.Reset();
+    objects.moniker.Reset();
+    TBindReport report;
+    report.done = true;
+    try {
+        objects.callback = MakeCallback(thread, moniker);
+        report.stage = bsMoniker;
+        report.result = UrlMonCreateURLMoniker(nullptr, target, objects.moniker.GetAddressOf());
+        if (FAILED(report.result))
+            return report;
+        report.stage = bsBindContext;
+        report.result = UrlMonCreateAsyncBindCtx(0, objects.callback.Get(), nullptr,
+                                                 objects.bindCtx.GetAddressOf());
+        if (FAILED(report.result))
+            return report;
+        // Every binding is asynchronous: a synchronous one has the system take the whole body
+        // before the first data notification, past any bound or limit of ours.
+        report.stage = bsBind;
+        rt::ComPtr<IStream> stream;
+        report.result =
+            objects.moniker->BindToStorage(objects.bindCtx.Get(), nullptr, IID_IStream,
+                                           reinterpret_cast<void**>(stream.GetAddressOf()));
+    } catch (const std::bad_alloc&) {
+        report.result = E_OUTOFMEMORY;
+    } catch (...) {
+        report.result = E_FAIL;
+    }
+    return report;
+}
+
+void TUrlMoniker::LetGoOfBinding(bool abort)
+{
+    rt::ComPtr<IBinding> binding;
+    {
+        rt::TLockGuard lock(bindingLock_);
+        binding = std::move(binding_);
+    }
+    const std::shared_ptr<TBindingThread> thread = std::move(thread_);
+    std::shared_ptr<TBindingObjects> objects = std::move(bindingObjects_);
+    if (!thread)
+        return;
+    thread->LetGo([objects, binding, abort](TBindingThread&) mutable {
+        if (abort && binding)
+            binding->Abort();
+        if (objects && objects->callback)
+            objects->callback->Detach();
+        binding.Reset();
+        objects.reset();
+    });
+}
+
+void TUrlMoniker::RedirectionNotBound(HRESULT)
+{
+    // A binding that failed to start may have reported its end already.
+    if (!running_)
+        return;
+    rebinding_ = false;
+    HandleStopBinding(INET_E_DOWNLOAD_FAILURE);
 }
 
 void TUrlMoniker::Execute()
@@ -284,46 +343,48 @@ void TUrlMoniker::Execute()
     redirectTo_.clear();
     redirectedToGet_ = false;
     rebinding_ = false;
-    MakeCallback();
 
-    rt::ComPtr<IMoniker> moniker;
-    HRESULT hr = UrlMonCreateURLMoniker(nullptr, TargetURL(), moniker.GetAddressOf());
-    if (FAILED(hr))
-        throw EUMkCreateMonikerFailed(hr);
-    moniker_ = moniker;
-    rt::ComPtr<IBindCtx> bindCtx;
-    hr = UrlMonCreateAsyncBindCtx(0, callback_.Get(), nullptr, bindCtx.GetAddressOf());
-    if (FAILED(hr))
-        throw EUMkCreateBindCtxFailed(hr);
-    bindCtx_ = bindCtx;
-    if (asynchronous)
-        StartTransferLimitTimer();
-
-    // The end of the binding may run inside this call and release our own references, and a
-    // handler may even destroy this object: only locals and the frame are safe afterwards.
-    // Every binding is asynchronous: a synchronous one has the system take the whole body before
-    // the first data notification, past any bound or limit of ours.
-    rt::ComPtr<IStream> stream;
-    hr = moniker->BindToStorage(bindCtx.Get(), nullptr, IID_IStream,
-                                reinterpret_cast<void**>(stream.GetAddressOf()));
-    if (!asynchronous && SUCCEEDED(hr)) {
-        const HWND notifications = BindingNotificationWindow();
-        while (!frame.gone && !frame.ended) {
-            const DWORD passed = GetTickCount() - started;
-            if (passed >= limit_) {
-                TransferLimitReached();
-                if (!frame.gone && !frame.ended)
-                    hr = UMK_E_TIMEOUT;
-                break;
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(limit_ - passed, 100),
-                                      QS_POSTMESSAGE | QS_SENDMESSAGE);
-            MSG message;
-            while (!frame.gone && !frame.ended &&
-                   PeekMessageW(&message, notifications, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
+    // The binding is made on its own thread; its notifications, OnStart and an early end among
+    // them, are answered here meanwhile. A handler may destroy this object: only locals and the
+    // frame are safe after a wait.
+    const auto remaining = [this, started] {
+        const DWORD passed = GetTickCount() - started;
+        return passed >= limit_ ? DWORD(0) : limit_ - passed;
+    };
+    auto report = std::make_shared<TBindReport>();
+    bindingObjects_ = std::make_shared<TBindingObjects>();
+    const std::shared_ptr<TBindingThread> thread = TBindingThread::Start(
+        [this, objects = bindingObjects_, target = TargetURL(), report](TBindingThread& t) {
+            const TBindReport bound = Bind(t, *objects, this, target);
+            t.Relay(
+                [report, bound] {
+                    *report = bound;
+                    return S_OK;
+                },
+                S_OK);
+        });
+    thread_ = thread;
+    const auto ended = [&frame] { return frame.gone || frame.ended; };
+    HRESULT hr = S_OK;
+    if (!thread->WaitAnswering([&] { return report->done || ended(); }, remaining())) {
+        // The system did not even begin within the limit.
+        TransferLimitReached();
+        if (!ended())
+            hr = UMK_E_TIMEOUT;
+    } else if (report->done) {
+        hr = report->result;
+        if (report->stage == bsMoniker && FAILED(hr))
+            throw EUMkCreateMonikerFailed(hr);
+        if (report->stage == bsBindContext && FAILED(hr))
+            throw EUMkCreateBindCtxFailed(hr);
+    }
+    if (SUCCEEDED(hr) && !ended()) {
+        if (asynchronous) {
+            StartTransferLimitTimer();
+        } else if (!thread->WaitAnswering(ended, remaining())) {
+            TransferLimitReached();
+            if (!ended())
+                hr = UMK_E_TIMEOUT;
         }
     }
 
@@ -370,16 +431,7 @@ void TUrlMoniker::ReleaseTransfer()
 {
     StopWatchdog();
     StopTransferLimitTimer();
-    moniker_.Reset();
-    bindCtx_.Reset();
-    {
-        rt::TLockGuard lock(bindingLock_);
-        binding_.Reset();
-    }
-    if (callback_) {
-        callback_->ClearEvents();
-        callback_.Reset();
-    }
+    LetGoOfBinding(false);
     running_ = false;
 }
 
@@ -420,8 +472,7 @@ void TUrlMoniker::EndUnaborted(HRESULT result)
     // before it closes the connection, without end for a body that never ends. The binding is
     // left as it stands, nothing more is read, and the server can send no more than the socket
     // holds until it gives up or the process ends.
-    if (callback_)
-        callback_->Detach();
+    LetGoOfBinding(false);
     HandleStopBinding(result);
 }
 
@@ -809,37 +860,29 @@ TUrlMonikerOperation TUrlMoniker::CurrentOperation() const
 
 bool TUrlMoniker::BindRedirection()
 {
+    if (!thread_)
+        return false;
     const std::wstring target = std::move(redirectTo_);
     redirectTo_.clear();
-    // The old binding ends without us: whatever it still reports is not read.
-    if (callback_)
-        callback_->Detach();
+    rt::ComPtr<IBinding> old;
     {
         rt::TLockGuard lock(bindingLock_);
-        binding_.Reset();
+        old = std::move(binding_);
     }
-    HRESULT hr = S_OK;
-    try {
-        MakeCallback();
-        rt::ComPtr<IMoniker> moniker;
-        hr = UrlMonCreateURLMoniker(nullptr, target, moniker.GetAddressOf());
-        rt::ComPtr<IBindCtx> bindCtx;
-        if (SUCCEEDED(hr))
-            hr = UrlMonCreateAsyncBindCtx(0, callback_.Get(), nullptr, bindCtx.GetAddressOf());
-        if (SUCCEEDED(hr)) {
-            moniker_ = moniker;
-            bindCtx_ = bindCtx;
-            rebinding_ = true;
-            rt::ComPtr<IStream> stream;
-            hr = moniker->BindToStorage(bindCtx.Get(), nullptr, IID_IStream,
-                                        reinterpret_cast<void**>(stream.GetAddressOf()));
-        }
-    } catch (...) {
-        LogUnexpectedException("Following a download's redirection");
-        hr = E_FAIL;
-    }
-    // A binding that failed to start has ended (its end may already have been reported).
-    return SUCCEEDED(hr) || !running_;
+    rebinding_ = true;
+    // Bound once the old binding's end has been answered; the old one's later calls are not read.
+    thread_->Post([this, objects = bindingObjects_, target, old](TBindingThread& t) mutable {
+        old.Reset();
+        const TBindReport bound = Bind(t, *objects, this, target);
+        if (FAILED(bound.result))
+            t.Relay(
+                [this, bound] {
+                    RedirectionNotBound(bound.result);
+                    return S_OK;
+                },
+                S_OK);
+    });
+    return true;
 }
 
 HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)

@@ -2,6 +2,8 @@
 // monikers, synchronous (Execute returns at the end) or asynchronous (Execute returns once the
 // transfer has begun and the calling thread's message loop delivers the rest), with redirection
 // limits, an inactivity watchdog thread, a bound on the body and a limit on the whole transfer.
+// The system's binding lives on a thread of its own (TBindingThread); every event and every
+// handler runs on the calling thread.
 #pragma once
 
 #include "network/transfer/bindstatuscallback.h"
@@ -48,6 +50,7 @@ inline constexpr uint32_t kDefaultTransferLimit = 60 * 60 * 1000;
 std::optional<uint32_t> SetUrlMonikerTransferLimitOverride(std::optional<uint32_t> limit);
 
 class TUrlMonikerTimeoutThread;
+class TBindingThread;
 
 class TUrlMoniker : public TStreamMoniker {
 public:
@@ -166,7 +169,33 @@ private:
         HRESULT dataError = S_OK;
     };
 
+    // What the binding's thread holds of the system's for one transfer, touched on that thread
+    // alone.
+    struct TBindingObjects {
+        rt::ComPtr<IMoniker> moniker;
+        rt::ComPtr<IBindCtx> bindCtx;
+        rt::ComPtr<TBindStatusCallback> callback;
+    };
+    enum TBindStage { bsMoniker, bsBindContext, bsBind };
+    struct TBindReport {
+        bool done = false;
+        TBindStage stage = bsBind;
+        HRESULT result = S_OK;
+    };
+
     std::wstring TargetURL() const;
+    // On the binding's thread: the callback whose every notification is answered on the calling
+    // thread by the handlers below.
+    static rt::ComPtr<TBindStatusCallback> MakeCallback(TBindingThread& thread,
+                                                        TUrlMoniker* moniker);
+    // On the binding's thread: binds to the target in place of whatever was bound before.
+    static TBindReport Bind(TBindingThread& thread, TBindingObjects& objects, TUrlMoniker* moniker,
+                            const std::wstring& target);
+    // The binding's thread gets nothing more to answer for; it lets go of the system's objects
+    // (aborting the binding first when asked) and ends.
+    void LetGoOfBinding(bool abort);
+    // A redirection's binding that could not be made ends the transfer.
+    void RedirectionNotBound(HRESULT result);
     void ReleaseTransfer();
     HRESULT MapResult(HRESULT result, int32_t abortReason) const;
     HRESULT AbortBinding();
@@ -198,9 +227,9 @@ private:
     HRESULT HandleRedirection(const std::wstring& location);
     // Counts a redirection the limits and OnRedirection allow; false sets why it is refused.
     bool FollowRedirection(const std::wstring& newURL);
-    // Binds to the redirection's target in place of the ended binding; false when that failed.
+    // Has the redirection's target bound in place of the ended binding; false when there is no
+    // binding's thread to do it.
     bool BindRedirection();
-    void MakeCallback();
     int32_t QueryStatusCode();
     TUrlMonikerOperation CurrentOperation() const;
     HRESULT HandleDataAvailable(STGMEDIUM* medium);
@@ -232,9 +261,8 @@ private:
     HRESULT operationResult_ = S_OK;
     std::atomic<bool> running_{false};
 
-    rt::ComPtr<IMoniker> moniker_;
-    rt::ComPtr<IBindCtx> bindCtx_;
-    rt::ComPtr<TBindStatusCallback> callback_;
+    std::shared_ptr<TBindingThread> thread_;
+    std::shared_ptr<TBindingObjects> bindingObjects_;
     // The watchdog aborts from its own thread, so the binding is handed out under a lock.
     rt::TCriticalSection bindingLock_;
     rt::ComPtr<IBinding> binding_;

@@ -19,8 +19,7 @@ door_pattern='
 door_places=(
   "network/transfer/urlmonbinding.cpp  UrlmonLibrary UrlMonCreateURLMoniker UrlMonCreateAsyncBindCtx UrlMonCreateURLMonikerSupported UrlMonCreateAsyncBindCtxSupported  # the door's binding: the URL-moniker library's calls, bound by name, for TUrlMoniker alone"
   "network/transfer/urlmonbinding.h  UrlMonCreateURLMoniker UrlMonCreateAsyncBindCtx  # the door's binding's declarations"
-  "network/transfer/urlmoniker.cpp  TUrlMoniker::Execute  # the door: TUrlMoniker, the one HTTP client, binds each transfer"
-  "network/transfer/urlmoniker.cpp  TUrlMoniker::BindRedirection  # the door binds anew to a redirection it allowed, within the same transfer's bound and limit"
+  "network/transfer/urlmoniker.cpp  TUrlMoniker::Bind  # the door: TUrlMoniker, the one HTTP client, binds each transfer on its binding's thread, and binds anew to a redirection it allowed, within the same transfer's bound and limit"
   "forms/standardcontrols/shelltreeview.cpp  BindFolder  # a shell folder bound to a sub-folder (IShellFolder::BindToObject): a folder of the disk, no URL"
   "toolbar/lib/browser/searchhook.cpp  IsShellNamespaceName  # the shell's computer folder bound (IShellFolder::BindToObject) to look up a typed name: no URL"
   "toolbar/controls/session/sessionobserver.cpp  GetInternetSession  # binds the URL-moniker library for its session, to pass the browser's own requests through the observer: it opens no URL"

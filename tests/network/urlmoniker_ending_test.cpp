@@ -105,6 +105,23 @@ std::vector<std::string> FilesPastTheBound()
     return found;
 }
 
+// The process's committed private memory, by its regions (the process counters read 0 under Wine).
+int64_t CommittedPrivateBytes()
+{
+    int64_t total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    const char* address = nullptr;
+    while (VirtualQuery(address, &region, sizeof(region)) == sizeof(region)) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            total += static_cast<int64_t>(region.RegionSize);
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= address)
+            break;
+        address = next;
+    }
+    return total;
+}
+
 struct TOutcome {
     std::atomic<bool> done{false};
     std::atomic<HRESULT> result{S_OK};
@@ -227,6 +244,62 @@ protected:
         });
     }
 
+    // A 20 MB block of header lines that then ends, and one header line that never ends.
+    void RouteHeaders()
+    {
+        server.Route("/headerblock", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.SetSendTimeout(2000);
+            // Lines of a kilobyte: taken in at once, joined by the system for minutes.
+            const std::string value(1000, 'v');
+            std::string block = "HTTP/1.1 200 OK\r\n";
+            for (int n = 0; block.size() < (20u << 20); ++n)
+                block += "X-Filler-" + std::to_string(n) + ": " + value + "\r\n";
+            CountedSend(c, sent, block + "Content-Length: 2\r\n\r\nok");
+        });
+        server.Route("/headerline", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.SetSendTimeout(2000);
+            const std::string piece(65536, 'h');
+            if (CountedSend(c, sent, "HTTP/1.1 200 OK\r\nX-Endless: "))
+                while (CountedSend(c, sent, piece)) {
+                }
+        });
+    }
+
+    // Runs one transfer in a child process of this program (UrlMonikerEndingChild.Run), which
+    // checks its end; the child's exit code, 99 when it did not end in time.
+    DWORD RunChild(const std::string& path, bool asynchronous, HRESULT result, bool memory = false)
+    {
+        char exe[MAX_PATH];
+        GetModuleFileNameA(nullptr, exe, MAX_PATH);
+        std::string command =
+            std::string("\"") + exe + "\" --gtest_filter=UrlMonikerEndingChild.Run";
+        const std::pair<const char*, std::string> settings[] = {
+            {"NEXORA_ENDING_CHILD_URL", server.Url(path)},
+            {"NEXORA_ENDING_CHILD_ASYNC", asynchronous ? "1" : "0"},
+            {"NEXORA_ENDING_CHILD_RESULT", std::to_string(static_cast<uint32_t>(result))},
+            {"NEXORA_ENDING_CHILD_MEMORY", memory ? "1" : "0"}};
+        for (const auto& [name, value] : settings)
+            SetEnvironmentVariableA(name, value.c_str());
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                            nullptr, nullptr, &startup, &process);
+        for (const auto& setting : settings)
+            SetEnvironmentVariableA(setting.first, nullptr);
+        if (!started)
+            return 98;
+        rt::TKernelHandle processHandle(process.hProcess);
+        rt::TKernelHandle threadHandle(process.hThread);
+        if (WaitForSingleObject(process.hProcess, kLimit + kGrace) != WAIT_OBJECT_0) {
+            TerminateProcess(process.hProcess, 99);
+            WaitForSingleObject(process.hProcess, 5000);
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
+
     std::optional<uint32_t> previousLimit_;
     std::string gzip_ = Gzip(size_t(64 * kBound));
     TSent sent;
@@ -327,26 +400,7 @@ TEST_F(UrlMonikerEndingTest, AFollowedRedirectionKeepsTheVerbAsHttpHasIt)
 TEST_F(UrlMonikerEndingTest, AProcessWithAnEndedTransferEnds)
 {
     RouteRedirections();
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string command = std::string("\"") + exe + "\" --gtest_filter=UrlMonikerEndingChild.Run";
-    SetEnvironmentVariableA("NEXORA_ENDING_CHILD_URL", server.Url("/307").c_str());
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                                        nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableA("NEXORA_ENDING_CHILD_URL", nullptr);
-    ASSERT_TRUE(started);
-    rt::TKernelHandle processHandle(process.hProcess);
-    rt::TKernelHandle threadHandle(process.hThread);
-    const bool ended = WaitForSingleObject(process.hProcess, kLimit + kGrace) == WAIT_OBJECT_0;
-    if (!ended)
-        TerminateProcess(process.hProcess, 99);
-    EXPECT_TRUE(ended);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    EXPECT_EQ(0u, code);
+    EXPECT_EQ(0u, RunChild("/307", true, UMK_E_DATA_TOO_LARGE));
     EXPECT_EQ(2, sent.requests.load());
     // Its connection went with it.
     const int64_t sentAtTheEnd = sent.bytes;
@@ -354,20 +408,45 @@ TEST_F(UrlMonikerEndingTest, AProcessWithAnEndedTransferEnds)
     EXPECT_EQ(sentAtTheEnd, sent.bytes.load());
 }
 
+// A header block that takes the system's HTTP layer minutes to hand on, and a header line that
+// never ends: the transfer ends within its limit, synchronous or asynchronous, and the endless
+// line is not kept in memory while the system reads on; each in a process of its own, which ends.
+TEST_F(UrlMonikerEndingTest, AHeaderBlockPastAllMeasureEndsWithinTheLimit)
+{
+    RouteHeaders();
+    for (const char* path : {"/headerblock", "/headerline"})
+        for (bool asynchronous : {false, true}) {
+            SCOPED_TRACE(std::string(path) + (asynchronous ? " asynchronous" : " synchronous"));
+            EXPECT_EQ(0u, RunChild(path, asynchronous, UMK_E_TIMEOUT,
+                                   std::string(path) == "/headerline"));
+        }
+}
+
 TEST(UrlMonikerEndingChild, Run)
 {
-    char url[1024];
-    if (GetEnvironmentVariableA("NEXORA_ENDING_CHILD_URL", url, sizeof(url)) == 0)
-        GTEST_SKIP() << "runs as a child of AProcessWithAnEndedTransferEnds";
+    char setting[1024];
+    if (GetEnvironmentVariableA("NEXORA_ENDING_CHILD_URL", setting, sizeof(setting)) == 0)
+        GTEST_SKIP() << "runs as a child of the ending tests";
+    const std::string url = setting;
+    const auto flag = [&setting](const char* name) {
+        return GetEnvironmentVariableA(name, setting, sizeof(setting)) != 0 &&
+               std::string(setting) == "1";
+    };
+    const bool asynchronous = flag("NEXORA_ENDING_CHILD_ASYNC");
+    const bool memory = flag("NEXORA_ENDING_CHILD_MEMORY");
+    GetEnvironmentVariableA("NEXORA_ENDING_CHILD_RESULT", setting, sizeof(setting));
+    const auto expected = static_cast<HRESULT>(std::stoul(setting));
     TComScope com;
-    TUrlMoniker moniker;
-    moniker.SetURL(url);
-    moniker.Asynchronous = true;
-    HRESULT result = kStillRunning;
-    moniker.OnDone = [&](TUrlMoniker&, HRESULT r) { result = r; };
-    moniker.Execute();
-    ASSERT_TRUE(PumpUntil([&] { return result != kStillRunning; }, kLimit + kGrace));
-    EXPECT_EQ(UMK_E_DATA_TOO_LARGE, result);
+    SetUrlMonikerTransferLimitOverride(kLimit);
+    DWORD took = 0;
+    EXPECT_EQ(expected, Transfer(url, asynchronous, took));
+    EXPECT_LE(took, kLimit + 2000);
+    if (memory) {
+        // The system reads on: what it reads is not kept.
+        const int64_t atTheEnd = CommittedPrivateBytes();
+        Sleep(2000);
+        EXPECT_LE(CommittedPrivateBytes() - atTheEnd, int64_t(32) << 20);
+    }
 }
 
 // A repository file's bound met by a body sent as fast as it is taken: the bound's failure,

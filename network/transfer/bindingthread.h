@@ -1,0 +1,62 @@
+// The thread a transfer's binding lives on. The URL-moniker library does part of a transfer's work
+// on the thread that bound it, in the notifications that thread's messages deliver (a response's
+// whole header block, say, joined into one text before it is handed on): however long that takes,
+// on a thread of its own it holds up neither the transfer's caller nor the limit the caller keeps.
+// Every notification the binding gets is handed to the caller's thread as a message of its own
+// and answered there, the binding's thread waiting meanwhile; once the caller has let go, nothing
+// more reaches it and the binding gets the answers of a transfer left where it stands.
+#pragma once
+
+#include "runtime/core/handles.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TBindingThread : public std::enable_shared_from_this<TBindingThread> {
+public:
+    // Called on the caller's thread, whose message loop delivers the notifications of an
+    // asynchronous transfer (a synchronous one's wait delivers them itself). Starts the thread, a
+    // single-threaded apartment, and has it run `first`. Raises when no thread can be made.
+    using TJob = std::function<void(TBindingThread& thread)>;
+    static std::shared_ptr<TBindingThread> Start(TJob first);
+    ~TBindingThread();
+    TBindingThread(const TBindingThread&) = delete;
+    TBindingThread& operator=(const TBindingThread&) = delete;
+
+    // On the binding's thread: runs `call` on the caller's thread and answers what it answered,
+    // or `gone` once the caller has let go (before or while the call waited). On the caller's own
+    // thread the call runs at once.
+    HRESULT Relay(const std::function<HRESULT()>& call, HRESULT gone);
+    // From the caller's thread: `job` runs on the binding's thread, after what is queued and
+    // after the notification it may be answering now. Nothing runs once the caller has let go.
+    void Post(TJob job);
+    // From the caller's thread: nothing more is handed over or run; `last` runs on the binding's
+    // thread (to let go of the system's objects there) and the thread ends.
+    void LetGo(TJob last);
+    bool LetGone() const { return letGo_; }
+    // The caller's thread waits until `done` answers true or `milliseconds` pass, answering the
+    // notifications of its transfers meanwhile (and whatever is sent to the thread's windows);
+    // no other posted message of the caller's is dispatched. True when done.
+    bool WaitAnswering(const std::function<bool()>& done, DWORD milliseconds);
+
+private:
+    TBindingThread() = default;
+    static DWORD WINAPI ThreadProc(void* parameter);
+    void Run();
+
+    DWORD callerThread_ = 0;
+    HWND relayWindow_ = nullptr;
+    rt::TKernelHandle wake_;
+    // Signalled when the calling thread has answered a notification; when it has let go.
+    rt::TKernelHandle answered_;
+    rt::TKernelHandle letGoEvent_;
+    std::atomic<bool> letGo_{false};
+    std::mutex lock_;
+    std::vector<TJob> jobs_;
+    TJob last_;
+};
