@@ -205,7 +205,7 @@ std::wstring TUrlMoniker::TargetURL() const
 }
 
 rt::ComPtr<TBindStatusCallback> TUrlMoniker::MakeCallback(TBindingThread& thread,
-                                                          TUrlMoniker* moniker)
+                                                          TUrlMoniker* moniker, size_t readSize)
 {
     // Each notification waits on this thread while its handler runs on the calling thread; once
     // the caller has let go, it gets the answer of a binding left where it stands.
@@ -223,9 +223,15 @@ rt::ComPtr<TBindStatusCallback> TUrlMoniker::MakeCallback(TBindingThread& thread
         return t->Relay([&] { return m->HandleProgress(progress, progressMax, statusCode, text); },
                         S_OK);
     };
-    // Left unread once let go: the system reads no more of the body for us.
-    callback->Events.OnDataAvailable = [t, m](DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) {
-        return t->Relay([&] { return m->HandleDataAvailable(medium); }, S_OK);
+    // Read here, in the binding's apartment; left unread once let go, so that the system reads
+    // no more of the body for us.
+    callback->Events.OnDataAvailable = [t, m, readSize](DWORD, DWORD, FORMATETC*,
+                                                        STGMEDIUM* medium) {
+        if (!medium || medium->tymed != TYMED_ISTREAM || !medium->pstm)
+            return E_INVALIDARG;
+        if (t->LetGone())
+            return S_OK;
+        return ReadData(*t, m, readSize, medium->pstm);
     };
     callback->Events.OnStopBinding = [t, m](HRESULT result, const std::wstring&) {
         return t->Relay([&] { return m->HandleStopBinding(result); }, S_OK);
@@ -250,7 +256,8 @@ rt::ComPtr<TBindStatusCallback> TUrlMoniker::MakeCallback(TBindingThread& thread
 }
 
 TUrlMoniker::TBindReport TUrlMoniker::Bind(TBindingThread& thread, TBindingObjects& objects,
-                                           TUrlMoniker* moniker, const std::wstring& target)
+                                           TUrlMoniker* moniker, size_t readSize,
+                                           const std::wstring& target)
 {
     // What was bound before (a redirection's first binding) ends without us.
     if (objects.callback)
@@ -260,7 +267,7 @@ TUrlMoniker::TBindReport TUrlMoniker::Bind(TBindingThread& thread, TBindingObjec
     TBindReport report;
     report.done = true;
     try {
-        objects.callback = MakeCallback(thread, moniker);
+        objects.callback = MakeCallback(thread, moniker, readSize);
         report.stage = bsMoniker;
         report.result = UrlMonCreateURLMoniker(nullptr, target, objects.moniker.GetAddressOf());
         if (FAILED(report.result))
@@ -343,6 +350,7 @@ void TUrlMoniker::Execute()
     redirectTo_.clear();
     redirectedToGet_ = false;
     rebinding_ = false;
+    readSize_ = static_cast<size_t>(std::max<int32_t>(BufferSize, 1));
 
     // The binding is made on its own thread; its notifications, OnStart and an early end among
     // them, are answered here meanwhile. A handler may destroy this object: only locals and the
@@ -353,9 +361,10 @@ void TUrlMoniker::Execute()
     };
     auto report = std::make_shared<TBindReport>();
     bindingObjects_ = std::make_shared<TBindingObjects>();
-    const std::shared_ptr<TBindingThread> thread = TBindingThread::Start(
-        [this, objects = bindingObjects_, target = TargetURL(), report](TBindingThread& t) {
-            const TBindReport bound = Bind(t, *objects, this, target);
+    const std::shared_ptr<TBindingThread> thread =
+        TBindingThread::Start([this, objects = bindingObjects_, readSize = readSize_,
+                               target = TargetURL(), report](TBindingThread& t) {
+            const TBindReport bound = Bind(t, *objects, this, readSize, target);
             t.Relay(
                 [report, bound] {
                     *report = bound;
@@ -871,9 +880,10 @@ bool TUrlMoniker::BindRedirection()
     }
     rebinding_ = true;
     // Bound once the old binding's end has been answered; the old one's later calls are not read.
-    thread_->Post([this, objects = bindingObjects_, target, old](TBindingThread& t) mutable {
+    thread_->Post([this, objects = bindingObjects_, readSize = readSize_, target,
+                   old](TBindingThread& t) mutable {
         old.Reset();
-        const TBindReport bound = Bind(t, *objects, this, target);
+        const TBindReport bound = Bind(t, *objects, this, readSize, target);
         if (FAILED(bound.result))
             t.Relay(
                 [this, bound] {
@@ -885,85 +895,87 @@ bool TUrlMoniker::BindRedirection()
     return true;
 }
 
-HRESULT TUrlMoniker::HandleDataAvailable(STGMEDIUM* medium)
+HRESULT TUrlMoniker::ReadData(TBindingThread& thread, TUrlMoniker* moniker, size_t readSize,
+                              IStream* stream)
 {
-    if (!medium || medium->tymed != TYMED_ISTREAM || !medium->pstm)
-        return E_INVALIDARG;
-    // The buffer is taken out for the loop: a notification that the system sends from inside a
-    // read finds none and makes its own.
-    const size_t bufferSize = static_cast<size_t>(std::max<int32_t>(BufferSize, 1));
-    std::unique_ptr<BYTE[]> owned = std::move(readBuffer_);
-    if (!owned || readBufferSize_ != bufferSize) {
-        owned.reset(new (std::nothrow) BYTE[bufferSize]);
-        if (!owned)
-            return E_OUTOFMEMORY;
-    }
-    BYTE* const buffer = owned.get();
-    HRESULT answer = S_OK;
-    bool tooLarge = false;
-    bool limitReached = false;
+    // Batches of up to 64 KB go to the calling thread, so that a body is not handed over a few
+    // bytes at a time.
+    const size_t capacity = std::max<size_t>(readSize, 65536);
+    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[capacity]);
+    if (!buffer)
+        return E_OUTOFMEMORY;
     for (;;) {
-        // A server that sends as fast as it is read keeps this loop busy: the limit is kept here.
-        if (GetTickCount() - started_ >= limit_) {
-            limitReached = true;
-            break;
+        size_t batch = 0;
+        bool ended = false;
+        while (!ended && batch + readSize <= capacity) {
+            ULONG read = 0;
+            const HRESULT hr =
+                stream->Read(buffer.get() + batch, static_cast<ULONG>(readSize), &read);
+            batch += read;
+            ended = FAILED(hr) || hr == S_FALSE || read == 0;
         }
-        ULONG read = 0;
-        const HRESULT hr = medium->pstm->Read(buffer, static_cast<ULONG>(bufferSize), &read);
-        if (read > 0) {
-            if (bytesReceived_ + read > static_cast<uint64_t>(std::max<int64_t>(MaxDataSize, 0))) {
-                tooLarge = true;
-                break;
-            }
-            try {
-                rt::TStream& data = Data();
-                if (AvoidReallocation && data.Size() - data.Position() < read) {
-                    const int64_t size = std::max<int64_t>(
-                        std::min<int64_t>(data.Size() + BufferIncrement, MaxDataSize),
-                        data.Position() + read);
-                    ReserveRoom(data, size, MaxDataSize);
-                    ResizeKeepingPosition(data, size);
-                }
-                data.WriteBuffer(buffer, static_cast<int32_t>(read));
-                bytesReceived_ += read;
-                ReportDataSize(data);
-            } catch (...) {
-                LogUnexpectedException("Storing a download's data");
-                answer = E_FAIL;
-                break;
+        bool more = false;
+        bool drain = false;
+        const HRESULT answer = thread.Relay(
+            [&] { return moniker->HandleData(buffer.get(), batch, ended, more, drain); }, S_OK);
+        if (drain) {
+            // The system goes on offering what it holds; take it off its hands.
+            BYTE scrap[4];
+            for (;;) {
+                ULONG read = 0;
+                const HRESULT hr = stream->Read(scrap, sizeof(scrap), &read);
+                if (FAILED(hr) || hr == S_FALSE || read == 0)
+                    break;
             }
         }
-        if (FAILED(hr) || hr == S_FALSE || read == 0)
-            break;
+        if (!more)
+            return answer;
     }
-    readBuffer_ = std::move(owned);
-    readBufferSize_ = bufferSize;
-    if (tooLarge) {
-        // Nothing more is read, whatever the server still sends.
-        return RefuseTooLarge(
-            rt::Format("more than %d bytes were sent", {std::max<int64_t>(MaxDataSize, 0)}));
+}
+
+HRESULT TUrlMoniker::HandleData(const BYTE* bytes, size_t size, bool ended, bool& more, bool& drain)
+{
+    more = false;
+    drain = false;
+    if (!running_)
+        return S_OK;
+    if (size > 0) {
+        if (bytesReceived_ + size > static_cast<uint64_t>(std::max<int64_t>(MaxDataSize, 0))) {
+            // Nothing more is read, whatever the server still sends.
+            return RefuseTooLarge(
+                rt::Format("more than %d bytes were sent", {std::max<int64_t>(MaxDataSize, 0)}));
+        }
+        try {
+            rt::TStream& data = Data();
+            if (AvoidReallocation && static_cast<uint64_t>(data.Size() - data.Position()) < size) {
+                const int64_t sized =
+                    std::max<int64_t>(std::min<int64_t>(data.Size() + BufferIncrement, MaxDataSize),
+                                      data.Position() + static_cast<int64_t>(size));
+                ReserveRoom(data, sized, MaxDataSize);
+                ResizeKeepingPosition(data, sized);
+            }
+            data.WriteBuffer(bytes, static_cast<int32_t>(size));
+            bytesReceived_ += size;
+            ReportDataSize(data);
+        } catch (...) {
+            LogUnexpectedException("Storing a download's data");
+            drain = true;
+            // Data that could not be stored makes the whole transfer a failure.
+            if (SUCCEEDED(dataError_)) {
+                dataError_ = E_FAIL;
+                AbortBinding();
+            }
+            return E_FAIL;
+        }
     }
-    if (limitReached) {
+    // A server that sends as fast as it is read keeps the reads going: the limit is kept here.
+    if (GetTickCount() - started_ >= limit_) {
         TransferLimitReached();
         return S_OK;
     }
-    if (FAILED(answer)) {
-        // The system goes on offering what it holds; take it off its hands.
-        BYTE scrap[4];
-        for (;;) {
-            ULONG read = 0;
-            const HRESULT hr = medium->pstm->Read(scrap, sizeof(scrap), &read);
-            if (FAILED(hr) || hr == S_FALSE || read == 0)
-                break;
-        }
-        // Data that could not be stored makes the whole transfer a failure.
-        if (SUCCEEDED(dataError_)) {
-            dataError_ = answer;
-            AbortBinding();
-        }
-    }
     RearmWatchdog();
-    return answer;
+    more = !ended;
+    return S_OK;
 }
 
 HRESULT TUrlMoniker::HandleStopBinding(HRESULT result)

@@ -187,10 +187,10 @@ private:
     // On the binding's thread: the callback whose every notification is answered on the calling
     // thread by the handlers below.
     static rt::ComPtr<TBindStatusCallback> MakeCallback(TBindingThread& thread,
-                                                        TUrlMoniker* moniker);
+                                                        TUrlMoniker* moniker, size_t readSize);
     // On the binding's thread: binds to the target in place of whatever was bound before.
     static TBindReport Bind(TBindingThread& thread, TBindingObjects& objects, TUrlMoniker* moniker,
-                            const std::wstring& target);
+                            size_t readSize, const std::wstring& target);
     // The binding's thread gets nothing more to answer for; it lets go of the system's objects
     // (aborting the binding first when asked) and ends.
     void LetGoOfBinding(bool abort);
@@ -232,7 +232,14 @@ private:
     bool BindRedirection();
     int32_t QueryStatusCode();
     TUrlMonikerOperation CurrentOperation() const;
-    HRESULT HandleDataAvailable(STGMEDIUM* medium);
+    // On the binding's thread: reads what the system offers, a batch at a time (reads of
+    // `readSize`), each batch stored by HandleData on the calling thread.
+    static HRESULT ReadData(TBindingThread& thread, TUrlMoniker* moniker, size_t readSize,
+                            IStream* stream);
+    // Stores a batch of the body within the bound and the limit. `ended`: the system holds no
+    // more for now. `more` comes back true when reading is to go on, `drain` when what the system
+    // still offers is to be taken off its hands unread.
+    HRESULT HandleData(const BYTE* bytes, size_t size, bool ended, bool& more, bool& drain);
     HRESULT HandleStopBinding(HRESULT result);
     HRESULT HandleBeginningTransaction(std::wstring& additionalHeaders);
     HRESULT HandleResponse(DWORD responseCode, const std::wstring& responseHeaders);
@@ -272,9 +279,8 @@ private:
     uint32_t limit_ = kDefaultTransferLimit;
     DWORD started_ = 0;
     uint64_t bytesReceived_ = 0;
-    // The read buffer, kept from one data notification and one transfer to the next.
-    std::unique_ptr<BYTE[]> readBuffer_;
-    size_t readBufferSize_ = 0;
+    // The size of each read of the body, as it stood when the transfer began.
+    size_t readSize_ = 4096;
     std::atomic<int32_t> abortReason_{arNone};
     bool cancelRequested_ = false;
     // A failure while storing received data; it ends the transfer as a failure.
