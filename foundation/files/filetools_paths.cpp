@@ -483,16 +483,20 @@ std::string ModuleFileNameLong(HMODULE Module)
         return NarrowModuleFileName(WideModuleFileName(Module), true);
     // The program's file is in use while it runs, so the long form of the name it goes by stays
     // what it was; asked for all through a run, and each asking looks up every folder of it.
-    static std::mutex lock;
-    static std::wstring known;
-    static std::string longName;
+    struct TKnown {
+        std::mutex Lock;
+        std::wstring Name;
+        std::string LongName;
+    };
+    // Never freed: the log and the error reports ask for it up to the process's last finalisation.
+    static TKnown* const known = new TKnown;
     const std::wstring name = WideModuleFileName(nullptr);
-    const std::lock_guard<std::mutex> guard(lock);
-    if (name.empty() || name != known) {
-        longName = NarrowModuleFileName(name, true);
-        known = name;
+    const std::lock_guard<std::mutex> guard(known->Lock);
+    if (name.empty() || name != known->Name) {
+        known->LongName = NarrowModuleFileName(name, true);
+        known->Name = name;
     }
-    return longName;
+    return known->LongName;
 }
 
 std::string GetModuleFileNameLong(bool Long)
