@@ -26,8 +26,7 @@ std::string ThisModuleFileNameLong(bool longForm)
                             reinterpret_cast<LPCWSTR>(&ThisModuleFileNameLong), &module))
         module = nullptr;
     // A name with letters the code page lacks comes in its short form (empty when it has none).
-    const std::string name = AnsiModuleFileName(module);
-    return longForm && !name.empty() ? ExpandLongPathName(name) : name;
+    return longForm ? ModuleFileNameLong(module) : AnsiModuleFileName(module);
 }
 
 // The folder placeholders of configuration texts, in the order that decides between two entries

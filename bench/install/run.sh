@@ -1,5 +1,5 @@
 #!/bin/bash
-# Installs and removes the sample application 7 times (or [rounds]) through the job lists, and
+# Installs and removes the sample application 11 times (or [rounds]) through the job lists, and
 # runs the same setup package alone for the floor; then the same rounds through the whole program
 # (NexoraInstaller.exe, silent install and uninstall), round for round next to the floor of the
 # same work (bench_samework: the programs those runs must start, started in their order and the
@@ -23,7 +23,7 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$scratch" "$WINEPREFIX"'
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 winpath() { echo "Z:${1//\//\\}"; }
 /usr/lib/wine/wine64 "$build/bench/install/bench_install.exe" "$(winpath "$root/samples/branding")" \
-  "$(winpath "$build/samples/QuillfenSearchSetup.exe")" "$(winpath "$scratch")" "${1:-7}" | tr -d '\r'
+  "$(winpath "$build/samples/QuillfenSearchSetup.exe")" "$(winpath "$scratch")" "${1:-11}" | tr -d '\r'
 
 # The whole program: a silent install and uninstall per round, next to the floor of the same work
 # (bench_samework: the programs those runs must start, in their order and started as they start
@@ -45,8 +45,19 @@ samework=$(winpath "$stage/bench_samework.exe")
 # that holds a blank.
 target='C:\Quillfen\Bench'
 servers=(QuillfenSearchService.exe QuillfenSearch.exe)
-rounds=${1:-7}
+rounds=${1:-11}
 now() { date +%s%N; }
+# Wine's desktop process of this prefix (its first start, wineboot's, holds it while the server
+# stays), as Windows always has a desktop: a timed run that began without the desktop it ended
+# with paid for the desktop's start, which neither kind should.
+desktop() {
+  local p
+  for p in $(pgrep -f 'explorer.exe /desktop' || true); do
+    grep -qz "^WINEPREFIX=$WINEPREFIX\$" "/proc/$p/environ" 2>/dev/null && echo -n "$p "
+  done
+  true
+}
+desktop_runs=0 desktop_changes=0
 # A failed run's reason: the installer's log in the folder, else beside the program.
 failed() {
   echo "$1 failed (exit code $2)"
@@ -60,12 +71,15 @@ failed() {
 # clean-up, which runs on after the removal's exit code.
 declare -A installs removals total this
 timed() { # kind, install|removal, command...
-  local kind=$1 what=$2 step took
+  local kind=$1 what=$2 step took held
   shift 2
+  held=$(desktop)
   step=$(now)
   "$@" || failed "${kind:-floor} $what" $?
   took=$(( ($(now) - step) / 1000000 ))
   [ -z "$kind" ] && return 0
+  desktop_runs=$(( desktop_runs + 1 ))
+  [ -n "$held" ] && [ "$held" = "$(desktop)" ] || desktop_changes=$(( desktop_changes + 1 ))
   total[$kind]=$(( ${total[$kind]:-0} + took ))
   this[$kind]=$(( ${this[$kind]:-0} + took ))
   if [ "$what" = removal ]; then removals[$kind]=$(( ${removals[$kind]:-0} + took ))
@@ -109,6 +123,11 @@ echo "         $(split program)"
 echo "floor:   the same work, the programs those runs start, started as they start them: ${total[samework]} ms"
 echo "         $(split samework)"
 echo "package: the package alone, /INSTFILES and /UNINSTFILES: $alone ms"
+if [ "$desktop_changes" = 0 ]; then
+  echo "desktop: Wine's desktop process the same before and after each of the $desktop_runs timed runs"
+else
+  echo "desktop: Wine's desktop process missing or another after $desktop_changes of the $desktop_runs timed runs"
+fi
 awk -v a="${total[program]}" -v b="${total[samework]}" -v c="$alone" 'BEGIN {
   printf "ratio:   %.2f to the floor of the same work (all rounds summed); %.2f to the package alone\n", a / b, a / c }'
 # The median and the quartiles of the sorted ratios (halfway between two where the count is even).

@@ -38,8 +38,7 @@ std::string GetModuleFileNameLong()
                            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&GetModuleFileNameLong), &module);
     // A name with letters the code page lacks comes in its short form.
-    const std::string name = AnsiModuleFileName(module);
-    return name.empty() ? name : ExpandLongPathName(name);
+    return ModuleFileNameLong(module);
 }
 
 // Loads the library and binds its export; the caller holds the lock.

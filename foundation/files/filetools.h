@@ -75,12 +75,12 @@ bool ForceFolderExistsWhereNamed(const std::wstring& Folder);
 // Raises EDelTreeError naming the file or folder that failed. An empty name does nothing.
 void DeleteFolderTree(const std::string& Folder);
 // Deletes the folder with everything in it where others can write: the folder's own path must hold
-// no link (LinkFreeFinalPath) and be no drive or share root, and each object is opened as itself, checked to be a direct entry
-// of the folder it was listed in and deleted through that handle (read-only ones too); a link is
-// deleted as itself where the system opens it as itself (else it stays), never entered, and an
-// object found elsewhere is left alone. What cannot go
-// now (with OnRestart: everything) is put off to the next restart where the restart rule allows;
-// elsewhere it stays. True when nothing stays (also when there was nothing).
+// no link (LinkFreeFinalPath) and be no drive or share root, and each object is opened as itself,
+// checked to be a direct entry of the folder it was listed in and deleted through that handle
+// (read-only ones too); a link is deleted as itself where the system opens it as itself (else it
+// stays), never entered, and an object found elsewhere is left alone. What cannot go now (with
+// OnRestart: everything) is put off to the next restart where the restart rule allows; elsewhere it
+// stays. True when nothing stays (also when there was nothing).
 bool DeleteFolderTreeAsItself(const std::wstring& Folder, bool OnRestart);
 // Appends the full path of each matching file (hidden and system ones too); with Recursive the
 // sub-folders are searched as well, whatever their names.
@@ -217,6 +217,8 @@ std::string AnsiModuleFileName(HMODULE Module);
 // Long each component in its long form (ExpandLongPathName); empty when it has none. The running
 // modules' names below are formed by it, and so is every name its readers form beside one.
 std::string NarrowModuleFileName(const std::wstring& Path, bool Long);
+// NarrowModuleFileName of the module's (the program's for null) name with Long.
+std::string ModuleFileNameLong(HMODULE Module);
 // The module holding this code (the library when it runs inside one) or the program; empty
 // when its name cannot be given to the narrow calls.
 std::string GetModuleFileNameLong(bool Long);

@@ -15,6 +15,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -388,9 +389,9 @@ bool TryExactAnsiText(std::wstring_view Text, std::string& Ansi)
         Ansi.clear();
         return true;
     }
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Text.data(),
-                                         static_cast<int>(Text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Text.data(),
+                            static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
     if (size <= 0)
         return false;
     std::string text(static_cast<size_t>(size), '\0');
@@ -476,14 +477,39 @@ std::string NarrowModuleFileName(const std::wstring& Path, bool Long)
     return Long ? ExpandLongPathName(name) : name;
 }
 
+std::string ModuleFileNameLong(HMODULE Module)
+{
+    if (Module != nullptr && Module != GetModuleHandleW(nullptr))
+        return NarrowModuleFileName(WideModuleFileName(Module), true);
+    // The program's file is in use while it runs, so the long form of the name it goes by stays
+    // what it was; asked for all through a run, and each asking looks up every folder of it.
+    struct TKnown {
+        std::mutex Lock;
+        std::wstring Name;
+        std::string LongName;
+    };
+    // Never freed: the log and the error reports ask for it up to the process's last finalisation.
+    static TKnown* const known = new TKnown;
+    const std::wstring name = WideModuleFileName(nullptr);
+    const std::lock_guard<std::mutex> guard(known->Lock);
+    if (name.empty() || name != known->Name) {
+        known->LongName = NarrowModuleFileName(name, true);
+        known->Name = name;
+    }
+    return known->LongName;
+}
+
 std::string GetModuleFileNameLong(bool Long)
 {
-    return NarrowModuleFileName(WideModuleFileName(GetCurrentModuleHandle()), Long);
+    const HMODULE module = GetCurrentModuleHandle();
+    return Long ? ModuleFileNameLong(module)
+                : NarrowModuleFileName(WideModuleFileName(module), false);
 }
 
 std::string GetProgramFileNameLong(bool Long)
 {
-    return NarrowModuleFileName(WideModuleFileName(nullptr), Long);
+    return Long ? ModuleFileNameLong(nullptr)
+                : NarrowModuleFileName(WideModuleFileName(nullptr), false);
 }
 
 void ReleaseLongPathNameFunction()
