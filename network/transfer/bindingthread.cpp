@@ -4,6 +4,7 @@
 #include "runtime/core/exceptions.h"
 #include "runtime/core/module.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -42,7 +43,8 @@ LRESULT CALLBACK RelayWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         relayed->answer = E_FAIL;
     }
     relayed->state = TRelayCall::Done;
-    SetEvent(relayed->answered);
+    if (relayed->answered != nullptr)
+        SetEvent(relayed->answered);
     return 0;
 }
 
@@ -66,6 +68,23 @@ HWND RelayWindowOfThisThread()
 
 } // namespace
 
+// The threads bindings live on, kept a while once their transfer has let go, so that a transfer
+// does not pay for a thread, its apartment and the system's windows there each time. A thread
+// whose transfer it is still inside the system's code for is not among them.
+struct TBindingThread::TWorker {
+    rt::TKernelHandle wake; // auto-reset: a transfer was handed over, or the pool is stopping
+    std::shared_ptr<TBindingThread> next;
+};
+
+namespace {
+
+constexpr DWORD WorkerIdleTime = 30000;
+
+std::mutex workersLock;
+std::vector<TBindingThread::TWorker*> idleWorkers;
+
+} // namespace
+
 std::shared_ptr<TBindingThread> TBindingThread::Start(TJob first)
 {
     std::shared_ptr<TBindingThread> thread(new TBindingThread);
@@ -79,12 +98,27 @@ std::shared_ptr<TBindingThread> TBindingThread::Start(TJob first)
     if (!thread->wake_ || !thread->answered_ || !thread->letGoEvent_)
         rt::RaiseLastOSError("Making the events of a transfer's thread");
     thread->jobs_.push_back(std::move(first));
+    {
+        std::lock_guard<std::mutex> guard(workersLock);
+        if (!idleWorkers.empty()) {
+            TWorker* const worker = idleWorkers.back();
+            idleWorkers.pop_back();
+            worker->next = thread;
+            SetEvent(worker->wake.Get());
+            return thread;
+        }
+    }
+    auto worker = std::make_unique<TWorker>();
+    worker->wake.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!worker->wake)
+        rt::RaiseLastOSError("Making the event of a transfer's thread");
+    worker->next = thread;
     // The thread keeps this image loaded while it runs: a library may be asked to unload while a
     // transfer it left is still inside the system's code on that thread.
     HMODULE image = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                        reinterpret_cast<LPCWSTR>(&TBindingThread::ThreadProc), &image);
-    auto* const parameter = new std::pair<std::shared_ptr<TBindingThread>, HMODULE>(thread, image);
+    auto* const parameter = new std::pair<TWorker*, HMODULE>(worker.get(), image);
     HANDLE handle = CreateThread(nullptr, 0, &TBindingThread::ThreadProc, parameter, 0, nullptr);
     if (handle == nullptr) {
         const DWORD error = GetLastError();
@@ -93,6 +127,7 @@ std::shared_ptr<TBindingThread> TBindingThread::Start(TJob first)
             FreeLibrary(image);
         rt::RaiseLastOSError(error, "Starting the thread of a transfer");
     }
+    worker.release();
     CloseHandle(handle);
     return thread;
 }
@@ -103,10 +138,30 @@ DWORD WINAPI TBindingThread::ThreadProc(void* parameter)
 {
     HMODULE image = nullptr;
     {
-        std::unique_ptr<std::pair<std::shared_ptr<TBindingThread>, HMODULE>> owned(
-            static_cast<std::pair<std::shared_ptr<TBindingThread>, HMODULE>*>(parameter));
+        std::unique_ptr<std::pair<TWorker*, HMODULE>> owned(
+            static_cast<std::pair<TWorker*, HMODULE>*>(parameter));
         image = owned->second;
-        owned->first->Run();
+        const std::unique_ptr<TWorker> worker(owned->first);
+        rt::TComInitGuard com;
+        for (;;) {
+            std::shared_ptr<TBindingThread> thread = std::move(worker->next);
+            if (thread)
+                thread->Run();
+            thread.reset();
+            {
+                std::lock_guard<std::mutex> guard(workersLock);
+                idleWorkers.push_back(worker.get());
+            }
+            if (WaitForSingleObject(worker->wake.Get(), WorkerIdleTime) == WAIT_OBJECT_0)
+                continue;
+            std::lock_guard<std::mutex> guard(workersLock);
+            const auto found = std::find(idleWorkers.begin(), idleWorkers.end(), worker.get());
+            if (found != idleWorkers.end()) {
+                idleWorkers.erase(found);
+                break;
+            }
+            // Handed a transfer just as the wait ran out: its wake is already set.
+        }
     }
     if (image != nullptr && image != GetModuleHandleW(nullptr))
         FreeLibraryAndExitThread(image, 0);
@@ -115,7 +170,6 @@ DWORD WINAPI TBindingThread::ThreadProc(void* parameter)
 
 void TBindingThread::Run()
 {
-    rt::TComInitGuard com;
     for (;;) {
         std::vector<TJob> jobs;
         TJob last;
@@ -193,6 +247,25 @@ HRESULT TBindingThread::Relay(const std::function<HRESULT()>& call, HRESULT gone
         if (woke != WAIT_OBJECT_0)
             return gone;
     }
+}
+
+void TBindingThread::Notify(std::function<void()> call)
+{
+    if (letGo_)
+        return;
+    if (GetCurrentThreadId() == callerThread_) {
+        call();
+        return;
+    }
+    auto relayed = std::make_shared<TRelayCall>();
+    relayed->thread = shared_from_this();
+    relayed->call = [call = std::move(call)] {
+        call();
+        return S_OK;
+    };
+    auto* const parameter = new std::shared_ptr<TRelayCall>(relayed);
+    if (!PostMessageW(relayWindow_, RelayMessage, 0, reinterpret_cast<LPARAM>(parameter)))
+        delete parameter;
 }
 
 void TBindingThread::Post(TJob job)

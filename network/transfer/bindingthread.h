@@ -32,6 +32,9 @@ public:
     // or `gone` once the caller has let go (before or while the call waited). On the caller's own
     // thread the call runs at once.
     HRESULT Relay(const std::function<HRESULT()>& call, HRESULT gone);
+    // On the binding's thread: `call` runs on the caller's thread in its turn among the relayed
+    // calls, not waited for; not at all once the caller has let go.
+    void Notify(std::function<void()> call);
     // From the caller's thread: `job` runs on the binding's thread, after what is queued and
     // after the notification it may be answering now. Nothing runs once the caller has let go.
     void Post(TJob job);
@@ -43,6 +46,8 @@ public:
     // notifications of its transfers meanwhile (and whatever is sent to the thread's windows);
     // no other posted message of the caller's is dispatched. True when done.
     bool WaitAnswering(const std::function<bool()>& done, DWORD milliseconds);
+
+    struct TWorker;
 
 private:
     TBindingThread() = default;

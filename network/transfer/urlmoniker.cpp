@@ -204,24 +204,104 @@ std::wstring TUrlMoniker::TargetURL() const
     return rt::AnsiToWide(url_);
 }
 
-rt::ComPtr<TBindStatusCallback> TUrlMoniker::MakeCallback(TBindingThread& thread,
-                                                          TUrlMoniker* moniker, size_t readSize)
+std::shared_ptr<const TUrlMoniker::TBindSettings> TUrlMoniker::TakeBindSettings()
 {
-    // Each notification waits on this thread while its handler runs on the calling thread; once
-    // the caller has let go, it gets the answer of a binding left where it stands.
+    auto settings = std::make_shared<TBindSettings>();
+    BINDINFO info{};
+    info.cbSize = sizeof(info);
+    DWORD flags = 0;
+    settings->infoResult = HandleGetBindInfo(flags, info);
+    settings->bindFlags = flags;
+    settings->options = info.dwOptions;
+    settings->optionsFlags = info.dwOptionsFlags;
+    settings->verb = info.dwBindVerb;
+    if (info.szCustomVerb) {
+        settings->hasCustomVerb = true;
+        settings->customVerb = info.szCustomVerb;
+        CoTaskMemFree(info.szCustomVerb);
+    }
+    if (info.stgmedData.tymed == TYMED_HGLOBAL && info.stgmedData.hGlobal) {
+        settings->hasBody = true;
+        settings->body.assign(static_cast<const char*>(info.stgmedData.hGlobal), info.cbstgmedData);
+        GlobalFree(info.stgmedData.hGlobal);
+    }
+    settings->headersResult = HandleBeginningTransaction(settings->headers);
+    return settings;
+}
+
+HRESULT TUrlMoniker::FillBindInfo(const TBindSettings& settings, DWORD& bindFlags,
+                                  BINDINFO& bindInfo)
+{
+    bindFlags = settings.bindFlags;
+    bindInfo.dwOptions = settings.options;
+    bindInfo.dwOptionsFlags = settings.optionsFlags;
+    bindInfo.dwBindVerb = settings.verb;
+    if (FAILED(settings.infoResult))
+        return settings.infoResult;
+    if (settings.hasCustomVerb) {
+        bindInfo.szCustomVerb = TaskMemWideCopy(settings.customVerb);
+        if (!bindInfo.szCustomVerb)
+            return E_OUTOFMEMORY;
+    }
+    if (settings.hasBody) {
+        HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, settings.body.size());
+        if (!block)
+            return E_OUTOFMEMORY;
+        std::copy(settings.body.begin(), settings.body.end(), static_cast<char*>(block));
+        bindInfo.stgmedData.tymed = TYMED_HGLOBAL;
+        bindInfo.stgmedData.hGlobal = block;
+        bindInfo.stgmedData.pUnkForRelease = nullptr;
+        bindInfo.cbstgmedData = static_cast<DWORD>(settings.body.size());
+    }
+    return settings.infoResult;
+}
+
+rt::ComPtr<TBindStatusCallback>
+TUrlMoniker::MakeCallback(TBindingThread& thread, TUrlMoniker* moniker, size_t readSize,
+                          const std::shared_ptr<const TBindSettings>& settings)
+{
+    // A notification that needs the caller's answer waits on this thread while its handler runs
+    // on the calling thread; the others are handed on in their turn without waiting. Once the
+    // caller has let go, the binding gets the answers of one left where it stands.
     TBindingThread* const t = &thread;
     TUrlMoniker* const m = moniker;
     auto callback = rt::MakeComObject<TBindStatusCallback>();
-    callback->Events.OnGetBindInfo = [t, m](DWORD& flags, BINDINFO& info) {
-        return t->Relay([&] { return m->HandleGetBindInfo(flags, info); }, E_ABORT);
+    // Answered here, from what the calling thread took when it had the binding made.
+    callback->Events.OnGetBindInfo = [t, settings](DWORD& flags, BINDINFO& info) {
+        return t->LetGone() ? E_ABORT : FillBindInfo(*settings, flags, info);
     };
+    callback->Events.OnBeginningTransaction =
+        [t, settings](const std::wstring&, const std::wstring&, std::wstring& additional) {
+            if (t->LetGone())
+                return E_ABORT;
+            additional = settings->headers;
+            return settings->headersResult;
+        };
+    // A cancelled start is answered as such: the system here ignores an abort while it starts.
     callback->Events.OnStartBinding = [t, m](IBinding* binding) {
         return t->Relay([&] { return m->HandleStartBinding(binding); }, E_ABORT);
     };
+    // The headers' answer and the status of a redirection are taken before the binding goes on.
+    callback->Events.OnResponse = [t, m](DWORD code, const std::wstring& responseHeaders,
+                                         const std::wstring&, std::wstring&) {
+        return t->Relay([&] { return m->HandleResponse(code, responseHeaders); }, S_OK);
+    };
+    // The callback answers "cancel" unless the handler says otherwise.
+    callback->Events.OnRedirect = [t, m](const std::wstring& url, bool& cancel) {
+        return t->Relay([&] { return m->HandleRedirectAsked(url, cancel); }, S_OK);
+    };
+    // Nothing waits on these answers: a refusal ends the transfer on the calling thread, and a
+    // redirection the system follows by itself that the client refuses is aborted there.
     callback->Events.OnProgress = [t, m](ULONG progress, ULONG progressMax, ULONG statusCode,
                                          const std::wstring& text) {
-        return t->Relay([&] { return m->HandleProgress(progress, progressMax, statusCode, text); },
-                        S_OK);
+        t->Notify([m, progress, progressMax, statusCode, text] {
+            m->HandleProgress(progress, progressMax, statusCode, text);
+        });
+        return S_OK;
+    };
+    callback->Events.OnStopBinding = [t, m](HRESULT result, const std::wstring&) {
+        t->Notify([m, result] { m->HandleStopBinding(result); });
+        return S_OK;
     };
     // Read here, in the binding's apartment; left unread once let go, so that the system reads
     // no more of the body for us.
@@ -233,21 +313,6 @@ rt::ComPtr<TBindStatusCallback> TUrlMoniker::MakeCallback(TBindingThread& thread
             return S_OK;
         return ReadData(*t, m, readSize, medium->pstm);
     };
-    callback->Events.OnStopBinding = [t, m](HRESULT result, const std::wstring&) {
-        return t->Relay([&] { return m->HandleStopBinding(result); }, S_OK);
-    };
-    callback->Events.OnBeginningTransaction = [t, m](const std::wstring&, const std::wstring&,
-                                                     std::wstring& additional) {
-        return t->Relay([&] { return m->HandleBeginningTransaction(additional); }, E_ABORT);
-    };
-    callback->Events.OnResponse = [t, m](DWORD code, const std::wstring& responseHeaders,
-                                         const std::wstring&, std::wstring&) {
-        return t->Relay([&] { return m->HandleResponse(code, responseHeaders); }, S_OK);
-    };
-    // The callback answers "cancel" unless the handler says otherwise.
-    callback->Events.OnRedirect = [t, m](const std::wstring& url, bool& cancel) {
-        return t->Relay([&] { return m->HandleRedirectAsked(url, cancel); }, S_OK);
-    };
     callback->Events.OnAuthenticate = [t, m](HWND& window, std::wstring& user,
                                              std::wstring& password) {
         return t->Relay([&] { return m->HandleAuthenticate(window, user, password); }, S_OK);
@@ -257,6 +322,7 @@ rt::ComPtr<TBindStatusCallback> TUrlMoniker::MakeCallback(TBindingThread& thread
 
 TUrlMoniker::TBindReport TUrlMoniker::Bind(TBindingThread& thread, TBindingObjects& objects,
                                            TUrlMoniker* moniker, size_t readSize,
+                                           const std::shared_ptr<const TBindSettings>& settings,
                                            const std::wstring& target)
 {
     // What was bound before (a redirection's first binding) ends without us.
@@ -267,7 +333,7 @@ TUrlMoniker::TBindReport TUrlMoniker::Bind(TBindingThread& thread, TBindingObjec
     TBindReport report;
     report.done = true;
     try {
-        objects.callback = MakeCallback(thread, moniker, readSize);
+        objects.callback = MakeCallback(thread, moniker, readSize, settings);
         report.stage = bsMoniker;
         report.result = UrlMonCreateURLMoniker(nullptr, target, objects.moniker.GetAddressOf());
         if (FAILED(report.result))
@@ -361,16 +427,11 @@ void TUrlMoniker::Execute()
     };
     auto report = std::make_shared<TBindReport>();
     bindingObjects_ = std::make_shared<TBindingObjects>();
-    const std::shared_ptr<TBindingThread> thread =
-        TBindingThread::Start([this, objects = bindingObjects_, readSize = readSize_,
-                               target = TargetURL(), report](TBindingThread& t) {
-            const TBindReport bound = Bind(t, *objects, this, readSize, target);
-            t.Relay(
-                [report, bound] {
-                    *report = bound;
-                    return S_OK;
-                },
-                S_OK);
+    const std::shared_ptr<TBindingThread> thread = TBindingThread::Start(
+        [this, objects = bindingObjects_, readSize = readSize_, settings = TakeBindSettings(),
+         target = TargetURL(), report](TBindingThread& t) {
+            const TBindReport bound = Bind(t, *objects, this, readSize, settings, target);
+            t.Notify([report, bound] { *report = bound; });
         });
     thread_ = thread;
     const auto ended = [&frame] { return frame.gone || frame.ended; };
@@ -880,17 +941,12 @@ bool TUrlMoniker::BindRedirection()
     }
     rebinding_ = true;
     // Bound once the old binding's end has been answered; the old one's later calls are not read.
-    thread_->Post([this, objects = bindingObjects_, readSize = readSize_, target,
-                   old](TBindingThread& t) mutable {
+    thread_->Post([this, objects = bindingObjects_, readSize = readSize_,
+                   settings = TakeBindSettings(), target, old](TBindingThread& t) mutable {
         old.Reset();
-        const TBindReport bound = Bind(t, *objects, this, readSize, target);
+        const TBindReport bound = Bind(t, *objects, this, readSize, settings, target);
         if (FAILED(bound.result))
-            t.Relay(
-                [this, bound] {
-                    RedirectionNotBound(bound.result);
-                    return S_OK;
-                },
-                S_OK);
+            t.Notify([this, bound] { RedirectionNotBound(bound.result); });
     });
     return true;
 }

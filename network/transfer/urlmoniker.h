@@ -176,6 +176,21 @@ private:
         rt::ComPtr<IBindCtx> bindCtx;
         rt::ComPtr<TBindStatusCallback> callback;
     };
+    // What the binding asks before it sends its request (the bind information, the request's own
+    // headers), taken on the calling thread for each binding and answered from on the binding's.
+    struct TBindSettings {
+        HRESULT infoResult = S_OK;
+        DWORD bindFlags = 0;
+        DWORD options = 0;
+        DWORD optionsFlags = 0;
+        DWORD verb = 0;
+        bool hasCustomVerb = false;
+        std::wstring customVerb;
+        bool hasBody = false;
+        std::string body;
+        HRESULT headersResult = S_OK;
+        std::wstring headers;
+    };
     enum TBindStage { bsMoniker, bsBindContext, bsBind };
     struct TBindReport {
         bool done = false;
@@ -186,11 +201,16 @@ private:
     std::wstring TargetURL() const;
     // On the binding's thread: the callback whose every notification is answered on the calling
     // thread by the handlers below.
-    static rt::ComPtr<TBindStatusCallback> MakeCallback(TBindingThread& thread,
-                                                        TUrlMoniker* moniker, size_t readSize);
+    std::shared_ptr<const TBindSettings> TakeBindSettings();
+    static HRESULT FillBindInfo(const TBindSettings& settings, DWORD& bindFlags,
+                                BINDINFO& bindInfo);
+    static rt::ComPtr<TBindStatusCallback>
+    MakeCallback(TBindingThread& thread, TUrlMoniker* moniker, size_t readSize,
+                 const std::shared_ptr<const TBindSettings>& settings);
     // On the binding's thread: binds to the target in place of whatever was bound before.
     static TBindReport Bind(TBindingThread& thread, TBindingObjects& objects, TUrlMoniker* moniker,
-                            size_t readSize, const std::wstring& target);
+                            size_t readSize, const std::shared_ptr<const TBindSettings>& settings,
+                            const std::wstring& target);
     // The binding's thread gets nothing more to answer for; it lets go of the system's objects
     // (aborting the binding first when asked) and ends.
     void LetGoOfBinding(bool abort);
