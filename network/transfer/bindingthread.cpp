@@ -72,7 +72,7 @@ HWND RelayWindowOfThisThread()
 // does not pay for a thread, its apartment and the system's windows there each time. A thread
 // whose transfer it is still inside the system's code for is not among them.
 struct TBindingThread::TWorker {
-    rt::TKernelHandle wake; // auto-reset: a transfer was handed over, or the pool is stopping
+    rt::TKernelHandle wake; // auto-reset: a transfer was handed over
     std::shared_ptr<TBindingThread> next;
 };
 
@@ -160,7 +160,9 @@ DWORD WINAPI TBindingThread::ThreadProc(void* parameter)
                 idleWorkers.erase(found);
                 break;
             }
-            // Handed a transfer just as the wait ran out: its wake is already set.
+            // Handed a transfer just as the wait ran out: its wake, already set, is taken now, so
+            // that it does not wake the thread again once idle and list it twice.
+            WaitForSingleObject(worker->wake.Get(), 0);
         }
     }
     if (image != nullptr && image != GetModuleHandleW(nullptr))
