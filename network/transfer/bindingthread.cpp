@@ -12,39 +12,14 @@ namespace {
 constexpr UINT RelayMessage = WM_APP + 0x4E0;
 constexpr wchar_t RelayWindowClass[] = L"TBindingThreadRelay";
 
-// A notification handed to the calling thread. Posted, not sent, so that its handler runs as any
-// message of the thread's loop does, not inside a call from another thread (where the system
-// refuses a handler's own calls to other apartments).
-struct TRelayCall {
-    enum : int { Queued, Running, Done, GivenUp };
-    std::shared_ptr<TBindingThread> thread;
-    std::function<HRESULT()> call;
-    HRESULT answer = S_OK;
-    std::atomic<int> state{Queued};
-    HANDLE answered = nullptr; // the binding thread's, signalled when Done
-};
-
 LRESULT CALLBACK RelayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != RelayMessage)
         return DefWindowProcW(window, message, wParam, lParam);
-    const std::shared_ptr<TRelayCall> relayed(
-        std::move(*reinterpret_cast<std::shared_ptr<TRelayCall>*>(lParam)));
-    delete reinterpret_cast<std::shared_ptr<TRelayCall>*>(lParam);
-    int expected = TRelayCall::Queued;
-    // Let go of on this thread, or given up by the binding's thread: nothing of the caller's is
-    // reached.
-    if (relayed->thread->LetGone() ||
-        !relayed->state.compare_exchange_strong(expected, TRelayCall::Running))
-        return 0;
-    try {
-        relayed->answer = relayed->call();
-    } catch (...) {
-        relayed->answer = E_FAIL;
-    }
-    relayed->state = TRelayCall::Done;
-    if (relayed->answered != nullptr)
-        SetEvent(relayed->answered);
+    const std::shared_ptr<TBindingThread> thread(
+        std::move(*reinterpret_cast<std::shared_ptr<TBindingThread>*>(lParam)));
+    delete reinterpret_cast<std::shared_ptr<TBindingThread>*>(lParam);
+    thread->AnswerQueued();
     return 0;
 }
 
@@ -72,8 +47,9 @@ HWND RelayWindowOfThisThread()
 // does not pay for a thread, its apartment and the system's windows there each time. A thread
 // whose transfer it is still inside the system's code for is not among them.
 struct TBindingThread::TWorker {
-    rt::TKernelHandle wake; // auto-reset: a transfer was handed over
-    std::shared_ptr<TBindingThread> next;
+    // Auto-reset: a transfer was handed over, or something of the transfer's to look at.
+    std::shared_ptr<rt::TKernelHandle> signal;
+    std::shared_ptr<TBindingThread> next; // under workersLock
 };
 
 namespace {
@@ -92,26 +68,24 @@ std::shared_ptr<TBindingThread> TBindingThread::Start(TJob first)
     thread->relayWindow_ = RelayWindowOfThisThread();
     if (thread->relayWindow_ == nullptr)
         rt::RaiseLastOSError("Making the window a transfer's notifications are answered in");
-    thread->wake_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    thread->answered_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    thread->letGoEvent_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!thread->wake_ || !thread->answered_ || !thread->letGoEvent_)
-        rt::RaiseLastOSError("Making the events of a transfer's thread");
     thread->jobs_.push_back(std::move(first));
     {
         std::lock_guard<std::mutex> guard(workersLock);
         if (!idleWorkers.empty()) {
             TWorker* const worker = idleWorkers.back();
             idleWorkers.pop_back();
+            thread->signal_ = worker->signal;
             worker->next = thread;
-            SetEvent(worker->wake.Get());
+            SetEvent(worker->signal->Get());
             return thread;
         }
     }
     auto worker = std::make_unique<TWorker>();
-    worker->wake.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!worker->wake)
+    worker->signal =
+        std::make_shared<rt::TKernelHandle>(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!*worker->signal)
         rt::RaiseLastOSError("Making the event of a transfer's thread");
+    thread->signal_ = worker->signal;
     worker->next = thread;
     // The thread keeps this image loaded while it runs: a library may be asked to unload while a
     // transfer it left is still inside the system's code on that thread.
@@ -144,25 +118,28 @@ DWORD WINAPI TBindingThread::ThreadProc(void* parameter)
         const std::unique_ptr<TWorker> worker(owned->first);
         rt::TComInitGuard com;
         for (;;) {
-            std::shared_ptr<TBindingThread> thread = std::move(worker->next);
-            if (thread)
-                thread->Run();
-            thread.reset();
+            std::shared_ptr<TBindingThread> thread;
             {
+                std::lock_guard<std::mutex> guard(workersLock);
+                thread = std::move(worker->next);
+            }
+            // Woken with no transfer handed over (a late wake of the last one): still idle.
+            if (thread) {
+                thread->Run();
+                thread.reset();
                 std::lock_guard<std::mutex> guard(workersLock);
                 idleWorkers.push_back(worker.get());
             }
-            if (WaitForSingleObject(worker->wake.Get(), WorkerIdleTime) == WAIT_OBJECT_0)
+            if (WaitForSingleObject(worker->signal->Get(), WorkerIdleTime) == WAIT_OBJECT_0) {
                 continue;
+            }
             std::lock_guard<std::mutex> guard(workersLock);
             const auto found = std::find(idleWorkers.begin(), idleWorkers.end(), worker.get());
             if (found != idleWorkers.end()) {
                 idleWorkers.erase(found);
                 break;
             }
-            // Handed a transfer just as the wait ran out: its wake, already set, is taken now, so
-            // that it does not wake the thread again once idle and list it twice.
-            WaitForSingleObject(worker->wake.Get(), 0);
+            // Handed a transfer just as the wait ran out: taken at the top.
         }
     }
     if (image != nullptr && image != GetModuleHandleW(nullptr))
@@ -207,13 +184,92 @@ void TBindingThread::Run()
             }
             return;
         }
-        const HANDLE wake = wake_.Get();
+        {
+            // A wake taken by a wait inside the jobs or the notifications is not waited for.
+            std::lock_guard<std::mutex> guard(lock_);
+            if (!jobs_.empty() || letGo_)
+                continue;
+        }
+        const HANDLE wake = signal_->Get();
         MsgWaitForMultipleObjectsEx(1, &wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         MSG message;
         while (!letGo_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+    }
+}
+
+// A notification handed to the calling thread. Queued and posted, not sent, so that its handler
+// runs as any message of the thread's loop does, not inside a call from another thread (where the
+// system refuses a handler's own calls to other apartments).
+struct TBindingThread::TRelayCall {
+    enum : int { Queued, Running, Done, GivenUp };
+    std::function<HRESULT()> call;
+    HRESULT answer = S_OK;
+    std::atomic<int> state{Queued};
+    bool waited = false; // the binding's thread waits for the answer
+};
+
+void TBindingThread::Queue(std::shared_ptr<TRelayCall> relayed, bool quiet)
+{
+    // One message at a time is on its way: it answers whatever is queued by the time it arrives,
+    // so that a run of notifications costs the calling thread one wake.
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        queued_.push_back(std::move(relayed));
+        if (messagePending_ || quiet)
+            return;
+        messagePending_ = true;
+    }
+    auto* const parameter = new std::shared_ptr<TBindingThread>(shared_from_this());
+    if (!PostMessageW(relayWindow_, RelayMessage, 0, reinterpret_cast<LPARAM>(parameter))) {
+        delete parameter;
+        // Nothing reaches the caller: whatever waits is given its answer of a caller gone.
+        std::deque<std::shared_ptr<TRelayCall>> lost;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            lost.swap(queued_);
+            messagePending_ = false;
+        }
+        for (const auto& call : lost) {
+            int expected = TRelayCall::Queued;
+            call->state.compare_exchange_strong(expected, TRelayCall::GivenUp);
+        }
+        SetEvent(signal_->Get());
+    }
+}
+
+void TBindingThread::AnswerQueued()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        messagePending_ = false;
+    }
+    // A handler may run a message loop of its own: what is queued after this message arrived
+    // brings a message of its own, answered there in its turn.
+    for (;;) {
+        std::shared_ptr<TRelayCall> relayed;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (queued_.empty())
+                return;
+            relayed = std::move(queued_.front());
+            queued_.pop_front();
+        }
+        int expected = TRelayCall::Queued;
+        // Let go of on this thread, or given up by the binding's thread: nothing of the caller's
+        // is reached.
+        if (letGo_ || !relayed->state.compare_exchange_strong(expected, TRelayCall::Running))
+            continue;
+        try {
+            relayed->answer = relayed->call();
+        } catch (...) {
+            relayed->answer = E_FAIL;
+        }
+        relayed->state = TRelayCall::Done;
+        if (relayed->waited)
+            SetEvent(signal_->Get());
     }
 }
 
@@ -224,34 +280,26 @@ HRESULT TBindingThread::Relay(const std::function<HRESULT()>& call, HRESULT gone
     if (GetCurrentThreadId() == callerThread_)
         return call();
     auto relayed = std::make_shared<TRelayCall>();
-    relayed->thread = shared_from_this();
     relayed->call = call;
-    relayed->answered = answered_.Get();
-    ResetEvent(answered_.Get());
-    auto* const parameter = new std::shared_ptr<TRelayCall>(relayed);
-    if (!PostMessageW(relayWindow_, RelayMessage, 0, reinterpret_cast<LPARAM>(parameter))) {
-        delete parameter;
-        return gone;
-    }
-    const HANDLE waits[] = {answered_.Get(), letGoEvent_.Get()};
+    relayed->waited = true;
+    Queue(relayed, false);
     for (;;) {
-        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
         if (relayed->state == TRelayCall::Done)
             return relayed->answer;
-        if (woke == WAIT_OBJECT_0 + 1) {
+        if (letGo_) {
             // A handler already running is waited for: it may still use what it was handed.
             int expected = TRelayCall::Queued;
             if (relayed->state.compare_exchange_strong(expected, TRelayCall::GivenUp))
                 return gone;
-            WaitForSingleObject(answered_.Get(), INFINITE);
-            return relayed->answer;
         }
-        if (woke != WAIT_OBJECT_0)
+        if (relayed->state == TRelayCall::GivenUp)
+            return gone;
+        if (WaitForSingleObject(signal_->Get(), INFINITE) != WAIT_OBJECT_0)
             return gone;
     }
 }
 
-void TBindingThread::Notify(std::function<void()> call)
+void TBindingThread::Notify(std::function<void()> call, bool quiet)
 {
     if (letGo_)
         return;
@@ -260,14 +308,11 @@ void TBindingThread::Notify(std::function<void()> call)
         return;
     }
     auto relayed = std::make_shared<TRelayCall>();
-    relayed->thread = shared_from_this();
     relayed->call = [call = std::move(call)] {
         call();
         return S_OK;
     };
-    auto* const parameter = new std::shared_ptr<TRelayCall>(relayed);
-    if (!PostMessageW(relayWindow_, RelayMessage, 0, reinterpret_cast<LPARAM>(parameter)))
-        delete parameter;
+    Queue(std::move(relayed), quiet);
 }
 
 void TBindingThread::Post(TJob job)
@@ -278,7 +323,7 @@ void TBindingThread::Post(TJob job)
             return;
         jobs_.push_back(std::move(job));
     }
-    SetEvent(wake_.Get());
+    SetEvent(signal_->Get());
 }
 
 void TBindingThread::LetGo(TJob last)
@@ -290,8 +335,7 @@ void TBindingThread::LetGo(TJob last)
         last_ = std::move(last);
         letGo_ = true;
     }
-    SetEvent(letGoEvent_.Get());
-    SetEvent(wake_.Get());
+    SetEvent(signal_->Get());
 }
 
 bool TBindingThread::WaitAnswering(const std::function<bool()>& done, DWORD milliseconds)

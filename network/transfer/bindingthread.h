@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,8 +34,9 @@ public:
     // thread the call runs at once.
     HRESULT Relay(const std::function<HRESULT()>& call, HRESULT gone);
     // On the binding's thread: `call` runs on the caller's thread in its turn among the relayed
-    // calls, not waited for; not at all once the caller has let go.
-    void Notify(std::function<void()> call);
+    // calls, not waited for; not at all once the caller has let go. A quiet one does not wake the
+    // caller: it runs, in its turn, when the next that does arrives.
+    void Notify(std::function<void()> call, bool quiet = false);
     // From the caller's thread: `job` runs on the binding's thread, after what is queued and
     // after the notification it may be answering now. Nothing runs once the caller has let go.
     void Post(TJob job);
@@ -48,20 +50,28 @@ public:
     bool WaitAnswering(const std::function<bool()>& done, DWORD milliseconds);
 
     struct TWorker;
+    // On the caller's thread, for its relay message: answers what is queued.
+    void AnswerQueued();
 
 private:
+    struct TRelayCall;
+    void Queue(std::shared_ptr<TRelayCall> relayed, bool quiet);
     TBindingThread() = default;
     static DWORD WINAPI ThreadProc(void* parameter);
     void Run();
 
     DWORD callerThread_ = 0;
     HWND relayWindow_ = nullptr;
-    rt::TKernelHandle wake_;
-    // Signalled when the calling thread has answered a notification; when it has let go.
-    rt::TKernelHandle answered_;
-    rt::TKernelHandle letGoEvent_;
+    // The event of the thread this binding lives on, shared with it (and kept while either
+    // lasts): set when a job is posted, a notification answered, or the caller lets go. Each
+    // wait on it checks what it waits for, so that a wake meant for another wait, or left over
+    // from the thread's last transfer, is no more than a look.
+    std::shared_ptr<rt::TKernelHandle> signal_;
     std::atomic<bool> letGo_{false};
     std::mutex lock_;
     std::vector<TJob> jobs_;
+    // Notifications for the caller's thread, and whether a message to answer them is on its way.
+    std::deque<std::shared_ptr<TRelayCall>> queued_;
+    bool messagePending_ = false;
     TJob last_;
 };

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,8 @@ constexpr int32_t ProxyAuthenticationRequired = 407;
 constexpr DWORD WinInetNoCookies = 0x80000;
 // An abort that comes after the result was already on its way.
 constexpr HRESULT ResultDispatched = static_cast<HRESULT>(0x800C0200);
+// The most of a body read on the binding's thread that may wait to be taken on the calling one.
+constexpr size_t HandedOverBound = 256 * 1024;
 // The library version below which a synchronous transfer must ask for an unencoded body (5.50).
 constexpr uint32_t PlainEncodingVersion = (5u << 16) | 50u;
 
@@ -226,6 +229,13 @@ std::shared_ptr<const TUrlMoniker::TBindSettings> TUrlMoniker::TakeBindSettings(
         GlobalFree(info.stgmedData.hGlobal);
     }
     settings->headersResult = HandleBeginningTransaction(settings->headers);
+    // A binding of a followed redirection runs no start handler; one cancelled before it starts
+    // is answered as cancelled.
+    settings->startAnswered = (OnStart && !rebinding_) || cancelRequested_;
+    settings->headersAnswered = static_cast<bool>(OnHeaders);
+    settings->progressWatched =
+        Timeout != 0 || OnProgress || OnContentTypeAvailable || (Asynchronous && OnOpenProgress);
+    settings->maxDataSize = MaxDataSize;
     return settings;
 }
 
@@ -278,12 +288,25 @@ TUrlMoniker::MakeCallback(TBindingThread& thread, TUrlMoniker* moniker, size_t r
             return settings->headersResult;
         };
     // A cancelled start is answered as such: the system here ignores an abort while it starts.
-    callback->Events.OnStartBinding = [t, m](IBinding* binding) {
+    // Without a handler of the caller's to answer, the start goes on meanwhile; the caller still
+    // hears of it at once, for a cancel from then on to reach the binding.
+    callback->Events.OnStartBinding = [t, m, settings](IBinding* binding) {
+        if (!settings->startAnswered) {
+            rt::ComPtr<IBinding> held(binding);
+            t->Notify([m, held] { m->HandleStartBinding(held.Get()); });
+            return t->LetGone() ? E_ABORT : S_OK;
+        }
         return t->Relay([&] { return m->HandleStartBinding(binding); }, E_ABORT);
     };
-    // The headers' answer and the status of a redirection are taken before the binding goes on.
-    callback->Events.OnResponse = [t, m](DWORD code, const std::wstring& responseHeaders,
-                                         const std::wstring&, std::wstring&) {
+    // The headers' answer and the status of a redirection are taken before the binding goes on;
+    // without a headers handler of the caller's, the answer is to go on.
+    callback->Events.OnResponse = [t, m, settings](DWORD code, const std::wstring& responseHeaders,
+                                                   const std::wstring&, std::wstring&) {
+        if (!settings->headersAnswered) {
+            t->Notify([m, code, responseHeaders] { m->HandleResponse(code, responseHeaders); },
+                      true);
+            return S_OK;
+        }
         return t->Relay([&] { return m->HandleResponse(code, responseHeaders); }, S_OK);
     };
     // The callback answers "cancel" unless the handler says otherwise.
@@ -292,11 +315,15 @@ TUrlMoniker::MakeCallback(TBindingThread& thread, TUrlMoniker* moniker, size_t r
     };
     // Nothing waits on these answers: a refusal ends the transfer on the calling thread, and a
     // redirection the system follows by itself that the client refuses is aborted there.
-    callback->Events.OnProgress = [t, m](ULONG progress, ULONG progressMax, ULONG statusCode,
-                                         const std::wstring& text) {
-        t->Notify([m, progress, progressMax, statusCode, text] {
-            m->HandleProgress(progress, progressMax, statusCode, text);
-        });
+    // Progress that nothing of the caller's acts on at once waits for the next notification
+    // that wakes the caller; a redirection, and a body announced beyond the bound, do not wait.
+    callback->Events.OnProgress = [t, m, settings](ULONG progress, ULONG progressMax,
+                                                   ULONG statusCode, const std::wstring& text) {
+        const bool quiet = !settings->progressWatched && statusCode != BINDSTATUS_REDIRECTING &&
+                           static_cast<int64_t>(progressMax) <= settings->maxDataSize;
+        t->Notify([m, progress, progressMax, statusCode,
+                   text] { m->HandleProgress(progress, progressMax, statusCode, text); },
+                  quiet);
         return S_OK;
     };
     callback->Events.OnStopBinding = [t, m](HRESULT result, const std::wstring&) {
@@ -305,13 +332,14 @@ TUrlMoniker::MakeCallback(TBindingThread& thread, TUrlMoniker* moniker, size_t r
     };
     // Read here, in the binding's apartment; left unread once let go, so that the system reads
     // no more of the body for us.
-    callback->Events.OnDataAvailable = [t, m, readSize](DWORD, DWORD, FORMATETC*,
-                                                        STGMEDIUM* medium) {
+    callback->Events.OnDataAvailable = [t, m, readSize,
+                                        handedOver = std::make_shared<std::atomic<size_t>>(0)](
+                                           DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) {
         if (!medium || medium->tymed != TYMED_ISTREAM || !medium->pstm)
             return E_INVALIDARG;
         if (t->LetGone())
             return S_OK;
-        return ReadData(*t, m, readSize, medium->pstm);
+        return ReadData(*t, m, readSize, handedOver, medium->pstm);
     };
     callback->Events.OnAuthenticate = [t, m](HWND& window, std::wstring& user,
                                              std::wstring& password) {
@@ -427,11 +455,13 @@ void TUrlMoniker::Execute()
     };
     auto report = std::make_shared<TBindReport>();
     bindingObjects_ = std::make_shared<TBindingObjects>();
+    // A synchronous transfer begun waits for its end in any case: that it began need not wake it.
     const std::shared_ptr<TBindingThread> thread = TBindingThread::Start(
         [this, objects = bindingObjects_, readSize = readSize_, settings = TakeBindSettings(),
-         target = TargetURL(), report](TBindingThread& t) {
+         target = TargetURL(), report, asynchronous](TBindingThread& t) {
             const TBindReport bound = Bind(t, *objects, this, readSize, settings, target);
-            t.Notify([report, bound] { *report = bound; });
+            t.Notify([report, bound] { *report = bound; },
+                     !asynchronous && SUCCEEDED(bound.result));
         });
     thread_ = thread;
     const auto ended = [&frame] { return frame.gone || frame.ended; };
@@ -952,28 +982,50 @@ bool TUrlMoniker::BindRedirection()
 }
 
 HRESULT TUrlMoniker::ReadData(TBindingThread& thread, TUrlMoniker* moniker, size_t readSize,
+                              const std::shared_ptr<std::atomic<size_t>>& handedOver,
                               IStream* stream)
 {
     // Batches of up to 64 KB go to the calling thread, so that a body is not handed over a few
-    // bytes at a time.
+    // bytes at a time. They are handed on without waiting while less than HandedOverBound of
+    // them is still to be taken there; past that, a batch waits for its answer, so that no more
+    // than that is held between the two threads. Once the caller has let go, nothing more is read.
     const size_t capacity = std::max<size_t>(readSize, 65536);
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[capacity]);
-    if (!buffer)
-        return E_OUTOFMEMORY;
     for (;;) {
+        std::shared_ptr<std::vector<BYTE>> buffer;
+        try {
+            buffer = std::make_shared<std::vector<BYTE>>(capacity);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
         size_t batch = 0;
         bool ended = false;
         while (!ended && batch + readSize <= capacity) {
             ULONG read = 0;
             const HRESULT hr =
-                stream->Read(buffer.get() + batch, static_cast<ULONG>(readSize), &read);
+                stream->Read(buffer->data() + batch, static_cast<ULONG>(readSize), &read);
             batch += read;
             ended = FAILED(hr) || hr == S_FALSE || read == 0;
+        }
+        // Nothing to hand over: an empty last notification needs no answer.
+        if (batch == 0 && ended)
+            return S_OK;
+        buffer->resize(batch);
+        if (handedOver->load() + batch <= HandedOverBound) {
+            *handedOver += batch;
+            thread.Notify([moniker, buffer, ended, handedOver] {
+                *handedOver -= buffer->size();
+                bool more = false;
+                bool drain = false;
+                moniker->HandleData(buffer->data(), buffer->size(), ended, more, drain);
+            });
+            if (ended || thread.LetGone())
+                return S_OK;
+            continue;
         }
         bool more = false;
         bool drain = false;
         const HRESULT answer = thread.Relay(
-            [&] { return moniker->HandleData(buffer.get(), batch, ended, more, drain); }, S_OK);
+            [&] { return moniker->HandleData(buffer->data(), batch, ended, more, drain); }, S_OK);
         if (drain) {
             // The system goes on offering what it holds; take it off its hands.
             BYTE scrap[4];
@@ -995,6 +1047,11 @@ HRESULT TUrlMoniker::HandleData(const BYTE* bytes, size_t size, bool ended, bool
     drain = false;
     if (!running_)
         return S_OK;
+    // After data that could not be stored, none is: the rest is drained.
+    if (FAILED(dataError_)) {
+        drain = !ended;
+        return E_FAIL;
+    }
     if (size > 0) {
         if (bytesReceived_ + size > static_cast<uint64_t>(std::max<int64_t>(MaxDataSize, 0))) {
             // Nothing more is read, whatever the server still sends.

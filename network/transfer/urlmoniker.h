@@ -190,6 +190,14 @@ private:
         std::string body;
         HRESULT headersResult = S_OK;
         std::wstring headers;
+        // Whether the caller's answer to the start and to the response's headers can differ from
+        // the plain one (a handler of its own to run): only then does the binding wait for it.
+        bool startAnswered = true;
+        bool headersAnswered = true;
+        // Whether anything of the caller's acts on progress at once (a handler, the watchdog),
+        // and the bound a body announced beyond is refused at.
+        bool progressWatched = true;
+        int64_t maxDataSize = 0;
     };
     enum TBindStage { bsMoniker, bsBindContext, bsBind };
     struct TBindReport {
@@ -253,8 +261,10 @@ private:
     int32_t QueryStatusCode();
     TUrlMonikerOperation CurrentOperation() const;
     // On the binding's thread: reads what the system offers, a batch at a time (reads of
-    // `readSize`), each batch stored by HandleData on the calling thread.
+    // `readSize`), each batch stored by HandleData on the calling thread; `handedOver` counts
+    // what is on its way there.
     static HRESULT ReadData(TBindingThread& thread, TUrlMoniker* moniker, size_t readSize,
+                            const std::shared_ptr<std::atomic<size_t>>& handedOver,
                             IStream* stream);
     // Stores a batch of the body within the bound and the limit. `ended`: the system holds no
     // more for now. `more` comes back true when reading is to go on, `drain` when what the system

@@ -1,4 +1,5 @@
 #include "network/transfer/urlmoniker.h"
+#include "runtime/core/scopeexit.h"
 #include "runtime/text/sysutils.h"
 #include "tests/network/networktest.h"
 
@@ -459,6 +460,42 @@ TEST_F(UrlMonikerEndingTest, ALargeBoundIsMetAtTheWiresSpeed)
     DWORD took = 0;
     EXPECT_EQ(UMK_E_DATA_TOO_LARGE, Transfer(server.Url("/endless"), true, took, bound, limit));
     EXPECT_LE(took, 15000u);
+}
+
+// A caller held up in a handler while a body comes as fast as it is read: the body is read ahead
+// of it by no more than a bounded amount, whatever the transfer's own bound; then the transfer
+// goes on to that bound.
+TEST_F(UrlMonikerEndingTest, ABusyCallerHasABoundedBodyReadAheadOfIt)
+{
+    SetUrlMonikerTransferLimitOverride(30000);
+    TUrlMoniker moniker;
+    moniker.SetURL(server.Url("/endless"));
+    moniker.MaxDataSize = 24 << 20;
+    moniker.Asynchronous = true;
+    // Held up as it stores the body, once a megabyte has come; for less than the server waits on
+    // a send before it gives up.
+    bool held = false;
+    int64_t grown = 0;
+    const auto previousHook = SetUrlMonikerDataSizeHook([&](int64_t size) {
+        if (held || size < (1 << 20))
+            return;
+        held = true;
+        const int64_t before = CommittedPrivateBytes();
+        Sleep(1000);
+        grown = CommittedPrivateBytes() - before;
+    });
+    auto restore = rt::ScopeExit([&] { SetUrlMonikerDataSizeHook(previousHook); });
+    bool ended = false;
+    HRESULT result = S_OK;
+    moniker.OnDone = [&](TUrlMoniker&, HRESULT r) {
+        ended = true;
+        result = r;
+    };
+    moniker.Execute();
+    ASSERT_TRUE(PumpUntil([&] { return ended; }, 30000 + kGrace));
+    EXPECT_TRUE(held);
+    EXPECT_LE(grown, int64_t(8) << 20);
+    EXPECT_EQ(UMK_E_DATA_TOO_LARGE, result);
 }
 
 } // namespace

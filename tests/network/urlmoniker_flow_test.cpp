@@ -332,6 +332,45 @@ TEST_F(UrlMonikerFlowTest, AFailureToStoreTheDataFailsTheTransfer)
     }
 }
 
+// A stream whose store fails once, at the first write past a few bytes, and that takes all
+// after that.
+class TOnceFullStream : public rt::TMemoryStream {
+public:
+    int32_t Write(const void* buffer, int32_t count) override
+    {
+        if (failed_)
+            ++writesAfterTheFailure;
+        else if (Size() + count > 4) {
+            failed_ = true;
+            throw rt::EWriteError("disk full");
+        }
+        return TMemoryStream::Write(buffer, count);
+    }
+    int writesAfterTheFailure = 0;
+
+private:
+    bool failed_ = false;
+};
+
+// A body that arrives at once, in many batches: once a batch could not be stored, the batches
+// already on their way are not stored either, so that the data holds no gap.
+TEST_F(UrlMonikerFlowTest, NothingIsStoredAfterAFailureToStore)
+{
+    server.Route("/whole", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+        c.Respond(200, std::string(512 * 1024, 'w'));
+    });
+    for (bool asynchronous : {true, false}) {
+        SCOPED_TRACE(asynchronous ? "async" : "sync");
+        TOnceFullStream target;
+        TUrlMoniker moniker;
+        moniker.AvoidReallocation = false;
+        moniker.SetData(&target);
+        moniker.SetURL(server.Url("/whole"));
+        EXPECT_EQ(E_FAIL, asynchronous ? RunAsync(moniker) : RunSync(moniker));
+        EXPECT_EQ(0, target.writesAfterTheFailure);
+    }
+}
+
 } // namespace
 
 } // namespace urlmoniker_flow_test
