@@ -58,6 +58,9 @@ constexpr DWORD WorkerIdleTime = 30000;
 
 std::mutex workersLock;
 std::vector<TBindingThread::TWorker*> idleWorkers;
+// Threads whose transfer has been let go and that are still finishing it: the next transfer
+// handed to one of them is taken as soon as it is done, with no wake.
+std::vector<TBindingThread::TWorker*> finishingWorkers;
 
 } // namespace
 
@@ -71,9 +74,18 @@ std::shared_ptr<TBindingThread> TBindingThread::Start(TJob first)
     thread->jobs_.push_back(std::move(first));
     {
         std::lock_guard<std::mutex> guard(workersLock);
+        if (!finishingWorkers.empty()) {
+            TWorker* const worker = finishingWorkers.back();
+            finishingWorkers.pop_back();
+            thread->worker_ = worker;
+            thread->signal_ = worker->signal;
+            worker->next = thread;
+            return thread;
+        }
         if (!idleWorkers.empty()) {
             TWorker* const worker = idleWorkers.back();
             idleWorkers.pop_back();
+            thread->worker_ = worker;
             thread->signal_ = worker->signal;
             worker->next = thread;
             SetEvent(worker->signal->Get());
@@ -85,6 +97,7 @@ std::shared_ptr<TBindingThread> TBindingThread::Start(TJob first)
         std::make_shared<rt::TKernelHandle>(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!*worker->signal)
         rt::RaiseLastOSError("Making the event of a transfer's thread");
+    thread->worker_ = worker.get();
     thread->signal_ = worker->signal;
     worker->next = thread;
     // The thread keeps this image loaded while it runs: a library may be asked to unload while a
@@ -128,6 +141,13 @@ DWORD WINAPI TBindingThread::ThreadProc(void* parameter)
                 thread->Run();
                 thread.reset();
                 std::lock_guard<std::mutex> guard(workersLock);
+                const auto finishing =
+                    std::find(finishingWorkers.begin(), finishingWorkers.end(), worker.get());
+                if (finishing != finishingWorkers.end())
+                    finishingWorkers.erase(finishing);
+                // Handed the next transfer while finishing this one.
+                if (worker->next)
+                    continue;
                 idleWorkers.push_back(worker.get());
             }
             if (WaitForSingleObject(worker->signal->Get(), WorkerIdleTime) == WAIT_OBJECT_0) {
@@ -332,6 +352,17 @@ void TBindingThread::LetGo(TJob last)
         std::lock_guard<std::mutex> guard(lock_);
         if (letGo_)
             return;
+    }
+    // A thread whose binding the system has ended has nothing of the system's left to run: it
+    // is listed before it is let go, so that it finds itself listed (or handed the next
+    // transfer) when it has finished. One still inside the system's code is not: it may stay
+    // there long. Only the caller's thread lets go.
+    if (worker_ != nullptr && bindingEnded_) {
+        std::lock_guard<std::mutex> guard(workersLock);
+        finishingWorkers.push_back(worker_);
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
         last_ = std::move(last);
         letGo_ = true;
     }

@@ -44,6 +44,10 @@ public:
     // thread (to let go of the system's objects there) and the thread ends.
     void LetGo(TJob last);
     bool LetGone() const { return letGo_; }
+    // On the binding's thread, when the system reports the end of a binding; on the caller's,
+    // before it has the binding's thread make another.
+    void BindingEnded() { bindingEnded_ = true; }
+    void BindingBegins() { bindingEnded_ = false; }
     // The caller's thread waits until `done` answers true or `milliseconds` pass, answering the
     // notifications of its transfers meanwhile (and whatever is sent to the thread's windows);
     // no other posted message of the caller's is dispatched. True when done.
@@ -67,7 +71,9 @@ private:
     // wait on it checks what it waits for, so that a wake meant for another wait, or left over
     // from the thread's last transfer, is no more than a look.
     std::shared_ptr<rt::TKernelHandle> signal_;
+    TWorker* worker_ = nullptr; // the thread's, while this binding is its transfer
     std::atomic<bool> letGo_{false};
+    std::atomic<bool> bindingEnded_{false};
     std::mutex lock_;
     std::vector<TJob> jobs_;
     // Notifications for the caller's thread, and whether a message to answer them is on its way.

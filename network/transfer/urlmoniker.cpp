@@ -327,6 +327,7 @@ TUrlMoniker::MakeCallback(TBindingThread& thread, TUrlMoniker* moniker, size_t r
         return S_OK;
     };
     callback->Events.OnStopBinding = [t, m](HRESULT result, const std::wstring&) {
+        t->BindingEnded();
         t->Notify([m, result] { m->HandleStopBinding(result); });
         return S_OK;
     };
@@ -970,6 +971,7 @@ bool TUrlMoniker::BindRedirection()
         old = std::move(binding_);
     }
     rebinding_ = true;
+    thread_->BindingBegins();
     // Bound once the old binding's end has been answered; the old one's later calls are not read.
     thread_->Post([this, objects = bindingObjects_, readSize = readSize_,
                    settings = TakeBindSettings(), target, old](TBindingThread& t) mutable {

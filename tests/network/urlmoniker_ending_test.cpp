@@ -257,6 +257,9 @@ protected:
                 block += "X-Filler-" + std::to_string(n) + ": " + value + "\r\n";
             CountedSend(c, sent, block + "Content-Length: 2\r\n\r\nok");
         });
+        server.Route("/quick", [](const TTestHttpRequest&, TTestHttpConnection& c) {
+            c.Respond(200, "quick");
+        });
         server.Route("/headerline", [this](const TTestHttpRequest&, TTestHttpConnection& c) {
             c.SetSendTimeout(2000);
             const std::string piece(65536, 'h');
@@ -268,7 +271,9 @@ protected:
 
     // Runs one transfer in a child process of this program (UrlMonikerEndingChild.Run), which
     // checks its end; the child's exit code, 99 when it did not end in time.
-    DWORD RunChild(const std::string& path, bool asynchronous, HRESULT result, bool memory = false)
+    // With `next`, the child then makes a transfer to that path, which must end well at once.
+    DWORD RunChild(const std::string& path, bool asynchronous, HRESULT result, bool memory = false,
+                   const std::string& next = "")
     {
         char exe[MAX_PATH];
         GetModuleFileNameA(nullptr, exe, MAX_PATH);
@@ -278,7 +283,8 @@ protected:
             {"NEXORA_ENDING_CHILD_URL", server.Url(path)},
             {"NEXORA_ENDING_CHILD_ASYNC", asynchronous ? "1" : "0"},
             {"NEXORA_ENDING_CHILD_RESULT", std::to_string(static_cast<uint32_t>(result))},
-            {"NEXORA_ENDING_CHILD_MEMORY", memory ? "1" : "0"}};
+            {"NEXORA_ENDING_CHILD_MEMORY", memory ? "1" : "0"},
+            {"NEXORA_ENDING_CHILD_NEXT", next.empty() ? "" : server.Url(next)}};
         for (const auto& [name, value] : settings)
             SetEnvironmentVariableA(name, value.c_str());
         STARTUPINFOA startup{};
@@ -418,8 +424,11 @@ TEST_F(UrlMonikerEndingTest, AHeaderBlockPastAllMeasureEndsWithinTheLimit)
     for (const char* path : {"/headerblock", "/headerline"})
         for (bool asynchronous : {false, true}) {
             SCOPED_TRACE(std::string(path) + (asynchronous ? " asynchronous" : " synchronous"));
-            EXPECT_EQ(0u, RunChild(path, asynchronous, UMK_E_TIMEOUT,
-                                   std::string(path) == "/headerline"));
+            // The system stays inside the header block for minutes: the next transfer does not
+            // wait for it.
+            const bool block = std::string(path) == "/headerblock";
+            EXPECT_EQ(0u,
+                      RunChild(path, asynchronous, UMK_E_TIMEOUT, !block, block ? "/quick" : ""));
         }
 }
 
@@ -447,6 +456,12 @@ TEST(UrlMonikerEndingChild, Run)
         const int64_t atTheEnd = CommittedPrivateBytes();
         Sleep(2000);
         EXPECT_LE(CommittedPrivateBytes() - atTheEnd, int64_t(32) << 20);
+    }
+    if (GetEnvironmentVariableA("NEXORA_ENDING_CHILD_NEXT", setting, sizeof(setting)) != 0 &&
+        setting[0] != '\0') {
+        DWORD nextTook = 0;
+        EXPECT_EQ(S_OK, Transfer(setting, asynchronous, nextTook));
+        EXPECT_LE(nextTook, 2000u);
     }
 }
 
