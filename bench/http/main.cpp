@@ -19,6 +19,7 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -266,6 +268,34 @@ struct TWay {
     std::vector<double> largeSeconds;
 };
 
+// A transfer that does not return within a minute ends the run with exit code 3 and a line that
+// names its way: the system's URL moniker under Wine now and then waits for ever inside
+// URLOpenBlockingStream for a notification that never comes (no code of ours runs there), and
+// run.sh then runs the bench again rather than waiting for ever.
+constexpr int TransferHungExitCode = 3;
+std::atomic<const char*> fetching{nullptr};
+std::atomic<uint64_t> fetches{0};
+
+void WatchForHungTransfers()
+{
+    std::thread([] {
+        uint64_t seen = 0;
+        int still = 0;
+        for (;;) {
+            Sleep(1000);
+            const uint64_t now = fetches.load();
+            const char* const way = fetching.load();
+            still = (way != nullptr && now == seen) ? still + 1 : 0;
+            seen = now;
+            if (still >= 60) {
+                std::fprintf(stderr, "%s: a transfer did not return within a minute\n", way);
+                std::fflush(stderr);
+                ExitProcess(TransferHungExitCode);
+            }
+        }
+    }).detach();
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -280,7 +310,11 @@ bool Turn(TWay& way, TTestHttpServer& server, const std::wstring& url, int count
     server.ClearRequests();
     const auto start = TClock::now();
     for (int i = 0; i < count; ++i) {
-        if (way.fetch(url) != expected) {
+        fetching = way.name;
+        ++fetches;
+        const int64_t got = way.fetch(url);
+        fetching = nullptr;
+        if (got != expected) {
             std::fprintf(stderr, "%s: wrong answer size\n", way.name);
             return false;
         }
@@ -302,6 +336,7 @@ int main(int argc, char** argv)
     const int megabytes = argc > 2 ? std::atoi(argv[2]) : 50;
     const int rounds = std::max(argc > 3 ? std::atoi(argv[3]) : 3, 1);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    WatchForHungTransfers();
 
     TTestHttpServer server;
     const std::string small(512, 's');

@@ -20,13 +20,27 @@ exec 3<>"$fifo"
 rm -f "$fifo"
 out=$(mktemp)
 trap 'echo >&3; rm -f "$out"' EXIT
-/usr/lib/wine/wine64 "$build/bench/http/bench_http.exe" "$requests" "$megabytes" "$rounds" \
-  <&3 >"$out" 2>&1 &
-bench=$!
-
-until grep -q '^serving' "$out" 2>/dev/null; do
-  kill -0 "$bench" 2>/dev/null || { cat "$out"; exit 1; }
-  sleep 0.2
+# The bench ends with 3 when a transfer did not return within a minute (the system's URL moniker
+# under Wine now and then waits for ever inside URLOpenBlockingStream): it is run again, at most
+# twice, and says so.
+for attempt in 1 2 3; do
+  /usr/lib/wine/wine64 "$build/bench/http/bench_http.exe" "$requests" "$megabytes" "$rounds" \
+    <&3 >"$out" 2>&1 &
+  bench=$!
+  until grep -q '^serving' "$out" 2>/dev/null; do
+    if ! kill -0 "$bench" 2>/dev/null; then
+      status=0
+      wait "$bench" || status=$?
+      if [ "$status" = 3 ] && [ "$attempt" -lt 3 ]; then
+        echo "run $attempt stopped: $(tr -d '\r' <"$out" | tail -n 1); running the bench again"
+        continue 2
+      fi
+      cat "$out"
+      exit 1
+    fi
+    sleep 0.2
+  done
+  break
 done
 port=$(sed -n 's/^port \([0-9]*\).*/\1/p' "$out")
 tr -d '\r' <"$out" | grep -v '^serving\|^port'
