@@ -150,9 +150,8 @@ DWORD WINAPI TBindingThread::ThreadProc(void* parameter)
                     continue;
                 idleWorkers.push_back(worker.get());
             }
-            if (WaitForSingleObject(worker->signal->Get(), WorkerIdleTime) == WAIT_OBJECT_0) {
+            if (WaitForSingleObject(worker->signal->Get(), WorkerIdleTime) == WAIT_OBJECT_0)
                 continue;
-            }
             std::lock_guard<std::mutex> guard(workersLock);
             const auto found = std::find(idleWorkers.begin(), idleWorkers.end(), worker.get());
             if (found != idleWorkers.end()) {
